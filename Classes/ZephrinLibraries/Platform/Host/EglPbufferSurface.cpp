@@ -1,0 +1,416 @@
+// The headless surface (a pbuffer on Mesa's surfaceless EGL platform), the worker-thread
+// context, and the parts of HostSurface shared by both surface kinds.
+
+#include "Platform/Host/HostSurface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "Foundation/ZPMessages.h"
+
+namespace zhost {
+
+namespace {
+
+std::string eglErrorText()
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
+    return buffer;
+}
+
+// A whole-word search of a space-separated extension list.
+bool listsExtension(const char* list, const char* name)
+{
+    if (!list || !name || !*name)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+        const bool startsWord = at == list || at[-1] == ' ';
+        const bool endsWord = at[length] == '\0' || at[length] == ' ';
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+// One surfaceless display serves every pbuffer and thread context of the process. EGL keeps
+// one handle per platform and native display, and eglTerminate on it would pull the display
+// from under every other user, so the users are counted and the last one terminates it.
+class SurfacelessDisplay {
+public:
+    static EGLDisplay acquire()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (users() == 0) {
+            EGLDisplay display = open();
+            if (display == EGL_NO_DISPLAY)
+                return EGL_NO_DISPLAY;
+            handle() = display;
+        }
+        ++users();
+        return handle();
+    }
+
+    static void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (users() == 0)
+            return;
+        if (--users() == 0) {
+            eglTerminate(handle());
+            handle() = EGL_NO_DISPLAY;
+        }
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int& users()
+    {
+        static int count = 0;
+        return count;
+    }
+    static EGLDisplay& handle()
+    {
+        static EGLDisplay display = EGL_NO_DISPLAY;
+        return display;
+    }
+
+    static EGLDisplay open()
+    {
+        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!listsExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+            ZPLogMessage("HostSurface: no EGL display: EGL_MESA_platform_surfaceless is not available");
+            return EGL_NO_DISPLAY;
+        }
+        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) {
+            ZPLogMessage("HostSurface: no EGL display: eglGetPlatformDisplayEXT is missing");
+            return EGL_NO_DISPLAY;
+        }
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) {
+            ZPLogMessage("HostSurface: no surfaceless EGL display (" + eglErrorText() + ")");
+            return EGL_NO_DISPLAY;
+        }
+        if (!eglInitialize(display, nullptr, nullptr)) {
+            ZPLogMessage("HostSurface: the surfaceless EGL display does not initialise (" + eglErrorText() + ")");
+            return EGL_NO_DISPLAY;
+        }
+        return display;
+    }
+};
+
+struct ConfigWish {
+    int red = 8, green = 8, blue = 8, alpha = 8;
+    int depth = 24, stencil = 8;
+    int samples = 0;  // 0: no multisampling
+};
+
+ConfigWish wishFor(const SurfaceAttributes& attrs)
+{
+    ConfigWish wish;
+    if (attrs.colorFormat == SurfaceColorFormat::RGB565) {
+        wish.red = 5;
+        wish.green = 6;
+        wish.blue = 5;
+        wish.alpha = 0;
+    }
+    switch (attrs.depthFormat) {
+    case SurfaceAttributes::kDepth24Stencil8:
+        wish.depth = 24;
+        wish.stencil = 8;
+        break;
+    case SurfaceAttributes::kDepth16:
+        wish.depth = 16;
+        wish.stencil = 0;
+        break;
+    default:
+        wish.depth = 0;
+        wish.stencil = 0;
+        break;
+    }
+    wish.samples = attrs.multiSampling ? static_cast<int>(attrs.samples) : 0;
+    return wish;
+}
+
+int configAttrib(EGLDisplay display, EGLConfig config, EGLint name)
+{
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+// eglChooseConfig sorts deeper colour first, so a 565 wish would get an 8888 config;
+// pick the exact colour and depth match out of the candidates instead. With samples,
+// the largest count not above the wish is taken (the device-maximum rule).
+EGLConfig chooseFrom(EGLDisplay display, const ConfigWish& wish, bool multisampled)
+{
+    std::vector<EGLint> query = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+        EGL_RED_SIZE, wish.red, EGL_GREEN_SIZE, wish.green, EGL_BLUE_SIZE, wish.blue,
+        EGL_ALPHA_SIZE, wish.alpha, EGL_DEPTH_SIZE, wish.depth, EGL_STENCIL_SIZE, wish.stencil,
+    };
+    if (multisampled) {
+        query.insert(query.end(), {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, 1});
+    }
+    query.push_back(EGL_NONE);
+
+    EGLint count = 0;
+    if (!eglChooseConfig(display, query.data(), nullptr, 0, &count) || count <= 0)
+        return nullptr;
+    std::vector<EGLConfig> configs(static_cast<size_t>(count));
+    if (!eglChooseConfig(display, query.data(), configs.data(), count, &count) || count <= 0)
+        return nullptr;
+    configs.resize(static_cast<size_t>(count));
+
+    EGLConfig best = nullptr;
+    int bestScore = -1;
+    for (EGLConfig config : configs) {
+        const int samples = configAttrib(display, config, EGL_SAMPLES);
+        if (multisampled && samples > wish.samples)
+            continue;
+        int score = 0;
+        if (configAttrib(display, config, EGL_RED_SIZE) == wish.red
+            && configAttrib(display, config, EGL_GREEN_SIZE) == wish.green
+            && configAttrib(display, config, EGL_BLUE_SIZE) == wish.blue
+            && configAttrib(display, config, EGL_ALPHA_SIZE) == wish.alpha)
+            score += 4000;
+        if (configAttrib(display, config, EGL_DEPTH_SIZE) == wish.depth)
+            score += 2000;
+        if (configAttrib(display, config, EGL_STENCIL_SIZE) == wish.stencil)
+            score += 1000;
+        score += multisampled ? samples : 0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = config;
+        }
+    }
+    return best;
+}
+
+EGLConfig chooseConfig(EGLDisplay display, const SurfaceAttributes& attrs)
+{
+    const ConfigWish wish = wishFor(attrs);
+    if (wish.samples > 0) {
+        if (EGLConfig config = chooseFrom(display, wish, true))
+            return config;
+        ZPLogMessage("HostSurface: no multisampled EGL config; rendering without multisampling");
+    }
+    return chooseFrom(display, wish, false);
+}
+
+EGLContext createES2Context(EGLDisplay display, EGLConfig config)
+{
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+}
+
+class EglPbufferSurface final : public HostSurface {
+public:
+    explicit EglPbufferSurface(const SurfaceAttributes& attrs) : HostSurface(attrs) {}
+
+    ~EglPbufferSurface() override
+    {
+        if (display_ == EGL_NO_DISPLAY)
+            return;
+        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_)
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context_ != EGL_NO_CONTEXT)
+            eglDestroyContext(display_, context_);
+        if (surface_ != EGL_NO_SURFACE)
+            eglDestroySurface(display_, surface_);
+        SurfacelessDisplay::release();
+    }
+
+    bool open()
+    {
+        if (attrs_.width <= 0 || attrs_.height <= 0) {
+            ZPLogMessage("HostSurface: bad pbuffer size " + std::to_string(attrs_.width) + "x"
+                         + std::to_string(attrs_.height));
+            return false;
+        }
+        display_ = SurfacelessDisplay::acquire();
+        if (display_ == EGL_NO_DISPLAY)
+            return false;
+        EGLConfig config = chooseConfig(display_, attrs_);
+        if (!config) {
+            ZPLogMessage("HostSurface: no EGL config for the requested colour and depth formats");
+            return false;
+        }
+        const EGLint surfaceAttribs[] = {EGL_WIDTH, attrs_.width, EGL_HEIGHT, attrs_.height, EGL_NONE};
+        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
+        if (surface_ == EGL_NO_SURFACE) {
+            ZPLogMessage("HostSurface: no pbuffer of " + std::to_string(attrs_.width) + "x"
+                         + std::to_string(attrs_.height) + " (" + eglErrorText() + ")");
+            return false;
+        }
+        context_ = createES2Context(display_, config);
+        if (context_ == EGL_NO_CONTEXT) {
+            ZPLogMessage("HostSurface: no OpenGL ES 2 context (" + eglErrorText() + ")");
+            return false;
+        }
+        if (!makeCurrent()) {
+            ZPLogMessage("HostSurface: the OpenGL ES 2 context cannot be made current (" + eglErrorText() + ")");
+            return false;
+        }
+        loadGLExtensions();
+        return true;
+    }
+
+    SurfaceKind kind() const override { return SurfaceKind::Pbuffer; }
+
+    bool makeCurrent() override
+    {
+        eglBindAPI(EGL_OPENGL_ES_API);
+        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    }
+
+    bool present() override
+    {
+        discardDepthBeforePresent();
+        return eglSwapBuffers(display_, surface_) == EGL_TRUE;
+    }
+
+    void drawableSize(int& width, int& height) const override
+    {
+        EGLint w = 0, h = 0;
+        eglQuerySurface(display_, surface_, EGL_WIDTH, &w);
+        eglQuerySurface(display_, surface_, EGL_HEIGHT, &h);
+        width = w;
+        height = h;
+    }
+
+    float contentScale() const override { return 1.0f; }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+class EglThreadContext final : public HostSurface::ThreadContext {
+public:
+    ~EglThreadContext() override
+    {
+        if (display_ == EGL_NO_DISPLAY)
+            return;
+        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglReleaseThread();
+        }
+        if (context_ != EGL_NO_CONTEXT)
+            eglDestroyContext(display_, context_);
+        if (surface_ != EGL_NO_SURFACE)
+            eglDestroySurface(display_, surface_);
+        SurfacelessDisplay::release();
+    }
+
+    bool open()
+    {
+        display_ = SurfacelessDisplay::acquire();
+        if (display_ == EGL_NO_DISPLAY)
+            return false;
+        SurfaceAttributes attrs;
+        attrs.depthFormat = SurfaceAttributes::kDepthNone;
+        EGLConfig config = chooseConfig(display_, attrs);
+        if (!config) {
+            ZPLogMessage("HostSurface: no EGL config for a thread context");
+            return false;
+        }
+        const EGLint surfaceAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
+        if (surface_ == EGL_NO_SURFACE) {
+            ZPLogMessage("HostSurface: no pbuffer for a thread context (" + eglErrorText() + ")");
+            return false;
+        }
+        context_ = createES2Context(display_, config);
+        if (context_ == EGL_NO_CONTEXT) {
+            ZPLogMessage("HostSurface: no OpenGL ES 2 context for a thread (" + eglErrorText() + ")");
+            return false;
+        }
+        if (!makeCurrent()) {
+            ZPLogMessage("HostSurface: a thread context cannot be made current (" + eglErrorText() + ")");
+            return false;
+        }
+        return true;
+    }
+
+    bool makeCurrent() override
+    {
+        eglBindAPI(EGL_OPENGL_ES_API);
+        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+}  // namespace
+
+std::unique_ptr<HostSurface> createEglPbufferSurface(const SurfaceAttributes& attrs)
+{
+    auto surface = std::make_unique<EglPbufferSurface>(attrs);
+    if (!surface->open())
+        return nullptr;
+    return surface;
+}
+
+std::unique_ptr<HostSurface> HostSurface::create(const SurfaceAttributes& attrs)
+{
+    switch (attrs.kind) {
+    case SurfaceKind::Window:
+        return createSdlWindowSurface(attrs);
+    case SurfaceKind::Pbuffer:
+        return createEglPbufferSurface(attrs);
+    }
+    ZPLogMessage("HostSurface: unknown surface kind");
+    return nullptr;
+}
+
+std::unique_ptr<HostSurface::ThreadContext> HostSurface::createThreadContext()
+{
+    auto context = std::make_unique<EglThreadContext>();
+    if (!context->open())
+        return nullptr;
+    return context;
+}
+
+void HostSurface::loadGLExtensions()
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    discardSupported_ = listsExtension(extensions, "GL_EXT_discard_framebuffer");
+    discardFn_ = discardSupported_ ? eglGetProcAddress("glDiscardFramebufferEXT") : nullptr;
+    if (!discardFn_)
+        discardSupported_ = false;
+}
+
+void HostSurface::discardDepthBeforePresent()
+{
+    if (!discardSupported_ || attrs_.depthFormat == SurfaceAttributes::kDepthNone)
+        return;
+    // The window-system drawable is framebuffer 0, whose buffers are named GL_DEPTH_EXT;
+    // an application framebuffer names its attachment point instead.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    const GLenum depth = framebuffer == 0 ? GL_DEPTH_EXT : GL_DEPTH_ATTACHMENT;
+    reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(discardFn_)(GL_FRAMEBUFFER, 1, &depth);
+}
+
+}  // namespace zhost

@@ -1,0 +1,144 @@
+// The interactive surface: a fixed-size SDL2 window with an OpenGL ES 2.0 context on EGL.
+
+#include "Platform/Host/HostSurface.h"
+
+#include <SDL.h>
+
+#include "Foundation/ZPMessages.h"
+
+namespace zhost {
+
+namespace {
+
+class SdlWindowSurface final : public HostSurface {
+public:
+    explicit SdlWindowSurface(const SurfaceAttributes& attrs) : HostSurface(attrs) {}
+
+    ~SdlWindowSurface() override
+    {
+        if (context_) {
+            if (SDL_GL_GetCurrentContext() == context_)
+                SDL_GL_MakeCurrent(window_, nullptr);
+            SDL_GL_DeleteContext(context_);
+        }
+        if (window_)
+            SDL_DestroyWindow(window_);
+        if (videoStarted_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open()
+    {
+        if (attrs_.width <= 0 || attrs_.height <= 0) {
+            ZPLogMessage("HostSurface: bad window size " + std::to_string(attrs_.width) + "x"
+                         + std::to_string(attrs_.height));
+            return false;
+        }
+        // EGL rather than GLX gives the same driver path as the headless surface; the host
+        // application handles SIGINT and SIGTERM itself, so SDL must not take them.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            ZPLogMessage(std::string("HostSurface: SDL video does not start: ") + SDL_GetError());
+            return false;
+        }
+        videoStarted_ = true;
+
+        bool multisampled = attrs_.multiSampling && attrs_.samples > 0;
+        window_ = createWindow(multisampled);
+        if (!window_ && multisampled) {
+            ZPLogMessage(std::string("HostSurface: no multisampled window (") + SDL_GetError()
+                         + "); rendering without multisampling");
+            window_ = createWindow(false);
+        }
+        if (!window_) {
+            ZPLogMessage(std::string("HostSurface: no window: ") + SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            ZPLogMessage(std::string("HostSurface: no OpenGL ES 2 context: ") + SDL_GetError());
+            return false;
+        }
+        if (!makeCurrent()) {
+            ZPLogMessage(std::string("HostSurface: the OpenGL ES 2 context cannot be made current: ")
+                         + SDL_GetError());
+            return false;
+        }
+        // Frames are paced by the run loop's clock; a display without vsync refuses this.
+        SDL_GL_SetSwapInterval(1);
+        loadGLExtensions();
+        return true;
+    }
+
+    SurfaceKind kind() const override { return SurfaceKind::Window; }
+
+    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+    bool present() override
+    {
+        discardDepthBeforePresent();
+        SDL_GL_SwapWindow(window_);
+        return true;
+    }
+
+    void drawableSize(int& width, int& height) const override
+    {
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    }
+
+    float contentScale() const override
+    {
+        int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+        if (windowWidth <= 0 || drawableWidth <= 0)
+            return 1.0f;
+        return static_cast<float>(drawableWidth) / static_cast<float>(windowWidth);
+    }
+
+private:
+    SDL_Window* createWindow(bool multisampled)
+    {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        const bool rgb565 = attrs_.colorFormat == SurfaceColorFormat::RGB565;
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgb565 ? 5 : 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgb565 ? 6 : 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
+        int depth = 0, stencil = 0;
+        if (attrs_.depthFormat == SurfaceAttributes::kDepth24Stencil8) {
+            depth = 24;
+            stencil = 8;
+        } else if (attrs_.depthFormat == SurfaceAttributes::kDepth16) {
+            depth = 16;
+        }
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisampled ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisampled ? static_cast<int>(attrs_.samples) : 0);
+        return SDL_CreateWindow(attrs_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                attrs_.width, attrs_.height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool videoStarted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HostSurface> createSdlWindowSurface(const SurfaceAttributes& attrs)
+{
+    auto surface = std::make_unique<SdlWindowSurface>(attrs);
+    if (!surface->open())
+        return nullptr;
+    return surface;
+}
+
+}  // namespace zhost
