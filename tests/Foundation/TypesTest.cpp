@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "TempHome.h"
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -170,20 +174,23 @@ TEST(TypesUtils, AtofLooksAtTheFirst256Characters)
 
 TEST(TypesUtils, AtofIgnoresTheProcessLocale)
 {
+    // Build a decimal-comma locale into the test's home, so the check runs on any machine
+    // that has the locale sources (Debian's "locales" package).
+    const std::string dir = zptest::processHome().file("locale");
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
+    setenv("LOCPATH", dir.c_str(), 1);
+
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-    bool switched = false;
-    for (const char* name : candidates) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            switched = true;
-            break;
-        }
-    }
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
     const double value = zcore::utils::atof("1.5");
     std::setlocale(LC_NUMERIC, previous.c_str());
-    if (!switched) {
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
+    unsetenv("LOCPATH");
+
+    EXPECT_STREQ(text, "1,5");  // the locale really is in force
     EXPECT_EQ(value, 1.5);
 }
 
