@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPJSON.h"
+#include "TempHome.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct MergeCase {
+    const char* name;
+    json target;
+    json source;
+    json expected;
+};
+
+// merge(): the source's top level wins whole; arrays append; scalars do nothing.
+TEST(ZPJSONTest, MergeRules)
+{
+    const std::vector<MergeCase> cases = {
+        {"nested object replaced whole",
+         {{"a", {{"x", 1}, {"y", 2}}}, {"k", 0}},
+         {{"a", {{"y", 3}, {"z", 4}}}},
+         {{"a", {{"y", 3}, {"z", 4}}}, {"k", 0}}},
+        {"member array replaced, not appended",
+         {{"l", {1, 2}}},
+         {{"l", {3}}},
+         {{"l", {3}}}},
+        {"object member replaced by scalar", {{"a", {{"x", 1}}}}, {{"a", 5}}, {{"a", 5}}},
+        {"null member set", {{"a", 1}}, {{"b", nullptr}}, {{"a", 1}, {"b", nullptr}}},
+        {"array appended with duplicates", {1, 2}, {2, 3, 2}, {1, 2, 2, 3, 2}},
+        {"array of objects appended", json::array({{{"a", 1}}}), json::array({{{"a", 1}}}),
+         json::array({{{"a", 1}}, {{"a", 1}}})},
+        {"object into null", nullptr, {{"a", {{"b", 1}}}}, {{"a", {{"b", 1}}}}},
+        {"array into null", nullptr, {1, "x"}, {1, "x"}},
+        {"empty object into null", nullptr, json::object(), json::object()},
+        {"empty array into null", nullptr, json::array(), json::array()},
+        {"number source", {{"a", 1}}, 7, {{"a", 1}}},
+        {"string source", {1, 2}, "text", {1, 2}},
+        {"null source", {{"a", 1}}, nullptr, {{"a", 1}}},
+        {"boolean source into null", nullptr, true, nullptr},
+        {"float source into scalar", 3, 2.5, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json target = c.target;
+        const json source = c.source;
+        ZPJSON::merge(target, source);
+        EXPECT_EQ(target, c.expected) << target.dump();
+        EXPECT_EQ(source, c.source);
+        // deepMerge follows the same rule through a text copy.
+        json deepTarget = c.target;
+        ZPJSON::deepMerge(deepTarget, c.source);
+        EXPECT_EQ(deepTarget, c.expected) << deepTarget.dump();
+    }
+}
+
+// mergeNestedPackageData(): the source wins at the deepest level where both
+// sides hold objects; everything else is replaced.
+TEST(ZPJSONTest, MergeNestedPackageDataRules)
+{
+    const std::vector<MergeCase> cases = {
+        {"siblings kept",
+         {{"a", {{"x", 1}, {"y", 2}}}, {"k", 0}},
+         {{"a", {{"y", 3}, {"z", 4}}}},
+         {{"a", {{"x", 1}, {"y", 3}, {"z", 4}}}, {"k", 0}}},
+        {"three levels deep",
+         {{"p", {{"q", {{"r", 1}, {"s", 2}}}, {"t", 3}}}},
+         {{"p", {{"q", {{"s", 20}, {"u", 30}}}}}},
+         {{"p", {{"q", {{"r", 1}, {"s", 20}, {"u", 30}}}, {"t", 3}}}}},
+        {"array replaced, not appended", {{"l", {1, 2}}}, {{"l", {3}}}, {{"l", {3}}}},
+        {"object replaces scalar", {{"a", 5}}, {{"a", {{"x", 1}}}}, {{"a", {{"x", 1}}}}},
+        {"scalar replaces object", {{"a", {{"x", 1}}}}, {{"a", 5}}, {{"a", 5}}},
+        {"object replaces null member", {{"a", nullptr}}, {{"a", {{"x", 1}}}}, {{"a", {{"x", 1}}}}},
+        {"null replaces object", {{"a", {{"x", 1}}}}, {{"a", nullptr}}, {{"a", nullptr}}},
+        {"empty object keeps member", {{"a", {{"x", 1}}}}, {{"a", json::object()}}, {{"a", {{"x", 1}}}}},
+        {"null destination", nullptr, {{"a", {{"b", 1}}}}, {{"a", {{"b", 1}}}}},
+        {"null source", {{"a", 1}}, nullptr, {{"a", 1}}},
+        {"empty source", {{"a", 1}}, json::object(), {{"a", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json destination = c.target;
+        const json source = c.source;
+        ZPJSON::mergeNestedPackageData(source, destination);
+        EXPECT_EQ(destination, c.expected) << destination.dump();
+        EXPECT_EQ(source, c.source);
+    }
+}
+
+// The nested merge must not share structure with its source: a later change to
+// the source's sub-object must not reach the destination.
+TEST(ZPJSONTest, MergedValuesAreIndependentCopies)
+{
+    json source = {{"a", {{"x", {1, 2}}}}};
+    json nested;
+    json shallow;
+    ZPJSON::mergeNestedPackageData(source, nested);
+    ZPJSON::merge(shallow, source);
+    source["a"]["x"].push_back(3);
+    EXPECT_EQ(nested, json({{"a", {{"x", {1, 2}}}}}));
+    EXPECT_EQ(shallow, json({{"a", {{"x", {1, 2}}}}}));
+}
+
+// A value merged into itself or into its own container is well defined.
+TEST(ZPJSONTest, MergeIntoItself)
+{
+    json object = {{"a", 1}, {"b", {{"c", {1, 2}}}}};
+    const json objectBefore = object;
+    ZPJSON::deepMerge(object, object);
+    EXPECT_EQ(object, objectBefore);
+
+    json array = {1, "two", {{"three", 3}}};
+    ZPJSON::deepMerge(array, array);
+    EXPECT_EQ(array, json({1, "two", {{"three", 3}}, 1, "two", {{"three", 3}}}));
+
+    // The source lies inside the target and shares a key with it.
+    json outer = {{"inner", {{"inner", 1}, {"x", 2}}}, {"keep", true}};
+    ZPJSON::deepMerge(outer, outer["inner"]);
+    EXPECT_EQ(outer, json({{"inner", 1}, {"x", 2}, {"keep", true}}));
+
+    json list = {{"items", {1, 2}}};
+    ZPJSON::deepMerge(list["items"], list["items"]);
+    EXPECT_EQ(list, json({{"items", {1, 2, 1, 2}}}));
+
+    // The plain forms are also safe with such aliases.
+    json plainArray = {1, 2, 3};
+    ZPJSON::merge(plainArray, plainArray);
+    EXPECT_EQ(plainArray, json({1, 2, 3, 1, 2, 3}));
+
+    json holder = json::array({json::array({7, 8})});
+    ZPJSON::merge(holder, holder[0]);
+    EXPECT_EQ(holder, json({{7, 8}, 7, 8}));
+
+    json plainOuter = {{"inner", {{"inner", 1}, {"x", 2}}}};
+    ZPJSON::merge(plainOuter, plainOuter["inner"]);
+    EXPECT_EQ(plainOuter, json({{"inner", 1}, {"x", 2}}));
+
+    json package = {{"a", {{"a", 1}, {"b", {{"c", 2}}}}}};
+    ZPJSON::mergeNestedPackageData(package["a"], package);
+    EXPECT_EQ(package, json({{"a", 1}, {"b", {{"c", 2}}}}));
+
+    json self = {{"a", {{"b", 1}}}, {"c", {1}}};
+    const json selfBefore = self;
+    ZPJSON::mergeNestedPackageData(self, self);
+    EXPECT_EQ(self, selfBefore);
+}
+
+// Wrong kinds raise the JSON library's errors to the caller, before the target changes.
+TEST(ZPJSONTest, WrongKindsRaiseLibraryErrors)
+{
+    json arrayTarget = {1};
+    EXPECT_THROW(ZPJSON::merge(arrayTarget, json({{"a", 1}})), json::type_error);
+    EXPECT_EQ(arrayTarget, json({1}));
+
+    json objectTarget = {{"a", 1}};
+    EXPECT_THROW(ZPJSON::merge(objectTarget, json({1})), json::type_error);
+    EXPECT_THROW(ZPJSON::deepMerge(objectTarget, json({1})), json::type_error);
+    EXPECT_EQ(objectTarget, json({{"a", 1}}));
+
+    json numberTarget = 5;
+    EXPECT_THROW(ZPJSON::mergeNestedPackageData(json({{"a", 1}}), numberTarget), json::type_error);
+
+    json destination = {{"a", 1}};
+    EXPECT_THROW(ZPJSON::mergeNestedPackageData(json({1, 2}), destination), json::exception);
+    EXPECT_THROW(ZPJSON::mergeNestedPackageData(json("text"), destination), json::exception);
+    EXPECT_EQ(destination, json({{"a", 1}}));
+
+    EXPECT_THROW(ZPJSON::flattenDataDictionary(json({1, 2})), json::exception);
+    EXPECT_THROW(ZPJSON::getKeysFromDict(json(3)), json::exception);
+    EXPECT_THROW(ZPJSON::deepCopy(json("\xff\xfe")), json::type_error);
+}
+
+struct KeysCase {
+    const char* name;
+    json dictionary;
+    std::vector<std::string> keys;
+    bool expected;
+};
+
+TEST(ZPJSONTest, AllKeysExist)
+{
+    const std::vector<KeysCase> cases = {
+        {"empty list on object", {{"a", 1}}, {}, true},
+        {"empty list on array", {1, 2}, {}, true},
+        {"empty list on null", nullptr, {}, true},
+        {"all present", {{"a", 1}, {"b", 2}, {"c", 3}}, {"c", "a"}, true},
+        {"null value counts", {{"a", nullptr}}, {"a"}, true},
+        {"one missing", {{"a", 1}, {"b", 2}}, {"a", "x", "b"}, false},
+        {"case sensitive", {{"Key", 1}}, {"key"}, false},
+        {"array is not a dictionary", {"a"}, {"a"}, false},
+        {"null is not a dictionary", nullptr, {"a"}, false},
+        {"string is not a dictionary", "a", {"a"}, false},
+        {"nested keys are not top level", {{"a", {{"b", 1}}}}, {"b"}, false},
+        {"empty key", {{"", 1}}, {""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZPJSON::allKeysExist(c.dictionary, c.keys), c.expected);
+    }
+}
+
+TEST(ZPJSONTest, FlattenListsKeysOfNonObjectMembersInKeyOrder)
+{
+    const json dictionary = {{"c", nullptr}, {"b", {{"x", 1}}}, {"a", 1}};
+    EXPECT_EQ(ZPJSON::flattenDataDictionary(dictionary), json({"a", "c"}));
+
+    const json mixed = {{"z", "s"},      {"y", json::array()}, {"x", json::object()},
+                        {"w", {1, 2}},   {"V", false},         {"u", {{"deep", {{"n", 1}}}}}};
+    EXPECT_EQ(ZPJSON::flattenDataDictionary(mixed), json({"V", "w", "y", "z"}));
+
+    EXPECT_EQ(ZPJSON::flattenDataDictionary(nullptr), json::array());
+    EXPECT_TRUE(ZPJSON::flattenDataDictionary(json::object()).is_array());
+}
+
+TEST(ZPJSONTest, GetKeysFromDictIsByteOrder)
+{
+    const json dictionary = {{"b", 1}, {"a", 2},  {"B", 3},    {"_", 4},
+                             {"aa", 5}, {"A", 6}, {"\xc3\xa9", 7}, {"1", 8}};
+    const std::vector<std::string> expected = {"1", "A", "B", "_", "a", "aa", "b", "\xc3\xa9"};
+    EXPECT_EQ(ZPJSON::getKeysFromDict(dictionary), expected);
+    EXPECT_TRUE(ZPJSON::getKeysFromDict(nullptr).empty());
+    EXPECT_TRUE(ZPJSON::getKeysFromDict(json::object()).empty());
+}
+
+TEST(ZPJSONTest, ArrayContainsString)
+{
+    struct Case {
+        const char* name;
+        json array;
+        std::string text;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"present", {"a", "b", "c"}, "b", true},
+        {"absent", {"a", "b"}, "c", false},
+        {"case matters", {"Abc"}, "abc", false},
+        {"prefix is not equal", {"abc"}, "ab", false},
+        {"empty text", {"a", ""}, "", true},
+        {"empty array", json::array(), "a", false},
+        {"null", nullptr, "a", false},
+        {"match before a non-string", {"a", 1}, "a", true},
+        {"embedded zero byte counts", {std::string("a\0b", 3)}, "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZPJSON::arrayContainsString(c.array, c.text), c.expected);
+    }
+    EXPECT_THROW(ZPJSON::arrayContainsString(json({1, "a"}), "a"), json::type_error);
+    EXPECT_THROW(ZPJSON::arrayContainsString(json({"x", nullptr}), "a"), json::type_error);
+}
+
+TEST(ZPJSONTest, DeepCopyRoundTripsThroughText)
+{
+    json original = {
+        {"negative", -5},
+        {"positive", json::number_integer_t(7)},
+        {"zero", json::number_integer_t(0)},
+        {"huge", std::numeric_limits<std::uint64_t>::max()},
+        {"lowest", std::numeric_limits<std::int64_t>::min()},
+        {"float", 1.5},
+        {"wholeFloat", 2.0},
+        {"text", "caf\xc3\xa9 \"quoted\"\n"},
+        {"list", {1, nullptr, true, {{"k", "v"}}}},
+    };
+    ASSERT_TRUE(original["positive"].is_number_integer());
+    ASSERT_FALSE(original["positive"].is_number_unsigned());
+
+    json copy = ZPJSON::deepCopy(original);
+    EXPECT_EQ(copy, original);
+    EXPECT_TRUE(copy["positive"].is_number_unsigned());
+    EXPECT_TRUE(copy["zero"].is_number_unsigned());
+    EXPECT_FALSE(copy["negative"].is_number_unsigned());
+    EXPECT_EQ(copy["negative"].get<std::int64_t>(), -5);
+    EXPECT_EQ(copy["huge"].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(copy["lowest"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(copy["wholeFloat"].is_number_float());
+    EXPECT_EQ(copy["text"], original["text"]);
+
+    copy["list"][3]["k"] = "changed";
+    EXPECT_EQ(original["list"][3]["k"], "v");
+
+    EXPECT_EQ(ZPJSON::deepCopy(nullptr), json(nullptr));
+    EXPECT_EQ(ZPJSON::deepCopy("plain"), json("plain"));
+}
+
+// Fixture files live in the test process's private home.
+class ZPJSONFileTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& contents)
+    {
+        const std::string path = zptest::processHome().file(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << contents;
+        return path;
+    }
+};
+
+TEST_F(ZPJSONFileTest, LoadsValidFiles)
+{
+    EXPECT_EQ(ZPJSON::loadFromFile(write("good.json", R"({"b":[1,2],"a":{"c":null}})")),
+              json({{"a", {{"c", nullptr}}}, {"b", {1, 2}}}));
+    EXPECT_EQ(ZPJSON::loadFromFile(write("spaced.json", "\n  [1, \"x\"]  \n")), json({1, "x"}));
+    EXPECT_EQ(ZPJSON::loadFromFile(write("scalar.json", "42")), json(42));
+}
+
+TEST_F(ZPJSONFileTest, UnreadableOrBadFilesGiveNull)
+{
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"truncated.json", R"({"a": [1, 2)"},
+        {"trailing.json", R"({"a": 1} x)"},
+        {"comment.json", "// note\n{\"a\": 1}"},
+        {"empty.json", ""},
+        {"utf8.json", "\"\xff\""},
+    };
+    for (const auto& [name, contents] : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ZPJSON::loadFromFile(write(name, contents)).is_null());
+    }
+
+    EXPECT_TRUE(ZPJSON::loadFromFile(zptest::processHome().file("missing.json")).is_null());
+    EXPECT_TRUE(ZPJSON::loadFromFile("").is_null());
+
+    const std::string folder = zptest::processHome().file("folder.json");
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(ZPJSON::loadFromFile(folder).is_null());
+}
+
+}  // namespace
