@@ -1,6 +1,9 @@
 #include "ZPPlatform.h"
 
+#include <atomic>
 #include <cstdio>
+
+#include <unistd.h>
 
 void ZPPlatform::printLine(const std::string& text)
 {
@@ -11,4 +14,25 @@ void ZPPlatform::printLine(const std::string& text)
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+namespace {
+std::atomic<int> memoryOverrideMB{-1};
+}  // namespace
+
+int ZPPlatform::getAvailableMemoryinMB()
+{
+    int forced = memoryOverrideMB.load(std::memory_order_relaxed);
+    if (forced >= 0)
+        return forced;
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return -1;
+    return static_cast<int>((static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >> 20);
+}
+
+void ZPPlatform::setAvailableMemoryForTesting(int megabytes)
+{
+    memoryOverrideMB.store(megabytes < 0 ? -1 : megabytes, std::memory_order_relaxed);
 }
