@@ -237,7 +237,7 @@ TEST_F(AsyncTaskPoolTest, DestroyFinishesTheRunningTaskAndDropsTheWaitingOnes)
     // destroyInstance waits for the running task, so it runs on a thread of its own; the
     // running task is let go once the destruction has had time to stop the queue.
     std::thread destroyer([] { AsyncTaskPool::destroyInstance(); });
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(1s);
     release.set_value();
     destroyer.join();
 
