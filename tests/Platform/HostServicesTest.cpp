@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FakeServices.h"
+#include "Platform/Host/HostServices.h"
+#include "Platform/ZCAccelerometerDispatcher.h"
+#include "Platform/ZCDevice.h"
+#include "TempHome.h"
+
+namespace {
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Installs the Linux message box and vibrator over a recording journal.
+class LinuxDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zhost::Services replacements;
+        replacements.journal = journal;
+        replacements.messageBox = zhost::makeLinuxMessageBox();
+        replacements.vibrator = zhost::makeLinuxVibrator();
+        replacements.deviceInfo = zhost::makeLinuxDeviceInfo();
+        replacements.motion = zhost::makeLinuxMotion();
+        zhost::installForTest(std::move(replacements));
+    }
+
+    std::shared_ptr<zptest::FakeJournal> journal = std::make_shared<zptest::FakeJournal>();
+};
+
+}  // namespace
+
+TEST_F(LinuxDefaultsTest, MessageBoxLogsAndJournalsTheAlertAndReturns)
+{
+    struct Case {
+        const char* what;
+        const char* message;
+        const char* title;
+        std::string expectLine;
+        nlohmann::json expectTitle;
+        nlohmann::json expectMessage;
+    };
+    const std::vector<Case> cases = {
+        {"both", "Try again later", "Network", "ALERT Network: Try again later\n", "Network", "Try again later"},
+        {"no title", "Try again later", nullptr, "ALERT: Try again later\n", nullptr, "Try again later"},
+        {"no message", nullptr, "Network", "ALERT Network: \n", "Network", nullptr},
+        {"line breaks stay on one log line", "one\ntwo\r\n", "a\nb", "ALERT a\\nb: one\\ntwo\\r\\n\n", "a\nb", "one\ntwo\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal->entries.clear();
+        ::testing::internal::CaptureStdout();
+        zcore::MessageBox(c.message, c.title);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expectLine);
+        ASSERT_EQ(journal->entries.size(), 1u);
+        const nlohmann::json expect = {
+            {"event", "alert"}, {"title", c.expectTitle}, {"message", c.expectMessage}, {"button", "OK"}};
+        EXPECT_EQ(journal->entries[0], expect);
+    }
+}
+
+TEST_F(LinuxDefaultsTest, DeviceFactsVibrationAndMotion)
+{
+    const zhost::IDeviceInfo& info = *zhost::services().deviceInfo;
+    EXPECT_EQ(info.screenScale(), 1.0);
+    EXPECT_EQ(info.interfaceIdiom(), zhost::kIdiomPhone);
+    EXPECT_EQ(info.model(), "Linux");
+
+    zcore::Device::setKeepScreenOn(true);
+    EXPECT_TRUE(info.keepScreenOn());
+    zcore::Device::setKeepScreenOn(false);
+    EXPECT_FALSE(info.keepScreenOn());
+
+    // "Linux" is no iPhone: the vibration alert sound.
+    zcore::Device::vibrate(1.0f);
+    ASSERT_EQ(journal->events("vibrate").size(), 1u);
+    EXPECT_EQ(journal->events("vibrate")[0], (nlohmann::json{{"event", "vibrate"}, {"kind", "alert"}, {"sound", 4095}}));
+
+    // No sensor: enabling the accelerometer delivers nothing.
+    zcore::Device::setAccelerometerEnabled(true);
+    const zcore::Acceleration* acceleration = ZCAccelerometerDispatcher::sharedAccelerometerDispatcher()->getAcceleration();
+    EXPECT_EQ(acceleration->x, 0.0);
+    EXPECT_EQ(acceleration->timestamp, 0.0);
+    zcore::Device::setAccelerometerEnabled(false);
+    delete ZCAccelerometerDispatcher::sharedAccelerometerDispatcher();
+}
+
+TEST(HostServicesTest, DeviceFactsAreConfigurable)
+{
+    zhost::DeviceFacts facts;
+    facts.screenScale = 2.0;
+    facts.interfaceIdiom = zhost::kIdiomTablet;
+    facts.model = "iPad";
+    facts.interfaceOrientation = zhost::kOrientationLandscapeLeft;
+    auto info = zhost::makeLinuxDeviceInfo(facts);
+    EXPECT_EQ(info->screenScale(), 2.0);
+    EXPECT_EQ(info->interfaceIdiom(), zhost::kIdiomTablet);
+    EXPECT_EQ(info->model(), "iPad");
+    EXPECT_EQ(info->interfaceOrientation(), zhost::kOrientationLandscapeLeft);
+}
+
+TEST(HostServicesTest, InstallForTestReplacesOnlyWhatItIsGiven)
+{
+    auto before = zhost::services();
+    auto vibrator = std::make_shared<zptest::FakeVibrator>();
+    zhost::Services replacements;
+    replacements.vibrator = vibrator;
+    zhost::installForTest(std::move(replacements));
+
+    EXPECT_EQ(zhost::services().vibrator, vibrator);
+    EXPECT_EQ(zhost::services().journal, before.journal);
+    EXPECT_EQ(zhost::services().messageBox, before.messageBox);
+    EXPECT_EQ(zhost::services().deviceInfo, before.deviceInfo);
+    EXPECT_EQ(zhost::services().motion, before.motion);
+    ASSERT_NE(zhost::services().journal, nullptr);
+}
+
+TEST(HostServicesTest, JournalKeepsRecordsInOrderAndAppendsJsonLinesToItsFile)
+{
+    const std::string path = zptest::processHome().file("journal-order.jsonl");
+    auto journal = zhost::makeLinuxJournal(path);
+    journal->append({{"event", "alert"}, {"title", "A"}});
+    journal->append({{"event", "vibrate"}, {"sound", 4095}});
+
+    const std::vector<nlohmann::json> records = journal->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["event"], "alert");
+    EXPECT_EQ(records[1]["sound"], 4095);
+
+    const std::vector<std::string> lines = readLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0]), records[0]);
+    EXPECT_EQ(nlohmann::json::parse(lines[1]), records[1]);
+
+    // A second journal on the same file appends rather than overwrites.
+    zhost::makeLinuxJournal(path)->append({{"event", "torch"}});
+    EXPECT_EQ(readLines(path).size(), 3u);
+}
+
+TEST(HostServicesTest, JournalWritesTextWithBadUtf8WithoutFailing)
+{
+    const std::string path = zptest::processHome().file("journal-utf8.jsonl");
+    auto journal = zhost::makeLinuxJournal(path);
+    journal->append({{"event", "alert"}, {"message", std::string("bad \xC3\x28 text")}});
+    journal->append({{"event", "after"}});
+
+    const std::vector<std::string> lines = readLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    const nlohmann::json first = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(first["event"], "alert");
+    EXPECT_EQ(first["message"].get<std::string>().rfind("bad ", 0), 0u);
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["event"], "after");
+}
+
+TEST(HostServicesTest, JournalThatCannotOpenItsFileKeepsRecordsInMemory)
+{
+    ::testing::internal::CaptureStdout();
+    auto journal = zhost::makeLinuxJournal(zptest::processHome().file("no-such-folder/journal.jsonl"));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("JOURNAL: cannot open"), std::string::npos);
+    journal->append({{"event", "alert"}});
+    EXPECT_EQ(journal->records().size(), 1u);
+}
+
+TEST(HostServicesTest, JournalMemoryKeepsTheNewestRecords)
+{
+    auto journal = zhost::makeLinuxJournal();
+    const int total = static_cast<int>(zhost::kJournalMemoryLimit) + 5;
+    for (int i = 0; i < total; ++i)
+        journal->append({{"event", "n"}, {"i", i}});
+    const std::vector<nlohmann::json> records = journal->records();
+    ASSERT_EQ(records.size(), zhost::kJournalMemoryLimit);
+    EXPECT_EQ(records.front()["i"], 5);
+    EXPECT_EQ(records.back()["i"], total - 1);
+}
