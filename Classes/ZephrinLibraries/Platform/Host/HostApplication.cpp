@@ -1,0 +1,356 @@
+#include "Platform/Host/HostApplication.h"
+
+#include <atomic>
+#include <csignal>
+#include <exception>
+#include <map>
+
+#include "Foundation/ZPMessages.h"
+#include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostServices.h"
+#include "Platform/ZCEAGLView.h"
+
+namespace zhost {
+
+namespace {
+
+struct AppRecord {
+    HostOptions options;
+    std::unique_ptr<HostAppDelegate> delegate;
+    ApplicationState state = ApplicationState::Inactive;
+    bool running = false;
+    std::map<int, HostApplication::Observer> observers;
+    std::map<int, HostApplication::FrameObserver> frameObservers;
+    int nextObserverId = 1;
+};
+
+AppRecord& record()
+{
+    static AppRecord app;
+    return app;
+}
+
+std::atomic<bool> g_quitRequested{false};
+std::atomic<int> g_exitCode{HostApplication::kExitOk};
+// Set by the signal handlers, read by the loop; lock-free so the handlers may touch them.
+std::atomic<int> g_quitSignal{0};
+std::atomic<bool> g_memorySignal{false};
+
+extern "C" void onQuitSignal(int signalNumber)
+{
+    g_quitSignal.store(signalNumber);
+}
+
+extern "C" void onMemorySignal(int)
+{
+    g_memorySignal.store(true);
+}
+
+// Installs the handlers for the run and puts the earlier ones back afterwards.
+class SignalHandlers {
+public:
+    SignalHandlers()
+    {
+        install(SIGINT, onQuitSignal, oldInt_);
+        install(SIGTERM, onQuitSignal, oldTerm_);
+        install(SIGUSR1, onMemorySignal, oldUsr1_);
+    }
+    ~SignalHandlers()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGUSR1, &oldUsr1_, nullptr);
+    }
+    SignalHandlers(const SignalHandlers&) = delete;
+    SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+private:
+    static void install(int signalNumber, void (*handler)(int), struct sigaction& old)
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signalNumber, &action, &old);
+    }
+
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    struct sigaction oldUsr1_ {};
+};
+
+// The drawable and main screen the game's views are made for, set from the options for
+// one run and put back after it.
+class ViewSettings {
+public:
+    explicit ViewSettings(const HostOptions& options)
+        : kind_(ZCEAGLView::getDefaultSurfaceKind()),
+          bounds_(ZCEAGLView::getMainScreenBounds()),
+          scale_(ZCEAGLView::getMainScreenScale())
+    {
+        ZCEAGLView::setDefaultSurfaceKind(options.headless ? SurfaceKind::Pbuffer : SurfaceKind::Window);
+        const float scale = static_cast<float>(options.scale);
+        ZCEAGLView::setMainScreen(zcore::Rect(0.0f, 0.0f, static_cast<float>(options.width) / scale,
+                                              static_cast<float>(options.height) / scale),
+                                  scale);
+    }
+    ~ViewSettings()
+    {
+        ZCEAGLView::setDefaultSurfaceKind(kind_);
+        ZCEAGLView::setMainScreen(bounds_, scale_);
+    }
+    ViewSettings(const ViewSettings&) = delete;
+    ViewSettings& operator=(const ViewSettings&) = delete;
+
+private:
+    SurfaceKind kind_;
+    zcore::Rect bounds_;
+    float scale_;
+};
+
+const char* stateName(ApplicationState state)
+{
+    switch (state) {
+    case ApplicationState::Active:
+        return "active";
+    case ApplicationState::Inactive:
+        return "inactive";
+    case ApplicationState::Background:
+        return "background";
+    }
+    return "";
+}
+
+void enterState(ApplicationState state)
+{
+    record().state = state;
+    services().journal->append({{"event", "app.state"}, {"state", stateName(state)}});
+}
+
+void runFrameObservers(std::uint64_t refresh)
+{
+    if (record().frameObservers.empty())
+        return;
+    // An observer may add or remove observers.
+    const auto observers = record().frameObservers;
+    for (const auto& [id, observer] : observers) {
+        if (record().frameObservers.count(id) && observer)
+            observer(refresh);
+    }
+}
+
+}  // namespace
+
+const HostOptions& HostApplication::options()
+{
+    return record().options;
+}
+
+HostAppDelegate* HostApplication::delegate()
+{
+    return record().delegate.get();
+}
+
+ApplicationState HostApplication::applicationState()
+{
+    return record().state;
+}
+
+bool HostApplication::isRunning()
+{
+    return record().running;
+}
+
+void HostApplication::requestQuit(int exitCode)
+{
+    bool expected = false;
+    // The first request decides the exit code.
+    if (g_quitRequested.compare_exchange_strong(expected, true))
+        g_exitCode.store(exitCode);
+}
+
+bool HostApplication::quitRequested()
+{
+    return g_quitRequested.load();
+}
+
+int HostApplication::addObserver(Observer observer)
+{
+    const int id = record().nextObserverId++;
+    record().observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void HostApplication::removeObserver(int id)
+{
+    record().observers.erase(id);
+}
+
+int HostApplication::addFrameObserver(FrameObserver observer)
+{
+    const int id = record().nextObserverId++;
+    record().frameObservers.emplace(id, std::move(observer));
+    return id;
+}
+
+void HostApplication::removeFrameObserver(int id)
+{
+    record().frameObservers.erase(id);
+}
+
+void HostApplication::notify(ApplicationNotification notification)
+{
+    const auto observers = record().observers;
+    for (const auto& [id, observer] : observers) {
+        if (record().observers.count(id) && observer)
+            observer(notification);
+    }
+}
+
+void HostApplication::handleEvent(HostEvent event)
+{
+    AppRecord& app = record();
+    HostAppDelegate* const delegate = app.delegate.get();
+    switch (event) {
+    case HostEvent::ResignActive:
+        if (app.state != ApplicationState::Active)
+            return;
+        enterState(ApplicationState::Inactive);
+        if (delegate)
+            delegate->willResignActive();
+        notify(ApplicationNotification::WillResignActive);
+        return;
+    case HostEvent::BecomeActive:
+        if (app.state != ApplicationState::Inactive)
+            return;
+        enterState(ApplicationState::Active);
+        if (delegate)
+            delegate->didBecomeActive();
+        notify(ApplicationNotification::DidBecomeActive);
+        return;
+    case HostEvent::EnterBackground:
+        if (app.state == ApplicationState::Background)
+            return;
+        handleEvent(HostEvent::ResignActive);
+        enterState(ApplicationState::Background);
+        if (delegate)
+            delegate->didEnterBackground();
+        notify(ApplicationNotification::DidEnterBackground);
+        return;
+    case HostEvent::EnterForeground:
+        if (app.state != ApplicationState::Background)
+            return;
+        enterState(ApplicationState::Inactive);
+        if (delegate)
+            delegate->willEnterForeground();
+        notify(ApplicationNotification::WillEnterForeground);
+        handleEvent(HostEvent::BecomeActive);
+        return;
+    case HostEvent::MemoryWarning:
+        if (delegate)
+            delegate->didReceiveMemoryWarning();
+        notify(ApplicationNotification::DidReceiveMemoryWarning);
+        return;
+    case HostEvent::Quit:
+        requestQuit(kExitOk);
+        return;
+    }
+}
+
+void HostApplication::terminate()
+{
+    handleEvent(HostEvent::ResignActive);
+    handleEvent(HostEvent::EnterBackground);
+    services().journal->append({{"event", "app.state"}, {"state", "terminate"}});
+    if (HostAppDelegate* delegate = record().delegate.get())
+        delegate->willTerminate();
+    notify(ApplicationNotification::WillTerminate);
+}
+
+int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate> delegate)
+{
+    HostOptions options;
+    std::string error;
+    if (!HostOptions::parse(argc, argv, options, error)) {
+        ZPLogMessage(error);
+        ZPLogMessage(HostOptions::usage());
+        return kExitBadArguments;
+    }
+    if (options.has("help")) {
+        ZPLogMessage(HostOptions::usage());
+        return kExitOk;
+    }
+    if (!delegate) {
+        ZPLogMessage("HostApplication: no application delegate");
+        return kExitLaunchFailed;
+    }
+    if (record().running) {
+        ZPLogMessage("HostApplication: the application is already running");
+        return kExitLaunchFailed;
+    }
+
+    AppRecord& app = record();
+    app.options = options;
+    app.state = ApplicationState::Inactive;
+    g_quitRequested.store(false);
+    g_exitCode.store(kExitOk);
+    g_quitSignal.store(0);
+    g_memorySignal.store(false);
+
+    // Headless runs live on virtual time: every frame exactly 1/60 s, every run the same.
+    HostClock::setCurrent(options.headless ? HostClock::createVirtual() : HostClock::createReal());
+    HostRunLoop& loop = HostRunLoop::main();
+    loop.reset();
+
+    // The device idiom is configuration here; the registry's replacement entry installs it.
+    if (options.has("device")) {
+        DeviceFacts facts;
+        facts.interfaceIdiom = options.tablet ? kIdiomTablet : kIdiomPhone;
+        Services device;
+        device.deviceInfo = makeLinuxDeviceInfo(facts);
+        installForTest(std::move(device));
+    }
+
+    ViewSettings viewSettings(options);
+    SignalHandlers signalHandlers;
+    app.delegate = std::move(delegate);
+    app.running = true;
+
+    int exitCode = kExitOk;
+    try {
+        if (!app.delegate->didFinishLaunching(app.options)) {
+            ZPLogMessage("HostApplication: launch failed");
+            exitCode = kExitLaunchFailed;
+        } else {
+            loop.post([] { handleEvent(HostEvent::BecomeActive); });
+            for (;;) {
+                if (g_quitSignal.load() != 0)
+                    requestQuit(kExitOk);
+                if (g_memorySignal.exchange(false))
+                    handleEvent(HostEvent::MemoryWarning);
+                if (quitRequested())
+                    break;
+                if (options.frames != 0 && loop.refreshCount() >= options.frames)
+                    break;
+                const std::uint64_t refresh = loop.refreshCount();
+                loop.runOnce();
+                runFrameObservers(refresh);
+            }
+            terminate();
+            exitCode = g_exitCode.load();
+        }
+    } catch (const std::exception& exception) {
+        ZPLogMessage(std::string("HostApplication: uncaught exception: ") + exception.what());
+        exitCode = kExitUncaughtException;
+    } catch (...) {
+        ZPLogMessage("HostApplication: uncaught exception");
+        exitCode = kExitUncaughtException;
+    }
+
+    app.running = false;
+    app.delegate.reset();
+    return exitCode;
+}
+
+}  // namespace zhost
