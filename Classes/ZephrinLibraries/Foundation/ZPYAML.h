@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace YAML {
+class Node;
+}
+
+// Reads YAML documents as JSON. Scalars are typed by the engine's own rules, not YAML's:
+// yes/no words become booleans, number-like texts become doubles, "<digits>%S" forces a
+// string and a YAML null becomes the string "null". Data files are written against these
+// rules, so they must not drift.
+class ZPYAML {
+public:
+    ZPYAML() = delete;
+
+    // A resource of the bundle; a name that is not there reads as an empty document.
+    // The YAML library's errors reach the caller.
+    static nlohmann::json readYAMLFile(std::string name);
+    // A file of the device. Any failure is recorded as a "BadYAML" crash report and raised
+    // as a plain std::exception.
+    static nlohmann::json readYAMLFileAtPath(std::string path);
+    // The YAML library's errors reach the caller.
+    static nlohmann::json readYAMLString(std::string text);
+
+    // Places the typed scalar into the parent: appended when inArray, else set under key.
+    // A number beyond the range of a double raises std::out_of_range.
+    static void convertToNumberIfNeeded(std::string scalar, nlohmann::json& parent, std::string key, bool inArray);
+};
+
+// The document converted as the value of one member of a scratch object.
+nlohmann::json convertNodeToJSON(YAML::Node& node);
+// Places the converted node into the parent: appended when inArray, else set under key
+// (replacing an earlier value).
+void convertNodeToJSONRecursive(YAML::Node& node, nlohmann::json& parent, std::string key, bool inArray);
+// Every byte through std::toupper.
+std::string str_toupper(std::string text);
