@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -361,6 +362,7 @@ public:
     void willEnterForeground() override { log_.push_back("foreground"); }
     void willTerminate() override { log_.push_back("terminate"); }
     void didReceiveMemoryWarning() override { log_.push_back("memory"); }
+    void didReceiveLocalNotification(const std::string& id) override { log_.push_back("notification " + id); }
 
     std::function<bool(const zhost::LaunchOptions&)> onLaunch;
 
@@ -754,3 +756,36 @@ TEST_F(HostApplicationTest, HeadlessFramesDrawThroughTheDirector)
 }
 
 }  // namespace
+
+TEST_F(HostApplicationTest, DueLocalNotificationsReachTheDelegateAndLinksUseTheHostOpener)
+{
+    bool opened = false;
+    auto delegate = std::make_unique<RecordingDelegate>(log_);
+    delegate->onLaunch = [&](const zhost::LaunchOptions&) {
+        const double now = zhost::HostClock::current()->wallNow();
+        auto& notifications = zhost::services().localNotifications;
+        zhost::LocalNotification soon;
+        soon.identifier = "soon";
+        soon.fireTime = now + 1.5;
+        zhost::LocalNotification later;
+        later.identifier = "later";
+        later.fireTime = now + 3600.0;
+        EXPECT_EQ(notifications->schedule(soon).status, zhost::ScheduleResult::Status::Scheduled);
+        EXPECT_EQ(notifications->schedule(later).status, zhost::ScheduleResult::Status::Scheduled);
+        // Headless: an allowed link is journalled, a refused scheme is not opened.
+        struct App : zcore::Application {
+            bool applicationDidFinishLaunching() override { return true; }
+            void applicationDidEnterBackground() override {}
+            void applicationWillEnterForeground() override {}
+        } app;
+        opened = app.openURL("https://example.com/page");
+        EXPECT_FALSE(app.openURL("javascript:alert(1)"));
+        return true;
+    };
+    EXPECT_EQ(runMain({"--headless", "--frames", "240"}, std::move(delegate)), 0);
+
+    EXPECT_TRUE(opened);
+    const auto delivered = std::count(log_.begin(), log_.end(), std::string("notification soon"));
+    EXPECT_EQ(delivered, 1) << "delivered once, on the first check after it fell due";
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), std::string("notification later")), 0);
+}

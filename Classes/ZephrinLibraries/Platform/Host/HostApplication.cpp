@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Foundation/ZPMessages.h"
+#include "Platform/Application.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
@@ -268,6 +269,22 @@ void HostApplication::terminate()
     notify(ApplicationNotification::WillTerminate);
 }
 
+namespace {
+// Local notifications fall due on the wall clock; looking once a second (60 refreshes) is
+// as often as their one-second resolution needs.
+void deliverDueNotifications(std::uint64_t refresh)
+{
+    if (refresh % 60 != 0)
+        return;
+    const auto& notifications = services().localNotifications;
+    HostAppDelegate* target = HostApplication::delegate();
+    if (!notifications || !target)
+        return;
+    for (const LocalNotification& due : notifications->deliverDue(HostClock::current()->wallNow()))
+        target->didReceiveLocalNotification(due.identifier);
+}
+}  // namespace
+
 int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate> delegate)
 {
     HostOptions options;
@@ -314,6 +331,11 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
 
     ViewSettings viewSettings(options);
     SignalHandlers signalHandlers;
+    // Links the application opens go through the host's allow-listed opener.
+    zcore::Application::setURLOpener([](const std::string& url) {
+        const auto& opener = services().urlOpener;
+        return opener && opener->openURL(url);
+    });
     app.delegate = std::move(delegate);
     app.running = true;
 
@@ -336,6 +358,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
                 const std::uint64_t refresh = loop.refreshCount();
                 loop.runOnce();
                 runFrameObservers(refresh);
+                deliverDueNotifications(refresh);
             }
             terminate();
             exitCode = g_exitCode.load();
@@ -348,6 +371,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         exitCode = kExitUncaughtException;
     }
 
+    zcore::Application::setURLOpener(nullptr);
     app.running = false;
     app.delegate.reset();
     return exitCode;
