@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "Foundation/Core/FileUtils.h"
+
 namespace ZPString {
 
 namespace {
@@ -186,24 +188,18 @@ std::string fileNameFromPath(const std::string& path)
     return path.substr(last + 1);
 }
 
-// Plain streams until the engine's file utilities take these two over.
+// Through the file utilities: relative names are resources of the app, and a save replaces
+// the whole file or leaves the old one.
 std::string readFromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad() || content.fail())
-        return {};
-    return std::move(content).str();
+    zcore::FileUtils* utils = zcore::FileUtils::getInstance();
+    return utils ? utils->getStringFromFile(path) : std::string();
 }
 
 void saveToFile(std::string text, std::string path)
 {
-    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (zcore::FileUtils* utils = zcore::FileUtils::getInstance())
+        utils->writeStringToFile(text, path);
 }
 
 bool isNumber(const std::string& text)
