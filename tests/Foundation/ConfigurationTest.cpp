@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include "Foundation/Core/FileUtils.h"
+#include "TempHome.h"
+#include <fstream>
+#include <filesystem>
 
 #include <GLES2/gl2.h>
 
@@ -323,7 +327,7 @@ TEST_F(ConfigurationTest, LightLimitsComeFromTheMergedDictionary)
 
 TEST_F(ConfigurationTest, LoadConfigFileReadsThroughTheInstalledReader)
 {
-    // Without a reader every file reads as empty: nothing changes.
+    // A file the file utilities cannot find reads as empty: nothing changes.
     const std::string before = config_->getInfo();
     config_->loadConfigFile("config.plist");
     EXPECT_EQ(config_->getInfo(), before);
@@ -344,6 +348,24 @@ TEST_F(ConfigurationTest, LoadConfigFileReadsThroughTheInstalledReader)
     EXPECT_EQ(askedFor, "config.plist");
     EXPECT_EQ(config_->getValue("game.from_file"), Value(true));
     EXPECT_EQ(config_->getValue("zcore.3d.max_spot_light_in_shader"), Value(1));
+}
+
+TEST_F(ConfigurationTest, LoadConfigFileReadsAPropertyListFromTheBundle)
+{
+    const std::string bundle = zptest::processHome().file("bundle");
+    std::filesystem::create_directories(bundle);
+    {
+        std::ofstream plist(bundle + "/engine.plist");
+        plist << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>metadata</key><dict><key>format</key><integer>1</integer></dict>
+  <key>data</key><dict><key>game.bundled</key><string>yes</string></dict>
+</dict></plist>
+)";
+    }
+    zcore::FileUtils::getInstance()->addSearchPath(bundle + "/", true);
+    config_->loadConfigFile("engine.plist");
+    EXPECT_EQ(config_->getValue("game.bundled").asString(), "yes");
 }
 
 TEST_F(ConfigurationTest, InfoIsTheDictionaryDescription)

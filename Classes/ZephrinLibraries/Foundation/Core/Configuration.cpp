@@ -1,5 +1,7 @@
 #include "Foundation/Core/Configuration.h"
 
+#include "Foundation/Core/FileUtils.h"
+
 #include <GLES2/gl2.h>
 
 #include <new>
@@ -138,7 +140,12 @@ std::string Configuration::getInfo() const
 
 void Configuration::loadConfigFile(const std::string& filename)
 {
-    loadConfigDictionary(fileReader ? fileReader(filename) : ValueMap());
+    if (fileReader) {
+        loadConfigDictionary(fileReader(filename));
+        return;
+    }
+    FileUtils* files = FileUtils::getInstance();
+    loadConfigDictionary(files ? files->getValueMapFromFile(filename) : ValueMap());
 }
 
 void Configuration::loadConfigDictionary(const ValueMap& root)

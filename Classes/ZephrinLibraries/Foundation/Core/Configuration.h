@@ -22,7 +22,7 @@ public:
     static void destroyInstance();
     static void purgeConfiguration() { destroyInstance(); }
 
-    // The reader loadConfigFile uses. Until one is installed every file reads as empty.
+    // Replaces the file utilities as the reader loadConfigFile uses; null restores them.
     static void setFileReader(FileReader reader);
 
     ~Configuration() override;
