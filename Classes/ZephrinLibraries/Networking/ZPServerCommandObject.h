@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// One command for the game server: its wire name, its parameters and the two callbacks the
+// command queue calls (one of them, on the main thread) when the reply or the failure comes.
+class ZPServerCommandObject {
+public:
+    using SuccessCallback = std::function<void(const nlohmann::json&)>;
+    using FailureCallback = std::function<void(const nlohmann::json&, const std::string&)>;
+
+    // A new command holding a copy of the parameters and the callbacks; responseState 0.
+    // Nothing is queued.
+    static std::shared_ptr<ZPServerCommandObject> createServerCommand(std::string name, nlohmann::json parameters,
+                                                                      SuccessCallback onSuccess,
+                                                                      FailureCallback onFailure);
+
+    ZPServerCommandObject(std::string command, nlohmann::json parameters, SuccessCallback onSuccess,
+                          FailureCallback onFailure);
+
+    std::string command;
+    // An object, or null for a command without parameters.
+    nlohmann::json parameters;
+    // Either callback may be empty.
+    SuccessCallback onSuccess;
+    FailureCallback onFailure;
+    // 0 when made; afterwards the command queue's record of how the reply answered it.
+    std::int32_t responseState = 0;
+};

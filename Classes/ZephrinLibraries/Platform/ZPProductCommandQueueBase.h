@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+class ZPServerCommandObject;
+class ZPServerCommandBatch;
+
+// The game's server command queue as the engine reaches it. The game derives from this,
+// installs one instance at launch and keeps it for the life of the process; every server
+// command the engine builds is handed to it.
+class ZPProductCommandQueueBase {
+public:
+    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
+    static void setSharedManager(ZPProductCommandQueueBase* instance);
+    // The installed instance. Read before one is installed, it reports "Out of order init
+    // for manager. Crash is likely" and throws std::logic_error with that text rather than
+    // hand out a null that every caller would dereference.
+    static ZPProductCommandQueueBase* sharedManager();
+
+    // The game calls this itself every 30 s to send pending row changes.
+    virtual void periodicSync() = 0;
+    // Sends the command and calls one of its two callbacks on the main thread when the
+    // reply or the failure arrives.
+    virtual void addCommand(std::shared_ptr<ZPServerCommandObject> command) = 0;
+    // The same for every command of the batch, sent together in one request.
+    virtual void addCommandBatch(std::shared_ptr<ZPServerCommandBatch> batch) = 0;
+
+protected:
+    ZPProductCommandQueueBase() = default;
+    // Instances live until the process ends and are never deleted through the hook.
+    ~ZPProductCommandQueueBase() = default;
+};
