@@ -1,0 +1,233 @@
+#include "Platform/Host/HostServices.h"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Host/HostShell.h"
+#include "Platform/ZPPlatform.h"
+
+namespace zhost {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Journal
+
+class LinuxJournal final : public IJournal {
+public:
+    explicit LinuxJournal(const std::string& filePath)
+    {
+        if (filePath.empty())
+            return;
+        file_ = std::fopen(filePath.c_str(), "a");
+        if (file_ == nullptr)
+            ZPPlatform::printLine("JOURNAL: cannot open " + filePath + ", keeping records in memory only");
+    }
+
+    ~LinuxJournal() override
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+
+    LinuxJournal(const LinuxJournal&) = delete;
+    LinuxJournal& operator=(const LinuxJournal&) = delete;
+
+    void append(const nlohmann::json& record) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        records_.push_back(record);
+        if (records_.size() > kJournalMemoryLimit)
+            records_.pop_front();
+        if (file_ != nullptr) {
+            // Texts from outside may hold bad UTF-8; a journal line must never fail to write.
+            std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            line.push_back('\n');
+            std::fwrite(line.data(), 1, line.size(), file_);
+            std::fflush(file_);
+        }
+    }
+
+    std::vector<nlohmann::json> records() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return {records_.begin(), records_.end()};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<nlohmann::json> records_;
+    std::FILE* file_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// Message box
+
+// Line breaks would split the one log line.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+nlohmann::json textOrNull(const std::optional<std::string>& text)
+{
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+class LinuxMessageBox final : public IMessageBox {
+public:
+    void show(const std::optional<std::string>& title, const std::optional<std::string>& message) override
+    {
+        std::string line = "ALERT";
+        if (title)
+            line += " " + oneLine(*title);
+        line += ": ";
+        if (message)
+            line += oneLine(*message);
+        ZPPlatform::printLine(line);
+        services().journal->append({
+            {"event", "alert"},
+            {"title", textOrNull(title)},
+            {"message", textOrNull(message)},
+            {"button", "OK"},
+        });
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Device facts
+
+class LinuxDeviceInfo final : public IDeviceInfo {
+public:
+    explicit LinuxDeviceInfo(DeviceFacts facts) : facts_(std::move(facts)) {}
+
+    std::optional<double> screenScale() const override { return facts_.screenScale; }
+    std::optional<int> interfaceIdiom() const override { return facts_.interfaceIdiom; }
+    std::string model() const override { return facts_.model; }
+    int interfaceOrientation() const override { return facts_.interfaceOrientation; }
+    void setKeepScreenOn(bool on) override { keepScreenOn_ = on; }
+    bool keepScreenOn() const override { return keepScreenOn_; }
+
+private:
+    const DeviceFacts facts_;
+    std::atomic<bool> keepScreenOn_{false};
+};
+
+// ---------------------------------------------------------------------------------------
+// Vibration
+
+class LinuxVibrator final : public IVibrator {
+public:
+    void playSystemSound(std::uint32_t soundId) override { record("system", soundId); }
+    void playAlertSound(std::uint32_t soundId) override { record("alert", soundId); }
+
+private:
+    static void record(const char* kind, std::uint32_t soundId)
+    {
+        services().journal->append({{"event", "vibrate"}, {"kind", kind}, {"sound", soundId}});
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Motion
+
+class LinuxMotion final : public IMotion {
+public:
+    void start(double interval, Handler) override { interval_ = interval; }
+    void stop() override {}
+    void setInterval(double interval) override { interval_ = interval; }
+
+private:
+    std::atomic<double> interval_{0.0};
+};
+
+// ---------------------------------------------------------------------------------------
+// Registry
+
+Services makeDefaults()
+{
+    Services defaults;
+    defaults.journal = makeLinuxJournal();
+    defaults.messageBox = makeLinuxMessageBox();
+    defaults.deviceInfo = makeLinuxDeviceInfo();
+    defaults.vibrator = makeLinuxVibrator();
+    defaults.motion = makeLinuxMotion();
+    defaults.keychain = makeLinuxKeychain();
+    std::shared_ptr<HostShell> shell = makeLinuxShell();
+    defaults.urlOpener = shell;
+    defaults.mailComposer = shell;
+    defaults.shareSheet = shell;
+    defaults.localNotifications = makeLinuxLocalNotifications();
+    return defaults;
+}
+
+template <typename T>
+void replaceIfSet(std::shared_ptr<T>& slot, std::shared_ptr<T>&& replacement)
+{
+    if (replacement)
+        slot = std::move(replacement);
+}
+
+}  // namespace
+
+Services& services()
+{
+    static Services registry = makeDefaults();
+    return registry;
+}
+
+void installForTest(Services&& replacements)
+{
+    Services& registry = services();
+    replaceIfSet(registry.journal, std::move(replacements.journal));
+    replaceIfSet(registry.messageBox, std::move(replacements.messageBox));
+    replaceIfSet(registry.deviceInfo, std::move(replacements.deviceInfo));
+    replaceIfSet(registry.vibrator, std::move(replacements.vibrator));
+    replaceIfSet(registry.motion, std::move(replacements.motion));
+    replaceIfSet(registry.keychain, std::move(replacements.keychain));
+    replaceIfSet(registry.urlOpener, std::move(replacements.urlOpener));
+    replaceIfSet(registry.mailComposer, std::move(replacements.mailComposer));
+    replaceIfSet(registry.shareSheet, std::move(replacements.shareSheet));
+    replaceIfSet(registry.localNotifications, std::move(replacements.localNotifications));
+}
+
+std::shared_ptr<IJournal> makeLinuxJournal(const std::string& filePath)
+{
+    return std::make_shared<LinuxJournal>(filePath);
+}
+
+std::shared_ptr<IMessageBox> makeLinuxMessageBox()
+{
+    return std::make_shared<LinuxMessageBox>();
+}
+
+std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts)
+{
+    return std::make_shared<LinuxDeviceInfo>(std::move(facts));
+}
+
+std::shared_ptr<IVibrator> makeLinuxVibrator()
+{
+    return std::make_shared<LinuxVibrator>();
+}
+
+std::shared_ptr<IMotion> makeLinuxMotion()
+{
+    return std::make_shared<LinuxMotion>();
+}
+
+}  // namespace zhost

@@ -1,0 +1,261 @@
+#pragma once
+
+// The phone's platform interfaces as the neutral engine code sees them, and the process-wide
+// registry that hands out their Linux implementations. Tests replace any of them with
+// recording fakes through installForTest().
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zhost {
+
+// ---------------------------------------------------------------------------------------
+// Alerts
+
+// A modal alert with an optional title, an optional message and the single button "OK".
+// show() returns at once; it never waits for the user.
+struct IMessageBox {
+    virtual ~IMessageBox() = default;
+    virtual void show(const std::optional<std::string>& title, const std::optional<std::string>& message) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Device facts
+
+enum InterfaceIdiom : int {
+    kIdiomPhone = 0,
+    kIdiomTablet = 1,
+};
+
+enum InterfaceOrientation : int {
+    kOrientationUnknown = 0,
+    kOrientationPortrait = 1,
+    kOrientationPortraitUpsideDown = 2,
+    kOrientationLandscapeRight = 3,
+    kOrientationLandscapeLeft = 4,
+};
+
+// The device, its main screen and the idle timer.
+struct IDeviceInfo {
+    virtual ~IDeviceInfo() = default;
+    // The main screen's scale; empty when the screen does not answer.
+    virtual std::optional<double> screenScale() const = 0;
+    // The interface idiom (InterfaceIdiom, or another value); empty when not available.
+    virtual std::optional<int> interfaceIdiom() const = 0;
+    // The device model text: "iPhone", "iPad", ...
+    virtual std::string model() const = 0;
+    // The interface orientation (InterfaceOrientation).
+    virtual int interfaceOrientation() const = 0;
+    // Keeps the screen from dimming while set (the idle timer is disabled).
+    virtual void setKeepScreenOn(bool on) = 0;
+    virtual bool keepScreenOn() const = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Vibration and system sounds
+
+struct IVibrator {
+    virtual ~IVibrator() = default;
+    // Plays a system sound by its id.
+    virtual void playSystemSound(std::uint32_t soundId) = 0;
+    // Plays a system sound as an alert, which vibrates where the device can.
+    virtual void playAlertSound(std::uint32_t soundId) = 0;
+};
+
+// Sound ids the engine uses.
+constexpr std::uint32_t kSystemSoundVibrate = 4095;
+constexpr std::uint32_t kSystemSoundPhoneVibrate = 1352;
+
+// ---------------------------------------------------------------------------------------
+// Motion
+
+// One accelerometer sample: acceleration in units of gravity, time stamp in seconds.
+struct MotionSample {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double timestamp = 0.0;
+};
+
+// The accelerometer. Samples arrive on the main thread.
+struct IMotion {
+    using Handler = std::function<void(const MotionSample&)>;
+    virtual ~IMotion() = default;
+    // Starts delivering samples every `interval` seconds; replaces an earlier handler.
+    virtual void start(double interval, Handler handler) = 0;
+    virtual void stop() = 0;
+    virtual void setInterval(double interval) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Journal
+
+// A record of every observable platform side effect, as JSON objects {"event": ..., ...}.
+struct IJournal {
+    virtual ~IJournal() = default;
+    virtual void append(const nlohmann::json& record) = 0;
+    // The records kept so far, oldest first.
+    virtual std::vector<nlohmann::json> records() const = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Keychain
+
+// Small secret items by key under one service. Values are bytes and are never logged.
+// Every write reports whether it reached durable storage.
+struct IKeychain {
+    virtual ~IKeychain() = default;
+    // The item's value; empty when there is no such item or the store cannot be read.
+    virtual std::optional<std::string> get(const std::string& key) = 0;
+    // Stores the value under the key, replacing an earlier one; false when it was not stored.
+    virtual bool set(const std::string& key, const std::string& bytes) = 0;
+    // Removes the item; true when the store holds no such item afterwards.
+    virtual bool erase(const std::string& key) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Links
+
+// Hands links to the system: the web browser, the mail program, or the app itself for its
+// own scheme.
+struct IUrlOpener {
+    virtual ~IUrlOpener() = default;
+    // True when the link was handed on (opened, or routed to the app).
+    virtual bool openURL(const std::string& url) = 0;
+    // Whether openURL would take the link.
+    virtual bool canOpenURL(const std::string& url) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Mail composer
+
+struct MailMessage {
+    std::string recipient;
+    std::string subject;
+    std::string body;            // plain text
+    std::string attachmentPath;  // "" = no attachment
+};
+
+struct IMailComposer {
+    virtual ~IMailComposer() = default;
+    // Whether a mail account is set up to send with.
+    virtual bool canSendMail() = 0;
+    // Opens the composer with the message; false when nothing was shown.
+    virtual bool compose(const MailMessage& message) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Share sheet
+
+struct ShareRequest {
+    std::string text;
+    std::string imagePath;  // "" = no image
+    std::string url;        // "" = no link
+};
+
+struct IShareSheet {
+    virtual ~IShareSheet() = default;
+    // Offers the items to the user; the outcome is not reported.
+    virtual void share(const ShareRequest& request) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Local notifications
+
+struct LocalNotification {
+    std::string identifier;
+    std::string title;
+    std::string body;
+    std::string imagePath;  // "" = no image
+    double fireTime = 0.0;  // seconds since 1970-01-01 UTC
+};
+
+struct ScheduleResult {
+    enum class Status {
+        Scheduled,
+        Passed,  // the time has already come; dropped, not scheduled
+        Failed,  // not added; error says why
+    };
+    Status status = Status::Failed;
+    std::string error;
+};
+
+// The notification centre: pending requests by identifier, and those already delivered.
+struct ILocalNotifications {
+    virtual ~ILocalNotifications() = default;
+    // Adds the request, replacing a pending one with the same identifier.
+    virtual ScheduleResult schedule(const LocalNotification& notification) = 0;
+    virtual void removeAllDelivered() = 0;
+    virtual void removeAllPending() = 0;
+    // Pending requests, soonest first; delivered ones, oldest first.
+    virtual std::vector<LocalNotification> pending() const = 0;
+    virtual std::vector<LocalNotification> delivered() const = 0;
+    // Moves every pending request whose time is at or before wallNow (seconds since the
+    // epoch) to the delivered list and returns them, soonest first.
+    virtual std::vector<LocalNotification> deliverDue(double wallNow) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Registry
+
+struct Services {
+    std::shared_ptr<IJournal> journal;
+    std::shared_ptr<IMessageBox> messageBox;
+    std::shared_ptr<IDeviceInfo> deviceInfo;
+    std::shared_ptr<IVibrator> vibrator;
+    std::shared_ptr<IMotion> motion;
+    std::shared_ptr<IKeychain> keychain;
+    std::shared_ptr<IUrlOpener> urlOpener;
+    std::shared_ptr<IMailComposer> mailComposer;
+    std::shared_ptr<IShareSheet> shareSheet;
+    std::shared_ptr<ILocalNotifications> localNotifications;
+};
+
+// The process-wide services; the Linux implementations are created on first use.
+Services& services();
+
+// Replaces every service that `replacements` sets; the others stay as they are. Meant to
+// run before any engine singleton has taken a service; holders of an earlier one keep it.
+void installForTest(Services&& replacements);
+
+// ---------------------------------------------------------------------------------------
+// Linux implementations
+
+// What the Linux device reports; there is no real screen scale, idiom or sensor to ask.
+struct DeviceFacts {
+    double screenScale = 1.0;
+    int interfaceIdiom = kIdiomPhone;
+    std::string model = "Linux";
+    int interfaceOrientation = kOrientationPortrait;
+};
+
+// Keeps records in memory (the newest `kJournalMemoryLimit`) and, when a file path is
+// given, appends each as one JSON line to that file.
+constexpr std::size_t kJournalMemoryLimit = 10000;
+std::shared_ptr<IJournal> makeLinuxJournal(const std::string& filePath = {});
+// Logs "ALERT <title>: <message>" and journals {"event": "alert", ...}; shows no dialog.
+std::shared_ptr<IMessageBox> makeLinuxMessageBox();
+std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts = {});
+// Journals {"event": "vibrate", ...}; the machine has nothing to vibrate.
+std::shared_ptr<IVibrator> makeLinuxVibrator();
+// No sensor: remembers the interval and never delivers a sample.
+std::shared_ptr<IMotion> makeLinuxMotion();
+// The 0600 file HOME/Keychain/items.json (HostKeychain.h); the folder is resolved at first use.
+std::shared_ptr<IKeychain> makeLinuxKeychain();
+// Items in memory only, for tests.
+std::shared_ptr<IKeychain> makeMemoryKeychain();
+// HostShell.h: allow-listed links through xdg-open (journal only when headless), the app's
+// own scheme routed in-process, the .eml outbox with --mail=outbox, the share journal.
+class HostShell;
+std::shared_ptr<HostShell> makeLinuxShell();
+// HostLocalNotifications.h: the file HOME/Library/notifications.json, on the host clock.
+std::shared_ptr<ILocalNotifications> makeLinuxLocalNotifications();
+
+}  // namespace zhost

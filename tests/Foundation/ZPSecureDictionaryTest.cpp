@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPSecureDictionary.h"
+#include "ObjectStore/ZPFileManager.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string pathOf(const std::string& key)
+{
+    return ZPFileManager::getBackedUpStoragePathForFile(key + "-SecureDict.json");
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// The storage folder is fixed for the process, so each test works under its own keys.
+class SecureDictionary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        key = std::string("SD_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        path = pathOf(key);
+        cleanUp();
+    }
+    void TearDown() override { cleanUp(); }
+    void cleanUp()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove_all(path + ".tmp", ignored);
+    }
+
+    std::string key;
+    std::string path;
+};
+
+TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
+{
+    const std::vector<json> values = {
+        json{{"b", json::array({true, nullptr, 2.5})}, {"a", "quote \" and \\ and \n"}, {"\xc3\xbc", "\xc3\xa9"}},
+        json::array({1, "two", json::object()}),
+        json(42),
+        json(-2.5),
+        json("plain text"),
+        json(nullptr),
+        json::object(),
+    };
+    const std::regex fileForm(R"re(\{"Checksum":"[0-9a-f]{32}","Data":"(.*)"\})re");
+    for (const json& value : values) {
+        SCOPED_TRACE(value.dump());
+        // Saving the same key again leaves only the newer value.
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(key, value);
+        EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), value);
+
+        const std::string text = readFile(path);
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(text, match, fileForm)) << text;
+        // Data is the compact JSON text of the value, held as a JSON string.
+        EXPECT_EQ(json::parse(text)["Data"], value.dump());
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    }
+}
+
+TEST_F(SecureDictionary, NonAsciiTextIsStoredAsUtf8)
+{
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"name", "J\xc3\xbcrgen"}});
+    EXPECT_NE(readFile(path).find("J\xc3\xbcrgen"), std::string::npos);
+}
+
+TEST_F(SecureDictionary, KeyNeverSavedLoadsAsEmptyObject)
+{
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::object());
+}
+
+TEST_F(SecureDictionary, DamagedOrEditedFilesLoadAsEmptyObjectAndStay)
+{
+    const json saved = {{"coins", 1500}, {"name", "abc"}};
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& text)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"one character of Data",
+         [](std::string text) {
+             text.replace(text.find("1500"), 4, "9500");
+             return text;
+         }},
+        {"one character of Checksum",
+         [](std::string text) {
+             const std::size_t at = text.find("\"Checksum\":\"") + 12;
+             text[at] = text[at] == '0' ? '1' : '0';
+             return text;
+         }},
+        {"checksum in upper case",
+         [](std::string text) {
+             const std::size_t at = text.find("\"Checksum\":\"") + 12;
+             for (std::size_t i = at; i < at + 32; ++i)
+                 text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+             return text;
+         }},
+        {"cut short", [](std::string text) { return text.substr(0, text.size() / 2); }},
+        {"empty", [](std::string) { return std::string(); }},
+        {"Checksum missing", [](std::string text) { return json{{"Data", json::parse(text)["Data"]}}.dump(); }},
+        {"Data not a text",
+         [](std::string text) {
+             json file = json::parse(text);
+             file["Data"] = json::parse(file["Data"].get<std::string>());
+             return file.dump();
+         }},
+        {"top level not an object", [](std::string text) { return "[" + text + "]"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(key, saved);
+        const std::string damaged = c.damage(readFile(path));
+        ASSERT_NE(damaged, readFile(path));
+        writeFile(path, damaged);
+        EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::object());
+        EXPECT_EQ(readFile(path), damaged);
+    }
+}
+
+TEST_F(SecureDictionary, ValidChecksumOverTextThatIsNotJsonLoadsAsEmptyObject)
+{
+    SaveSecureString("{not json", key);
+    EXPECT_EQ(LoadSecureStringFromPath(path), "{not json");
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::object());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(SecureDictionary, TextLayerRaisesItsNamedErrors)
+{
+    try {
+        LoadSecureStringFromPath(path);
+        FAIL() << "no error for a missing file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to open file " + path);
+    }
+    SaveSecureString("text", key);
+    std::string text = readFile(path);
+    text.replace(text.find("\"text\""), 6, "\"tExt\"");
+    writeFile(path, text);
+    try {
+        LoadSecureStringFromPath(path);
+        FAIL() << "no error for a bad checksum";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Bad Hash Checksum");
+    }
+    writeFile(path, "not json");
+    EXPECT_THROW(LoadSecureStringFromPath(path), json::exception);
+}
+
+TEST_F(SecureDictionary, DeleteRemovesTheFileOnce)
+{
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
+    EXPECT_TRUE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(key));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::object());
+    EXPECT_FALSE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(key));
+}
+
+TEST_F(SecureDictionary, FailedSavesKeepThePreviousFile)
+{
+    const json previous = {{"level", 7}};
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
+    const std::string previousText = readFile(path);
+
+    // The temporary file's place is taken: nothing can be opened there.
+    std::filesystem::create_directory(path + ".tmp");
+    try {
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", 8}});
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "unable to open file");
+    }
+    EXPECT_EQ(readFile(path), previousText);
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), previous);
+    std::filesystem::remove(path + ".tmp");
+
+    // Text that is not UTF-8 fails before the disk is touched.
+    EXPECT_THROW(ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"name", "bad \xff"}}), json::exception);
+    EXPECT_EQ(readFile(path), previousText);
+}
+
+TEST_F(SecureDictionary, SaveCutShortMidFileKeepsThePreviousFile)
+{
+    const json previous = {{"level", 7}};
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
+    const std::string previousText = readFile(path);
+
+    // A child process saves under a file size limit far below the new value: with SIGXFSZ
+    // ignored the write fails as on a full disk, by default the signal kills the process
+    // in the middle of writing.
+    struct Case {
+        const char* name;
+        bool killed;
+    };
+    for (const Case& c : {Case{"full disk", false}, Case{"killed while writing", true}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
+            const rlimit limit{512, 512};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", std::string(4096, 'x')}});
+            } catch (const std::runtime_error& error) {
+                ::_exit(std::strcmp(error.what(), "unable to write file") == 0 ? 0 : 2);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.killed) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error raised, 2: wrong text, 3: wrong kind";
+            EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        }
+        EXPECT_EQ(readFile(path), previousText);
+        EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), previous);
+    }
+    // A save after the crash replaces the half-written temporary file.
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", 8}});
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"level", 8}}));
+}
+
+TEST_F(SecureDictionary, StaleWideTemporaryFileDoesNotWidenTheSavedFile)
+{
+    writeFile(path + ".tmp", "left over from a crash");
+    ASSERT_EQ(::chmod((path + ".tmp").c_str(), 0666), 0);
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"a", 1}}));
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+TEST_F(SecureDictionary, KeysThatAreNotFileNamesAreRefused)
+{
+    const std::string folder = std::filesystem::path(pathOf("x")).parent_path().string();
+    const std::vector<std::string> keys = {"../" + key, key + "/inner", "..", std::string("a\0b", 3)};
+    for (const std::string& badKey : keys) {
+        SCOPED_TRACE(badKey);
+        ::testing::internal::CaptureStdout();
+        EXPECT_NO_THROW(ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}}));
+        EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(badKey), json::object());
+        EXPECT_FALSE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(badKey));
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("refused"), std::string::npos) << log;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/../" + key + "-SecureDict.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + key));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Host/HostKeychain.h"
+#include "Platform/Host/HostPaths.h"
+#include "Platform/Host/HostServices.h"
+#include "TempHome.h"
+
+namespace {
+
+using zhost::HostKeychain;
+using zhost::IKeychain;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// ---------------------------------------------------------------------------------------
+// Both backends behave alike.
+
+struct Backend {
+    const char* name;
+    std::function<std::shared_ptr<IKeychain>(const std::string& folder)> make;
+};
+
+void PrintTo(const Backend& backend, std::ostream* out)
+{
+    *out << backend.name;
+}
+
+class KeychainBackend : public ::testing::TestWithParam<Backend> {
+protected:
+    zptest::TempHome home;
+    std::shared_ptr<IKeychain> keychain = GetParam().make(home.file("Keychain"));
+};
+
+TEST_P(KeychainBackend, StoresReplacesAndErasesBytes)
+{
+    const std::string binary("a\0b\xff\n\"", 6);
+    EXPECT_FALSE(keychain->get("missing").has_value());
+
+    ASSERT_TRUE(keychain->set("binary", binary));
+    ASSERT_TRUE(keychain->set("empty", ""));
+    ASSERT_TRUE(keychain->set("text", "first"));
+    ASSERT_TRUE(keychain->set("text", "second"));
+    EXPECT_EQ(keychain->get("binary"), binary);
+    EXPECT_EQ(keychain->get("empty"), std::string());
+    EXPECT_EQ(keychain->get("text"), "second");
+
+    EXPECT_TRUE(keychain->erase("text"));
+    EXPECT_FALSE(keychain->get("text").has_value());
+    // Erasing what is not there is not a failure: the item is gone either way.
+    EXPECT_TRUE(keychain->erase("text"));
+    EXPECT_EQ(keychain->get("binary"), binary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keychain, KeychainBackend,
+                         ::testing::Values(Backend{"File",
+                                                   [](const std::string& folder) {
+                                                       return std::make_shared<HostKeychain>(folder);
+                                                   }},
+                                           Backend{"Memory",
+                                                   [](const std::string&) { return zhost::makeMemoryKeychain(); }}),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// The file backend
+
+class HostKeychainFile : public ::testing::Test {
+protected:
+    zptest::TempHome home;
+    std::string folder = home.file("Keychain");
+    std::string file = folder + "/items.json";
+};
+
+TEST_F(HostKeychainFile, WritesAPrivateFileInAPrivateFolderThatANewInstanceReads)
+{
+    HostKeychain first(folder);
+    ASSERT_TRUE(first.set("DEVICE_INSTALL_DATE_KEY", "1700000000"));
+    EXPECT_EQ(first.filePath(), file);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // {service: {key: base64(value)}}
+    const nlohmann::json content = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(content, (nlohmann::json{{HostKeychain::kDefaultService, {{"DEVICE_INSTALL_DATE_KEY", "MTcwMDAwMDAwMA=="}}}}));
+
+    HostKeychain later(folder);
+    EXPECT_EQ(later.get("DEVICE_INSTALL_DATE_KEY"), "1700000000");
+    // No temporary file is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"items.json"});
+}
+
+TEST_F(HostKeychainFile, DefaultFolderIsTheHomeKeychainFolder)
+{
+    HostKeychain keychain;
+    ASSERT_TRUE(keychain.set("k", "v"));
+    EXPECT_EQ(keychain.filePath(), zhost::HostPaths::keychain() + "/items.json");
+    EXPECT_EQ(keychain.filePath(), home.file("Keychain/items.json"));
+    EXPECT_EQ(modeOf(keychain.filePath()), 0600u);
+    EXPECT_EQ(modeOf(home.file("Keychain")), 0700u);
+}
+
+TEST_F(HostKeychainFile, ServicesSharingTheFileKeepTheirOwnItems)
+{
+    HostKeychain app(folder);
+    HostKeychain other(folder, "other.service");
+    ASSERT_TRUE(app.set("key", "app"));
+    ASSERT_TRUE(other.set("key", "other"));
+    ASSERT_TRUE(other.erase("key"));
+    EXPECT_EQ(app.get("key"), "app");
+    EXPECT_FALSE(other.get("key").has_value());
+}
+
+TEST_F(HostKeychainFile, RefusesAndReportsAFileOrFolderOthersCanReach)
+{
+    struct Case {
+        const char* name;
+        std::function<int(const std::string& folder, const std::string& file)> widen;
+        bool needsRoot;
+    };
+    const std::vector<Case> cases = {
+        {"file world-readable", [](auto&, auto& f) { return ::chmod(f.c_str(), 0644); }, false},
+        {"file group-readable", [](auto&, auto& f) { return ::chmod(f.c_str(), 0640); }, false},
+        {"file world-writable", [](auto&, auto& f) { return ::chmod(f.c_str(), 0602); }, false},
+        {"folder open to others", [](auto& d, auto&) { return ::chmod(d.c_str(), 0755); }, false},
+        {"folder open to group", [](auto& d, auto&) { return ::chmod(d.c_str(), 0770); }, false},
+        {"file of another user", [](auto&, auto& f) { return ::chown(f.c_str(), 65534, 65534); }, true},
+        {"folder of another user", [](auto& d, auto&) { return ::chown(d.c_str(), 65534, 65534); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        std::filesystem::remove_all(folder);
+        HostKeychain keychain(folder);
+        ASSERT_TRUE(keychain.set("CurrentUser", "secret-value-1"));
+        ASSERT_EQ(c.widen(folder, file), 0);
+        const std::string before = readFile(file);
+
+        ::testing::internal::CaptureStdout();
+        const auto value = keychain.get("CurrentUser");
+        const bool stored = keychain.set("CurrentUser", "secret-value-2");
+        const bool erased = keychain.erase("CurrentUser");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+
+        EXPECT_FALSE(value.has_value());
+        EXPECT_FALSE(stored);
+        EXPECT_FALSE(erased);
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_NE(log.find("KEYCHAIN: refusing"), std::string::npos) << log;
+        EXPECT_EQ(log.find("secret-value"), std::string::npos) << log;
+    }
+}
+
+TEST_F(HostKeychainFile, DamagedFileReadsAsNothingAndIsKeptAsideOnTheNextWrite)
+{
+    HostKeychain keychain(folder);
+    ASSERT_TRUE(keychain.set("k", "v"));
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << "{\"com.kalovex";
+    }
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(keychain.get("k").has_value());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(keychain.set("k", "new"));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(keychain.get("k"), "new");
+    EXPECT_EQ(readFile(folder + "/items.json.damaged"), "{\"com.kalovex");
+}
+
+TEST_F(HostKeychainFile, ValuesNeverReachTheLog)
+{
+    HostKeychain keychain(folder);
+    ::testing::internal::CaptureStdout();
+    keychain.set("CurrentUser", "hunter2-secret");
+    keychain.get("CurrentUser");
+    // A key that cannot be stored is reported, without the value.
+    EXPECT_FALSE(keychain.set(std::string("bad\xff key"), "hunter2-secret"));
+    keychain.erase("CurrentUser");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    EXPECT_NE(log.find("not valid UTF-8"), std::string::npos) << log;
+}
+
+TEST_F(HostKeychainFile, TwoWritersOnTheSameFileLoseNoItem)
+{
+    // Separate instances share no mutex: only the file lock keeps their read-modify-write
+    // cycles apart.
+    HostKeychain a(folder);
+    HostKeychain b(folder);
+    constexpr int kRounds = 60;
+    auto writer = [](HostKeychain& keychain, const std::string& prefix) {
+        for (int i = 0; i < kRounds; ++i)
+            EXPECT_TRUE(keychain.set(prefix + std::to_string(i), std::to_string(i)));
+    };
+    std::thread first(writer, std::ref(a), "a");
+    std::thread second(writer, std::ref(b), "b");
+    first.join();
+    second.join();
+    HostKeychain reader(folder);
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(reader.get("a" + std::to_string(i)), std::to_string(i));
+        EXPECT_EQ(reader.get("b" + std::to_string(i)), std::to_string(i));
+    }
+}
+
+TEST_F(HostKeychainFile, WriteCutShortMidFileKeepsTheOldItems)
+{
+    HostKeychain keychain(folder);
+    ASSERT_TRUE(keychain.set("kept", "unchanged"));
+    ASSERT_TRUE(keychain.set("CurrentUser", "old"));
+
+    // A child process writes under a file size limit far below the new file: with SIGXFSZ
+    // ignored the write fails as on a full disk, by default the signal kills the process
+    // in the middle of writing.
+    struct Case {
+        const char* name;
+        bool killed;
+    };
+    for (const Case& c : {Case{"full disk", false}, Case{"killed while writing", true}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
+            const rlimit limit{256, 256};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            HostKeychain writer(folder);
+            ::_exit(writer.set("CurrentUser", std::string(8192, 'n')) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.killed) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as stored";
+        }
+        EXPECT_EQ(keychain.get("CurrentUser"), "old");
+        EXPECT_EQ(keychain.get("kept"), "unchanged");
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+
+    // The next write clears what the killed writer left behind, old secrets included.
+    ASSERT_TRUE(keychain.erase("CurrentUser"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"items.json"});
+}
+
+}  // namespace
