@@ -1,5 +1,7 @@
 #include "Foundation/Core/FileUtils.h"
 
+#include <minizip/unzip.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -159,387 +161,6 @@ std::string joinPath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-// --- One member of a zip archive -------------------------------------------------------
-
-std::uint16_t le16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint32_t crc32Of(const unsigned char* bytes, std::size_t size)
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// A raw deflate stream (RFC 1951) into a block of known size. Every read and write is
-// bounds-checked: a damaged member fails instead of running past either block.
-class Inflater {
-public:
-    Inflater(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize)
-        : _in(in), _inSize(inSize), _out(out), _outSize(outSize)
-    {
-    }
-
-    // True when the stream ends cleanly having filled the output exactly.
-    bool run()
-    {
-        int last = 0;
-        do {
-            int type = 0;
-            if (!bits(1, last) || !bits(2, type))
-                return false;
-            bool ok = false;
-            if (type == 0)
-                ok = stored();
-            else if (type == 1)
-                ok = fixed();
-            else if (type == 2)
-                ok = dynamic();
-            if (!ok)
-                return false;
-        } while (!last);
-        return _outPos == _outSize;
-    }
-
-private:
-    struct Huffman {
-        short count[16] = {};
-        short symbol[288] = {};
-    };
-
-    bool bits(int need, int& value)
-    {
-        std::uint32_t buffer = _bitBuffer;
-        while (_bitCount < need) {
-            if (_inPos >= _inSize)
-                return false;
-            buffer |= static_cast<std::uint32_t>(_in[_inPos++]) << _bitCount;
-            _bitCount += 8;
-        }
-        _bitBuffer = buffer >> need;
-        _bitCount -= need;
-        value = static_cast<int>(buffer & ((1u << need) - 1));
-        return true;
-    }
-
-    bool stored()
-    {
-        _bitBuffer = 0;
-        _bitCount = 0;
-        if (_inPos + 4 > _inSize)
-            return false;
-        const unsigned length = le16(_in + _inPos);
-        const unsigned complement = le16(_in + _inPos + 2);
-        _inPos += 4;
-        if (length != (~complement & 0xFFFFu) || _inPos + length > _inSize || _outPos + length > _outSize)
-            return false;
-        std::memcpy(_out + _outPos, _in + _inPos, length);
-        _inPos += length;
-        _outPos += length;
-        return true;
-    }
-
-    bool decode(const Huffman& h, int& symbol)
-    {
-        int code = 0;
-        int first = 0;
-        int index = 0;
-        for (int length = 1; length < 16; ++length) {
-            int bit = 0;
-            if (!bits(1, bit))
-                return false;
-            code |= bit;
-            const int count = h.count[length];
-            if (code - count < first) {
-                symbol = h.symbol[index + (code - first)];
-                return true;
-            }
-            index += count;
-            first += count;
-            first <<= 1;
-            code <<= 1;
-        }
-        return false;
-    }
-
-    // False for an over-subscribed set of lengths.
-    static bool construct(Huffman& h, const short* lengths, int n)
-    {
-        for (short& c : h.count)
-            c = 0;
-        for (int symbol = 0; symbol < n; ++symbol)
-            ++h.count[lengths[symbol]];
-        if (h.count[0] == n)
-            return true;
-        int left = 1;
-        for (int length = 1; length < 16; ++length) {
-            left <<= 1;
-            left -= h.count[length];
-            if (left < 0)
-                return false;
-        }
-        short offsets[16] = {};
-        for (int length = 1; length < 15; ++length)
-            offsets[length + 1] = static_cast<short>(offsets[length] + h.count[length]);
-        for (int symbol = 0; symbol < n; ++symbol)
-            if (lengths[symbol] != 0)
-                h.symbol[offsets[lengths[symbol]]++] = static_cast<short>(symbol);
-        return true;
-    }
-
-    bool codes(const Huffman& lengthCode, const Huffman& distanceCode)
-    {
-        static const short lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const short lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const short distanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        static const short distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-        for (;;) {
-            int symbol = 0;
-            if (!decode(lengthCode, symbol))
-                return false;
-            if (symbol < 256) {
-                if (_outPos >= _outSize)
-                    return false;
-                _out[_outPos++] = static_cast<unsigned char>(symbol);
-            } else if (symbol == 256) {
-                return true;
-            } else {
-                symbol -= 257;
-                if (symbol >= 29)
-                    return false;
-                int extra = 0;
-                if (!bits(lengthExtra[symbol], extra))
-                    return false;
-                const std::size_t length = static_cast<std::size_t>(lengthBase[symbol] + extra);
-                if (!decode(distanceCode, symbol) || symbol >= 30)
-                    return false;
-                if (!bits(distanceExtra[symbol], extra))
-                    return false;
-                const std::size_t distance = static_cast<std::size_t>(distanceBase[symbol] + extra);
-                if (distance > _outPos || _outPos + length > _outSize)
-                    return false;
-                for (std::size_t i = 0; i < length; ++i, ++_outPos)
-                    _out[_outPos] = _out[_outPos - distance];
-            }
-        }
-    }
-
-    bool fixed()
-    {
-        if (!_fixedBuilt) {
-            short lengths[288];
-            int symbol = 0;
-            for (; symbol < 144; ++symbol)
-                lengths[symbol] = 8;
-            for (; symbol < 256; ++symbol)
-                lengths[symbol] = 9;
-            for (; symbol < 280; ++symbol)
-                lengths[symbol] = 7;
-            for (; symbol < 288; ++symbol)
-                lengths[symbol] = 8;
-            construct(_fixedLength, lengths, 288);
-            for (symbol = 0; symbol < 30; ++symbol)
-                lengths[symbol] = 5;
-            construct(_fixedDistance, lengths, 30);
-            _fixedBuilt = true;
-        }
-        return codes(_fixedLength, _fixedDistance);
-    }
-
-    bool dynamic()
-    {
-        static const short order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        int literalCount = 0;
-        int distanceCount = 0;
-        int codeCount = 0;
-        if (!bits(5, literalCount) || !bits(5, distanceCount) || !bits(4, codeCount))
-            return false;
-        literalCount += 257;
-        distanceCount += 1;
-        codeCount += 4;
-        if (literalCount > 286 || distanceCount > 30)
-            return false;
-
-        short lengths[320] = {};
-        for (int index = 0; index < codeCount; ++index) {
-            int length = 0;
-            if (!bits(3, length))
-                return false;
-            lengths[order[index]] = static_cast<short>(length);
-        }
-        Huffman lengthCode;
-        if (!construct(lengthCode, lengths, 19))
-            return false;
-
-        int index = 0;
-        while (index < literalCount + distanceCount) {
-            int symbol = 0;
-            if (!decode(lengthCode, symbol))
-                return false;
-            if (symbol < 16) {
-                lengths[index++] = static_cast<short>(symbol);
-                continue;
-            }
-            short repeated = 0;
-            int times = 0;
-            if (symbol == 16) {
-                if (index == 0)
-                    return false;
-                repeated = lengths[index - 1];
-                if (!bits(2, times))
-                    return false;
-                times += 3;
-            } else if (symbol == 17) {
-                if (!bits(3, times))
-                    return false;
-                times += 3;
-            } else {
-                if (!bits(7, times))
-                    return false;
-                times += 11;
-            }
-            if (index + times > literalCount + distanceCount)
-                return false;
-            while (times--)
-                lengths[index++] = repeated;
-        }
-        if (lengths[256] == 0)
-            return false;
-
-        Huffman literal;
-        Huffman distance;
-        if (!construct(literal, lengths, literalCount) || !construct(distance, lengths + literalCount, distanceCount))
-            return false;
-        return codes(literal, distance);
-    }
-
-    const unsigned char* _in;
-    std::size_t _inSize;
-    std::size_t _inPos = 0;
-    std::uint32_t _bitBuffer = 0;
-    int _bitCount = 0;
-    unsigned char* _out;
-    std::size_t _outSize;
-    std::size_t _outPos = 0;
-    Huffman _fixedLength;
-    Huffman _fixedDistance;
-    bool _fixedBuilt = false;
-};
-
-bool readAt(FILE* file, long offset, unsigned char* into, std::size_t size)
-{
-    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(into, 1, size, file) == size;
-}
-
-// Finds the member by its exact name through the central directory and returns its bytes
-// (malloc'ed). Stored and deflated members are read; encrypted ones and ZIP64 archives are
-// not. The member's checksum must match.
-unsigned char* readZipMember(FILE* file, const std::string& name, ssize_t* outSize)
-{
-    struct stat info {};
-    if (::fstat(fileno(file), &info) != 0 || info.st_size < 22)
-        return nullptr;
-    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-
-    // The end record sits in the last 22 bytes plus at most a 64 KiB comment.
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
-    std::vector<unsigned char> tail(tailSize);
-    if (!readAt(file, static_cast<long>(fileSize - tailSize), tail.data(), tailSize))
-        return nullptr;
-    std::size_t end = std::string::npos;
-    for (std::size_t i = tailSize - 22 + 1; i-- > 0;) {
-        if (le32(&tail[i]) == 0x06054b50u) {
-            end = i;
-            break;
-        }
-    }
-    if (end == std::string::npos)
-        return nullptr;
-    const std::uint32_t directorySize = le32(&tail[end + 12]);
-    const std::uint32_t directoryOffset = le32(&tail[end + 16]);
-    if (static_cast<std::uint64_t>(directoryOffset) + directorySize > fileSize)
-        return nullptr;
-
-    std::vector<unsigned char> directory(directorySize);
-    if (directorySize > 0 && !readAt(file, static_cast<long>(directoryOffset), directory.data(), directorySize))
-        return nullptr;
-
-    std::size_t position = 0;
-    while (position + 46 <= directory.size() && le32(&directory[position]) == 0x02014b50u) {
-        const unsigned char* entry = &directory[position];
-        const std::uint16_t flags = le16(entry + 8);
-        const std::uint16_t method = le16(entry + 10);
-        const std::uint32_t crc = le32(entry + 16);
-        const std::uint32_t compressedSize = le32(entry + 20);
-        const std::uint32_t size = le32(entry + 24);
-        const std::size_t nameLength = le16(entry + 28);
-        const std::size_t extraLength = le16(entry + 30);
-        const std::size_t commentLength = le16(entry + 32);
-        const std::uint32_t localOffset = le32(entry + 42);
-        if (position + 46 + nameLength > directory.size())
-            return nullptr;
-        const std::string entryName(reinterpret_cast<const char*>(entry + 46), nameLength);
-        position += 46 + nameLength + extraLength + commentLength;
-        if (entryName != name)
-            continue;
-
-        if ((flags & 1) != 0 || (method != 0 && method != 8))
-            return nullptr;
-        unsigned char local[30];
-        if (!readAt(file, static_cast<long>(localOffset), local, sizeof local) || le32(local) != 0x04034b50u)
-            return nullptr;
-        const std::uint64_t dataOffset =
-            static_cast<std::uint64_t>(localOffset) + 30 + le16(local + 26) + le16(local + 28);
-        if (dataOffset + compressedSize > fileSize || (method == 0 && compressedSize != size))
-            return nullptr;
-
-        std::vector<unsigned char> packed(compressedSize);
-        if (compressedSize > 0 && !readAt(file, static_cast<long>(dataOffset), packed.data(), compressedSize))
-            return nullptr;
-        auto* bytes = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
-        if (!bytes)
-            return nullptr;
-        bool ok = true;
-        if (method == 0) {
-            if (size > 0)
-                std::memcpy(bytes, packed.data(), size);
-        } else {
-            ok = Inflater(packed.data(), packed.size(), bytes, size).run();
-        }
-        if (!ok || crc32Of(bytes, size) != crc) {
-            std::free(bytes);
-            return nullptr;
-        }
-        *outSize = static_cast<ssize_t>(size);
-        return bytes;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // --- Singleton -------------------------------------------------------------------------
@@ -690,13 +311,43 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     *size = 0;
     if (zipFilePath.empty())
         return nullptr;
-    FILE* file = std::fopen(getSuitableFOpen(zipFilePath).c_str(), "rb");
-    if (!file)
+    unzFile archive = unzOpen(getSuitableFOpen(zipFilePath).c_str());
+    if (!archive)
         return nullptr;
-    unsigned char* bytes = readZipMember(file, filename, size);
-    std::fclose(file);
-    if (!bytes)
-        *size = 0;
+
+    unsigned char* bytes = nullptr;
+    char memberName[260];
+    unz_file_info info {};
+    // Exact, case-sensitive name; minizip checks each member's CRC when it is closed.
+    if (unzLocateFile(archive, filename.c_str(), 1) == UNZ_OK &&
+        unzGetCurrentFileInfo(archive, &info, memberName, sizeof memberName, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(archive) == UNZ_OK) {
+        const uLong length = info.uncompressed_size;
+        bytes = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
+        bool ok = bytes != nullptr;
+        uLong done = 0;
+        while (ok && done < length) {
+            const unsigned chunk = static_cast<unsigned>(std::min<uLong>(length - done, 1u << 30));
+            const int read = unzReadCurrentFile(archive, bytes + done, chunk);
+            if (read <= 0)
+                ok = false;
+            else
+                done += static_cast<uLong>(read);
+        }
+        // A member longer than it claims, or one whose CRC does not match, is refused.
+        unsigned char extra = 0;
+        if (ok && unzReadCurrentFile(archive, &extra, 1) != 0)
+            ok = false;
+        if (unzCloseCurrentFile(archive) != UNZ_OK)
+            ok = false;
+        if (ok) {
+            *size = static_cast<ssize_t>(length);
+        } else {
+            std::free(bytes);
+            bytes = nullptr;
+        }
+    }
+    unzClose(archive);
     return bytes;
 }
 
