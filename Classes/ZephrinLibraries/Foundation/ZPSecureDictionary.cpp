@@ -1,5 +1,7 @@
 #include "Foundation/ZPSecureDictionary.h"
 
+#include "Foundation/ZPFileWrite.h"
+
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -50,52 +52,18 @@ std::string pathForKey(const std::string& key)
     return ZPFileManager::getBackedUpStoragePathForFile(key + kFileSuffix);
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes a finished rename durable; a failure here loses nothing that is already written.
-void syncFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Writes the whole text beside the file, syncs it and renames it over the file, so that a
 // crash or a full disk leaves the earlier file as it was. The file is private (0600).
 void replaceFile(const std::string& path, const std::string& text)
 {
-    const std::string tempPath = path + ".tmp";
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    switch (ZPFileWrite::replaceFile(path, text, 0600)) {
+    case ZPFileWrite::Result::Written:
+        return;
+    case ZPFileWrite::Result::CannotCreate:
         throw std::runtime_error("unable to open file");
-    // A temp file left by a crash may carry another mode.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
+    case ZPFileWrite::Result::CannotWrite:
         throw std::runtime_error("unable to write file");
     }
-    syncFolderOf(path);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Platform/Host/HostShell.h"
 
+#include "Foundation/ZPFileWrite.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -378,52 +380,7 @@ bool spawnProgram(const std::vector<std::string>& argv)
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode, std::string* error)
 {
-    auto fail = [error](const std::string& what) {
-        if (error)
-            *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          static_cast<mode_t>(mode));
-    if (fd < 0)
-        return fail("cannot create " + temporary);
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            ok = false;
-        else
-            written += static_cast<std::size_t>(count);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    if (::close(fd) != 0)
-        ok = false;
-    else
-        errno = savedErrno;
-    if (!ok) {
-        fail("cannot write " + temporary);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        fail("cannot replace " + path);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    return ZPFileWrite::replaceFile(path, bytes, mode, error) == ZPFileWrite::Result::Written;
 }
 
 // ---------------------------------------------------------------------------------------
