@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "TempHome.h"
+#include <nlohmann/json.hpp>
+#include <fstream>
 
 #include <GLES2/gl2.h>
 #include <signal.h>
@@ -451,10 +454,6 @@ TEST_F(HostApplicationTest, LaunchActivateRunAndQuitInOrder)
 
 TEST_F(HostApplicationTest, RunJournalsStatesAndAppliesTheViewOptions)
 {
-    auto journal = std::make_shared<zptest::FakeJournal>();
-    zhost::Services replacement;
-    replacement.journal = journal;
-    zhost::installForTest(std::move(replacement));
     const zhost::SurfaceKind kindBefore = ZCEAGLView::getDefaultSurfaceKind();
     const float scaleBefore = ZCEAGLView::getMainScreenScale();
 
@@ -488,9 +487,11 @@ TEST_F(HostApplicationTest, RunJournalsStatesAndAppliesTheViewOptions)
     EXPECT_EQ(ZCEAGLView::getDefaultSurfaceKind(), kindBefore) << "the run's view settings outlived it";
     EXPECT_EQ(ZCEAGLView::getMainScreenScale(), scaleBefore);
 
+    // The run's own journal (HOME/Logs/journal.jsonl) also keeps its records in memory.
     std::vector<std::string> states;
-    for (const auto& record : journal->events("app.state"))
-        states.push_back(record.value("state", ""));
+    for (const auto& record : zhost::services().journal->records())
+        if (record.value("event", "") == "app.state")
+            states.push_back(record.value("state", ""));
     EXPECT_EQ(states, (std::vector<std::string>{"active", "inactive", "background", "terminate"}));
 }
 
@@ -788,4 +789,29 @@ TEST_F(HostApplicationTest, DueLocalNotificationsReachTheDelegateAndLinksUseTheH
     const auto delivered = std::count(log_.begin(), log_.end(), std::string("notification soon"));
     EXPECT_EQ(delivered, 1) << "delivered once, on the first check after it fell due";
     EXPECT_EQ(std::count(log_.begin(), log_.end(), std::string("notification later")), 0);
+}
+
+TEST_F(HostApplicationTest, JournalLinesGoToTheFileAndCarryFrameAndTime)
+{
+    const std::string chosen = zptest::processHome().file("run.jsonl");
+    EXPECT_EQ(runMain({"--headless", "--frames", "3", "--journal", chosen},
+                      std::make_unique<RecordingDelegate>(log_)),
+              0);
+    EXPECT_EQ(runMain({"--headless", "--frames", "2"}, std::make_unique<RecordingDelegate>(log_)), 0);
+
+    for (const std::string& path : {chosen, zptest::processHome().file("Logs/journal.jsonl")}) {
+        SCOPED_TRACE(path);
+        std::ifstream in(path);
+        ASSERT_TRUE(in.good());
+        std::vector<nlohmann::json> records;
+        for (std::string line; std::getline(in, line);)
+            records.push_back(nlohmann::json::parse(line));
+        ASSERT_FALSE(records.empty());
+        for (const auto& record : records) {
+            EXPECT_TRUE(record.contains("frame") && record["frame"].is_number_unsigned()) << record.dump();
+            EXPECT_TRUE(record.contains("t") && record["t"].is_number()) << record.dump();
+        }
+        EXPECT_EQ(records.front()["event"], "app.state");
+        EXPECT_EQ(records.back()["state"], "terminate");
+    }
 }

@@ -8,6 +8,7 @@
 #include "Foundation/ZPMessages.h"
 #include "Platform/Application.h"
 #include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/ZCEAGLView.h"
@@ -326,7 +327,17 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         facts.interfaceIdiom = options.tablet ? kIdiomTablet : kIdiomPhone;
         Services device;
         device.deviceInfo = makeLinuxDeviceInfo(facts);
-        installForTest(std::move(device));
+        install(std::move(device));
+    }
+
+    // The journal of platform side effects: --journal, else HOME/Logs/journal.jsonl.
+    {
+        std::string journalPath = options.value("journal");
+        if (journalPath.empty() && HostPaths::makePrivateFolder(HostPaths::logs()))
+            journalPath = HostPaths::logs() + "/journal.jsonl";
+        Services journal;
+        journal.journal = makeLinuxJournal(journalPath);
+        install(std::move(journal));
     }
 
     ViewSettings viewSettings(options);

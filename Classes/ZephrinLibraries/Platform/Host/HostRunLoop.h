@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,7 +75,7 @@ public:
     void runOnce();
 
     // Refreshes made so far (the number the next one will get).
-    std::uint64_t refreshCount() const { return refreshCount_; }
+    std::uint64_t refreshCount() const { return refreshCount_.load(std::memory_order_relaxed); }
     // Timestamp of the last refresh (seconds of host time), or -1 before the first.
     double lastRefreshTimestamp() const { return lastTimestamp_; }
     // True on the thread that ran the last iteration.
@@ -109,7 +111,8 @@ private:
 
     std::vector<IHostEventSource*> sources_;
 
-    std::uint64_t refreshCount_ = 0;
+    // Read from other threads (journal stamps); written by the loop thread only.
+    std::atomic<std::uint64_t> refreshCount_{0};
     std::int64_t lastTick_ = -1;  // refresh time in sixtieths of a second
     double lastTimestamp_ = -1.0;
     std::thread::id loopThread_;

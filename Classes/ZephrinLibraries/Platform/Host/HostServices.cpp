@@ -1,5 +1,8 @@
 #include "Platform/Host/HostServices.h"
 
+#include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostRunLoop.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -37,8 +40,16 @@ public:
     LinuxJournal(const LinuxJournal&) = delete;
     LinuxJournal& operator=(const LinuxJournal&) = delete;
 
-    void append(const nlohmann::json& record) override
+    void append(const nlohmann::json& given) override
     {
+        // Every record carries the display refresh and the host time it happened at.
+        nlohmann::json record = given;
+        if (record.is_object()) {
+            if (!record.contains("frame"))
+                record["frame"] = HostRunLoop::main().refreshCount();
+            if (!record.contains("t"))
+                record["t"] = HostClock::current()->now();
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         records_.push_back(record);
         if (records_.size() > kJournalMemoryLimit)
@@ -190,7 +201,7 @@ Services& services()
     return registry;
 }
 
-void installForTest(Services&& replacements)
+void install(Services&& replacements)
 {
     Services& registry = services();
     replaceIfSet(registry.journal, std::move(replacements.journal));
@@ -203,6 +214,11 @@ void installForTest(Services&& replacements)
     replaceIfSet(registry.mailComposer, std::move(replacements.mailComposer));
     replaceIfSet(registry.shareSheet, std::move(replacements.shareSheet));
     replaceIfSet(registry.localNotifications, std::move(replacements.localNotifications));
+}
+
+void installForTest(Services&& replacements)
+{
+    install(std::move(replacements));
 }
 
 std::shared_ptr<IJournal> makeLinuxJournal(const std::string& filePath)

@@ -223,6 +223,8 @@ Services& services();
 
 // Replaces every service that `replacements` sets; the others stay as they are. Meant to
 // run before any engine singleton has taken a service; holders of an earlier one keep it.
+void install(Services&& replacements);
+// The same, named for what tests do with it.
 void installForTest(Services&& replacements);
 
 // ---------------------------------------------------------------------------------------
