@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "Platform/Host/HostSurface.h"
+#include "XvfbServer.h"
+#include <SDL2/SDL.h>
 #include "TempHome.h"
 #include <nlohmann/json.hpp>
 #include <fstream>
@@ -814,4 +817,35 @@ TEST_F(HostApplicationTest, JournalLinesGoToTheFileAndCarryFrameAndTime)
         EXPECT_EQ(records.front()["event"], "app.state");
         EXPECT_EQ(records.back()["state"], "terminate");
     }
+}
+
+TEST_F(HostApplicationTest, ClosingTheWindowOfAnInteractiveRunTakesTheQuitPath)
+{
+    zptest::XvfbServer display;
+    std::unique_ptr<zhost::HostSurface> window;
+    bool hadInput = false;
+    auto delegate = std::make_unique<RecordingDelegate>(log_);
+    delegate->onLaunch = [&](const zhost::LaunchOptions&) {
+        zhost::SurfaceAttributes attrs;
+        attrs.kind = zhost::SurfaceKind::Window;
+        attrs.width = 160;
+        attrs.height = 120;
+        window = zhost::HostSurface::create(attrs);
+        hadInput = HostApplication::input() != nullptr;
+        return window != nullptr;
+    };
+    observeFrames([](std::uint64_t refresh) {
+        if (refresh == 10) {
+            SDL_Event quit {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    EXPECT_EQ(runMain({"--frames", "600"}, std::move(delegate)), 0);
+
+    EXPECT_TRUE(hadInput);
+    EXPECT_LT(refreshes_, 30u) << "the window's close ended the run";
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch", "active", "resign", "background", "terminate"}));
+    EXPECT_EQ(HostApplication::input(), nullptr);
+    window.reset();
 }

@@ -8,6 +8,9 @@
 #include "Foundation/ZPMessages.h"
 #include "Platform/Application.h"
 #include "Platform/Host/HostClock.h"
+#include "Platform/GLView.h"
+#include "Foundation/Core/Director.h"
+#include "Platform/Host/HostInput.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
@@ -271,6 +274,25 @@ void HostApplication::terminate()
 }
 
 namespace {
+// The interactive window's events: SDL input reaches the view the director draws into,
+// and closing or minimising the window drives the application's states.
+class WindowEvents final : public IHostEventSource {
+public:
+    void pollEvents(std::uint64_t refresh) override
+    {
+        zcore::Director* director = zcore::s_SharedDirector;
+        zcore::GLView* glView = director ? director->getOpenGLView() : nullptr;
+        input_.setView(glView ? static_cast<ZCEAGLView*>(glView->getEAGLView()) : nullptr);
+        input_.pollEvents(refresh);
+    }
+    HostInput& input() { return input_; }
+
+private:
+    HostInput input_;
+};
+
+WindowEvents* g_windowEvents = nullptr;
+
 // Local notifications fall due on the wall clock; looking once a second (60 refreshes) is
 // as often as their one-second resolution needs.
 void deliverDueNotifications(std::uint64_t refresh)
@@ -285,6 +307,11 @@ void deliverDueNotifications(std::uint64_t refresh)
         target->didReceiveLocalNotification(due.identifier);
 }
 }  // namespace
+
+HostInput* HostApplication::input()
+{
+    return g_windowEvents ? &g_windowEvents->input() : nullptr;
+}
 
 int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate> delegate)
 {
@@ -342,6 +369,13 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
 
     ViewSettings viewSettings(options);
     SignalHandlers signalHandlers;
+    std::unique_ptr<WindowEvents> windowEvents;
+    if (!options.headless) {
+        windowEvents = std::make_unique<WindowEvents>();
+        windowEvents->input().setFocusIsActive(options.has("focus-is-active"));
+        loop.addEventSource(windowEvents.get());
+        g_windowEvents = windowEvents.get();
+    }
     // Links the application opens go through the host's allow-listed opener.
     zcore::Application::setURLOpener([](const std::string& url) {
         const auto& opener = services().urlOpener;
@@ -383,6 +417,10 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     }
 
     zcore::Application::setURLOpener(nullptr);
+    if (windowEvents) {
+        loop.removeEventSource(windowEvents.get());
+        g_windowEvents = nullptr;
+    }
     app.running = false;
     app.delegate.reset();
     return exitCode;

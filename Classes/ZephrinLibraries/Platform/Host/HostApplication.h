@@ -12,6 +12,8 @@
 
 namespace zhost {
 
+class HostInput;
+
 using LaunchOptions = HostOptions;
 
 // The application delegate as the game's app controller implements it: launch, the state
@@ -85,6 +87,10 @@ public:
     // Loop thread: applies a host event to the state machine, calling the delegate and the
     // observers. Events that do not fit the state are ignored.
     static void handleEvent(HostEvent event);
+
+    // The interactive window's input while a windowed run is going on (null when headless
+    // or not running); the app's view controller hands it the view's text input.
+    static HostInput* input();
 
     // Any thread: ends the loop after the current iteration with this exit code.
     static void requestQuit(int exitCode = kExitOk);
