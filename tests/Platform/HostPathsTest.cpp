@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,7 +173,7 @@ TEST(HostPaths, BundleTakesItsVariableElseResourcesBesideTheProgramOrInTheSource
 
     environment.set("KALOVEX_BUNDLE", std::nullopt);
     const std::string beside = (fs::read_symlink("/proc/self/exe").parent_path() / "Resources").string();
-    const std::string inSources = (fs::path(ZP_SOURCE_DIR) / "Resources").string();
+    const std::string inSources = (fs::path(zptest::sourceDir()) / "Resources").string();
     const std::string found = HostPaths::bundle();
     EXPECT_TRUE(found == beside || found == inSources) << found;
     if (!fs::is_directory(beside) && fs::is_directory(inSources)) {

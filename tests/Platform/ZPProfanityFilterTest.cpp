@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,7 +204,7 @@ TEST_F(ZPProfanityFilterTest, ShippedListsAreWellFormedAndWork)
 {
     for (const char* name : {kWordFile, kScanFile, kWhiteFile}) {
         SCOPED_TRACE(name);
-        const std::filesystem::path source = std::filesystem::path(ZP_SOURCE_DIR) / "Resources" / name;
+        const std::filesystem::path source = std::filesystem::path(zptest::sourceDir()) / "Resources" / name;
         const std::string contents = ZPString::readFromFile(source.string());
         ASSERT_FALSE(contents.empty());
         EXPECT_EQ(contents.find('\r'), std::string::npos);

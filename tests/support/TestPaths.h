@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace zptest {
+
+// The checkout the tests were built from, and its shared test fixtures. Kept out of the
+// compile flags of every test file so a cache warmed in one checkout serves another.
+std::string sourceDir();
+std::string fixturesDir();
+
+}  // namespace zptest
