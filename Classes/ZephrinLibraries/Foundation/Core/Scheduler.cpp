@@ -248,21 +248,34 @@ void Scheduler::removeTimerAt(_hashSelectorEntry* entry, std::int64_t index)
 
 // -- Scheduler: scheduling timers -------------------------------------------------------
 
+// The target's entry; a new one takes the paused flag, an existing one keeps its own.
+_hashSelectorEntry* Scheduler::timerEntryFor(void* hashKey, bool paused)
+{
+    _hashSelectorEntry* entry = findTimerEntry(hashKey);
+    return entry ? entry : addTimerEntry(hashKey, paused);
+}
+
+// The first timer of the kind that is not exhausted and matches; scheduling again restarts it.
+template <typename TimerKind, typename Matches>
+TimerKind* Scheduler::findLiveTimer(_hashSelectorEntry* entry, Matches matches)
+{
+    if (!entry->timers)
+        return nullptr;
+    for (std::int64_t i = 0; i < entry->timers->used; ++i) {
+        auto* timer = dynamic_cast<TimerKind*>(entry->timers->entries[i]);
+        if (timer && !timer->isExhausted() && matches(timer))
+            return timer;
+    }
+    return nullptr;
+}
+
 void Scheduler::schedule(const ScheduleCallback& callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key)
 {
-    void* hashKey = keyFor(target);
-    _hashSelectorEntry* entry = findTimerEntry(hashKey);
-    if (!entry) {
-        entry = addTimerEntry(hashKey, paused);
-    } else {
-        for (std::int64_t i = 0; i < entry->timers->used; ++i) {
-            auto* timer = dynamic_cast<TimerTargetCallback*>(entry->timers->entries[i]);
-            if (timer && !timer->isExhausted() && timer->getKey() == key) {
-                timer->setupTimerWithInterval(interval, repeat, delay);
-                return;
-            }
-        }
+    _hashSelectorEntry* entry = timerEntryFor(keyFor(target), paused);
+    if (auto* live = findLiveTimer<TimerTargetCallback>(entry, [&](auto* t) { return t->getKey() == key; })) {
+        live->setupTimerWithInterval(interval, repeat, delay);
+        return;
     }
 
     auto* timer = new TimerTargetCallback();
@@ -279,18 +292,10 @@ void Scheduler::schedule(const ScheduleCallback& callback, void* target, float i
 void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval, unsigned int repeat, float delay,
                          bool paused)
 {
-    void* hashKey = keyFor(target);
-    _hashSelectorEntry* entry = findTimerEntry(hashKey);
-    if (!entry) {
-        entry = addTimerEntry(hashKey, paused);
-    } else {
-        for (std::int64_t i = 0; i < entry->timers->used; ++i) {
-            auto* timer = dynamic_cast<TimerTargetSelector*>(entry->timers->entries[i]);
-            if (timer && !timer->isExhausted() && timer->getSelector() == selector) {
-                timer->setupTimerWithInterval(interval, repeat, delay);
-                return;
-            }
-        }
+    _hashSelectorEntry* entry = timerEntryFor(keyFor(target), paused);
+    if (auto* live = findLiveTimer<TimerTargetSelector>(entry, [&](auto* t) { return t->getSelector() == selector; })) {
+        live->setupTimerWithInterval(interval, repeat, delay);
+        return;
     }
 
     auto* timer = new TimerTargetSelector();

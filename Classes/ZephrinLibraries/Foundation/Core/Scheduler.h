@@ -211,6 +211,9 @@ private:
 
     _hashSelectorEntry* findTimerEntry(const void* key) const;
     _hashSelectorEntry* addTimerEntry(void* key, bool paused);
+    _hashSelectorEntry* timerEntryFor(void* hashKey, bool paused);
+    template <typename TimerKind, typename Matches>
+    static TimerKind* findLiveTimer(_hashSelectorEntry* entry, Matches matches);
     void removeTimerEntry(_hashSelectorEntry* entry);
     // Removes the timer at index from the entry, keeping a pass in progress on track.
     void removeTimerAt(_hashSelectorEntry* entry, std::int64_t index);
