@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+
 #include <cctype>
 #include <csignal>
 #include <cstring>
@@ -226,38 +228,26 @@ TEST_F(SecureDictionary, SaveCutShortMidFileKeepsThePreviousFile)
     ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
     const std::string previousText = readFile(path);
 
-    // A child process saves under a file size limit far below the new value: with SIGXFSZ
-    // ignored the write fails as on a full disk, by default the signal kills the process
-    // in the middle of writing.
-    struct Case {
-        const char* name;
-        bool killed;
-    };
-    for (const Case& c : {Case{"full disk", false}, Case{"killed while writing", true}}) {
-        SCOPED_TRACE(c.name);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
-            const rlimit limit{512, 512};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+    // A child process saves under a file size limit far below the new value: the write
+    // either fails as on a full disk or the process is killed in the middle of writing.
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed while writing" : "full disk");
+        const zptest::ChildEnd end = zptest::runWithFileSizeLimit(512, killed, [&] {
             try {
                 ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", std::string(4096, 'x')}});
             } catch (const std::runtime_error& error) {
-                ::_exit(std::strcmp(error.what(), "unable to write file") == 0 ? 0 : 2);
+                return std::strcmp(error.what(), "unable to write file") == 0 ? 0 : 2;
             } catch (...) {
-                ::_exit(3);
+                return 3;
             }
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (c.killed) {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+            return 1;
+        });
+        if (killed) {
+            ASSERT_TRUE(end.signalled);
+            EXPECT_EQ(end.signal, SIGXFSZ);
         } else {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error raised, 2: wrong text, 3: wrong kind";
+            ASSERT_TRUE(end.exited);
+            EXPECT_EQ(end.exitCode, 0) << "1: no error raised, 2: wrong text, 3: wrong kind";
             EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
         }
         EXPECT_EQ(readFile(path), previousText);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FakeTextNode.h"
+
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -116,20 +118,7 @@ public:
     int stops = 0;
 };
 
-class FakeNode : public zcore::IMEDelegate {
-public:
-    bool canAttachWithIME() override { return true; }
-    bool canDetachWithIME() override { return true; }
-    void insertText(const char* text, std::size_t length) override { calls.push_back("insert:" + std::string(text, length)); }
-    void deleteBackward() override { calls.push_back("delete"); }
-    void controlKey(zcore::EventKeyboard::KeyCode key) override
-    {
-        calls.push_back("key:" + std::to_string(static_cast<int>(key)));
-    }
-    void keyboardDidShow(zcore::IMEKeyboardNotificationInfo&) override { calls.push_back("didShow"); }
-
-    std::vector<std::string> calls;
-};
+using FakeNode = zptest::FakeTextNode;
 
 // --- synthetic SDL events ---
 
@@ -414,8 +403,8 @@ TEST_F(HostInputTest, TextAndKeysReachTheAttachedNode)
     ASSERT_TRUE(node.attachWithIME());
     view->becomeFirstResponder();
     input->pollEvents(0);  // the loop notices the focus: the keyboard is shown
-    EXPECT_EQ(std::vector<std::string>{"didShow"}, node.calls);
-    node.calls.clear();
+    EXPECT_EQ((std::vector<std::string>{"willShow", "didShow"}), node.keyboardNames());
+    EXPECT_TRUE(node.calls.empty());
 
     input->handleEvent(text(SDL_TEXTEDITING, "ka"));
     input->handleEvent(text(SDL_TEXTINPUT, "\xE3\x81\x8B"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -244,32 +246,20 @@ TEST_F(HostKeychainFile, WriteCutShortMidFileKeepsTheOldItems)
     ASSERT_TRUE(keychain.set("kept", "unchanged"));
     ASSERT_TRUE(keychain.set("CurrentUser", "old"));
 
-    // A child process writes under a file size limit far below the new file: with SIGXFSZ
-    // ignored the write fails as on a full disk, by default the signal kills the process
-    // in the middle of writing.
-    struct Case {
-        const char* name;
-        bool killed;
-    };
-    for (const Case& c : {Case{"full disk", false}, Case{"killed while writing", true}}) {
-        SCOPED_TRACE(c.name);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
-            const rlimit limit{256, 256};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+    // A child process writes under a file size limit far below the new file: the write
+    // either fails as on a full disk or the process is killed in the middle of writing.
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed while writing" : "full disk");
+        const zptest::ChildEnd end = zptest::runWithFileSizeLimit(256, killed, [&] {
             HostKeychain writer(folder);
-            ::_exit(writer.set("CurrentUser", std::string(8192, 'n')) ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (c.killed) {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+            return writer.set("CurrentUser", std::string(8192, 'n')) ? 1 : 0;
+        });
+        if (killed) {
+            ASSERT_TRUE(end.signalled);
+            EXPECT_EQ(end.signal, SIGXFSZ);
         } else {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as stored";
+            ASSERT_TRUE(end.exited);
+            EXPECT_EQ(end.exitCode, 0) << "the failed write was reported as stored";
         }
         EXPECT_EQ(keychain.get("CurrentUser"), "old");
         EXPECT_EQ(keychain.get("kept"), "unchanged");

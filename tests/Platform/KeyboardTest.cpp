@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FakeTextNode.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,25 +36,7 @@ public:
     int stops = 0;
 };
 
-// A text-edit node as the dispatcher sees it.
-class FakeNode : public zcore::IMEDelegate {
-public:
-    bool canAttachWithIME() override { return true; }
-    bool canDetachWithIME() override { return true; }
-    void insertText(const char* text, std::size_t length) override { calls.push_back("insert:" + std::string(text, length)); }
-    void deleteBackward() override { calls.push_back("delete"); }
-    void controlKey(zcore::EventKeyboard::KeyCode key) override
-    {
-        calls.push_back("key:" + std::to_string(static_cast<int>(key)));
-    }
-    void keyboardWillShow(IMEKeyboardNotificationInfo& info) override { keyboard.push_back({"willShow", info}); }
-    void keyboardDidShow(IMEKeyboardNotificationInfo& info) override { keyboard.push_back({"didShow", info}); }
-    void keyboardWillHide(IMEKeyboardNotificationInfo& info) override { keyboard.push_back({"willHide", info}); }
-    void keyboardDidHide(IMEKeyboardNotificationInfo& info) override { keyboard.push_back({"didHide", info}); }
-
-    std::vector<std::string> calls;
-    std::vector<std::pair<std::string, IMEKeyboardNotificationInfo>> keyboard;
-};
+using FakeNode = zptest::FakeTextNode;
 
 // A GL view only for its viewport and scale.
 class ScaleGLView : public zcore::GLView {
