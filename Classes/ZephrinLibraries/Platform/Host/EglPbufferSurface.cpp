@@ -220,22 +220,83 @@ EGLContext createES2Context(EGLDisplay display, EGLConfig config)
     return eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
 }
 
-class EglPbufferSurface final : public HostSurface {
+// A pbuffer with an ES 2 context on the shared surfaceless display: what the headless
+// surface and a worker thread's context both are.
+class PbufferContext {
 public:
-    explicit EglPbufferSurface(const SurfaceAttributes& attrs) : HostSurface(attrs) {}
+    PbufferContext() = default;
+    PbufferContext(const PbufferContext&) = delete;
+    PbufferContext& operator=(const PbufferContext&) = delete;
 
-    ~EglPbufferSurface() override
+    ~PbufferContext()
     {
         if (display_ == EGL_NO_DISPLAY)
             return;
-        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_)
+        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (releaseThreadOnClose_)
+                eglReleaseThread();
+        }
         if (context_ != EGL_NO_CONTEXT)
             eglDestroyContext(display_, context_);
         if (surface_ != EGL_NO_SURFACE)
             eglDestroySurface(display_, surface_);
         SurfacelessDisplay::release();
     }
+
+    // Makes the pbuffer and its context and makes it current; `what` names it in the log.
+    bool open(const SurfaceAttributes& attrs, int width, int height, const std::string& what)
+    {
+        display_ = SurfacelessDisplay::acquire();
+        if (display_ == EGL_NO_DISPLAY)
+            return false;
+        EGLConfig config = chooseConfig(display_, attrs);
+        if (!config) {
+            ZPLogMessage("HostSurface: no EGL config for " + what);
+            return false;
+        }
+        const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
+        if (surface_ == EGL_NO_SURFACE) {
+            ZPLogMessage("HostSurface: no pbuffer of " + std::to_string(width) + "x" + std::to_string(height)
+                         + " for " + what + " (" + eglErrorText() + ")");
+            return false;
+        }
+        context_ = createES2Context(display_, config);
+        if (context_ == EGL_NO_CONTEXT) {
+            ZPLogMessage("HostSurface: no OpenGL ES 2 context for " + what + " (" + eglErrorText() + ")");
+            return false;
+        }
+        if (!makeCurrent()) {
+            ZPLogMessage("HostSurface: the OpenGL ES 2 context of " + what + " cannot be made current ("
+                         + eglErrorText() + ")");
+            return false;
+        }
+        return true;
+    }
+
+    bool makeCurrent()
+    {
+        eglBindAPI(EGL_OPENGL_ES_API);
+        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    }
+
+    // A worker thread gives its EGL thread state back when its context goes.
+    void releaseThreadOnClose() { releaseThreadOnClose_ = true; }
+
+    EGLDisplay display() const { return display_; }
+    EGLSurface surface() const { return surface_; }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    bool releaseThreadOnClose_ = false;
+};
+
+class EglPbufferSurface final : public HostSurface {
+public:
+    explicit EglPbufferSurface(const SurfaceAttributes& attrs) : HostSurface(attrs) {}
 
     bool open()
     {
@@ -244,53 +305,27 @@ public:
                          + std::to_string(attrs_.height));
             return false;
         }
-        display_ = SurfacelessDisplay::acquire();
-        if (display_ == EGL_NO_DISPLAY)
+        if (!pbuffer_.open(attrs_, attrs_.width, attrs_.height, "the requested colour and depth formats"))
             return false;
-        EGLConfig config = chooseConfig(display_, attrs_);
-        if (!config) {
-            ZPLogMessage("HostSurface: no EGL config for the requested colour and depth formats");
-            return false;
-        }
-        const EGLint surfaceAttribs[] = {EGL_WIDTH, attrs_.width, EGL_HEIGHT, attrs_.height, EGL_NONE};
-        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
-        if (surface_ == EGL_NO_SURFACE) {
-            ZPLogMessage("HostSurface: no pbuffer of " + std::to_string(attrs_.width) + "x"
-                         + std::to_string(attrs_.height) + " (" + eglErrorText() + ")");
-            return false;
-        }
-        context_ = createES2Context(display_, config);
-        if (context_ == EGL_NO_CONTEXT) {
-            ZPLogMessage("HostSurface: no OpenGL ES 2 context (" + eglErrorText() + ")");
-            return false;
-        }
-        if (!makeCurrent()) {
-            ZPLogMessage("HostSurface: the OpenGL ES 2 context cannot be made current (" + eglErrorText() + ")");
-            return false;
-        }
         loadGLExtensions();
         return true;
     }
 
     SurfaceKind kind() const override { return SurfaceKind::Pbuffer; }
 
-    bool makeCurrent() override
-    {
-        eglBindAPI(EGL_OPENGL_ES_API);
-        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
-    }
+    bool makeCurrent() override { return pbuffer_.makeCurrent(); }
 
     bool present() override
     {
         discardDepthBeforePresent();
-        return eglSwapBuffers(display_, surface_) == EGL_TRUE;
+        return eglSwapBuffers(pbuffer_.display(), pbuffer_.surface()) == EGL_TRUE;
     }
 
     void drawableSize(int& width, int& height) const override
     {
         EGLint w = 0, h = 0;
-        eglQuerySurface(display_, surface_, EGL_WIDTH, &w);
-        eglQuerySurface(display_, surface_, EGL_HEIGHT, &h);
+        eglQuerySurface(pbuffer_.display(), pbuffer_.surface(), EGL_WIDTH, &w);
+        eglQuerySurface(pbuffer_.display(), pbuffer_.surface(), EGL_HEIGHT, &h);
         width = w;
         height = h;
     }
@@ -298,68 +333,23 @@ public:
     float contentScale() const override { return 1.0f; }
 
 private:
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
+    PbufferContext pbuffer_;
 };
 
 class EglThreadContext final : public HostSurface::ThreadContext {
 public:
-    ~EglThreadContext() override
-    {
-        if (display_ == EGL_NO_DISPLAY)
-            return;
-        if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglReleaseThread();
-        }
-        if (context_ != EGL_NO_CONTEXT)
-            eglDestroyContext(display_, context_);
-        if (surface_ != EGL_NO_SURFACE)
-            eglDestroySurface(display_, surface_);
-        SurfacelessDisplay::release();
-    }
-
     bool open()
     {
-        display_ = SurfacelessDisplay::acquire();
-        if (display_ == EGL_NO_DISPLAY)
-            return false;
+        pbuffer_.releaseThreadOnClose();
         SurfaceAttributes attrs;
         attrs.depthFormat = SurfaceAttributes::kDepthNone;
-        EGLConfig config = chooseConfig(display_, attrs);
-        if (!config) {
-            ZPLogMessage("HostSurface: no EGL config for a thread context");
-            return false;
-        }
-        const EGLint surfaceAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttribs);
-        if (surface_ == EGL_NO_SURFACE) {
-            ZPLogMessage("HostSurface: no pbuffer for a thread context (" + eglErrorText() + ")");
-            return false;
-        }
-        context_ = createES2Context(display_, config);
-        if (context_ == EGL_NO_CONTEXT) {
-            ZPLogMessage("HostSurface: no OpenGL ES 2 context for a thread (" + eglErrorText() + ")");
-            return false;
-        }
-        if (!makeCurrent()) {
-            ZPLogMessage("HostSurface: a thread context cannot be made current (" + eglErrorText() + ")");
-            return false;
-        }
-        return true;
+        return pbuffer_.open(attrs, 1, 1, "a thread context");
     }
 
-    bool makeCurrent() override
-    {
-        eglBindAPI(EGL_OPENGL_ES_API);
-        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
-    }
+    bool makeCurrent() override { return pbuffer_.makeCurrent(); }
 
 private:
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
+    PbufferContext pbuffer_;
 };
 
 }  // namespace
