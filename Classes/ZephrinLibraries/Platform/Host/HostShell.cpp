@@ -240,14 +240,20 @@ std::string fileNameParameter(const std::string& name)
     return "filename*=UTF-8''" + encoded;
 }
 
-std::string mailDate(double wallTime)
+// A wall time in UTC, formatted with strftime.
+std::string utcText(double wallTime, const char* format)
 {
     const std::time_t seconds = static_cast<std::time_t>(wallTime);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &utc);
+    std::strftime(text, sizeof text, format, &utc);
     return text;
+}
+
+std::string mailDate(double wallTime)
+{
+    return utcText(wallTime, "%a, %d %b %Y %H:%M:%S +0000");
 }
 
 struct Attachment {
@@ -316,12 +322,7 @@ std::string formatMail(const MailMessage& message, const std::optional<Attachmen
 
 std::string mailFileName(double wallTime)
 {
-    const std::time_t seconds = static_cast<std::time_t>(wallTime);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    return std::string("mail-") + stamp + "-" + randomHex(4) + ".eml";
+    return "mail-" + utcText(wallTime, "%Y%m%d-%H%M%S") + "-" + randomHex(4) + ".eml";
 }
 
 nlohmann::json textOrNull(const std::string& text)
