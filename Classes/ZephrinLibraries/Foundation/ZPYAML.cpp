@@ -1,5 +1,7 @@
 #include "Foundation/ZPYAML.h"
 
+#include "Platform/ZPPlatform.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <cctype>
@@ -187,7 +189,7 @@ json ZPYAML::readYAMLFile(std::string name)
 json ZPYAML::readYAMLFileAtPath(std::string path)
 {
     try {
-        YAML::Node document = YAML::LoadFile(path);
+        YAML::Node document = ZPPlatform::loadYAMLFile(path);
         return convertNodeToJSON(document);
     } catch (const std::exception& error) {
         recordBadYAML(path, error.what());
