@@ -1,29 +1,22 @@
 #include "Platform/ZPProductCommandQueueBase.h"
 
-#include <atomic>
-#include <stdexcept>
-#include <string>
-
-#include "Foundation/ZPMessages.h"
+#include "Platform/ZPProductHook.h"
 
 namespace {
-std::atomic<ZPProductCommandQueueBase*> installedQueue{nullptr};
-const char* const kOutOfOrderInit = "Out of order init for manager. Crash is likely";
+constinit ZPProductHook<ZPProductCommandQueueBase> installedQueue;
 }  // namespace
 
 void ZPProductCommandQueueBase::setSharedManager(ZPProductCommandQueueBase* instance)
 {
-    installedQueue.store(instance);
+    installedQueue.install(instance);
 }
 
 ZPProductCommandQueueBase* ZPProductCommandQueueBase::sharedManager()
 {
-    ZPProductCommandQueueBase* queue = installedQueue.load();
-    if (queue == nullptr) {
-        // Alerts are silent here, so the log line is what a developer sees.
-        ZPAlertMessage(kOutOfOrderInit);
-        ZPLogMessage(kOutOfOrderInit);
-        throw std::logic_error(kOutOfOrderInit);
-    }
-    return queue;
+    return installedQueue.require();
+}
+
+ZPProductCommandQueueBase* ZPProductCommandQueueBase::sharedManagerIfInstalled()
+{
+    return installedQueue.peek();
 }

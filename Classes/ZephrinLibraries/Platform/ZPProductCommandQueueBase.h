@@ -16,6 +16,8 @@ public:
     // for manager. Crash is likely" and throws std::logic_error with that text rather than
     // hand out a null that every caller would dereference.
     static ZPProductCommandQueueBase* sharedManager();
+    // The installed instance or null, without a report (for code that can do without it).
+    static ZPProductCommandQueueBase* sharedManagerIfInstalled();
 
     // The game calls this itself every 30 s to send pending row changes.
     virtual void periodicSync() = 0;

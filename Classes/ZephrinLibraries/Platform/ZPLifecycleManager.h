@@ -1,0 +1,125 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Foundation/ZPNotificationManager.h"
+#include "Foundation/ZPSimpleTimer.h"
+#include "Platform/ZPLifecycleManagerSystem.h"
+
+// Takes the app through start-up and play sessions. Long-lived services join as systems;
+// one-off work joins as blocks in ten lists, each run at its own moment. This class holds
+// the systems, the lists and the session rules; the start-up stages drive the lists through
+// the queue and run operations below.
+//
+// Main thread only.
+class ZPLifecycleManager : public ZPNotificationConsumer {
+public:
+    using Block = std::function<void()>;
+    using DoneCheck = std::function<bool()>;
+    // The block lists only ever grow, and a deque never moves its elements when one is
+    // appended: the stage queues point into these lists, so a block registered while a
+    // queue is being worked off leaves every queued pointer valid.
+    template <class T>
+    using BlockList = std::deque<T>;
+
+    // An absence longer than this (in seconds) starts a new session.
+    static constexpr double kNewSessionAfterSeconds = 3600.0;
+
+    // The one instance, made on first use and never destroyed.
+    static ZPLifecycleManager* sharedManager();
+
+    ZPLifecycleManager(const ZPLifecycleManager&) = delete;
+    ZPLifecycleManager& operator=(const ZPLifecycleManager&) = delete;
+
+    // Registration: appends the block to its list (an empty block is refused with a log
+    // line). Meant for the launch phase, before the first start-up.
+    void addAppPreLaunchBlock(Block&& block);
+    void addAppPreLaunchOnlyOnceBlock(Block&& block);
+    void addAppPreLaunchDoneChecks(DoneCheck&& check);
+    void addAppLaunchBlock(Block&& block);
+    void addAppFinishLaunchBlock(Block&& block);
+    void addAppFinishLaunchOnlyOnceBlock(Block&& block);
+    void addStartSessionBlock(Block&& block);
+    void addPauseSessionBlock(Block&& block);
+    void addResumeSessionBlock(Block&& block);
+    void addBackgroundTaskBlock(Block&& block);
+
+    // The end of the game delegate's launch step: the launch blocks, then the first session.
+    // A second call does nothing (the launch blocks run once per process).
+    void applicationDidFinishLaunching();
+    // Runs the pause-session blocks, tells the systems and restarts the session timer.
+    void applicationDidEnterBackground();
+    // Starts a new session (after more than an hour away, or when one is pending) or
+    // resumes the previous one.
+    void applicationWillEnterForeground();
+
+    // "ApplicationDidFinishLaunch", "ApplicationDidEnterBackground" and
+    // "ApplicationWillEnterBackground" (the foreground operation); anything else is ignored.
+    void receiveNotification(std::string name, void* data) override;
+
+    // A reset is wanted; the start-up stages act on it at their next safe point.
+    void requestReset();
+
+    // What the start-up stages run, in the orders the lists and systems are kept in.
+    // reset() on every system.
+    void resetSystems();
+    // startup() on every system, stopping at the first that returns false; true when all started.
+    bool startupSystems();
+    // completeWithoutErrors() on every system.
+    void completeSystemsWithoutErrors();
+    // Refills preLaunchQueue: the pre-launch blocks, then, in the first pre-load of the
+    // process only, the once-only ones.
+    void queuePreLaunchBlocks();
+    // Runs and removes the first block of preLaunchQueue; false when the queue was empty.
+    bool runNextPreLaunchBlock();
+    // The done checks in order; the first false ends the pass and the result is false.
+    bool runPreLaunchDoneChecks();
+    // Refills finishLaunchQueue: in the first finish of the process the once-only blocks,
+    // then the finish blocks; sets finishLaunchQueueTotal.
+    void queueFinishLaunchBlocks();
+    // Runs and removes the first block of finishLaunchQueue; false when the queue was empty.
+    bool runNextFinishLaunchBlock();
+
+    // The lifecycle systems, in the order they are reset, started and informed. Assigned
+    // once by the game; never owned.
+    std::vector<ZPLifecycleManagerSystem*> systems;
+    // The start-up stage in progress, 0 to 5 (5: running).
+    int currentStage = 0;
+    bool resetRequested = false;
+    bool resetAllowed = true;
+    // No pre-load has run yet in this process.
+    bool firstPreLoad = true;
+    // Time since the last background or foreground transition.
+    ZPSimpleTimer sessionTimer;
+    // 1 when the next foreground transition starts a new session.
+    int newSessionPending = 0;
+
+    BlockList<Block> appPreLaunchBlocks;
+    BlockList<Block> appPreLaunchOnlyOnceBlocks;
+    BlockList<DoneCheck> appPreLaunchDoneChecks;
+    BlockList<Block> appLaunchBlocks;
+    BlockList<Block> appFinishLaunchBlocks;
+    BlockList<Block> appFinishLaunchOnlyOnceBlocks;
+    BlockList<Block> startSessionBlocks;
+    BlockList<Block> pauseSessionBlocks;
+    BlockList<Block> resumeSessionBlocks;
+    // Kept for the game's registrations; nothing in the lifecycle runs this list.
+    BlockList<Block> backgroundTaskBlocks;
+
+    // Blocks still to run, pointing into the lists above.
+    std::vector<Block*> preLaunchQueue;
+    std::vector<Block*> finishLaunchQueue;
+    int finishLaunchQueueTotal = 0;
+
+    // The once-only finish blocks have been queued in this process.
+    bool has_run = false;
+
+private:
+    ZPLifecycleManager();
+    ~ZPLifecycleManager() = default;
+
+    bool launched_ = false;
+};

@@ -1,0 +1,20 @@
+#include "Platform/ZPProductManager.h"
+
+#include "Platform/ZPProductHook.h"
+#include "Platform/ZPProductNodeFactoryBase.h"
+
+ZPProductManager* ZPProductManager::sharedManager()
+{
+    // Never destroyed: engine code may read it while the process ends.
+    static ZPProductManager* const instance = new ZPProductManager();
+    return instance;
+}
+
+ZPProductManager::ZPProductManager()
+{
+    // Made before the game installed its factory: report it and hold null until the game
+    // sets productNodeFactory itself, rather than fail the whole launch here.
+    productNodeFactory = ZPProductNodeFactoryBase::sharedManagerIfInstalled();
+    if (productNodeFactory == nullptr)
+        reportProductHookOutOfOrderInit();
+}

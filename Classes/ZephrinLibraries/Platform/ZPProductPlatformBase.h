@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+// The game's product services: crash reporter, push service, chat and store review page.
+// Operations the engine never calls belong to the interface too; the game calls them itself.
+// The bodies here do nothing and return empty texts, so a product without a service
+// overrides only what it has.
+class ZPProductPlatformBase {
+public:
+    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
+    static void setSharedManager(ZPProductPlatformBase* instance);
+    // The installed instance. Read before one is installed, it reports "Out of order init
+    // for manager. Crash is likely" and throws std::logic_error with that text.
+    static ZPProductPlatformBase* sharedManager();
+    // The installed instance or null, without a report (for code that can do without it).
+    static ZPProductPlatformBase* sharedManagerIfInstalled();
+
+    virtual void openChatApp(std::string url) { (void)url; }
+    virtual std::string getChatAuthorizeURL() { return {}; }
+    // A breadcrumb line for the crash reporter.
+    virtual void logCrashlytics(std::string line) { (void)line; }
+    virtual void setCrashReportUserID(std::string userID) { (void)userID; }
+    virtual void loginPushUser(std::string userID) { (void)userID; }
+    virtual void setPushEmail(std::string email) { (void)email; }
+    virtual void setPushSubscribedTag(bool subscribed) { (void)subscribed; }
+    virtual void setPushSplitTestTag(std::string splitTest) { (void)splitTest; }
+    // The review prompt's confirm button.
+    virtual void openWriteReviewPage() {}
+    virtual std::string getPendingPushText() { return {}; }
+    // The game calls this right after creating the object.
+    virtual void setup() {}
+    // From the platform set-up at launch.
+    virtual void productSpecificSetup() {}
+    // From a once-only pre-launch block.
+    virtual void productSpecificSetupAfterLaunchOnce() {}
+
+protected:
+    ZPProductPlatformBase() = default;
+    ZPProductPlatformBase(const ZPProductPlatformBase&) = default;
+    ZPProductPlatformBase& operator=(const ZPProductPlatformBase&) = default;
+    // Instances live until the process ends and are never deleted through the hook.
+    ~ZPProductPlatformBase() = default;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The game's keeper of the player's record. The engine reads only userData (crash records
+// start from a copy of it); the game fills the members whenever it ingests a server reply.
+class ZPProductUserManagerBase {
+public:
+    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
+    static void setSharedManager(ZPProductUserManagerBase* instance);
+    // The installed instance. Read before one is installed, it reports "Out of order init
+    // for manager. Crash is likely" and throws std::logic_error with that text.
+    static ZPProductUserManagerBase* sharedManager();
+    // The installed instance or null, without a report (for code that can do without it).
+    static ZPProductUserManagerBase* sharedManagerIfInstalled();
+
+    // The game calls this with the user record of server replies.
+    virtual void ingestNewUserData(nlohmann::json data) = 0;
+
+    std::string name;
+    std::string unconfirmedEmail;
+    std::string email;
+    double dateCreated = 0;
+    // The player's summary record, rebuilt by the game after every ingest.
+    nlohmann::json userData;
+
+protected:
+    ZPProductUserManagerBase() = default;
+    ZPProductUserManagerBase(const ZPProductUserManagerBase&) = default;
+    ZPProductUserManagerBase& operator=(const ZPProductUserManagerBase&) = default;
+    // Instances live until the process ends and are never deleted through the hook.
+    ~ZPProductUserManagerBase() = default;
+};
