@@ -1,0 +1,210 @@
+#include "Networking/ZPDownloadManager.h"
+
+#include <cctype>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+#include "Foundation/ZPMessages.h"
+#include "Networking/ZPNetworkThread.h"
+#include "ObjectStore/ZPFileManager.h"
+
+namespace {
+
+constexpr std::size_t MaxFileNameBytes = 200;
+// Packages are large and phones are slow; a stalled peer still frees its slot in the end.
+constexpr long DownloadConnectTimeoutMs = 15000;
+constexpr long DownloadTotalTimeoutMs = 10 * 60 * 1000;
+constexpr std::size_t MaxDownloadBytes = std::size_t(512) << 20;
+
+const char* const FailedText = "Failed to download file";
+
+bool isHttpsURL(const std::string& url)
+{
+    static const std::string scheme = "https://";
+    if (url.size() <= scheme.size())
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The path of a URL ("" when there is none), without its query and fragment.
+std::string urlPath(const std::string& url)
+{
+    const std::size_t schemeEnd = url.find("://");
+    const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t pathStart = url.find_first_of("/?#", authorityStart);
+    if (pathStart == std::string::npos || url[pathStart] != '/')
+        return "";
+    const std::size_t pathEnd = url.find_first_of("?#", pathStart);
+    return url.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
+}
+
+bool isAllowedNameCharacter(unsigned char c)
+{
+    return std::isalnum(c) || c == '.' || c == '_' || c == '+' || c == '@' || c == '-';
+}
+
+}  // namespace
+
+ZPDownloadManager* ZPDownloadManager::sharedManager()
+{
+    static ZPDownloadManager* const instance = new ZPDownloadManager();
+    return instance;
+}
+
+void ZPDownloadManager::downloadFilesAtURL(std::vector<std::string> urls, int priority, SuccessCallback onSuccess,
+                                           FailureCallback onFailure)
+{
+    if (urls.empty()) {
+        if (onFailure)
+            onFailure(nullptr, "No URLS");
+        return;
+    }
+
+    ZPDownloadQueue::Outcome refused;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& url : queue_.add(urls, priority, std::move(onSuccess), std::move(onFailure))) {
+            if (storagePathForURL(url).empty()) {
+                ZPLogMessage("Refusing to download a file without an https URL or a usable name: " + url);
+                refused.append(queue_.finish(url, false));
+            }
+        }
+    }
+    startWaitingDownloads();
+    if (!refused.empty()) {
+        // Never call back from inside the request: the caller may not be ready for it yet.
+        zcore::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+            [refused = std::move(refused)]() mutable { runCallbacks(std::move(refused)); });
+    }
+}
+
+void ZPDownloadManager::resetRequestTimeForFilesAtURL(std::vector<std::string> urls)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.resetRequestTime(urls);
+}
+
+void ZPDownloadManager::requestDownloadPause()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.setPaused(true);
+}
+
+void ZPDownloadManager::restartDownload()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.setPaused(false);
+    }
+    startWaitingDownloads();
+}
+
+std::string ZPDownloadManager::storageFileNameForURL(const std::string& url)
+{
+    const std::string path = percentDecoded(urlPath(url));
+    const std::string last = path.substr(path.rfind('/') + 1);
+    std::string name;
+    for (unsigned char c : last) {
+        if (!isAllowedNameCharacter(c))
+            continue;
+        if (c == '.' && (name.empty() || name.back() == '.'))
+            continue;  // no leading dot, no ".."
+        name += static_cast<char>(c);
+    }
+    if (name.size() > MaxFileNameBytes)
+        return "";
+    return name;
+}
+
+std::string ZPDownloadManager::storagePathForURL(const std::string& url)
+{
+    if (!isHttpsURL(url))
+        return "";
+    const std::string name = storageFileNameForURL(url);
+    if (name.empty())
+        return "";
+    return ZPFileManager::getStoragePathForFile(name);
+}
+
+void ZPDownloadManager::startWaitingDownloads()
+{
+    std::vector<std::string> toFetch;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (auto url = queue_.startNext())
+            toFetch.push_back(std::move(*url));
+    }
+    for (const std::string& url : toFetch)
+        fetch(url);
+}
+
+void ZPDownloadManager::fetch(const std::string& url)
+{
+    ZPNetworkRequest request;
+    request.url = url;
+    request.downloadPath = storagePathForURL(url);
+    request.connectTimeoutMs = DownloadConnectTimeoutMs;
+    request.totalTimeoutMs = DownloadTotalTimeoutMs;
+    request.maxResponseBytes = MaxDownloadBytes;
+    ZPNetworkThread::shared().submit(std::move(request), [this, url](const ZPNetworkResult& result) {
+        const bool succeeded = result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300;
+        if (!succeeded) {
+            ZPLogMessage("Download failed (" +
+                         (result.error.empty() ? "HTTP " + std::to_string(result.httpStatus) : result.error) +
+                         "): " + url);
+        }
+        fileFinished(url, succeeded);
+    });
+}
+
+void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
+{
+    ZPDownloadQueue::Outcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome = queue_.finish(url, succeeded);
+    }
+    startWaitingDownloads();
+    runCallbacks(std::move(outcome));
+}
+
+void ZPDownloadManager::runCallbacks(ZPDownloadQueue::Outcome outcome)
+{
+    for (const SuccessCallback& callback : outcome.succeeded)
+        callback(nullptr);
+    for (const FailureCallback& callback : outcome.failed)
+        callback(nullptr, FailedText);
+}

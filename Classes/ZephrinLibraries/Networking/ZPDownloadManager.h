@@ -1,0 +1,58 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Networking/ZPDownloadQueue.h"
+
+// Fetches files into the storage folder, at most two at a time, the most wanted first.
+//
+// Requests for the same set of URLs form one group: when its last file has arrived every
+// success callback of the group runs once with null; when one of its files fails every
+// failure callback runs once with (null, "Failed to download file"). Either way the group's
+// callbacks are then dropped. Callbacks run on the main thread.
+//
+// A file is stored under the last component of its URL's decoded path, cleaned to a flat
+// name (storageFileNameForURL). Two URLs whose paths end in the same name therefore land on
+// the same file: the later download replaces the earlier one. Only https URLs are fetched.
+class ZPDownloadManager {
+public:
+    using SuccessCallback = ZPDownloadQueue::SuccessCallback;
+    using FailureCallback = ZPDownloadQueue::FailureCallback;
+
+    // Made on first use and never destroyed.
+    static ZPDownloadManager* sharedManager();
+
+    // Queues the files. An empty list calls onFailure(null, "No URLS") at once. A file that
+    // cannot be fetched (not https, or no usable name) fails its groups on the main thread.
+    void downloadFilesAtURL(std::vector<std::string> urls, int priority, SuccessCallback onSuccess,
+                            FailureCallback onFailure);
+    // The queued files among these become the most recently requested of their priority.
+    void resetRequestTimeForFilesAtURL(std::vector<std::string> urls);
+    // No further download starts; running ones finish.
+    void requestDownloadPause();
+    // Clears the pause and starts waiting downloads.
+    void restartDownload();
+
+    // The flat file name a URL is stored under, or "" when it has none: the last component
+    // of the percent-decoded path, keeping only [A-Za-z0-9._+@-], without leading dots,
+    // with runs of dots made single, at most 200 bytes (longer names are refused, not cut).
+    static std::string storageFileNameForURL(const std::string& url);
+    // Where the file of an https URL is stored, or "" when it cannot be stored.
+    static std::string storagePathForURL(const std::string& url);
+
+    ZPDownloadManager(const ZPDownloadManager&) = delete;
+    ZPDownloadManager& operator=(const ZPDownloadManager&) = delete;
+
+private:
+    ZPDownloadManager() = default;
+
+    void startWaitingDownloads();
+    void fetch(const std::string& url);
+    void fileFinished(const std::string& url, bool succeeded);
+    static void runCallbacks(ZPDownloadQueue::Outcome outcome);
+
+    std::mutex mutex_;
+    ZPDownloadQueue queue_;
+};
