@@ -1,0 +1,53 @@
+#include "Networking/ZPCrashReportHelper.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSecureDictionary.h"
+#include "Networking/ZPMixpanelHelper.h"
+#include "Platform/ZPProductPlatformBase.h"
+#include "Platform/ZPProductUserManagerBase.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string dumpText(const json& value, int indent) {
+    return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) {
+    json record = json::object();
+    if (ZPProductUserManagerBase* users = ZPProductUserManagerBase::sharedManagerIfInstalled()) {
+        if (users->userData.is_object())
+            record = users->userData;
+        else if (!users->userData.is_null())
+            record["userData"] = users->userData;
+    }
+    const std::string key = "Crash_" + name;
+    record["key"] = key;
+    record["crash"] = std::move(data);
+    // Paths and parser messages may hold bytes that are not UTF-8; the record of one failure
+    // must not become a second one.
+    record = json::parse(dumpText(record, -1));
+
+    ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(ZPMixpanelHelper::withoutPersonalFields(record), 4));
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(kStoreKey, record);
+}
+
+void ZPCrashReportHelper::sendCrashReportDataFromFile() {
+    const json record = ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey);
+    // A damaged file loads as an empty object; it is cleared all the same.
+    if (record.is_object() && !record.empty()) {
+        const auto key = record.find("key");
+        const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
+        ZPMixpanelHelper::trackEvent(eventName, record);
+        if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
+            platform->logCrashlytics(dumpText(ZPMixpanelHelper::withoutPersonalFields(record), -1));
+    }
+    ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+}

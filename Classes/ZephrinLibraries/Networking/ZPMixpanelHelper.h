@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Events for the outside analytics service, posted form-encoded ("data=" + the event JSON)
+// to its track endpoint. The project token and the endpoint are settings in the environment
+// store; while either is empty analytics is off and nothing is sent. Personal fields never
+// leave the device.
+class ZPMixpanelHelper {
+public:
+    ZPMixpanelHelper() = delete;
+
+    // Environment store keys (any level) of the two settings.
+    static constexpr const char* kTokenKey = "ZP_Analytics_Token";
+    static constexpr const char* kEndpointKey = "ZP_Analytics_Endpoint";
+
+    // Posts the event "Error_" + name with the data as its properties; returns at once, the
+    // outcome is ignored.
+    static void logError(std::string name, nlohmann::json data);
+    // Posts an event under its full name (crash records go under their "key").
+    static void trackEvent(const std::string& eventName, const nlohmann::json& data);
+
+    // {"event": name, "properties": {the data's members, "token", "time" (server seconds),
+    // "distinct_id"}}, personal fields removed. Data that is not an object goes under "payload".
+    static nlohmann::json makeEvent(const std::string& eventName, const nlohmann::json& data, const std::string& token);
+
+    // A copy without the members "email", "lastIP", "discordID" and "name", at every depth.
+    static nlohmann::json withoutPersonalFields(const nlohmann::json& value);
+
+    // Who the events are about; the identity manager installs the current user's ID. Without
+    // one, the device identifier is used.
+    static void setDistinctIDProvider(std::function<std::string()> provider);
+};

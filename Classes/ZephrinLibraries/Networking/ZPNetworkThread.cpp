@@ -1,0 +1,384 @@
+#include "Networking/ZPNetworkThread.h"
+
+#include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+
+namespace {
+
+using Callback = std::function<void(const ZPNetworkResult&)>;
+
+std::mutex& caMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& caPath() {
+    static std::string path;
+    return path;
+}
+
+bool isHttpsURL(const std::string& url) {
+    static const char kScheme[] = "https://";
+    if (url.size() <= sizeof kScheme - 1)
+        return false;
+    for (std::size_t i = 0; i < sizeof kScheme - 1; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+            return false;
+    return true;
+}
+
+ZPNetworkResult failure(std::string text) {
+    ZPNetworkResult result;
+    result.error = std::move(text);
+    return result;
+}
+
+std::string tooLargeText(std::size_t limit) {
+    return "The reply is larger than " + std::to_string(limit) + " bytes";
+}
+
+}  // namespace
+
+struct ZPNetworkThread::Impl {
+    struct Transfer {
+        RequestID id = 0;
+        ZPNetworkRequest request;
+        Callback callback;
+        zcore::Scheduler* scheduler = nullptr;
+
+        CURL* easy = nullptr;
+        curl_slist* headers = nullptr;
+        std::string body;
+        std::FILE* file = nullptr;
+        std::string tempPath;
+        std::size_t received = 0;
+        bool tooLarge = false;
+        bool writeFailed = false;
+        char errorText[CURL_ERROR_SIZE] = {};
+
+        ~Transfer() {
+            if (easy)
+                curl_easy_cleanup(easy);
+            if (headers)
+                curl_slist_free_all(headers);
+            discardFile();
+        }
+
+        void discardFile() {
+            if (file) {
+                std::fclose(file);
+                file = nullptr;
+            }
+            if (!tempPath.empty()) {
+                std::remove(tempPath.c_str());
+                tempPath.clear();
+            }
+        }
+    };
+
+    CURLM* multi = nullptr;
+    std::thread worker;
+
+    std::mutex mutex;
+    std::list<std::unique_ptr<Transfer>> pending;  // submitted, not yet started
+    std::vector<RequestID> cancelled;
+    bool stopping = false;
+    std::atomic<RequestID> nextID{1};
+
+    std::list<std::unique_ptr<Transfer>> active;  // network thread only
+
+    // Hands the result to the main thread; the callback moves out, so it can run only once.
+    static void deliver(Callback callback, zcore::Scheduler* scheduler, ZPNetworkResult result) {
+        if (!callback || !scheduler)
+            return;
+        scheduler->performFunctionInMainThread(
+            [callback = std::move(callback), result = std::move(result)] { callback(result); });
+    }
+
+    static void deliver(Transfer& transfer, ZPNetworkResult result) {
+        deliver(std::move(transfer.callback), transfer.scheduler, std::move(result));
+    }
+
+    static size_t onData(char* data, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t bytes = size * count;
+        if (transfer->received + bytes > transfer->request.maxResponseBytes) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        transfer->received += bytes;
+        if (transfer->file) {
+            if (std::fwrite(data, 1, bytes, transfer->file) != bytes) {
+                transfer->writeFailed = true;
+                return 0;
+            }
+        } else {
+            transfer->body.append(data, bytes);
+        }
+        return bytes;
+    }
+
+    // Sets up the easy handle; an error text when the transfer cannot start.
+    std::string start(Transfer& transfer) {
+        const ZPNetworkRequest& request = transfer.request;
+        if (!request.downloadPath.empty()) {
+            std::error_code ignored;
+            const std::filesystem::path target(request.downloadPath);
+            if (target.has_parent_path())
+                std::filesystem::create_directories(target.parent_path(), ignored);
+            std::string temp = request.downloadPath + ".part-XXXXXX";
+            const int fd = mkstemp(temp.data());
+            if (fd < 0)
+                return "Cannot write the download file";
+            transfer.tempPath = temp;
+            transfer.file = fdopen(fd, "wb");
+            if (!transfer.file) {
+                close(fd);
+                return "Cannot write the download file";
+            }
+        }
+
+        CURL* easy = curl_easy_init();
+        if (!easy)
+            return "Cannot start the request";
+        transfer.easy = easy;
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        // Peer and host checks stay on: the request envelope carries the player's identity.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        {
+            std::lock_guard<std::mutex> lock(caMutex());
+            if (!caPath().empty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO, caPath().c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // Ending a request must not wait for a name lookup that hangs.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onData);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Kalovex/1.0");
+        if (request.downloadPath.empty())
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+
+        for (const std::string& header : request.headers)
+            transfer.headers = curl_slist_append(transfer.headers, header.c_str());
+        if (request.method == "POST") {
+            // No "100-continue" round trip: the server answers the whole body at once.
+            transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        }
+        if (transfer.headers)
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+            return "Cannot start the request";
+        return {};
+    }
+
+    ZPNetworkResult resultOf(Transfer& transfer, CURLcode code) {
+        ZPNetworkResult result;
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        result.httpStatus = status;
+        if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            result.error = tooLargeText(transfer.request.maxResponseBytes);
+        } else if (transfer.writeFailed) {
+            result.error = "Cannot write the download file";
+        } else if (code != CURLE_OK) {
+            result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+        }
+
+        if (transfer.file) {
+            const bool complete = result.error.empty() && status >= 200 && status < 300;
+            const bool flushed = std::fclose(transfer.file) == 0;
+            transfer.file = nullptr;
+            if (complete && flushed && std::rename(transfer.tempPath.c_str(), transfer.request.downloadPath.c_str()) == 0)
+                transfer.tempPath.clear();
+            else if (complete)
+                result.error = "Cannot write the download file";
+            transfer.discardFile();
+        } else {
+            result.body = std::move(transfer.body);
+        }
+        return result;
+    }
+
+    void finish(std::list<std::unique_ptr<Transfer>>::iterator it, ZPNetworkResult result) {
+        Transfer& transfer = **it;
+        if (transfer.easy)
+            curl_multi_remove_handle(multi, transfer.easy);
+        deliver(transfer, std::move(result));
+        active.erase(it);
+    }
+
+    void run() {
+        // A peer that closes early must not end the process with SIGPIPE.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+        for (;;) {
+            std::list<std::unique_ptr<Transfer>> starting;
+            std::vector<RequestID> cancels;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping)
+                    break;
+                starting.swap(pending);
+                cancels.swap(cancelled);
+            }
+            while (!starting.empty()) {
+                active.splice(active.end(), starting, starting.begin());
+                auto it = std::prev(active.end());
+                const std::string problem = start(**it);
+                if (!problem.empty())
+                    finish(it, failure(problem));
+            }
+            for (RequestID id : cancels)
+                for (auto it = active.begin(); it != active.end(); ++it)
+                    if ((*it)->id == id) {
+                        finish(it, failure("Cancelled"));
+                        break;
+                    }
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                Transfer* done = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&done));
+                const CURLcode code = message->data.result;
+                for (auto it = active.begin(); it != active.end(); ++it)
+                    if (it->get() == done) {
+                        finish(it, resultOf(*done, code));
+                        break;
+                    }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+
+        // Whatever is left ends with a failure, so every caller still hears back once.
+        while (!active.empty())
+            finish(active.begin(), failure("Cancelled: the network thread stopped"));
+    }
+};
+
+ZPNetworkThread::ZPNetworkThread() : impl_(std::make_unique<Impl>()) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    impl_->multi = curl_multi_init();
+    impl_->worker = std::thread([this] { impl_->run(); });
+}
+
+ZPNetworkThread::~ZPNetworkThread() {
+    shutdown();
+    curl_multi_cleanup(impl_->multi);
+    // libcurl's global state stays: other code may still use libcurl while statics go.
+}
+
+ZPNetworkThread& ZPNetworkThread::shared() {
+    static ZPNetworkThread instance;
+    return instance;
+}
+
+ZPNetworkThread::RequestID ZPNetworkThread::submit(ZPNetworkRequest request, std::function<void(const ZPNetworkResult&)> onMainThread) {
+    const RequestID id = impl_->nextID++;
+    zcore::Director* director = zcore::Director::getInstance();
+    zcore::Scheduler* scheduler = director ? director->getScheduler() : nullptr;
+
+    std::string problem;
+    if (!isHttpsURL(request.url))
+        problem = "Only https addresses are allowed";
+    else if (request.method != "GET" && request.method != "POST")
+        problem = "Unsupported request method";
+
+    auto transfer = std::make_unique<Impl::Transfer>();
+    transfer->id = id;
+    transfer->request = std::move(request);
+    transfer->callback = std::move(onMainThread);
+    transfer->scheduler = scheduler;
+    if (problem.empty()) {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping) {
+            problem = "Cancelled: the network thread stopped";
+        } else {
+            impl_->pending.push_back(std::move(transfer));
+        }
+    }
+    if (!problem.empty()) {
+        Impl::deliver(*transfer, failure(problem));
+        return id;
+    }
+    curl_multi_wakeup(impl_->multi);
+    return id;
+}
+
+void ZPNetworkThread::cancel(RequestID id) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        for (auto it = impl_->pending.begin(); it != impl_->pending.end(); ++it)
+            if ((*it)->id == id) {
+                Impl::deliver(**it, failure("Cancelled"));
+                impl_->pending.erase(it);
+                return;
+            }
+        impl_->cancelled.push_back(id);
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+void ZPNetworkThread::setCAFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(caMutex());
+    caPath() = path;
+}
+
+std::string ZPNetworkThread::caFile() {
+    std::lock_guard<std::mutex> lock(caMutex());
+    return caPath();
+}
+
+void ZPNetworkThread::shutdown() {
+    std::list<std::unique_ptr<Impl::Transfer>> notStarted;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping)
+            return;
+        impl_->stopping = true;
+        notStarted.swap(impl_->pending);
+    }
+    curl_multi_wakeup(impl_->multi);
+    if (impl_->worker.joinable())
+        impl_->worker.join();
+    for (auto& transfer : notStarted)
+        Impl::deliver(*transfer, failure("Cancelled: the network thread stopped"));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZPNetworkRequest {
+    std::string url;                     // https only; anything else fails at once
+    std::string method = "GET";          // "GET" or "POST"
+    std::vector<std::string> headers;    // "Name: value"
+    std::string body;
+    std::string downloadPath;            // non-empty: the body goes to this file (temporary file, renamed on success)
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 60000;
+    std::size_t maxResponseBytes = 8u << 20;
+};
+
+struct ZPNetworkResult {
+    long httpStatus = 0;                 // 0 when no reply arrived
+    std::string body;                    // empty for downloads to a file
+    std::string error;                   // transport error text, "" when a reply arrived
+};
+
+// One worker thread drives every transfer through libcurl's multi interface.
+class ZPNetworkThread {
+public:
+    using RequestID = std::uint64_t;
+
+    static ZPNetworkThread& shared();
+
+    // Runs on the one network thread; the callback runs exactly once, on the main thread
+    // (through the scheduler's performFunctionInMainThread).
+    RequestID submit(ZPNetworkRequest request, std::function<void(const ZPNetworkResult&)> onMainThread);
+
+    // Ends a request early: its callback runs once with the error "Cancelled". Does nothing
+    // for a request that has already finished.
+    void cancel(RequestID id);
+
+    // Trust store for peers: "" = the system store. Tests point it at their own CA.
+    static void setCAFile(const std::string& path);
+    static std::string caFile();
+
+    // Stops the worker; whatever is still waiting or in flight fails with a "Cancelled" error
+    // (each callback is still queued once), and later submits fail at once. Called at process
+    // exit; safe to call more than once.
+    void shutdown();
+
+    ZPNetworkThread(const ZPNetworkThread&) = delete;
+    ZPNetworkThread& operator=(const ZPNetworkThread&) = delete;
+    ~ZPNetworkThread();
+
+    struct Impl;
+
+private:
+    ZPNetworkThread();
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,32 @@
+#include "MainThreadPump.h"
+
+#include <thread>
+
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+
+namespace zptest {
+
+namespace {
+void pumpOnce() {
+    zcore::Director::getInstance()->getScheduler()->update(0.0f);
+}
+}  // namespace
+
+bool pumpMainThreadUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        pumpOnce();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void pumpMainThreadFor(std::chrono::milliseconds duration) {
+    pumpMainThreadUntil([] { return false; }, duration);
+}
+
+}  // namespace zptest

@@ -1,0 +1,594 @@
+#include "TestHttpsServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zptest {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return "";
+    const auto end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Runs the openssl command line; its output goes to a log file shown on failure.
+void runOpenssl(const std::string& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), "openssl");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const std::string logPath = folder + "/openssl.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("TestHttpsServer: cannot run openssl");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream log(logPath);
+        std::stringstream text;
+        text << log.rdbuf();
+        throw std::runtime_error("TestHttpsServer: openssl " + args[1] + " failed: " + text.str());
+    }
+}
+
+const char* kOpensslConfig = R"([req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = placeholder
+[v3_ca]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[v3_server]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = IP:127.0.0.1,DNS:localhost
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid,issuer
+[v3_wronghost]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:wrong.example
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid,issuer
+)";
+
+void makeCA(const std::string& folder, const std::string& name, const std::string& commonName) {
+    runOpenssl(folder, {"req", "-x509", "-config", folder + "/openssl.cnf", "-extensions", "v3_ca", "-newkey", "ec",
+                        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", folder + "/" + name + ".key",
+                        "-out", folder + "/" + name + ".pem", "-days", "2", "-subj", "/CN=" + commonName});
+}
+
+void makeServerCertificate(const std::string& folder, const std::string& caName, const std::string& extensions) {
+    runOpenssl(folder, {"req", "-new", "-config", folder + "/openssl.cnf", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", folder + "/server.key", "-out",
+                        folder + "/server.csr", "-subj", "/CN=127.0.0.1"});
+    runOpenssl(folder, {"x509", "-req", "-in", folder + "/server.csr", "-CA", folder + "/" + caName + ".pem", "-CAkey",
+                        folder + "/" + caName + ".key", "-CAcreateserial", "-out", folder + "/server.pem", "-days",
+                        "2", "-extfile", folder + "/openssl.cnf", "-extensions", extensions});
+}
+
+void blockSigpipeOnThisThread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+constexpr std::size_t kMaxRequestBytes = 64u << 20;
+
+}  // namespace
+
+std::map<std::string, std::string> TestHttpsServer::parseForm(const std::string& body) {
+    auto decode = [](const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '+') {
+                out += ' ';
+            } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                       std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string pair = body.substr(start, end - start);
+        if (!pair.empty()) {
+            const std::size_t equals = pair.find('=');
+            fields[decode(pair.substr(0, equals))] = equals == std::string::npos ? "" : decode(pair.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::string TestHttpsServer::Request::header(const std::string& name) const {
+    auto it = headers.find(lower(name));
+    return it == headers.end() ? "" : it->second;
+}
+
+struct TestHttpsServer::Impl {
+    struct Route {
+        enum class Kind { Reply, Handler, File, NeverAnswer } kind = Kind::Reply;
+        Reply reply;
+        Handler handler;
+        std::string filePath;
+        FileOptions fileOptions;
+        int served = 0;
+    };
+    struct Connection {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    std::string folder;
+    SSL_CTX* ctx = nullptr;
+    int listenFd = -1;
+    int port = 0;
+    int wakePipe[2] = {-1, -1};
+
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> silent{false};
+    std::thread acceptThread;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopSignal;
+    std::map<std::string, Route> routes;
+    std::vector<Request> requests;
+    std::list<Connection> connections;
+    std::vector<int> silentFds;
+    int current = 0;
+    int maxCurrent = 0;
+
+    // Sleeps, waking early when the server stops. False when stopping.
+    bool sleepFor(int ms) {
+        if (ms <= 0)
+            return !stopping;
+        std::unique_lock<std::mutex> lock(mutex);
+        stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
+        return !stopping;
+    }
+
+    // Waits until the socket is ready for what OpenSSL asked. False when stopping or the peer is gone.
+    bool waitFor(int fd, int sslError) {
+        pollfd p{fd, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+        while (!stopping) {
+            const int ready = poll(&p, 1, 50);
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+        return false;
+    }
+
+    // Runs an SSL call until it completes; returns its result (<= 0 on failure).
+    template <typename Call>
+    int sslRetry(SSL* ssl, int fd, Call call) {
+        for (;;) {
+            const int result = call();
+            if (result > 0)
+                return result;
+            const int error = SSL_get_error(ssl, result);
+            if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && waitFor(fd, error))
+                continue;
+            return result;
+        }
+    }
+
+    bool writeAll(SSL* ssl, int fd, const char* data, std::size_t size) {
+        while (size > 0) {
+            const int chunk = static_cast<int>(std::min<std::size_t>(size, 16384));
+            const int written = sslRetry(ssl, fd, [&] { return SSL_write(ssl, data, chunk); });
+            if (written <= 0)
+                return false;
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    bool readRequest(SSL* ssl, int fd, Request& request) {
+        std::string buffer;
+        char chunk[16384];
+        std::size_t headerEnd = std::string::npos;
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); });
+            if (got <= 0 || buffer.size() > kMaxRequestBytes)
+                return false;
+            buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+        std::istringstream head(buffer.substr(0, headerEnd));
+        std::string line;
+        std::getline(head, line);
+        std::istringstream requestLine(line);
+        std::string version;
+        requestLine >> request.method >> request.path >> version;
+        while (std::getline(head, line)) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos)
+                request.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
+        }
+        if (lower(request.header("expect")) == "100-continue") {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            if (!writeAll(ssl, fd, kContinue, sizeof kContinue - 1))
+                return false;
+        }
+        const std::size_t length = std::strtoull(request.header("content-length").c_str(), nullptr, 10);
+        if (length > kMaxRequestBytes)
+            return false;
+        request.body = buffer.substr(headerEnd + 4);
+        while (request.body.size() < length) {
+            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); });
+            if (got <= 0)
+                return false;
+            request.body.append(chunk, static_cast<std::size_t>(got));
+        }
+        request.body.resize(std::min(request.body.size(), length));
+        return true;
+    }
+
+    // Waits until the server stops or the peer closes the connection.
+    void holdUntilClosed(SSL* ssl, int fd) {
+        char byte;
+        while (!stopping) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, 50);
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (ready > 0) {
+                if (p.revents & (POLLHUP | POLLERR))
+                    return;
+                const int got = ssl ? SSL_read(ssl, &byte, 1) : static_cast<int>(recv(fd, &byte, 1, 0));
+                if (got == 0)
+                    return;
+                if (got < 0) {
+                    if (ssl) {
+                        const int error = SSL_get_error(ssl, got);
+                        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                            return;
+                    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    bool sendReply(SSL* ssl, int fd, const Reply& reply, std::size_t truncateAfter = static_cast<std::size_t>(-1)) {
+        if (!sleepFor(reply.delayBeforeHeadersMs))
+            return false;
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+        if (!reply.closeDelimited)
+            head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        head += "Connection: close\r\n";
+        for (const auto& header : reply.headers)
+            head += header + "\r\n";
+        head += "\r\n";
+        if (!writeAll(ssl, fd, head.data(), head.size()))
+            return false;
+        if (!sleepFor(reply.delayBeforeBodyMs))
+            return false;
+        const std::size_t bodyBytes = std::min(reply.body.size(), truncateAfter);
+        return writeAll(ssl, fd, reply.body.data(), bodyBytes);
+    }
+
+    void serve(int fd) {
+        blockSigpipeOnThisThread();
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        Request request;
+        if (sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }) > 0 && readRequest(ssl, fd, request)) {
+            const std::string route = request.path.substr(0, request.path.find('?'));
+            Route copy;
+            bool found = false;
+            int servedBefore = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                requests.push_back(request);
+                auto it = routes.find(route);
+                if (it != routes.end()) {
+                    found = true;
+                    servedBefore = it->second.served++;
+                    copy = it->second;
+                }
+            }
+            if (!found) {
+                {
+                Reply notFound;
+                notFound.status = 404;
+                notFound.body = "not found";
+                sendReply(ssl, fd, notFound);
+            }
+            } else {
+                switch (copy.kind) {
+                case Route::Kind::Reply:
+                    sendReply(ssl, fd, copy.reply);
+                    break;
+                case Route::Kind::Handler:
+                    sendReply(ssl, fd, copy.handler(request));
+                    break;
+                case Route::Kind::NeverAnswer:
+                    holdUntilClosed(ssl, fd);
+                    break;
+                case Route::Kind::File: {
+                    const FileOptions& options = copy.fileOptions;
+                    Reply reply;
+                    reply.delayBeforeHeadersMs = options.delayMs;
+                    if (options.failStatus != 0 && (options.failFirst < 0 || servedBefore < options.failFirst)) {
+                        reply.status = options.failStatus;
+                    } else {
+                        std::ifstream in(copy.filePath, std::ios::binary);
+                        std::stringstream content;
+                        content << in.rdbuf();
+                        reply.status = in ? 200 : 404;
+                        reply.body = content.str();
+                    }
+                    sendReply(ssl, fd, reply, options.truncateAfter);
+                    break;
+                }
+                }
+            }
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        close(fd);
+        std::lock_guard<std::mutex> lock(mutex);
+        --current;
+    }
+
+    void joinFinished(bool all) {
+        std::list<Connection> finished;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = connections.begin(); it != connections.end();) {
+                auto next = std::next(it);
+                if (all || it->done)
+                    finished.splice(finished.end(), connections, it);
+                it = next;
+            }
+        }
+        for (auto& connection : finished)
+            connection.thread.join();
+    }
+
+    void acceptLoop() {
+        blockSigpipeOnThisThread();
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        while (!stopping) {
+            const int ready = poll(fds, 2, 100);
+            joinFinished(false);
+            if (ready <= 0 || !(fds[0].revents & POLLIN))
+                continue;
+            const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++current;
+            maxCurrent = std::max(maxCurrent, current);
+            if (silent) {
+                silentFds.push_back(fd);
+                continue;
+            }
+            connections.emplace_back();
+            Connection& connection = connections.back();
+            connection.thread = std::thread([this, fd, &connection] {
+                serve(fd);
+                connection.done = true;
+            });
+        }
+    }
+};
+
+TestHttpsServer::TestHttpsServer(Certificate certificate) : impl_(std::make_unique<Impl>()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("TestHttpsServer: cannot make a temp folder");
+    impl_->folder = pattern;
+    const std::string& folder = impl_->folder;
+    std::ofstream(folder + "/openssl.cnf") << kOpensslConfig;
+    makeCA(folder, "ca", "Kalovex Test CA");
+    if (certificate == Certificate::OtherCA) {
+        makeCA(folder, "other-ca", "Kalovex Other CA");
+        makeServerCertificate(folder, "other-ca", "v3_server");
+    } else {
+        makeServerCertificate(folder, "ca", certificate == Certificate::WrongHost ? "v3_wronghost" : "v3_server");
+    }
+
+    impl_->ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(impl_->ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(impl_->ctx, (folder + "/server.pem").c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(impl_->ctx, (folder + "/server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("TestHttpsServer: cannot load the server certificate");
+
+    impl_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (impl_->listenFd < 0 || bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(impl_->listenFd, 128) != 0 ||
+        getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error(std::string("TestHttpsServer: cannot listen: ") + std::strerror(errno));
+    impl_->port = ntohs(address.sin_port);
+    if (pipe2(impl_->wakePipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("TestHttpsServer: cannot make a pipe");
+    impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
+}
+
+TestHttpsServer::~TestHttpsServer() {
+    stop();
+    if (impl_->ctx)
+        SSL_CTX_free(impl_->ctx);
+    std::error_code ignored;
+    std::filesystem::remove_all(impl_->folder, ignored);
+}
+
+void TestHttpsServer::stop() {
+    if (impl_->stopping.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopSignal.notify_all();
+    }
+    if (impl_->wakePipe[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] auto ignored = write(impl_->wakePipe[1], &byte, 1);
+    }
+    if (impl_->acceptThread.joinable())
+        impl_->acceptThread.join();
+    impl_->joinFinished(true);
+    for (int fd : impl_->silentFds)
+        close(fd);
+    impl_->silentFds.clear();
+    for (int fd : {impl_->listenFd, impl_->wakePipe[0], impl_->wakePipe[1]})
+        if (fd >= 0)
+            close(fd);
+    impl_->listenFd = impl_->wakePipe[0] = impl_->wakePipe[1] = -1;
+}
+
+int TestHttpsServer::port() const { return impl_->port; }
+
+std::string TestHttpsServer::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(impl_->port) + path;
+}
+
+std::string TestHttpsServer::caFile() const { return impl_->folder + "/ca.pem"; }
+
+std::string TestHttpsServer::folder() const { return impl_->folder; }
+
+void TestHttpsServer::setReply(const std::string& path, Reply reply) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto& route = impl_->routes[path];
+    route.kind = Impl::Route::Kind::Reply;
+    route.reply = std::move(reply);
+}
+
+void TestHttpsServer::setHandler(const std::string& path, Handler handler) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto& route = impl_->routes[path];
+    route.kind = Impl::Route::Kind::Handler;
+    route.handler = std::move(handler);
+}
+
+void TestHttpsServer::serveFile(const std::string& path, const std::string& filePath) {
+    serveFile(path, filePath, FileOptions{});
+}
+
+void TestHttpsServer::serveFile(const std::string& path, const std::string& filePath, FileOptions options) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto& route = impl_->routes[path];
+    route.kind = Impl::Route::Kind::File;
+    route.filePath = filePath;
+    route.fileOptions = options;
+    route.served = 0;
+}
+
+void TestHttpsServer::setNeverAnswer(const std::string& path) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->routes[path].kind = Impl::Route::Kind::NeverAnswer;
+}
+
+void TestHttpsServer::setSilent(bool silent) { impl_->silent = silent; }
+
+std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->requests;
+}
+
+std::size_t TestHttpsServer::requestCount() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->requests.size();
+}
+
+std::size_t TestHttpsServer::requestCount(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<std::size_t>(std::count_if(impl_->requests.begin(), impl_->requests.end(), [&](const Request& r) {
+        return r.path.substr(0, r.path.find('?')) == path;
+    }));
+}
+
+int TestHttpsServer::maxConcurrentConnections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->maxCurrent;
+}
+
+int TestHttpsServer::currentConnections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->current;
+}
+
+}  // namespace zptest
