@@ -11,6 +11,8 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPYAML.h"
+#include "Foundation/ZPSecureDictionary.h"
+#include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "TempHome.h"
 
@@ -235,6 +237,10 @@ TEST(ZPYAML, BadFileAtAPathIsRecordedAndRaisedAsAPlainException)
         EXPECT_NE(log.find("Crash_BadYAML"), std::string::npos) << log;
         EXPECT_NE(log.find("\"YAML_file_path\": " + json(path).dump()), std::string::npos) << log;
         EXPECT_NE(log.find("\"exception\": "), std::string::npos) << log;
+        // The record is kept for the next start, which sends it.
+        const json stored = ZPSecureDictionary::LoadSecureDictionaryWithKey(ZPCrashReportHelper::kStoreKey);
+        EXPECT_EQ(stored.value("key", ""), "Crash_BadYAML");
+        EXPECT_EQ(stored["crash"].value("YAML_file_path", ""), path);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
 
 using nlohmann::json;
@@ -91,10 +92,12 @@ json convertDocument(const YAML::Node& node)
 // in the form the reporter writes.
 void recordBadYAML(const std::string& path, const std::string& description)
 {
-    const json data = {{"YAML_file_path", path}, {"exception", description}};
-    // Paths and parser messages may hold bytes that are not UTF-8; they must not turn the
-    // report itself into a second failure.
-    ZPLogMessage("Logging Crash\nCrash_BadYAML\n" + data.dump(4, ' ', false, json::error_handler_t::replace));
+    try {
+        ZPCrashReportHelper::logCrashReportDataToFile(
+            "BadYAML", {{"YAML_file_path", path}, {"exception", description}});
+    } catch (const std::exception&) {
+        // A failed write of the record must not replace the loader's own failure.
+    }
 }
 
 bool isNumberCharacter(char c)
