@@ -28,6 +28,9 @@
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostShell.h"
 #include "Platform/Host/HostSurface.h"
+#include "Platform/ZPIAPManager.h"
+#include "Platform/ZPProductHook.h"
+#include "Platform/ZPProductPlatformBase.h"
 
 #ifndef ZP_APP_VERSION
 #define ZP_APP_VERSION "1.0"
@@ -526,10 +529,16 @@ void ZPPlatform::OSSpecificSetup()
     static std::atomic<bool> done{false};
     if (done.exchange(true))
         return;
+    // A product without its platform hook is reported; the platform's own set-up goes on.
+    if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerIfInstalled())
+        product->productSpecificSetup();
+    else
+        reportProductHookOutOfOrderInit();
     zhost::HostApplication::addObserver([](zhost::ApplicationNotification notification) {
         if (notification == zhost::ApplicationNotification::DidReceiveMemoryWarning)
             printLine("Low Memory Flush");
     });
+    ZPIAPManager::sharedZPIAPManager();
 }
 
 // ---------------------------------------------------------------------------------------

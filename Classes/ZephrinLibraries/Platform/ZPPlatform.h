@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@
 
 namespace YAML {
 class Node;
+}
+
+namespace zcore {
+class Vec3;
 }
 
 // The static facade through which the engine and the game reach the operating system.
@@ -108,9 +113,41 @@ public:
     // Delivered ones first, then the pending ones.
     static void removeAllScheduledLocalNotifications();
 
-    // At launch, from the application shell: the low-memory observer ("Low Memory Flush").
-    // Further calls do nothing.
+    // Device hardware, through the device manager.
+    // One vibration when the player's setting allows it; the duration is ignored.
+    static void vibrate(long duration);
+    static void setFlash(bool on, float level);
+    static void initializeFlash();
+    static void shutdownFlash();
+    static void initializeAccelerometer();
+    static void shutdownAccelerometer();
+    // In units of g; zero while no motion is followed.
+    static zcore::Vec3 getAccelerometerGravity();
+    static zcore::Vec3 getAccelerometerAcceleration();
+
+    // Store, through the store manager; products are named by base key ("coins100").
+    // True once the store has given the product's details.
+    static bool isProductValid(std::string baseKey);
+    static bool canMakePurchases();
+    // The product's display price in the user's locale, or "---" while the store has not
+    // given its details.
+    static std::string getCostStringForProduct(std::string baseKey);
+    // Buys the product behind the busy spinner; exactly one of the callbacks runs when the
+    // purchase ends (success, or failure with a message). An empty callback is skipped.
+    static void purchaseProduct(std::string baseKey, std::function<void()> success,
+                                std::function<void(std::string)> failure);
+    static void restorePurchases();
+    static void manageSubscription();
+    // Nothing to do on this platform: details are asked for once, when the app is ready.
+    static void refetchProductDetails();
+
+    // At launch, from the application shell: the product's own set-up, the low-memory
+    // observer ("Low Memory Flush") and the store manager. Further calls do nothing.
     static void OSSpecificSetup();
+    // Once per process, as a pre-launch block: the product's set-up after launch.
+    static void OSSpecificSetupAfterLaunchOnce();
+    // When the last launch blocks have run: asks the store for every product's details.
+    static void OSNotifyAppReady();
 
     // A new random UUID in its canonical text form.
     static std::string generateUUID();

@@ -14,6 +14,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
+#include "Platform/Host/HostStore.h"
 #include "Platform/ZCEAGLView.h"
 
 namespace zhost {
@@ -366,6 +367,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         journal.journal = makeLinuxJournal(journalPath);
         install(std::move(journal));
     }
+    // Purchases: the local store file only in development builds or with --dev-store.
+    HostStore::configure(options);
 
     ViewSettings viewSettings(options);
     SignalHandlers signalHandlers;

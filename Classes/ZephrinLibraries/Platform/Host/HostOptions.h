@@ -39,6 +39,9 @@ struct HostOptions {
     // The read-only resources: $KALOVEX_BUNDLE, else "Resources" beside the program.
     std::string bundle;
 
+    // --dev-store (with --store-file): purchases answered from a local store file even in a
+    // release build (HostStore.h); without it a release build makes no purchases.
+
     // Every option given, by name without the dashes: switches with "" as the value.
     // Options other parts of the host read (script, capture, journal ...) are found here.
     std::map<std::string, std::string> values;

@@ -1,0 +1,122 @@
+#include "Platform/ZPDeviceManager.h"
+
+#include <cmath>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Host/HostDevice.h"
+#include "Platform/Host/HostServices.h"
+#include "Platform/ZPEnvironmentManager.h"
+
+namespace {
+
+// The setting's value when it is a boolean; empty for a missing key or any other type.
+std::optional<bool> booleanSetting(const char* key)
+{
+    const nlohmann::json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
+    if (!value.is_boolean())
+        return std::nullopt;
+    return value.get<bool>();
+}
+
+zcore::Vec3 toVec3(const zhost::DeviceMotion::Axes& axes)
+{
+    return zcore::Vec3(static_cast<float>(axes.x), static_cast<float>(axes.y), static_cast<float>(axes.z));
+}
+
+}  // namespace
+
+ZPDeviceManager* ZPDeviceManager::sharedZPDeviceManager()
+{
+    static ZPDeviceManager* const instance = new ZPDeviceManager();
+    return instance;
+}
+
+ZPDeviceManager::~ZPDeviceManager()
+{
+    shutdownDeviceFlash();
+    shutdownMotionManager();
+}
+
+void ZPDeviceManager::initializeDeviceFlash()
+{
+    const std::optional<bool> setting = booleanSetting("ZP_Device_Flash");
+    if (!setting) {
+        useDeviceFlash_ = false;
+        return;
+    }
+    useDeviceFlash_ = *setting;
+    if (!useDeviceFlash_ || FlashInitialized)
+        return;
+    CaptureSession = true;
+    CaptureDevice = zhost::HostDevice::torch();
+    if (CaptureDevice && !CaptureDevice->supportsTorch())
+        CaptureDevice.reset();
+    if (!CaptureDevice)
+        return;  // nothing to light; the next set-up tries again
+    if (!CaptureDevice->start()) {
+        CaptureDevice.reset();
+        return;
+    }
+    FlashInitialized = true;
+}
+
+void ZPDeviceManager::setFlashTorchOn(bool on, float level)
+{
+    if (!useDeviceFlash_ || !FlashInitialized || !CaptureDevice)
+        return;
+    // Levels outside (0, 1] are refused by camera hardware; a bad one must not stop the game.
+    if (on && !(level > 0.0f))
+        on = false;
+    CaptureDevice->setTorch(on, on ? std::fmin(level, 1.0f) : 0.0f);
+}
+
+void ZPDeviceManager::shutdownDeviceFlash()
+{
+    if (!FlashInitialized)
+        return;
+    if (CaptureDevice) {
+        CaptureDevice->setTorch(false, 0.0f);
+        CaptureDevice->stop();
+    }
+    CaptureDevice.reset();
+    CaptureSession = false;
+    FlashInitialized = false;
+}
+
+void ZPDeviceManager::vibrateDevice()
+{
+    const std::optional<bool> setting = booleanSetting("ZP_Device_Vibrate");
+    if (!setting || !*setting)
+        return;
+    if (const std::shared_ptr<zhost::IVibrator> vibrator = zhost::services().vibrator)
+        vibrator->playSystemSound(zhost::kSystemSoundVibrate);
+}
+
+void ZPDeviceManager::initializeMotionManager()
+{
+    if (MotionManager)
+        MotionManager->stop();
+    MotionManager = zhost::HostDevice::makeMotionManager();
+    MotionManager->start();
+}
+
+void ZPDeviceManager::shutdownMotionManager()
+{
+    if (MotionManager)
+        MotionManager->stop();
+    MotionManager.reset();
+}
+
+zcore::Vec3 ZPDeviceManager::getGravityData() const
+{
+    const std::optional<zhost::DeviceMotion> motion = MotionManager ? MotionManager->deviceMotion() : std::nullopt;
+    return motion ? toVec3(motion->gravity) : zcore::Vec3();
+}
+
+zcore::Vec3 ZPDeviceManager::getUserAccelerationData() const
+{
+    const std::optional<zhost::DeviceMotion> motion = MotionManager ? MotionManager->deviceMotion() : std::nullopt;
+    return motion ? toVec3(motion->userAcceleration) : zcore::Vec3();
+}

@@ -1,0 +1,259 @@
+#include "Platform/ZPIAPManager.h"
+
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNotificationManager.h"
+#include "Platform/Host/HostRunLoop.h"
+#include "Platform/ZPPlatform.h"
+#include "Platform/ZPProduct.h"
+
+namespace {
+
+ZPIAPManager::Spinner& spinnerSlot()
+{
+    static ZPIAPManager::Spinner spinner;
+    return spinner;
+}
+
+void showSpinner()
+{
+    if (const auto& show = spinnerSlot().show)
+        show();
+}
+
+void hideSpinner()
+{
+    if (const auto& hide = spinnerSlot().hide)
+        hide();
+}
+
+bool endsPayment(int state)
+{
+    return state == zhost::kTransactionPurchased || state == zhost::kTransactionFailed
+           || state == zhost::kTransactionCancelled;
+}
+
+}  // namespace
+
+void ZPIAPManager::setSpinner(Spinner spinner)
+{
+    spinnerSlot() = std::move(spinner);
+}
+
+ZPIAPManager* ZPIAPManager::sharedZPIAPManager()
+{
+    static ZPIAPManager* const instance = new ZPIAPManager(zhost::HostStore::shared());
+    return instance;
+}
+
+ZPIAPManager::ZPIAPManager(std::shared_ptr<zhost::IStore> store)
+    : store_(store ? std::move(store) : zhost::HostStore::makeUnavailableStore()),
+      self_(std::make_shared<ZPIAPManager*>(this))
+{
+    currencyFormatter.setLocale(ZPCurrencyFormatter::currentLocaleName());
+    canMakePayments_ = store_->canMakePayments();
+    if (!canMakePayments_)
+        ZPAlertMessage("Device cannot make App Store purchases");
+    // Observed even when payments are off now: a payment the store allows later must still
+    // reach its handler, or its spinner and callbacks would wait for good.
+    std::weak_ptr<ZPIAPManager*> weak = self_;
+    store_->setTransactionObserver([weak](const zhost::TransactionUpdate& update) {
+        if (const std::shared_ptr<ZPIAPManager*> manager = weak.lock())
+            (*manager)->paymentQueueUpdatedTransaction(update);
+    });
+}
+
+ZPIAPManager::~ZPIAPManager()
+{
+    store_->setTransactionObserver(nullptr);
+}
+
+std::string ZPIAPManager::getIAPProductKeyWithBaseKey(const std::string& baseKey) const
+{
+    return ZPProduct::iAPPrefix + baseKey;
+}
+
+void ZPIAPManager::requestProductsWithIDs(const std::vector<std::string>& baseKeys)
+{
+    std::set<std::string> identifiers;
+    for (const std::string& baseKey : baseKeys)
+        identifiers.insert(getIAPProductKeyWithBaseKey(baseKey));
+    if (!canMakePayments_)
+        return;
+    completionHandler = [this](const std::vector<zhost::StoreProduct>&, const std::optional<std::string>&) {
+        ZPNotificationManager::sharedManager()->emitNotification(kProductsAvailableNotification, this);
+    };
+    std::weak_ptr<ZPIAPManager*> weak = self_;
+    store_->requestProducts(identifiers, [weak](const zhost::ProductsResponse& response) {
+        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
+        if (!manager)
+            return;
+        if (response.error) {
+            (*manager)->requestDidFail(*response.error);
+            return;
+        }
+        (*manager)->productsRequestDidReceiveResponse(response);
+        (*manager)->requestDidFinish();
+    });
+}
+
+void ZPIAPManager::productsRequestDidReceiveResponse(const zhost::ProductsResponse& response)
+{
+    for (const std::string& identifier : response.invalidIdentifiers)
+        availableProducts.erase(identifier);
+    if (!response.invalidIdentifiers.empty())
+        ZPLogMessage("Invalid product IDs count " + std::to_string(response.invalidIdentifiers.size()));
+    for (const zhost::StoreProduct& product : response.products)
+        availableProducts[product.identifier] = product;
+}
+
+void ZPIAPManager::requestDidFinish()
+{
+    std::vector<zhost::StoreProduct> products;
+    products.reserve(availableProducts.size());
+    for (const auto& entry : availableProducts)
+        products.push_back(entry.second);
+    std::weak_ptr<ZPIAPManager*> weak = self_;
+    zhost::HostRunLoop::main().post([weak, products = std::move(products)] {
+        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
+        if (!manager || !(*manager)->completionHandler)
+            return;
+        const CompletionHandler handler = (*manager)->completionHandler;
+        handler(products, std::nullopt);
+    });
+}
+
+void ZPIAPManager::requestDidFail(const std::string& error)
+{
+    ZPLogMessage("WARNING:  SKProductsRequest failed!" + error);
+    std::weak_ptr<ZPIAPManager*> weak = self_;
+    zhost::HostRunLoop::main().post([weak, error] {
+        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
+        if (!manager || !(*manager)->completionHandler)
+            return;
+        const CompletionHandler handler = (*manager)->completionHandler;
+        handler({}, error);
+    });
+}
+
+std::string ZPIAPManager::localizedPrice(const std::string& price, const std::string& localeName,
+                                         bool removeUnicodeCurrency, const std::string& currencyCode)
+{
+    // The locale is taken afresh each call, so a symbol replaced for one price never
+    // carries over to the next.
+    currencyFormatter.setLocale(localeName);
+    currencyFormatter.setCurrencyCode(currencyCode);
+    if (removeUnicodeCurrency && currencyFormatter.currencySymbol() != "$")
+        currencyFormatter.setCurrencySymbol(" " + currencyFormatter.internationalCurrencySymbol() + " ");
+    const std::string formatted = currencyFormatter.stringFromDecimal(price);
+    if (formatted.empty())
+        return "---";
+    if (currencyFormatter.localeIdentifier() == "en_US" || currencyFormatter.currencyCode().empty())
+        return formatted;
+    return formatted + " " + currencyFormatter.currencyCode();
+}
+
+bool ZPIAPManager::buyItemWithSuffix(const std::string& baseKey, ProgressHandler progressHandler)
+{
+    try {
+        if (!store_->canMakePayments())
+            return false;
+        const std::string identifier = getIAPProductKeyWithBaseKey(baseKey);
+        if (availableProducts.find(identifier) == availableProducts.end()) {
+            ZPShowMessage("There was an error trying to to find the product to purchase. Please restart and try again.",
+                          "Error Purchasing");
+            return false;
+        }
+        const zhost::PaymentId payment = store_->addPayment(identifier);
+        if (payment == 0) {
+            ZPAlertMessage("Invalid payment = " + identifier);
+            return false;
+        }
+        progressHandlers[payment] = std::move(progressHandler);
+        ZPLogMessage("Submitting payment");
+        return true;
+    } catch (const std::exception&) {
+        ZPShowMessage("There was an error trying to purchase. Please restart and try again.", "Error Purchasing");
+        return false;
+    }
+}
+
+void ZPIAPManager::buyItemWithSuffix(const std::string& baseKey, std::function<void()> success,
+                                     std::function<void(std::string)> fail)
+{
+    showSpinner();
+    // A payment reported in progress again after a state that took the spinner down must
+    // not take it down a second time.
+    auto spinnerUp = std::make_shared<bool>(true);
+    const auto hideOnce = [spinnerUp] {
+        if (*spinnerUp) {
+            *spinnerUp = false;
+            hideSpinner();
+        }
+    };
+    ProgressHandler handler = [success, fail, hideOnce](int state, const std::string& error) {
+        switch (state) {
+        case zhost::kTransactionPurchasing:
+            return;
+        case zhost::kTransactionPurchased:
+            if (success)
+                success();
+            break;
+        case zhost::kTransactionFailed:
+            ZPLogMessage("Purchase Error = " + error);
+            ZPShowMessage(error, "Purchase Failed");
+            if (fail)
+                fail(kPurchaseFailedMessage);
+            break;
+        case zhost::kTransactionCancelled:
+            ZPLogMessage("IAP Cancelled!");
+            if (fail)
+                fail(kPurchaseCancelledMessage);
+            break;
+        default:
+            break;
+        }
+        hideOnce();
+    };
+    if (sharedZPIAPManager()->buyItemWithSuffix(baseKey, std::move(handler)))
+        return;
+    // Nothing was submitted, so no outcome will come: the caller hears of the failure as it
+    // would of any other, on the main queue after this call has returned.
+    zhost::HostRunLoop::main().post([fail, hideOnce] {
+        if (fail)
+            fail(kPurchaseFailedMessage);
+        hideOnce();
+    });
+}
+
+void ZPIAPManager::buyItemWithSuffix(const std::string& baseKey)
+{
+    buyItemWithSuffix(baseKey, nullptr, nullptr);
+}
+
+void ZPIAPManager::paymentQueueUpdatedTransaction(const zhost::TransactionUpdate& update)
+{
+    const auto found = progressHandlers.find(update.payment);
+    if (found == progressHandlers.end())
+        return;
+    // Taken out before it runs: an ended payment is never reported twice, and the handler
+    // may itself start another purchase.
+    const ProgressHandler handler = found->second;
+    if (endsPayment(update.state))
+        progressHandlers.erase(found);
+    if (handler)
+        handler(update.state, update.error);
+}
+
+void ZPIAPManager::restoreNonConsumables()
+{
+    store_->restoreCompletedTransactions();
+}
+
+void ZPIAPManager::showManageSubscriptions()
+{
+    ZPPlatform::openURL(kManageSubscriptionsURL);
+}

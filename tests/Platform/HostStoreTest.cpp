@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FakeServices.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostOptions.h"
+#include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostStore.h"
+#include "Platform/ZPProduct.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+namespace {
+
+using zhost::HostStore;
+
+class HostStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
+        fakes_ = zptest::FakeServices::install();
+    }
+    void TearDown() override { zhost::HostClock::setCurrent(nullptr); }
+
+    static void pump(int iterations)
+    {
+        for (int i = 0; i < iterations; ++i)
+            zhost::HostRunLoop::main().runOnce();
+    }
+
+    static std::string writeFile(const std::string& name, const std::string& text)
+    {
+        const std::string path = zptest::processHome().file(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // Makes the store, keeping its log line out of the test output.
+    static std::shared_ptr<HostStore> quietStore(const nlohmann::json& document, std::string* log = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        auto store = std::make_shared<HostStore>(document, "test store");
+        const std::string text = testing::internal::GetCapturedStdout();
+        if (log)
+            *log = text;
+        return store;
+    }
+
+    static std::string id(const std::string& baseKey) { return ZPProduct::iAPPrefix + baseKey; }
+
+    zptest::FakeServices fakes_;
+};
+
+TEST_F(HostStoreTest, AFaultyStoreFileTakesNoPayments)
+{
+    struct Case {
+        const char* what;
+        std::string text;  // file content
+        const char* reason;  // part of the log line
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"products\": {", "is not valid JSON"},
+        {"not an object", "[1, 2]", "not a JSON object"},
+        {"no products", "{}", "\"products\" is missing"},
+        {"product not an object", R"({"products": {"coins100": "0.99"}})", "is not an object"},
+        {"no price", R"({"products": {"coins100": {}}})", "has no price"},
+        {"negative price", R"({"products": {"coins100": {"price": -1}}})", "has no price"},
+        {"exponent price", R"({"products": {"coins100": {"price": "1e3"}}})", "has no price"},
+        {"price with a comma", R"({"products": {"coins100": {"price": "0,99"}}})", "has no price"},
+        {"bad currency", R"({"products": {"coins100": {"price": "1", "currency": "usd"}}})", "three-letter"},
+        {"bad key", R"({"products": {"../coins": {"price": "1"}}})", "is not a base key"},
+        {"unknown result product", R"({"products": {"a": {"price": "1"}}, "results": {"b": "purchased"}})",
+         "not among the products"},
+        {"unknown result text", R"({"products": {"a": {"price": "1"}}, "results": {"a": "won"}})",
+         "is not purchased"},
+        {"unknown owned product", R"({"products": {"a": {"price": "1"}}, "owned": ["b"]})", "not among the products"},
+        {"invalid not a list", R"({"products": {"a": {"price": "1"}}, "invalid": "b"})", "is not a list"},
+        {"payments not a bool", R"({"products": {}, "canMakePayments": "yes"})", "canMakePayments"},
+        {"latency out of range", R"({"products": {}, "latencyFrames": -1})", "latencyFrames"},
+        {"request error a number", R"({"products": {}, "requestError": 5})", "requestError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("store.json", c.text);
+        testing::internal::CaptureStdout();
+        HostStore store(path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(store.loaded());
+        EXPECT_FALSE(store.canMakePayments());
+        EXPECT_EQ(store.addPayment(id("a")), 0u);
+        EXPECT_NE(log.find("HostStore: the store file " + path), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+
+    testing::internal::CaptureStdout();
+    HostStore missing(zptest::processHome().file("no-such-store.json"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(missing.canMakePayments());
+    EXPECT_NE(log.find("cannot be opened"), std::string::npos) << log;
+}
+
+TEST_F(HostStoreTest, AnOversizedFileIsRefused)
+{
+    const std::string path = writeFile("big.json", "{\"products\": {}, \"pad\": \"" + std::string(2u << 20, 'x') + "\"}");
+    testing::internal::CaptureStdout();
+    HostStore store(path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(store.loaded());
+    EXPECT_NE(log.find("larger than"), std::string::npos) << log;
+}
+
+TEST_F(HostStoreTest, RequestsAnswerOnTheMainQueueAfterTheLatency)
+{
+    auto store = quietStore({{"products", {{"coins100", {{"price", 0.99}, {"currency", "USD"}, {"title", "Coins"}}},
+                                           {"goldpass", {{"price", "4.99"}}}}},
+                             {"invalid", {"goldpass"}},
+                             {"latencyFrames", 3}});
+    ASSERT_TRUE(store->loaded()) << store->loadError();
+    int answers = 0;
+    zhost::ProductsResponse response;
+    store->requestProducts({id("coins100"), id("goldpass"), id("rubies80"), "com.other.app.coins100"},
+                           [&](const zhost::ProductsResponse& r) {
+                               ++answers;
+                               response = r;
+                           });
+    EXPECT_EQ(answers, 0) << "never inside the call";
+    pump(3);
+    EXPECT_EQ(answers, 0);
+    pump(2);
+    ASSERT_EQ(answers, 1);
+    ASSERT_EQ(response.products.size(), 1u);
+    EXPECT_EQ(response.products[0].identifier, id("coins100"));
+    EXPECT_EQ(response.products[0].price, "0.99");
+    EXPECT_EQ(response.products[0].currencyCode, "USD");
+    EXPECT_EQ(response.products[0].title, "Coins");
+    EXPECT_EQ(response.invalidIdentifiers.size(), 3u);
+    EXPECT_FALSE(response.error);
+    EXPECT_EQ(fakes_.journal->events("store.request").size(), 1u);
+}
+
+TEST_F(HostStoreTest, PaymentsReportProgressThenTheirOutcome)
+{
+    auto store = quietStore({{"products",
+                              {{"coins100", {{"price", "0.99"}}},
+                               {"goldpass", {{"price", "4.99"}}},
+                               {"rubies80", {{"price", "0.99"}}}}},
+                             {"results", {{"coins100", "purchased"}, {"goldpass", "failed:Card declined"}}}});
+    std::vector<zhost::TransactionUpdate> updates;
+    store->setTransactionObserver([&](const zhost::TransactionUpdate& update) { updates.push_back(update); });
+
+    const zhost::PaymentId first = store->addPayment(id("coins100"));
+    const zhost::PaymentId second = store->addPayment(id("goldpass"));
+    const zhost::PaymentId noResult = store->addPayment(id("rubies80"));
+    const zhost::PaymentId unknown = store->addPayment(id("everything1"));
+    EXPECT_TRUE(updates.empty());
+    pump(2);
+
+    struct Expected {
+        zhost::PaymentId payment;
+        int finalState;
+        std::string error;
+    };
+    const std::vector<Expected> expected = {
+        {first, zhost::kTransactionPurchased, ""},
+        {second, zhost::kTransactionFailed, "Card declined"},
+        {noResult, zhost::kTransactionFailed, "No result for rubies80 in the store file"},
+        {unknown, zhost::kTransactionFailed, "Unknown product " + id("everything1")},
+    };
+    ASSERT_EQ(updates.size(), 8u);
+    for (const Expected& e : expected) {
+        std::vector<zhost::TransactionUpdate> mine;
+        for (const auto& update : updates)
+            if (update.payment == e.payment)
+                mine.push_back(update);
+        ASSERT_EQ(mine.size(), 2u) << e.payment;
+        EXPECT_EQ(mine[0].state, zhost::kTransactionPurchasing);
+        EXPECT_EQ(mine[1].state, e.finalState);
+        EXPECT_EQ(mine[1].error, e.error);
+    }
+    EXPECT_EQ(fakes_.journal->events("store.payment").size(), 4u);
+}
+
+TEST_F(HostStoreTest, ResultsCanBeReplacedAtRunTime)
+{
+    auto store = quietStore({{"products", {{"coins100", {{"price", "0.99"}}}}}});
+    EXPECT_TRUE(store->setResult("coins100", "state:7"));
+    EXPECT_FALSE(store->setResult("coins100", "refunded"));
+    EXPECT_FALSE(store->setResult("coins100", "state:"));
+    EXPECT_FALSE(store->setResult("goldpass", "purchased")) << "not a product of the file";
+    std::vector<int> states;
+    store->setTransactionObserver([&](const zhost::TransactionUpdate& update) { states.push_back(update.state); });
+    store->addPayment(id("coins100"));
+    pump(2);
+    EXPECT_EQ(states, (std::vector<int>{zhost::kTransactionPurchasing, 7}));
+}
+
+TEST_F(HostStoreTest, AStoreThatIsGoneCallsNoOneBack)
+{
+    auto store = quietStore({{"products", {{"coins100", {{"price", "0.99"}}}}},
+                             {"results", {{"coins100", "purchased"}}},
+                             {"owned", {"coins100"}}});
+    int calls = 0;
+    store->setTransactionObserver([&](const zhost::TransactionUpdate&) { ++calls; });
+    store->addPayment(id("coins100"));
+    store->restoreCompletedTransactions();
+    store.reset();
+    pump(3);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HostStoreTest, ARestoreReportsTheOwnedProducts)
+{
+    auto store = quietStore({{"products", {{"goldpass", {{"price", "4.99"}}}, {"coins100", {{"price", "0.99"}}}}},
+                             {"owned", {"goldpass"}}});
+    std::vector<zhost::TransactionUpdate> updates;
+    store->setTransactionObserver([&](const zhost::TransactionUpdate& update) { updates.push_back(update); });
+    store->restoreCompletedTransactions();
+    pump(2);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].payment, 0u);
+    EXPECT_EQ(updates[0].productIdentifier, id("goldpass"));
+    EXPECT_EQ(updates[0].state, zhost::kTransactionRestored);
+}
+
+TEST_F(HostStoreTest, AFailingRequestGivesTheErrorAndNoProducts)
+{
+    auto store = quietStore({{"products", {{"coins100", {{"price", "0.99"}}}}}, {"requestError", "offline"}});
+    std::optional<zhost::ProductsResponse> response;
+    store->requestProducts({id("coins100")}, [&](const zhost::ProductsResponse& r) { response = r; });
+    pump(1);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->error, std::optional<std::string>("offline"));
+    EXPECT_TRUE(response->products.empty());
+}
+
+TEST_F(HostStoreTest, OnlyDevelopmentBuildsOrDevStoreReadTheFile)
+{
+    const std::string file = zptest::fixturesDir() + "/dev-store/basic.json";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool developmentBuild;
+        bool fromEnvironment;
+        bool canPay;
+        bool logsRefusal;
+    };
+    const std::vector<Case> cases = {
+        {"release, file named", {"--store-file", file}, false, false, false, true},
+        {"release, file in the environment", {}, false, true, false, true},
+        {"release, nothing named", {}, false, false, false, false},
+        {"release with --dev-store", {"--dev-store", "--store-file", file}, false, false, true, false},
+        {"release with --dev-store, file in the environment", {"--dev-store"}, false, true, true, false},
+        {"development build", {"--store-file", file}, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fromEnvironment)
+            setenv("KALOVEX_STORE_FILE", file.c_str(), 1);
+        zhost::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(zhost::HostOptions::parse(c.arguments, options, error)) << error;
+        testing::internal::CaptureStdout();
+        const std::shared_ptr<zhost::IStore> store = HostStore::storeFor(options, c.developmentBuild);
+        const std::string log = testing::internal::GetCapturedStdout();
+        unsetenv("KALOVEX_STORE_FILE");
+        EXPECT_EQ(store->canMakePayments(), c.canPay);
+        EXPECT_EQ(log.find("read only with --dev-store") != std::string::npos, c.logsRefusal) << log;
+        // A store that cannot pay makes no payment at all.
+        if (!c.canPay) {
+            EXPECT_EQ(store->addPayment(id("coins100")), 0u);
+        }
+    }
+}
+
+// What the store of a launched program can do, for the given command line.
+bool launchedStoreCanPay(std::vector<std::string> arguments)
+{
+    class Probe : public zhost::HostAppDelegate {
+    public:
+        explicit Probe(bool& canPay) : canPay_(canPay) {}
+        bool didFinishLaunching(const zhost::LaunchOptions&) override
+        {
+            canPay_ = HostStore::shared()->canMakePayments();
+            return true;
+        }
+
+    private:
+        bool& canPay_;
+    };
+    bool canPay = false;
+    std::vector<std::string> storage = {"Kalovex", "--headless", "--frames", "1"};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int exitCode = zhost::HostApplication::main(static_cast<int>(storage.size()), argv.data(),
+                                                      std::make_unique<Probe>(canPay));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitCode, 0);
+    zhost::HostRunLoop::main().reset();
+    return canPay;
+}
+
+TEST_F(HostStoreTest, TheProgramReadsTheStoreFileOnlyWithDevStoreInARelease)
+{
+    const std::string file = zptest::fixturesDir() + "/dev-store/basic.json";
+    EXPECT_EQ(launchedStoreCanPay({"--store-file", file}), HostStore::isDevelopmentBuild());
+    EXPECT_TRUE(launchedStoreCanPay({"--dev-store", "--store-file", file}));
+    EXPECT_FALSE(launchedStoreCanPay({"--dev-store", "--store-file", zptest::fixturesDir() + "/dev-store/malformed.json"}));
+}
+
+TEST_F(HostStoreTest, DevStoreIsASwitch)
+{
+    zhost::HostOptions options;
+    std::string error;
+    EXPECT_TRUE(zhost::HostOptions::parse({"--dev-store"}, options, error)) << error;
+    EXPECT_TRUE(options.has("dev-store"));
+    EXPECT_FALSE(zhost::HostOptions::parse({"--dev-store=yes"}, options, error));
+}
+
+TEST_F(HostStoreTest, TheDefaultStoreCannotPay)
+{
+    // Before the application configures one, the process has the store of a device that
+    // cannot make purchases.
+    const std::shared_ptr<zhost::IStore> store = HostStore::shared();
+    EXPECT_FALSE(store->canMakePayments());
+    int answers = 0;
+    store->requestProducts({id("coins100")}, [&](const zhost::ProductsResponse& response) {
+        ++answers;
+        EXPECT_EQ(response.invalidIdentifiers.size(), 1u);
+    });
+    pump(1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(store->addPayment(id("coins100")), 0u);
+}
+
+}  // namespace
