@@ -12,4 +12,9 @@ std::string fixturesDir()
     return ZP_TEST_FIXTURES_DIR;
 }
 
+std::string builtBundleDir()
+{
+    return ZP_BUILT_BUNDLE_DIR;
+}
+
 }  // namespace zptest

@@ -8,5 +8,8 @@ namespace zptest {
 // compile flags of every test file so a cache warmed in one checkout serves another.
 std::string sourceDir();
 std::string fixturesDir();
+// The app bundle the build assembles beside the program: copies of Resources/ plus the
+// generated "empty.db".
+std::string builtBundleDir();
 
 }  // namespace zptest

@@ -1,10 +1,13 @@
 #include "ObjectStore/ZPFileManager.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/ZPPlatform.h"
 
@@ -42,6 +45,96 @@ std::string backedUpFolder()
     return folder;
 }
 
+// folder + "/" + name, or "" (logged) for a name that climbs out of the folder.
+std::string inFolder(const std::string& folder, const std::string& fileName)
+{
+    if (climbsOut(fileName)) {
+        ZPLogMessage("Refused a storage file name that leaves its folder: " + fileName);
+        return std::string();
+    }
+    return folder + "/" + fileName;
+}
+
+// The canonical form of a path whose last components may not exist yet.
+std::string canonical(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+
+bool isInside(const std::string& path, const std::string& root)
+{
+    if (root.empty() || path.size() <= root.size())
+        return false;
+    return path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+// The "type+key+file" split of a full resource name: exactly three non-empty parts.
+bool splitFullName(const std::string& name, std::string& type, std::string& key, std::string& file)
+{
+    const std::size_t first = name.find('+');
+    if (first == std::string::npos)
+        return false;
+    const std::size_t second = name.find('+', first + 1);
+    if (second == std::string::npos || name.find('+', second + 1) != std::string::npos)
+        return false;
+    type = name.substr(0, first);
+    key = name.substr(first + 1, second - first - 1);
+    file = name.substr(second + 1);
+    return !type.empty() && !key.empty() && !file.empty();
+}
+
+// True for "name.ext" with a 3- or 4-character extension.
+bool hasShortExtension(const std::string& file)
+{
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::size_t length = file.size() - dot - 1;
+    return length == 3 || length == 4;
+}
+
+// Where the "@ZPnX" tag sits in name@ZPnX.ext: its start, or npos.
+std::size_t resolutionTagStart(const std::string& name, std::size_t extensionDot)
+{
+    if (extensionDot == std::string::npos || extensionDot < 5 || name[extensionDot - 1] != 'X')
+        return std::string::npos;
+    std::size_t digits = extensionDot - 1;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        --digits;
+    if (digits == extensionDot - 1 || digits < 3 || name.compare(digits - 3, 3, "@ZP") != 0)
+        return std::string::npos;
+    return digits - 3;
+}
+
+ZPZephrinObjectManager* storeOrShared(ZPZephrinObjectManager* store)
+{
+    return store ? store : ZPZephrinObjectManager::sharedManager();
+}
+
+constexpr const char* kFileTable = "ZPFileTable";
+
+// The file of a file-table row, from its own columns; "" when they do not make a plain name.
+std::string pathOfFileRow(const ZPRow& row)
+{
+    return ZPFileManager::pathForLocation(
+        row["location"], ZPFileManager::fileKeyFor(row["packageType"], row["packageKey"], row["fileName"]));
+}
+
+bool removeFileAt(const std::string& path)
+{
+    std::error_code error;
+    if (path.empty())
+        return true;
+    std::filesystem::remove(path, error);
+    if (error) {
+        ZPLogMessage("Could not remove " + path + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ZPFileManager::getBundlePath()
@@ -67,9 +160,166 @@ std::string ZPFileManager::getBundlePathForFile(std::string fileName)
 std::string ZPFileManager::getBackedUpStoragePathForFile(std::string fileName)
 {
     static const std::string folder = backedUpFolder();
-    if (climbsOut(fileName)) {
-        ZPLogMessage("Refused a storage file name that leaves its folder: " + fileName);
+    return inFolder(folder, fileName);
+}
+
+std::string ZPFileManager::getStoragePathForFile(std::string fileName)
+{
+    return inFolder(withoutTrailingSeparators(ZPPlatform::getNoBackupPath()), fileName);
+}
+
+std::string ZPFileManager::getPreviewPathForFile(std::string fileName)
+{
+    return inFolder(withoutTrailingSeparators(ZPPlatform::getPreviewPath()), fileName);
+}
+
+std::string ZPFileManager::getPathForResourceID(std::string resourceID)
+{
+    if (resourceID.empty())
+        return std::string();
+    if (resourceID[0] == '/') {
+        // A device path is honoured only inside the app's own folders.
+        const std::string path = canonical(resourceID);
+        for (const std::string& root : {getBundlePath(), ZPPlatform::getNoBackupPath(), ZPPlatform::getBackupPath(),
+                                        ZPPlatform::getPreviewPath()}) {
+            if (isInside(path, canonical(root)))
+                return resourceID;
+        }
+        ZPLogMessage("Refused a resource path outside the app's folders: " + resourceID);
         return std::string();
     }
-    return folder + "/" + fileName;
+    std::string type, key, file;
+    if (splitFullName(resourceID, type, key, file) && hasShortExtension(file))
+        return getPathForFile(file, type, key);
+    return getBundlePathForFile(resourceID);
+}
+
+std::string ZPFileManager::getPathForFile(std::string fileName, std::string packageType, std::string packageKey)
+{
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    for (const std::string& key : {packageKey, std::string("Default")}) {
+        const std::string fileKey = fileKeyFor(packageType, key, fileName);
+        if (!isPlainFileName(fileKey))
+            return std::string();
+        const ZPRow row = store->getPackageForType(kFileTable, fileKey);
+        if (row.exists) {
+            // The path comes from the location and the name asked for, never from stored text.
+            const std::string path = pathForLocation(row["location"], fileKey);
+            zcore::FileUtils* utils = zcore::FileUtils::getInstance();
+            if (!path.empty() && utils && utils->isFileExist(path))
+                return path;
+        }
+        if (packageKey == "Default")
+            break;
+    }
+    return std::string();
+}
+
+std::string ZPFileManager::getPathForFile(std::string fileName, std::string baseResourceID)
+{
+    std::string type, key;
+    if (!ZPZephrinObjectManager::getPackageKeyAndTypeForBaseResourceID(baseResourceID, type, key))
+        return std::string();
+    return getPathForFile(fileName, type, key);
+}
+
+std::string ZPFileManager::addOrChangeResolutionForResourceID(std::string resourceID, int multiplier)
+{
+    static const std::string kPNG = ".png";
+    if (resourceID.size() < kPNG.size() || resourceID.compare(resourceID.size() - kPNG.size(), kPNG.size(), kPNG) != 0)
+        return resourceID;
+    const std::size_t dot = resourceID.size() - kPNG.size();
+    const std::size_t tag = resolutionTagStart(resourceID, dot);
+    const std::string stem = resourceID.substr(0, tag == std::string::npos ? dot : tag);
+    return stem + "@ZP" + std::to_string(multiplier) + "X" + kPNG;
+}
+
+std::string ZPFileManager::removeResolutionSpecifyerForResourceID(std::string resourceID)
+{
+    const std::size_t dot = resourceID.rfind('.');
+    const std::size_t tag = resolutionTagStart(resourceID, dot);
+    if (tag == std::string::npos)
+        return resourceID;
+    return resourceID.substr(0, tag) + resourceID.substr(dot);
+}
+
+bool ZPFileManager::addFileForBaseResourceID(std::string baseResourceID, bool backedUp, std::string fullName,
+                                             ZPZephrinObjectManager* store)
+{
+    const std::size_t plus = baseResourceID.find('+');
+    if (plus == std::string::npos || plus == 0 || plus + 1 == baseResourceID.size() ||
+        baseResourceID.find('+', plus + 1) != std::string::npos) {
+        ZPAlertMessage("Attempted to add invalid base resource ID to file manager");
+        return false;
+    }
+    const std::string type = baseResourceID.substr(0, plus);
+    const std::string key = baseResourceID.substr(plus + 1);
+    const std::size_t last = fullName.rfind('+');
+    const std::string fileName = last == std::string::npos ? fullName : fullName.substr(last + 1);
+    const std::string fileKey = fileKeyFor(type, key, fileName);
+    if (fileName.empty() || !isPlainFileName(fileKey)) {
+        ZPLogMessage("Refused to record a file that is not a plain file name: " + fullName);
+        return false;
+    }
+    return storeOrShared(store)->setRowValue(ZPRow(kFileTable, {{"fileKey", fileKey},
+                                                                {"fileName", fileName},
+                                                                {"packageType", type},
+                                                                {"packageKey", key},
+                                                                {"location", backedUp ? "D" : "S"}}));
+}
+
+bool ZPFileManager::removeFileForFullName(std::string fullName, ZPZephrinObjectManager* store)
+{
+    std::string type, key, file;
+    if (!splitFullName(fullName, type, key, file) || !isPlainFileName(fullName)) {
+        ZPAlertMessage("Attempted to remove a file without a package type and key: " + fullName);
+        return false;
+    }
+    store = storeOrShared(store);
+    const ZPRow row = store->getPackageForType(kFileTable, fullName);
+    const std::string location = row.exists ? row["location"] : std::string("S");
+    const bool removed = removeFileAt(pathForLocation(location, fullName));
+    return store->deleteRow(kFileTable, fullName) && removed;
+}
+
+bool ZPFileManager::removeAllFilesForPackageKey(std::string packageKey, std::string packageType,
+                                                ZPZephrinObjectManager* store)
+{
+    store = storeOrShared(store);
+    bool ok = true;
+    store->beginTransaction();
+    const std::vector<ZPRow> rows =
+        store->getPackagesForTypeWhere(kFileTable, "packageType = ? AND packageKey = ?", {packageType, packageKey});
+    for (const ZPRow& row : rows) {
+        ok = removeFileAt(pathOfFileRow(row)) && ok;
+        ok = store->deleteRow(kFileTable, row["fileKey"]) && ok;
+    }
+    store->endTransaction();
+    return ok;
+}
+
+std::string ZPFileManager::pathForLocation(const std::string& location, const std::string& fileName)
+{
+    if (!isPlainFileName(fileName))
+        return std::string();
+    if (location == "S")
+        return getStoragePathForFile(fileName);
+    if (location == "D")
+        return getBackedUpStoragePathForFile(fileName);
+    if (location == "B")
+        return getBundlePath() + "/Packages/" + fileName;
+    return std::string();
+}
+
+bool ZPFileManager::isPlainFileName(const std::string& fileName)
+{
+    if (fileName.empty() || fileName.size() > 255 || fileName == "." || fileName == "..")
+        return false;
+    return fileName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string ZPFileManager::fileKeyFor(const std::string& packageType, const std::string& packageKey,
+                                      const std::string& fileName)
+{
+    return packageType + "+" + packageKey + "+" + fileName;
 }

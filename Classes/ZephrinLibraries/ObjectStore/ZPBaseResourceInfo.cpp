@@ -1,0 +1,229 @@
+#include "ObjectStore/ZPBaseResourceInfo.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSystem.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageData.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+
+using nlohmann::json;
+
+namespace {
+
+// A third part that reads as a number as a whole ("12.5", "8", "1e1"); words such as "inf"
+// or "nan" are cluster names.
+bool isNumericPart(const std::string& part)
+{
+    const char first = part.front();
+    if (!((first >= '0' && first <= '9') || first == '.' || first == '-'))
+        return false;
+    double ignored = 0.0;
+    const char* end = part.data() + part.size();
+    const auto result = std::from_chars(part.data(), end, ignored);
+    return result.ptr == end && (result.ec == std::errc() || result.ec == std::errc::result_out_of_range);
+}
+
+// Appends the ID to the text, cut to 200 bytes: IDs come from outside.
+void appendShortened(std::string& text, const std::string& id)
+{
+    text.append(id, 0, 200);
+    if (id.size() > 200)
+        text.append("...");
+}
+
+}  // namespace
+
+ZPBaseResourceInfo::ZPBaseResourceInfo() = default;
+
+ZPBaseResourceInfo::ZPBaseResourceInfo(std::string resourceID)
+{
+    if (resourceID.empty())
+        return;
+    std::string parts[3];
+    std::size_t count = 0;
+    std::size_t start = 0;
+    bool wellFormed = true;
+    while (wellFormed) {
+        const std::size_t plus = resourceID.find('+', start);
+        const std::size_t end = plus == std::string::npos ? resourceID.size() : plus;
+        if (count == 3 || end == start) {
+            wellFormed = false;  // a fourth part or an empty one
+            break;
+        }
+        parts[count++] = resourceID.substr(start, end - start);
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
+    }
+    if (!wellFormed || count < 2) {
+        std::string message = "ZPBaseResourceInfo: poorly formatted resource ID: ";
+        appendShortened(message, resourceID);
+        ZPLogMessage(message);
+        ZPAlertMessage(message);
+        return;
+    }
+    type_ = std::move(parts[0]);
+    name_ = std::move(parts[1]);
+    if (count == 3) {
+        if (isNumericPart(parts[2]))
+            idPixelsPerMillimeter_ = ZPPackageData::parsePixelsPerMillimeter(parts[2]);
+        else
+            cluster_ = std::move(parts[2]);
+    }
+    valid_ = true;
+}
+
+std::string ZPBaseResourceInfo::getBaseResourceID() const
+{
+    return valid_ ? type_ + "+" + name_ : std::string();
+}
+
+std::string ZPBaseResourceInfo::getPackageType() const
+{
+    return type_;
+}
+
+std::string ZPBaseResourceInfo::getPackageName() const
+{
+    return name_;
+}
+
+std::string ZPBaseResourceInfo::getClusterName() const
+{
+    return cluster_;
+}
+
+bool ZPBaseResourceInfo::isValid() const
+{
+    return valid_;
+}
+
+const ZPRow& ZPBaseResourceInfo::row() const
+{
+    if (!row_) {
+        // The store is only asked about well-formed IDs.
+        row_ = valid_ ? ZPZephrinObjectManager::sharedManager()->getPackageForType(type_, name_) : ZPRow();
+    }
+    return *row_;
+}
+
+bool ZPBaseResourceInfo::doesExist() const
+{
+    return row().exists;
+}
+
+ZPRow ZPBaseResourceInfo::getPackage() const
+{
+    return row();
+}
+
+void ZPBaseResourceInfo::reloadPackage()
+{
+    row_.reset();
+    rowPixelsPerMillimeter_.reset();
+}
+
+json ZPBaseResourceInfo::getRawPackageData() const
+{
+    if (!valid_) {
+        ZPLogMessage("ZPBaseResourceInfo: no package data for an empty resource ID");
+        return json::object();
+    }
+    const std::string path = ZPFileManager::getPathForFile(ZPPackageData::kDataFileName, type_, name_);
+    if (path.empty()) {
+        ZPLogMessage("ZPBaseResourceInfo: no " + std::string(ZPPackageData::kDataFileName) + " for " +
+                     getBaseResourceID());
+        return json::object();
+    }
+    json data;
+    std::string error;
+    if (!ZPPackageData::loadFile(path, data, &error)) {
+        ZPLogMessage("ZPBaseResourceInfo: refused the package data of " + getBaseResourceID() + ": " + error);
+        return json::object();
+    }
+    if (!data.is_object()) {
+        if (!data.is_null())
+            ZPLogMessage("ZPBaseResourceInfo: the package data of " + getBaseResourceID() + " is not a map");
+        return json::object();
+    }
+    return data;
+}
+
+float ZPBaseResourceInfo::getPixelsPerMillimeter() const
+{
+    if (idPixelsPerMillimeter_ != 0.0f)
+        return idPixelsPerMillimeter_;
+    if (!rowPixelsPerMillimeter_)
+        rowPixelsPerMillimeter_ = ZPPackageData::parsePixelsPerMillimeter(row()["pixelsPerMillimeter"]);
+    return *rowPixelsPerMillimeter_;
+}
+
+std::string ZPBaseResourceInfo::getClusterIDStringForCluster(std::string clusterName) const
+{
+    return getBaseResourceID() + "+" + clusterName;
+}
+
+int ZPBaseResourceInfo::getResourceResolutionMultiplierForScreenPPM(float screenPPM, float resourcePPM)
+{
+    // A negative or NaN density would otherwise pass the search (two negatives make a
+    // positive ratio); package data is outside input.
+    const auto usable = [](float ppm) { return std::isfinite(ppm) && ppm > 0.0f; };
+    if (!usable(screenPPM) || !usable(resourcePPM))
+        return 1;
+    const unsigned multiplier = ZPSystem::getResourceResolutionMultiplierForScreenPPM(screenPPM, resourcePPM, true);
+    return static_cast<int>(std::min<unsigned>(std::max(multiplier, 1u), kMaxResolutionMultiplier));
+}
+
+unsigned ZPBaseResourceInfo::resolutionMaskFromText(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return 0;
+    // The server path writes numbers as "%f" text ("5.000000").
+    double value = 0.0;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc() || !(value >= 0.0) || value > 4294967295.0)
+        return 0;
+    return static_cast<unsigned>(value);
+}
+
+unsigned ZPBaseResourceInfo::getInstalledResolutionMask() const
+{
+    return resolutionMaskFromText(row()["installedResolutions"]);
+}
+
+int ZPBaseResourceInfo::getBestDownloadedResolutionForScreenPPM(float screenPPM) const
+{
+    const int needed = getResourceResolutionMultiplierForScreenPPM(screenPPM, getPixelsPerMillimeter());
+    const unsigned installed = getInstalledResolutionMask();
+    const std::string id = getBaseResourceID();
+    const auto passOver = [&id](int multiplier) {
+        ZPLogMessage("Resolution " + std::to_string(multiplier) + "X of " + id + " is not downloaded");
+    };
+
+    for (int multiplier = needed; multiplier >= 1; multiplier /= 2) {
+        if (installed & static_cast<unsigned>(multiplier))
+            return multiplier;
+        passOver(multiplier);
+    }
+    const int deviceMax = std::min<int>(static_cast<int>(ZPSystem::getMaximumResoltuionMultiplierForDevice()),
+                                        kMaxResolutionMultiplier);
+    for (int multiplier = deviceMax; multiplier > needed; multiplier /= 2) {
+        if (installed & static_cast<unsigned>(multiplier))
+            return multiplier;
+        passOver(multiplier);
+    }
+    const std::string message = "No downloaded resolution of " + id + " for a screen of " +
+                                std::to_string(screenPPM) + " pixels per millimetre";
+    ZPLogMessage(message);
+    ZPAlertMessage(message);
+    return -1;
+}

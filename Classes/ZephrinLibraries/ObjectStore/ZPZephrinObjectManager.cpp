@@ -1,0 +1,1060 @@
+#include "ObjectStore/ZPZephrinObjectManager.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPObjectStoreText.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "Platform/Host/HostPaths.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPPlatform.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::atomic<bool> ZPZephrinObjectManager::initialized_{false};
+
+namespace {
+
+// "name" with inner quotes doubled: an SQL identifier that is only ever a configured name.
+std::string identifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string errorText(sqlite3* db)
+{
+    return db ? std::string(sqlite3_errmsg(db)) : std::string("no database");
+}
+
+void report(const std::string& text)
+{
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
+}
+
+// Statements that only read: what server-supplied or hand-written clauses run under.
+int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+bool onlySeparatorsLeft(const char* tail)
+{
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    return true;
+}
+
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* stmt) : handle(stmt) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+// Reads the current result row into a ZPRow of the type. Later same-named columns win.
+ZPRow readRow(sqlite3_stmt* stmt, const std::string& type)
+{
+    ZPRow row;
+    row.type = type;
+    row.exists = true;
+    const int count = sqlite3_column_count(stmt);
+    row.data.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        row.data[name ? name : ""] =
+            text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
+                 : std::string("NULL");
+    }
+    return row;
+}
+
+// Text of a JSON value as the server path stores it.
+std::string storedText(const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::string:
+        return value.get<std::string>();
+    case json::value_t::boolean:
+        return value.get<bool>() ? "1" : "0";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+        return ZPObjectStoreText::fixed(value.get<double>());
+    default:
+        return value.dump();
+    }
+}
+
+std::vector<std::string> allColumns(const ZPObjectTableSchema& table)
+{
+    std::vector<std::string> columns = table.columns;
+    if (!table.hasColumn(ZPZephrinObjectManager::kBundledColumn))
+        columns.push_back(ZPZephrinObjectManager::kBundledColumn);
+    return columns;
+}
+
+std::string createTableSQL(const ZPObjectTableSchema& table)
+{
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + identifier(table.name) + " (";
+    for (const std::string& column : allColumns(table)) {
+        sql += identifier(column) + " TEXT";
+        if (column == table.primaryKey)
+            sql += " NOT NULL";
+        sql += ", ";
+    }
+    sql += "PRIMARY KEY (" + identifier(table.primaryKey) + "))";
+    return sql;
+}
+
+bool exec(sqlite3* db, const std::string& sql, std::string* error = nullptr)
+{
+    if (!db) {
+        if (error)
+            *error = "no database";
+        return false;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && error)
+        *error = message ? message : errorText(db);
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+int userVersion(sqlite3* db)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK)
+        return -1;
+    Statement stmt(raw);
+    return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
+}
+
+// "" when the database has the configured version and every configured table and column.
+std::string schemaProblem(sqlite3* db, const std::vector<ZPObjectTableSchema>& tables, int version)
+{
+    const int found = userVersion(db);
+    if (found < 0)
+        return "unreadable: " + errorText(db);
+    if (found != version)
+        return "version " + std::to_string(found) + " instead of " + std::to_string(version);
+    for (const ZPObjectTableSchema& table : tables) {
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = "PRAGMA table_info(" + identifier(table.name) + ")";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            return "unreadable: " + errorText(db);
+        Statement stmt(raw);
+        std::vector<std::string> present;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)));
+        if (rc != SQLITE_DONE)
+            return "unreadable: " + errorText(db);
+        for (const std::string& column : allColumns(table))
+            if (std::find(present.begin(), present.end(), column) == present.end())
+                return "table " + table.name + " lacks column " + column;
+    }
+    return std::string();
+}
+
+bool createSchema(sqlite3* db, const std::vector<ZPObjectTableSchema>& tables, int version, std::string* error)
+{
+    if (!exec(db, "BEGIN", error))
+        return false;
+    for (const ZPObjectTableSchema& table : tables) {
+        if (!exec(db, createTableSQL(table), error)) {
+            exec(db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!exec(db, "PRAGMA user_version = " + std::to_string(version), error) || !exec(db, "COMMIT", error)) {
+        exec(db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+// A new, empty database file at the path (an old file there is removed); null on failure.
+sqlite3* createFreshDatabase(const std::string& path, std::string* error)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = errorText(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+bool writeSchemaFile(const std::string& path, const std::vector<ZPObjectTableSchema>& tables, int version,
+                     std::string* error)
+{
+    sqlite3* db = createFreshDatabase(path, error);
+    if (!db)
+        return false;
+    const bool ok = createSchema(db, tables, version, error);
+    sqlite3_close(db);
+    return ok;
+}
+
+void removeDatabaseFiles(const std::string& path)
+{
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        fs::remove(path + suffix, ignored);
+}
+
+bool copyWithBackup(sqlite3* source, const std::string& destination, std::string* error)
+{
+    sqlite3* target = createFreshDatabase(destination, error);
+    if (!target)
+        return false;
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    bool ok = false;
+    if (backup) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        ok = rc == SQLITE_DONE;
+    }
+    if (!ok && error)
+        *error = errorText(target);
+    sqlite3_close(target);
+    std::error_code ignored;
+    if (!ok)
+        fs::remove(destination, ignored);
+    return ok;
+}
+
+void setRescanFlags()
+{
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    environment->setData(true, ZPZephrinObjectManager::kRescanBundleKey, ZPEnvironmentManagerDataLevel::Persistent);
+    environment->setData(true, ZPZephrinObjectManager::kRescanStorageKey, ZPEnvironmentManagerDataLevel::Persistent);
+    environment->saveEnvironment();
+}
+
+std::once_flag rebootDeleteOnce;
+
+}  // namespace
+
+struct ZPZephrinObjectManager::Impl {
+    struct TableStatements {
+        sqlite3_stmt* replace = nullptr;
+        sqlite3_stmt* select = nullptr;
+        sqlite3_stmt* remove = nullptr;
+        std::unordered_map<std::string, int> bindIndex;  // column -> parameter number
+    };
+
+    std::string path;
+    sqlite3* db = nullptr;
+    std::recursive_mutex mutex;
+    int transactionDepth = 0;
+    std::atomic<std::thread::id> transactionOwner{};
+    std::vector<ZPObjectTableSchema> tables;
+    std::unordered_map<std::string, std::size_t> tableIndex;
+    int schemaVersion = 1;
+    std::unordered_map<std::string, TableStatements> statements;
+
+    const ZPObjectTableSchema* table(const std::string& name) const
+    {
+        auto it = tableIndex.find(name);
+        return it == tableIndex.end() ? nullptr : &tables[it->second];
+    }
+
+    void finalizeStatements()
+    {
+        for (auto& [name, set] : statements) {
+            sqlite3_finalize(set.replace);
+            sqlite3_finalize(set.select);
+            sqlite3_finalize(set.remove);
+        }
+        statements.clear();
+    }
+
+    void close()
+    {
+        finalizeStatements();
+        if (db)
+            sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    // The cached statements of a configured table, prepared on first use.
+    TableStatements* statementsFor(const ZPObjectTableSchema& schema, std::string* error)
+    {
+        auto found = statements.find(schema.name);
+        if (found != statements.end())
+            return &found->second;
+        if (!db) {
+            *error = "no database";
+            return nullptr;
+        }
+        TableStatements set;
+        const std::vector<std::string> columns = allColumns(schema);
+        std::string names;
+        std::string values;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            names += (i ? ", " : "") + identifier(columns[i]);
+            values += (i ? ", ?" : "?") + std::to_string(i + 1);
+            set.bindIndex[columns[i]] = static_cast<int>(i + 1);
+        }
+        const std::string replace = "REPLACE INTO " + identifier(schema.name) + " (" + names + ") VALUES (" + values + ")";
+        const std::string select = "SELECT * from " + identifier(schema.name) + " where " + identifier(schema.primaryKey) + "=?1";
+        const std::string remove = "DELETE FROM " + identifier(schema.name) + " WHERE " + identifier(schema.primaryKey) + "=?1";
+        if (sqlite3_prepare_v3(db, replace.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &set.replace, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v3(db, select.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &set.select, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v3(db, remove.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &set.remove, nullptr) != SQLITE_OK) {
+            *error = errorText(db);
+            sqlite3_finalize(set.replace);
+            sqlite3_finalize(set.select);
+            sqlite3_finalize(set.remove);
+            return nullptr;
+        }
+        return &statements.emplace(schema.name, std::move(set)).first->second;
+    }
+
+    // Prepares a statement for the read-only path: nothing but reading passes the
+    // authorizer, and exactly one statement is allowed.
+    sqlite3_stmt* prepareReadOnly(const std::string& sql, std::string* error)
+    {
+        if (!db) {
+            *error = "no database";
+            return nullptr;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            *error = errorText(db);
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        if (!stmt) {
+            *error = "empty statement";
+            return nullptr;
+        }
+        if (!onlySeparatorsLeft(tail) || !sqlite3_stmt_readonly(stmt)) {
+            *error = "only one reading statement is allowed";
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        return stmt;
+    }
+
+    // Runs a prepared statement to the end, collecting its rows. False on an error; the
+    // rows read until then stay in rows.
+    bool collect(sqlite3_stmt* stmt, const std::string& type, std::vector<ZPRow>& rows, std::string* error)
+    {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows.push_back(readRow(stmt, type));
+        if (rc != SQLITE_DONE) {
+            *error = errorText(db);
+            return false;
+        }
+        return true;
+    }
+
+    bool writeRow(const ZPObjectTableSchema& schema, const std::unordered_map<std::string, std::string>& data,
+                  std::string* error)
+    {
+        TableStatements* set = statementsFor(schema, error);
+        if (!set)
+            return false;
+        sqlite3_stmt* stmt = set->replace;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (const auto& [column, value] : data) {
+            if (value == "NULL")
+                continue;
+            auto index = set->bindIndex.find(column);
+            if (index == set->bindIndex.end())
+                continue;
+            sqlite3_bind_text(stmt, index->second, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc != SQLITE_DONE) {
+            *error = errorText(db);
+            return false;
+        }
+        return true;
+    }
+
+    // The stored row of the key, or the "no row" value.
+    bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
+    {
+        TableStatements* set = statementsFor(schema, error);
+        if (!set)
+            return false;
+        sqlite3_stmt* stmt = set->select;
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(stmt);
+        bool ok = true;
+        if (rc == SQLITE_ROW) {
+            row = readRow(stmt, schema.name);
+        } else if (rc != SQLITE_DONE) {
+            *error = errorText(db);
+            ok = false;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return ok;
+    }
+
+    double latestModified(const ZPObjectTableSchema& schema)
+    {
+        if (!schema.hasColumn("dateModified") || !db)
+            return 0;
+        const std::string sql = "SELECT MAX(CAST(\"dateModified\" AS REAL)) FROM " + identifier(schema.name);
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            return 0;
+        Statement stmt(raw);
+        if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL)
+            return 0;
+        return sqlite3_column_double(raw, 0);
+    }
+
+    bool openDatabase(std::string* error)
+    {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+            *error = errorText(db);
+            sqlite3_close(db);
+            db = nullptr;
+            return false;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        return true;
+    }
+
+    // Puts a fresh store in place: the bundle's template when it matches the configuration,
+    // else a schema written from the configuration. Copied beside the store and renamed, so
+    // a crash never leaves half a file under the store's name.
+    bool installTemplate(std::string* error)
+    {
+        const std::string temporary = path + ".new";
+        std::error_code code;
+        bool ready = false;
+        const std::string templatePath = ZPFileManager::getBundlePathForFile(kTemplateFileName);
+        if (!templatePath.empty()) {
+            sqlite3* source = nullptr;
+            if (sqlite3_open_v2(templatePath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                schemaProblem(source, tables, schemaVersion).empty())
+                ready = copyWithBackup(source, temporary, error);
+            else
+                ZPLogMessage("ZephrinObjectManager: the bundle's " + std::string(kTemplateFileName) +
+                             " does not match the configuration");
+            sqlite3_close(source);
+        }
+        if (!ready) {
+            ZPLogMessage("ZephrinObjectManager: creating the store's schema from the configuration");
+            if (!writeSchemaFile(temporary, tables, schemaVersion, error))
+                return false;
+        }
+        removeDatabaseFiles(path);
+        fs::rename(temporary, path, code);
+        if (code) {
+            *error = code.message();
+            return false;
+        }
+        return true;
+    }
+
+    // Keeps a copy of a store that is about to be replaced: a database copy when it can
+    // still be read, else the file as it is.
+    void backUpBrokenStore()
+    {
+        const std::string backup = path + ".bak";
+        std::string ignored;
+        if (db && copyWithBackup(db, backup, &ignored))
+            return;
+        std::error_code code;
+        fs::remove(backup, code);
+        fs::copy_file(path, backup, code);
+    }
+
+    // Opens the store, rebuilding it when it is missing, unreadable or of another schema.
+    bool openOrRebuild(bool forceRebuild)
+    {
+        zhost::HostPaths::makePrivateFolder(fs::path(path).parent_path().string());
+        std::string error;
+        bool rebuild = forceRebuild;
+        const bool existed = fs::exists(path);
+        if (existed && !forceRebuild) {
+            if (openDatabase(&error)) {
+                const std::string problem = schemaProblem(db, tables, schemaVersion);
+                if (!problem.empty()) {
+                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + problem + ")");
+                    rebuild = true;
+                }
+            } else {
+                ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + error + ")");
+                rebuild = true;
+            }
+        }
+        if (!existed || rebuild) {
+            if (existed)
+                backUpBrokenStore();
+            close();
+            if (!installTemplate(&error)) {
+                report("ZephrinObjectManager: cannot create " + path + ": " + error);
+                return false;
+            }
+            setRescanFlags();
+            if (!openDatabase(&error)) {
+                report("ZephrinObjectManager: cannot open " + path + ": " + error);
+                return false;
+            }
+        }
+        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, "PRAGMA synchronous=NORMAL");
+        return true;
+    }
+};
+
+ZPZephrinObjectManager* ZPZephrinObjectManager::sharedManager()
+{
+    static ZPZephrinObjectManager* instance = new ZPZephrinObjectManager(defaultDatabasePath());
+    return instance;
+}
+
+ZPZephrinObjectManager::ZPZephrinObjectManager(std::string databasePath) : impl_(std::make_unique<Impl>())
+{
+    impl_->path = std::move(databasePath);
+    impl_->tables = ZPZephrinObjectConfig::getTables();
+    impl_->schemaVersion = ZPZephrinObjectConfig::getSchemaVersion();
+    for (std::size_t i = 0; i < impl_->tables.size(); ++i)
+        impl_->tableIndex[impl_->tables[i].name] = i;
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    impl_->openOrRebuild(false);
+}
+
+ZPZephrinObjectManager::~ZPZephrinObjectManager()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    impl_->close();
+}
+
+std::string ZPZephrinObjectManager::defaultDatabasePath()
+{
+    return ZPPlatform::getNoBackupPath() + "/" + kDatabaseFolderName + "/" + kDatabaseFileName;
+}
+
+std::string ZPZephrinObjectManager::databasePath() const
+{
+    return impl_->path;
+}
+
+bool ZPZephrinObjectManager::writeEmptyDatabase(const std::string& path, std::string* error)
+{
+    return writeSchemaFile(path, ZPZephrinObjectConfig::getTables(), ZPZephrinObjectConfig::getSchemaVersion(), error);
+}
+
+void ZPZephrinObjectManager::setInitialized(bool done)
+{
+    initialized_.store(done);
+}
+
+bool ZPZephrinObjectManager::reopenFromTemplate()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    // An open transaction of this thread is abandoned; its endTransaction then only releases
+    // the store.
+    if (impl_->db && sqlite3_get_autocommit(impl_->db) == 0)
+        exec(impl_->db, "ROLLBACK");
+    impl_->close();
+    return impl_->openOrRebuild(true);
+}
+
+// ---- Maintenance ----
+
+void ZPZephrinObjectManager::runRebootDeleteTablesIfNeeded()
+{
+    std::call_once(rebootDeleteOnce, [this] {
+        std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+        for (const ZPObjectTableSchema& table : impl_->tables) {
+            if (!table.deleteOnReboot)
+                continue;
+            std::string error;
+            if (!exec(impl_->db, "DELETE FROM " + identifier(table.name), &error))
+                report("DB Error runRebootDeleteTablesIfNeeded: " + error);
+        }
+    });
+}
+
+bool ZPZephrinObjectManager::removeUserSpecificPackages()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    bool ok = true;
+    beginTransaction();
+    for (const ZPObjectTableSchema& table : impl_->tables) {
+        if (!table.userSpecific)
+            continue;
+        std::string error;
+        const std::string sql =
+            "DELETE FROM " + identifier(table.name) + " WHERE " + identifier(kBundledColumn) + " IS NOT '1'";
+        if (!exec(impl_->db, sql, &error)) {
+            report("DB Error removeUserSpecificPackages: " + error);
+            ok = false;
+        }
+        setServerDeleteTimeForType(table.name, -1);
+    }
+    endTransaction();
+    return ok;
+}
+
+bool ZPZephrinObjectManager::createBackupDatabase()
+{
+    const std::string target = ZPFileManager::getStoragePathForFile(kBackupFileName);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::string error;
+    if (target.empty() || !impl_->db || !copyWithBackup(impl_->db, target, &error)) {
+        report("Failed to create backup database " + target + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+// ---- Queries ----
+
+ZPRow ZPZephrinObjectManager::getPackageForType(std::string type, std::string key)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(type);
+    const std::string statement =
+        "SELECT * from " + identifier(type) + " where " + identifier(schema ? schema->primaryKey : "key") + "=?1;";
+    if (!schema) {
+        report("DB Error getPackageForType: no such table: " + type + " " + statement);
+        return ZPRow();
+    }
+    ZPRow row;
+    std::string error;
+    if (!impl_->readByKey(*schema, key, row, &error)) {
+        report("DB Error getPackageForType: " + error + " " + statement);
+        return ZPRow();
+    }
+    return row;
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForType(std::string type)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::vector<ZPRow> rows;
+    if (!impl_->table(type)) {
+        report("DB Error getPackagesForType: no such table: " + type);
+        return rows;
+    }
+    std::string error;
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql = "SELECT * from " + identifier(type) + ";";
+    if (!impl_->db || sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        report("DB Error getPackagesForType: " + errorText(impl_->db));
+        return rows;
+    }
+    Statement stmt(raw);
+    if (!impl_->collect(raw, type, rows, &error))
+        report("DB Error getPackagesForType: " + error);
+    return rows;
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string type, std::string clause)
+{
+    return getPackagesForTypeWhere(std::move(type), std::move(clause), {});
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string type, std::string clause,
+                                                                   std::vector<std::string> params)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const std::string sql = "SELECT * from " + identifier(type) + " where " + clause + ";";
+    std::vector<ZPRow> rows;
+    if (!impl_->table(type)) {
+        report("DB Error getPackagesForTypeWhere: no such table: " + type + " " + sql);
+        return rows;
+    }
+    std::string error;
+    Statement stmt(impl_->prepareReadOnly(sql, &error));
+    if (stmt.handle && sqlite3_bind_parameter_count(stmt.handle) != static_cast<int>(params.size()))
+        error = "the clause has " + std::to_string(sqlite3_bind_parameter_count(stmt.handle)) +
+                " parameters for " + std::to_string(params.size()) + " values";
+    if (stmt.handle && error.empty()) {
+        for (std::size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(stmt.handle, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                              SQLITE_STATIC);
+        if (impl_->collect(stmt.handle, type, rows, &error))
+            return rows;
+    }
+    report("DB Error getPackagesForTypeWhere: " + error + " " + sql);
+    return {};
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhereIn(std::string type, std::string column,
+                                                                     std::vector<std::string> keys)
+{
+    std::vector<ZPRow> rows;
+    {
+        std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+        const ZPObjectTableSchema* schema = impl_->table(type);
+        if (!schema || !(schema->hasColumn(column) || column == kBundledColumn)) {
+            report("DB Error getPackagesForTypeWhereIn: no such table or column: " + type + "." + column);
+            return rows;
+        }
+    }
+    // Bound in chunks, well below SQLite's parameter limit.
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t start = 0; start < keys.size(); start += kChunk) {
+        const std::size_t end = std::min(keys.size(), start + kChunk);
+        std::string clause = identifier(column) + " IN (";
+        for (std::size_t i = start; i < end; ++i)
+            clause += i == start ? "?" : ", ?";
+        clause += ")";
+        std::vector<std::string> chunk(keys.begin() + static_cast<std::ptrdiff_t>(start),
+                                       keys.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<ZPRow> part = getPackagesForTypeWhere(type, clause, std::move(chunk));
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return rows;
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::string type, std::string sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::vector<ZPRow> rows;
+    std::string error;
+    Statement stmt(impl_->prepareReadOnly(sql, &error));
+    if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
+        return rows;
+    report("DB Error getPackagesForTypeWithRawSQL: " + error + " " + sql);
+    return rows;
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesOrderedBy(std::string type, std::string order)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const std::string sql = "SELECT * from " + identifier(type) + " ORDER BY " + order + ";";
+    std::vector<ZPRow> rows;
+    std::string error = "no such table: " + type;
+    if (impl_->table(type)) {
+        error.clear();
+        Statement stmt(impl_->prepareReadOnly(sql, &error));
+        if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
+            return rows;
+    }
+    report("DB Error getPackagesOrderedBy: " + error + " " + sql);
+    return rows;
+}
+
+int ZPZephrinObjectManager::itemCountForType(std::string type)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    if (!impl_->table(type) || !impl_->db)
+        return 0;
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql = "SELECT COUNT(*) FROM " + identifier(type);
+    if (sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        return 0;
+    Statement stmt(raw);
+    return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+}
+
+std::string ZPZephrinObjectManager::getPrimaryKeyForType(std::string type)
+{
+    const ZPObjectTableSchema* schema = impl_->table(type);
+    return schema ? schema->primaryKey : std::string();
+}
+
+bool ZPZephrinObjectManager::isUserSpecificTable(std::string table)
+{
+    const ZPObjectTableSchema* schema = impl_->table(table);
+    return schema && schema->userSpecific;
+}
+
+std::set<std::string> ZPZephrinObjectManager::getAllNonBundledPackageKeysForType(std::string table)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::set<std::string> keys;
+    const ZPObjectTableSchema* schema = impl_->table(table);
+    if (!schema || !impl_->db)
+        return keys;
+    const std::string sql = "SELECT " + identifier(schema->primaryKey) + " FROM " + identifier(table) + " WHERE " +
+                            identifier(kBundledColumn) + " IS NOT '1'";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        report("DB Error getAllNonBundledPackageKeysForType: " + errorText(impl_->db));
+        return keys;
+    }
+    Statement stmt(raw);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(raw, 0);
+        if (text)
+            keys.emplace(reinterpret_cast<const char*>(text));
+    }
+    return keys;
+}
+
+std::string ZPZephrinObjectManager::createValueList(std::unordered_set<std::string> values)
+{
+    if (values.empty())
+        return std::string();
+    std::string list = "(";
+    bool first = true;
+    for (const std::string& value : values) {
+        if (!first)
+            list += ", ";
+        first = false;
+        list += '\'';
+        for (char c : value) {
+            if (c == '\'')
+                list += '\'';
+            list += c;
+        }
+        list += '\'';
+    }
+    list += ")";
+    return list;
+}
+
+// ---- Writes ----
+
+bool ZPZephrinObjectManager::setRowValue(const ZPRow& row)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(row.type);
+    if (!schema) {
+        report("Failed to execute statement: no such table: " + row.type);
+        return false;
+    }
+    std::string error;
+    if (!impl_->writeRow(*schema, row.data, &error)) {
+        report("Failed to execute statement: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool ZPZephrinObjectManager::setRowValue(const json& record, const std::string& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(table);
+    if (!schema) {
+        report("Attempted to write to non existing table " + table);
+        return false;
+    }
+    if (schema->local) {
+        report("Attempted to write to local table " + table);
+        return false;
+    }
+    if (!record.is_object()) {
+        report("Failed to execute statement: the record for " + table + " is not an object");
+        return false;
+    }
+    std::unordered_map<std::string, std::string> incoming;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const std::string column = it.key() == "ID" ? std::string("key") : it.key();
+        if (column != kBundledColumn)
+            incoming[column] = storedText(*it);
+    }
+    auto key = incoming.find(schema->primaryKey);
+    if (key == incoming.end()) {
+        report("Failed to execute statement: the record for " + table + " has no " + schema->primaryKey);
+        return false;
+    }
+    ZPRow stored;
+    std::string error;
+    if (!impl_->readByKey(*schema, key->second, stored, &error)) {
+        report("Failed to execute statement: " + error);
+        return false;
+    }
+    for (auto& [column, value] : incoming)
+        stored.data[column] = std::move(value);
+    if (!impl_->writeRow(*schema, stored.data, &error)) {
+        report("Failed to execute statement: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool ZPZephrinObjectManager::deleteRow(ZPRow& row)
+{
+    const ZPObjectTableSchema* schema = impl_->table(row.type);
+    if (!schema) {
+        report("DB Error deleteRow: no such table: " + row.type);
+        return false;
+    }
+    const ZPRow& stored = row;
+    return deleteRow(row.type, stored[schema->primaryKey]);
+}
+
+bool ZPZephrinObjectManager::deleteRow(std::string table, std::string key)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(table);
+    std::string error = "no such table: " + table;
+    Impl::TableStatements* set = schema ? impl_->statementsFor(*schema, &error) : nullptr;
+    if (!set) {
+        report("DB Error deleteRow: " + error);
+        return false;
+    }
+    sqlite3_stmt* stmt = set->remove;
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        report("DB Error deleteRow: " + errorText(impl_->db));
+        return false;
+    }
+    return true;
+}
+
+void ZPZephrinObjectManager::beginTransaction()
+{
+    impl_->mutex.lock();
+    if (impl_->transactionDepth++ == 0) {
+        impl_->transactionOwner.store(std::this_thread::get_id());
+        std::string error;
+        if (!exec(impl_->db, "BEGIN IMMEDIATE", &error))
+            report("DB Error beginTransaction: " + error);
+    }
+}
+
+void ZPZephrinObjectManager::endTransaction()
+{
+    if (impl_->transactionOwner.load() != std::this_thread::get_id()) {
+        report("DB Error endTransaction: no transaction of this thread is open");
+        return;
+    }
+    if (--impl_->transactionDepth == 0) {
+        impl_->transactionOwner.store(std::thread::id());
+        std::string error;
+        if (impl_->db && sqlite3_get_autocommit(impl_->db) == 0 && !exec(impl_->db, "COMMIT", &error)) {
+            report("DB Error endTransaction: " + error);
+            exec(impl_->db, "ROLLBACK");
+        }
+    }
+    impl_->mutex.unlock();
+}
+
+void ZPZephrinObjectManager::rollbackTransaction()
+{
+    if (impl_->transactionOwner.load() != std::this_thread::get_id()) {
+        report("DB Error rollbackTransaction: no transaction of this thread is open");
+        return;
+    }
+    if (impl_->db && sqlite3_get_autocommit(impl_->db) == 0)
+        exec(impl_->db, "ROLLBACK");
+    impl_->transactionOwner.store(std::thread::id());
+    const int depth = impl_->transactionDepth;
+    impl_->transactionDepth = 0;
+    for (int i = 0; i < depth; ++i)
+        impl_->mutex.unlock();
+}
+
+void ZPZephrinObjectManager::setServerDeleteTimeForType(std::string table, double time)
+{
+    if (!impl_->table(table)) {
+        report("DB Error setServerDeleteTimeForType: no such table: " + table);
+        return;
+    }
+    setRowValue(ZPRow("DeleteTimes", {{"tableName", table}, {"deleteTime", std::to_string(time)}}));
+}
+
+double ZPZephrinObjectManager::getServerDeleteTimeForType(std::string table)
+{
+    const ZPRow row = getPackageForType("DeleteTimes", table);
+    double time = 0;
+    if (!row.exists || !ZPObjectStoreText::parseNumber(row["deleteTime"], time))
+        return 0;
+    return time;
+}
+
+// ---- Update times and notifications ----
+
+json ZPZephrinObjectManager::getAllTableUpdateTimes()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    json times = json::object();
+    for (const ZPObjectTableSchema& table : impl_->tables)
+        if (!table.local)
+            times[table.name] = impl_->latestModified(table);
+    return times;
+}
+
+json ZPZephrinObjectManager::getNonUserTableUpdateTimes()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    json times = json::object();
+    for (const ZPObjectTableSchema& table : impl_->tables)
+        if (!table.local && !table.userSpecific)
+            times[table.name] = impl_->latestModified(table);
+    return json{{"tableTimes", times}};
+}
+
+json ZPZephrinObjectManager::getUserTableUpdateTimes()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    json times = json::object();
+    for (const ZPObjectTableSchema& table : impl_->tables)
+        if (!table.local && table.userSpecific)
+            times[table.name] = impl_->latestModified(table);
+    return times;
+}
+
+std::string ZPZephrinObjectManager::getNotificationNameForTypeUpdate(std::string type)
+{
+    return "UpdateNotification-" + type;
+}
+
+bool ZPZephrinObjectManager::getPackageKeyAndTypeForBaseResourceID(std::string id, std::string& type, std::string& key)
+{
+    const std::size_t plus = id.find('+');
+    if (plus == std::string::npos || id.find('+', plus + 1) != std::string::npos) {
+        ZPAlertMessage("You passed a poorly formatted ID to getPackageForBaseResourceID");
+        return false;
+    }
+    type = id.substr(0, plus);
+    key = id.substr(plus + 1);
+    return true;
+}

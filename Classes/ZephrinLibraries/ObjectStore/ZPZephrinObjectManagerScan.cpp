@@ -1,0 +1,465 @@
+// The object store's start-up scan: the packages that come with the app (the bundle's
+// "Packages" folder) and the package files left in the storage folder are recorded in the
+// store, on one background thread, once per process (and again after a rescan request).
+
+#include "ObjectStore/ZPZephrinObjectManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageData.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPPlatform.h"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileTable = "ZPFileTable";
+// A folder with more entries than this is not one the app made; the rest is left alone.
+constexpr std::size_t kMaxFolderEntries = 200000;
+
+std::atomic<bool> initializeRequested{false};
+
+// Whether a scan thread is running. The thread is detached; a new scan (or a rebuild)
+// waits for the running one to end. Never destroyed, so a scan still running at exit finds
+// it in place.
+struct ScanState {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+};
+ScanState& scanState()
+{
+    static ScanState* state = new ScanState();
+    return *state;
+}
+
+// Waits for a running scan; returns with the state's lock held.
+std::unique_lock<std::mutex> waitForRunningScan()
+{
+    ScanState& state = scanState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.ended.wait(lock, [&state] { return !state.running; });
+    return lock;
+}
+
+void report(const std::string& text)
+{
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
+}
+
+void scanLog(const std::string& text)
+{
+    ZPLogMessage("Package scan: " + text);
+}
+
+bool flagIsSet(ZPEnvironmentManager* environment, const char* key)
+{
+    const json value = environment->getDataForKey(key);
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    return false;
+}
+
+// "type+key+file" with three non-empty parts and a plain file name.
+bool splitPackageFileName(const std::string& name, std::string& type, std::string& key, std::string& file)
+{
+    if (!ZPFileManager::isPlainFileName(name) || name[0] == '.')
+        return false;
+    const std::size_t last = name.rfind('+');
+    if (last == std::string::npos)
+        return false;
+    file = name.substr(last + 1);
+    return ZPZephrinObjectManager::getPackageKeyAndTypeForBaseResourceID(name.substr(0, last), type, key) &&
+           !type.empty() && !key.empty() && !file.empty();
+}
+
+// The multiplier n of a "name@ZPnX.ext" file name; 0 when it has no tag.
+unsigned resolutionTagOf(const std::string& file)
+{
+    const std::size_t tag = file.rfind("@ZP");
+    if (tag == std::string::npos)
+        return 0;
+    std::size_t at = tag + 3;
+    unsigned value = 0;
+    std::size_t digits = 0;
+    while (at < file.size() && file[at] >= '0' && file[at] <= '9' && digits < 3) {
+        value = value * 10 + static_cast<unsigned>(file[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0 || at + 1 >= file.size() || file[at] != 'X' || file[at + 1] != '.')
+        return 0;
+    return value;
+}
+
+bool isResolution(unsigned n)
+{
+    return n == 1 || n == 2 || n == 4 || n == 8 || n == 16;
+}
+
+constexpr unsigned kEveryResolution = 1 | 2 | 4 | 8 | 16;
+
+// A version or other scalar of the metadata as the store keeps it.
+std::string versionText(const json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number())
+        return std::to_string(value.get<double>());
+    return "0";
+}
+
+// The package files of a folder, grouped by package ("type+key" -> file names), for the
+// configured, server-written types only.
+std::map<std::string, std::vector<std::string>> packageFilesIn(const std::string& folder, std::size_t& skipped)
+{
+    std::map<std::string, std::vector<std::string>> packages;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return packages;
+    std::size_t seen = 0;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error || ++seen > kMaxFolderEntries) {
+            scanLog("stopped reading " + folder + (error ? ": " + error.message() : ": too many entries"));
+            break;
+        }
+        const fs::file_status status = it->symlink_status(error);
+        if (error || !fs::is_regular_file(status))
+            continue;
+        const std::string name = it->path().filename().string();
+        std::string type, key, file;
+        if (!splitPackageFileName(name, type, key, file))
+            continue;
+        const ZPObjectTableSchema* schema = ZPZephrinObjectConfig::getTable(type);
+        if (!schema || schema->local) {
+            ++skipped;
+            continue;
+        }
+        packages[type + "+" + key].push_back(file);
+    }
+    return packages;
+}
+
+// One transaction of the scan: committed by commit(), abandoned (releasing the store) when
+// it ends any other way, so an error can never leave the store held.
+class ScanTransaction {
+public:
+    explicit ScanTransaction(ZPZephrinObjectManager* store) : store_(store) { store_->beginTransaction(); }
+    ~ScanTransaction()
+    {
+        if (!committed_)
+            store_->rollbackTransaction();
+    }
+    ScanTransaction(const ScanTransaction&) = delete;
+    ScanTransaction& operator=(const ScanTransaction&) = delete;
+    void commit()
+    {
+        committed_ = true;
+        store_->endTransaction();
+    }
+
+private:
+    ZPZephrinObjectManager* store_;
+    bool committed_ = false;
+};
+
+// One package of the bundle, read and checked before anything is written.
+struct BundledPackage {
+    std::string type;
+    std::string key;
+    std::vector<std::string> files;
+    json record;  // the row's columns, as the server path writes them
+};
+
+// Reads the metadata and data of a bundled package; false (with the reason) when either is
+// refused, so a broken package is left out whole.
+bool readBundledPackage(const std::string& folder, BundledPackage& package, std::string& reason)
+{
+    const std::string prefix = folder + "/" + package.type + "+" + package.key + "+";
+    const auto hasFile = [&package](const char* name) {
+        return std::find(package.files.begin(), package.files.end(), name) != package.files.end();
+    };
+
+    // A file that is present must read as a map (or be empty).
+    const auto readMap = [&](const char* name, json& out) {
+        out = json::object();
+        if (!hasFile(name))
+            return true;
+        if (!ZPPackageData::loadFile(prefix + name, out, &reason))
+            return false;
+        if (out.is_null())
+            out = json::object();
+        if (!out.is_object()) {
+            reason = std::string(name) + " is not a map";
+            return false;
+        }
+        return true;
+    };
+    json metadata;
+    json data;
+    if (!readMap(ZPPackageData::kMetadataFileName, metadata) || !readMap(ZPPackageData::kDataFileName, data))
+        return false;
+
+    json record = json::object();
+    if (auto row = metadata.find(ZPPackageData::kMetaRowKey); row != metadata.end() && row->is_object())
+        record = *row;
+
+    const std::string version = metadata.contains(ZPPackageData::kMetaVersionKey)
+                                    ? versionText(metadata[ZPPackageData::kMetaVersionKey])
+                                    : std::string("0");
+    if (!record.contains("versionAvailable"))
+        record["versionAvailable"] = version;
+    record["versionInstalled"] = version;
+
+    unsigned mask = 0;
+    if (auto listed = metadata.find(ZPPackageData::kMetaResolutionsKey); listed != metadata.end() && listed->is_array()) {
+        for (const json& entry : *listed)
+            if (entry.is_number() && isResolution(static_cast<unsigned>(entry.get<double>())))
+                mask |= static_cast<unsigned>(entry.get<double>());
+    } else {
+        for (const std::string& file : package.files)
+            if (isResolution(resolutionTagOf(file)))
+                mask |= resolutionTagOf(file);
+    }
+    // A package without resolution-specific files serves every resolution.
+    record["installedResolutions"] = std::to_string(mask == 0 ? kEveryResolution : mask);
+
+    if (auto ppm = metadata.find(ZPPackageData::kMetaPixelsPerMillimeterKey); ppm != metadata.end()) {
+        const float value = ppm->is_number() ? ZPPackageData::sanitizePixelsPerMillimeter(ppm->get<double>())
+                            : ppm->is_string() ? ZPPackageData::parsePixelsPerMillimeter(ppm->get<std::string>())
+                                               : 0.0f;
+        if (value > 0.0f)
+            record["pixelsPerMillimeter"] = std::to_string(value);
+        else
+            scanLog("ignored the pixels per millimetre of " + package.type + "+" + package.key);
+    }
+
+    if (data.contains(ZPPackageData::kDependenciesKey))
+        record["dependencies"] = json(ZPPackageData::dependencyList(data[ZPPackageData::kDependenciesKey])).dump();
+
+    package.record = std::move(record);
+    return true;
+}
+
+// Writes the row and the file-table rows of a bundled package. Inside the caller's
+// transaction.
+bool commitBundledPackage(ZPZephrinObjectManager* store, const BundledPackage& package, std::string& reason)
+{
+    const std::string primaryKey = store->getPrimaryKeyForType(package.type);
+    json record = package.record;
+    record[primaryKey] = package.key;
+    if (!store->setRowValue(record, package.type)) {
+        reason = "the row could not be written";
+        return false;
+    }
+    // The server path ignores the bundled marker, so it is set on the stored row.
+    ZPRow row = store->getPackageForType(package.type, package.key);
+    if (!row.exists) {
+        reason = "the row was not stored";
+        return false;
+    }
+    row[ZPZephrinObjectManager::kBundledColumn] = "1";
+    if (!store->setRowValue(row)) {
+        reason = "the row could not be marked bundled";
+        return false;
+    }
+    for (const std::string& file : package.files) {
+        if (file == ZPPackageData::kMetadataFileName)
+            continue;
+        const ZPRow fileRow(kFileTable, {{"fileKey", ZPFileManager::fileKeyFor(package.type, package.key, file)},
+                                         {"fileName", file},
+                                         {"packageType", package.type},
+                                         {"packageKey", package.key},
+                                         {"location", "B"}});
+        if (!store->setRowValue(fileRow)) {
+            reason = "the file " + file + " could not be recorded";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The packages of the bundle's "Packages" folder. True when the store holds all of them
+// that could be read (a refused package is reported and left out); false when the store
+// failed, so the scan is tried again at the next launch.
+bool scanBundle(ZPZephrinObjectManager* store)
+{
+    const std::string folder = ZPFileManager::getBundlePath() + "/" + ZPPackageData::kBundlePackagesFolder;
+    std::size_t skipped = 0;
+    std::map<std::string, std::vector<std::string>> found = packageFilesIn(folder, skipped);
+
+    std::vector<BundledPackage> packages;
+    for (auto& [id, files] : found) {
+        BundledPackage package;
+        const std::size_t plus = id.find('+');
+        package.type = id.substr(0, plus);
+        package.key = id.substr(plus + 1);
+        package.files = std::move(files);
+        std::string reason;
+        if (readBundledPackage(folder, package, reason))
+            packages.push_back(std::move(package));
+        else
+            report("Package scan: left out the bundled package " + id + ": " + reason);
+    }
+
+    ScanTransaction transaction(store);
+    for (const BundledPackage& package : packages) {
+        std::string reason;
+        if (!commitBundledPackage(store, package, reason)) {
+            report("Package scan: could not install the bundled package " + package.type + "+" + package.key + ": " +
+                   reason);
+            return false;
+        }
+    }
+    transaction.commit();
+    scanLog("installed " + std::to_string(packages.size()) + " bundled packages" +
+            (skipped ? ", ignored " + std::to_string(skipped) + " files of unknown types" : ""));
+    return true;
+}
+
+// Records the package files of the storage folder that the file table lacks (after the
+// store was rebuilt, the files are still there).
+bool scanStorage(ZPZephrinObjectManager* store)
+{
+    const std::string folder = ZPPlatform::getNoBackupPath();
+    std::size_t skipped = 0;
+    const std::map<std::string, std::vector<std::string>> found = packageFilesIn(folder, skipped);
+
+    std::size_t recorded = 0;
+    ScanTransaction transaction(store);
+    for (const auto& [id, files] : found) {
+        const std::size_t plus = id.find('+');
+        const std::string type = id.substr(0, plus);
+        const std::string key = id.substr(plus + 1);
+        for (const std::string& file : files) {
+            const std::string fileKey = ZPFileManager::fileKeyFor(type, key, file);
+            if (store->getPackageForType(kFileTable, fileKey).exists)
+                continue;
+            if (!store->setRowValue(ZPRow(kFileTable, {{"fileKey", fileKey},
+                                                       {"fileName", file},
+                                                       {"packageType", type},
+                                                       {"packageKey", key},
+                                                       {"location", "S"}}))) {
+                report("Package scan: could not record the stored file " + fileKey);
+                return false;
+            }
+            ++recorded;
+        }
+    }
+    transaction.commit();
+    scanLog("recorded " + std::to_string(recorded) + " stored package files");
+    return true;
+}
+
+void runScan(ZPZephrinObjectManager* store)
+{
+    scanLog("started");
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    bool changed = false;
+    for (const auto& [flag, scan] : {std::pair{ZPZephrinObjectManager::kRescanBundleKey, &scanBundle},
+                                     std::pair{ZPZephrinObjectManager::kRescanStorageKey, &scanStorage}}) {
+        if (!flagIsSet(environment, flag))
+            continue;
+        bool done = false;
+        try {
+            done = scan(store);
+        } catch (const std::exception& error) {
+            report(std::string("Package scan: failed: ") + error.what());
+        }
+        // A failed scan keeps its flag, so the next launch tries again.
+        if (done) {
+            environment->setData(false, flag, ZPEnvironmentManagerDataLevel::Persistent);
+            changed = true;
+        }
+    }
+    if (changed)
+        environment->saveEnvironment();
+    store->addDebugPackages();
+    scanLog("finished");
+    ZPZephrinObjectManager::setInitialized(true);
+}
+
+void startScan(ZPZephrinObjectManager* store)
+{
+    std::unique_lock<std::mutex> lock = waitForRunningScan();
+    scanState().running = true;
+    ZPZephrinObjectManager::setInitialized(false);
+    std::thread([store] {
+        runScan(store);
+        ScanState& state = scanState();
+        {
+            std::lock_guard<std::mutex> ended(state.mutex);
+            state.running = false;
+        }
+        state.ended.notify_all();
+    }).detach();
+}
+
+}  // namespace
+
+void ZPZephrinObjectManager::initialize()
+{
+    if (initializeRequested.exchange(true)) {
+        report("DOUBLE INITIALIZE ATTEMPTED OF ZEPHRIN OBJECT SYSTEM: THIS SHOULD NOT HAPPEN");
+        return;
+    }
+    startScan(this);
+}
+
+bool ZPZephrinObjectManager::hasInitialized()
+{
+    return initialized_.load();
+}
+
+void ZPZephrinObjectManager::deleteAndRescanDatabase()
+{
+    // A scan still running would write into the new store; it finishes first.
+    waitForRunningScan();
+    setInitialized(false);
+    if (!reopenFromTemplate())
+        report("deleteAndRescanDatabase: the store could not be rebuilt");
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    environment->setData(true, kRescanBundleKey, ZPEnvironmentManagerDataLevel::Persistent);
+    environment->setData(true, kRescanStorageKey, ZPEnvironmentManagerDataLevel::Persistent);
+    environment->saveEnvironment();
+    initializeRequested.store(true);
+    startScan(this);
+}
+
+void ZPZephrinObjectManager::removePackageForType(std::string type, std::string key)
+{
+    beginTransaction();
+    ZPRow row = getPackageForType(type, key);
+    if (row.exists) {
+        row["versionInstalled"] = "";
+        row["installedResolutions"] = "";
+        setRowValue(row);
+    }
+    // Files of the bundle are read-only: only their records go.
+    for (const ZPRow& file : getPackagesForTypeWhere(kFileTable, "packageType = ? AND packageKey = ? AND location = 'B'",
+                                                     {type, key}))
+        deleteRow(kFileTable, file["fileKey"]);
+    endTransaction();
+    ZPFileManager::removeAllFilesForPackageKey(key, type, this);
+}
+
+void ZPZephrinObjectManager::addDebugPackages()
+{
+}

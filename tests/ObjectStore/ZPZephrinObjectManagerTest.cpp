@@ -1,0 +1,716 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPNotificationManager.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "ObjectStoreFixture.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// Direct access to a database file, to look at what the store wrote.
+class RawDatabase {
+public:
+    explicit RawDatabase(const std::string& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    }
+    ~RawDatabase() { sqlite3_close(db_); }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The first column of the first row as text; "<none>" when there is no row or it fails.
+    std::string value(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        std::string out = "<none>";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            out = text ? reinterpret_cast<const char*>(text) : "NULL";
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+bool environmentFlag(const char* key)
+{
+    // A fresh instance reads the saved level 2, as the next launch would.
+    ZPEnvironmentManager later;
+    const json value = later.getDataForKey(key);
+    return value.is_boolean() && value.get<bool>();
+}
+
+void clearRescanFlags()
+{
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    environment->removeAllDataForKey(ZPZephrinObjectManager::kRescanBundleKey);
+    environment->removeAllDataForKey(ZPZephrinObjectManager::kRescanStorageKey);
+    environment->saveEnvironment();
+}
+
+std::vector<std::string> keysOf(const std::vector<ZPRow>& rows)
+{
+    std::vector<std::string> keys;
+    for (const ZPRow& row : rows)
+        keys.push_back(row["key"]);
+    return keys;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+class ZPZephrinObjectManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = fixture.store();
+        // Each test normally has a process of its own; this keeps a shared run clean too.
+        if (store->itemCountForType("KaloGun") > 0 || store->itemCountForType("ZPFileTable") > 0) {
+            ASSERT_TRUE(store->reopenFromTemplate());
+        }
+    }
+
+    void addGun(const std::string& key, const std::string& name = "", const std::string& dateModified = "1")
+    {
+        ASSERT_TRUE(store->setRowValue(ZPRow("KaloGun", {{"key", key}, {"name", name}, {"dateModified", dateModified}})));
+    }
+
+    zptest::ObjectStoreFixture fixture;
+    ZPZephrinObjectManager* store = nullptr;
+};
+
+// ---- Opening, the template and rebuilding ----
+
+TEST_F(ZPZephrinObjectManagerTest, ANewStoreGetsTheConfiguredSchemaAndAsksForARescan)
+{
+    const std::string path = store->databasePath();
+    EXPECT_EQ(path, zptest::ObjectStoreFixture::storageDir() + "/db/primary.db");
+    ASSERT_TRUE(fs::exists(path));
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    for (const ZPObjectTableSchema& table : ZPZephrinObjectConfig::getTables()) {
+        SCOPED_TRACE(table.name);
+        EXPECT_EQ(raw.value("SELECT name FROM sqlite_master WHERE type='table' AND name='" + table.name + "'"), table.name);
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM pragma_table_info('" + table.name + "') WHERE name='zpBundled'"), "1");
+    }
+    EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanBundleKey));
+    EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanStorageKey));
+}
+
+TEST(ZPZephrinObjectManagerOpen, TheBundleTemplateIsCopiedWhenItMatches)
+{
+    zptest::ObjectStoreFixture fixture;
+    const std::string templatePath = fixture.bundleDir() + "/empty.db";
+    ASSERT_TRUE(ZPZephrinObjectManager::writeEmptyDatabase(templatePath));
+    {
+        RawDatabase raw(templatePath);
+        ASSERT_TRUE(raw.exec("INSERT INTO KaloNews (key, name) VALUES ('fromTemplate', 'x')"));
+    }
+    ZPZephrinObjectManager store(zptest::processHome().file("t1/primary.db"));
+    EXPECT_TRUE(store.getPackageForType("KaloNews", "fromTemplate").exists);
+
+    // A template of another schema version is not used: the schema comes from the configuration.
+    {
+        RawDatabase raw(templatePath);
+        ASSERT_TRUE(raw.exec("PRAGMA user_version = 99"));
+    }
+    ZPZephrinObjectManager other(zptest::processHome().file("t2/primary.db"));
+    EXPECT_FALSE(other.getPackageForType("KaloNews", "fromTemplate").exists);
+    EXPECT_EQ(RawDatabase(other.databasePath()).value("PRAGMA user_version"), "3");
+}
+
+TEST(ZPZephrinObjectManagerOpen, TheBuiltBundleTemplateMatchesTheShippedConfiguration)
+{
+    const std::string templatePath = zptest::builtBundleDir() + "/empty.db";
+    ASSERT_TRUE(fs::exists(templatePath)) << templatePath;
+    zptest::ObjectStoreFixture fixture;
+    ASSERT_TRUE(ZPZephrinObjectConfig::loadFromFile(zptest::builtBundleDir() + "/ZephrinObjectConfig.yaml"));
+    RawDatabase raw(templatePath, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(ZPZephrinObjectConfig::getSchemaVersion()));
+    for (const ZPObjectTableSchema& table : ZPZephrinObjectConfig::getTables())
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM \"" + table.name + "\""), "0") << table.name;
+}
+
+TEST(ZPZephrinObjectManagerOpen, AStoreOfTheRightSchemaKeepsItsRowsAndAsksForNoRescan)
+{
+    zptest::ObjectStoreFixture fixture;
+    const std::string path = zptest::processHome().file("keep/primary.db");
+    {
+        ZPZephrinObjectManager store(path);
+        ASSERT_TRUE(store.setRowValue(ZPRow("KaloGun", {{"key", "Pistol"}})));
+    }
+    clearRescanFlags();
+    ZPZephrinObjectManager reopened(path);
+    EXPECT_TRUE(reopened.getPackageForType("KaloGun", "Pistol").exists);
+    EXPECT_FALSE(environmentFlag(ZPZephrinObjectManager::kRescanBundleKey));
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+TEST(ZPZephrinObjectManagerOpen, ABrokenOrOutdatedStoreIsBackedUpAndRebuilt)
+{
+    zptest::ObjectStoreFixture fixture;
+    struct Case {
+        std::string name;
+        // Damages the store at the path.
+        void (*damage)(const std::string& path);
+        bool backupIsADatabase;
+    };
+    const std::vector<Case> cases = {
+        {"garbage bytes",
+         [](const std::string& path) { zptest::writeFile(path, std::string(4096, 'x')); },
+         false},
+        {"another schema version",
+         [](const std::string& path) {
+             RawDatabase raw(path);
+             raw.exec("PRAGMA user_version = 2");
+         },
+         true},
+        {"a table lacks a configured column",
+         [](const std::string& path) {
+             RawDatabase raw(path);
+             raw.exec("DROP TABLE KaloNews");
+             raw.exec("CREATE TABLE KaloNews (key TEXT PRIMARY KEY, zpBundled TEXT)");
+         },
+         true},
+        {"a configured table is missing",
+         [](const std::string& path) {
+             RawDatabase raw(path);
+             raw.exec("DROP TABLE KaloSession");
+         },
+         true},
+        {"an empty file", [](const std::string& path) { zptest::writeFile(path, ""); }, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zptest::processHome().file("rebuild" + std::to_string(index++) + "/primary.db");
+        {
+            ZPZephrinObjectManager store(path);
+            ASSERT_TRUE(store.setRowValue(ZPRow("KaloGun", {{"key", "Old"}})));
+        }
+        c.damage(path);
+        clearRescanFlags();
+
+        ZPZephrinObjectManager rebuilt(path);
+        EXPECT_FALSE(rebuilt.getPackageForType("KaloGun", "Old").exists);
+        EXPECT_TRUE(rebuilt.setRowValue(ZPRow("KaloSession", {{"key", "new"}})));
+        EXPECT_EQ(RawDatabase(path).value("PRAGMA user_version"), "3");
+        EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanBundleKey));
+        EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanStorageKey));
+        ASSERT_TRUE(fs::exists(path + ".bak"));
+        if (c.backupIsADatabase) {
+            EXPECT_EQ(RawDatabase(path + ".bak").value("SELECT key FROM KaloGun"), "Old");
+        }
+    }
+}
+
+TEST(ZPZephrinObjectManagerOpen, AStoreThatCannotBeMadeAnswersNeutrally)
+{
+    zptest::ObjectStoreFixture fixture;
+    const std::string blocker = zptest::processHome().file("blocker");
+    zptest::writeFile(blocker, "a file where the folder should be");
+    ZPZephrinObjectManager store(blocker + "/db/primary.db");
+    EXPECT_FALSE(store.setRowValue(ZPRow("KaloGun", {{"key", "a"}})));
+    EXPECT_FALSE(store.setRowValue(json{{"key", "a"}}, "KaloGun"));
+    EXPECT_FALSE(store.getPackageForType("KaloGun", "a").exists);
+    EXPECT_TRUE(store.getPackagesForType("KaloGun").empty());
+    EXPECT_TRUE(store.getPackagesForTypeWhere("KaloGun", "1=1").empty());
+    EXPECT_TRUE(store.getPackagesForTypeWithRawSQL("KaloGun", "SELECT 1").empty());
+    EXPECT_EQ(store.itemCountForType("KaloGun"), 0);
+    EXPECT_FALSE(store.deleteRow("KaloGun", "a"));
+    store.beginTransaction();
+    store.endTransaction();
+    EXPECT_DOUBLE_EQ(store.getAllTableUpdateTimes()["KaloGun"].get<double>(), 0.0);
+    EXPECT_FALSE(store.createBackupDatabase());
+    EXPECT_FALSE(store.removeUserSpecificPackages());
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ReopenFromTemplateEmptiesTheStoreAndAsksForARescan)
+{
+    addGun("Pistol");
+    clearRescanFlags();
+    ASSERT_TRUE(store->reopenFromTemplate());
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
+    addGun("Rifle");
+    EXPECT_TRUE(store->getPackageForType("KaloGun", "Rifle").exists);
+    EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanBundleKey));
+}
+
+// ---- Writes ----
+
+TEST_F(ZPZephrinObjectManagerTest, ServerRecordsAreStoredAsText)
+{
+    struct Case {
+        json value;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {true, "1"},
+        {false, "0"},
+        {nullptr, "null"},
+        {10000, "10000.000000"},
+        {-3, "-3.000000"},
+        {1.5, "1.500000"},
+        {"text with 'quotes'", "text with 'quotes'"},
+        {json::object({{"b", 1}, {"a", "x"}}), R"({"a":"x","b":1})"},
+        {json::array({1, "two", nullptr}), R"([1,"two",null])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        ASSERT_TRUE(store->setRowValue(json{{"ID", "Pistol"}, {"name", c.value}}, "KaloGun"));
+        const ZPRow row = store->getPackageForType("KaloGun", "Pistol");
+        EXPECT_EQ(row["name"], c.text);
+        EXPECT_EQ(row["key"], "Pistol");  // "ID" is stored as "key"
+    }
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ServerRecordsMergeIntoTheStoredRow)
+{
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloGun", {{"key", "Pistol"}, {"name", "Old"}, {"rarity", "2"}, {"zpBundled", "1"}})));
+    ASSERT_TRUE(store->setRowValue(json{{"key", "Pistol"}, {"name", "New"}, {"unknownColumn", "dropped"}, {"zpBundled", "0"}},
+                                   "KaloGun"));
+    const ZPRow row = store->getPackageForType("KaloGun", "Pistol");
+    EXPECT_EQ(row["name"], "New");
+    EXPECT_EQ(row["rarity"], "2");       // not in the record: kept
+    EXPECT_EQ(row["zpBundled"], "1");    // the server cannot change the bundled mark
+    EXPECT_FALSE(row.has("unknownColumn"));
+
+    // A record for a key not stored yet makes a new row.
+    ASSERT_TRUE(store->setRowValue(json{{"key", "Rifle"}, {"zpBundled", "1"}}, "KaloGun"));
+    EXPECT_EQ(store->getPackageForType("KaloGun", "Rifle")["zpBundled"], "NULL");
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ServerRecordsForUnknownOrLocalTablesAreRefused)
+{
+    struct Case {
+        std::string table;
+        json record;
+    };
+    const std::vector<Case> cases = {
+        {"NoSuchTable", {{"key", "a"}}},
+        {"kalogun", {{"key", "a"}}},
+        {"KaloGun; DROP TABLE KaloNews", {{"key", "a"}}},
+        {"ZPFileTable", {{"fileKey", "KaloGun+a+x.png"}, {"location", "S"}}},
+        {"DeleteTimes", {{"tableName", "KaloGun"}, {"deleteTime", 5}}},
+        {"KaloGun", {{"name", "no key"}}},
+        {"KaloGun", json::array({1, 2})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + " " + c.record.dump());
+        EXPECT_FALSE(store->setRowValue(c.record, c.table));
+    }
+    EXPECT_EQ(store->itemCountForType("ZPFileTable"), 0);
+    EXPECT_EQ(store->itemCountForType("DeleteTimes"), 0);
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 0);
+    EXPECT_EQ(store->itemCountForType("KaloNews"), 0);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, RowsAreReplacedWithTheSchemaColumnsOnly)
+{
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloGun", {{"key", "Pistol"}, {"name", "P"}, {"rarity", "3"}})));
+    ZPRow update("KaloGun", {{"key", "Pistol"}, {"name", "NULL"}, {"category", "Handgun"}, {"foreign", "x"}});
+    ASSERT_TRUE(store->setRowValue(update));
+    const ZPRow row = store->getPackageForType("KaloGun", "Pistol");
+    EXPECT_TRUE(row.exists);
+    EXPECT_EQ(row.type, "KaloGun");
+    EXPECT_EQ(row["category"], "Handgun");
+    EXPECT_EQ(row["name"], "NULL");   // left out: SQL NULL, read as "NULL"
+    EXPECT_EQ(row["rarity"], "NULL");  // REPLACE: the old row is gone
+    EXPECT_FALSE(row.has("foreign"));
+
+    EXPECT_FALSE(store->setRowValue(ZPRow("NoSuchTable", {{"key", "a"}})));
+    EXPECT_FALSE(store->setRowValue(ZPRow("KaloGun", {{"name", "no key"}})));
+}
+
+TEST_F(ZPZephrinObjectManagerTest, DeletingRowsByKey)
+{
+    addGun("Pistol");
+    addGun("it's");
+    addGun("Rifle");
+    ZPRow pistol = store->getPackageForType("KaloGun", "Pistol");
+    EXPECT_TRUE(store->deleteRow(pistol));
+    EXPECT_TRUE(store->deleteRow("KaloGun", "it's"));
+    EXPECT_TRUE(store->deleteRow("KaloGun", "' OR '1'='1"));  // matches nothing
+    EXPECT_FALSE(store->deleteRow("NoSuchTable", "Rifle"));
+    EXPECT_EQ(keysOf(store->getPackagesForType("KaloGun")), std::vector<std::string>{"Rifle"});
+}
+
+// The store's writes post no update notification: the command queue posts one per batch.
+TEST_F(ZPZephrinObjectManagerTest, WritesPostNoNotifications)
+{
+    struct Counter : ZPNotificationConsumer {
+        int received = 0;
+        void receiveNotification(std::string, void*) override { ++received; }
+    } counter;
+    const std::string name = ZPZephrinObjectManager::getNotificationNameForTypeUpdate("KaloGun");
+    ZPNotificationManager::sharedManager()->subscribeToNotification(name, &counter);
+    addGun("a");
+    ASSERT_TRUE(store->setRowValue(json{{"key", "b"}}, "KaloGun"));
+    store->deleteRow("KaloGun", "a");
+    ZPNotificationManager::sharedManager()->unsubscribeFromAllNotifications(&counter);
+    EXPECT_EQ(counter.received, 0);
+}
+
+// ---- Queries ----
+
+TEST_F(ZPZephrinObjectManagerTest, KeysMatchOnlyThemselves)
+{
+    const std::vector<std::string> keys = {"plain", "it's", "back`tick", "' OR '1'='1", "\"quoted\"", "semi;colon", ""};
+    for (const std::string& key : keys)
+        addGun(key, "name of " + key);
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        const ZPRow row = store->getPackageForType("KaloGun", key);
+        ASSERT_TRUE(row.exists);
+        EXPECT_EQ(row["name"], "name of " + key);
+    }
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "missing").exists);
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "back''tick").exists);
+    EXPECT_FALSE(store->getPackageForType("NoSuchTable", "plain").exists);
+    EXPECT_FALSE(store->getPackageForType("KaloGun\" WHERE 1=1 --", "plain").exists);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ClausesReadWithTheirOrder)
+{
+    addGun("a", "Charlie");
+    addGun("b", "Alpha");
+    addGun("c", "Bravo");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "name != 'Bravo' ORDER BY name ASC")),
+              (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(keysOf(store->getPackagesOrderedBy("KaloGun", "name DESC")), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "key IN (SELECT key FROM KaloGun WHERE name LIKE 'B%')")),
+              std::vector<std::string>{"c"});
+    EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "nosuchcolumn = 1").empty());
+    EXPECT_TRUE(store->getPackagesForTypeWhere("NoSuchTable", "1=1").empty());
+}
+
+// Clauses from outside (server rows, hand-written text) can only read.
+TEST_F(ZPZephrinObjectManagerTest, ClausesCannotChangeTheStore)
+{
+    addGun("a", "Alpha");
+    addGun("b", "Bravo");
+    const std::vector<std::string> clauses = {
+        "1=1; DELETE FROM KaloGun",
+        "1=1; DROP TABLE KaloGun;",
+        "1=1; UPDATE KaloGun SET name='x'",
+        "1=1; ATTACH DATABASE '/tmp/x.db' AS x",
+        "1=1; PRAGMA writable_schema=1",
+        "1=1; INSERT INTO KaloNews (key) VALUES ('x')",
+        "1=1; SELECT 1",
+    };
+    for (const std::string& clause : clauses) {
+        SCOPED_TRACE(clause);
+        EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", clause).empty());
+        EXPECT_TRUE(store->getPackagesOrderedBy("KaloGun", "name; " + clause.substr(5)).empty());
+    }
+    const std::vector<std::string> statements = {
+        "DELETE FROM KaloGun",
+        "UPDATE KaloGun SET name='x'",
+        "DROP TABLE KaloGun",
+        "INSERT INTO KaloNews (key) VALUES ('x')",
+        "SELECT * FROM KaloGun; DELETE FROM KaloGun",
+        "ATTACH DATABASE ':memory:' AS other",
+        "PRAGMA user_version = 7",
+        "CREATE TABLE x (a)",
+        "WITH d AS (SELECT 1) DELETE FROM KaloGun",
+        "BEGIN",
+    };
+    for (const std::string& sql : statements) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", sql).empty());
+    }
+    EXPECT_EQ(sorted(keysOf(store->getPackagesForType("KaloGun"))), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(store->getPackageForType("KaloGun", "a")["name"], "Alpha");
+    EXPECT_EQ(store->itemCountForType("KaloNews"), 0);
+    EXPECT_EQ(RawDatabase(store->databasePath()).value("PRAGMA user_version"), "3");
+    // The store still writes after the refused statements.
+    addGun("c", "Charlie");
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, BoundClausesTakeAnyText)
+{
+    addGun("a", "O'Brien");
+    addGun("b", "x' OR '1'='1");
+    addGun("c", "Other");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "name = ?", {"O'Brien"})), std::vector<std::string>{"a"});
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "name = ?", {"x' OR '1'='1"})), std::vector<std::string>{"b"});
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "name LIKE ? ORDER BY key", {"%O%"})),
+              (std::vector<std::string>{"a", "b", "c"}));
+    // The number of values must match the clause's parameters.
+    EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "name = ?", {}).empty());
+    EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "name = ?", {"a", "b"}).empty());
+}
+
+TEST_F(ZPZephrinObjectManagerTest, WhereInBindsEveryKey)
+{
+    store->beginTransaction();
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 1300; ++i) {
+        const std::string key = "gun'" + std::to_string(i);
+        addGun(key);
+        if (i % 2 == 0)
+            wanted.push_back(key);
+    }
+    store->endTransaction();
+    wanted.push_back("not there");
+    const std::vector<ZPRow> rows = store->getPackagesForTypeWhereIn("KaloGun", "key", wanted);
+    wanted.pop_back();
+    EXPECT_EQ(sorted(keysOf(rows)), sorted(wanted));
+    EXPECT_TRUE(store->getPackagesForTypeWhereIn("KaloGun", "key", {}).empty());
+    EXPECT_TRUE(store->getPackagesForTypeWhereIn("KaloGun", "key) OR (1=1", {"gun'0"}).empty());
+    EXPECT_TRUE(store->getPackagesForTypeWhereIn("NoSuchTable", "key", {"gun'0"}).empty());
+}
+
+TEST_F(ZPZephrinObjectManagerTest, RawStatementsLabelRowsAndReadNullsAndDuplicates)
+{
+    addGun("a", "Alpha");
+    const std::vector<ZPRow> rows = store->getPackagesForTypeWithRawSQL(
+        "Label", "SELECT key, name, NULL AS rarity, 'first' AS twice, 'second' AS twice FROM KaloGun");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].type, "Label");
+    EXPECT_TRUE(rows[0].exists);
+    EXPECT_EQ(rows[0]["rarity"], "NULL");
+    EXPECT_EQ(rows[0]["twice"], "second");
+    EXPECT_EQ(rows[0]["name"], "Alpha");
+    EXPECT_EQ(rows[0].data.size(), 4u);
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("Label", "SELECT * FROM NoSuchTable").empty());
+}
+
+TEST_F(ZPZephrinObjectManagerTest, CountsKeysAndFlags)
+{
+    addGun("b");
+    addGun("a");
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloGun", {{"key", "bundled"}, {"zpBundled", "1"}})));
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
+    EXPECT_EQ(store->itemCountForType("NoSuchTable"), 0);
+    EXPECT_EQ(store->getAllNonBundledPackageKeysForType("KaloGun"), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(store->getAllNonBundledPackageKeysForType("NoSuchTable").empty());
+    EXPECT_EQ(store->getPrimaryKeyForType("ZPFileTable"), "fileKey");
+    EXPECT_EQ(store->getPrimaryKeyForType("KaloGun"), "key");
+    EXPECT_EQ(store->getPrimaryKeyForType("NoSuchTable"), "");
+    EXPECT_TRUE(store->isUserSpecificTable("KaloOwnedItems"));
+    EXPECT_FALSE(store->isUserSpecificTable("KaloGun"));
+    EXPECT_FALSE(store->isUserSpecificTable("NoSuchTable"));
+}
+
+TEST(ZPZephrinObjectManagerNames, ValueListsDoubleQuotes)
+{
+    EXPECT_EQ(ZPZephrinObjectManager::createValueList({}), "");
+    EXPECT_EQ(ZPZephrinObjectManager::createValueList({"a"}), "('a')");
+    EXPECT_EQ(ZPZephrinObjectManager::createValueList({"it's"}), "('it''s')");
+    EXPECT_EQ(ZPZephrinObjectManager::createValueList({"') OR ('1'='1"}), "(''') OR (''1''=''1')");
+    const std::string two = ZPZephrinObjectManager::createValueList({"a", "b"});
+    EXPECT_TRUE(two == "('a', 'b')" || two == "('b', 'a')") << two;
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ValueListsMatchOnlyTheirValues)
+{
+    addGun("it's");
+    addGun("other");
+    const std::string list = ZPZephrinObjectManager::createValueList({"it's", "') OR ('1'='1"});
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", "key IN " + list)), std::vector<std::string>{"it's"});
+}
+
+TEST(ZPZephrinObjectManagerNames, NotificationNamesAndBaseResourceIDs)
+{
+    EXPECT_EQ(ZPZephrinObjectManager::getNotificationNameForTypeUpdate("KaloGun"), "UpdateNotification-KaloGun");
+    struct Case {
+        std::string id;
+        bool ok;
+        std::string type, key;
+    };
+    const std::vector<Case> cases = {
+        {"KaloGun+Pistol", true, "KaloGun", "Pistol"},
+        {"KaloGun+", true, "KaloGun", ""},
+        {"KaloGun", false, "before", "before"},
+        {"KaloGun+Pistol+Cluster", false, "before", "before"},
+        {"", false, "before", "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::string type = "before", key = "before";
+        EXPECT_EQ(ZPZephrinObjectManager::getPackageKeyAndTypeForBaseResourceID(c.id, type, key), c.ok);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+// ---- Update times, user data, reboot deletion, delete times ----
+
+TEST_F(ZPZephrinObjectManagerTest, UpdateTimesAreTheLatestNumericDateModified)
+{
+    addGun("a", "", "9");
+    addGun("b", "", "10000.000000");  // a later time that sorts earlier as text
+    addGun("c", "", "NULL");
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "o"}, {"dateModified", "1500000000000.5"}})));
+
+    const json nonUser = store->getNonUserTableUpdateTimes();
+    ASSERT_TRUE(nonUser.contains("tableTimes"));
+    EXPECT_EQ(nonUser.size(), 1u);
+    const json& times = nonUser["tableTimes"];
+    EXPECT_DOUBLE_EQ(times["KaloGun"].get<double>(), 10000.0);
+    EXPECT_DOUBLE_EQ(times["KaloNews"].get<double>(), 0.0);  // empty table
+    EXPECT_FALSE(times.contains("KaloOwnedItems"));
+    EXPECT_FALSE(times.contains("ZPFileTable"));  // bookkeeping is not the server's
+    EXPECT_FALSE(times.contains("DeleteTimes"));
+
+    const json user = store->getUserTableUpdateTimes();
+    EXPECT_FALSE(user.contains("tableTimes"));
+    EXPECT_DOUBLE_EQ(user["KaloOwnedItems"].get<double>(), 1500000000000.5);
+    EXPECT_DOUBLE_EQ(user["KaloUsers"].get<double>(), 0.0);
+    EXPECT_FALSE(user.contains("KaloGun"));
+
+    const json all = store->getAllTableUpdateTimes();
+    EXPECT_EQ(all.size(), times.size() + user.size());
+    EXPECT_DOUBLE_EQ(all["KaloGun"].get<double>(), 10000.0);
+    EXPECT_DOUBLE_EQ(all["KaloOwnedItems"].get<double>(), 1500000000000.5);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, RemovingUserDataKeepsBundledRowsAndResetsDeleteTimes)
+{
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "mine"}})));
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "shipped"}, {"zpBundled", "1"}})));
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "zero"}, {"zpBundled", "0"}})));
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloUsers", {{"key", "me"}})));
+    addGun("Pistol");
+    store->setServerDeleteTimeForType("KaloOwnedItems", 1234.5);
+    store->setServerDeleteTimeForType("KaloGun", 99);
+    EXPECT_DOUBLE_EQ(store->getServerDeleteTimeForType("KaloOwnedItems"), 1234.5);
+
+    EXPECT_TRUE(store->removeUserSpecificPackages());
+    EXPECT_EQ(keysOf(store->getPackagesForType("KaloOwnedItems")), std::vector<std::string>{"shipped"});
+    EXPECT_EQ(store->itemCountForType("KaloUsers"), 0);
+    EXPECT_TRUE(store->getPackageForType("KaloGun", "Pistol").exists);
+    EXPECT_DOUBLE_EQ(store->getServerDeleteTimeForType("KaloOwnedItems"), -1);
+    EXPECT_DOUBLE_EQ(store->getServerDeleteTimeForType("KaloUsers"), -1);
+    EXPECT_DOUBLE_EQ(store->getServerDeleteTimeForType("KaloGun"), 99);
+    EXPECT_DOUBLE_EQ(store->getServerDeleteTimeForType("KaloNews"), 0);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, RebootDeletionRunsOncePerProcess)
+{
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloSession", {{"key", "before"}})));
+    addGun("Pistol");
+    store->runRebootDeleteTablesIfNeeded();
+    EXPECT_EQ(store->itemCountForType("KaloSession"), 0);
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 1);
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloSession", {{"key", "after"}})));
+    store->runRebootDeleteTablesIfNeeded();
+    EXPECT_EQ(store->itemCountForType("KaloSession"), 1);
+}
+
+// ---- Transactions and threads ----
+
+TEST_F(ZPZephrinObjectManagerTest, TransactionsCommitAllOrRollBackAll)
+{
+    store->beginTransaction();
+    addGun("a");
+    store->beginTransaction();  // nested: joins the outer one
+    addGun("b");
+    store->endTransaction();
+    store->endTransaction();
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 2);
+
+    store->beginTransaction();
+    addGun("c");
+    store->deleteRow("KaloGun", "a");
+    store->rollbackTransaction();
+    EXPECT_EQ(sorted(keysOf(store->getPackagesForType("KaloGun"))), (std::vector<std::string>{"a", "b"}));
+
+    // An unmatched end is reported and harmless.
+    store->endTransaction();
+    addGun("d");
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, OtherThreadsSeeATransactionWhole)
+{
+    store->beginTransaction();
+    addGun("a");
+    std::atomic<int> seen{-1};
+    std::thread reader([&] { seen = store->itemCountForType("KaloGun"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(seen.load(), -1);  // waits for the transaction
+    addGun("b");
+    store->endTransaction();
+    reader.join();
+    EXPECT_EQ(seen.load(), 2);
+}
+
+TEST_F(ZPZephrinObjectManagerTest, AWorkerThreadWritesWhileTheMainThreadReads)
+{
+    constexpr int kRows = 2000;
+    std::thread worker([&] {
+        for (int i = 0; i < kRows; i += 100) {
+            store->beginTransaction();
+            for (int j = i; j < i + 100; ++j)
+                store->setRowValue(ZPRow("KaloPattern", {{"key", "p" + std::to_string(j)}, {"name", "n"}}));
+            store->endTransaction();
+        }
+    });
+    int last = 0;
+    while (last < kRows) {
+        const int count = store->itemCountForType("KaloPattern");
+        EXPECT_EQ(count % 100, 0);  // whole transactions only
+        EXPECT_GE(count, last);
+        last = count;
+        const std::vector<ZPRow> rows = store->getPackagesForTypeWhere("KaloPattern", "name = ?", {"n"});
+        EXPECT_GE(static_cast<int>(rows.size()), last);
+    }
+    worker.join();
+    EXPECT_EQ(store->itemCountForType("KaloPattern"), kRows);
+}
+
+// ---- Backups ----
+
+TEST_F(ZPZephrinObjectManagerTest, BackupIsACompleteCopyInDebugInfo)
+{
+    for (int i = 0; i < 50; ++i)
+        addGun("g" + std::to_string(i));
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "o"}})));
+    const std::string backup = ZPFileManager::getStoragePathForFile("debuginfo.dat");
+    zptest::writeFile(backup, "an old backup");
+    ASSERT_TRUE(store->createBackupDatabase());
+    RawDatabase copy(backup, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(copy.value("SELECT COUNT(*) FROM KaloGun"), "50");
+    EXPECT_EQ(copy.value("SELECT COUNT(*) FROM KaloOwnedItems"), "1");
+    EXPECT_EQ(copy.value("PRAGMA user_version"), "3");
+}
+
+TEST_F(ZPZephrinObjectManagerTest, ABackupThatCannotBeWrittenFails)
+{
+    const std::string backup = ZPFileManager::getStoragePathForFile("debuginfo.dat");
+    fs::remove(backup);
+    fs::create_directories(backup + "/blocked");  // a folder where the file should go
+    EXPECT_FALSE(store->createBackupDatabase());
+}
+
+}  // namespace
