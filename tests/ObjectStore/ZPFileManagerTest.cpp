@@ -262,6 +262,26 @@ TEST_F(ZPFileManagerStoreTest, RemovingAPackageTakesOnlyItsFiles)
     EXPECT_TRUE(store->getPackageForType("ZPFileTable", "KaloPattern+KaloGun+a.png").exists);
 }
 
+TEST_F(ZPFileManagerStoreTest, FilesOfTheBundleAreNeverDeletedOnlyForgotten)
+{
+    const std::string fullName = "KaloGun+Pistol+Shipped.png";
+    const std::string shipped = ZPFileManager::getBundlePath() + "/Packages/" + fullName;
+    put(shipped, "shipped with the app");
+    ASSERT_TRUE(store->setRowValue(ZPRow("ZPFileTable", {{"fileKey", fullName}, {"fileName", "Shipped.png"},
+                                                          {"packageType", "KaloGun"}, {"packageKey", "Pistol"},
+                                                          {"location", "B"}})));
+    EXPECT_TRUE(ZPFileManager::removeAllFilesForPackageKey("Pistol", "KaloGun", nullptr));
+    EXPECT_TRUE(fs::exists(shipped));
+    EXPECT_FALSE(store->getPackageForType("ZPFileTable", fullName).exists);
+
+    ASSERT_TRUE(store->setRowValue(ZPRow("ZPFileTable", {{"fileKey", fullName}, {"fileName", "Shipped.png"},
+                                                          {"packageType", "KaloGun"}, {"packageKey", "Pistol"},
+                                                          {"location", "B"}})));
+    EXPECT_TRUE(ZPFileManager::removeFileForFullName(fullName));
+    EXPECT_TRUE(fs::exists(shipped));
+    EXPECT_FALSE(store->getPackageForType("ZPFileTable", fullName).exists);
+}
+
 TEST(ZPFileManagerNames, ResolutionTags)
 {
     struct Case {

@@ -116,10 +116,10 @@ ZPZephrinObjectManager* storeOrShared(ZPZephrinObjectManager* store)
 constexpr const char* kFileTable = "ZPFileTable";
 
 // The file of a file-table row, from its own columns; "" when they do not make a plain name.
-std::string pathOfFileRow(const ZPRow& row)
+// Files of the bundle ship with the app and are never deleted: only their records go.
+std::string removablePath(const std::string& location, const std::string& fullName)
 {
-    return ZPFileManager::pathForLocation(
-        row["location"], ZPFileManager::fileKeyFor(row["packageType"], row["packageKey"], row["fileName"]));
+    return location == "B" ? std::string() : ZPFileManager::pathForLocation(location, fullName);
 }
 
 bool removeFileAt(const std::string& path)
@@ -278,7 +278,7 @@ bool ZPFileManager::removeFileForFullName(std::string fullName, ZPZephrinObjectM
     store = storeOrShared(store);
     const ZPRow row = store->getPackageForType(kFileTable, fullName);
     const std::string location = row.exists ? row["location"] : std::string("S");
-    const bool removed = removeFileAt(pathForLocation(location, fullName));
+    const bool removed = removeFileAt(removablePath(location, fullName));
     return store->deleteRow(kFileTable, fullName) && removed;
 }
 
@@ -291,7 +291,8 @@ bool ZPFileManager::removeAllFilesForPackageKey(std::string packageKey, std::str
     const std::vector<ZPRow> rows =
         store->getPackagesForTypeWhere(kFileTable, "packageType = ? AND packageKey = ?", {packageType, packageKey});
     for (const ZPRow& row : rows) {
-        ok = removeFileAt(pathOfFileRow(row)) && ok;
+        ok = removeFileAt(removablePath(
+                 row["location"], fileKeyFor(row["packageType"], row["packageKey"], row["fileName"]))) && ok;
         ok = store->deleteRow(kFileTable, row["fileKey"]) && ok;
     }
     store->endTransaction();

@@ -452,10 +452,6 @@ void ZPZephrinObjectManager::removePackageForType(std::string type, std::string 
         row["installedResolutions"] = "";
         setRowValue(row);
     }
-    // Files of the bundle are read-only: only their records go.
-    for (const ZPRow& file : getPackagesForTypeWhere(kFileTable, "packageType = ? AND packageKey = ? AND location = 'B'",
-                                                     {type, key}))
-        deleteRow(kFileTable, file["fileKey"]);
     endTransaction();
     ZPFileManager::removeAllFilesForPackageKey(key, type, this);
 }
