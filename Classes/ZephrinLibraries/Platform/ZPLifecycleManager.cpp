@@ -9,7 +9,9 @@ void appendBlock(ZPLifecycleManager::BlockList<T>& list, T&& block, const char* 
 {
     // An empty block would throw when its moment comes, far from the registration.
     if (!block) {
-        ZPLogMessage(std::string("Ignoring an empty block for ") + listName);
+        std::string message = "Ignoring an empty block for ";
+        message.append(listName);
+        ZPLogMessage(message);
         return;
     }
     list.push_back(std::move(block));
