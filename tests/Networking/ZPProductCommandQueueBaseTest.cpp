@@ -6,18 +6,13 @@
 #include "FakeCommandQueue.h"
 #include "Networking/ZPServerCommand.h"
 #include "Platform/ZPProductCommandQueueBase.h"
+#include "TextCount.h"
 
 namespace {
 
 const std::string kOutOfOrder = "Out of order init for manager. Crash is likely";
 
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+using zptest::countOf;
 
 TEST(ZPProductCommandQueueBase, ReadBeforeInstallReportsEveryTimeAndFailsInADefinedWay)
 {

@@ -20,6 +20,7 @@
 #include "ObjectStoreFixture.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "TextCount.h"
 
 namespace zptest {
 
@@ -117,13 +118,7 @@ std::string capturedStdout(Fn&& fn)
     return testing::internal::GetCapturedStdout();
 }
 
-inline int countOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+using zptest::countOf;
 
 // The base test of the package tests: the fixture bundle, a fixed device, an empty store.
 class PackageStoreTest : public ::testing::Test {

@@ -179,7 +179,7 @@ TEST_F(ZPBaseResourceInfoStore, BestDownloadedResolutionTriesNeededThenDeviceMax
         std::string installed;  // "installedResolutions"
         float screen;
         int expected;
-        int passedOver;  // logged "is not downloaded" lines
+        std::size_t passedOver;  // logged "is not downloaded" lines
     };
     const std::vector<Case> cases = {
         {2048, "1", 30, 1, 2},          // 4 and 2 missing
@@ -201,7 +201,7 @@ TEST_F(ZPBaseResourceInfoStore, BestDownloadedResolutionTriesNeededThenDeviceMax
         const std::string log = capturedStdout([&] { result = info.getBestDownloadedResolutionForScreenPPM(c.screen); });
         EXPECT_EQ(result, c.expected) << "installed " << c.installed << " screen " << c.screen;
         EXPECT_EQ(countOf(log, "is not downloaded"), c.passedOver) << log;
-        EXPECT_EQ(countOf(log, "No downloaded resolution of KaloGun+Pistol"), c.expected == -1 ? 1 : 0) << log;
+        EXPECT_EQ(countOf(log, "No downloaded resolution of KaloGun+Pistol"), c.expected == -1 ? 1u : 0u) << log;
     }
     EXPECT_EQ(ZPBaseResourceInfo("KaloGun+Missing").getBestDownloadedResolutionForScreenPPM(16), -1);
 }

@@ -154,9 +154,9 @@ TEST_F(ZPStartupScan, SecondInitializeIsRefusedAndStartsNothing)
         store()->initialize();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
-    EXPECT_EQ(countOf(log, "DOUBLE INITIALIZE ATTEMPTED OF ZEPHRIN OBJECT SYSTEM: THIS SHOULD NOT HAPPEN"), 2) << log;
-    EXPECT_EQ(countOf(log, "Package scan: started"), 1) << log;
-    EXPECT_EQ(countOf(log, "Package scan: finished"), 1) << log;
+    EXPECT_EQ(countOf(log, "DOUBLE INITIALIZE ATTEMPTED OF ZEPHRIN OBJECT SYSTEM: THIS SHOULD NOT HAPPEN"), 2u) << log;
+    EXPECT_EQ(countOf(log, "Package scan: started"), 1u) << log;
+    EXPECT_EQ(countOf(log, "Package scan: finished"), 1u) << log;
     EXPECT_TRUE(ZPZephrinObjectManager::hasInitialized());
 }
 
@@ -165,7 +165,7 @@ TEST_F(ZPStartupScan, ClearedFlagsScanNothing)
     setFlags(false, false);
     const std::string log = initializeAndWait();
     EXPECT_FALSE(store()->getPackageForType("KaloMenu", "IntroScreen").exists);
-    EXPECT_EQ(countOf(log, "installed"), 0) << log;
+    EXPECT_EQ(countOf(log, "installed"), 0u) << log;
 }
 
 TEST_F(ZPStartupScan, StoredPackageFilesAreRecordedAgain)
