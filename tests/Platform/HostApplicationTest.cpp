@@ -36,6 +36,7 @@
 #include "Platform/Host/HostServices.h"
 #include "Platform/ZCDirectorCaller.h"
 #include "Platform/ZCEAGLView.h"
+#include "RunHostMain.h"
 
 namespace {
 
@@ -391,16 +392,7 @@ private:
     std::multimap<std::uint64_t, HostEvent> events_;
 };
 
-int runMain(std::vector<std::string> arguments, std::unique_ptr<zhost::HostAppDelegate> delegate)
-{
-    std::vector<std::string> storage = {"Kalovex"};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    return HostApplication::main(static_cast<int>(storage.size()), argv.data(), std::move(delegate));
-}
+using zptest::runHostMain;
 
 class HostApplicationTest : public ::testing::Test {
 protected:
@@ -445,7 +437,7 @@ TEST_F(HostApplicationTest, LaunchActivateRunAndQuitInOrder)
         return true;
     };
     observeFrames();
-    EXPECT_EQ(runMain({"--headless", "--frames", "5"}, std::move(delegate)), 0);
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "5"}, std::move(delegate)), 0);
 
     EXPECT_EQ(log_, (std::vector<std::string>{"launch", "active", "resign", "background", "terminate"}));
     EXPECT_EQ(stateAtLaunch, ApplicationState::Inactive);
@@ -478,7 +470,7 @@ TEST_F(HostApplicationTest, RunJournalsStatesAndAppliesTheViewOptions)
         platform = game.getTargetPlatform();
         return true;
     };
-    EXPECT_EQ(runMain({"--headless", "--frames", "2", "--size", "300x150", "--scale", "3", "--device", "tablet"},
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "2", "--size", "300x150", "--scale", "3", "--device", "tablet"},
                       std::move(delegate)),
               0);
 
@@ -549,7 +541,7 @@ TEST_F(HostApplicationTest, HostEventsDriveTheStateMachine)
             return true;
         };
         observeFrames();
-        EXPECT_EQ(runMain({"--headless", "--frames", "6"}, std::move(delegate)), 0);
+        EXPECT_EQ(runHostMain({"--headless", "--frames", "6"}, std::move(delegate)), 0);
         for (int id : frameObservers_)
             HostApplication::removeFrameObserver(id);
         frameObservers_.clear();
@@ -576,7 +568,7 @@ TEST_F(HostApplicationTest, QuitSignalsTakeTheQuitPath)
             if (refresh == 3)
                 raise(signalNumber);
         });
-        EXPECT_EQ(runMain({"--headless", "--frames", "100000"}, std::make_unique<RecordingDelegate>(log_)), 0);
+        EXPECT_EQ(runHostMain({"--headless", "--frames", "100000"}, std::make_unique<RecordingDelegate>(log_)), 0);
         for (int id : frameObservers_)
             HostApplication::removeFrameObserver(id);
         frameObservers_.clear();
@@ -623,7 +615,7 @@ TEST_F(HostApplicationTest, FramesCountIsExactInHeadlessMode)
             return game.run() == 0;
         };
         observeFrames();
-        EXPECT_EQ(runMain({"--headless", "--frames", std::to_string(frames)}, std::move(delegate)), 0);
+        EXPECT_EQ(runHostMain({"--headless", "--frames", std::to_string(frames)}, std::move(delegate)), 0);
         for (int id : frameObservers_)
             HostApplication::removeFrameObserver(id);
         frameObservers_.clear();
@@ -652,7 +644,7 @@ TEST_F(HostApplicationTest, FunctionsPostedFromOtherThreadsRunOnTheLoopThread)
         });
         return true;
     };
-    const int exitCode = runMain({"--headless", "--frames", "100000000"}, std::move(delegate));
+    const int exitCode = runHostMain({"--headless", "--frames", "100000000"}, std::move(delegate));
     worker.join();
     EXPECT_EQ(exitCode, 7);
     EXPECT_EQ(ranOn, loopThread);
@@ -662,14 +654,14 @@ TEST_F(HostApplicationTest, FunctionsPostedFromOtherThreadsRunOnTheLoopThread)
 TEST_F(HostApplicationTest, ExitCodesOfFailedRuns)
 {
     // Bad command line: nothing is launched.
-    EXPECT_EQ(runMain({"--frames", "none"}, std::make_unique<RecordingDelegate>(log_)),
+    EXPECT_EQ(runHostMain({"--frames", "none"}, std::make_unique<RecordingDelegate>(log_)),
               HostApplication::kExitBadArguments);
     EXPECT_TRUE(log_.empty());
 
     // Failed launch: no loop, no state changes.
     auto failing = std::make_unique<RecordingDelegate>(log_);
     failing->onLaunch = [](const zhost::LaunchOptions&) { return false; };
-    EXPECT_EQ(runMain({"--headless", "--frames", "3"}, std::move(failing)), HostApplication::kExitLaunchFailed);
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "3"}, std::move(failing)), HostApplication::kExitLaunchFailed);
     EXPECT_EQ(log_, (std::vector<std::string>{"launch"}));
 
     // An exception escaping a posted function ends the run.
@@ -679,12 +671,12 @@ TEST_F(HostApplicationTest, ExitCodesOfFailedRuns)
         HostRunLoop::main().post([] { throw std::runtime_error("escaped"); });
         return true;
     };
-    EXPECT_EQ(runMain({"--headless", "--frames", "3"}, std::move(throwing)),
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "3"}, std::move(throwing)),
               HostApplication::kExitUncaughtException);
 
     // A later run starts clean.
     log_.clear();
-    EXPECT_EQ(runMain({"--headless", "--frames", "2"}, std::make_unique<RecordingDelegate>(log_)), 0);
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "2"}, std::make_unique<RecordingDelegate>(log_)), 0);
     EXPECT_EQ(log_, (std::vector<std::string>{"launch", "active", "resign", "background", "terminate"}));
 }
 
@@ -698,7 +690,7 @@ TEST_F(HostApplicationTest, InteractiveRunsOnTheRealClockAtSixtyHertz)
     };
     observeFrames();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runMain({"--frames", "6"}, std::move(delegate)), 0);
+    EXPECT_EQ(runHostMain({"--frames", "6"}, std::move(delegate)), 0);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(realClock);
     EXPECT_EQ(refreshes_, 6u);
@@ -745,7 +737,7 @@ TEST_F(HostApplicationTest, HeadlessFramesDrawThroughTheDirector)
         zcore::Director::getInstance()->setOpenGLView(view);
         return game.run() == 0;
     };
-    ASSERT_EQ(runMain({"--headless", "--size", "48x32", "--frames", std::to_string(kFrames)}, std::move(delegate)), 0)
+    ASSERT_EQ(runHostMain({"--headless", "--size", "48x32", "--frames", std::to_string(kFrames)}, std::move(delegate)), 0)
         << "no headless OpenGL ES 2 context";
 
     EXPECT_EQ(game.frame, kFrames);
@@ -786,7 +778,7 @@ TEST_F(HostApplicationTest, DueLocalNotificationsReachTheDelegateAndLinksUseTheH
         EXPECT_FALSE(app.openURL("javascript:alert(1)"));
         return true;
     };
-    EXPECT_EQ(runMain({"--headless", "--frames", "240"}, std::move(delegate)), 0);
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "240"}, std::move(delegate)), 0);
 
     EXPECT_TRUE(opened);
     const auto delivered = std::count(log_.begin(), log_.end(), std::string("notification soon"));
@@ -797,10 +789,10 @@ TEST_F(HostApplicationTest, DueLocalNotificationsReachTheDelegateAndLinksUseTheH
 TEST_F(HostApplicationTest, JournalLinesGoToTheFileAndCarryFrameAndTime)
 {
     const std::string chosen = zptest::processHome().file("run.jsonl");
-    EXPECT_EQ(runMain({"--headless", "--frames", "3", "--journal", chosen},
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "3", "--journal", chosen},
                       std::make_unique<RecordingDelegate>(log_)),
               0);
-    EXPECT_EQ(runMain({"--headless", "--frames", "2"}, std::make_unique<RecordingDelegate>(log_)), 0);
+    EXPECT_EQ(runHostMain({"--headless", "--frames", "2"}, std::make_unique<RecordingDelegate>(log_)), 0);
 
     for (const std::string& path : {chosen, zptest::processHome().file("Logs/journal.jsonl")}) {
         SCOPED_TRACE(path);
@@ -841,7 +833,7 @@ TEST_F(HostApplicationTest, ClosingTheWindowOfAnInteractiveRunTakesTheQuitPath)
             SDL_PushEvent(&quit);
         }
     });
-    EXPECT_EQ(runMain({"--frames", "600"}, std::move(delegate)), 0);
+    EXPECT_EQ(runHostMain({"--frames", "600"}, std::move(delegate)), 0);
 
     EXPECT_TRUE(hadInput);
     EXPECT_LT(refreshes_, 30u) << "the window's close ended the run";

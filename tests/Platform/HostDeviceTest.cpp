@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "FakeServices.h"
+#include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostDevice.h"
+#include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
+#include "Platform/ZPDeviceManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
+#include "RunHostMain.h"
 
 namespace {
 
@@ -22,7 +27,6 @@ protected:
         zhost::Services linux;
         linux.vibrator = zhost::makeLinuxVibrator();
         zhost::installForTest(std::move(linux));
-        zhost::HostDevice::installTorch(zhost::HostDevice::makeRecordingTorch());
         for (const char* key : {"ZP_Device_Flash", "ZP_Device_Vibrate"})
             ZPEnvironmentManager::sharedManager()->setData(true, key, ZPEnvironmentManagerDataLevel::Temporary);
     }
@@ -50,6 +54,68 @@ TEST_F(HostDeviceTest, TorchAndVibrationAreJournalled)
         {{"event", "vibrate"}, {"kind", "system"}, {"sound", zhost::kSystemSoundVibrate}},
     };
     EXPECT_EQ(effects, expected);
+}
+
+// Launches the program with the arguments; at launch a device manager sets the torch up and
+// lights it at 0.5. Gives whether the set-up succeeded and the torch records journalled.
+std::pair<bool, std::vector<nlohmann::json>> launchAndLightTheTorch(std::vector<std::string> arguments)
+{
+    using Outcome = std::pair<bool, std::vector<nlohmann::json>>;
+    class Probe : public zhost::HostAppDelegate {
+    public:
+        explicit Probe(Outcome& outcome) : outcome_(outcome) {}
+        bool didFinishLaunching(const zhost::LaunchOptions&) override
+        {
+            ZPDeviceManager manager;
+            manager.initializeDeviceFlash();
+            manager.setFlashTorchOn(true, 0.5f);
+            outcome_.first = manager.FlashInitialized;
+            for (const nlohmann::json& record : zhost::services().journal->records()) {
+                const std::string event = record.value("event", "");
+                if (event != "torch" && event != "torch.session")
+                    continue;
+                nlohmann::json effect = record;
+                effect.erase("frame");
+                effect.erase("t");
+                outcome_.second.push_back(effect);
+            }
+            return true;
+        }
+
+    private:
+        Outcome& outcome_;
+    };
+    Outcome outcome{false, {}};
+    arguments.insert(arguments.begin(), {"--headless", "--frames", "1"});
+    testing::internal::CaptureStdout();
+    const int exitCode = zptest::runHostMain(std::move(arguments), std::make_unique<Probe>(outcome));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitCode, 0);
+    zhost::HostRunLoop::main().reset();
+    return outcome;
+}
+
+TEST_F(HostDeviceTest, TheProgramHasATorchOnlyWithTheTorchOption)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool setUp;
+        std::vector<nlohmann::json> journalled;
+    };
+    const std::vector<Case> cases = {
+        {"with --torch",
+         {"--torch"},
+         true,
+         {{{"event", "torch.session"}, {"running", true}}, {{"event", "torch"}, {"on", true}, {"level", 0.5}}}},
+        {"without --torch", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [setUp, journalled] = launchAndLightTheTorch(c.arguments);
+        EXPECT_EQ(setUp, c.setUp);
+        EXPECT_EQ(journalled, c.journalled);
+    }
 }
 
 TEST_F(HostDeviceTest, MotionFollowsTheGivenSensorOnlyWhileStarted)

@@ -127,6 +127,28 @@ TEST(HostServicesTest, InstallForTestReplacesOnlyWhatItIsGiven)
     ASSERT_NE(zhost::services().journal, nullptr);
 }
 
+TEST(HostServicesTest, TheStoreAndTheTorchDefaultToNoneAndInstallForTestReplacesThem)
+{
+    // Before a run configures them: a store that cannot pay and a device without a torch.
+    const std::shared_ptr<zhost::IStore> defaultStore = zhost::services().store;
+    const std::shared_ptr<zhost::ITorch> defaultTorch = zhost::services().torch;
+    ASSERT_NE(defaultStore, nullptr);
+    ASSERT_NE(defaultTorch, nullptr);
+    EXPECT_FALSE(defaultStore->canMakePayments());
+    EXPECT_FALSE(defaultTorch->supportsTorch());
+    EXPECT_FALSE(defaultTorch->start());
+
+    const std::shared_ptr<zhost::IStore> store = zhost::makeUnavailableStore();
+    const std::shared_ptr<zhost::ITorch> torch = zhost::makeLinuxTorch(true);
+    zhost::installForTest({.store = store, .torch = torch});
+    EXPECT_EQ(zhost::services().store, store);
+    EXPECT_EQ(zhost::services().torch, torch);
+
+    zhost::installForTest({});  // nothing given, nothing replaced
+    EXPECT_EQ(zhost::services().store, store);
+    EXPECT_EQ(zhost::services().torch, torch);
+}
+
 TEST(HostServicesTest, JournalKeepsRecordsInOrderAndAppendsJsonLinesToItsFile)
 {
     const std::string path = zptest::processHome().file("journal-order.jsonl");

@@ -17,6 +17,7 @@
 #include "Platform/ZPProduct.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "RunHostMain.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ bool launchedStoreCanPay(std::vector<std::string> arguments)
         explicit Probe(bool& canPay) : canPay_(canPay) {}
         bool didFinishLaunching(const zhost::LaunchOptions&) override
         {
-            canPay_ = HostStore::shared()->canMakePayments();
+            canPay_ = zhost::services().store->canMakePayments();
             return true;
         }
 
@@ -297,15 +298,9 @@ bool launchedStoreCanPay(std::vector<std::string> arguments)
         bool& canPay_;
     };
     bool canPay = false;
-    std::vector<std::string> storage = {"Kalovex", "--headless", "--frames", "1"};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    arguments.insert(arguments.begin(), {"--headless", "--frames", "1"});
     testing::internal::CaptureStdout();
-    const int exitCode = zhost::HostApplication::main(static_cast<int>(storage.size()), argv.data(),
-                                                      std::make_unique<Probe>(canPay));
+    const int exitCode = zptest::runHostMain(std::move(arguments), std::make_unique<Probe>(canPay));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(exitCode, 0);
     zhost::HostRunLoop::main().reset();
@@ -333,7 +328,7 @@ TEST_F(HostStoreTest, TheDefaultStoreCannotPay)
 {
     // Before the application configures one, the process has the store of a device that
     // cannot make purchases.
-    const std::shared_ptr<zhost::IStore> store = HostStore::shared();
+    const std::shared_ptr<zhost::IStore> store = zhost::services().store;
     EXPECT_FALSE(store->canMakePayments());
     int answers = 0;
     store->requestProducts({id("coins100")}, [&](const zhost::ProductsResponse& response) {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeServices.h"
-#include "Platform/Host/HostDevice.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPDeviceManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
@@ -45,7 +45,7 @@ protected:
     {
         fakes_ = zptest::FakeServices::install();
         torch_ = std::make_shared<FakeTorch>();
-        zhost::HostDevice::installTorch(torch_);
+        zhost::installForTest({.torch = torch_});
     }
 
     zptest::FakeServices fakes_;
@@ -135,7 +135,11 @@ TEST_F(ZPDeviceManagerTest, ADeviceWithoutAFitTorchDoesNothing)
         auto torch = std::make_shared<FakeTorch>();
         torch->supports = c.supports;
         torch->startSucceeds = c.startSucceeds;
-        zhost::HostDevice::installTorch(c.installed ? torch : nullptr);
+        // A null torch cannot be installed (installing keeps what is not given).
+        if (c.installed)
+            zhost::installForTest({.torch = torch});
+        else
+            zhost::services().torch.reset();
         ZPDeviceManager manager;
         manager.initializeDeviceFlash();
         manager.setFlashTorchOn(true, 0.5f);

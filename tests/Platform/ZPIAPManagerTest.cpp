@@ -159,9 +159,12 @@ protected:
     // The store the manager is made over; install before the manager's first use.
     static void useStore(const nlohmann::json& document)
     {
-        zhost::HostStore::install(std::make_shared<zhost::HostStore>(document, "test store"));
+        zhost::installForTest({.store = std::make_shared<zhost::HostStore>(document, "test store")});
     }
-    static void useBasicStore() { zhost::HostStore::install(std::make_shared<zhost::HostStore>(basicStorePath())); }
+    static void useBasicStore()
+    {
+        zhost::installForTest({.store = std::make_shared<zhost::HostStore>(basicStorePath())});
+    }
 
     static void pump(int iterations = 8)
     {
@@ -458,7 +461,7 @@ TEST_F(ZPIAPManagerTest, AMalformedStoreFileNeverGrantsAPurchase)
 {
     const std::string path = zptest::fixturesDir() + "/dev-store/malformed.json";
     testing::internal::CaptureStdout();
-    zhost::HostStore::install(std::make_shared<zhost::HostStore>(path));
+    zhost::installForTest({.store = std::make_shared<zhost::HostStore>(path)});
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("HostStore: the store file " + path), std::string::npos) << log;
 

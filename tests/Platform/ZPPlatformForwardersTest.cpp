@@ -24,8 +24,8 @@ protected:
         zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
         fakes_ = zptest::FakeServices::install();
         testing::internal::CaptureStdout();
-        zhost::HostStore::install(std::make_shared<zhost::HostStore>(
-            nlohmann::json{{"products", {{"coins100", {{"price", "0.99"}}}}}}, "test store"));
+        zhost::installForTest({.store = std::make_shared<zhost::HostStore>(
+                                   nlohmann::json{{"products", {{"coins100", {{"price", "0.99"}}}}}}, "test store")});
         testing::internal::GetCapturedStdout();
     }
     void TearDown() override { zhost::HostClock::setCurrent(nullptr); }

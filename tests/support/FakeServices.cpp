@@ -48,6 +48,7 @@ FakeServices FakeServices::install()
     replacements.deviceInfo = fakes.deviceInfo;
     replacements.vibrator = fakes.vibrator;
     replacements.motion = fakes.motion;
+    replacements.torch = fakes.torch;
     zhost::installForTest(std::move(replacements));
     return fakes;
 }

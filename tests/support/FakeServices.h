@@ -86,6 +86,8 @@ struct FakeServices {
     std::shared_ptr<FakeDeviceInfo> deviceInfo = std::make_shared<FakeDeviceInfo>();
     std::shared_ptr<FakeVibrator> vibrator = std::make_shared<FakeVibrator>();
     std::shared_ptr<FakeMotion> motion = std::make_shared<FakeMotion>();
+    // Tests always have a torch: the Linux recorder, journalling to the fake journal.
+    std::shared_ptr<zhost::ITorch> torch = zhost::makeLinuxTorch(true);
 
     // Makes fresh fakes and installs all of them.
     static FakeServices install();

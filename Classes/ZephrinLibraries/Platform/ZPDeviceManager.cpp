@@ -50,7 +50,7 @@ void ZPDeviceManager::initializeDeviceFlash()
     if (!useDeviceFlash_ || FlashInitialized)
         return;
     CaptureSession = true;
-    CaptureDevice = zhost::HostDevice::torch();
+    CaptureDevice = zhost::services().torch;
     if (CaptureDevice && !CaptureDevice->supportsTorch())
         CaptureDevice.reset();
     if (!CaptureDevice)

@@ -45,12 +45,12 @@ void ZPIAPManager::setSpinner(Spinner spinner)
 
 ZPIAPManager* ZPIAPManager::sharedZPIAPManager()
 {
-    static ZPIAPManager* const instance = new ZPIAPManager(zhost::HostStore::shared());
+    static ZPIAPManager* const instance = new ZPIAPManager(zhost::services().store);
     return instance;
 }
 
 ZPIAPManager::ZPIAPManager(std::shared_ptr<zhost::IStore> store)
-    : store_(store ? std::move(store) : zhost::HostStore::makeUnavailableStore()),
+    : store_(store ? std::move(store) : zhost::makeUnavailableStore()),
       self_(std::make_shared<ZPIAPManager*>(this))
 {
     currencyFormatter.setLocale(ZPCurrencyFormatter::currentLocaleName());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Host/HostStore.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPCurrencyFormatter.h"
 
 // The in-app purchase layer: product details from the store, display prices, purchases

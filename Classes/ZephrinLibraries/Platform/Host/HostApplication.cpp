@@ -14,6 +14,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
+#include "Platform/Host/HostDevice.h"
 #include "Platform/Host/HostStore.h"
 #include "Platform/ZCEAGLView.h"
 
@@ -369,6 +370,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     }
     // Purchases: the local store file only in development builds or with --dev-store.
     HostStore::configure(options);
+    // The torch recorder only with --torch.
+    HostDevice::configure(options);
 
     ViewSettings viewSettings(options);
     SignalHandlers signalHandlers;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Host/HostOptions.h"
 #include "Platform/Host/HostServices.h"
 
 namespace zhost {
@@ -17,23 +18,37 @@ void journal(const nlohmann::json& record)
         sink->append(record);
 }
 
-// The machine has no torch to light; every switch goes to the journal instead.
+// The machine has no torch to light; with --torch every switch goes to the journal instead.
+// Without it the device has none: nothing starts and nothing is recorded.
 class RecordingTorch final : public ITorch {
 public:
-    bool supportsTorch() const override { return true; }
+    explicit RecordingTorch(bool present) : present_(present) {}
+
+    bool supportsTorch() const override { return present_; }
     bool start() override
     {
+        if (!present_)
+            return false;
         journal({{"event", "torch.session"}, {"running", true}});
         return true;
     }
     void setTorch(bool on, float level) override
     {
+        if (!present_)
+            return;
         if (on)
             journal({{"event", "torch"}, {"on", true}, {"level", level}});
         else
             journal({{"event", "torch"}, {"on", false}});
     }
-    void stop() override { journal({{"event", "torch.session"}, {"running", false}}); }
+    void stop() override
+    {
+        if (present_)
+            journal({{"event", "torch.session"}, {"running", false}});
+    }
+
+private:
+    const bool present_;
 };
 
 // Device motion from accelerometer samples: a low-pass filter keeps the slowly changing
@@ -120,42 +135,18 @@ private:
     std::shared_ptr<Readings> readings_ = std::make_shared<Readings>();
 };
 
-struct TorchSlot {
-    std::mutex mutex;
-    bool installed = false;
-    std::shared_ptr<ITorch> torch;
-};
-
-TorchSlot& torchSlot()
-{
-    static TorchSlot slot;
-    return slot;
-}
-
 }  // namespace
 
-std::shared_ptr<ITorch> HostDevice::torch()
+void HostDevice::configure(const HostOptions& options)
 {
-    TorchSlot& slot = torchSlot();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    if (!slot.installed) {
-        slot.torch = makeRecordingTorch();
-        slot.installed = true;
-    }
-    return slot.torch;
+    Services chosen;
+    chosen.torch = makeLinuxTorch(options.has("torch"));
+    install(std::move(chosen));
 }
 
-void HostDevice::installTorch(std::shared_ptr<ITorch> torch)
+std::shared_ptr<ITorch> makeLinuxTorch(bool present)
 {
-    TorchSlot& slot = torchSlot();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    slot.torch = std::move(torch);
-    slot.installed = true;
-}
-
-std::shared_ptr<ITorch> HostDevice::makeRecordingTorch()
-{
-    return std::make_shared<RecordingTorch>();
+    return std::make_shared<RecordingTorch>(present);
 }
 
 std::shared_ptr<IDeviceMotion> HostDevice::makeMotionManager()

@@ -74,7 +74,7 @@ std::string HostOptions::value(const std::string& name, const std::string& fallb
 const std::set<std::string>& HostOptions::switchNames()
 {
     static const std::set<std::string> names = {
-        "headless", "no-dialogs", "focus-is-active", "resizable", "help", "dev-store",
+        "headless", "no-dialogs", "focus-is-active", "resizable", "help", "dev-store", "torch",
     };
     return names;
 }

@@ -183,6 +183,8 @@ Services makeDefaults()
     defaults.mailComposer = shell;
     defaults.shareSheet = shell;
     defaults.localNotifications = makeLinuxLocalNotifications();
+    defaults.store = makeUnavailableStore();
+    defaults.torch = makeLinuxTorch(false);
     return defaults;
 }
 
@@ -214,6 +216,8 @@ void install(Services&& replacements)
     replaceIfSet(registry.mailComposer, std::move(replacements.mailComposer));
     replaceIfSet(registry.shareSheet, std::move(replacements.shareSheet));
     replaceIfSet(registry.localNotifications, std::move(replacements.localNotifications));
+    replaceIfSet(registry.store, std::move(replacements.store));
+    replaceIfSet(registry.torch, std::move(replacements.torch));
 }
 
 void installForTest(Services&& replacements)

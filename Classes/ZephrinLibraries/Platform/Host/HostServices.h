@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,19 +204,94 @@ struct ILocalNotifications {
 };
 
 // ---------------------------------------------------------------------------------------
+// Store
+
+// One product as the store describes it.
+struct StoreProduct {
+    std::string identifier;    // the full store identifier ("com.kalovex.game.coins100")
+    std::string price;         // a non-negative decimal text ("0.99")
+    std::string currencyCode;  // "USD"; "" = the user's own currency
+    std::string title;
+    std::string description;
+};
+
+// The answer to one product request.
+struct ProductsResponse {
+    std::vector<StoreProduct> products;
+    std::vector<std::string> invalidIdentifiers;
+    // Set when the request failed; products and invalid identifiers are then empty.
+    std::optional<std::string> error;
+};
+
+// A payment's state as the store reports it.
+enum StoreTransactionState : int {
+    kTransactionPurchasing = 0,
+    kTransactionPurchased = 1,
+    kTransactionFailed = 2,
+    kTransactionCancelled = 3,
+    kTransactionRestored = 4,  // an earlier purchase given back by a restore; no payment of this run
+};
+
+using PaymentId = std::uint64_t;  // 0 = no payment
+
+struct TransactionUpdate {
+    PaymentId payment = 0;
+    std::string productIdentifier;
+    int state = kTransactionPurchasing;  // a StoreTransactionState, or another number the store sends
+    std::string error;                   // for kTransactionFailed
+};
+
+// The app store: product details, payments with their outcome, and the restore of earlier
+// purchases. Every answer arrives on the main queue (HostRunLoop::main()), never inside the call.
+struct IStore {
+    virtual ~IStore() = default;
+    // Whether the device may pay at this moment.
+    virtual bool canMakePayments() = 0;
+    // Asks for the details of the products with these identifiers; done runs once.
+    virtual void requestProducts(const std::set<std::string>& identifiers,
+                                 std::function<void(const ProductsResponse&)> done) = 0;
+    // Submits a payment for the product; its states go to the transaction observer.
+    // 0 when no payment could be made.
+    virtual PaymentId addPayment(const std::string& productIdentifier) = 0;
+    // Hears every transaction update; an empty function stops listening.
+    virtual void setTransactionObserver(std::function<void(const TransactionUpdate&)> observer) = 0;
+    // Reports the earlier purchases to the observer as kTransactionRestored.
+    virtual void restoreCompletedTransactions() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Torch
+
+// The camera torch and the capture pipeline it needs while it is used.
+struct ITorch {
+    virtual ~ITorch() = default;
+    // Whether the camera has a torch and a flash, and the torch switches both on and off.
+    virtual bool supportsTorch() const = 0;
+    // Starts the capture pipeline; false when it cannot run.
+    virtual bool start() = 0;
+    // On at a level from 0 (exclusive) to 1, or off.
+    virtual void setTorch(bool on, float level) = 0;
+    // Lets the pipeline go.
+    virtual void stop() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // Registry
 
+// Every member may be left out: installForTest({.torch = fake}) replaces only the torch.
 struct Services {
-    std::shared_ptr<IJournal> journal;
-    std::shared_ptr<IMessageBox> messageBox;
-    std::shared_ptr<IDeviceInfo> deviceInfo;
-    std::shared_ptr<IVibrator> vibrator;
-    std::shared_ptr<IMotion> motion;
-    std::shared_ptr<IKeychain> keychain;
-    std::shared_ptr<IUrlOpener> urlOpener;
-    std::shared_ptr<IMailComposer> mailComposer;
-    std::shared_ptr<IShareSheet> shareSheet;
-    std::shared_ptr<ILocalNotifications> localNotifications;
+    std::shared_ptr<IJournal> journal{};
+    std::shared_ptr<IMessageBox> messageBox{};
+    std::shared_ptr<IDeviceInfo> deviceInfo{};
+    std::shared_ptr<IVibrator> vibrator{};
+    std::shared_ptr<IMotion> motion{};
+    std::shared_ptr<IKeychain> keychain{};
+    std::shared_ptr<IUrlOpener> urlOpener{};
+    std::shared_ptr<IMailComposer> mailComposer{};
+    std::shared_ptr<IShareSheet> shareSheet{};
+    std::shared_ptr<ILocalNotifications> localNotifications{};
+    std::shared_ptr<IStore> store{};
+    std::shared_ptr<ITorch> torch{};
 };
 
 // The process-wide services; the Linux implementations are created on first use.
@@ -259,5 +335,12 @@ class HostShell;
 std::shared_ptr<HostShell> makeLinuxShell();
 // HostLocalNotifications.h: the file HOME/Library/notifications.json, on the host clock.
 std::shared_ptr<ILocalNotifications> makeLinuxLocalNotifications();
+// HostStore.h: the store of a device that cannot make purchases; HostStore::configure
+// installs the store file's store where a run may use one.
+std::shared_ptr<IStore> makeUnavailableStore();
+// HostDevice.cpp: the torch recorder, journalling {"event": "torch", "on", "level"} and
+// {"event": "torch.session", "running"}. Without a torch (the default; --torch gives one)
+// it reports that there is none, will not start and records nothing.
+std::shared_ptr<ITorch> makeLinuxTorch(bool present);
 
 }  // namespace zhost

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -419,18 +418,6 @@ public:
     void restoreCompletedTransactions() override {}
 };
 
-std::mutex& registryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<IStore>& registry()
-{
-    static std::shared_ptr<IStore> store = HostStore::makeUnavailableStore();
-    return store;
-}
-
 }  // namespace
 
 std::string HostStore::storeFilePath(const HostOptions& options)
@@ -466,22 +453,12 @@ std::shared_ptr<IStore> HostStore::storeFor(const HostOptions& options, bool dev
 
 void HostStore::configure(const HostOptions& options)
 {
-    install(storeFor(options, isDevelopmentBuild()));
+    Services chosen;
+    chosen.store = storeFor(options, isDevelopmentBuild());
+    zhost::install(std::move(chosen));
 }
 
-std::shared_ptr<IStore> HostStore::shared()
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    return registry();
-}
-
-void HostStore::install(std::shared_ptr<IStore> store)
-{
-    std::lock_guard<std::mutex> lock(registryMutex());
-    registry() = store ? std::move(store) : makeUnavailableStore();
-}
-
-std::shared_ptr<IStore> HostStore::makeUnavailableStore()
+std::shared_ptr<IStore> makeUnavailableStore()
 {
     return std::make_shared<UnavailableStore>();
 }
