@@ -1,12 +1,9 @@
 // 200 files of 100 KB from a loopback HTTPS server: through the download manager, and with
 // the curl command-line tool fetching the same files one after the other in the same run.
 //
-// The loopback server comes from the test support library (tests/support); when this program
-// is built without it, it only reports that. It makes its own app home, so nothing outside a
-// temp folder is written.
+// The loopback server comes from the test support library (tests/support). It makes its own
+// app home, so nothing outside a temp folder is written.
 #include <benchmark/benchmark.h>
-
-#if __has_include("TestHttpsServer.h")
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,18 +128,3 @@ void BM_Download200FilesOf100KB(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Download200FilesOf100KB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-#else
-
-namespace {
-void BM_Download200FilesOf100KB(benchmark::State& state)
-{
-    for (auto _ : state) {
-    }
-    state.SkipWithError("built without the test support library (tests/support): no loopback server");
-}
-}  // namespace
-
-BENCHMARK(BM_Download200FilesOf100KB)->Iterations(1);
-
-#endif

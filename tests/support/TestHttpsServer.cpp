@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Foundation/ZPString.h"
+
 extern char** environ;
 
 namespace zptest {
@@ -36,16 +38,13 @@ namespace zptest {
 namespace {
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ZPString::toLowercase(text);
     return text;
 }
 
+// Header names and values without surrounding blanks or the line's "\r".
 std::string trim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return "";
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
+    return ZPString::trim(text, " \t\r");
 }
 
 // Runs the openssl command line; its output goes to a log file shown on failure.
@@ -311,17 +310,13 @@ struct TestHttpsServer::Impl {
             if (ready > 0) {
                 if (p.revents & (POLLHUP | POLLERR))
                     return;
-                const int got = ssl ? SSL_read(ssl, &byte, 1) : static_cast<int>(recv(fd, &byte, 1, 0));
+                const int got = SSL_read(ssl, &byte, 1);
                 if (got == 0)
                     return;
                 if (got < 0) {
-                    if (ssl) {
-                        const int error = SSL_get_error(ssl, got);
-                        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-                            return;
-                    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    const int error = SSL_get_error(ssl, got);
+                    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
                         return;
-                    }
                 }
             }
         }
@@ -366,12 +361,10 @@ struct TestHttpsServer::Impl {
                 }
             }
             if (!found) {
-                {
                 Reply notFound;
                 notFound.status = 404;
                 notFound.body = "not found";
                 sendReply(ssl, fd, notFound);
-            }
             } else {
                 switch (copy.kind) {
                 case Route::Kind::Reply:

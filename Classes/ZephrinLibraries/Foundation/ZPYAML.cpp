@@ -129,23 +129,17 @@ std::string str_toupper(std::string text)
     return text;
 }
 
-void ZPYAML::convertToNumberIfNeeded(std::string scalar, json& parent, std::string key, bool inArray)
+json ZPYAML::scalarToJSON(std::string scalar)
 {
     const std::string upper = str_toupper(scalar);
-    if (upper == "Y" || upper == "YES" || upper == "TRUE") {
-        place(true, parent, key, inArray);
-        return;
-    }
-    if (upper == "N" || upper == "NO" || upper == "FALSE") {
-        place(false, parent, key, inArray);
-        return;
-    }
+    if (upper == "Y" || upper == "YES" || upper == "TRUE")
+        return true;
+    if (upper == "N" || upper == "NO" || upper == "FALSE")
+        return false;
 
     std::string forced;
-    if (isForcedString(scalar, &forced)) {
-        place(std::move(forced), parent, key, inArray);
-        return;
-    }
+    if (isForcedString(scalar, &forced))
+        return forced;
 
     bool numberLike = !scalar.empty();
     for (char c : scalar) {
@@ -161,12 +155,15 @@ void ZPYAML::convertToNumberIfNeeded(std::string scalar, json& parent, std::stri
         const std::errc error = std::from_chars(scalar.data(), scalar.data() + scalar.size(), number).ec;
         if (error == std::errc::result_out_of_range)
             throw std::out_of_range("YAML number out of range: " + scalar);
-        if (error == std::errc()) {
-            place(number, parent, key, inArray);
-            return;
-        }
+        if (error == std::errc())
+            return number;
     }
-    place(std::move(scalar), parent, key, inArray);
+    return scalar;
+}
+
+void ZPYAML::convertToNumberIfNeeded(std::string scalar, json& parent, std::string key, bool inArray)
+{
+    place(scalarToJSON(std::move(scalar)), parent, key, inArray);
 }
 
 json convertNodeToJSON(YAML::Node& node)

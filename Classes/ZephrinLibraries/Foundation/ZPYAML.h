@@ -25,8 +25,10 @@ public:
     // The YAML library's errors reach the caller.
     static nlohmann::json readYAMLString(std::string text);
 
-    // Places the typed scalar into the parent: appended when inArray, else set under key.
-    // A number beyond the range of a double raises std::out_of_range.
+    // The scalar typed by the rules above; readers of other YAML sources use it to stay in
+    // step. A number beyond the range of a double raises std::out_of_range.
+    static nlohmann::json scalarToJSON(std::string scalar);
+    // Places scalarToJSON(scalar) into the parent: appended when inArray, else set under key.
     static void convertToNumberIfNeeded(std::string scalar, nlohmann::json& parent, std::string key, bool inArray);
 };
 

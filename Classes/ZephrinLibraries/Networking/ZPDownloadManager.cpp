@@ -21,18 +21,6 @@ constexpr std::size_t MaxDownloadBytes = std::size_t(512) << 20;
 
 const char* const FailedText = "Failed to download file";
 
-bool isHttpsURL(const std::string& url)
-{
-    static const std::string scheme = "https://";
-    if (url.size() <= scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-            return false;
-    }
-    return true;
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -151,7 +139,7 @@ std::string ZPDownloadManager::storageFileNameForURL(const std::string& url)
 
 std::string ZPDownloadManager::storagePathForURL(const std::string& url)
 {
-    if (!isHttpsURL(url))
+    if (!ZPNetworkThread::isHttpsURL(url))
         return "";
     const std::string name = storageFileNameForURL(url);
     if (name.empty())

@@ -32,16 +32,6 @@ std::string& caPath() {
     return path;
 }
 
-bool isHttpsURL(const std::string& url) {
-    static const char kScheme[] = "https://";
-    if (url.size() <= sizeof kScheme - 1)
-        return false;
-    for (std::size_t i = 0; i < sizeof kScheme - 1; ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
-            return false;
-    return true;
-}
-
 ZPNetworkResult failure(std::string text) {
     ZPNetworkResult result;
     result.error = std::move(text);
@@ -309,6 +299,16 @@ ZPNetworkThread::~ZPNetworkThread() {
 ZPNetworkThread& ZPNetworkThread::shared() {
     static ZPNetworkThread instance;
     return instance;
+}
+
+bool ZPNetworkThread::isHttpsURL(const std::string& url) {
+    static const char kScheme[] = "https://";
+    if (url.size() <= sizeof kScheme - 1)
+        return false;
+    for (std::size_t i = 0; i < sizeof kScheme - 1; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+            return false;
+    return true;
 }
 
 ZPNetworkThread::RequestID ZPNetworkThread::submit(ZPNetworkRequest request, std::function<void(const ZPNetworkResult&)> onMainThread) {

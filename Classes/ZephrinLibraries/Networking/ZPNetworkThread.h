@@ -31,6 +31,10 @@ public:
 
     static ZPNetworkThread& shared();
 
+    // True when the URL starts with "https://" (in any case) and has more after it; the only
+    // addresses submit() will fetch.
+    static bool isHttpsURL(const std::string& url);
+
     // Runs on the one network thread; the callback runs exactly once, on the main thread
     // (through the scheduler's performFunctionInMainThread).
     RequestID submit(ZPNetworkRequest request, std::function<void(const ZPNetworkResult&)> onMainThread);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Foundation/ZPString.h"
 #include "Foundation/ZPYAML.h"
 
 using nlohmann::json;
@@ -148,11 +149,10 @@ private:
         finish(std::move(value), frame.anchor);
     }
 
-    static json typed(const std::string& raw)
+    // Scalars are typed only here: a scalar used as a map key keeps its text.
+    static json element(Value value)
     {
-        json scratch = json::array();
-        ZPYAML::convertToNumberIfNeeded(raw, scratch, std::string(), true);
-        return scratch.empty() ? json(raw) : std::move(scratch[0]);
+        return value.kind == Value::Kind::Scalar ? ZPYAML::scalarToJSON(std::move(value.raw)) : std::move(value.value);
     }
 
     void finish(Value value, YAML::anchor_t anchor)
@@ -162,7 +162,7 @@ private:
 
         if (frames_.empty()) {
             if (!hasRoot_) {
-                root_ = value.kind == Value::Kind::Scalar ? typed(value.raw) : std::move(value.value);
+                root_ = element(std::move(value));
                 hasRoot_ = true;
             }
             return;
@@ -181,12 +181,11 @@ private:
             return;
         }
 
-        json element = value.kind == Value::Kind::Scalar ? typed(value.raw) : std::move(value.value);
         if (parent.isMap) {
-            parent.container[parent.key] = std::move(element);  // a repeated key: the later wins
+            parent.container[parent.key] = element(std::move(value));  // a repeated key: the later wins
             parent.haveKey = false;
         } else {
-            parent.container.push_back(std::move(element));
+            parent.container.push_back(element(std::move(value)));
         }
     }
 
@@ -207,11 +206,7 @@ void setError(std::string* error, std::string text)
 
 std::string trimmed(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    return ZPString::trim(text, " \t\r\n");
 }
 
 }  // namespace

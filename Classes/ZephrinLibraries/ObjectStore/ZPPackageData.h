@@ -20,7 +20,7 @@ struct ZPPackageDataLimits {
 // packages that come with the app, "Package.yaml" (the row the package fills). Both come from
 // outside the program, so they are read with a cap on the file size, the nesting depth and
 // the size that aliases may expand to; a file over any limit is refused as a whole, quickly.
-// Scalars are typed by the engine's YAML rules (ZPYAML::convertToNumberIfNeeded).
+// Scalars are typed by the engine's YAML rules (ZPYAML::scalarToJSON).
 class ZPPackageData {
 public:
     ZPPackageData() = delete;

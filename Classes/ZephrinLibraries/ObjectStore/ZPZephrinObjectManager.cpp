@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -25,6 +26,18 @@ namespace fs = std::filesystem;
 std::atomic<bool> ZPZephrinObjectManager::initialized_{false};
 
 namespace {
+
+// File names of the store.
+constexpr const char* kDatabaseFileName = "primary.db";
+constexpr const char* kTemplateFileName = "empty.db";
+constexpr const char* kBackupFileName = "debuginfo.dat";
+constexpr const char* kDatabaseFolderName = "db";
+
+// The database file the shared store uses.
+std::string defaultDatabasePath()
+{
+    return ZPPlatform::getNoBackupPath() + "/" + kDatabaseFolderName + "/" + kDatabaseFileName;
+}
 
 // "name" with inner quotes doubled: an SQL identifier that is only ever a configured name.
 std::string identifier(const std::string& name)
@@ -289,7 +302,7 @@ struct ZPZephrinObjectManager::Impl {
     std::vector<ZPObjectTableSchema> tables;
     std::unordered_map<std::string, std::size_t> tableIndex;
     int schemaVersion = 1;
-    std::unordered_map<std::string, TableStatements> statements;
+    std::vector<TableStatements> statements;  // parallel to tables
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -299,12 +312,12 @@ struct ZPZephrinObjectManager::Impl {
 
     void finalizeStatements()
     {
-        for (auto& [name, set] : statements) {
+        for (TableStatements& set : statements) {
             sqlite3_finalize(set.replace);
             sqlite3_finalize(set.select);
             sqlite3_finalize(set.remove);
+            set = TableStatements();
         }
-        statements.clear();
     }
 
     void close()
@@ -315,12 +328,12 @@ struct ZPZephrinObjectManager::Impl {
         db = nullptr;
     }
 
-    // The cached statements of a configured table, prepared on first use.
+    // The cached statements of a configured table (one of tables), prepared on first use.
     TableStatements* statementsFor(const ZPObjectTableSchema& schema, std::string* error)
     {
-        auto found = statements.find(schema.name);
-        if (found != statements.end())
-            return &found->second;
+        TableStatements& cached = statements[static_cast<std::size_t>(&schema - tables.data())];
+        if (cached.replace)
+            return &cached;
         if (!db) {
             *error = "no database";
             return nullptr;
@@ -346,7 +359,8 @@ struct ZPZephrinObjectManager::Impl {
             sqlite3_finalize(set.remove);
             return nullptr;
         }
-        return &statements.emplace(schema.name, std::move(set)).first->second;
+        cached = std::move(set);
+        return &cached;
     }
 
     // Prepares a statement for the read-only path: nothing but reading passes the
@@ -400,8 +414,6 @@ struct ZPZephrinObjectManager::Impl {
         if (!set)
             return false;
         sqlite3_stmt* stmt = set->replace;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
         for (const auto& [column, value] : data) {
             if (value == "NULL")
                 continue;
@@ -566,6 +578,7 @@ ZPZephrinObjectManager::ZPZephrinObjectManager(std::string databasePath) : impl_
     impl_->schemaVersion = ZPZephrinObjectConfig::getSchemaVersion();
     for (std::size_t i = 0; i < impl_->tables.size(); ++i)
         impl_->tableIndex[impl_->tables[i].name] = i;
+    impl_->statements.resize(impl_->tables.size());
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->openOrRebuild(false);
 }
@@ -574,11 +587,6 @@ ZPZephrinObjectManager::~ZPZephrinObjectManager()
 {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->close();
-}
-
-std::string ZPZephrinObjectManager::defaultDatabasePath()
-{
-    return ZPPlatform::getNoBackupPath() + "/" + kDatabaseFolderName + "/" + kDatabaseFileName;
 }
 
 std::string ZPZephrinObjectManager::databasePath() const
@@ -662,19 +670,16 @@ ZPRow ZPZephrinObjectManager::getPackageForType(std::string type, std::string ke
 {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     const ZPObjectTableSchema* schema = impl_->table(type);
-    const std::string statement =
-        "SELECT * from " + identifier(type) + " where " + identifier(schema ? schema->primaryKey : "key") + "=?1;";
-    if (!schema) {
-        report("DB Error getPackageForType: no such table: " + type + " " + statement);
-        return ZPRow();
-    }
     ZPRow row;
     std::string error;
-    if (!impl_->readByKey(*schema, key, row, &error)) {
-        report("DB Error getPackageForType: " + error + " " + statement);
-        return ZPRow();
-    }
-    return row;
+    if (!schema)
+        error = "no such table: " + type;
+    else if (impl_->readByKey(*schema, key, row, &error))
+        return row;
+    // The statement is spelled out only for the report.
+    report("DB Error getPackageForType: " + error + " SELECT * from " + identifier(type) + " where " +
+           identifier(schema ? schema->primaryKey : "key") + "=?1;");
+    return ZPRow();
 }
 
 std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForType(std::string type)
@@ -839,16 +844,13 @@ std::string ZPZephrinObjectManager::createValueList(std::unordered_set<std::stri
         return std::string();
     std::string list = "(";
     bool first = true;
-    for (const std::string& value : values) {
+    for (std::string value : values) {
         if (!first)
             list += ", ";
         first = false;
+        ZPString::sanitizeForDB(value);
         list += '\'';
-        for (char c : value) {
-            if (c == '\'')
-                list += '\'';
-            list += c;
-        }
+        list += value;
         list += '\'';
     }
     list += ")";
@@ -998,7 +1000,7 @@ void ZPZephrinObjectManager::setServerDeleteTimeForType(std::string table, doubl
         report("DB Error setServerDeleteTimeForType: no such table: " + table);
         return;
     }
-    setRowValue(ZPRow("DeleteTimes", {{"tableName", table}, {"deleteTime", std::to_string(time)}}));
+    setRowValue(ZPRow("DeleteTimes", {{"tableName", table}, {"deleteTime", ZPObjectStoreText::fixed(time)}}));
 }
 
 double ZPZephrinObjectManager::getServerDeleteTimeForType(std::string table)

@@ -32,11 +32,6 @@ public:
     ZPZephrinObjectManager(const ZPZephrinObjectManager&) = delete;
     ZPZephrinObjectManager& operator=(const ZPZephrinObjectManager&) = delete;
 
-    // File names of the store.
-    static constexpr const char* kDatabaseFileName = "primary.db";
-    static constexpr const char* kTemplateFileName = "empty.db";
-    static constexpr const char* kBackupFileName = "debuginfo.dat";
-    static constexpr const char* kDatabaseFolderName = "db";
     // The hidden column of every table: "1" for rows that came with the app.
     static constexpr const char* kBundledColumn = "zpBundled";
     // Environment keys set (level 2, saved) whenever the store is rebuilt.
@@ -72,8 +67,6 @@ public:
     bool reopenFromTemplate();
     // The database file of this store: <storage>/db/primary.db for the shared one.
     std::string databasePath() const;
-    // The database file the shared store uses.
-    static std::string defaultDatabasePath();
     // Writes a fresh database with the configured schema to the path (the "empty.db"
     // template; the build makes it with this). False with the reason when it failed.
     static bool writeEmptyDatabase(const std::string& path, std::string* error = nullptr);

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -79,11 +80,10 @@ bool flagIsSet(ZPEnvironmentManager* environment, const char* key)
 // "type+key+file" with three non-empty parts and a plain file name.
 bool splitPackageFileName(const std::string& name, std::string& type, std::string& key, std::string& file)
 {
-    if (!ZPFileManager::isPlainFileName(name) || name[0] == '.')
+    // Counted first: the split reports any other shape as an error, and stray files are not.
+    if (!ZPFileManager::isPlainFileName(name) || name[0] == '.' || std::count(name.begin(), name.end(), '+') != 2)
         return false;
     const std::size_t last = name.rfind('+');
-    if (last == std::string::npos)
-        return false;
     file = name.substr(last + 1);
     return ZPZephrinObjectManager::getPackageKeyAndTypeForBaseResourceID(name.substr(0, last), type, key) &&
            !type.empty() && !key.empty() && !file.empty();
@@ -125,11 +125,14 @@ std::string versionText(const json& value)
     return "0";
 }
 
-// The package files of a folder, grouped by package ("type+key" -> file names), for the
-// configured, server-written types only.
-std::map<std::string, std::vector<std::string>> packageFilesIn(const std::string& folder, std::size_t& skipped)
+// A package's (type, key).
+using PackageID = std::pair<std::string, std::string>;
+
+// The package files of a folder, grouped by package, for the configured, server-written
+// types only.
+std::map<PackageID, std::vector<std::string>> packageFilesIn(const std::string& folder, std::size_t& skipped)
 {
-    std::map<std::string, std::vector<std::string>> packages;
+    std::map<PackageID, std::vector<std::string>> packages;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error)
@@ -152,7 +155,7 @@ std::map<std::string, std::vector<std::string>> packageFilesIn(const std::string
             ++skipped;
             continue;
         }
-        packages[type + "+" + key].push_back(file);
+        packages[{std::move(type), std::move(key)}].push_back(std::move(file));
     }
     return packages;
 }
@@ -230,13 +233,16 @@ bool readBundledPackage(const std::string& folder, BundledPackage& package, std:
 
     unsigned mask = 0;
     if (auto listed = metadata.find(ZPPackageData::kMetaResolutionsKey); listed != metadata.end() && listed->is_array()) {
-        for (const json& entry : *listed)
-            if (entry.is_number() && isResolution(static_cast<unsigned>(entry.get<double>())))
-                mask |= static_cast<unsigned>(entry.get<double>());
+        for (const json& entry : *listed) {
+            // Range-checked before the cast: a negative or huge double does not convert.
+            const double value = entry.is_number() ? entry.get<double>() : 0.0;
+            if (value >= 1.0 && value <= 16.0 && isResolution(static_cast<unsigned>(value)))
+                mask |= static_cast<unsigned>(value);
+        }
     } else {
         for (const std::string& file : package.files)
-            if (isResolution(resolutionTagOf(file)))
-                mask |= resolutionTagOf(file);
+            if (const unsigned tag = resolutionTagOf(file); isResolution(tag))
+                mask |= tag;
     }
     // A package without resolution-specific files serves every resolution.
     record["installedResolutions"] = std::to_string(mask == 0 ? kEveryResolution : mask);
@@ -303,20 +309,19 @@ bool scanBundle(ZPZephrinObjectManager* store)
 {
     const std::string folder = ZPFileManager::getBundlePath() + "/" + ZPPackageData::kBundlePackagesFolder;
     std::size_t skipped = 0;
-    std::map<std::string, std::vector<std::string>> found = packageFilesIn(folder, skipped);
+    std::map<PackageID, std::vector<std::string>> found = packageFilesIn(folder, skipped);
 
     std::vector<BundledPackage> packages;
     for (auto& [id, files] : found) {
         BundledPackage package;
-        const std::size_t plus = id.find('+');
-        package.type = id.substr(0, plus);
-        package.key = id.substr(plus + 1);
+        package.type = id.first;
+        package.key = id.second;
         package.files = std::move(files);
         std::string reason;
         if (readBundledPackage(folder, package, reason))
             packages.push_back(std::move(package));
         else
-            report("Package scan: left out the bundled package " + id + ": " + reason);
+            report("Package scan: left out the bundled package " + id.first + "+" + id.second + ": " + reason);
     }
 
     ScanTransaction transaction(store);
@@ -340,23 +345,18 @@ bool scanStorage(ZPZephrinObjectManager* store)
 {
     const std::string folder = ZPPlatform::getNoBackupPath();
     std::size_t skipped = 0;
-    const std::map<std::string, std::vector<std::string>> found = packageFilesIn(folder, skipped);
+    const std::map<PackageID, std::vector<std::string>> found = packageFilesIn(folder, skipped);
 
     std::size_t recorded = 0;
     ScanTransaction transaction(store);
     for (const auto& [id, files] : found) {
-        const std::size_t plus = id.find('+');
-        const std::string type = id.substr(0, plus);
-        const std::string key = id.substr(plus + 1);
+        const auto& [type, key] = id;
+        const std::string baseResourceID = type + "+" + key;
         for (const std::string& file : files) {
             const std::string fileKey = ZPFileManager::fileKeyFor(type, key, file);
             if (store->getPackageForType(kFileTable, fileKey).exists)
                 continue;
-            if (!store->setRowValue(ZPRow(kFileTable, {{"fileKey", fileKey},
-                                                       {"fileName", file},
-                                                       {"packageType", type},
-                                                       {"packageKey", key},
-                                                       {"location", "S"}}))) {
+            if (!ZPFileManager::addFileForBaseResourceID(baseResourceID, false, file, store)) {
                 report("Package scan: could not record the stored file " + fileKey);
                 return false;
             }

@@ -6,6 +6,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "Foundation/ZPString.h"
+
 namespace {
 
 struct KnownCurrency {
@@ -24,15 +26,6 @@ std::string envText(const char* name)
 {
     const char* text = std::getenv(name);
     return text ? std::string(text) : std::string();
-}
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    while (!text.empty() && text.front() == ' ')
-        text.erase(text.begin());
-    return text;
 }
 
 // A one-byte numeric item of the locale; CHAR_MAX (or nothing) means "not given".
@@ -99,7 +92,7 @@ ZPCurrencyFormatter::LocaleMoney ZPCurrencyFormatter::readLocale(const std::stri
     locale_t locale = openLocale(localeName);
     if (locale == nullptr)
         return money;
-    money.code = trimmed(nl_langinfo_l(INT_CURR_SYMBOL, locale));
+    money.code = ZPString::trim(nl_langinfo_l(INT_CURR_SYMBOL, locale), " ");
     money.symbol = nl_langinfo_l(CURRENCY_SYMBOL, locale);
     if (const std::string point = nl_langinfo_l(MON_DECIMAL_POINT, locale); !point.empty())
         money.decimalPoint = point;

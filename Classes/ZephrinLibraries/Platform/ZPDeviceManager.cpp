@@ -20,8 +20,13 @@ std::optional<bool> booleanSetting(const char* key)
     return value.get<bool>();
 }
 
-zcore::Vec3 toVec3(const zhost::DeviceMotion::Axes& axes)
+// One part of the latest motion; zero without a motion manager or motion data.
+zcore::Vec3 motionAxes(const zhost::IDeviceMotion* manager, zhost::DeviceMotion::Axes zhost::DeviceMotion::*part)
 {
+    const std::optional<zhost::DeviceMotion> motion = manager ? manager->deviceMotion() : std::nullopt;
+    if (!motion)
+        return zcore::Vec3();
+    const zhost::DeviceMotion::Axes& axes = (*motion).*part;
     return zcore::Vec3(static_cast<float>(axes.x), static_cast<float>(axes.y), static_cast<float>(axes.z));
 }
 
@@ -49,7 +54,6 @@ void ZPDeviceManager::initializeDeviceFlash()
     useDeviceFlash_ = *setting;
     if (!useDeviceFlash_ || FlashInitialized)
         return;
-    CaptureSession = true;
     CaptureDevice = zhost::services().torch;
     if (CaptureDevice && !CaptureDevice->supportsTorch())
         CaptureDevice.reset();
@@ -59,6 +63,7 @@ void ZPDeviceManager::initializeDeviceFlash()
         CaptureDevice.reset();
         return;
     }
+    CaptureSession = true;
     FlashInitialized = true;
 }
 
@@ -111,12 +116,10 @@ void ZPDeviceManager::shutdownMotionManager()
 
 zcore::Vec3 ZPDeviceManager::getGravityData() const
 {
-    const std::optional<zhost::DeviceMotion> motion = MotionManager ? MotionManager->deviceMotion() : std::nullopt;
-    return motion ? toVec3(motion->gravity) : zcore::Vec3();
+    return motionAxes(MotionManager.get(), &zhost::DeviceMotion::gravity);
 }
 
 zcore::Vec3 ZPDeviceManager::getUserAccelerationData() const
 {
-    const std::optional<zhost::DeviceMotion> motion = MotionManager ? MotionManager->deviceMotion() : std::nullopt;
-    return motion ? toVec3(motion->userAcceleration) : zcore::Vec3();
+    return motionAxes(MotionManager.get(), &zhost::DeviceMotion::userAcceleration);
 }

@@ -36,6 +36,20 @@ bool endsPayment(int state)
            || state == zhost::kTransactionCancelled;
 }
 
+// Calls the manager's completion handler on the main queue, unless the manager has gone.
+void postCompletion(std::weak_ptr<ZPIAPManager*> weak, std::vector<zhost::StoreProduct> products,
+                    std::optional<std::string> error)
+{
+    zhost::HostRunLoop::main().post([weak = std::move(weak), products = std::move(products), error = std::move(error)] {
+        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
+        if (!manager || !(*manager)->completionHandler)
+            return;
+        // A copy: the handler may replace itself while it runs.
+        const ZPIAPManager::CompletionHandler handler = (*manager)->completionHandler;
+        handler(products, error);
+    });
+}
+
 }  // namespace
 
 void ZPIAPManager::setSpinner(Spinner spinner)
@@ -78,11 +92,11 @@ std::string ZPIAPManager::getIAPProductKeyWithBaseKey(const std::string& baseKey
 
 void ZPIAPManager::requestProductsWithIDs(const std::vector<std::string>& baseKeys)
 {
+    if (!canMakePayments_)
+        return;
     std::set<std::string> identifiers;
     for (const std::string& baseKey : baseKeys)
         identifiers.insert(getIAPProductKeyWithBaseKey(baseKey));
-    if (!canMakePayments_)
-        return;
     completionHandler = [this](const std::vector<zhost::StoreProduct>&, const std::optional<std::string>&) {
         ZPNotificationManager::sharedManager()->emitNotification(kProductsAvailableNotification, this);
     };
@@ -116,27 +130,13 @@ void ZPIAPManager::requestDidFinish()
     products.reserve(availableProducts.size());
     for (const auto& entry : availableProducts)
         products.push_back(entry.second);
-    std::weak_ptr<ZPIAPManager*> weak = self_;
-    zhost::HostRunLoop::main().post([weak, products = std::move(products)] {
-        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
-        if (!manager || !(*manager)->completionHandler)
-            return;
-        const CompletionHandler handler = (*manager)->completionHandler;
-        handler(products, std::nullopt);
-    });
+    postCompletion(self_, std::move(products), std::nullopt);
 }
 
 void ZPIAPManager::requestDidFail(const std::string& error)
 {
     ZPLogMessage("WARNING:  SKProductsRequest failed!" + error);
-    std::weak_ptr<ZPIAPManager*> weak = self_;
-    zhost::HostRunLoop::main().post([weak, error] {
-        const std::shared_ptr<ZPIAPManager*> manager = weak.lock();
-        if (!manager || !(*manager)->completionHandler)
-            return;
-        const CompletionHandler handler = (*manager)->completionHandler;
-        handler({}, error);
-    });
+    postCompletion(self_, {}, error);
 }
 
 std::string ZPIAPManager::localizedPrice(const std::string& price, const std::string& localeName,

@@ -29,7 +29,6 @@
 #include "Platform/Host/HostShell.h"
 #include "Platform/Host/HostSurface.h"
 #include "Platform/ZPIAPManager.h"
-#include "Platform/ZPProductHook.h"
 #include "Platform/ZPProductPlatformBase.h"
 
 #ifndef ZP_APP_VERSION
@@ -530,10 +529,8 @@ void ZPPlatform::OSSpecificSetup()
     if (done.exchange(true))
         return;
     // A product without its platform hook is reported; the platform's own set-up goes on.
-    if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerIfInstalled())
+    if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerOrReport())
         product->productSpecificSetup();
-    else
-        reportProductHookOutOfOrderInit();
     zhost::HostApplication::addObserver([](zhost::ApplicationNotification notification) {
         if (notification == zhost::ApplicationNotification::DidReceiveMemoryWarning)
             printLine("Low Memory Flush");

@@ -7,7 +7,6 @@
 #include "Platform/ZPDeviceManager.h"
 #include "Platform/ZPIAPManager.h"
 #include "Platform/ZPProduct.h"
-#include "Platform/ZPProductHook.h"
 #include "Platform/ZPProductPlatformBase.h"
 
 // ---------------------------------------------------------------------------------------
@@ -58,8 +57,8 @@ zcore::Vec3 ZPPlatform::getAccelerometerAcceleration()
 
 bool ZPPlatform::isProductValid(std::string baseKey)
 {
-    const auto& products = ZPIAPManager::sharedZPIAPManager()->validProducts();
-    return products.find(ZPProduct::iAPPrefix + baseKey) != products.end();
+    ZPIAPManager* manager = ZPIAPManager::sharedZPIAPManager();
+    return manager->validProducts().count(manager->getIAPProductKeyWithBaseKey(baseKey)) != 0;
 }
 
 bool ZPPlatform::canMakePurchases()
@@ -105,10 +104,8 @@ void ZPPlatform::refetchProductDetails() {}
 void ZPPlatform::OSSpecificSetupAfterLaunchOnce()
 {
     // As at launch: a missing hook is reported and the start-up goes on without it.
-    if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerIfInstalled())
+    if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerOrReport())
         product->productSpecificSetupAfterLaunchOnce();
-    else
-        reportProductHookOutOfOrderInit();
 }
 
 void ZPPlatform::OSNotifyAppReady()

@@ -1,22 +1,3 @@
 #include "Platform/ZPProductCommandQueueBase.h"
 
-#include "Platform/ZPProductHook.h"
-
-namespace {
-constinit ZPProductHook<ZPProductCommandQueueBase> installedQueue;
-}  // namespace
-
-void ZPProductCommandQueueBase::setSharedManager(ZPProductCommandQueueBase* instance)
-{
-    installedQueue.install(instance);
-}
-
-ZPProductCommandQueueBase* ZPProductCommandQueueBase::sharedManager()
-{
-    return installedQueue.require();
-}
-
-ZPProductCommandQueueBase* ZPProductCommandQueueBase::sharedManagerIfInstalled()
-{
-    return installedQueue.peek();
-}
+// The hook lives in ZPProductHook; this file keeps the one-pair-per-class layout.

@@ -2,23 +2,16 @@
 
 #include <memory>
 
+#include "Platform/ZPProductHook.h"
+
 class ZPServerCommandObject;
 class ZPServerCommandBatch;
 
 // The game's server command queue as the engine reaches it. The game derives from this,
 // installs one instance at launch and keeps it for the life of the process; every server
 // command the engine builds is handed to it.
-class ZPProductCommandQueueBase {
+class ZPProductCommandQueueBase : public ZPProductHook<ZPProductCommandQueueBase> {
 public:
-    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
-    static void setSharedManager(ZPProductCommandQueueBase* instance);
-    // The installed instance. Read before one is installed, it reports "Out of order init
-    // for manager. Crash is likely" and throws std::logic_error with that text rather than
-    // hand out a null that every caller would dereference.
-    static ZPProductCommandQueueBase* sharedManager();
-    // The installed instance or null, without a report (for code that can do without it).
-    static ZPProductCommandQueueBase* sharedManagerIfInstalled();
-
     // The game calls this itself every 30 s to send pending row changes.
     virtual void periodicSync() = 0;
     // Sends the command and calls one of its two callbacks on the main thread when the

@@ -1,22 +1,3 @@
 #include "Platform/ZPProductConfigManagerBase.h"
 
-#include "Platform/ZPProductHook.h"
-
-namespace {
-constinit ZPProductHook<ZPProductConfigManagerBase> installedConfig;
-}  // namespace
-
-void ZPProductConfigManagerBase::setSharedManager(ZPProductConfigManagerBase* instance)
-{
-    installedConfig.install(instance);
-}
-
-ZPProductConfigManagerBase* ZPProductConfigManagerBase::sharedManager()
-{
-    return installedConfig.require();
-}
-
-ZPProductConfigManagerBase* ZPProductConfigManagerBase::sharedManagerIfInstalled()
-{
-    return installedConfig.peek();
-}
+// The hook lives in ZPProductHook; this file keeps the one-pair-per-class layout.

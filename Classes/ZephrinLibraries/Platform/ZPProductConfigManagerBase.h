@@ -6,19 +6,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/ZPLifecycleManagerSystem.h"
+#include "Platform/ZPProductHook.h"
 
 // The game's remote configuration. It is also a lifecycle system: the game places it first
 // in the systems list so the configuration is loaded before the other systems start.
-class ZPProductConfigManagerBase : public ZPLifecycleManagerSystem {
+class ZPProductConfigManagerBase : public ZPLifecycleManagerSystem, public ZPProductHook<ZPProductConfigManagerBase> {
 public:
-    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
-    static void setSharedManager(ZPProductConfigManagerBase* instance);
-    // The installed instance. Read before one is installed, it reports "Out of order init
-    // for manager. Crash is likely" and throws std::logic_error with that text.
-    static ZPProductConfigManagerBase* sharedManager();
-    // The installed instance or null, without a report (for code that can do without it).
-    static ZPProductConfigManagerBase* sharedManagerIfInstalled();
-
     virtual std::string getSplitTestName() { return {}; }
     // Key 0: the version configuration of start-up; keys 2 and 3: the tutorial's sections.
     virtual nlohmann::json getConfiguration(int key) = 0;

@@ -11,18 +11,18 @@ void reportProductHookOutOfOrderInit();
 [[noreturn]] void failProductHookOutOfOrderInit();
 
 // The one installed instance of a product hook: the game installs it at launch and keeps it
-// for the life of the process. Every hook class keeps one slot in its own source file and
-// forwards setSharedManager/sharedManager to it, so all hooks fail the same way.
+// for the life of the process. Every hook class derives from ZPProductHook<itself>, so all
+// hooks install, read and fail the same way.
 template <class Hook>
 class ZPProductHook {
 public:
     // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
-    void install(Hook* instance) { installed_.store(instance); }
+    static void setSharedManager(Hook* instance) { installed_.store(instance); }
 
     // The installed instance. Read before one is installed, it reports "Out of order init for
     // manager. Crash is likely" and throws std::logic_error with that text: every caller
     // dereferences the result, so a null would crash at some unrelated place.
-    Hook* require() const
+    static Hook* sharedManager()
     {
         Hook* instance = installed_.load();
         if (instance == nullptr)
@@ -30,9 +30,24 @@ public:
         return instance;
     }
 
-    // The installed instance or null, without a report.
-    Hook* peek() const { return installed_.load(); }
+    // The installed instance or null, without a report (for code that can do without it).
+    static Hook* sharedManagerIfInstalled() { return installed_.load(); }
+
+    // The installed instance, or null after the report (for set-up that goes on without it).
+    static Hook* sharedManagerOrReport()
+    {
+        Hook* instance = installed_.load();
+        if (instance == nullptr)
+            reportProductHookOutOfOrderInit();
+        return instance;
+    }
+
+protected:
+    ZPProductHook() = default;
+    ZPProductHook(const ZPProductHook&) = default;
+    ZPProductHook& operator=(const ZPProductHook&) = default;
+    ~ZPProductHook() = default;
 
 private:
-    std::atomic<Hook*> installed_{nullptr};
+    static inline constinit std::atomic<Hook*> installed_{nullptr};
 };

@@ -1,6 +1,5 @@
 #include "Platform/ZPProductManager.h"
 
-#include "Platform/ZPProductHook.h"
 #include "Platform/ZPProductNodeFactoryBase.h"
 
 ZPProductManager* ZPProductManager::sharedManager()
@@ -14,7 +13,5 @@ ZPProductManager::ZPProductManager()
 {
     // Made before the game installed its factory: report it and hold null until the game
     // sets productNodeFactory itself, rather than fail the whole launch here.
-    productNodeFactory = ZPProductNodeFactoryBase::sharedManagerIfInstalled();
-    if (productNodeFactory == nullptr)
-        reportProductHookOutOfOrderInit();
+    productNodeFactory = ZPProductNodeFactoryBase::sharedManagerOrReport();
 }

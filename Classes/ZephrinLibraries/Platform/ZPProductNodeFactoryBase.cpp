@@ -1,22 +1,3 @@
 #include "Platform/ZPProductNodeFactoryBase.h"
 
-#include "Platform/ZPProductHook.h"
-
-namespace {
-constinit ZPProductHook<ZPProductNodeFactoryBase> installedNodeFactory;
-}  // namespace
-
-void ZPProductNodeFactoryBase::setSharedManager(ZPProductNodeFactoryBase* instance)
-{
-    installedNodeFactory.install(instance);
-}
-
-ZPProductNodeFactoryBase* ZPProductNodeFactoryBase::sharedManager()
-{
-    return installedNodeFactory.require();
-}
-
-ZPProductNodeFactoryBase* ZPProductNodeFactoryBase::sharedManagerIfInstalled()
-{
-    return installedNodeFactory.peek();
-}
+// The hook lives in ZPProductHook; this file keeps the one-pair-per-class layout.

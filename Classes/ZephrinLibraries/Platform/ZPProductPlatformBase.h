@@ -2,20 +2,14 @@
 
 #include <string>
 
+#include "Platform/ZPProductHook.h"
+
 // The game's product services: crash reporter, push service, chat and store review page.
 // Operations the engine never calls belong to the interface too; the game calls them itself.
 // The bodies here do nothing and return empty texts, so a product without a service
 // overrides only what it has.
-class ZPProductPlatformBase {
+class ZPProductPlatformBase : public ZPProductHook<ZPProductPlatformBase> {
 public:
-    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
-    static void setSharedManager(ZPProductPlatformBase* instance);
-    // The installed instance. Read before one is installed, it reports "Out of order init
-    // for manager. Crash is likely" and throws std::logic_error with that text.
-    static ZPProductPlatformBase* sharedManager();
-    // The installed instance or null, without a report (for code that can do without it).
-    static ZPProductPlatformBase* sharedManagerIfInstalled();
-
     virtual void openChatApp(std::string url) { (void)url; }
     virtual std::string getChatAuthorizeURL() { return {}; }
     // A breadcrumb line for the crash reporter.

@@ -4,18 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/ZPProductHook.h"
+
 // The game's keeper of the player's record. The engine reads only userData (crash records
 // start from a copy of it); the game fills the members whenever it ingests a server reply.
-class ZPProductUserManagerBase {
+class ZPProductUserManagerBase : public ZPProductHook<ZPProductUserManagerBase> {
 public:
-    // Stores the instance; a later call replaces it (the earlier one is neither freed nor told).
-    static void setSharedManager(ZPProductUserManagerBase* instance);
-    // The installed instance. Read before one is installed, it reports "Out of order init
-    // for manager. Crash is likely" and throws std::logic_error with that text.
-    static ZPProductUserManagerBase* sharedManager();
-    // The installed instance or null, without a report (for code that can do without it).
-    static ZPProductUserManagerBase* sharedManagerIfInstalled();
-
     // The game calls this with the user record of server replies.
     virtual void ingestNewUserData(nlohmann::json data) = 0;
 

@@ -12,11 +12,6 @@ namespace zhost {
 
 namespace {
 
-void journal(const nlohmann::json& record)
-{
-    if (const std::shared_ptr<IJournal> sink = services().journal)
-        sink->append(record);
-}
 
 // The machine has no torch to light; with --torch every switch goes to the journal instead.
 // Without it the device has none: nothing starts and nothing is recorded.
@@ -29,7 +24,7 @@ public:
     {
         if (!present_)
             return false;
-        journal({{"event", "torch.session"}, {"running", true}});
+        services().journal->append({{"event", "torch.session"}, {"running", true}});
         return true;
     }
     void setTorch(bool on, float level) override
@@ -37,14 +32,14 @@ public:
         if (!present_)
             return;
         if (on)
-            journal({{"event", "torch"}, {"on", true}, {"level", level}});
+            services().journal->append({{"event", "torch"}, {"on", true}, {"level", level}});
         else
-            journal({{"event", "torch"}, {"on", false}});
+            services().journal->append({{"event", "torch"}, {"on", false}});
     }
     void stop() override
     {
         if (present_)
-            journal({{"event", "torch.session"}, {"running", false}});
+            services().journal->append({{"event", "torch.session"}, {"running", false}});
     }
 
 private:

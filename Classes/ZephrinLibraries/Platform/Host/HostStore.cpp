@@ -63,11 +63,6 @@ bool isCurrencyCode(const std::string& code)
     return code.size() == 3 && code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
 }
 
-void journal(const nlohmann::json& record)
-{
-    if (const std::shared_ptr<IJournal> sink = services().journal)
-        sink->append(record);
-}
 
 }  // namespace
 
@@ -315,7 +310,7 @@ bool HostStore::canMakePayments()
 void HostStore::requestProducts(const std::set<std::string>& identifiers,
                                 std::function<void(const ProductsResponse&)> done)
 {
-    journal({{"event", "store.request"}, {"products", identifiers}});
+    services().journal->append({{"event", "store.request"}, {"products", identifiers}});
     ProductsResponse response;
     if (state_->requestError) {
         response.error = *state_->requestError;
@@ -345,7 +340,7 @@ PaymentId HostStore::addPayment(const std::string& productIdentifier)
         outcome.error = "Unknown product " + productIdentifier;
     else if (const auto result = state_->results.find(key); result != state_->results.end())
         outcome = result->second;
-    journal({{"event", "store.payment"},
+    services().journal->append({{"event", "store.payment"},
              {"product", productIdentifier},
              {"payment", payment},
              {"state", outcome.state},
@@ -368,7 +363,7 @@ void HostStore::setTransactionObserver(std::function<void(const TransactionUpdat
 
 void HostStore::restoreCompletedTransactions()
 {
-    journal({{"event", "store.restore"}, {"products", state_->owned}});
+    services().journal->append({{"event", "store.restore"}, {"products", state_->owned}});
     if (!canMakePayments())
         return;
     const std::weak_ptr<State> weak = state_;
