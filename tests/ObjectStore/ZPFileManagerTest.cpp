@@ -289,22 +289,25 @@ TEST(ZPFileManagerNames, ResolutionTags)
         int multiplier;
         std::string added;
         std::string removed;
+        int resolution;
     };
     const std::vector<Case> cases = {
-        {"KaloGun+Pistol+Sheet.png", 2, "KaloGun+Pistol+Sheet@ZP2X.png", "KaloGun+Pistol+Sheet.png"},
-        {"Sheet@ZP4X.png", 1, "Sheet@ZP1X.png", "Sheet.png"},
-        {"Sheet@ZP16X.png", 8, "Sheet@ZP8X.png", "Sheet.png"},
-        {"Sheet@ZP0X.png", 2, "Sheet@ZP2X.png", "Sheet.png"},
-        {"Sheet.json", 2, "Sheet.json", "Sheet.json"},
-        {"Sheet@ZP2X.json", 4, "Sheet@ZP2X.json", "Sheet.json"},
-        {"Sheet@ZPX.png", 2, "Sheet@ZPX@ZP2X.png", "Sheet@ZPX.png"},
-        {".png", 2, "@ZP2X.png", ".png"},
-        {"", 2, "", ""},
+        {"KaloGun+Pistol+Sheet.png", 2, "KaloGun+Pistol+Sheet@ZP2X.png", "KaloGun+Pistol+Sheet.png", 0},
+        {"Sheet@ZP4X.png", 1, "Sheet@ZP1X.png", "Sheet.png", 4},
+        {"Sheet@ZP16X.png", 8, "Sheet@ZP8X.png", "Sheet.png", 16},
+        {"Sheet@ZP0X.png", 2, "Sheet@ZP2X.png", "Sheet.png", 0},
+        {"Sheet.json", 2, "Sheet.json", "Sheet.json", 0},
+        {"Sheet@ZP2X.json", 4, "Sheet@ZP2X.json", "Sheet.json", 2},
+        {"Sheet@ZPX.png", 2, "Sheet@ZPX@ZP2X.png", "Sheet@ZPX.png", 0},
+        {"Sheet@ZP99999999999X.png", 2, "Sheet@ZP2X.png", "Sheet.png", 0},
+        {".png", 2, "@ZP2X.png", ".png", 0},
+        {"", 2, "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(ZPFileManager::addOrChangeResolutionForResourceID(c.id, c.multiplier), c.added);
         EXPECT_EQ(ZPFileManager::removeResolutionSpecifyerForResourceID(c.id), c.removed);
+        EXPECT_EQ(ZPFileManager::getResolutionOfResourceID(c.id), c.resolution);
     }
 }
 

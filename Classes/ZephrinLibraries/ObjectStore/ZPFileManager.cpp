@@ -243,6 +243,16 @@ std::string ZPFileManager::removeResolutionSpecifyerForResourceID(std::string re
     return resourceID.substr(0, tag) + resourceID.substr(dot);
 }
 
+int ZPFileManager::getResolutionOfResourceID(const std::string& resourceID)
+{
+    const std::size_t dot = resourceID.rfind('.');
+    const std::size_t tag = resolutionTagStart(resourceID, dot);
+    // Longer numbers are no resolution the app uses; they must not overflow either.
+    if (tag == std::string::npos || dot - tag - 4 > 3)
+        return 0;
+    return std::stoi(resourceID.substr(tag + 3, dot - tag - 4));
+}
+
 bool ZPFileManager::addFileForBaseResourceID(std::string baseResourceID, bool backedUp, std::string fullName,
                                              ZPZephrinObjectManager* store)
 {
@@ -252,20 +262,26 @@ bool ZPFileManager::addFileForBaseResourceID(std::string baseResourceID, bool ba
         ZPAlertMessage("Attempted to add invalid base resource ID to file manager");
         return false;
     }
-    const std::string type = baseResourceID.substr(0, plus);
-    const std::string key = baseResourceID.substr(plus + 1);
     const std::size_t last = fullName.rfind('+');
     const std::string fileName = last == std::string::npos ? fullName : fullName.substr(last + 1);
-    const std::string fileKey = fileKeyFor(type, key, fileName);
+    return recordFile(baseResourceID.substr(0, plus), baseResourceID.substr(plus + 1), fileName,
+                      backedUp ? "D" : "S", store);
+}
+
+bool ZPFileManager::recordFile(const std::string& packageType, const std::string& packageKey,
+                               const std::string& fileName, const std::string& location,
+                               ZPZephrinObjectManager* store)
+{
+    const std::string fileKey = fileKeyFor(packageType, packageKey, fileName);
     if (fileName.empty() || !isPlainFileName(fileKey)) {
-        ZPLogMessage("Refused to record a file that is not a plain file name: " + fullName);
+        ZPLogMessage("Refused to record a file that is not a plain file name: " + fileKey);
         return false;
     }
     return storeOrShared(store)->setRowValue(ZPRow(kFileTable, {{"fileKey", fileKey},
                                                                 {"fileName", fileName},
-                                                                {"packageType", type},
-                                                                {"packageKey", key},
-                                                                {"location", backedUp ? "D" : "S"}}));
+                                                                {"packageType", packageType},
+                                                                {"packageKey", packageKey},
+                                                                {"location", location}}));
 }
 
 bool ZPFileManager::removeFileForFullName(std::string fullName, ZPZephrinObjectManager* store)

@@ -39,12 +39,19 @@ public:
     static std::string addOrChangeResolutionForResourceID(std::string resourceID, int multiplier);
     // Removes the "@ZPnX" tag before ".png"; other IDs unchanged.
     static std::string removeResolutionSpecifyerForResourceID(std::string resourceID);
+    // The n of a "@ZPnX" tag before the extension; 0 when the name has none.
+    static int getResolutionOfResourceID(const std::string& resourceID);
 
     // Records a generated file of the package in the file table: the file name is the text
     // after the last "+" of the full name; location "S" (or "D" when backed up). An ID that
     // is not "type+key" gives an alert and records nothing. False when nothing was recorded.
     static bool addFileForBaseResourceID(std::string baseResourceID, bool backedUp, std::string fullName,
                                          ZPZephrinObjectManager* store = nullptr);
+    // Records the package's file at the location code ("S", "D" or "B") in the file table;
+    // false, recording nothing, when the key would not be a plain file name.
+    static bool recordFile(const std::string& packageType, const std::string& packageKey,
+                           const std::string& fileName, const std::string& location,
+                           ZPZephrinObjectManager* store = nullptr);
     // Deletes the file "type+key+file" from disk and its file-table row; an alert when the
     // name lacks type and key.
     static bool removeFileForFullName(std::string fullName, ZPZephrinObjectManager* store = nullptr);

@@ -90,24 +90,6 @@ bool splitPackageFileName(const std::string& name, std::string& type, std::strin
 }
 
 // The multiplier n of a "name@ZPnX.ext" file name; 0 when it has no tag.
-unsigned resolutionTagOf(const std::string& file)
-{
-    const std::size_t tag = file.rfind("@ZP");
-    if (tag == std::string::npos)
-        return 0;
-    std::size_t at = tag + 3;
-    unsigned value = 0;
-    std::size_t digits = 0;
-    while (at < file.size() && file[at] >= '0' && file[at] <= '9' && digits < 3) {
-        value = value * 10 + static_cast<unsigned>(file[at] - '0');
-        ++at;
-        ++digits;
-    }
-    if (digits == 0 || at + 1 >= file.size() || file[at] != 'X' || file[at + 1] != '.')
-        return 0;
-    return value;
-}
-
 bool isResolution(unsigned n)
 {
     return n == 1 || n == 2 || n == 4 || n == 8 || n == 16;
@@ -241,8 +223,8 @@ bool readBundledPackage(const std::string& folder, BundledPackage& package, std:
         }
     } else {
         for (const std::string& file : package.files)
-            if (const unsigned tag = resolutionTagOf(file); isResolution(tag))
-                mask |= tag;
+            if (const int tag = ZPFileManager::getResolutionOfResourceID(file); isResolution(static_cast<unsigned>(tag)))
+                mask |= static_cast<unsigned>(tag);
     }
     // A package without resolution-specific files serves every resolution.
     record["installedResolutions"] = std::to_string(mask == 0 ? kEveryResolution : mask);
@@ -289,12 +271,7 @@ bool commitBundledPackage(ZPZephrinObjectManager* store, const BundledPackage& p
     for (const std::string& file : package.files) {
         if (file == ZPPackageData::kMetadataFileName)
             continue;
-        const ZPRow fileRow(kFileTable, {{"fileKey", ZPFileManager::fileKeyFor(package.type, package.key, file)},
-                                         {"fileName", file},
-                                         {"packageType", package.type},
-                                         {"packageKey", package.key},
-                                         {"location", "B"}});
-        if (!store->setRowValue(fileRow)) {
+        if (!ZPFileManager::recordFile(package.type, package.key, file, "B", store)) {
             reason = "the file " + file + " could not be recorded";
             return false;
         }
