@@ -1,4 +1,5 @@
 #include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageData.h"
 
 #include <cctype>
 #include <filesystem>
@@ -324,7 +325,7 @@ std::string ZPFileManager::pathForLocation(const std::string& location, const st
     if (location == "D")
         return getBackedUpStoragePathForFile(fileName);
     if (location == "B")
-        return getBundlePath() + "/Packages/" + fileName;
+        return getBundlePath() + "/" + ZPPackageData::kBundlePackagesFolder + "/" + fileName;
     return std::string();
 }
 
