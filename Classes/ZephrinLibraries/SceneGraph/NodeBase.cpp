@@ -1,0 +1,638 @@
+#include "SceneGraph/NodeBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPProductManager.h"
+#include "SceneGraph/NodePoint.h"
+#include "SceneGraph/ZPNodeController.h"
+
+std::atomic<int> NodeBase::NodesCreated{0};
+
+namespace {
+
+const std::string kDefaultPackageSuffix = "+Default";
+const std::string kUntexturedSprite = "1x1";
+// Pixel density of the untextured square of every "+Default" package.
+constexpr float kUntexturedSpritePPM = 0.096f;
+
+NodeBase::SpriteSizeLookup& spriteSizeLookup()
+{
+    static NodeBase::SpriteSizeLookup lookup;
+    return lookup;
+}
+
+// What a node reads of a resource package for its sprite map. The package type arrives with
+// the package cache; until then the controller gives out no package, so nothing is read.
+struct SpriteMapPackage {
+    float pixelsPerMillimeter = 0.0f;
+    std::string spriteResourceID;
+    int resolutionLoaded = 1;
+};
+
+std::optional<SpriteMapPackage> readSpriteMapPackage(const std::shared_ptr<ZPResourcePackage>& package)
+{
+    (void)package;
+    return std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+std::string packageTypeOf(const std::shared_ptr<ZPBaseResourceInfo>& info)
+{
+    return info ? info->getPackageType() : std::string();
+}
+
+} // namespace
+
+// ---- counters and seams ----
+
+int NodeBase::countNodeCreated()
+{
+    return NodesCreated.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void NodeBase::setSpriteSizeLookup(SpriteSizeLookup lookup)
+{
+    spriteSizeLookup() = std::move(lookup);
+}
+
+zcore::Size NodeBase::lookUpSpriteSize(const std::string& spriteName, const std::string& mapID)
+{
+    const SpriteSizeLookup& lookup = spriteSizeLookup();
+    return lookup ? lookup(spriteName, mapID) : zcore::Size::ZERO;
+}
+
+void NodeBase::report(const std::string& text)
+{
+    ZPAlertMessage(text);
+    ZPLogMessage(text);
+}
+
+// ---- construction ----
+
+NodeBase::NodeBase(const nlohmann::json& description, std::string name,
+                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+                   std::string clusterID)
+{
+    const std::string number = std::to_string(countNodeCreated());
+    std::string type;
+    if (description.is_object()) {
+        const auto found = description.find("Type");
+        if (found != description.end()) {
+            if (found->is_string())
+                type = found->get<std::string>();
+            else
+                report("NodeBase NodeBase: \"Type\" is not text in the description of node named " + name + ".");
+        }
+    }
+    nodeID = type + "_" + number;
+
+    std::shared_ptr<ZPBaseResourceInfo> resource = baseResource;
+    if (!resource || resource->getBaseResourceID().empty())
+        resource = std::make_shared<ZPBaseResourceInfo>(ZPProductManager::sharedManager()->menuPackageType +
+                                                        kDefaultPackageSuffix);
+
+    nodeData = description;
+    NodeBase::setName(std::move(name));
+    baseResourceSpecification = std::move(resource);
+    setSpriteMapResourceID(std::move(spriteMapResourceID));
+    this->clusterID = std::move(clusterID);
+}
+
+NodeBase::NodeBase() = default;
+
+NodeBase::NodeBase(const NodeBase& other) = default;
+
+// ---- slots of this class ----
+
+void NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data)
+{
+    (void)activity;
+    (void)node;
+    (void)data;
+    report("NodeBase handleNodeActivity: Unrecognized touch activity ID sent to node named " + name + ".");
+}
+
+std::vector<std::string> NodeBase::getPriorityKeys() const
+{
+    return {NodeBaseConstants::PropertySpriteMapBaseResourceID, NodeBaseConstants::PropertySprite};
+}
+
+bool NodeBase::doNotRender() const
+{
+    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
+        if (live->getSoloRenderModeEnabled() && !soloRenderSwitch)
+            return true;
+    return !renderEnabled || stopOutOfBoundsRendering;
+}
+
+void NodeBase::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)
+{
+    overrideDefaults();
+    setParent(parentNode);
+
+    // A "Sprite" that is not text is reported when the description's keys are applied.
+    std::string spriteName;
+    const bool isObject = description.is_object();
+    if (isObject) {
+        const auto found = description.find(NodeBaseConstants::PropertySprite);
+        if (found != description.end() && found->is_string()) {
+            sprite = found->get<std::string>();
+            resetCachedSpriteSize();
+            spriteName = sprite;
+        }
+    }
+
+    spriteResourcePPM = baseResourceSpecification ? baseResourceSpecification->getPixelsPerMillimeter() : 0.0f;
+
+    if (spriteName.empty() && isObject) {
+        const auto nine = description.find("NineSprites");
+        if (nine != description.end() && nine->is_array() && !nine->empty() && nine->front().is_string())
+            spriteName = nine->front().get<std::string>();
+    }
+
+    if (const std::shared_ptr<ZPNodeController> live = controller.lock()) {
+        live->addNodeIDToNode(*this, nodeID);
+        live->addNameToNode(*this, name);
+        if (const std::shared_ptr<ZPScreen> liveScreen = live->getScreen().lock())
+            screen = liveScreen;
+        chooseSpriteMap(description, spriteName, live);
+    }
+
+    if (scaleForPPM) {
+        bool wanted = true;
+        if (isObject) {
+            const auto found = description.find("ScaleForPPM");
+            if (found != description.end()) {
+                if (found->is_boolean())
+                    wanted = found->get<bool>();
+                else
+                    report("NodeBase setupWithParent: \"ScaleForPPM\" is not a boolean for node named " + name + ".");
+            }
+        }
+        if (wanted)
+            transformation.ppmScale = ppmScaleForResource();
+        else
+            scaleForPPM = false;
+    }
+
+    const bool emptyContainer = (description.is_object() || description.is_array()) && description.empty();
+    if (!description.is_null() && !emptyContainer) {
+        if (isObject)
+            assignData(description);
+        else
+            report("NodeBase setupWithParent: The description of node named " + name + " is not an object.");
+    }
+
+    if (!sprite.empty() && !animationSprites.empty())
+        animateNode();
+    adjustMapToScaleOnTree();
+    updatePosition();
+}
+
+void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::string& spriteName,
+                               const std::shared_ptr<ZPNodeController>& live)
+{
+    const auto applyPackage = [this](const SpriteMapPackage& package) {
+        spriteResourcePPM = package.pixelsPerMillimeter;
+        spriteMapResourceID = package.spriteResourceID;
+        resetCachedSpriteSize();
+    };
+
+    const auto mapKey = description.is_object() ? description.find(NodeBaseConstants::PropertySpriteMapBaseResourceID)
+                                                : description.end();
+    if (description.is_object() && mapKey != description.end()) {
+        if (!mapKey->is_string()) {
+            report("NodeBase setupWithParent: Failed to load package for SpriteMapBaseResourceID" + mapKey->dump() + ".");
+            return;
+        }
+        const std::string resourceID = mapKey->get<std::string>();
+        if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(resourceID)))
+            applyPackage(*package);
+        else
+            report("NodeBase setupWithParent: Failed to load package for SpriteMapBaseResourceID" + resourceID + ".");
+        return;
+    }
+    if (spriteName.empty())
+        return;
+
+    const std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
+    if (spriteName == kUntexturedSprite) {
+        spriteMapResourceID = defaultPackage;
+        resetCachedSpriteSize();
+        spriteResourcePPM = kUntexturedSpritePPM;
+        return;
+    }
+    const zcore::Size found = lookUpSpriteSize(spriteName, spriteMapResourceID);
+    if (found.width != 0.0f || found.height != 0.0f)
+        return;
+    // Not in the inherited map: the node's own "+Default" package; silently kept when missing.
+    if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(defaultPackage)))
+        applyPackage(*package);
+}
+
+float NodeBase::ppmScaleForResource() const
+{
+    // A package without a pixel density would make every matrix infinite; draw unscaled.
+    if (!(spriteResourcePPM > 0.0f) || !std::isfinite(spriteResourcePPM))
+        return 1.0f;
+    const float scaleFactor = 1.0f / spriteResourcePPM;
+    return std::isfinite(scaleFactor) ? scaleFactor : 1.0f;
+}
+
+void NodeBase::overrideDefaults() {}
+
+void NodeBase::reassignTransformationData()
+{
+    transformation = ZPTransformation();
+    if (scaleForPPM)
+        transformation.ppmScale = ppmScaleForResource();
+    if (nodeData.is_object()) {
+        const auto found = nodeData.find(NodeBaseConstants::PropertyTransformation);
+        if (found != nodeData.end())
+            setNodeValueReporting(*found, NodeBaseConstants::PropertyTransformation);
+    }
+    adjustMapToScale();
+    updatePosition();
+}
+
+void NodeBase::onClusterLoaded()
+{
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock()) {
+        liveParent->onChildLoaded(*this);
+        liveParent->onDescendantLoaded(*this);
+    }
+    if (anchorPointChild.expired() && renderAnchorEnabled)
+        createAnchorPointChild();
+}
+
+void NodeBase::onChildLoaded(NodeBase& child)
+{
+    child.updatePosition();
+}
+
+void NodeBase::onDescendantLoaded(NodeBase& node)
+{
+    node.updatePosition();
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
+        liveParent->onDescendantLoaded(node);
+}
+
+void NodeBase::shutdown()
+{
+    if (isShuttingDown)
+        return;
+    isShuttingDown = true;
+
+    if (const std::shared_ptr<ZPNodeController> live = controller.lock()) {
+        live->removeNodeIDFromNode(*this, nodeID);
+        live->removeNameFromNode(*this, name);
+    }
+    const std::vector<std::string> tagsCopy = tags;
+    for (const std::string& tag : tagsCopy)
+        removeTag(tag);
+
+    const std::vector<std::shared_ptr<NodeBase>> childrenCopy = children;
+    for (const std::shared_ptr<NodeBase>& child : childrenCopy)
+        if (child)
+            child->onParentShutdown();
+
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock()) {
+        liveParent->onChildShutdown(*this);
+        liveParent->onDescendantShutdown(*this);
+    }
+}
+
+void NodeBase::onParentShutdown() {}
+
+void NodeBase::onChildShutdown(NodeBase& child)
+{
+    (void)child;
+}
+
+void NodeBase::onDescendantShutdown(NodeBase& node)
+{
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
+        liveParent->onDescendantShutdown(node);
+}
+
+void NodeBase::advanceByTime(float seconds)
+{
+    (void)seconds;
+    if (!animationSprites.empty())
+        animateNode();
+}
+
+void NodeBase::updatePosition()
+{
+    updateTransformationMatrix();
+}
+
+zcore::Size NodeBase::getSpriteSize() const
+{
+    if (overrideDimensions.width > 0.0f || overrideDimensions.height > 0.0f)
+        return zcore::Size(overrideDimensions.width > 0.0f ? overrideDimensions.width : 1.0f,
+                           overrideDimensions.height > 0.0f ? overrideDimensions.height : 1.0f);
+    zcore::Size raw(1.0f, 1.0f);
+    if (!sprite.empty()) {
+        raw = cachedSpriteSize;
+        if (raw.width == 0.0f && raw.height == 0.0f)
+            raw = lookUpSpriteSize(sprite, spriteMapResourceID);
+    } else if (!animationSprites.empty()) {
+        raw = lookUpSpriteSize(animationSprites.front(), spriteMapResourceID);
+    } else {
+        return raw;
+    }
+    if (raw.width == 0.0f && raw.height == 0.0f)
+        return zcore::Size(1.0f, 1.0f);
+    return zcore::Size(raw.width * transformation.scale.x * transformation.ppmScale,
+                       raw.height * transformation.scale.y * transformation.ppmScale);
+}
+
+zcore::Rect NodeBase::getRenderBoundingRect() const
+{
+    zcore::Size size(1.0f, 1.0f);
+    if (overrideDimensions.width > 0.0f || overrideDimensions.height > 0.0f) {
+        size = overrideDimensions;
+    } else if (!sprite.empty()) {
+        size = cachedSpriteSize;
+        if (size.width == 0.0f && size.height == 0.0f)
+            size = lookUpSpriteSize(sprite, spriteMapResourceID);
+    }
+    return generateBoundingRectForSize(size, transformation);
+}
+
+// Drawing goes through the sprite batch, which arrives with the renderer's sprite manager.
+void NodeBase::render() {}
+void NodeBase::renderSprite() {}
+void NodeBase::renderBackgroundBox() {}
+
+void NodeBase::handleOutOfBoundsRenderingWithBoundingBox(const zcore::Rect& box)
+{
+    const zcore::Rect r = getRenderBoundingRect();
+    if (r.size.width == 0.0f && r.size.height == 0.0f) {
+        stopOutOfBoundsRendering = true;
+        return;
+    }
+    // Rectangles that only touch count as intersecting.
+    const bool apart = r.origin.x > box.origin.x + box.size.width || box.origin.x > r.origin.x + r.size.width ||
+                       r.origin.y > box.origin.y + box.size.height || box.origin.y > r.origin.y + r.size.height;
+    stopOutOfBoundsRendering = apart;
+}
+
+void NodeBase::renderProxy(float alpha, std::shared_ptr<NodeRenderProxy> proxy)
+{
+    (void)alpha;
+    (void)proxy;
+}
+
+void NodeBase::startedAction(const std::shared_ptr<const ZPAction>& action)
+{
+    (void)action;
+}
+
+void NodeBase::completedAction(const std::shared_ptr<const ZPAction>& action)
+{
+    (void)action;
+}
+
+void NodeBase::canceledAction(const std::shared_ptr<const ZPAction>& action)
+{
+    (void)action;
+}
+
+void NodeBase::notify(const std::string& message, NodeBase& sender)
+{
+    (void)message;
+    (void)sender;
+}
+
+bool NodeBase::verifyTouchBegin(const TouchInformation& touch) const
+{
+    (void)touch;
+    return true;
+}
+
+bool NodeBase::verifyTouchMove(const TouchInformation& touch) const
+{
+    (void)touch;
+    return true;
+}
+
+bool NodeBase::verifyTouchEnd(const TouchInformation& touch) const
+{
+    (void)touch;
+    return true;
+}
+
+bool NodeBase::handleZPModification(ZPModification& modification)
+{
+    (void)modification;
+    return false;
+}
+
+// ---- description ----
+
+void NodeBase::setBaseResourceSpecification(std::shared_ptr<ZPBaseResourceInfo> info)
+{
+    baseResourceSpecification = std::move(info);
+}
+
+void NodeBase::setSpriteMapResourceID(std::string mapID)
+{
+    spriteMapResourceID = std::move(mapID);
+    resetCachedSpriteSize();
+}
+
+void NodeBase::setClusterID(std::string value)
+{
+    clusterID = std::move(value);
+}
+
+void NodeBase::assignData(const nlohmann::json& description)
+{
+    // The same order as splitting the description in two and applying each half, without
+    // copying every value of every node that a layout loads.
+    if (!description.is_object()) {
+        iterativeSetNodeDataFrom(description);
+        return;
+    }
+    const std::vector<std::string> priorityKeys = getPriorityKeys();
+    for (bool firstPass : {true, false})
+        for (const auto& [key, value] : description.items())
+            if (contains(priorityKeys, key) == firstPass)
+                setNodeValueReporting(value, key);
+}
+
+void NodeBase::separatePriorityAndStandardData(const nlohmann::json& description, nlohmann::json& priority,
+                                               nlohmann::json& standard) const
+{
+    if (!description.is_object())
+        return;
+    const std::vector<std::string> priorityKeys = getPriorityKeys();
+    for (const auto& [key, value] : description.items())
+        (contains(priorityKeys, key) ? priority : standard)[key] = value;
+}
+
+void NodeBase::iterativeSetNodeDataFrom(const nlohmann::json& object)
+{
+    if (object.is_null())
+        return;
+    if (!object.is_object()) {
+        report("NodeBase iterativeSetNodeDataFrom: Node data is not an object for node named " + name + ".");
+        return;
+    }
+    for (const auto& [key, value] : object.items())
+        setNodeValueReporting(value, key);
+}
+
+void NodeBase::setNodeValueReporting(const nlohmann::json& value, const std::string& key)
+{
+    // Descriptions come from downloaded packages: a value of the wrong type must not stop
+    // the node or the keys after it.
+    try {
+        if (!setNodeValue(value, key))
+            report("NodeBase iterativeSetNodeDataFrom: Failed to set node data for property key " + key + ".");
+    } catch (const std::exception& e) {
+        report("NodeBase iterativeSetNodeDataFrom: Wrong value for property key " + key + ": " + e.what());
+    }
+}
+
+void NodeBase::animateNode()
+{
+    if (animationType < AnimationSingular || animationType > AnimationRandom) {
+        report("NodeBase animateNode: Illegal animation type for node named " + name + ".");
+        return;
+    }
+    // The frame steps of each animation type come with node drawing.
+}
+
+void NodeBase::adjustMapToScale()
+{
+    if (sprite.empty() || spriteMapResourceID.empty() || sprite == kUntexturedSprite)
+        return;
+    const float scaleToMatch = tile ? std::max(transformation.scale.x, transformation.scale.y)
+                                    : std::min(transformation.scale.x, transformation.scale.y);
+    if (scaleToMatch == 1.0f)
+        return;
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    if (!live)
+        return;
+    const ZPBaseResourceInfo info(spriteMapResourceID);
+    if (!info.doesExist())
+        return;
+    const auto package =
+        readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(info.getBaseResourceID(), scaleToMatch));
+    if (!package)
+        return;
+    spriteMapResourceID = ZPFileManager::addOrChangeResolutionForResourceID(spriteMapResourceID, package->resolutionLoaded);
+    resetCachedSpriteSize();
+}
+
+void NodeBase::adjustMapToScaleOnTree()
+{
+    if (weak_from_this().expired()) {
+        adjustMapToScale();
+        return;
+    }
+    runBlockOnTree([](NodeBase& node) { node.adjustMapToScale(); });
+}
+
+void NodeBase::createAnchorPointChild()
+{
+    // Built the way the node factory loads a node: constructed from its description with
+    // this node's package, set up under this node, then told its cluster loaded.
+    const nlohmann::json description = {{"Color", {1.0, 1.0, 0.0, 1.0}}};
+    std::weak_ptr<NodeBase> self = weak_from_this();
+    if (self.expired())
+        return;
+    auto point = std::make_shared<NodePoint>(description, name + "_AnchorPoint", baseResourceSpecification,
+                                             spriteMapResourceID, clusterID);
+    point->setupWithParent(description, self);
+    point->onClusterLoaded();
+    anchorPointChild = point;
+    point->getTransformation().position = transformation.anchor;
+}
+
+// ---- tags ----
+
+std::string NodeBase::stripNodeSpecifier(std::string text)
+{
+    static const char* const kTwoCharacterMarkers[] = {".@", ".#", "^@", "^#", "!@", "!#"};
+    if (text.size() >= 2)
+        for (const char* marker : kTwoCharacterMarkers)
+            if (text.compare(0, 2, marker) == 0)
+                return text.substr(2);
+    if (!text.empty() && (text[0] == '#' || text[0] == '@' || text[0] == '.'))
+        return text.substr(1);
+    return text;
+}
+
+void NodeBase::addTag(std::string tag)
+{
+    const std::string stripped = stripNodeSpecifier(std::move(tag));
+    if (contains(tags, stripped))
+        return;
+    tags.push_back(stripped);
+    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
+        live->addTagToNode(*this, stripped);
+}
+
+void NodeBase::removeTag(std::string tag)
+{
+    const std::string stripped = stripNodeSpecifier(std::move(tag));
+    const auto found = std::find(tags.begin(), tags.end(), stripped);
+    if (found == tags.end())
+        return;
+    tags.erase(found);
+    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
+        live->removeTagFromNode(*this, stripped);
+}
+
+// ---- geometry ----
+
+zcore::Rect NodeBase::generateBoundingRectForSize(const zcore::Size& size, const ZPTransformation& transform)
+{
+    float minX = 10000000.0f, minY = 10000000.0f;
+    float maxX = -10000000.0f, maxY = -10000000.0f;
+    const float halfW = size.width * 0.5f, halfH = size.height * 0.5f;
+    const float corners[4][2] = {{-halfW, -halfH}, {halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}};
+    const float* m = transform.worldMatrix.m;
+    for (const auto& c : corners) {
+        const float x = m[0] * c[0] + m[4] * c[1] + m[12];
+        const float y = m[1] * c[0] + m[5] * c[1] + m[13];
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    return zcore::Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+void NodeBase::resetCachedSpriteSize()
+{
+    cachedSpriteSize = (sprite.empty() || spriteMapResourceID.empty()) ? zcore::Size::ZERO
+                                                                        : lookUpSpriteSize(sprite, spriteMapResourceID);
+}
+
+// ---- transformation ----
+
+void NodeBase::updateTransformationMatrix()
+{
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
+        transformation.calculateMatrixWithParentTransformation(liveParent->transformation);
+}
+
+void NodeBase::updatePositionForSubTree()
+{
+    runBlockOnTree([](NodeBase& node) { node.updatePosition(); });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "SceneGraph/NodeBase.h"
+
+// Lets another node draw at the proxy's place in the render order: after drawing itself the
+// proxy asks the proxied node's renderProxy to draw, passing its own layer field and itself.
+class NodeRenderProxy : public NodeBase {
+public:
+    NodeRenderProxy(const nlohmann::json& description, std::string name,
+                    const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+                    std::string clusterID);
+
+    std::string getType() const override;
+    bool amIOfType(const std::string& type) const override;
+    void render() override;
+
+    // Set directly by the node that creates the proxy; there is no description key for it.
+    std::weak_ptr<NodeBase> getProxiedNode() const { return proxiedNode; }
+    void setProxiedNode(std::weak_ptr<NodeBase> node) { proxiedNode = std::move(node); }
+
+private:
+    std::weak_ptr<NodeBase> proxiedNode;
+};

@@ -1,0 +1,78 @@
+#include "SceneGraph/ZPTransformation.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// 1 / (scale x ppm) of the parent; a zero or broken factor divides out nothing, so that a
+// parent squashed to nothing never hands its children an infinite matrix.
+float inverseScaleFactor(float scale, float ppm)
+{
+    const float factor = scale * ppm;
+    if (factor == 0.0f || !std::isfinite(factor))
+        return 1.0f;
+    const float inverse = 1.0f / factor;
+    return std::isfinite(inverse) ? inverse : 1.0f;
+}
+
+nlohmann::json vectorJSON(const zcore::Vec3& v)
+{
+    return nlohmann::json{{"X", v.x}, {"Y", v.y}, {"Z", v.z}};
+}
+
+std::string vectorText(const char* a, const char* b, const char* c, const zcore::Vec3& v)
+{
+    return std::string("{ ") + a + " = " + std::to_string(v.x) + ", " + b + " = " + std::to_string(v.y) + ", " + c +
+           " = " + std::to_string(v.z) + " }";
+}
+
+} // namespace
+
+zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
+{
+    zcore::Mat4 m;
+    combinedRotationZ = rotation.z + parent.rotation.z;
+
+    const float q = parent.ppmScale;
+    m.scale(inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
+            inverseScaleFactor(parent.scale.z, q));
+    m.translate(position.x + offset.x, position.y + offset.y, position.z + offset.z);
+
+    if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
+        m.translate(anchor);
+        if (rotation.x != 0.0f)
+            m.rotateX(rotation.x * kDegreesToRadians);
+        if (rotation.y != 0.0f)
+            m.rotateY(rotation.y * kDegreesToRadians);
+        if (rotation.z != 0.0f)
+            m.rotateZ(rotation.z * kDegreesToRadians);
+        m.translate(-anchor.x, -anchor.y, -anchor.z);
+    }
+
+    m.scale(scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
+    zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
+    return worldMatrix;
+}
+
+zcore::Vec3 ZPTransformation::getRawPosition() const
+{
+    return zcore::Vec3(worldMatrix.m[12], worldMatrix.m[13], worldMatrix.m[14]);
+}
+
+std::string ZPTransformation::toString() const
+{
+    return vectorText("px", "py", "pz", position) + ",\n" + vectorText("sx", "sy", "sz", scale) + ",\n" +
+           vectorText("rx", "ry", "rz", rotation) + ",\n" + vectorText("ax", "ay", "az", anchor) + ",\n" +
+           vectorText("ox", "oy", "oz", offset);
+}
+
+nlohmann::json ZPTransformation::toJSON() const
+{
+    return nlohmann::json{{"Position", vectorJSON(position)},
+                          {"Scale", vectorJSON(scale)},
+                          {"Rotation", vectorJSON(rotation)},
+                          {"Anchor", vectorJSON(anchor)},
+                          {"Offset", vectorJSON(offset)}};
+}
