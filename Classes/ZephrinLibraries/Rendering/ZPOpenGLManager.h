@@ -1,0 +1,261 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/Geometry.h"
+#include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/Vec3.h"
+
+class ZPTextureGroup;
+class ZPTextureFile;
+class ZPFrameBuffer;
+
+// The OpenGL ES manager. There are two instances: the main thread uses the first, every
+// other thread the second; each one lives in its own GL context with its own programs,
+// texture groups, frame buffers, vertex data objects and bound-state memos. No locks: an
+// instance is only used by its thread kind.
+class ZPOpenGLManager {
+public:
+    // The instance of the calling thread's kind, made on the first call of that kind.
+    static ZPOpenGLManager* sharedManager();
+
+    ZPOpenGLManager(const ZPOpenGLManager&) = delete;
+    ZPOpenGLManager& operator=(const ZPOpenGLManager&) = delete;
+
+    // ---- shader programs (ZPOpenGLManager.cpp) ----
+    // Compiles, links and indexes every entry of the shader configuration. Once per instance,
+    // with that instance's GL context current.
+    void loadShaders();
+    // Reads, creates and compiles one shader; on failure the shader is deleted.
+    bool compileShader(unsigned* shader, unsigned type, const std::string& path);
+    bool linkProgram(unsigned program);
+    bool validateProgram(unsigned program);
+
+    void useShader(const std::string& name);
+    std::string getCurrentShader() const { return currentShader; }
+    // The next useShader binds in full, even for the same name. No flush.
+    void invalidateShader() { currentShader.clear(); }
+    void applyCameraAndProjectionToCurentShader();
+    // From the configuration only (GL is not asked); -1 when absent or no program is current.
+    int getUniformLocation(const std::string& name) const;
+    int getAttributeLocation(const std::string& name) const;
+    void destroyShaders();
+
+    // The configuration as loaded (its "Uniforms" replaced by name -> location mappings).
+    const nlohmann::json& getShaderConfig() const { return shaderConfig; }
+    // ---- end shader programs ----
+
+    // ---- textures and texture groups (ZPOpenGLManagerTextures.cpp) ----
+    bool retainTextureGroupWithResourceID(const std::string& resourceID, const std::string& shaderName);
+    void releaseTextureGroupWithResourceID(const std::string& resourceID);
+    bool textureGroupExists(const std::string& resourceID) const;
+    bool bindTextureGroupWithResourceID(const std::string& resourceID, const std::string& skinTag,
+                                        const std::string& shaderName);
+    bool bindTextureGroupWithResourceID(const std::string& resourceID, const std::string& skinTag);
+    void bindRawTexture(unsigned textureName, const std::string& samplerName, unsigned target);
+    void permanentlyBindRawTexture(unsigned textureName, const std::string& samplerName);
+    std::shared_ptr<ZPTextureFile> retainTextureAtPath(const std::string& path);
+    bool releaseTextureAtPath(const std::string& path);
+    std::shared_ptr<ZPTextureFile> getCachedTextureWithPath(const std::string& path) const;
+    std::vector<std::string> getTexturePostfixesForShaderName(const std::string& shaderName) const;
+
+    // Groups made without loading files, and groups moved between shaders (previews).
+    void createEmptyTexturGroupWithResourceID(const std::string& resourceID, const std::string& shaderName,
+                                              int width, int height);
+    bool createTextureGroupFromExistingTextureKeys(const std::vector<std::string>& keys,
+                                                   const std::string& resourceID, const std::string& shaderName);
+    bool loadAdditionalTexturesForGroup(const std::string& resourceID, const std::string& shaderName);
+    bool setPrimaryShaderForGroup(const std::string& resourceID, const std::string& shaderName);
+    std::string getPrimaryShaderForGroup(const std::string& resourceID);
+    void clearUnneededTexturesForGroup(const std::string& resourceID);
+    void swapTextureInGroupResourceID(const std::string& resourceID, const std::string& slotName,
+                                      const std::string& path);
+    void reloadTextureForGroup(const std::string& resourceID, const std::string& slotName, const std::string& path);
+    void setRedirectMapForGroup(const std::string& resourceID, const nlohmann::json& redirects);
+    void removeRedirectMapForGroup(const std::string& resourceID);
+
+    // Skin textures live in a group under tags made of digits only.
+    void addSkinTextureToGroupResourceID(const std::string& resourceID, const std::string& skinTag,
+                                         const std::string& path);
+    void removeSkinTextureInGroupResourceID(const std::string& resourceID, const std::string& skinTag);
+    void removeAllSkinTexturesInGroupResourceID(const std::string& resourceID);
+
+    // Queries: no flush.
+    zcore::Size getSizeForTextureGroup(const std::string& resourceID);
+    unsigned getRawTextureForGroup(const std::string& resourceID, const std::string& slotName);
+    std::shared_ptr<ZPTextureFile> getTextureForGroupResourceID(const std::string& resourceID,
+                                                                const std::string& slotName);
+    std::vector<std::string> textureGroupsContainingString(const std::string& text) const;
+    // The group itself, or null; reports nothing.
+    std::shared_ptr<ZPTextureGroup> getTextureGroup(const std::string& resourceID) const;
+
+    // Caches a texture made elsewhere under path; its count is not changed.
+    void addExternalTextureToCache(const std::shared_ptr<ZPTextureFile>& texture, const std::string& path);
+
+    // File names of a group: the postfix goes before the resolution tag and the extension.
+    static std::string addTexturePostfix(const std::string& postfix, const std::string& resourceID);
+    static std::string getTexturePostfix(const std::string& name);
+    // Full paths of the shader's files for the resource ID; empty when any is missing.
+    std::vector<std::string> getFilePathsToLoadForResourceID(const std::string& resourceID,
+                                                             const std::string& shaderName) const;
+    // ---- end textures and texture groups ----
+
+    // ---- GL state, vertex data, clipping, captures (ZPOpenGLManagerState.cpp) ----
+    // The sprite manager of this thread kind installs the batch flush here; empty = nothing
+    // can be queued. Every state change calls flushSpriteBatch() first.
+    void setSpriteBatchFlush(std::function<void()> flush) { spriteBatchFlush = std::move(flush); }
+    void flushSpriteBatch()
+    {
+        if (spriteBatchFlush) spriteBatchFlush();
+    }
+
+    void UpdateHardwareScreenScale(float newScale, float width, float height);
+    float GetScale() const { return scale; }
+    float GetAspectRatio() const { return aspectRatio; }
+    float GetHardwareWidth() const { return hardwareWidth; }
+    float GetHardwareHeight() const { return hardwareHeight; }
+    zcore::Size getScreenSize();
+
+    void setExternalFrameBuffer(unsigned frameBufferName, const std::string& name, zcore::Size size);
+    void setProjectionMatrix(const zcore::Mat4& matrix, const zcore::Vec3& camera);
+    void setStartThreadState();
+    void invalidateTextureBinding();
+    void bindFrameBuffer(const std::string& name);
+    std::string getCurrentFramebufferName() const { return currentFramebufferName; }
+    void setFullScreenViewport();
+    void setClippingFor(const zcore::Rect& rect);
+    bool isClipping() const { return clipping; }
+    unsigned checkForErrors();
+
+    // Named vertex buffer objects (coloured vertex: 24 bytes, plain vertex: 16 bytes).
+    // A second retain of a name only counts; its vertices are not uploaded.
+    void retainVertexData(const void* vertices, const std::string& name, long count, bool hasColor);
+    void releaseVertexData(const std::string& name);
+    void bindVertexData(const std::string& name);
+    // Unbinds GL_ARRAY_BUFFER but keeps the memo.
+    void unbindVertexData();
+    // Client-side sprite vertices (28 bytes each) for the current program.
+    void bindVertexArrayWithData(const void* vertices);
+    std::string getCurrentVertexData() const { return currentVertexData; }
+    const nlohmann::json& getVertexDataObjects() const { return vertexDataObjects; }
+    // Bytes 20..23 of each of the first count coloured vertices.
+    static void setVertexColorforPointerData(void* vertices, int count, unsigned char r, unsigned char g,
+                                             unsigned char b, unsigned char a);
+
+    // While clipping: rect equals the rectangle in force; otherwise: rect's width is 0.
+    bool isClippingFor(const zcore::Rect& rect) const;
+    zcore::Rect getClippingRect() const { return clippingRect; }
+    const zcore::Mat4& getProjectionMatrix() const { return projectionMatrix; }
+    const zcore::Vec3& getCameraPosition() const { return cameraPosition; }
+
+    // Reads rect of the bound frame buffer into a PNG (rows bottom first unless flip), with a
+    // drop shadow when shadowOffset is not 0. The viewport stays set to rect. False when the
+    // rectangle is empty or the file could not be written.
+    bool writeCurrentFramebufferToPngAtPath(const std::string& path, bool flip, int shadowOffset,
+                                            const zcore::Rect& rect);
+    // The whole frame buffer named by getCurrentFramebufferName().
+    bool writeCurrentFramebufferToPngAtPath(const std::string& path, bool flip, int shadowOffset);
+
+    // Hue in degrees (x), saturation (y), value (z) -> red, green, blue on the value's scale.
+    static zcore::Vec3 HSVtoRGB(const zcore::Vec3& hsv);
+    // Four floats per corner, x and y first.
+    static void GetWidthOfSpriteIndex(int index, const float* cornerTable, float* width, float* height);
+    // ---- end GL state, vertex data, clipping, captures ----
+
+    // ---- frame buffers and texture memory (ZPOpenGLManagerFrameBuffers.cpp) ----
+    void retainFrameBuffer(const std::string& name, int width, int height, bool nearest);
+    void releaseFrameBuffer(const std::string& name);
+    bool doesFrameBufferExistWithName(const std::string& name) const;
+    zcore::Size getFramebufferSize(const std::string& name) const;
+    // Null when not registered. No flush.
+    std::shared_ptr<ZPFrameBuffer> getFrameBuffer(const std::string& name) const;
+    // The frame buffer's colour texture into the current shader's sampler.
+    void bindFrameBufferTexture(const std::string& name, const std::string& samplerName);
+    // The colour texture becomes the cached texture under key; the frame buffer goes.
+    void convertFrameBufferWithKey(const std::string& name, const std::string& key);
+    // One frame buffer per texture postfix of the shader (prefix + postfix) becomes a group.
+    bool convertFrameBufferGroupToTextureGroupWithFrameBuffer(const std::string& prefix,
+                                                              const std::string& resourceID,
+                                                              const std::string& shaderName);
+    // RGBA pixels of the texture, bottom row first unless flip; empty when there is none.
+    // The bound frame buffer and the viewport are restored.
+    std::vector<unsigned char> getRawTextureDataWithTextureFile(const std::shared_ptr<ZPTextureFile>& texture,
+                                                                bool flip);
+    float memoryMBUsedInTextureGroup(const std::string& resourceID) const;
+    float memoryMBUsedInTextures() const;
+    float memoryMBUsedInFrameBuffers() const;
+    float memoryMBUsed() const;
+    void printMemoryIfOverMax() const {}
+    // ---- end frame buffers and texture memory ----
+
+    // Set by the screen manager while a screen slides in or out.
+    float viewportOffsetX = 0.0f;
+    float viewportOffsetY = 0.0f;
+
+private:
+    ZPOpenGLManager();
+    ~ZPOpenGLManager() = default;
+
+    // Logs the configuration, records the "BadShaders" crash report; the caller rethrows.
+    void reportBadShaderData(const std::exception& error) const;
+    // The configuration file was missing, unreadable or not a mapping.
+    bool shaderConfigUnusable = false;
+    bool shadersLoaded = false;
+
+    float scale = 1.0f;
+    float aspectRatio = 0.0f;
+    float hardwareWidth = 0.0f;
+    float hardwareHeight = 0.0f;
+    bool startStateReady = false;
+
+    std::unordered_map<std::string, std::shared_ptr<ZPTextureGroup>> textureGroups;
+    std::unordered_map<std::string, std::shared_ptr<ZPTextureFile>> textureCache;
+    std::unordered_map<std::string, std::shared_ptr<ZPFrameBuffer>> frameBuffers;
+    nlohmann::json vertexDataObjects = nlohmann::json::object();
+    nlohmann::json shaderConfig;
+    std::string lastBoundGroupID;
+    std::string lastBoundSkinTag;
+    std::string currentShader;
+    std::string currentVertexData;
+    std::string currentFramebufferName;
+    zcore::Rect clippingRect;
+    bool clipping = false;
+    zcore::Mat4 projectionMatrix;
+    zcore::Vec3 cameraPosition;
+
+    std::function<void()> spriteBatchFlush;
+
+    // ---- textures and texture groups (ZPOpenGLManagerTextures.cpp), private ----
+    // The configuration entry of a shader, or null when it has none (or it is not a mapping).
+    const nlohmann::json* shaderEntryNamed(const std::string& shaderName) const;
+    // The same, alerting the message when there is none.
+    const nlohmann::json* shaderEntryOrAlert(const std::string& shaderName, const std::string& message) const;
+    // (full path, slot) of every mapped file of the shader that the group does not hold yet;
+    // false with the missing file's path (or "" for an unusable ID) in missingPath.
+    bool collectGroupFiles(const nlohmann::json& shaderEntry, const std::string& resourceID,
+                           const ZPTextureGroup* held, std::vector<std::pair<std::string, std::string>>& files,
+                           std::string& missingPath) const;
+    // Fills the slots from the cache; false at the first file that does not load.
+    bool retainGroupFiles(ZPTextureGroup& group, const nlohmann::json& shaderEntry,
+                          const std::vector<std::pair<std::string, std::string>>& files, bool growSize);
+    // The group of the resource ID, or null after alerting the message.
+    ZPTextureGroup* groupOrAlert(const std::string& resourceID, const std::string& message) const;
+    void releaseSlotTexture(const std::shared_ptr<ZPTextureFile>& texture);
+    // A bind memo of this group is stale once the group's textures change.
+    void forgetBindingOfGroup(const std::string& resourceID);
+    void bindSampler(const ZPTextureGroup& group, const std::string& resourceID, const std::string& skinTag,
+                     const std::string& samplerName, const nlohmann::json& sampler);
+    // ---- end textures and texture groups, private ----
+
+    // ---- GL state, vertex data, clipping, captures (ZPOpenGLManagerState.cpp), private ----
+    // ---- end GL state, vertex data, clipping, captures, private ----
+
+    // ---- frame buffers and texture memory (ZPOpenGLManagerFrameBuffers.cpp), private ----
+    // ---- end frame buffers and texture memory, private ----
+};

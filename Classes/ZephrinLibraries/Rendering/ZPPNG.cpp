@@ -1,0 +1,196 @@
+#include "Rendering/ZPPNG.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "Foundation/Core/FileUtils.h"
+
+namespace {
+
+// The in-memory source that libpng reads from.
+struct PNGSource {
+    const unsigned char* bytes;
+    std::size_t size;
+    std::size_t offset;
+};
+
+// Everything one decode allocates, so that the error path can free it after a long jump.
+struct DecodeState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop endInfo = nullptr;
+    unsigned char* pixels = nullptr;
+    png_bytep* rows = nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int result = ZPPNGDecodeError;
+};
+
+void ReadDataFromInputStream(png_structp png, png_bytep destination, png_size_t length)
+{
+    auto* source = static_cast<PNGSource*>(png_get_io_ptr(png));
+    if (source == nullptr || length > source->size - source->offset) {
+        // A truncated file: stop here rather than let libpng parse bytes that were never read.
+        png_error(png, "read past the end of the PNG data");
+    }
+    std::memcpy(destination, source->bytes + source->offset, length);
+    source->offset += length;
+}
+
+void freeDecodeState(DecodeState& state)
+{
+    png_destroy_read_struct(&state.png, &state.info, &state.endInfo);
+    delete[] state.rows;
+    state.rows = nullptr;
+    delete[] state.pixels;
+    state.pixels = nullptr;
+}
+
+// The libpng work proper; any libpng error long-jumps back into decode().
+void readImage(DecodeState& state, int maxDimension)
+{
+    png_structp png = state.png;
+    png_infop info = state.info;
+    png_read_info(png, info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > static_cast<png_uint_32>(maxDimension) ||
+        height > static_cast<png_uint_32>(maxDimension)) {
+        state.result = ZPPNGNoMemory;
+        return;
+    }
+
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const std::uint64_t rowBytes = std::uint64_t(width) * 4;
+    if (png_get_rowbytes(png, info) != rowBytes)
+        png_error(png, "unexpected row size after the RGBA transformations");
+
+    const std::uint64_t byteCount = rowBytes * height;
+    state.pixels = new (std::nothrow) unsigned char[byteCount];
+    state.rows = new (std::nothrow) png_bytep[height];
+    if (state.pixels == nullptr || state.rows == nullptr) {
+        state.result = ZPPNGNoMemory;
+        return;
+    }
+    for (png_uint_32 row = 0; row < height; ++row)
+        state.rows[row] = state.pixels + rowBytes * row;
+
+    png_read_image(png, state.rows);
+    state.width = width;
+    state.height = height;
+    state.result = ZPPNGSuccess;
+}
+
+int decode(DecodeState& state, PNGSource& source, int maxDimension)
+{
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (state.png == nullptr)
+        return ZPPNGDecodeError;
+    state.info = png_create_info_struct(state.png);
+    state.endInfo = png_create_info_struct(state.png);
+    if (state.info == nullptr || state.endInfo == nullptr)
+        return ZPPNGDecodeError;
+
+    if (setjmp(png_jmpbuf(state.png))) {
+        // Whatever readImage allocated is in state and freed by the caller.
+        state.result = ZPPNGDecodeError;
+        return ZPPNGDecodeError;
+    }
+    png_set_read_fn(state.png, &source, ReadDataFromInputStream);
+    readImage(state, maxDimension);
+    return state.result;
+}
+
+}  // namespace
+
+int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width,
+                        int* height, int maxDimension)
+{
+    if (bytes == nullptr || size == 0)
+        return ZPPNGNoData;
+    if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
+        return ZPPNGDecodeError;
+
+    PNGSource source{bytes, size, 0};
+    DecodeState state;
+    const int result = decode(state, source, maxDimension < 1 ? 1 : maxDimension);
+    if (result != ZPPNGSuccess) {
+        freeDecodeState(state);
+        return result;
+    }
+    buffer.reset(state.pixels);
+    state.pixels = nullptr;
+    if (width)
+        *width = static_cast<int>(state.width);
+    if (height)
+        *height = static_cast<int>(state.height);
+    freeDecodeState(state);
+    return ZPPNGSuccess;
+}
+
+int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height, int maxDimension)
+{
+    zcore::FileUtils* utils = zcore::FileUtils::getInstance();
+    if (utils == nullptr || filePath.empty())
+        return ZPPNGNoData;
+    const zcore::Data data = utils->getDataFromFile(filePath);
+    if (data.isNull())
+        return ZPPNGNoData;
+    return LoadPNG24FromMemory(buffer, data.getBytes(), static_cast<std::size_t>(data.getSize()), width, height,
+                               maxDimension);
+}
+
+namespace {
+
+// Writes pack(R, G, B, A) of each whole pixel as 16 bits at pixel index i; pixel i is read
+// (bytes 4i..4i+3) before its result lands at bytes 2i..2i+1.
+template <typename Pack>
+void packPixels(unsigned char* buffer, int byteCount, Pack pack)
+{
+    if (buffer == nullptr || byteCount < 4)
+        return;
+    const int pixels = byteCount / 4;
+    for (int i = 0; i < pixels; ++i) {
+        const unsigned char* p = buffer + 4 * i;
+        const std::uint16_t value = static_cast<std::uint16_t>(pack(p[0], p[1], p[2], p[3]));
+        std::memcpy(buffer + 2 * i, &value, sizeof value);
+    }
+}
+
+}  // namespace
+
+void rgba8888_to_rgba4444(unsigned char* buffer, int byteCount)
+{
+    packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
+        return ((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4);
+    });
+}
+
+void rgba8888_to_rgba5551(unsigned char* buffer, int byteCount)
+{
+    packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
+        return ((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7);
+    });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// PNG decoding into 8-bit RGBA pixels, and the 16-bit pixel converters.
+
+// Pixels of a decoded image: width x 4 bytes per row (R, G, B, A), top row first.
+using ZPPixelBuffer = std::unique_ptr<unsigned char[]>;
+
+// Decoder result codes.
+enum ZPPNGResult : int {
+    ZPPNGSuccess = 0,
+    // No memory for the pixels, or an image larger than the texture size limit.
+    ZPPNGNoMemory = 1,
+    // Not a PNG, or libpng failed while decoding (a damaged or truncated file).
+    ZPPNGDecodeError = 2,
+    // Missing, unreadable or empty file.
+    ZPPNGNoData = 3,
+};
+
+// The largest width or height decoded when no GL limit is known (ES 2 devices stop at 16384).
+constexpr int kPNGDefaultMaxDimension = 16384;
+
+// Decodes the PNG file at filePath to RGBA8, whatever its colour type and bit depth. width
+// and height may be null; they, like buffer, are written only on success. An image wider or
+// higher than maxDimension is refused with ZPPNGNoMemory before anything is allocated.
+int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height,
+              int maxDimension = kPNGDefaultMaxDimension);
+// The same over bytes already in memory.
+int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width,
+                        int* height, int maxDimension = kPNGDefaultMaxDimension);
+
+// In-place conversion of byteCount / 4 RGBA8888 pixels to 16-bit pixels (host byte order),
+// written over the first half of the buffer. Fewer than 4 bytes: nothing.
+void rgba8888_to_rgba4444(unsigned char* buffer, int byteCount);
+void rgba8888_to_rgba5551(unsigned char* buffer, int byteCount);

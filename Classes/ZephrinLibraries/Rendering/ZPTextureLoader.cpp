@@ -1,0 +1,182 @@
+#include "Rendering/ZPTextureLoader.h"
+
+#include <GLES2/gl2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
+
+namespace {
+
+std::atomic<int> gMaxTextureDimension{kPNGDefaultMaxDimension};
+
+// Reads GL_MAX_TEXTURE_SIZE of the current context into the shared limit.
+void refreshMaxTextureDimension()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    if (size > 0)
+        gMaxTextureDimension.store(size, std::memory_order_relaxed);
+}
+
+// The canonical path of the file when it is a regular file inside the download storage (the
+// folder that packages download into); "" otherwise. Paths come from package data, so only
+// files there may be deleted, never files of the bundle, the backed-up folder or the system.
+std::string downloadedFileToRemove(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    if (error || !std::filesystem::is_regular_file(file, error) || error)
+        return std::string();
+    const std::string storage = ZPPlatform::getNoBackupPath();
+    if (storage.empty())
+        return std::string();
+    const std::filesystem::path root = std::filesystem::canonical(storage, error);
+    if (error)
+        return std::string();
+    const std::string fileText = file.string();
+    const std::string rootText = root.string();
+    if (fileText.size() <= rootText.size() + 1 || fileText.compare(0, rootText.size(), rootText) != 0 ||
+        fileText[rootText.size()] != '/')
+        return std::string();
+    return fileText;
+}
+
+// Deletes a file that failed to decode when it may be downloaded again; true when deleted.
+bool removeUndecodableFile(const std::string& path)
+{
+    const std::string removable = downloadedFileToRemove(path);
+    if (removable.empty()) {
+        ZPLogMessage("ZPTextureLoader::loadTextureDataWithPath: kept undecodable file outside the download folder " +
+                     path);
+        return false;
+    }
+    zcore::FileUtils* utils = zcore::FileUtils::getInstance();
+    if (utils == nullptr || !utils->removeFile(removable))
+        return false;
+    return true;
+}
+
+}  // namespace
+
+int ZPTextureLoader::maxTextureDimension()
+{
+    return gMaxTextureDimension.load(std::memory_order_relaxed);
+}
+
+int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuffer& buffer, int& width,
+                                             int& height)
+{
+    const int result = LoadPNG24(buffer, path, &width, &height, maxTextureDimension());
+    if (result == ZPPNGDecodeError && removeUndecodableFile(path)) {
+        const std::string message = "Had error loading texture " + path + " but deleted it so it would reload";
+        // Deleting a file is worth a line in the log, not only the developer alert.
+        ZPLogMessage(message);
+        ZPAlertMessage(message);
+    } else if (result != ZPPNGSuccess) {
+        ZPAlertMessage("Had error loading texture " + path);
+    }
+    return result;
+}
+
+int ZPTextureLoader::getTextureWithPath(const std::string& path, unsigned& textureName, int& width, int& height)
+{
+    refreshMaxTextureDimension();
+    ZPPixelBuffer buffer;
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    const int result = loadTextureDataWithPath(path, buffer, decodedWidth, decodedHeight);
+    if (result != ZPPNGSuccess)
+        return result;
+    unsigned name = 0;
+    createOpenGLTextureFromData(buffer.get(), decodedWidth, decodedHeight, name);
+    if (name == 0)
+        return ZPPNGNoMemory;
+    textureName = name;
+    width = decodedWidth;
+    height = decodedHeight;
+    return ZPPNGSuccess;
+}
+
+int ZPTextureLoader::getTextureWithBundleFile(const std::string& fileName, unsigned& textureName, int& width,
+                                              int& height)
+{
+    return getTextureWithPath(ZPFileManager::getBundlePathForFile(fileName), textureName, width, height);
+}
+
+void ZPTextureLoader::createOpenGLTextureFromData(const unsigned char* buffer, int width, int height,
+                                                  unsigned& textureName)
+{
+    refreshMaxTextureDimension();
+    const int limit = maxTextureDimension();
+    if (buffer == nullptr || width <= 0 || height <= 0 || width > limit || height > limit) {
+        ZPAlertMessage("ZPTextureLoader::createOpenGLTextureFromData: refused a texture of " + std::to_string(width) +
+                       " x " + std::to_string(height));
+        textureName = 0;
+        return;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    textureName = name;
+}
+
+int ZPTextureLoader::getTextureCube(const std::string& basePath, unsigned& textureName, int levelCount, int& width,
+                                    int& height)
+{
+    struct Face {
+        const char* name;
+        GLenum target;
+    };
+    static const Face faces[] = {
+        {"posx", GL_TEXTURE_CUBE_MAP_POSITIVE_X}, {"negx", GL_TEXTURE_CUBE_MAP_NEGATIVE_X},
+        {"posy", GL_TEXTURE_CUBE_MAP_POSITIVE_Y}, {"negy", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y},
+        {"posz", GL_TEXTURE_CUBE_MAP_POSITIVE_Z}, {"negz", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z},
+    };
+    textureName = 0;
+    if (levelCount != 0) {
+        ZPAlertMessage("ZPTextureLoader::getTextureCube: only level count 0 is supported");
+        return ZPPNGNoData;
+    }
+    refreshMaxTextureDimension();
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const Face& face : faces) {
+        ZPPixelBuffer buffer;
+        int faceWidth = 0;
+        int faceHeight = 0;
+        const int result =
+            loadTextureDataWithPath(basePath + "_" + face.name + ".png", buffer, faceWidth, faceHeight);
+        if (result != ZPPNGSuccess) {
+            ZPAlertMessage("Failed to load CubeMap!");
+            // A cube map with missing faces is incomplete and would only sample black.
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glDeleteTextures(1, &name);
+            return result;
+        }
+        glTexImage2D(face.target, 0, GL_RGBA, faceWidth, faceHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer.get());
+        width = faceWidth;
+        height = faceHeight;
+    }
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    textureName = name;
+    return ZPPNGSuccess;
+}

@@ -1,0 +1,44 @@
+precision mediump float;
+
+uniform sampler2D ColorMap;
+uniform sampler2D NormalMap;
+uniform mat3 normalMatrix;
+uniform vec3 cameraPosition;
+uniform vec2 screenSize;
+uniform vec3 light1Position;
+uniform vec3 light2Position;
+uniform float light1Intensity;
+uniform float light2Intensity;
+// Ambient, diffuse and specular weights.
+uniform vec3 channelIntensities;
+uniform float shine;
+uniform vec4 colorChange;
+
+varying vec2 vTexCoord;
+varying vec4 vColor;
+varying vec3 vWorldPosition;
+varying vec2 vRotation;
+
+// Diffuse in x, specular in y.
+vec2 light(vec3 lightPosition, float intensity, vec3 normal, vec3 toEye)
+{
+    vec3 toLight = normalize(lightPosition - vWorldPosition);
+    float diffuse = max(dot(normal, toLight), 0.0);
+    float specular = pow(max(dot(reflect(-toLight, normal), toEye), 0.0), shine);
+    return intensity * vec2(diffuse, specular);
+}
+
+void main()
+{
+    vec4 base = texture2D(ColorMap, vTexCoord) * vColor;
+    vec3 n = texture2D(NormalMap, vTexCoord).xyz * 2.0 - 1.0;
+    n.xy = vec2(n.x * vRotation.x - n.y * vRotation.y, n.x * vRotation.y + n.y * vRotation.x);
+    n = normalize(normalMatrix * n);
+    vec3 toEye = normalize(cameraPosition - vWorldPosition);
+    vec2 lit = light(light1Position, light1Intensity, n, toEye) + light(light2Position, light2Intensity, n, toEye);
+    // The sheen fades a little toward the bottom of the screen.
+    float sheen = 0.75 + 0.25 * clamp(gl_FragCoord.y / max(screenSize.y, 1.0), 0.0, 1.0);
+    vec3 rgb = base.rgb * (channelIntensities.x + channelIntensities.y * lit.x)
+             + vec3(channelIntensities.z * lit.y * sheen) * base.a;
+    gl_FragColor = vec4(rgb, base.a) * colorChange;
+}

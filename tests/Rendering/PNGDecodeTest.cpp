@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Rendering/ZPPNG.h"
+#include "TempHome.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A PNG to write with libpng: rows as libpng takes them (packed, 16-bit samples big-endian).
+struct PNGImage {
+    int width = 1;
+    int height = 1;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    Bytes rows;
+    std::vector<png_color> palette;
+    Bytes paletteAlpha;           // tRNS for palette images
+    bool colorKey = false;        // tRNS for grey or RGB images
+    png_color_16 key{};
+    bool interlaced = false;
+};
+
+void appendToString(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+std::string encode(const PNGImage& image)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the test image";
+        return std::string();
+    }
+    png_set_write_fn(png, &out, appendToString, nullptr);
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType,
+                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!image.palette.empty())
+        png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+    if (!image.paletteAlpha.empty())
+        png_set_tRNS(png, info, image.paletteAlpha.data(), static_cast<int>(image.paletteAlpha.size()), nullptr);
+    if (image.colorKey) {
+        png_color_16 key = image.key;
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const std::size_t rowBytes = image.rows.size() / image.height;
+    std::vector<png_bytep> rows;
+    for (int row = 0; row < image.height; ++row)
+        rows.push_back(const_cast<png_bytep>(image.rows.data() + rowBytes * row));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+struct DecodeCase {
+    const char* name;
+    PNGImage image;
+    Bytes rgba;
+};
+
+std::vector<DecodeCase> decodeCases()
+{
+    std::vector<DecodeCase> cases;
+    {
+        PNGImage image;
+        image.width = 2;
+        image.rows = {10, 20, 30, 40, 50, 60};
+        cases.push_back({"RGB gets opaque alpha", image, {10, 20, 30, 255, 40, 50, 60, 255}});
+    }
+    {
+        PNGImage image;
+        image.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        image.rows = {1, 2, 3, 4};
+        cases.push_back({"RGBA unchanged", image, {1, 2, 3, 4}});
+    }
+    {
+        PNGImage image;
+        image.width = 3;
+        image.colorType = PNG_COLOR_TYPE_PALETTE;
+        image.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        image.paletteAlpha = {0, 128};  // the third entry has no alpha: opaque
+        image.rows = {0, 1, 2};
+        cases.push_back({"palette with tRNS", image, {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}});
+    }
+    {
+        PNGImage image;
+        image.width = 4;
+        image.colorType = PNG_COLOR_TYPE_PALETTE;
+        image.bitDepth = 2;
+        image.palette = {{9, 8, 7}, {6, 5, 4}};
+        image.rows = {0b00010001};  // indices 0, 1, 0, 1
+        cases.push_back({"2-bit palette", image, {9, 8, 7, 255, 6, 5, 4, 255, 9, 8, 7, 255, 6, 5, 4, 255}});
+    }
+    {
+        PNGImage image;
+        image.width = 2;
+        image.colorType = PNG_COLOR_TYPE_GRAY;
+        image.rows = {0, 200};
+        cases.push_back({"grey 8", image, {0, 0, 0, 255, 200, 200, 200, 255}});
+    }
+    {
+        PNGImage image;
+        image.width = 3;
+        image.colorType = PNG_COLOR_TYPE_GRAY;
+        image.bitDepth = 1;
+        image.rows = {0b10100000};
+        cases.push_back({"grey 1", image, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}});
+    }
+    {
+        PNGImage image;
+        image.width = 2;
+        image.colorType = PNG_COLOR_TYPE_GRAY;
+        image.colorKey = true;
+        image.key.gray = 200;
+        image.rows = {0, 200};
+        cases.push_back({"grey with a transparent key", image, {0, 0, 0, 255, 200, 200, 200, 0}});
+    }
+    {
+        PNGImage image;
+        image.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        image.rows = {100, 50};
+        cases.push_back({"grey and alpha 8", image, {100, 100, 100, 50}});
+    }
+    {
+        PNGImage image;
+        image.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        image.bitDepth = 16;
+        image.rows = {0x12, 0x34, 0xAB, 0xCD};
+        cases.push_back({"grey and alpha 16", image, {0x12, 0x12, 0x12, 0xAB}});
+    }
+    {
+        PNGImage image;
+        image.bitDepth = 16;
+        image.rows = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+        cases.push_back({"RGB 16 keeps the high bytes", image, {1, 3, 5, 255}});
+    }
+    {
+        PNGImage image;
+        image.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        image.bitDepth = 16;
+        image.rows = {0xFF, 0, 0x80, 0, 0x10, 0, 0x7F, 0xFF};
+        cases.push_back({"RGBA 16", image, {0xFF, 0x80, 0x10, 0x7F}});
+    }
+    {
+        PNGImage image;
+        image.width = 2;
+        image.colorKey = true;
+        image.key.red = 1;
+        image.key.green = 2;
+        image.key.blue = 3;
+        image.rows = {1, 2, 3, 1, 2, 4};
+        cases.push_back({"RGB with a transparent key", image, {1, 2, 3, 0, 1, 2, 4, 255}});
+    }
+    {
+        PNGImage image;
+        image.width = 3;
+        image.height = 3;
+        image.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        image.interlaced = true;
+        for (std::uint8_t i = 0; i < 9; ++i)
+            image.rows.insert(image.rows.end(), {i, static_cast<std::uint8_t>(i * 2), static_cast<std::uint8_t>(i * 3),
+                                                 static_cast<std::uint8_t>(255 - i)});
+        cases.push_back({"interlaced, top row first", image, image.rows});
+    }
+    return cases;
+}
+
+std::string writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+}  // namespace
+
+TEST(PNGDecode, EveryColourTypeBecomesRGBA8OfTheImageSize)
+{
+    for (const DecodeCase& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = encode(c.image);
+        ZPPixelBuffer pixels;
+        int width = -1;
+        int height = -1;
+        ASSERT_EQ(LoadPNG24FromMemory(pixels, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                      &width, &height),
+                  ZPPNGSuccess);
+        EXPECT_EQ(width, c.image.width);
+        EXPECT_EQ(height, c.image.height);
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(Bytes(pixels.get(), pixels.get() + c.rgba.size()), c.rgba);
+    }
+}
+
+TEST(PNGDecode, FileFailuresGiveTheirCodesAndWriteNothing)
+{
+    const zptest::TempHome home;
+    PNGImage image;
+    image.width = 8;
+    image.height = 8;
+    image.rows.assign(8 * 8 * 3, 0);
+    for (std::size_t i = 0; i < image.rows.size(); ++i)
+        image.rows[i] = static_cast<std::uint8_t>(i * 37);
+    const std::string good = encode(image);
+    std::string badChecksum = good;
+    badChecksum[good.size() - 20] ^= 0x5A;  // inside the image data, so its CRC no longer matches
+
+    PNGImage wide;
+    wide.width = 20000;
+    wide.colorType = PNG_COLOR_TYPE_GRAY;
+    wide.rows.assign(20000, 7);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int maxDimension;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", home.file("missing.png"), kPNGDefaultMaxDimension, ZPPNGNoData},
+        {"empty file", writeFile(home.file("empty.png"), ""), kPNGDefaultMaxDimension, ZPPNGNoData},
+        {"shorter than a signature", writeFile(home.file("short.png"), good.substr(0, 7)), kPNGDefaultMaxDimension,
+         ZPPNGDecodeError},
+        {"not a PNG", writeFile(home.file("text.png"), "GIF89a, or anything else"), kPNGDefaultMaxDimension,
+         ZPPNGDecodeError},
+        {"truncated", writeFile(home.file("truncated.png"), good.substr(0, good.size() / 2)),
+         kPNGDefaultMaxDimension, ZPPNGDecodeError},
+        {"bad checksum", writeFile(home.file("crc.png"), badChecksum), kPNGDefaultMaxDimension, ZPPNGDecodeError},
+        {"wider than the limit", writeFile(home.file("wide.png"), encode(wide)), kPNGDefaultMaxDimension,
+         ZPPNGNoMemory},
+        {"above a small limit", writeFile(home.file("good.png"), good), 7, ZPPNGNoMemory},
+        {"at the limit", home.file("good.png"), 8, ZPPNGSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZPPixelBuffer pixels;
+        int width = -7;
+        int height = -7;
+        EXPECT_EQ(LoadPNG24(pixels, c.path, &width, &height, c.maxDimension), c.expected);
+        if (c.expected == ZPPNGSuccess) {
+            EXPECT_EQ(width, 8);
+            EXPECT_EQ(height, 8);
+        } else {
+            EXPECT_FALSE(pixels);
+            EXPECT_EQ(width, -7);
+            EXPECT_EQ(height, -7);
+        }
+    }
+    // Width and height outputs are optional.
+    ZPPixelBuffer pixels;
+    EXPECT_EQ(LoadPNG24(pixels, home.file("good.png"), nullptr, nullptr), ZPPNGSuccess);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[3], 255);
+}
+
+TEST(PNGConverters, PackPixelsIntoTheFirstHalf)
+{
+    auto value16 = [](const unsigned char* bytes, int index) {
+        std::uint16_t value = 0;
+        std::memcpy(&value, bytes + 2 * index, 2);
+        return value;
+    };
+    struct Case {
+        Bytes pixels;
+        std::vector<std::uint16_t> as4444;
+        std::vector<std::uint16_t> as5551;
+    };
+    const std::vector<Case> cases = {
+        {{255, 0, 0, 255}, {0xF00F}, {0xF801}},
+        {{0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0x7F}, {0x1357, 0xFFF7}, {0x1194, 0xFFFE}},
+        {{0, 0, 0, 0x80, 1, 2, 3}, {0x0008}, {0x0001}},  // 7 bytes: one pixel
+    };
+    for (const Case& c : cases) {
+        Bytes a = c.pixels;
+        Bytes b = c.pixels;
+        rgba8888_to_rgba4444(a.data(), static_cast<int>(a.size()));
+        rgba8888_to_rgba5551(b.data(), static_cast<int>(b.size()));
+        for (std::size_t i = 0; i < c.as4444.size(); ++i) {
+            EXPECT_EQ(value16(a.data(), static_cast<int>(i)), c.as4444[i]) << i;
+            EXPECT_EQ(value16(b.data(), static_cast<int>(i)), c.as5551[i]) << i;
+        }
+    }
+    Bytes tooShort = {200, 100, 50};
+    rgba8888_to_rgba4444(tooShort.data(), 3);
+    rgba8888_to_rgba5551(tooShort.data(), 3);
+    EXPECT_EQ(tooShort, (Bytes{200, 100, 50}));
+}
