@@ -94,6 +94,12 @@ public:
     std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
         const std::string& baseResourceID, float scale);
 
+    // ---- package cache (ZPNodeControllerPackages.cpp) ----
+    // ---- end package cache ----
+
+    // ---- specifiers (ZPNodeControllerSpecifiers.cpp) ----
+    // ---- end specifiers ----
+
 private:
     ZPNodeController() = default;
 
@@ -115,4 +121,10 @@ private:
     bool soloRenderModeEnabled = false;
     bool renderingForHitTest = false;
     bool orderAndPositionValid = false;
+
+    // ---- package cache, private ----
+    // ---- end package cache, private ----
+
+    // ---- specifiers, private ----
+    // ---- end specifiers, private ----
 };
