@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "FontTestKit.h"
+#include "Foundation/Core/Mat4.h"
+#include "GLStateFixture.h"
+#include "ObjectStore/ZPResourcePackage.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Rendering/ZPFont.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/ZPNodeController.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 64;
+
+// The standard font package that the build renders into the app bundle, installed by the
+// store's start-up scan and drawn on a headless context whose projection maps one world unit
+// to one pixel (origin bottom left).
+class FontDraw : public zptest::GLStateFixture {
+protected:
+    FontDraw() : GLStateFixture(kWidth, kHeight) {}
+
+    void SetUp() override
+    {
+        GLStateFixture::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(zptest::builtBundleDir() + "/Packages/ZPFont+Standard+FontData.json"));
+        testing::internal::CaptureStdout();
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ZPZephrinObjectManager::hasInitialized() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized());
+
+        manager->useShader("Basic");
+        zcore::Mat4 projection;  // x 0..kWidth, y 0..kHeight to clip space
+        projection.m[0] = 2.0f / kWidth;
+        projection.m[5] = 2.0f / kHeight;
+        projection.m[12] = -1;
+        projection.m[13] = -1;
+        manager->setProjectionMatrix(projection, zcore::Vec3(0, 0, 0));
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        const zcore::Mat4 identity;
+        glUniformMatrix4fv(glGetUniformLocation(static_cast<GLuint>(program), "textureMatrix"), 1, GL_FALSE,
+                           identity.m);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        controller = ZPNodeController::createNodeController();
+        // Packages are sized for the tree's camera.
+        controller->setTransform(std::make_shared<ZPOpenGLTransformation>());
+    }
+
+    // Lit pixels (red above 64) inside and outside a rectangle of window pixels.
+    struct Coverage {
+        int inside = 0;
+        int outside = 0;
+    };
+    Coverage coverage(float left, float bottom, float right, float top)
+    {
+        Coverage result;
+        const auto pixels = zptest::readFramebufferRGBA(kWidth, kHeight);  // rows top first
+        for (int row = 0; row < kHeight; ++row)
+            for (int x = 0; x < kWidth; ++x) {
+                const int y = kHeight - 1 - row;
+                const bool lit = pixels[(static_cast<size_t>(row) * kWidth + x) * 4] > 64;
+                const bool in = x + 1 >= left && x <= right && y + 1 >= bottom && y <= top;
+                if (lit) ++(in ? result.inside : result.outside);
+            }
+        return result;
+    }
+
+    std::shared_ptr<ZPNodeController> controller;
+};
+
+TEST_F(FontDraw, TheStandardFontDrawsWhereItMeasures)
+{
+    ZPFont font("Standard", 45, controller);  // a quarter of the glyph pixels
+    ASSERT_TRUE(font.hasFontData());
+    ASSERT_NE(font.getPackage(), nullptr);
+    ASSERT_FALSE(font.getPackage()->getLoadedSpriteResourceID().empty());
+    EXPECT_TRUE(font.bind()) << font.getPackage()->getLoadedSpriteResourceID();
+
+    font.drawText("Kalo", zcore::Vec3(80, 32, 0));
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const zcore::Vec3 start = font.getRenderedTextStartPoint();  // top left of the glyph box
+    const zcore::Vec3 size = font.getRenderedTextDrawSize();
+    EXPECT_NEAR(start.x + size.x / 2, 80.0f, 0.01f) << "centred by default";
+    EXPECT_GT(size.x, 20.0f);
+    EXPECT_GT(size.y, 10.0f);
+    // The glyph box is centred on y = 32.
+    EXPECT_NEAR(start.y - size.y / 2, 32.0f, 0.01f);
+
+    const Coverage drawn = coverage(start.x, start.y - size.y, start.x + size.x, start.y);
+    EXPECT_GT(drawn.inside, 40) << "the text is drawn";
+    EXPECT_EQ(drawn.outside, 0) << "nothing is drawn outside the measured box";
+}
+
+TEST_F(FontDraw, GlobalAlphaAndAnEmptyTextDrawNothing)
+{
+    ZPFont font("StandardNoShadow", 45, controller);
+    font.drawText("", zcore::Vec3(80, 32, 0));
+    EXPECT_EQ(coverage(0, 0, kWidth, kHeight).inside, 0);
+
+    ZPFont::setGlobalTextAlpha(0);
+    font.drawText("Kalo", zcore::Vec3(80, 32, 0));
+    EXPECT_EQ(coverage(0, 0, kWidth, kHeight).inside, 0);
+    ZPFont::setGlobalTextAlpha(1);
+    font.drawText("Kalo", zcore::Vec3(80, 32, 0));
+    EXPECT_GT(coverage(0, 0, kWidth, kHeight).inside, 40);
+}
+
+}  // namespace

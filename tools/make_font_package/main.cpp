@@ -1,0 +1,239 @@
+// make_font_package <font.ttf> <font name> <output folder> [pixel size]
+// Renders the printable ASCII characters of a TrueType font into a bundled package of type
+// "ZPFont" keyed by the font name, as flat files named by their full resource ID:
+//   ZPFont+<name>+SpriteMap@ZP1X.png  glyph texture: white, coverage in alpha
+//   ZPFont+<name>+SpriteMap.json      sprite sheet frame table (one frame: the whole texture)
+//   ZPFont+<name>+FontData.json       glyph metrics, every number written as text
+//   ZPFont+<name>+Data.yaml           package data
+//   ZPFont+<name>+Package.yaml        the row the start-up scan fills
+// The output depends only on the font file and the arguments (no dates, fixed order).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kFirstCode = 32;   // space first: a character the font lacks draws nothing
+constexpr int kLastCode = 126;
+constexpr int kPadding = 2;      // empty pixels around every glyph, so filtering never bleeds
+constexpr int kMaxTextureSide = 4096;
+
+struct Glyph {
+    int code = 0;
+    int width = 0;
+    int height = 0;
+    int xOffset = 0;
+    int yOffset = 0;
+    int xAdvance = 0;
+    int x = 0;
+    int y = 0;
+    std::vector<unsigned char> coverage;  // width x height, top row first
+};
+
+// Writes the file beside its target and renames it, so a failed build leaves no half file.
+bool writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+void appendToString(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+bool encodePNG(const std::vector<unsigned char>& rgba, int width, int height, std::string& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendToString, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int row = 0; row < height; ++row)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(row) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Shelf packing in the given order; false when the glyphs do not fit.
+bool pack(std::vector<Glyph*>& order, int width, int height)
+{
+    int x = kPadding, y = kPadding, shelf = 0;
+    for (Glyph* glyph : order) {
+        if (x + glyph->width + kPadding > width) {
+            x = kPadding;
+            y += shelf + kPadding;
+            shelf = 0;
+        }
+        if (glyph->width + 2 * kPadding > width || y + glyph->height + kPadding > height) return false;
+        glyph->x = x;
+        glyph->y = y;
+        x += glyph->width + kPadding;
+        shelf = std::max(shelf, glyph->height);
+    }
+    return true;
+}
+
+std::string text(int value)
+{
+    return std::to_string(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: %s <font.ttf> <font name> <output folder> [pixel size]\n", argv[0]);
+        return 2;
+    }
+    const std::string fontPath = argv[1];
+    const std::string name = argv[2];
+    const std::filesystem::path outDir = argv[3];
+    const int pixelSize = argc == 5 ? std::atoi(argv[4]) : 96;
+    if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 8 || pixelSize > 512) {
+        std::fprintf(stderr, "make_font_package: bad font name or pixel size\n");
+        return 2;
+    }
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, fontPath.c_str(), 0, &face) ||
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+        std::fprintf(stderr, "make_font_package: cannot open %s\n", fontPath.c_str());
+        return 1;
+    }
+    const int ascender = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+    const int lineHeight = static_cast<int>((face->size->metrics.height + 32) >> 6);
+
+    std::vector<Glyph> glyphs;
+    for (int code = kFirstCode; code <= kLastCode; ++code) {
+        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) {
+            std::fprintf(stderr, "make_font_package: no glyph for character %d\n", code);
+            return 1;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) {
+            std::fprintf(stderr, "make_font_package: unexpected bitmap mode for character %d\n", code);
+            return 1;
+        }
+        Glyph glyph;
+        glyph.code = code;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.height = static_cast<int>(bitmap.rows);
+        glyph.xOffset = slot->bitmap_left;
+        glyph.yOffset = ascender - slot->bitmap_top;
+        glyph.xAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
+        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.height);
+        for (int row = 0; row < glyph.height; ++row)
+            std::copy_n(bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, glyph.width,
+                        glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width);
+        glyphs.push_back(std::move(glyph));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    // Tallest first packs the shelves tightly; ties keep code order, so the layout is fixed.
+    std::vector<Glyph*> order;
+    for (auto& glyph : glyphs) order.push_back(&glyph);
+    std::stable_sort(order.begin(), order.end(), [](const Glyph* a, const Glyph* b) { return a->height > b->height; });
+    int width = 64, height = 64;
+    while (!pack(order, width, height)) {
+        if (width == height) width *= 2; else height *= 2;
+        if (width > kMaxTextureSide) {
+            std::fprintf(stderr, "make_font_package: glyphs do not fit a %d texture\n", kMaxTextureSide);
+            return 1;
+        }
+    }
+
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    for (const auto& glyph : glyphs)
+        for (int row = 0; row < glyph.height; ++row)
+            for (int column = 0; column < glyph.width; ++column)
+                rgba[(static_cast<size_t>(glyph.y + row) * width + glyph.x + column) * 4 + 3] =
+                    glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
+
+    nlohmann::ordered_json chars = nlohmann::ordered_json::array();
+    for (const auto& glyph : glyphs)
+        chars.push_back({{"_id", text(glyph.code)},
+                         {"_x", text(glyph.x)},
+                         {"_y", text(glyph.y)},
+                         {"_width", text(glyph.width)},
+                         {"_height", text(glyph.height)},
+                         {"_xoffset", text(glyph.xOffset)},
+                         {"_yoffset", text(glyph.yOffset)},
+                         {"_xadvance", text(glyph.xAdvance)}});
+    nlohmann::ordered_json fontData = {
+        {"font",
+         {{"common",
+           {{"_lineHeight", text(lineHeight)},
+            {"_base", text(ascender)},
+            {"_scaleW", text(width)},
+            {"_scaleH", text(height)}}},
+          {"chars", {{"_count", text(static_cast<int>(glyphs.size()))}, {"char", chars}}}}}};
+
+    nlohmann::ordered_json sheet = {
+        {"frames", nlohmann::ordered_json::array(
+                       {{{"filename", "Glyphs.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", width}, {"h", height}}}}})},
+        {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
+
+    std::string png;
+    if (!encodePNG(rgba, width, height, png)) {
+        std::fprintf(stderr, "make_font_package: cannot encode the glyph texture\n");
+        return 1;
+    }
+
+    const std::string prefix = "ZPFont+" + name + "+";
+    const std::string dataYaml =
+        "# The bitmap font \"" + name + "\", generated at build time. Its glyphs are in FontData.json.\n"
+        "StartupCluster: None\n";
+    const std::string packageYaml =
+        "Version: 1\n"
+        "PixelsPerMillimeter: 11.25\n"
+        "Resolutions: [1]\n"
+        "Row:\n"
+        "  name: " + name + "\n"
+        "  isActive: 1\n";
+
+    std::error_code error;
+    std::filesystem::create_directories(outDir, error);
+    const bool written = writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
+                         writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
+                         writeFile(outDir / (prefix + "FontData.json"), fontData.dump(1) + "\n") &&
+                         writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
+                         writeFile(outDir / (prefix + "Package.yaml"), packageYaml);
+    if (!written) {
+        std::fprintf(stderr, "make_font_package: cannot write into %s\n", outDir.string().c_str());
+        return 1;
+    }
+    return 0;
+}
