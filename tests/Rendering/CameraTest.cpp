@@ -175,7 +175,7 @@ TEST_F(CameraTest, TransitionEasesSmoothlyFromStartToTarget)
         const ZPTransformState view = camera.getCurrentTransform();
         // Every field moves by the same eased fraction.
         const float t = (view.height - 1000) / 1000;
-        EXPECT_NEAR(t, c.t, 2e-6f);
+        EXPECT_NEAR(t, c.t, 1e-4f);
         const float screen = 1024.0f / 768.0f;
         expectState(view, {1000 + 1000 * t, 1000 + (2000 * screen - 1000) * t, 50, 1 + (screen - 1) * t, 1100 * t,
                            1200 * t},

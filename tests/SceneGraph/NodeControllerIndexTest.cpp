@@ -48,9 +48,9 @@ TEST_F(NodeControllerIndexTest, ANewControllerOwnsARootThatRefersBack) {
     EXPECT_EQ(root->getController().lock(), controller);
     EXPECT_FALSE(controller->isOrderAndPositionValid());
     EXPECT_EQ(controller->getTransform(), nullptr);
-    // Services of later subsystems are absent, and say so by being empty.
-    EXPECT_EQ(controller->getActionController(), nullptr);
-    EXPECT_EQ(controller->getTouchController(), nullptr);
+    // Its own action and touch controllers come with it; no package is cached yet.
+    EXPECT_NE(controller->getActionController(), nullptr);
+    EXPECT_NE(controller->getTouchController(), nullptr);
     EXPECT_EQ(controller->loadOrGetResourcePackageInCacheForBaseResourceID("Pack+Menu"), nullptr);
 
     std::weak_ptr<NodeRoot> oldRoot = root;

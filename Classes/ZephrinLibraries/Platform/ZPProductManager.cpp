@@ -1,6 +1,7 @@
 #include "Platform/ZPProductManager.h"
 
 #include "Platform/ZPProductNodeFactoryBase.h"
+#include "SceneGraph/ZPNodeFactory.h"
 
 ZPProductManager* ZPProductManager::sharedManager()
 {
@@ -14,4 +15,5 @@ ZPProductManager::ZPProductManager()
     // Made before the game installed its factory: report it and hold null until the game
     // sets productNodeFactory itself, rather than fail the whole launch here.
     productNodeFactory = ZPProductNodeFactoryBase::sharedManagerOrReport();
+    defaultNodeFactory = ZPNodeFactory::sharedManager();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Actions/ZPInterpolate.h"
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -13,30 +14,6 @@ constexpr float kDistortedFieldOfView = 90.0f;
 constexpr float kNearPlane = 2.0f;
 constexpr float kFarPlane = 20000.0f;
 constexpr double kPi = 3.141592653589793;
-
-// The smooth ease-in-out the camera moves by: 16 samples of (1 - cos(pi i / 15)) / 2 and a
-// repeat of the last, read with linear interpolation between neighbours. The same curve as
-// the action system's IN_SSUp table; this copy goes once that interpolator exists.
-float easeInOut(float t)
-{
-    static const auto table = [] {
-        struct Table {
-            float samples[17];
-        } built{};
-        for (int i = 0; i < 16; ++i)
-            built.samples[i] = static_cast<float>((1.0 - std::cos(kPi * i / 15.0)) / 2.0);
-        built.samples[16] = 1.0f;
-        return built;
-    }();
-    if (!(t > 0.0f))  // NaN counts as the start
-        t = 0.0f;
-    if (t > 1.0f)
-        t = 1.0f;
-    const float scaled = t * 15.0f;
-    const int index = static_cast<int>(scaled);
-    const float fraction = scaled - static_cast<float>(index);
-    return table.samples[index] + (table.samples[index + 1] - table.samples[index]) * fraction;
-}
 
 zcore::Rect grownByMargin(zcore::Rect rect, float margin)
 {
@@ -228,7 +205,7 @@ void ZPOpenGLTransformation::updateCurrentState() const
         currentState = baseState;
         return;
     }
-    const float t = transitionDuration <= 0.0f ? 1.0f : easeInOut(transitionElapsed / transitionDuration);
+    const float t = transitionDuration <= 0.0f ? 1.0f : ZPInterpolate::GetInterpolatedValue(transitionElapsed / transitionDuration, IN_SSUp);
     currentState = lerpState(baseState, targetState, t);
 }
 

@@ -1,17 +1,39 @@
 #include "SceneGraph/ZPNodeController.h"
 
 #include <algorithm>
+#include <regex>
 
+#include "Actions/ZPActionController.h"
+#include "Foundation/ZPString.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPTouchController.h"
+#include "Widgets/NodeTouch.h"
+
+namespace {
+
+const std::string kTypeNodeTouch = "NodeTouch";
+
+// Every live node of a subtree, pre-order, each child list copied before its visit.
+void walkEach(const std::vector<std::shared_ptr<NodeBase>>& nodes, const std::function<void(NodeBase&)>& block) {
+    for (const auto& node : nodes) {
+        if (node) {
+            node->runBlockOnTree(block);
+        }
+    }
+}
+
+} // namespace
 
 std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
     std::shared_ptr<ZPNodeController> controller(new ZPNodeController());
     controller->resetRoot();
+    controller->actionController = std::make_shared<ZPActionController>(controller->weak_from_this());
+    controller->setTouchController(std::make_shared<ZPTouchController>());
     return controller;
 }
 
-ZPNodeController::~ZPNodeController() = default;
+ZPNodeController::~ZPNodeController() { removePreLoadedAudio(); }
 
 // ---- tree ----
 
@@ -25,13 +47,209 @@ void ZPNodeController::resetRoot() {
 void ZPNodeController::removeAllNodes() {
     resetRoot();
     renderOrderedNodes.clear();
+    ++renderListGeneration;
+}
+
+void ZPNodeController::reset() {
+    if (touchController) {
+        touchController->removeAllTouchableObjects();
+    }
+    removePreLoadedAudio();
+    removeAllNodes();
+    nodesByTag.clear();
+    if (actionController) {
+        actionController->reset();
+    }
+    clearPackageCaches();
+}
+
+void ZPNodeController::addNodesAndInitializeTree(const std::vector<std::shared_ptr<NodeBase>>& nodes, NodeBase& parent,
+                                                 bool skipClusterLoaded) {
+    const std::weak_ptr<NodeBase> parentRef = parent.weak_from_this();
+    for (const auto& node : nodes) {
+        if (node) {
+            node->setParent(parentRef);
+        }
+    }
+    const std::weak_ptr<ZPNodeController> self = weak_from_this();
+    walkEach(nodes, [&self](NodeBase& node) { node.setController(self); });
+    updateNodePositions();
+    updateRenderOrder();
+    orderAndPositionValid = false;
+    if (!skipClusterLoaded) {
+        walkEach(nodes, [](NodeBase& node) { node.onClusterLoaded(); });
+    }
+}
+
+void ZPNodeController::addNodeAndInitializeTree(std::shared_ptr<NodeBase> node, NodeBase& parent) {
+    addNodesAndInitializeTree({std::move(node)}, parent, false);
+}
+
+void ZPNodeController::removeNode(std::shared_ptr<NodeBase> node) {
+    if (!node) {
+        return;
+    }
+    node->shutdown();
+    const std::vector<std::shared_ptr<NodeBase>> childrenCopy = node->getChildren();
+    for (const auto& child : childrenCopy) {
+        if (child) {
+            child->shutdown();
+            child->setParent(std::weak_ptr<NodeBase>());
+        }
+    }
+    node->setParent(std::weak_ptr<NodeBase>());
+    orderAndPositionValid = false;
+}
+
+void ZPNodeController::setTouchController(std::shared_ptr<ZPTouchController> newController) {
+    if (newController == touchController) {
+        return;
+    }
+    if (rootNode) {
+        rootNode->runBlockOnTree([this, &newController](NodeBase& node) {
+            if (!node.amIOfType(kTypeNodeTouch)) {
+                return;
+            }
+            // A node that only claims the type has nothing to register.
+            auto touchNode = std::dynamic_pointer_cast<NodeTouch>(node.shared_from_this());
+            if (!touchNode) {
+                return;
+            }
+            if (touchController) {
+                touchController->unregisterTouchableObject(touchNode);
+            }
+            if (newController) {
+                newController->registerTouchableObject(touchNode);
+            }
+        });
+    }
+    touchController = std::move(newController);
+    if (touchController) {
+        touchController->setNodeController(weak_from_this());
+        handOverDefaultTouchObjectNames();
+    }
 }
 
 void ZPNodeController::updateNodePositions() {
     if (!rootNode) {
         return;
     }
-    rootNode->runBlockOnTree([](NodeBase& node) { node.updatePosition(); });
+    const std::shared_ptr<NodeRoot> root = rootNode;
+    walkTree(*root, [](NodeBase& node) { node.updatePosition(); });
+}
+
+void ZPNodeController::walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block) {
+    // The stack holds each pending node, so a visit that detaches nodes cannot free one that
+    // is still to be visited; children added by a visit are not visited now.
+    std::vector<std::shared_ptr<NodeBase>> pending;
+    const std::shared_ptr<NodeBase> first = start.weak_from_this().lock();
+    auto visit = [&pending, &block](NodeBase& node) {
+        const auto& children = node.getChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (*child) {
+                pending.push_back(*child);
+            }
+        }
+        block(node);
+    };
+    visit(start);
+    while (!pending.empty()) {
+        const std::shared_ptr<NodeBase> node = std::move(pending.back());
+        pending.pop_back();
+        visit(*node);
+    }
+}
+
+// ---- queries ----
+
+bool ZPNodeController::verifyNodeTreeIsLegal() const {
+    if (!rootNode) {
+        return true;
+    }
+    bool legal = true;
+    rootNode->runBlockOnTree([&legal](NodeBase& node) {
+        if (legal) {
+            legal = node.isOperational();
+        }
+    });
+    return legal;
+}
+
+std::set<std::string> ZPNodeController::getAllClusterIDs() const {
+    std::set<std::string> ids;
+    if (rootNode) {
+        walkEach(rootNode->getChildren(), [&ids](NodeBase& node) { ids.insert(node.getClusterID()); });
+    }
+    return ids;
+}
+
+std::set<std::string> ZPNodeController::getAllSpriteResourceIDs() const {
+    std::set<std::string> ids;
+    if (rootNode) {
+        walkEach(rootNode->getChildren(), [&ids](NodeBase& node) {
+            std::string id = node.getSpriteMapResourceID();
+            if (!id.empty()) {
+                ids.insert(std::move(id));
+            }
+        });
+    }
+    return ids;
+}
+
+std::set<std::string> ZPNodeController::getAllMountTypes() const { return {}; }
+
+std::vector<std::shared_ptr<NodeMount>> ZPNodeController::getNodeMountsWithType(const std::string& /*type*/) const {
+    return {};
+}
+
+float ZPNodeController::getMaxRailMountWidth() const { return 1.0f; }
+
+zcore::Rect ZPNodeController::getBoundingRectForRootTree() {
+    if (!rootNode) {
+        return zcore::Rect::ZERO;
+    }
+    // Hold the root: updating positions may run node code that resets the tree.
+    const std::shared_ptr<NodeRoot> root = rootNode;
+    return getBoundingRectForNodeTreeWithRoot(*root);
+}
+
+zcore::Rect ZPNodeController::getBoundingRectForNodeTreeWithRoot(NodeBase& node) {
+    if (!orderAndPositionValid) {
+        updateNodePositions();
+    }
+    bool any = false;
+    zcore::Rect result = zcore::Rect::ZERO;
+    node.runBlockOnTree([&any, &result](NodeBase& visited) {
+        if (!visited.getRenderEnabled() || !visited.getIncludeInMaxBoundingRect()) {
+            return;
+        }
+        const zcore::Rect rect = visited.getRenderBoundingRect();
+        result = any ? result.unionWithRect(rect) : rect;
+        any = true;
+    });
+    return result;
+}
+
+std::vector<std::string> ZPNodeController::parseDelegateCall(const std::string& call) {
+    static const std::regex quoted(R"re(^(Delegate)\(('|")([\w-]*)(:)?('|")(\,\s+)?(.*)?\)$)re");
+    static const std::regex dotted(R"re(^(Delegate)\.(\w*)\((.*)?\)$)re");
+    std::smatch match;
+    std::string name;
+    std::string arguments;
+    if (std::regex_match(call, match, quoted)) {
+        name = match[3].str();
+        arguments = match[7].matched ? match[7].str() : std::string();
+    } else if (std::regex_match(call, match, dotted)) {
+        name = match[2].str();
+        arguments = match[3].matched ? match[3].str() : std::string();
+    } else {
+        return {};
+    }
+    std::vector<std::string> result{std::move(name)};
+    for (std::string& piece : ZPString::splitString(arguments, std::string(", "))) {
+        result.push_back(std::move(piece));
+    }
+    return result;
 }
 
 // ---- order and position flag ----
@@ -96,17 +314,7 @@ void ZPNodeController::setSoloRenderModeEnabled(bool enabled) { soloRenderModeEn
 bool ZPNodeController::getRenderingForHitTest() const { return renderingForHitTest; }
 void ZPNodeController::setRenderingForHitTest(bool rendering) { renderingForHitTest = rendering; }
 
-// ---- services of later subsystems ----
+// ---- action and touch controllers ----
 
-std::shared_ptr<ZPActionController> ZPNodeController::getActionController() const { return nullptr; }
-std::shared_ptr<ZPTouchController> ZPNodeController::getTouchController() const { return nullptr; }
-
-std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInCacheForBaseResourceID(
-    const std::string& baseResourceID) {
-    return loadOrGetResourcePackageInCacheForBaseResourceID(baseResourceID, 1.0f);
-}
-
-std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInCacheForBaseResourceID(
-    const std::string& /*baseResourceID*/, float /*scale*/) {
-    return nullptr;
-}
+std::shared_ptr<ZPActionController> ZPNodeController::getActionController() const { return actionController; }
+std::shared_ptr<ZPTouchController> ZPNodeController::getTouchController() const { return touchController; }

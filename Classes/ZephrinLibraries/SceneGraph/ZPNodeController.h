@@ -2,11 +2,15 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Foundation/Core/Geometry.h"
+
 class NodeBase;
+class NodeMount;
 class NodeRoot;
 class ZPOpenGLTransformation;
 class ZPResourcePackage;
@@ -14,18 +18,17 @@ class ZPActionController;
 class ZPTouchController;
 class ZPScreen;
 
-// Owns one node tree: its root, its camera and the indices of its nodes by node ID, name and
-// tag. Nodes hold a weak reference to it and reach these services through it.
-//
-// This is the tree-and-index side of the controller. The package cache, the render order,
-// advancing, drawing, the touch controller and the action controller arrive with their own
-// subsystems; until then the calls nodes make on them answer "nothing there" (see each one).
+// Owns one node tree: its root, its camera, its action and touch controllers, the indices of
+// its nodes by node ID, name and tag, and the order the tree is drawn in. Nodes hold a weak
+// reference to it and reach these services through it. One thread at a time uses a controller
+// and its tree; nothing here locks.
 class ZPNodeController : public std::enable_shared_from_this<ZPNodeController> {
 public:
     using NodeList = std::vector<std::weak_ptr<NodeBase>>;
     using NodeIndex = std::unordered_map<std::string, NodeList>;
 
-    // A new controller with a fresh root that refers back to it.
+    // A new controller with a fresh root that refers back to it, its own action controller and
+    // a touch controller of its own (an owner may install another one).
     static std::shared_ptr<ZPNodeController> createNodeController();
 
     ZPNodeController(const ZPNodeController&) = delete;
@@ -39,8 +42,61 @@ public:
     void resetRoot();
     // resetRoot, then forget the render order.
     void removeAllNodes();
+    // Back to an empty tree: touch nodes forgotten, preloaded sounds released, fresh root, tag
+    // index cleared (node ID and name indices kept), actions reset, package caches emptied.
+    // Camera, screen, touch controller and switches survive.
+    void reset();
     // updatePosition on every node, root first, parents before children.
     void updateNodePositions();
+
+    // The only way a new subtree enters the tree, in this order: each node is attached to
+    // parent; the controller is set on every node of each subtree; positions, then the render
+    // order are computed for the whole tree; the order is marked stale so the next render also
+    // re-prioritises touch nodes; finally, unless skipClusterLoaded, every node of each subtree
+    // gets onClusterLoaded (where touch nodes register). Empty entries are skipped throughout.
+    void addNodesAndInitializeTree(const std::vector<std::shared_ptr<NodeBase>>& nodes, NodeBase& parent,
+                                   bool skipClusterLoaded = false);
+    void addNodeAndInitializeTree(std::shared_ptr<NodeBase> node, NodeBase& parent);
+    // Shuts down the node and each of its direct children and detaches them all; grandchildren
+    // stay under their parents. The render list keeps its entries until the next rebuild.
+    void removeNode(std::shared_ptr<NodeBase> node);
+    // Moves every touch node of the tree from the installed touch controller to the given one
+    // (which may be empty) and hands pending default touch object names over to it.
+    void setTouchController(std::shared_ptr<ZPTouchController> touchController);
+
+    // ---- queries ----
+    // Whether every node of the tree, root included, is operational; true without a root.
+    bool verifyNodeTreeIsLegal() const;
+    // Cluster IDs and non-empty sprite map resource IDs of every node but the root.
+    std::set<std::string> getAllClusterIDs() const;
+    std::set<std::string> getAllSpriteResourceIDs() const;
+    // Mount nodes arrive with the item subsystem; until then a tree has none, so these answer
+    // an empty set, an empty list and 1.
+    std::set<std::string> getAllMountTypes() const;
+    std::vector<std::shared_ptr<NodeMount>> getNodeMountsWithType(const std::string& type) const;
+    float getMaxRailMountWidth() const;
+    // The union of the render bounding rectangles of every node of the subtree that renders and
+    // counts towards the maximum rectangle; (0, 0, 0, 0) when none does. Positions are
+    // brought up to date first when the order is stale.
+    zcore::Rect getBoundingRectForRootTree();
+    zcore::Rect getBoundingRectForNodeTreeWithRoot(NodeBase& node);
+    // Splits Delegate('name', a, b) or Delegate.name(a, b) into the name and its arguments;
+    // empty when the text is neither form.
+    static std::vector<std::string> parseDelegateCall(const std::string& call);
+
+    // ---- render order, advance and render (ZPNodeControllerRender.cpp) ----
+    // Rebuilds the drawing order: every node but the root, by renderLayer, lowest first.
+    void updateRenderOrder();
+    // Actions advance by the real time, nodes by the time scaled by the actions' multiplier;
+    // then every position is brought up to date.
+    void advanceByTime(float seconds);
+    // Rebuilds the order (and touch priorities) when stale, draws the bounding outline when
+    // enabled, then each node in order between the pre and post blocks.
+    void render();
+    void renderMaxBoundingRect();
+    // The current drawing order. While render walks it, the list is held aside and this is
+    // empty; a rebuild during the walk takes effect afterwards, and the walk finishes safely.
+    const std::vector<std::shared_ptr<NodeBase>>& getRenderOrderedNodes() const { return renderOrderedNodes; }
 
     // ---- order and position flag ----
     // Called by nodes whenever the tree's shape or a layer changes.
@@ -83,25 +139,74 @@ public:
     bool getRenderingForHitTest() const;
     void setRenderingForHitTest(bool rendering);
 
-    // ---- services of later subsystems ----
-    // No action controller or touch controller is installed yet: both are empty.
+    // ---- action and touch controllers ----
     std::shared_ptr<ZPActionController> getActionController() const;
     std::shared_ptr<ZPTouchController> getTouchController() const;
-    // The package cache is not built yet: no package is ever loaded, so this is empty and
-    // nodes keep their inherited sprite map.
-    std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
-        const std::string& baseResourceID);
-    std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
-        const std::string& baseResourceID, float scale);
 
     // ---- package cache (ZPNodeControllerPackages.cpp) ----
+    // Dependencies nested deeper than this below a loaded package are not followed (logged),
+    // so no chain in outside package data can exhaust the stack.
+    static constexpr int kMaxDependencyDepth = 64;
+    // The package of a base resource ID, loaded on first use and shared by the whole tree. A
+    // first load also stores the package's actions, loads its dependencies (each once, so a
+    // cycle ends), passes on its default touch objects and preloads its sounds (not for a
+    // preview tree). Empty, with an alert, when the package does not exist; nothing cached.
+    std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
+        const std::string& baseResourceID);
+    // The package loaded for the camera's density x scale (fonts, maps matched to a scale),
+    // kept in the resolution cache only. Empty without a camera, or, with an alert, when the
+    // package does not exist. A second call for the same ID and density finds the first one.
+    std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
+        const std::string& baseResourceID, float scale);
+    // The resolution cache key: the ID directly followed by the multiplier ("Gun+Pistol2").
+    static std::string getResolutionedBaseResourceString(const std::string& baseResourceID, int resolution);
+    // Erases the entry under exactly this text from both caches.
+    void removeResourcePackageWithBaseResourceID(const std::string& key);
+    // Adds the package's startup cluster under the root and runs its auto-run action (also
+    // when skipClusterLoaded). No cluster or no root: an alert, nothing added, nothing run.
+    void addDefaultClusterForBaseResourceID(const std::string& baseResourceID, bool skipClusterLoaded = false);
+    // One initialised copy of the attachment per supported orientation, each taken out of the
+    // tree again for the caller to mount; empty when the package does not load.
+    std::unordered_map<std::string, std::shared_ptr<NodeBase>> loadOrientedAttachments(
+        const std::string& baseResourceID, const std::string& attachmentName);
+    // Unloads / reloads the sprites of every cached package (hidden screens). A second unload,
+    // or a reload without an unload, alerts and changes nothing.
+    void unloadHeavyResources();
+    void reloadHeavyResources();
+    bool getHeavyResourcesUnloaded() const { return heavyResourcesUnloaded; }
+    // Drops the skin textures of every package of the base-resource cache from the GL manager.
+    void removeSkinsForLoadedPackages();
+    // Releases the sounds this controller preloaded, under the names they were loaded by;
+    // nothing without an action controller or when it ignores "ActionPlaySound".
+    void removePreLoadedAudio();
+    // Cache look-ups without loading; empty when absent.
+    std::shared_ptr<ZPResourcePackage> getCachedPackage(const std::string& baseResourceID) const;
+    std::shared_ptr<ZPResourcePackage> getCachedResolutionPackage(const std::string& resolutionKey) const;
+    std::size_t getResolutionPackageCacheSize() const { return resolutionPackageCache.size(); }
+    // Default touch object names that arrived before a touch controller was installed.
+    const std::vector<std::string>& getDefaultTouchObjectNames() const { return defaultTouchObjectNames; }
     // ---- end package cache ----
 
     // ---- specifiers (ZPNodeControllerSpecifiers.cpp) ----
+    // One matched node and the whole specifier text that selected it.
+    using SpecifiedNode = std::pair<std::shared_ptr<NodeBase>, std::string>;
+    // The text that names the context node.
+    static inline const std::string IdentifierSelf = "Self";
+    // Resolves node specifiers ("Self", "Root", "*", "Self-Tree", node IDs, "@" names, "#"
+    // tags, "." clusters, the ".", "^" and "!" prefixes, an optional "type+name+" package
+    // filter) against this tree, relative to contextNode (may be empty). Pairs come in
+    // specifier order; a node is listed at most once per call. Unknown or malformed texts
+    // select nothing; reads only.
+    std::vector<SpecifiedNode> getNodesFromSpecifiers(const std::vector<std::string>& specifiers,
+                                                      const std::shared_ptr<NodeBase>& contextNode) const;
     // ---- end specifiers ----
 
 private:
     ZPNodeController() = default;
+
+    // Pre-order from start (included), each child list taken before its node's visit, as
+    // NodeBase::runBlockOnTree walks, but with one stack instead of a list copy per node.
+    static void walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block);
 
     static void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
     static void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);
@@ -111,6 +216,8 @@ private:
     bool usedForPreviews = false;
     std::function<bool(NodeBase&)> preNodeDrawBlock;
     std::function<void(NodeBase&)> postNodeDrawBlock;
+    std::shared_ptr<ZPTouchController> touchController;
+    std::shared_ptr<ZPActionController> actionController;
     std::shared_ptr<NodeRoot> rootNode;
     NodeIndex nodesByNodeID;
     NodeIndex nodesByName;
@@ -121,10 +228,31 @@ private:
     bool soloRenderModeEnabled = false;
     bool renderingForHitTest = false;
     bool orderAndPositionValid = false;
+    // Bumped whenever renderOrderedNodes is rebuilt or emptied, so that a render walk can tell
+    // whether the list it took aside is still the current one.
+    unsigned renderListGeneration = 0;
+    // Reused by updateRenderOrder so a rebuild allocates nothing in steady state.
+    std::vector<NodeBase*> orderWalkStack;
 
     // ---- package cache, private ----
+    using PackageCache = std::unordered_map<std::string, std::shared_ptr<ZPResourcePackage>>;
+    std::shared_ptr<ZPResourcePackage> loadPackageInCache(const std::string& baseResourceID, int depth);
+    // The one name a package's sound is loaded and released under.
+    static std::string soundResourceID(const std::string& baseResourceID, const std::string& soundID);
+    // Empties both caches (reset); flags and preloaded sounds stay.
+    void clearPackageCaches();
+    // Gives pending default touch object names to the installed touch controller.
+    void handOverDefaultTouchObjectNames();
+
+    PackageCache packageCache;
+    PackageCache resolutionPackageCache;
+    bool heavyResourcesUnloaded = false;
+    std::vector<std::string> defaultTouchObjectNames;
+    // Effects preloaded by this controller, in load order, as removePreLoadedAudio releases them.
+    std::vector<std::string> preloadedEffectIDs;
     // ---- end package cache, private ----
 
     // ---- specifiers, private ----
+    class SpecifierResolver;
     // ---- end specifiers, private ----
 };

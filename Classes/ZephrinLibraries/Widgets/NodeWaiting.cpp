@@ -1,0 +1,140 @@
+#include "Widgets/NodeWaiting.h"
+
+#include "Actions/ZPActionController.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "SceneGraph/ZPNodeController.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+json rotationAction(const std::string& nodeID, const std::string& groupName)
+{
+    return json{{"ActionType", "AnimateProperty"},
+                {"Property", "Transformation.Rotation"},
+                {"Duration", 60.0},
+                {"Nodes", json::array({nodeID})},
+                {"Group", groupName},
+                {"Offset", {{"Z", 1080.0}}}};
+}
+
+} // namespace
+
+NodeWaiting::NodeWaiting(const json& description, std::string name,
+                         const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+                         std::string clusterID)
+    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
+{
+}
+
+std::string NodeWaiting::getType() const
+{
+    return NodeWaitingConstants::TypeNodeWaiting;
+}
+
+bool NodeWaiting::amIOfType(const std::string& type) const
+{
+    return type == NodeWaitingConstants::TypeNodeWaiting || NodeBase::amIOfType(type);
+}
+
+bool NodeWaiting::setNodeValue(const json& value, const std::string& key)
+{
+    if (key == NodeWaitingConstants::PropertyMirrorParentAlpha) {
+        // Anything but a boolean is left unhandled, so that the caller reports it.
+        if (!value.is_boolean())
+            return false;
+        mirrorParentAlpha = value.get<bool>();
+        return true;
+    }
+    return NodeBase::setNodeValue(value, key);
+}
+
+void NodeWaiting::onClusterLoaded()
+{
+    NodeBase::onClusterLoaded();
+    baseAlpha = color.w;
+}
+
+std::shared_ptr<NodeBase> NodeWaiting::cloneNode()
+{
+    return nullptr;
+}
+
+void NodeWaiting::advanceByTime(float seconds)
+{
+    NodeBase::advanceByTime(seconds);
+    if (!mirrorParentAlpha)
+        return;
+    if (std::shared_ptr<NodeBase> live = parent.lock()) {
+        const zcore::Vec4 own = getColor();
+        setColor(zcore::Vec4(own.x, own.y, own.z, baseAlpha * live->getColor().w));
+    }
+}
+
+zcore::Size NodeWaiting::getSpriteSize() const
+{
+    // (width / ppm) x scale x ppm: the pixel density cancels, so it is left out rather than
+    // divided by when it is zero.
+    if (overrideDimensions.width != 0.0f || overrideDimensions.height != 0.0f)
+        return zcore::Size(overrideDimensions.width * transformation.scale.x,
+                           overrideDimensions.height * transformation.scale.y);
+    return zcore::Size(1.0f, 1.0f);
+}
+
+zcore::Rect NodeWaiting::getRenderBoundingRect() const
+{
+    zcore::Size size(1.0f, 1.0f);
+    if (overrideDimensions.width != 0.0f || overrideDimensions.height != 0.0f) {
+        const float ppm = transformation.ppmScale;
+        size = ppm > 0.0f ? zcore::Size(overrideDimensions.width / ppm, overrideDimensions.height / ppm)
+                          : overrideDimensions;
+    }
+    return generateBoundingRectForSize(size, transformation);
+}
+
+void NodeWaiting::renderSprite()
+{
+    // What is queued so far is drawn first, as for every dynamic-image node.
+    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+    if (!sprite.empty())
+        NodeBase::renderSprite();
+}
+
+json NodeWaiting::spinAction(const std::string& nodeID, const std::string& groupName)
+{
+    return rotationAction(nodeID, groupName);
+}
+
+json NodeWaiting::dismissAction(const std::string& nodeID, const std::string& groupName)
+{
+    const json nodes = json::array({nodeID});
+    const json rise = {{"ActionType", "AnimateProperty"},
+                       {"Property", "Transformation.Position"},
+                       {"Duration", 1.0},
+                       {"Interpolator", "IN_SFUp"},
+                       {"Nodes", nodes},
+                       {"Offset", {{"Z", 100.0}}}};
+    const json fade = {{"ActionType", "AnimateProperty"},
+                       {"Property", "Color"},
+                       {"Duration", 1.0},
+                       {"Nodes", nodes},
+                       {"Start", {{"A", 0.5}}},
+                       {"End", {{"A", 0.0}}}};
+    const json remove = {{"ActionType", "RemoveNodes"}, {"Nodes", nodes}};
+    return json{{"Spawn", json::array({rotationAction(nodeID, groupName), rise, json::array({fade, remove})})}};
+}
+
+void NodeWaiting::dismissAndRemove()
+{
+    if (dismissing)
+        return;
+    dismissing = true;
+    // The fade must not be overwritten by the parent's alpha.
+    mirrorParentAlpha = false;
+
+    std::shared_ptr<ZPNodeController> live = controller.lock();
+    std::shared_ptr<ZPActionController> actions = live ? live->getActionController() : nullptr;
+    if (!actions)
+        return;
+    actions->runAction(dismissAction(getNodeID(), getName()), shared_from_this(), std::string(), 0.0f, false);
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Actions/ZPActionController.h"
+#include "SceneGraph/NodeBase.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPTouchController.h"
+#include "Widgets/NodeTouch.h"
+
+namespace {
+
+using NodePtr = std::shared_ptr<NodeBase>;
+
+// Records what it is asked to draw and how far it is advanced.
+class DrawnNode : public NodeBase {
+public:
+    DrawnNode(const std::string& nodeName, std::vector<std::string>* drawn)
+        : NodeBase(nlohmann::json{{"Type", "Base"}}, nodeName, nullptr, "", ""), drawn(drawn) {}
+    void render() override {
+        if (drawn)
+            drawn->push_back(name);
+    }
+    void advanceByTime(float seconds) override { advanced.push_back(seconds); }
+
+    std::vector<float> advanced;
+
+private:
+    std::vector<std::string>* drawn;
+};
+
+// The layer step per level as the order computes it: float sum, 0.001 added in double.
+float stepped(float parentLayer, float layerField) {
+    return static_cast<float>(static_cast<double>(parentLayer + layerField) + 0.001);
+}
+
+class RenderOrderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ZPNodeController> controller = ZPNodeController::createNodeController();
+    std::vector<std::string> drawn;
+
+    std::shared_ptr<DrawnNode> add(const std::string& name, const NodePtr& parent, float layer) {
+        auto node = std::make_shared<DrawnNode>(name, &drawn);
+        node->setLayerField(layer);
+        node->setParent(parent);
+        return node;
+    }
+
+    std::vector<std::string> order() const {
+        std::vector<std::string> names;
+        for (const auto& node : controller->getRenderOrderedNodes())
+            names.push_back(node->getName());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(RenderOrderTest, LayersAddUpPerLevelAndSortLowestFirst) {
+    struct Expect {
+        std::string name;
+        float layer;
+        float depth;
+    };
+    NodePtr root = controller->getRootNode();
+    root->setLayerField(50.0f); // the root's own field never counts
+    auto a = add("A", root, 2.0f);
+    auto a1 = add("A1", a, 0.0f);
+    auto b = add("B", root, 3.0f);
+    auto p = add("P", root, 0.0f);
+    auto n = add("N", p, -1.0f);
+
+    controller->updateRenderOrder();
+
+    const std::vector<Expect> expected = {
+        {"A", 2.001f, 1.0f},
+        {"A1", stepped(2.001f, 0.0f), 2.0f},
+        {"B", 3.001f, 1.0f},
+        {"P", 0.001f, 1.0f},
+        {"N", stepped(0.001f, -1.0f), 2.0f}, // -0.998: 0.001 - 1 + 0.001
+    };
+    for (const Expect& e : expected) {
+        auto node = controller->getRootNode()->getFirstDescendantMatching("", "", "", e.name, "", "");
+        ASSERT_NE(node, nullptr) << e.name;
+        EXPECT_EQ(node->getRenderLayer(), e.layer) << e.name;
+        EXPECT_EQ(node->getRenderDepth(), e.depth) << e.name;
+    }
+    EXPECT_FLOAT_EQ(a1->getRenderLayer(), 2.002f);
+    EXPECT_FLOAT_EQ(n->getRenderLayer(), -0.998f);
+    EXPECT_EQ(order(), (std::vector<std::string>{"N", "P", "A", "A1", "B"}));
+    EXPECT_EQ(root->getRenderLayer(), 0.0f);
+    EXPECT_EQ(root->getRenderDepth(), 0.0f);
+}
+
+TEST_F(RenderOrderTest, RenderNeverDrawsTheRootAndDrawsInOrder) {
+    NodePtr root = controller->getRootNode();
+    controller->render();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_TRUE(controller->getRenderOrderedNodes().empty());
+
+    add("High", root, 5.0f);
+    add("Low", root, 1.0f);
+    controller->render();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Low", "High"}));
+    EXPECT_TRUE(controller->isOrderAndPositionValid());
+}
+
+TEST_F(RenderOrderTest, AChildThatTiesWithItsParentDrawsAfterIt) {
+    NodePtr root = controller->getRootNode();
+    auto parent = add("Parent", root, 0.0f);
+    auto child = add("Child", parent, -0.001f);
+    add("Below", parent, -0.0011f);
+    controller->updateRenderOrder();
+    EXPECT_EQ(child->getRenderLayer(), parent->getRenderLayer());
+    EXPECT_EQ(order(), (std::vector<std::string>{"Below", "Parent", "Child"}));
+}
+
+TEST_F(RenderOrderTest, OrderIsRebuiltOnlyWhenStale) {
+    NodePtr root = controller->getRootNode();
+    auto first = add("First", root, 1.0f);
+    add("Second", root, 2.0f);
+    controller->render();
+    drawn.clear();
+
+    // A change that bypasses invalidation is not seen while the order is current.
+    controller->setOrderAndPositionValid(true);
+    first->setRenderLayer(0.0f);
+    controller->render();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(first->getRenderLayer(), 0.0f);
+
+    // Setting the layer field invalidates: the next render rebuilds.
+    drawn.clear();
+    first->setLayerField(9.0f);
+    EXPECT_FALSE(controller->isOrderAndPositionValid());
+    controller->render();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Second", "First"}));
+}
+
+TEST_F(RenderOrderTest, PreBlockDecidesTheDrawAndPostBlockRunsForEveryNode) {
+    NodePtr root = controller->getRootNode();
+    add("Kept", root, 1.0f);
+    add("Skipped", root, 2.0f);
+    std::vector<std::string> pre;
+    std::vector<std::string> post;
+    controller->setPreNodeDrawBlock([&pre](NodeBase& node) {
+        pre.push_back(node.getName());
+        return node.getName() != "Skipped";
+    });
+    controller->setPostNodeDrawBlock([&post](NodeBase& node) { post.push_back(node.getName()); });
+
+    controller->render();
+
+    EXPECT_EQ(pre, (std::vector<std::string>{"Kept", "Skipped"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(post, (std::vector<std::string>{"Kept", "Skipped"}));
+}
+
+// A block that rebuilds or empties the list mid-walk must not pull the walk's nodes away.
+TEST_F(RenderOrderTest, ABlockThatRebuildsOrEmptiesTheListDoesNotBreakTheWalk) {
+    struct Case {
+        std::string name;
+        std::function<void(ZPNodeController&)> action;
+        std::size_t listAfter;
+    };
+    const std::vector<Case> cases = {
+        {"rebuild", [](ZPNodeController& c) { c.updateRenderOrder(); }, 3u},
+        {"remove all", [](ZPNodeController& c) { c.removeAllNodes(); }, 0u},
+        {"reset", [](ZPNodeController& c) { c.reset(); }, 0u},
+    };
+    for (const Case& c : cases) {
+        controller = ZPNodeController::createNodeController();
+        drawn.clear();
+        NodePtr root = controller->getRootNode();
+        add("A", root, 1.0f);
+        add("B", root, 2.0f);
+        add("C", root, 3.0f);
+        root.reset();
+        bool done = false;
+        controller->setPostNodeDrawBlock([&](NodeBase& node) {
+            if (!done && node.getName() == "A") {
+                done = true;
+                c.action(*controller);
+            }
+        });
+        controller->render();
+        EXPECT_EQ(drawn, (std::vector<std::string>{"A", "B", "C"})) << c.name;
+        EXPECT_EQ(controller->getRenderOrderedNodes().size(), c.listAfter) << c.name;
+    }
+}
+
+TEST_F(RenderOrderTest, RenderAfterAddingReprioritisesTouchNodes) {
+    auto low = std::make_shared<NodeTouch>(nlohmann::json{{"Type", "NodeTouch"}, {"LayerField", 1}}, "Low", nullptr, "", "");
+    auto high = std::make_shared<NodeTouch>(nlohmann::json{{"Type", "NodeTouch"}, {"LayerField", 5}}, "High", nullptr, "", "");
+    low->setLayerField(1.0f);
+    high->setLayerField(5.0f);
+    controller->addNodesAndInitializeTree({low, high}, *controller->getRootNode());
+    auto touches = controller->getTouchController();
+    ASSERT_EQ(touches->getTouchableObjects().size(), 2u);
+    controller->render();
+    EXPECT_EQ(touches->getTouchableObjects().front(), high);
+
+    // Raising the low node takes effect for touches at the next render.
+    low->setLayerField(9.0f);
+    EXPECT_EQ(touches->getTouchableObjects().front(), high);
+    controller->render();
+    EXPECT_EQ(touches->getTouchableObjects().front(), low);
+    EXPECT_TRUE(controller->isOrderAndPositionValid());
+}
+
+TEST_F(RenderOrderTest, NodesAdvanceByScaledTimeAndPositionsFollow) {
+    struct Case {
+        float multiplier;
+        float seconds;
+        float nodesGet;
+    };
+    for (const Case& c : {Case{1.0f, 0.5f, 0.5f}, Case{0.0f, 0.5f, 0.0f}, Case{2.0f, 0.25f, 0.5f}}) {
+        controller = ZPNodeController::createNodeController();
+        NodePtr root = controller->getRootNode();
+        auto a = add("A", root, 0.0f);
+        auto b = add("B", a, 0.0f);
+        controller->getActionController()->setTimeMultiplier(c.multiplier);
+        b->getTransformation().position = zcore::Vec3(7.0f, 0.0f, 0.0f); // world matrix now stale
+        const zcore::Rect before = b->getRenderBoundingRect();
+
+        controller->advanceByTime(c.seconds);
+
+        EXPECT_EQ(a->advanced, std::vector<float>{c.nodesGet}) << c.multiplier;
+        EXPECT_EQ(b->advanced, std::vector<float>{c.nodesGet}) << c.multiplier;
+        EXPECT_FALSE(b->getRenderBoundingRect().equals(before)) << "positions are updated after advancing";
+    }
+}
