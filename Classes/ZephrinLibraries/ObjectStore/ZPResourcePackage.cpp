@@ -1,0 +1,524 @@
+#include "ObjectStore/ZPResourcePackage.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageData.h"
+#include "ObjectStore/ZPPackageSkinHook.h"
+#include "Platform/ZPProductManager.h"
+#include "Platform/ZPProductNodeFactoryBase.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "SceneGraph/NodeBase.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+// Keys of Data.yaml read only here.
+constexpr const char* kNodesKey = "Nodes";
+constexpr const char* kClustersKey = "Clusters";
+constexpr const char* kNodeTemplatesKey = "NodeTemplates";
+constexpr const char* kAttachmentClustersKey = "AttachmentClusters";
+constexpr const char* kSpriteSheetKey = "SpriteSheet";
+constexpr const char* kSpriteShaderKey = "SpriteShader";
+// Keys of a cluster entry that shape the tree; they are not node properties.
+constexpr const char* kEntryName = "Name";
+constexpr const char* kEntryNode = "Node";
+constexpr const char* kEntryChildren = "Children";
+constexpr const char* kEntryCluster = "Cluster";
+constexpr const char* kNoneCluster = "None";
+
+const char* const kTypeRequired = "ZPResourcePackage initializeNodeWithData: Node data requires a type field.";
+
+// Package data comes from outside: its faults are logged, and the work goes on.
+void report(const std::string& text)
+{
+    ZPLogMessage("ZPResourcePackage " + text);
+}
+
+// The entry list of a cluster: the cluster itself when it is a list, or its "Nodes" list.
+const json* clusterEntries(const json& cluster)
+{
+    if (cluster.is_array())
+        return &cluster;
+    if (cluster.is_object()) {
+        const auto nodes = cluster.find(kNodesKey);
+        if (nodes != cluster.end() && nodes->is_array())
+            return &*nodes;
+    }
+    return nullptr;
+}
+
+const json* member(const json& object, const std::string& key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::atomic<unsigned> attachmentInstances{0};
+
+}  // namespace
+
+struct ZPResourcePackage::BuildState {
+    std::size_t nodes = 0;
+    std::vector<std::string> clusterStack;
+    bool failed = false;
+};
+
+ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
+                                     float scale)
+    : baseResourceSpecification(std::make_shared<ZPBaseResourceInfo>(baseResourceID)),
+      controller(std::move(nodeController)),
+      packageData(std::make_unique<json>(json::object()))
+{
+    doesExist = baseResourceSpecification->doesExist();
+    if (doesExist)
+        *packageData = baseResourceSpecification->getRawPackageData();
+
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    const std::shared_ptr<ZPOpenGLTransformation> camera = live ? live->getTransform() : nullptr;
+    if (camera)
+        screenPPM = camera->getCurrentPPM() * scale;
+    else
+        report("ZPResourcePackage: No camera on the node controller to size " + baseResourceID + " for.");
+
+    const std::string ownID = baseResourceSpecification->getBaseResourceID();
+    if (const json* declared = member(*packageData, ZPPackageData::kDependenciesKey))
+        dependencies = ZPPackageData::dependencyList(*declared);
+    else if (doesExist)
+        dependencies = ZPPackageData::dependencyListFromText(baseResourceSpecification->getPackage()["dependencies"]);
+    dependencies.erase(std::remove(dependencies.begin(), dependencies.end(), ownID), dependencies.end());
+
+    spriteShader = stringFromData(kSpriteShaderKey);
+    if (spriteShader.empty())
+        spriteShader = kDefaultSpriteShader;
+
+    if (doesExist) {
+        const int best = baseResourceSpecification->getBestDownloadedResolutionForScreenPPM(screenPPM);
+        resolutionLoaded = best > 0 ? best : 1;
+        std::string sheet = stringFromData(kSpriteSheetKey);
+        if (sheet.empty() || !ZPFileManager::isPlainFileName(sheet) || sheet.find('+') != std::string::npos)
+            sheet = kDefaultSpriteSheetFile;
+        const std::string untagged = ownID + "+" + sheet;
+        const std::string tagged = ZPFileManager::addOrChangeResolutionForResourceID(untagged, resolutionLoaded);
+        // A file without a resolution tag serves every resolution.
+        if (!ZPFileManager::getPathForResourceID(tagged).empty())
+            spriteResourceID = tagged;
+        else if (!ZPFileManager::getPathForResourceID(untagged).empty())
+            spriteResourceID = untagged;
+        loadSprites();
+    }
+}
+
+ZPResourcePackage::~ZPResourcePackage()
+{
+    unloadSprites();
+}
+
+// ---- identity and sprites ----
+
+bool ZPResourcePackage::getDoesExist() const { return doesExist; }
+
+std::shared_ptr<ZPBaseResourceInfo> ZPResourcePackage::getBaseResourceSpecification() const
+{
+    return baseResourceSpecification;
+}
+
+int ZPResourcePackage::getResolutionLoaded() const { return resolutionLoaded; }
+
+std::string ZPResourcePackage::getLoadedSpriteResourceID() const { return loadedSpriteResourceID; }
+
+float ZPResourcePackage::getScreenPPM() const { return screenPPM; }
+
+void ZPResourcePackage::loadSprites()
+{
+    if (spriteResourceID.empty())
+        return;
+    ZPSpriteManager* manager = ZPSpriteManager::sharedManager();
+    if (!manager)
+        return;
+    // A sheet without its frame table is still a loaded texture (fonts bind it whole); the
+    // manager has dropped it again only when the table is unusable.
+    manager->addSpritesWithResourceID(spriteResourceID, spriteShader);
+    if (manager->getRetainCount(spriteResourceID) > 0)
+        loadedSpriteResourceID = spriteResourceID;
+}
+
+void ZPResourcePackage::loadNeededSprites()
+{
+    if (loadedSpriteResourceID.empty())
+        loadSprites();
+}
+
+void ZPResourcePackage::unloadSprites()
+{
+    if (loadedSpriteResourceID.empty())
+        return;
+    if (ZPSpriteManager* manager = ZPSpriteManager::sharedManager())
+        manager->removeSpritesWithResourceID(loadedSpriteResourceID);
+    loadedSpriteResourceID.clear();
+}
+
+// ---- package data ----
+
+std::string ZPResourcePackage::stringFromData(const char* key) const
+{
+    const json* value = member(*packageData, key);
+    if (!value || value->is_null())
+        return {};
+    if (!value->is_string()) {
+        report("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
+               " is not text.");
+        return {};
+    }
+    return value->get<std::string>();
+}
+
+std::vector<std::string> ZPResourcePackage::stringListFromData(const char* key) const
+{
+    std::vector<std::string> list;
+    const json* value = member(*packageData, key);
+    if (!value || value->is_null())
+        return list;
+    if (!value->is_array()) {
+        report("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
+               " is not a list.");
+        return list;
+    }
+    for (const json& entry : *value) {
+        if (entry.is_string() && !entry.get_ref<const std::string&>().empty())
+            list.push_back(entry.get<std::string>());
+        else
+            report("package data: An entry of \"" + std::string(key) + "\" of " +
+                   baseResourceSpecification->getBaseResourceID() + " is not text: " + entry.dump() + ".");
+    }
+    return list;
+}
+
+json ZPResourcePackage::getActionData() const
+{
+    const json* actions = member(*packageData, ZPPackageData::kActionsKey);
+    if (!actions || actions->is_null())
+        return json::object();
+    if (!actions->is_object()) {
+        report("package data: \"Actions\" of " + baseResourceSpecification->getBaseResourceID() + " is not a map.");
+        return json::object();
+    }
+    return *actions;
+}
+
+json ZPResourcePackage::getAutoRunAction() const
+{
+    const json* action = member(*packageData, ZPPackageData::kAutoRunActionKey);
+    if (!action)
+        return nullptr;
+    if (action->is_string() || action->is_object() || action->is_array())
+        return *action;
+    if (!action->is_null())
+        report("package data: \"AutoRunAction\" of " + baseResourceSpecification->getBaseResourceID() +
+               " is not an action.");
+    return nullptr;
+}
+
+std::vector<std::string> ZPResourcePackage::getDefaultTouchObjects() const
+{
+    return stringListFromData(ZPPackageData::kDefaultTouchObjectsKey);
+}
+
+std::vector<std::string> ZPResourcePackage::getPreLoadSounds() const
+{
+    return stringListFromData(ZPPackageData::kPreLoadSoundsKey);
+}
+
+std::vector<std::string> ZPResourcePackage::getDependencies() const { return dependencies; }
+
+json ZPResourcePackage::getNodeTemplateData(const std::string& templateName) const
+{
+    const json* templates = member(*packageData, kNodeTemplatesKey);
+    const json* found = templates ? member(*templates, templateName) : nullptr;
+    if (!found) {
+        ZPLogMessage("ZPResourcePackage getNodeTemplateData: No template " + templateName + " in " +
+                     baseResourceSpecification->getBaseResourceID() + ".");
+        return nullptr;
+    }
+    return *found;
+}
+
+json ZPResourcePackage::getAllTemplateData() const
+{
+    const json* templates = member(*packageData, kNodeTemplatesKey);
+    if (templates && templates->is_object())
+        return *templates;
+    return json::object();
+}
+
+const json& ZPResourcePackage::getPackageData() const { return *packageData; }
+
+// ---- clusters ----
+
+const json* ZPResourcePackage::clusterNamed(const std::string& clusterName) const
+{
+    const json* clusters = member(*packageData, kClustersKey);
+    return clusters ? member(*clusters, clusterName) : nullptr;
+}
+
+std::shared_ptr<NodeRoot> ZPResourcePackage::makeClusterRoot() const
+{
+    auto root = std::make_shared<NodeRoot>();
+    root->setController(controller);
+    return root;
+}
+
+std::shared_ptr<NodeRoot> ZPResourcePackage::createDefaultCluster()
+{
+    const std::string startup = stringFromData(ZPPackageData::kStartupClusterKey);
+    if (startup.empty() || startup == kNoneCluster)
+        return nullptr;
+    return createClusterWithName(startup, zcore::Size(0.0f, 0.0f));
+}
+
+std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::string& clusterName, zcore::Size size)
+{
+    if (clusterName.empty())
+        return createDefaultCluster();
+    if (!clusterNamed(clusterName)) {
+        report("createClusterWithName: No cluster " + clusterName + " in " +
+               baseResourceSpecification->getBaseResourceID() + ".");
+        return nullptr;
+    }
+    std::shared_ptr<NodeRoot> root = makeClusterRoot();
+    root->setOverrideDimensions(size);
+    BuildState state;
+    const std::string clusterID = baseResourceSpecification->getClusterIDStringForCluster(clusterName);
+    if (!buildCluster(clusterName, root, clusterID, state, 0))
+        return nullptr;
+    return root;
+}
+
+bool ZPResourcePackage::buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
+                                     const std::string& clusterID, BuildState& state, int depth)
+{
+    const std::string& packageID = baseResourceSpecification->getBaseResourceID();
+    if (std::find(state.clusterStack.begin(), state.clusterStack.end(), clusterName) != state.clusterStack.end()) {
+        report("createClusterWithName: Cluster " + clusterName + " of " + packageID + " includes itself.");
+        return false;
+    }
+    const json* cluster = clusterNamed(clusterName);
+    const json* entries = cluster ? clusterEntries(*cluster) : nullptr;
+    if (!entries) {
+        report("createClusterWithName: Cluster " + clusterName + " of " + packageID +
+               (cluster ? " is not a list of nodes." : " does not exist."));
+        return false;
+    }
+    state.clusterStack.push_back(clusterName);
+    const bool built = buildNodes(*entries, parent, clusterID, state, depth);
+    state.clusterStack.pop_back();
+    return built;
+}
+
+bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<NodeBase>& parent,
+                                   const std::string& clusterID, BuildState& state, int depth)
+{
+    const std::string& packageID = baseResourceSpecification->getBaseResourceID();
+    if (depth >= kMaxClusterDepth) {
+        report("createClusterWithName: The nodes of " + packageID + " nest deeper than " +
+               std::to_string(kMaxClusterDepth) + " levels.");
+        return false;
+    }
+    for (const json& entry : entries) {
+        if (!entry.is_object()) {
+            report("createClusterWithName: A cluster entry of " + packageID + " is not a map: " + entry.dump() + ".");
+            continue;
+        }
+        if (const json* included = member(entry, kEntryCluster)) {
+            if (!included->is_string()) {
+                report("createClusterWithName: A \"Cluster\" entry of " + packageID + " is not text.");
+                continue;
+            }
+            if (!buildCluster(included->get<std::string>(), parent, clusterID, state, depth + 1))
+                return false;
+            continue;
+        }
+        if (++state.nodes > kMaxClusterNodes) {
+            report("createClusterWithName: A cluster of " + packageID + " has more than " +
+                   std::to_string(kMaxClusterNodes) + " nodes.");
+            return false;
+        }
+
+        // The description: the named "Nodes" entry, if any, with the entry's own keys over it.
+        json description = json::object();
+        std::string name;
+        if (const json* reference = member(entry, kEntryNode)) {
+            const json* nodes = member(*packageData, kNodesKey);
+            const json* base = reference->is_string() && nodes ? member(*nodes, reference->get<std::string>()) : nullptr;
+            if (!base || !base->is_object()) {
+                report("createClusterWithName: No node " + reference->dump() + " in " + packageID + ".");
+                continue;
+            }
+            description = *base;
+            name = reference->get<std::string>();
+        }
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            const std::string& key = it.key();
+            if (key != kEntryName && key != kEntryNode && key != kEntryChildren)
+                description[key] = it.value();
+        }
+        if (const json* given = member(entry, kEntryName)) {
+            if (given->is_string())
+                name = given->get<std::string>();
+            else
+                report("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
+        }
+
+        std::shared_ptr<NodeBase> node = initializeNodeWithData(description, name, parent, clusterID);
+        if (!node)
+            continue;
+        if (const json* children = member(entry, kEntryChildren)) {
+            if (!children->is_array())
+                report("createClusterWithName: \"Children\" of node " + name + " in " + packageID + " is not a list.");
+            else if (!buildNodes(*children, node, clusterID, state, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(const json& data, const std::string& name,
+                                                                    std::weak_ptr<NodeBase> parent,
+                                                                    const std::string& clusterID)
+{
+    const json* type = member(data, "Type");
+    if (!type || !type->is_string()) {
+        ZPAlertMessage(kTypeRequired);
+        return nullptr;
+    }
+    ZPProductNodeFactoryBase* factory = ZPProductManager::sharedManager()->productNodeFactory;
+    if (!factory) {
+        report("initializeNodeWithData: No product node factory is installed.");
+        return nullptr;
+    }
+    return factory->createNode(type->get<std::string>(), data, name, baseResourceSpecification, loadedSpriteResourceID,
+                               clusterID, std::move(parent));
+}
+
+// ---- attachments ----
+
+std::shared_ptr<NodeBase> ZPResourcePackage::createAttachmentClusterWithName(const std::string& attachmentName,
+                                                                             const std::string& orientation)
+{
+    const json* nodes = member(*packageData, kNodesKey);
+    const json* description = nodes ? member(*nodes, attachmentName) : nullptr;
+    const json* attachments = member(*packageData, kAttachmentClustersKey);
+    const json* oriented = attachments ? member(*attachments, attachmentName) : nullptr;
+    const json* cluster = oriented ? member(*oriented, orientation) : nullptr;
+    const json* entries = cluster ? clusterEntries(*cluster) : nullptr;
+    if (!description || !entries || entries->empty())
+        return nullptr;
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    if (!live || !live->getRootNode())
+        return nullptr;
+
+    // A new instance ID per attachment: skins are recorded by it.
+    const std::string instance = attachmentName + "_" + orientation + "_" + std::to_string(++attachmentInstances);
+    const std::string clusterID = baseResourceSpecification->getClusterIDStringForCluster(instance);
+    std::shared_ptr<NodeRoot> holder = makeClusterRoot();
+    std::shared_ptr<NodeBase> attach = initializeNodeWithData(*description, attachmentName, holder, clusterID);
+    if (!attach)
+        return nullptr;
+    BuildState state;
+    if (!buildNodes(*entries, attach, clusterID, state, 1))
+        return nullptr;
+    attach->setParent(std::weak_ptr<NodeBase>());
+    attachmentInstanceIDs.push_back(clusterID);
+    return attach;
+}
+
+std::vector<std::string> ZPResourcePackage::getSupportedOrientationsForAttachmentNamed(
+    const std::string& attachmentName) const
+{
+    std::vector<std::string> orientations;
+    const json* attachments = member(*packageData, kAttachmentClustersKey);
+    const json* oriented = attachments ? member(*attachments, attachmentName) : nullptr;
+    if (oriented && oriented->is_object())
+        for (auto it = oriented->begin(); it != oriented->end(); ++it)
+            orientations.push_back(it.key());
+    return orientations;
+}
+
+std::string ZPResourcePackage::getNameOfFirstNodeForAttachment(const std::string& attachmentName,
+                                                               const std::string& orientation) const
+{
+    const json* attachments = member(*packageData, kAttachmentClustersKey);
+    const json* oriented = attachments ? member(*attachments, attachmentName) : nullptr;
+    const json* cluster = oriented ? member(*oriented, orientation) : nullptr;
+    const json* entries = cluster ? clusterEntries(*cluster) : nullptr;
+    if (!entries || entries->empty())
+        return {};
+    const json& first = entries->front();
+    for (const char* key : {kEntryName, kEntryNode}) {
+        const json* name = member(first, key);
+        if (name && name->is_string())
+            return name->get<std::string>();
+    }
+    return {};
+}
+
+std::vector<std::string> ZPResourcePackage::getAttachmentInstanceIDs() const { return attachmentInstanceIDs; }
+
+std::string ZPResourcePackage::getDisplayOrientationForNodeNamed(const std::string& nodeName) const
+{
+    const json* nodes = member(*packageData, kNodesKey);
+    const json* node = nodes ? member(*nodes, nodeName) : nullptr;
+    const json* value = node ? member(*node, "DisplayOrientation") : nullptr;
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string ZPResourcePackage::getDisplayNameForNodeNamed(const std::string& nodeName) const
+{
+    const json* nodes = member(*packageData, kNodesKey);
+    const json* node = nodes ? member(*nodes, nodeName) : nullptr;
+    const json* value = node ? member(*node, "DisplayName") : nullptr;
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool ZPResourcePackage::isRailMountForMountNamed(const std::string& mountName) const
+{
+    const json* nodes = member(*packageData, kNodesKey);
+    const json* node = nodes ? member(*nodes, mountName) : nullptr;
+    return node && member(*node, "Width") != nullptr;
+}
+
+// ---- skins ----
+
+std::shared_ptr<json> ZPResourcePackage::getCurrentSkinForInstanceID(const std::string& instanceID) const
+{
+    const std::shared_ptr<ZPPackageSkinHook> hook = ZPPackageSkinHook::registeredHook();
+    return hook ? hook->getCurrentSkinForInstanceID(*this, instanceID) : nullptr;
+}
+
+void ZPResourcePackage::setActiveSkinMode(bool active)
+{
+    const std::shared_ptr<ZPPackageSkinHook> hook = ZPPackageSkinHook::registeredHook();
+    activeSkinMode = active && hook;
+    if (hook)
+        hook->setActiveSkinMode(*this, active);
+}
+
+bool ZPResourcePackage::getActiveSkinMode() const { return activeSkinMode; }
+
+void ZPResourcePackage::setCurrentlyDisplayedSkin(const json& skin)
+{
+    const std::shared_ptr<ZPPackageSkinHook> hook = ZPPackageSkinHook::registeredHook();
+    if (activeSkinMode && hook)
+        hook->setCurrentlyDisplayedSkin(*this, skin);
+}
