@@ -24,7 +24,7 @@ public:
     std::string defaultPatternPackageType = "ZPDefault";
     std::string defaultMainItemPackageType = "ZPDefault";
     std::string defaultDebugFolder = "ZPDebug";
-    // The engine's own node factory; null until the scene graph provides it.
+    // The engine's own node factory, set when the manager is made.
     ZPNodeFactory* defaultNodeFactory = nullptr;
 
     // The running product, as the game sets it.

@@ -18,6 +18,11 @@ class ZPActionController;
 class ZPTouchController;
 class ZPScreen;
 
+namespace ZPNodeControllerConstants {
+// The specifier that names the node an action or touch area belongs to.
+inline const std::string IdentifierSelf = "Self";
+}
+
 // Owns one node tree: its root, its camera, its action and touch controllers, the indices of
 // its nodes by node ID, name and tag, and the order the tree is drawn in. Nodes hold a weak
 // reference to it and reach these services through it. One thread at a time uses a controller
@@ -190,8 +195,6 @@ public:
     // ---- specifiers (ZPNodeControllerSpecifiers.cpp) ----
     // One matched node and the whole specifier text that selected it.
     using SpecifiedNode = std::pair<std::shared_ptr<NodeBase>, std::string>;
-    // The text that names the context node.
-    static inline const std::string IdentifierSelf = "Self";
     // Resolves node specifiers ("Self", "Root", "*", "Self-Tree", node IDs, "@" names, "#"
     // tags, "." clusters, the ".", "^" and "!" prefixes, an optional "type+name+" package
     // filter) against this tree, relative to contextNode (may be empty). Pairs come in

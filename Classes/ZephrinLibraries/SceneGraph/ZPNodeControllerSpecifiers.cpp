@@ -73,7 +73,7 @@ public:
             if (context) {
                 selectSubtree(*context, false);
             }
-        } else if (specifier == IdentifierSelf) {
+        } else if (specifier == ZPNodeControllerConstants::IdentifierSelf) {
             // With no context node there is nothing to list.
             if (context) {
                 select(*context, false);
