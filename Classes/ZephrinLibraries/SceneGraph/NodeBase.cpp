@@ -8,6 +8,7 @@
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPResourcePackage.h"
 #include "Platform/ZPProductManager.h"
 #include "SceneGraph/NodePoint.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -27,8 +28,8 @@ NodeBase::SpriteSizeLookup& spriteSizeLookup()
     return lookup;
 }
 
-// What a node reads of a resource package for its sprite map. The package type arrives with
-// the package cache; until then the controller gives out no package, so nothing is read.
+// What a node reads of a resource package for its sprite map: the package's density, its
+// loaded sheet and the resolution that sheet was loaded at. Nothing without a package.
 struct SpriteMapPackage {
     float pixelsPerMillimeter = 0.0f;
     std::string spriteResourceID;
@@ -37,8 +38,14 @@ struct SpriteMapPackage {
 
 std::optional<SpriteMapPackage> readSpriteMapPackage(const std::shared_ptr<ZPResourcePackage>& package)
 {
-    (void)package;
-    return std::nullopt;
+    if (!package)
+        return std::nullopt;
+    SpriteMapPackage read;
+    if (const std::shared_ptr<ZPBaseResourceInfo> info = package->getBaseResourceSpecification())
+        read.pixelsPerMillimeter = info->getPixelsPerMillimeter();
+    read.spriteResourceID = package->getLoadedSpriteResourceID();
+    read.resolutionLoaded = package->getResolutionLoaded();
+    return read;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& text)
@@ -125,14 +132,6 @@ void NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase
 std::vector<std::string> NodeBase::getPriorityKeys() const
 {
     return {NodeBaseConstants::PropertySpriteMapBaseResourceID, NodeBaseConstants::PropertySprite};
-}
-
-bool NodeBase::doNotRender() const
-{
-    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-        if (live->getSoloRenderModeEnabled() && !soloRenderSwitch)
-            return true;
-    return !renderEnabled || stopOutOfBoundsRendering;
 }
 
 void NodeBase::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)
@@ -325,95 +324,15 @@ void NodeBase::onDescendantShutdown(NodeBase& node)
         liveParent->onDescendantShutdown(node);
 }
 
-void NodeBase::advanceByTime(float seconds)
-{
-    (void)seconds;
-    if (!animationSprites.empty())
-        animateNode();
-}
-
 void NodeBase::updatePosition()
 {
     updateTransformationMatrix();
-}
-
-zcore::Size NodeBase::getSpriteSize() const
-{
-    if (overrideDimensions.width > 0.0f || overrideDimensions.height > 0.0f)
-        return zcore::Size(overrideDimensions.width > 0.0f ? overrideDimensions.width : 1.0f,
-                           overrideDimensions.height > 0.0f ? overrideDimensions.height : 1.0f);
-    zcore::Size raw(1.0f, 1.0f);
-    if (!sprite.empty()) {
-        raw = cachedSpriteSize;
-        if (raw.width == 0.0f && raw.height == 0.0f)
-            raw = lookUpSpriteSize(sprite, spriteMapResourceID);
-    } else if (!animationSprites.empty()) {
-        raw = lookUpSpriteSize(animationSprites.front(), spriteMapResourceID);
-    } else {
-        return raw;
-    }
-    if (raw.width == 0.0f && raw.height == 0.0f)
-        return zcore::Size(1.0f, 1.0f);
-    return zcore::Size(raw.width * transformation.scale.x * transformation.ppmScale,
-                       raw.height * transformation.scale.y * transformation.ppmScale);
-}
-
-zcore::Rect NodeBase::getRenderBoundingRect() const
-{
-    zcore::Size size(1.0f, 1.0f);
-    if (overrideDimensions.width > 0.0f || overrideDimensions.height > 0.0f) {
-        size = overrideDimensions;
-    } else if (!sprite.empty()) {
-        size = cachedSpriteSize;
-        if (size.width == 0.0f && size.height == 0.0f)
-            size = lookUpSpriteSize(sprite, spriteMapResourceID);
-    }
-    return generateBoundingRectForSize(size, transformation);
-}
-
-// Drawing goes through the sprite batch, which arrives with the renderer's sprite manager.
-void NodeBase::render() {}
-void NodeBase::renderSprite() {}
-void NodeBase::renderBackgroundBox() {}
-
-void NodeBase::handleOutOfBoundsRenderingWithBoundingBox(const zcore::Rect& box)
-{
-    const zcore::Rect r = getRenderBoundingRect();
-    if (r.size.width == 0.0f && r.size.height == 0.0f) {
-        stopOutOfBoundsRendering = true;
-        return;
-    }
-    // Rectangles that only touch count as intersecting.
-    const bool apart = r.origin.x > box.origin.x + box.size.width || box.origin.x > r.origin.x + r.size.width ||
-                       r.origin.y > box.origin.y + box.size.height || box.origin.y > r.origin.y + r.size.height;
-    stopOutOfBoundsRendering = apart;
 }
 
 void NodeBase::renderProxy(float alpha, std::shared_ptr<NodeRenderProxy> proxy)
 {
     (void)alpha;
     (void)proxy;
-}
-
-void NodeBase::startedAction(const std::shared_ptr<const ZPAction>& action)
-{
-    (void)action;
-}
-
-void NodeBase::completedAction(const std::shared_ptr<const ZPAction>& action)
-{
-    (void)action;
-}
-
-void NodeBase::canceledAction(const std::shared_ptr<const ZPAction>& action)
-{
-    (void)action;
-}
-
-void NodeBase::notify(const std::string& message, NodeBase& sender)
-{
-    (void)message;
-    (void)sender;
 }
 
 bool NodeBase::verifyTouchBegin(const TouchInformation& touch) const
@@ -513,7 +432,12 @@ void NodeBase::animateNode()
         report("NodeBase animateNode: Illegal animation type for node named " + name + ".");
         return;
     }
-    // The frame steps of each animation type come with node drawing.
+    switch (animationType) {
+    case AnimationSingular: animateAnimationSingular(); break;
+    case AnimationLoop: animateAnimationLoop(); break;
+    case AnimationMirror: animateAnimationMirror(); break;
+    case AnimationRandom: animateAnimationRandom(); break;
+    }
 }
 
 void NodeBase::adjustMapToScale()

@@ -160,6 +160,20 @@ public:
     // Every key of an object through setNodeValue; an unknown key is reported and the rest go on.
     void iterativeSetNodeDataFrom(const nlohmann::json& object);
     void animateNode();
+    // One animation step each (NodeBaseDraw.cpp); animateNode chooses one by animationType.
+    void animateAnimationSingular();
+    void animateAnimationLoop();
+    void animateAnimationMirror();
+    void animateAnimationRandom();
+    // Places and shows the anchor marker (NodeBaseDraw.cpp).
+    void renderAnchorPointNode();
+    // Draws the next animation frame over the sprite at the interpolation fraction.
+    void renderInterpolatedSprite();
+    // Runs the action named by the poke reactor that matches message (NodeBaseDraw.cpp).
+    void poke(const std::string& message, NodeBase& sender);
+    // The reactor text poke runs for message ("ByName" first when the stripped message is
+    // this node's name, then the stripped message, then the message); null when none.
+    const std::string* pokeReactionFor(const std::string& message) const;
     void adjustMapToScale();
     void adjustMapToScaleOnTree();
     void createAnchorPointChild();
