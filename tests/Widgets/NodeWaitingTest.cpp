@@ -40,7 +40,7 @@ TEST(NodeWaiting, IsAWaitingNodeAndAPlainNode)
 {
     NodeWaiting node(json::object(), "Spinner", nullptr, "", "");
     EXPECT_EQ(node.getType(), "NodeWaiting");
-    for (const char* type : {"NodeWaiting", "NodeBase"})
+    for (const char* type : {"NodeWaiting", "NodeDynamic", "NodeBase"})
         EXPECT_TRUE(node.amIOfType(type)) << type;
     for (const char* type : {"nodewaiting", "Waiting", "NodeTouch", ""})
         EXPECT_FALSE(node.amIOfType(type)) << type;

@@ -8,10 +8,16 @@
 
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/Vec3.h"
 #include "Foundation/Core/Vec4.h"
+#include "Rendering/SpineDataClass.h"
 #include "Rendering/ZPSprite.h"
 
 class ZPOpenGLManager;
+class ZPSpineTextureLoader;
+namespace spine {
+class Skeleton;
+}
 
 // Sprite key -> quad of one sheet.
 using ZPSpriteSheet = std::unordered_map<std::string, std::shared_ptr<ZPSprite>>;
@@ -120,6 +126,27 @@ public:
 
     ~ZPSpriteManager();
 
+    // ---- skeletons (ZPSpriteManagerSkeleton.cpp) ----
+    // The cached skeleton data of a loaded sheet, made on first use (never removed, not even
+    // when the sheet is released); null when the sheet is not loaded or its atlas fails.
+    SpineDataClass* getOrCreateSpineData(const std::string& resourceID);
+    std::shared_ptr<spine::Atlas> getSpineAtlasForResource(const std::string& resourceID);
+    // The skeleton file is looked up in the sheet's own package ("type+key+..."). A file the
+    // reader cannot use is cached as empty and not read again; a missing file is retried.
+    std::shared_ptr<spine::SkeletonData> getSkeletonDataForResource(const std::string& resourceID,
+                                                                    const std::string& skeletonFile);
+    // Mixing data on the skeleton data, default mix 0.5 s; cached per skeleton file.
+    std::shared_ptr<spine::AnimationStateData> getAnimationStateDataForResource(const std::string& resourceID,
+                                                                                const std::string& skeletonFile);
+    // An atlas of every sprite of a loaded sheet, one page named after the sheet.
+    std::shared_ptr<spine::Atlas> createAtlasForResourceID(const std::string& resourceID);
+    // The atlas text of a loaded sheet; "" when it is not loaded.
+    std::string createAtlasTextForResourceID(const std::string& resourceID);
+    // Appends the posed skeleton to the batch, every vertex moved by position and tinted.
+    void drawSkeleton(const std::shared_ptr<spine::Skeleton>& skeleton, const zcore::Vec3& position,
+                      const zcore::Vec4& color);
+    // ---- end skeletons ----
+
 private:
     explicit ZPSpriteManager(bool shared);
 
@@ -148,4 +175,11 @@ private:
     uint16_t currentBlendMode = 0;
     zcore::Rect currentClipRect;
     long drawCalls = 0;
+
+    // ---- skeletons ----
+    // Declared before spineData so that the atlases, which unload their pages through it,
+    // go first. Shared: the type is complete only in the skeleton source.
+    std::shared_ptr<ZPSpineTextureLoader> spineTextureLoader;
+    std::unordered_map<std::string, SpineDataClass> spineData;
+    // ---- end skeletons ----
 };

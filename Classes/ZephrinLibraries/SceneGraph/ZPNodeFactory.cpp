@@ -7,6 +7,13 @@
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Rendering/NodeBlurBuffer.h"
+#include "Rendering/NodeLight.h"
+#include "Rendering/NodeParticleEmitter.h"
+#include "Rendering/NodeShaderSettings.h"
+#include "Rendering/NodeSkybox.h"
+#include "Rendering/NodeSkyboxBounds.h"
+#include "Rendering/NodeSpine.h"
 #include "SceneGraph/NodePoint.h"
 #include "SceneGraph/NodeRenderProxy.h"
 #include "SceneGraph/NodeRoot.h"
@@ -51,6 +58,13 @@ const std::unordered_map<std::string, NodeMaker>& typeTable()
         {"Touch", &makeNode<NodeTouch>},
         {"Waiting", &makeNode<NodeWaiting>},
         {"RenderProxy", &makeNode<NodeRenderProxy>},
+        {"Light", &makeNode<NodeLight>},
+        {"ShaderSettings", &makeNode<NodeShaderSettings>},
+        {"ParticleEmitter", &makeNode<NodeParticleEmitter>},
+        {"BlurBuffer", &makeNode<NodeBlurBuffer>},
+        {"Spine", &makeNode<NodeSpine>},
+        {"Skybox", &makeNode<NodeSkybox>},
+        {"SkyboxBounds", &makeNode<NodeSkyboxBounds>},
     };
     return table;
 }

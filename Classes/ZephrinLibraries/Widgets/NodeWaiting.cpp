@@ -1,7 +1,6 @@
 #include "Widgets/NodeWaiting.h"
 
 #include "Actions/ZPActionController.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/ZPNodeController.h"
 
 using json = nlohmann::json;
@@ -23,7 +22,7 @@ json rotationAction(const std::string& nodeID, const std::string& groupName)
 NodeWaiting::NodeWaiting(const json& description, std::string name,
                          const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                          std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
+    : NodeDynamic(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
 {
 }
 
@@ -34,7 +33,7 @@ std::string NodeWaiting::getType() const
 
 bool NodeWaiting::amIOfType(const std::string& type) const
 {
-    return type == NodeWaitingConstants::TypeNodeWaiting || NodeBase::amIOfType(type);
+    return type == NodeWaitingConstants::TypeNodeWaiting || NodeDynamic::amIOfType(type);
 }
 
 bool NodeWaiting::setNodeValue(const json& value, const std::string& key)
@@ -69,35 +68,6 @@ void NodeWaiting::advanceByTime(float seconds)
         const zcore::Vec4 own = getColor();
         setColor(zcore::Vec4(own.x, own.y, own.z, baseAlpha * live->getColor().w));
     }
-}
-
-zcore::Size NodeWaiting::getSpriteSize() const
-{
-    // (width / ppm) x scale x ppm: the pixel density cancels, so it is left out rather than
-    // divided by when it is zero.
-    if (overrideDimensions.width != 0.0f || overrideDimensions.height != 0.0f)
-        return zcore::Size(overrideDimensions.width * transformation.scale.x,
-                           overrideDimensions.height * transformation.scale.y);
-    return zcore::Size(1.0f, 1.0f);
-}
-
-zcore::Rect NodeWaiting::getRenderBoundingRect() const
-{
-    zcore::Size size(1.0f, 1.0f);
-    if (overrideDimensions.width != 0.0f || overrideDimensions.height != 0.0f) {
-        const float ppm = transformation.ppmScale;
-        size = ppm > 0.0f ? zcore::Size(overrideDimensions.width / ppm, overrideDimensions.height / ppm)
-                          : overrideDimensions;
-    }
-    return generateBoundingRectForSize(size, transformation);
-}
-
-void NodeWaiting::renderSprite()
-{
-    // What is queued so far is drawn first, as for every dynamic-image node.
-    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
-    if (!sprite.empty())
-        NodeBase::renderSprite();
 }
 
 json NodeWaiting::spinAction(const std::string& nodeID, const std::string& groupName)

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SceneGraph/NodeBase.h"
+#include "SceneGraph/NodeDynamic.h"
 
 namespace NodeWaitingConstants {
 inline const std::string TypeNodeWaiting = "NodeWaiting";
@@ -14,12 +14,10 @@ inline const std::string PropertyMirrorParentAlpha = "MirrorParentAlpha";
 
 // A busy indicator: an ordinary sprite node (sprite, colour and size from its description)
 // that a scripted rotation turns, that can follow its parent's alpha and that can fly away
-// and remove itself. It takes no touches and raises no activities.
-//
-// Its intended base is the dynamic-image node, which does not exist yet; a spinner never has
-// a dynamic texture, so the part of that base it uses (the no-texture drawing and size rules)
-// lives here until then.
-class NodeWaiting : public NodeBase {
+// and remove itself. It takes no touches and raises no activities. It draws through the
+// dynamic-image path, but never has a dynamic texture nor shows that class's own loading
+// spinner, so what it draws is its own sprite.
+class NodeWaiting : public NodeDynamic {
 public:
     NodeWaiting(const nlohmann::json& description, std::string name,
                 const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
@@ -33,13 +31,9 @@ public:
     void onClusterLoaded() override;
     // Spinners are left out of cloned trees.
     std::shared_ptr<NodeBase> cloneNode() override;
-    // While mirroring, alpha = baseAlpha x the live parent's alpha.
+    // NodeBase's advance (the dynamic spinner never turns here); then, while mirroring,
+    // alpha = baseAlpha x the live parent's alpha.
     void advanceByTime(float seconds) override;
-    // Override dimensions (scaled), else 1 x 1: a spinner is sized by its description.
-    zcore::Size getSpriteSize() const override;
-    zcore::Rect getRenderBoundingRect() const override;
-    // Draws what is batched so far, then its own sprite (nothing without one).
-    void renderSprite() override;
 
     // Ends the spinner: keeps turning, rises 100 units and fades out over one second, then
     // removes itself. Only the first call does anything; without a live controller with an

@@ -1,0 +1,73 @@
+#include "Rendering/NodeSkyboxBounds.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "Rendering/NodeSkybox.h"
+#include "Rendering/ZPOpenGLManager.h"
+
+namespace {
+const std::string kTypeNodeSkyboxBounds = "NodeSkyboxBounds";
+const std::string kKeyXRotationStart = "XRotationStart";
+const std::string kKeyYRotationStart = "YRotationStart";
+const std::string kKeyXRotationSize = "XRotationSize";
+const std::string kKeyYRotationSize = "YRotationSize";
+const std::string kShaderSkyboxBounds = "SkyboxBounds";
+constexpr float kBoundsLayer = 10000.0f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+// Alerts are silent in this build; the log keeps layout and package faults visible.
+void reportSkyFault(const std::string& text) {
+    ZPAlertMessage(text);
+    ZPLogMessage(text);
+}
+} // namespace
+
+NodeSkyboxBounds::NodeSkyboxBounds(const nlohmann::json& description, std::string name,
+                                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
+                                   std::string spriteMapResourceID, std::string clusterID)
+    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
+
+std::string NodeSkyboxBounds::getType() const { return kTypeNodeSkyboxBounds; }
+
+bool NodeSkyboxBounds::amIOfType(const std::string& type) const {
+    return type == kTypeNodeSkyboxBounds || NodeBase::amIOfType(type);
+}
+
+void NodeSkyboxBounds::setAngle(const nlohmann::json& value, const std::string& key, float& field) {
+    const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
+    if (resolved.is_number() && std::isfinite(resolved.get<double>()))
+        field = static_cast<float>(resolved.get<double>());
+    else
+        reportSkyFault("NodeSkyboxBounds setNodeValue: Invalid value for key " + key + " (a number expected).");
+}
+
+bool NodeSkyboxBounds::setNodeValue(const nlohmann::json& value, const std::string& key) {
+    float* field = key == kKeyXRotationStart  ? &xRotationStart
+                   : key == kKeyYRotationStart ? &yRotationStart
+                   : key == kKeyXRotationSize  ? &xRotationSize
+                   : key == kKeyYRotationSize  ? &yRotationSize
+                                               : nullptr;
+    if (!field)
+        return NodeBase::setNodeValue(value, key);
+    setAngle(value, key, *field);
+    return true;
+}
+
+void NodeSkyboxBounds::overrideDefaults() { setLayerField(kBoundsLayer); }
+
+void NodeSkyboxBounds::render() {
+    if (!getRenderEnabled())
+        return;
+    NodeSkybox::renderWholeScreenPass(*this, kShaderSkyboxBounds, [this](ZPOpenGLManager& manager) {
+        glUniform1f(manager.getUniformLocation("time"), boundsTimer.PeekElapsedTime());
+        glUniform2f(manager.getUniformLocation("rotationStart"), xRotationStart * kRadiansPerDegree,
+                    yRotationStart * kRadiansPerDegree);
+        glUniform2f(manager.getUniformLocation("rotationSize"), xRotationSize * kRadiansPerDegree,
+                    yRotationSize * kRadiansPerDegree);
+    });
+}
