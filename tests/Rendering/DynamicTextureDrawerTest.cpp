@@ -44,7 +44,7 @@ TEST(DynamicTextureDrawerKey, SpriteKeyHasFourDecimals)
 
 // First draw requests, the loader's completion makes the next draw the first real one, later
 // draws are repeats; the pixels show the image at the node's colour.
-TEST_F(DrawerTest, FirstDrawRequestsThenDrawsFirstThenAgain)
+TEST_F(DynamicTextureDrawerTest, FirstDrawRequestsThenDrawsFirstThenAgain)
 {
     const std::string red = writeSolidPNG("red.png", 16, 16, {255, 0, 0, 255});
 
@@ -75,7 +75,7 @@ TEST_F(DrawerTest, FirstDrawRequestsThenDrawsFirstThenAgain)
 
 // The fade-in scales the node's alpha by the age over 0.75 s; the node's world matrix places
 // the quad and its colour tints it.
-TEST_F(DrawerTest, FadeInScalesNodeAlphaByAge)
+TEST_F(DynamicTextureDrawerTest, FadeInScalesNodeAlphaByAge)
 {
     const std::string path = writeSolidPNG("fade.png", 16, 16, {255, 255, 255, 255});
     ASSERT_TRUE(loadNow(path));
@@ -117,7 +117,7 @@ TEST_F(DrawerTest, FadeInScalesNodeAlphaByAge)
 }
 
 // Fade at 0.3 s on screen: 40 % of white over black.
-TEST_F(DrawerTest, FadeInPixelAtPointThree)
+TEST_F(DynamicTextureDrawerTest, FadeInPixelAtPointThree)
 {
     const std::string path = writeSolidPNG("white.png", 16, 16, {255, 255, 255, 255});
     ASSERT_TRUE(loadNow(path));
@@ -134,7 +134,7 @@ TEST_F(DrawerTest, FadeInPixelAtPointThree)
 
 // A request nobody repeats for more than 0.5 s goes at the loader's next pass, even when the
 // loader has already decoded it (the finished image still becomes loaded); a repeated one stays.
-TEST_F(DrawerTest, UnrepeatedRequestsExpireRepeatedOnesStay)
+TEST_F(DynamicTextureDrawerTest, UnrepeatedRequestsExpireRepeatedOnesStay)
 {
     const std::string kept = writeSolidPNG("kept.png", 8, 8, {0, 255, 0, 255});
     const std::string inFlight = writeSolidPNG("flight.png", 8, 8, {0, 0, 255, 255});
@@ -166,7 +166,7 @@ TEST_F(DrawerTest, UnrepeatedRequestsExpireRepeatedOnesStay)
 
 // A corrupt file: the read-phase log line; the loader pauses 1 s (loading nothing else), then
 // the request is marked failed; the next ask answers 5 and removes it, the one after asks anew.
-TEST_F(DrawerTest, CorruptFileFailsAfterPauseThenRetries)
+TEST_F(DynamicTextureDrawerTest, CorruptFileFailsAfterPauseThenRetries)
 {
     const std::string bad = writeBytes("bad.png", "\x89PNG\r\n\x1a\n this is no image");
     const std::string good = writeSolidPNG("good.png", 8, 8, {255, 255, 0, 255});
@@ -211,7 +211,7 @@ TEST_F(DrawerTest, CorruptFileFailsAfterPauseThenRetries)
 
 // Paths whose files cannot be named fail at once, without a log line, and are retried the
 // same way.
-TEST_F(DrawerTest, UnnamedFilesFailAtOnceWithoutLog)
+TEST_F(DynamicTextureDrawerTest, UnnamedFilesFailAtOnceWithoutLog)
 {
     const std::string image = writeSolidPNG("named.png", 8, 8, {1, 2, 3, 255});
     struct Case {
@@ -244,7 +244,7 @@ TEST_F(DrawerTest, UnnamedFilesFailAtOnceWithoutLog)
 }
 
 // Budget 45 MB, three images of 20 MB: the third load drops the least recently drawn one.
-TEST_F(DrawerTest, BudgetDropsLeastRecentlyDrawn)
+TEST_F(DynamicTextureDrawerTest, BudgetDropsLeastRecentlyDrawn)
 {
     drawer->setMaxAllowedMemoryInMB(45.0f);
     const std::string a = writeSolidPNG("a.png", 2048, 2560, {255, 0, 0, 255});
@@ -278,7 +278,7 @@ TEST_F(DrawerTest, BudgetDropsLeastRecentlyDrawn)
 
 // flushNonActive drops what was not drawn for more than a second and logs the counts and the
 // remaining megabytes; flushAll drops the rest but leaves requests alone.
-TEST_F(DrawerTest, FlushNonActiveLogsAndFlushAllEmpties)
+TEST_F(DynamicTextureDrawerTest, FlushNonActiveLogsAndFlushAllEmpties)
 {
     const std::string old = writeSolidPNG("old.png", 64, 64, {9, 9, 9, 255});
     const std::string recent = writeSolidPNG("recent.png", 32, 16, {8, 8, 8, 255});
@@ -312,7 +312,7 @@ TEST_F(DrawerTest, FlushNonActiveLogsAndFlushAllEmpties)
 
 // Two scales of one path are two sprites of one group; a sprite the manager lost makes the
 // draw forget the image and request it again.
-TEST_F(DrawerTest, ScalesShareOneGroupAndLostSpriteReloads)
+TEST_F(DynamicTextureDrawerTest, ScalesShareOneGroupAndLostSpriteReloads)
 {
     const std::string path = writeSolidPNG("scaled.png", 16, 32, {50, 60, 70, 255});
     ASSERT_TRUE(drawer->loadTextureAtPathIfNeeded(path, "Basic", 0.5f, false, false) == kRequested);
@@ -336,7 +336,7 @@ TEST_F(DrawerTest, ScalesShareOneGroupAndLostSpriteReloads)
 
 // Adopted images become a loaded image; adopting again for the same path releases the old
 // one first (memory, sprites, group and textures are not left counted).
-TEST_F(DrawerTest, AdoptingReplacesTheOldImage)
+TEST_F(DynamicTextureDrawerTest, AdoptingReplacesTheOldImage)
 {
     const std::string path = "preview:item-7.png";
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
@@ -374,7 +374,7 @@ TEST_F(DrawerTest, AdoptingReplacesTheOldImage)
 
 // A stream of requests (new paths every few frames, broken ones among them): memory never
 // exceeds the budget, and every image still on screen ends up loaded.
-TEST_F(DrawerTest, BudgetHoldsUnderARequestStream)
+TEST_F(DynamicTextureDrawerTest, BudgetHoldsUnderARequestStream)
 {
     const float budget = 2.5f * imageMB(64, 64);
     drawer->setMaxAllowedMemoryInMB(budget);
@@ -406,7 +406,7 @@ namespace {
 // Many paths asked every frame while the loader decodes, expires and fails requests, with
 // adoption and the flushes on the main thread in between: the two threads meet only through
 // the tables' lock and the scheduler (this is the ThreadSanitizer case).
-TEST_F(DrawerTest, ManyPathsEveryFrameWhileTheLoaderWorks)
+TEST_F(DynamicTextureDrawerTest, ManyPathsEveryFrameWhileTheLoaderWorks)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < 24; ++i)

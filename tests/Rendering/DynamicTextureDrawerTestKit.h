@@ -51,7 +51,7 @@ inline std::string writeBytes(const std::string& name, const std::string& bytes)
 }
 
 // Real GL, the shipped shaders, a virtual clock and the drawer made on this (main) thread.
-class DrawerTest : public zptest::GLStateFixture {
+class DynamicTextureDrawerTest : public zptest::GLStateFixture {
 protected:
     void SetUp() override
     {
