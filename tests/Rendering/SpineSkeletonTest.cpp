@@ -130,12 +130,7 @@ protected:
         addPackageFile("hero.json", readText(fixture("hero.json")));
         ASSERT_NE(sprites->addSpritesWithResourceID(kSheetID, "Basic"), nullptr);
 
-        zcore::Mat4 projection;
-        zcore::Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f,
-                                                 1.0f, &projection);
-        manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
-        manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+        usePixelProjection();
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

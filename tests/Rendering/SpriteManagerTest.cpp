@@ -48,13 +48,7 @@ protected:
                           fs::copy_options::overwrite_existing);
         sheetID = folder + "/sheet@ZP1X.png";
 
-        zcore::Mat4 projection;
-        zcore::Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f,
-                                                 1.0f, &projection);
-        manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
-        // The sprite programs read a texture matrix uniform that node drawing sets.
-        manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+        usePixelProjection();
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         clear(0.0f);

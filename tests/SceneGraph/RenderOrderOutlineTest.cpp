@@ -28,12 +28,7 @@ protected:
         if (HasFatalFailure())
             return;
         sprites = ZPSpriteManager::sharedManager();
-        zcore::Mat4 projection;
-        zcore::Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f,
-                                                 1.0f, &projection);
-        manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
-        manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+        usePixelProjection();
         glDisable(GL_BLEND);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

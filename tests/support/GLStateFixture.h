@@ -50,6 +50,18 @@ protected:
         HeadlessGLTest::TearDown();
     }
 
+    // One world unit per pixel, origin bottom left, and "Basic" current with an identity
+    // texture matrix (the uniform node drawing sets before the first sprite).
+    void usePixelProjection()
+    {
+        zcore::Mat4 projection;
+        zcore::Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f,
+                                                 1.0f, &projection);
+        manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
+        manager->useShader("Basic");
+        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+    }
+
     // Fills rect (GL window pixels, origin bottom left) of the bound frame buffer with colour.
     static void fill(int x, int y, int width, int height, std::array<float, 4> color)
     {
