@@ -128,9 +128,9 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInC
         info = cached->getBaseResourceSpecification();
     } else {
         for (const auto& [key, package] : resolutionPackageCache) {
-            auto specification = package->getBaseResourceSpecification();
-            if (specification && specification->getBaseResourceID() == baseResourceID) {
-                info = std::move(specification);
+            auto packageInfo = package->getBaseResourceSpecification();
+            if (packageInfo && packageInfo->getBaseResourceID() == baseResourceID) {
+                info = std::move(packageInfo);
                 break;
             }
         }
