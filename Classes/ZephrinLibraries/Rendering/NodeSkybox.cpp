@@ -26,11 +26,6 @@ const std::string kUniformColor = "color";
 const std::string kWholeScreenBuffer = "WholeScreenBuffer";
 constexpr float kSkyboxLayer = -10000.0f;
 
-// Alerts are silent in this build; the log keeps layout and package faults visible.
-void reportSkyFault(const std::string& text) {
-    ZPAlertMessage(text);
-    ZPLogMessage(text);
-}
 } // namespace
 
 NodeSkybox::NodeSkybox(const nlohmann::json& description, std::string name,
@@ -63,7 +58,7 @@ bool NodeSkybox::setNodeValue(const nlohmann::json& value, const std::string& ke
     if (value.is_string())
         *field = value.get<std::string>();
     else
-        reportSkyFault("NodeSkybox setNodeValue: Invalid value for key " + key + " (text expected).");
+        NodeBase::report("NodeSkybox setNodeValue: Invalid value for key " + key + " (text expected).");
     return true;
 }
 
@@ -77,7 +72,7 @@ void NodeSkybox::onClusterLoaded() {
     const std::string firstFace = skyboxTextureName + kFirstFaceSuffix;
     const std::string path = ZPFileManager::getPathForFile(firstFace, skyboxTextureBaseResource);
     if (path.empty()) {
-        reportSkyFault("Failed to find Skybox texture at " + skyboxTextureBaseResource + "+" + firstFace);
+        NodeBase::report("Failed to find Skybox texture at " + skyboxTextureBaseResource + "+" + firstFace);
         // Without a found face there is no stem; loading "" + "_posx.png" would read
         // whatever lies in the working folder.
         return;
@@ -93,7 +88,7 @@ void NodeSkybox::onClusterLoaded() {
     deleteCubeMap();
     cubeMapTexture = loaded;
     if (result != 0)
-        reportSkyFault("Failed to load Skybox texture at " + path);
+        NodeBase::report("Failed to load Skybox texture at " + path);
 }
 
 void NodeSkybox::render() {

@@ -20,11 +20,6 @@ const std::string kShaderSkyboxBounds = "SkyboxBounds";
 constexpr float kBoundsLayer = 10000.0f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-// Alerts are silent in this build; the log keeps layout and package faults visible.
-void reportSkyFault(const std::string& text) {
-    ZPAlertMessage(text);
-    ZPLogMessage(text);
-}
 } // namespace
 
 NodeSkyboxBounds::NodeSkyboxBounds(const nlohmann::json& description, std::string name,
@@ -43,7 +38,7 @@ void NodeSkyboxBounds::setAngle(const nlohmann::json& value, const std::string& 
     if (resolved.is_number() && std::isfinite(resolved.get<double>()))
         field = static_cast<float>(resolved.get<double>());
     else
-        reportSkyFault("NodeSkyboxBounds setNodeValue: Invalid value for key " + key + " (a number expected).");
+        NodeBase::report("NodeSkyboxBounds setNodeValue: Invalid value for key " + key + " (a number expected).");
 }
 
 bool NodeSkyboxBounds::setNodeValue(const nlohmann::json& value, const std::string& key) {

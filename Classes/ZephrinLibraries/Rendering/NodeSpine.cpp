@@ -20,16 +20,9 @@ const std::string kKeyEventHandlers = "EventHandlers";
 // Skeleton units per unit of the node's scale.
 constexpr float kSkeletonUnitsPerNodeUnit = 16.0f;
 
-// Alerts are discarded in release builds; the log keeps the failure visible.
-void alertAndLog(const std::string& text)
-{
-    ZPAlertMessage(text);
-    ZPLogMessage(text);
-}
-
 void reportInvalidValue(const std::string& key)
 {
-    alertAndLog("NodeSpine setNodeValue: Invalid value for key " + key + ".");
+    NodeBase::report("NodeSpine setNodeValue: Invalid value for key " + key + ".");
 }
 
 } // namespace
@@ -97,7 +90,7 @@ void NodeSpine::onClusterLoaded()
     std::shared_ptr<spine::AnimationStateData> mixing
         = data ? sprites->getAnimationStateDataForResource(spriteMapResourceID, spineFile) : nullptr;
     if (!data || !mixing) {
-        alertAndLog("Failed to find needed skeleton data for " + spineFile);
+        NodeBase::report("Failed to find needed skeleton data for " + spineFile);
         NodeBase::onClusterLoaded();
         return;
     }

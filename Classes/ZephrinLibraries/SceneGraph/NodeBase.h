@@ -50,6 +50,10 @@ inline const std::string DefaultItemPath = "/";
 // controller owns the root; back references are weak. A tree is used by one thread at a time.
 class NodeBase : public NodeDelegate, public std::enable_shared_from_this<NodeBase> {
 public:
+    // Failure reports of nodes: the alert channel, also logged, because alerts print nothing
+    // in release builds.
+    static void report(const std::string& text);
+
     // How a property is stored, for animations that write it directly.
     enum ValueTypes : int {
         ValueTypeNone = 0,
@@ -398,8 +402,6 @@ protected:
     bool userModified = false;
 
 private:
-    // Failure reports of this class (alert channel, also logged so the failure is visible).
-    static void report(const std::string& text);
     // setNodeValue with the failure report; a value of the wrong type is reported too.
     void setNodeValueReporting(const nlohmann::json& value, const std::string& key);
     // 1 / spriteResourcePPM, or 1 when the package gives no pixel density.

@@ -16,11 +16,6 @@
 
 namespace {
 // Layout faults go to the alert channel and the log, so they are visible on every build.
-void reportFault(const std::string& text) {
-    ZPAlertMessage(text);
-    ZPLogMessage(text);
-}
-
 const std::string kKeyWidth = "Width";
 const std::string kKeyHeight = "Height";
 const std::string kKeyCircular = "Circular";
@@ -52,7 +47,7 @@ bool isEmptyActivity(const nlohmann::json& value) {
 }
 
 void reportBadValue(const std::string& key) {
-    reportFault("NodeTouch setNodeValue: Invalid value for key " + key + ".");
+    NodeBase::report("NodeTouch setNodeValue: Invalid value for key " + key + ".");
 }
 } // namespace
 
@@ -401,7 +396,7 @@ void NodeTouch::handleTouchesForTouchState(const std::string& stateName, const T
 bool NodeTouch::handleTouchEvent(const std::string& activity, const TouchInformation& touch,
                                  std::shared_ptr<NodeBase> node) {
     if (!node) {
-        reportFault("NodeTouch handleTouchEvent: Expected an invalid node to handle a touch event.");
+        NodeBase::report("NodeTouch handleTouchEvent: Expected an invalid node to handle a touch event.");
         return false;
     }
     // Receivers read the record through the data pointer; the delegate interface reports no
@@ -419,13 +414,13 @@ void NodeTouch::iterateAndHandleTouchEvents(const nlohmann::json& events, const 
         return;
     }
     if (events.size() % 2 != 0) {
-        reportFault("NodeTouch iterateAndHandleTouchEvents: Touch events need pairs of node specifier and activity.");
+        NodeBase::report("NodeTouch iterateAndHandleTouchEvents: Touch events need pairs of node specifier and activity.");
     }
     for (std::size_t index = 0; index + 1 < events.size(); index += 2) {
         const nlohmann::json& specifier = events[index];
         const nlohmann::json& activity = events[index + 1];
         if (!specifier.is_string() || !activity.is_string()) {
-            reportFault("NodeTouch iterateAndHandleTouchEvents: Touch events must be pairs of strings.");
+            NodeBase::report("NodeTouch iterateAndHandleTouchEvents: Touch events must be pairs of strings.");
             return;
         }
         const auto nodes = live->getNodesFromSpecifiers({specifier.get<std::string>()}, shared_from_this());
@@ -438,7 +433,7 @@ void NodeTouch::iterateAndHandleTouchEvents(const nlohmann::json& events, const 
 
 void NodeTouch::handleGenerateActivity(const nlohmann::json& activities, std::shared_ptr<NodeDelegate> delegate) {
     if (!delegate) {
-        reportFault("NodeTouch handleGenerateActivity: Attempted to generate an activity with an empty delegate.");
+        NodeBase::report("NodeTouch handleGenerateActivity: Attempted to generate an activity with an empty delegate.");
         return;
     }
     static const nlohmann::json nullValue;
