@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchGL.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/FileUtils.h"
@@ -45,15 +46,9 @@ Scene& scene()
 {
     static Scene s = [] {
         Scene made;
-        made.home = std::make_unique<zptest::TempHome>();
-        ZPThreading::setMainThreadToCurrentThread();
-        made.gl = std::make_unique<zptest::HeadlessGL>(kSurface, kSurface);
-        if (!made.gl->ok())
+        ZPOpenGLManager* gl = zpbench::startHeadlessGL(made.home, made.gl, kSurface);
+        if (!gl)
             return made;
-        setenv("KALOVEX_BUNDLE", zptest::builtBundleDir().c_str(), 1);
-        zcore::FileUtils::destroyInstance();
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(kSurface, kSurface));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
         gl->loadShaders();
 
         const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include "FakeGLView.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/ZPThreading.h"
+#include "HeadlessGL.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "TempHome.h"
+#include "TestPaths.h"
+
+namespace zpbench {
+
+// A fresh app home and a current headless context of size x size on this (the main) thread,
+// with the built bundle and a view of the same size: the main thread's GL manager, or null
+// when no context could be made. Shaders are not loaded yet.
+inline ZPOpenGLManager* startHeadlessGL(std::unique_ptr<zptest::TempHome>& home,
+                                        std::unique_ptr<zptest::HeadlessGL>& gl, int size)
+{
+    home = std::make_unique<zptest::TempHome>();
+    ZPThreading::setMainThreadToCurrentThread();
+    gl = std::make_unique<zptest::HeadlessGL>(size, size);
+    if (!gl->ok())
+        return nullptr;
+    setenv("KALOVEX_BUNDLE", zptest::builtBundleDir().c_str(), 1);
+    zcore::FileUtils::destroyInstance();
+    const float side = static_cast<float>(size);
+    zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(side, side));
+    return ZPOpenGLManager::sharedManager();
+}
+
+}  // namespace zpbench
