@@ -5,6 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALOVEX_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
+"$root/scripts/check-layers.sh"
 "$root/scripts/build.sh"
 
 jobs=$(nproc 2>/dev/null || echo 2)

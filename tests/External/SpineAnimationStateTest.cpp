@@ -6,7 +6,7 @@ using namespace spinetest;
 
 namespace {
 
-constexpr float kTolerance = 1e-3f;
+constexpr float kStateTolerance = 1e-3f;
 
 // The fixture with an animation state listening through a Recorder.
 struct Player {
@@ -51,7 +51,7 @@ TEST(SpineAnimationState, AppliesTheRotateTimelineAtTime)
         Player player;
         ASSERT_NE(player.state.setAnimation(0, "wave", c.loop), nullptr);
         player.advance(c.time);
-        EXPECT_NEAR(player.armRotation(), c.rotation, kTolerance) << c.time << (c.loop ? " loop" : " once");
+        EXPECT_NEAR(player.armRotation(), c.rotation, kStateTolerance) << c.time << (c.loop ? " loop" : " once");
     }
 }
 
@@ -67,8 +67,8 @@ TEST(SpineAnimationState, MeshFollowsTheAnimatedBone)
     const float c = std::cos(3.14159265f / 6), s = std::sin(3.14159265f / 6);
     const float local[8] = {0, -5, 10, -5, 10, 5, 0, 5};
     for (int v = 0; v < 4; ++v) {
-        EXPECT_NEAR(out[2 * v], 20 + c * local[2 * v] - s * local[2 * v + 1], kTolerance) << v;
-        EXPECT_NEAR(out[2 * v + 1], 10 + s * local[2 * v] + c * local[2 * v + 1], kTolerance) << v;
+        EXPECT_NEAR(out[2 * v], 20 + c * local[2 * v] - s * local[2 * v + 1], kStateTolerance) << v;
+        EXPECT_NEAR(out[2 * v + 1], 10 + s * local[2 * v] + c * local[2 * v + 1], kStateTolerance) << v;
     }
 }
 
@@ -90,12 +90,12 @@ TEST(SpineAnimationState, TranslateScaleAttachmentAndColourTimelines)
         player.state.setAnimation(0, "pose", false);
         player.advance(c.time);
         spine::Bone& arm = player.hero->bone("arm");
-        EXPECT_NEAR(arm.getX(), c.x, kTolerance) << c.time;
-        EXPECT_NEAR(arm.getY(), 10, kTolerance) << c.time;
-        EXPECT_NEAR(arm.getScaleX(), c.scaleX, kTolerance) << c.time;
-        EXPECT_NEAR(arm.getScaleY(), c.scaleY, kTolerance) << c.time;
+        EXPECT_NEAR(arm.getX(), c.x, kStateTolerance) << c.time;
+        EXPECT_NEAR(arm.getY(), 10, kStateTolerance) << c.time;
+        EXPECT_NEAR(arm.getScaleX(), c.scaleX, kStateTolerance) << c.time;
+        EXPECT_NEAR(arm.getScaleY(), c.scaleY, kStateTolerance) << c.time;
         spine::Slot& hand = player.hero->slot("hand");
-        EXPECT_NEAR(hand.getColor().a, c.alpha, kTolerance) << c.time;
+        EXPECT_NEAR(hand.getColor().a, c.alpha, kStateTolerance) << c.time;
         ASSERT_NE(hand.getAttachment(), nullptr);
         EXPECT_EQ(hand.getAttachment()->getName().str(), c.attachment) << c.time;
     }
@@ -107,7 +107,7 @@ TEST(SpineAnimationState, CrossFadesOverTheDefaultMix)
     player.stateData.setDefaultMix(0.5f);
     player.state.setAnimation(0, "wave", true);
     player.advance(0.5f);
-    EXPECT_NEAR(player.armRotation(), 45, kTolerance);
+    EXPECT_NEAR(player.armRotation(), 45, kStateTolerance);
 
     spine::TrackEntry* raise = player.state.setAnimation(0, "raise", true);
     ASSERT_NE(raise, nullptr);
@@ -115,11 +115,11 @@ TEST(SpineAnimationState, CrossFadesOverTheDefaultMix)
     EXPECT_FLOAT_EQ(raise->getMixDuration(), 0.5f);
     // Halfway: wave at 0.75 s (67.5) and raise (-90) weigh half each.
     player.advance(0.25f);
-    EXPECT_NEAR(player.armRotation(), (67.5f - 90) / 2, kTolerance);
+    EXPECT_NEAR(player.armRotation(), (67.5f - 90) / 2, kStateTolerance);
     EXPECT_EQ(player.recorder.count("End wave"), 0u);
 
     player.advance(0.25f);
-    EXPECT_NEAR(player.armRotation(), -90, kTolerance);
+    EXPECT_NEAR(player.armRotation(), -90, kStateTolerance);
     EXPECT_EQ(raise->getMixingFrom(), nullptr);
     EXPECT_EQ(player.recorder.lines,
               (std::vector<std::string>{"Start wave", "Event wave footstep", "Interrupt wave", "Start raise", "End wave",
@@ -133,18 +133,18 @@ TEST(SpineAnimationState, WhatOnlyTheOldAnimationKeyedFadesBackToSetup)
     player.state.setAnimation(0, "pose", true);
     player.advance(0.5f);
     spine::Bone& arm = player.hero->bone("arm");
-    EXPECT_NEAR(arm.getScaleX(), 1.5f, kTolerance);
+    EXPECT_NEAR(arm.getScaleX(), 1.5f, kStateTolerance);
 
     player.state.setAnimation(0, "wave", true);
     player.advance(0.25f);  // pose at 0.75: scale (1.75, 2.5), half weight
-    EXPECT_NEAR(arm.getScaleX(), 1.375f, kTolerance);
-    EXPECT_NEAR(arm.getScaleY(), 1.75f, kTolerance);
-    EXPECT_NEAR(arm.getRotation(), 11.25f, kTolerance);
+    EXPECT_NEAR(arm.getScaleX(), 1.375f, kStateTolerance);
+    EXPECT_NEAR(arm.getScaleY(), 1.75f, kStateTolerance);
+    EXPECT_NEAR(arm.getRotation(), 11.25f, kStateTolerance);
 
     player.advance(0.5f);
-    EXPECT_NEAR(arm.getScaleX(), 1, kTolerance);
-    EXPECT_NEAR(arm.getScaleY(), 1, kTolerance);
-    EXPECT_NEAR(arm.getRotation(), 67.5f, kTolerance);
+    EXPECT_NEAR(arm.getScaleX(), 1, kStateTolerance);
+    EXPECT_NEAR(arm.getScaleY(), 1, kStateTolerance);
+    EXPECT_NEAR(arm.getRotation(), 67.5f, kStateTolerance);
 }
 
 TEST(SpineAnimationState, EventsFireOncePerCrossingWhateverTheFrameLength)
@@ -198,7 +198,7 @@ TEST(SpineAnimationState, WithoutLoopPlaysOnceThenCompletesAndEnds)
     EXPECT_EQ(player.recorder.lines, (std::vector<std::string>{"Start wave", "Event wave footstep", "Complete wave",
                                                                "End wave", "Dispose wave"}));
     EXPECT_EQ(player.state.getCurrent(0), nullptr);
-    EXPECT_NEAR(player.armRotation(), 90, kTolerance);  // the last pose holds
+    EXPECT_NEAR(player.armRotation(), 90, kStateTolerance);  // the last pose holds
 }
 
 TEST(SpineAnimationState, AddAnimationQueuesBehindTheTrack)
@@ -226,8 +226,8 @@ TEST(SpineAnimationState, AddAnimationQueuesBehindTheTrack)
         EXPECT_EQ(player.state.getCurrent(0)->getAnimation()->getName().str(), "wave") << c.label;
         player.advance(c.switchAt - c.beforeSwitch);
         ASSERT_EQ(player.state.getCurrent(0), raise) << c.label;
-        EXPECT_NEAR(raise->getTrackTime(), c.switchAt - (c.delay > 0 ? c.delay : c.delay + 1), kTolerance) << c.label;
-        EXPECT_NEAR(player.armRotation(), -90, kTolerance) << c.label;
+        EXPECT_NEAR(raise->getTrackTime(), c.switchAt - (c.delay > 0 ? c.delay : c.delay + 1), kStateTolerance) << c.label;
+        EXPECT_NEAR(player.armRotation(), -90, kStateTolerance) << c.label;
         EXPECT_EQ(player.recorder.count("End wave"), 1u) << c.label;
     }
 }
@@ -238,10 +238,10 @@ TEST(SpineAnimationState, AddAnimationOnAnEmptyTrackWaitsForItsDelay)
     player.state.addAnimation(0, "raise", true, 0.5f);
     player.state.update(0.3f);
     EXPECT_FALSE(player.state.apply(*player.hero->skeleton));
-    EXPECT_NEAR(player.armRotation(), 0, kTolerance);
+    EXPECT_NEAR(player.armRotation(), 0, kStateTolerance);
     player.advance(0.3f);
-    EXPECT_NEAR(player.armRotation(), -90, kTolerance);
-    EXPECT_NEAR(player.state.getCurrent(0)->getTrackTime(), 0.1f, kTolerance);
+    EXPECT_NEAR(player.armRotation(), -90, kStateTolerance);
+    EXPECT_NEAR(player.state.getCurrent(0)->getTrackTime(), 0.1f, kStateTolerance);
 }
 
 TEST(SpineAnimationState, ClearTracksStopsEverythingAndKeepsThePose)
@@ -259,7 +259,7 @@ TEST(SpineAnimationState, ClearTracksStopsEverythingAndKeepsThePose)
     EXPECT_EQ(player.recorder.lines,
               (std::vector<std::string>{"End wave", "Dispose raise", "Dispose wave", "End pose", "Dispose pose"}));
     player.advance(1);
-    EXPECT_NEAR(player.armRotation(), 45, kTolerance);
+    EXPECT_NEAR(player.armRotation(), 45, kStateTolerance);
     EXPECT_EQ(player.recorder.count("Event wave footstep"), 0u);
 }
 
@@ -277,7 +277,7 @@ TEST(SpineAnimationState, ClearAddThenSetLeavesTheSetAnimationPlaying)
     EXPECT_EQ(raise->getMixingFrom(), nullptr);
     EXPECT_EQ(player.recorder.count("Dispose pose"), 1u);
     player.advance(0.1f);
-    EXPECT_NEAR(player.armRotation(), -90, kTolerance);
+    EXPECT_NEAR(player.armRotation(), -90, kStateTolerance);
 }
 
 TEST(SpineAnimationState, UnknownNamesAndTracksAreRefused)
@@ -296,7 +296,7 @@ TEST(SpineAnimationState, UnknownNamesAndTracksAreRefused)
     player.state.setAnimation(0, "wave", true);
     for (float bad : {-1.0f, std::nanf(""), INFINITY})
         player.advance(bad);
-    EXPECT_NEAR(player.state.getCurrent(0)->getTrackTime(), 0, kTolerance);
+    EXPECT_NEAR(player.state.getCurrent(0)->getTrackTime(), 0, kStateTolerance);
 }
 
 TEST(SpineAnimationState, ListenerMayChangeTheStateFromItsCallback)
@@ -320,7 +320,7 @@ TEST(SpineAnimationState, ListenerMayChangeTheStateFromItsCallback)
     player.advance(0.1f);
     ASSERT_NE(player.state.getCurrent(0), nullptr);
     EXPECT_EQ(player.state.getCurrent(0)->getAnimation()->getName().str(), "raise");
-    EXPECT_NEAR(player.armRotation(), -90, kTolerance);
+    EXPECT_NEAR(player.armRotation(), -90, kStateTolerance);
 }
 
 TEST(SpineAnimationState, LongFrameOverATinyLoopFiresABoundedNumberOfPasses)

@@ -27,6 +27,9 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/Core/ZCLog.h"
 #include "Platform/Host/HostRunLoop.h"
+#include "TestFiles.h"
+
+using zptest::readFile;
 
 namespace {
 
@@ -187,7 +190,7 @@ private:
     }
 };
 
-std::size_t threadCount()
+std::size_t consoleThreadCount()
 {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
@@ -204,14 +207,6 @@ std::set<std::string> filesUnder(const std::string& root)
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
         files.insert(it->path().string());
     return files;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 class ConsoleTest : public ::testing::Test {
@@ -449,9 +444,9 @@ TEST(ConsoleCommandTest, TableEditing)
 
 TEST_F(ConsoleTest, IsIdleUntilToldToListen)
 {
-    const std::size_t before = threadCount();
+    const std::size_t before = consoleThreadCount();
     Console* another = new Console();
-    EXPECT_EQ(threadCount(), before);  // building one starts no thread
+    EXPECT_EQ(consoleThreadCount(), before);  // building one starts no thread
     EXPECT_FALSE(another->isRunning());
     EXPECT_EQ(another->getListeningPort(), 0);
     EXPECT_EQ(another->getUploadFolder(), "");
@@ -822,7 +817,7 @@ TEST_F(ConsoleTest, StopClosesTheSocketsAndJoinsTheThread)
 {
     auto client = startAndConnect();
     const int port = port_;
-    const std::size_t threadsWhileServing = threadCount();
+    const std::size_t threadsWhileServing = consoleThreadCount();
 
     // A second start while serving is refused, and the socket stays the caller's.
     const int spare = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -843,9 +838,9 @@ TEST_F(ConsoleTest, StopClosesTheSocketsAndJoinsTheThread)
     EXPECT_FALSE(console_->isRunning());
     EXPECT_EQ(console_->getListeningPort(), 0);
     const auto joined = Clock::now() + std::chrono::seconds(1);
-    while (threadCount() != threadsWhileServing - 1 && Clock::now() < joined)
+    while (consoleThreadCount() != threadsWhileServing - 1 && Clock::now() < joined)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(threadCount(), threadsWhileServing - 1);
+    EXPECT_EQ(consoleThreadCount(), threadsWhileServing - 1);
     EXPECT_TRUE(client->waitForClose());
     Client late(port);
     EXPECT_FALSE(late.connected());

@@ -29,6 +29,9 @@
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/Core/Value.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::modeOf;
 
 namespace {
 
@@ -54,13 +57,6 @@ std::string slurp(const std::string& path)
 std::set<std::string> asSet(const std::vector<std::string>& entries)
 {
     return std::set<std::string>(entries.begin(), entries.end());
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
 }
 
 // A bundle folder and a scratch folder of its own inside the test process's home; the

@@ -173,7 +173,7 @@ TEST(SchedulerTiming, EmptyCallbackFiresWithoutEffectAndStillExhausts)
 
 // -- Member-function timers -------------------------------------------------------------
 
-class Probe : public zcore::Ref {
+class ScheduledProbe : public zcore::Ref {
 public:
     void tick(float dt)
     {
@@ -187,9 +187,9 @@ public:
 TEST(SchedulerSelector, RunsMatchesAndRemovesBySelectorBesideKeyedTimers)
 {
     Scheduler scheduler;
-    Probe probe;
-    const auto tick = static_cast<ScheduleSelector>(&Probe::tick);
-    const auto tock = static_cast<ScheduleSelector>(&Probe::tock);
+    ScheduledProbe probe;
+    const auto tick = static_cast<ScheduleSelector>(&ScheduledProbe::tick);
+    const auto tock = static_cast<ScheduleSelector>(&ScheduledProbe::tock);
     int keyed = 0;
 
     scheduler.schedule(tick, &probe, 0.5f, 1, 0.0f, false);
@@ -234,10 +234,10 @@ TEST(SchedulerNullTarget, TimersOfTheNullTargetCanBeRemovedAndExhaust)
     EXPECT_EQ(ownerFired, 2);
 
     // A member-function timer of no object never fires but still runs out and goes.
-    scheduler.schedule(static_cast<ScheduleSelector>(&Probe::tock), nullptr, 0.0f, 0, 0.0f, false);
+    scheduler.schedule(static_cast<ScheduleSelector>(&ScheduledProbe::tock), nullptr, 0.0f, 0, 0.0f, false);
     scheduler.update(0.0f);
     scheduler.update(0.1f);
-    EXPECT_FALSE(scheduler.isScheduled(static_cast<ScheduleSelector>(&Probe::tock), nullptr));
+    EXPECT_FALSE(scheduler.isScheduled(static_cast<ScheduleSelector>(&ScheduledProbe::tock), nullptr));
 
     scheduler.schedule([&](float) { ++nullFired; }, nullptr, 0.0f, false, "again");
     scheduler.unscheduleAllForTarget(nullptr);

@@ -29,7 +29,7 @@ unsigned char* mallocBytes(const char* text)
     return bytes;
 }
 
-std::string contents(const Data& data)
+std::string dataText(const Data& data)
 {
     if (data.isNull()) {
         return {};
@@ -91,7 +91,7 @@ TEST(Data, CopyingGivesAnIndependentBufferAndSmallSizesStayEmpty)
     for (const Case& c : cases) {
         Data data;
         data.copy(c.bytes, c.size);
-        EXPECT_EQ(contents(data), c.expected) << c.name;
+        EXPECT_EQ(dataText(data), c.expected) << c.name;
         if (c.expected.empty()) {
             EXPECT_EQ(data.getBytes(), nullptr) << c.name;
             EXPECT_EQ(data.getSize(), 0) << c.name;
@@ -105,7 +105,7 @@ TEST(Data, CopyingGivesAnIndependentBufferAndSmallSizesStayEmpty)
     Data data;
     data.copy(source, 3);
     data.copy(source + 1, 2);
-    EXPECT_EQ(contents(data), "bc");
+    EXPECT_EQ(dataText(data), "bc");
 }
 
 TEST(Data, CopiesAndMovesKeepOwnershipStraight)
@@ -114,30 +114,30 @@ TEST(Data, CopiesAndMovesKeepOwnershipStraight)
     original.fastSet(mallocBytes("hello"), 5);
 
     Data copied(original);
-    EXPECT_EQ(contents(copied), "hello");
+    EXPECT_EQ(dataText(copied), "hello");
     EXPECT_NE(copied.getBytes(), original.getBytes());
 
     Data assigned;
     assigned.copy(reinterpret_cast<const unsigned char*>("xy"), 2);
     assigned = original;
-    EXPECT_EQ(contents(assigned), "hello");
+    EXPECT_EQ(dataText(assigned), "hello");
     EXPECT_NE(assigned.getBytes(), original.getBytes());
 
     // Self-assignment keeps the bytes (it must not free what it is about to copy).
     Data& alias = assigned;
     assigned = alias;
-    EXPECT_EQ(contents(assigned), "hello");
+    EXPECT_EQ(dataText(assigned), "hello");
 
     // Copying a part of its own buffer reads the bytes before they are freed.
     Data self;
     self.fastSet(mallocBytes("abcdef"), 6);
     self.copy(self.getBytes() + 2, 3);
-    EXPECT_EQ(contents(self), "cde");
+    EXPECT_EQ(dataText(self), "cde");
 
     unsigned char* const bytes = original.getBytes();
     Data moved(std::move(original));
     EXPECT_EQ(moved.getBytes(), bytes) << "a move takes the pointer";
-    EXPECT_EQ(contents(moved), "hello");
+    EXPECT_EQ(dataText(moved), "hello");
     EXPECT_EQ(original.getBytes(), nullptr);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
     EXPECT_EQ(original.getSize(), 0);
     EXPECT_TRUE(original.isNull());
@@ -153,7 +153,7 @@ TEST(Data, CopiesAndMovesKeepOwnershipStraight)
     EXPECT_EQ(other.getBytes(), bytes);
     EXPECT_TRUE(target.isNull());
     other.move(other);
-    EXPECT_EQ(contents(other), "hello") << "moving into itself keeps the bytes";
+    EXPECT_EQ(dataText(other), "hello") << "moving into itself keeps the bytes";
 }
 
 TEST(Data, TakeBufferHandsOverTheBytesAndLeavesItEmpty)

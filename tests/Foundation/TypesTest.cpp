@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempHome.h"
+#include "TestPaths.h"
 
 #include <clocale>
 #include <cstdio>
@@ -174,13 +174,8 @@ TEST(TypesUtils, AtofLooksAtTheFirst256Characters)
 
 TEST(TypesUtils, AtofIgnoresTheProcessLocale)
 {
-    // Build a decimal-comma locale into the test's home, so the check runs on any machine
-    // that has the locale sources (Debian's "locales" package).
-    const std::string dir = zptest::processHome().file("locale");
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
-    setenv("LOCPATH", dir.c_str(), 1);
+    // A decimal-comma locale, built with the tests from the system's locale sources.
+    setenv("LOCPATH", zptest::testLocaleDir().c_str(), 1);
 
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);

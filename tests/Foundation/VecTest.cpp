@@ -15,7 +15,7 @@ using zcore::Vec4;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kVecPi = 3.14159265358979323846f;
 constexpr float kEps = 1.1920928955078125e-7f; // 2^-23
 
 // Layout is relied on by code that reads arrays of vectors as runs of floats.
@@ -190,12 +190,12 @@ TEST(Vec2Angle, SignedAngleTable)
         float expected;
     };
     const std::vector<Case> cases = {
-        {{1, 0}, {0, 1}, kPi / 2},    // counter-clockwise is positive
-        {{0, 1}, {1, 0}, -kPi / 2},
-        {{3, 0}, {0, 5}, kPi / 2},    // lengths do not matter
-        {{1, 1}, {-1, 1}, kPi / 2},
-        {{1, 0}, {-1, 1}, 3 * kPi / 4},
-        {{1, 0}, {1, -1}, -kPi / 4},
+        {{1, 0}, {0, 1}, kVecPi / 2},    // counter-clockwise is positive
+        {{0, 1}, {1, 0}, -kVecPi / 2},
+        {{3, 0}, {0, 5}, kVecPi / 2},    // lengths do not matter
+        {{1, 1}, {-1, 1}, kVecPi / 2},
+        {{1, 0}, {-1, 1}, 3 * kVecPi / 4},
+        {{1, 0}, {1, -1}, -kVecPi / 4},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(c.from.getAngle(c.to), c.expected, 1e-6f) << c.from.x << "," << c.from.y << " -> " << c.to.x
@@ -212,7 +212,7 @@ TEST(Vec2Angle, SignedAngleTable)
         const float a = p.first.getAngle(p.second);
         EXPECT_TRUE(sameBits(a, 0.0f)) << a;
     }
-    EXPECT_NEAR(std::fabs(Vec2(1, 0).getAngle(Vec2(-1, 0))), kPi, 1e-6f);
+    EXPECT_NEAR(std::fabs(Vec2(1, 0).getAngle(Vec2(-1, 0))), kVecPi, 1e-6f);
 }
 
 TEST(VecAngle, UnsignedAngleTableAcrossTypes)
@@ -224,21 +224,21 @@ TEST(VecAngle, UnsignedAngleTableAcrossTypes)
     };
     // The w of these is 0, so Vec2/Vec3/Vec4 must agree.
     const std::vector<Case> cases = {
-        {{0, 0, 0, 0}, {0, 0, 0, 0}, kPi / 2}, // the bias keeps atan2 defined
-        {{1, 0, 0, 0}, {-1, 0, 0, 0}, kPi},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, kVecPi / 2}, // the bias keeps atan2 defined
+        {{1, 0, 0, 0}, {-1, 0, 0, 0}, kVecPi},
         {{1, 0, 0, 0}, {1, 0, 0, 0}, 0},
-        {{1, 0, 0, 0}, {0, -1, 0, 0}, kPi / 2}, // unsigned
-        {{2, 0, 0, 0}, {1, 1, 0, 0}, kPi / 4},
+        {{1, 0, 0, 0}, {0, -1, 0, 0}, kVecPi / 2}, // unsigned
+        {{2, 0, 0, 0}, {1, 1, 0, 0}, kVecPi / 4},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(Vec2::angle(Vec2(c.a.x, c.a.y), Vec2(c.b.x, c.b.y)), c.expected, 1e-6f);
         EXPECT_NEAR(Vec3::angle(Vec3(c.a.x, c.a.y, c.a.z), Vec3(c.b.x, c.b.y, c.b.z)), c.expected, 1e-6f);
         EXPECT_NEAR(Vec4::angle(c.a, c.b), c.expected, 1e-6f);
     }
-    EXPECT_NEAR(Vec3::angle(Vec3(0, 0, 1), Vec3(0, 1, 1)), kPi / 4, 1e-6f);
+    EXPECT_NEAR(Vec3::angle(Vec3(0, 0, 1), Vec3(0, 1, 1)), kVecPi / 4, 1e-6f);
     // Vec4's angle is that between quaternion-like 4-vectors: w takes part in the dot product.
-    EXPECT_NEAR(Vec4::angle(Vec4(0, 0, 0, 1), Vec4(0, 0, 1, 1)), kPi / 4, 1e-6f);
-    EXPECT_NEAR(Vec4::angle(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0)), kPi / 2, 1e-6f);
+    EXPECT_NEAR(Vec4::angle(Vec4(0, 0, 0, 1), Vec4(0, 0, 1, 1)), kVecPi / 4, 1e-6f);
+    EXPECT_NEAR(Vec4::angle(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0)), kVecPi / 2, 1e-6f);
 }
 
 TEST(Vec2Rotate, AboutOriginAndAboutPivot)
@@ -250,10 +250,10 @@ TEST(Vec2Rotate, AboutOriginAndAboutPivot)
         Vec2 expected;
     };
     const std::vector<Case> cases = {
-        {{1, 0}, {0, 0}, kPi / 2, {0, 1}},
-        {{0, 1}, {0, 0}, kPi / 2, {-1, 0}},
-        {{2, 1}, {1, 1}, kPi, {0, 1}},
-        {{1, 2}, {1, 1}, -kPi / 2, {2, 1}},
+        {{1, 0}, {0, 0}, kVecPi / 2, {0, 1}},
+        {{0, 1}, {0, 0}, kVecPi / 2, {-1, 0}},
+        {{2, 1}, {1, 1}, kVecPi, {0, 1}},
+        {{1, 2}, {1, 1}, -kVecPi / 2, {2, 1}},
         {{5, 5}, {5, 5}, 1.0f, {5, 5}},
         {{3, 4}, {0, 0}, 0.0f, {3, 4}},
     };

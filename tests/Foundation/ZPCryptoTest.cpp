@@ -23,7 +23,7 @@
 
 namespace {
 
-const unsigned char* bytesOf(const std::string& text)
+const unsigned char* rawBytesOf(const std::string& text)
 {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
@@ -51,7 +51,7 @@ std::string engineSHA1(const std::string& message)
 {
     zpcrypto::SHA1_CTX context;
     zpcrypto::SHA1_Init(&context);
-    zpcrypto::SHA1_Update(&context, bytesOf(message), message.size());
+    zpcrypto::SHA1_Update(&context, rawBytesOf(message), message.size());
     unsigned char digest[20];
     zpcrypto::SHA1_Final(digest, &context);
     return std::string(reinterpret_cast<const char*>(digest), sizeof(digest));
@@ -61,7 +61,7 @@ std::string opensslHMAC(const std::string& key, const std::string& data)
 {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), bytesOf(data), data.size(), mac, &length);
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), rawBytesOf(data), data.size(), mac, &length);
     return hex(mac, length);
 }
 
@@ -77,7 +77,7 @@ std::string referenceHMAC(std::string key, const std::string& data)
         inner[i] = static_cast<char>(key[i] ^ 0x36);
         outer[i] = static_cast<char>(key[i] ^ 0x5c);
     }
-    return hex(bytesOf(engineSHA1(outer + engineSHA1(inner + data))), 20);
+    return hex(rawBytesOf(engineSHA1(outer + engineSHA1(inner + data))), 20);
 }
 
 std::string patterned(std::size_t length, unsigned seed)
@@ -263,7 +263,7 @@ TEST(ZPCryptoTest, HMACWritesOnlyTheRoomGiven)
         unsigned char out[40];
         std::memset(out, 0xee, sizeof(out));
         std::size_t length = room;
-        zpcrypto::hmac_sha1(bytesOf(key), key.size(), bytesOf(data), data.size(), out, &length);
+        zpcrypto::hmac_sha1(rawBytesOf(key), key.size(), rawBytesOf(data), data.size(), out, &length);
         const std::size_t written = std::min<std::size_t>(room, 20);
         EXPECT_EQ(length, written);
         EXPECT_EQ(hex(out, written), full.substr(0, 2 * written));
@@ -272,9 +272,9 @@ TEST(ZPCryptoTest, HMACWritesOnlyTheRoomGiven)
     }
 
     std::size_t length = 20;
-    zpcrypto::hmac_sha1(bytesOf(key), key.size(), bytesOf(data), data.size(), nullptr, &length);
+    zpcrypto::hmac_sha1(rawBytesOf(key), key.size(), rawBytesOf(data), data.size(), nullptr, &length);
     EXPECT_EQ(length, 0u) << "no buffer, no bytes";
-    zpcrypto::hmac_sha1(bytesOf(key), key.size(), bytesOf(data), data.size(), nullptr, nullptr);
+    zpcrypto::hmac_sha1(rawBytesOf(key), key.size(), rawBytesOf(data), data.size(), nullptr, nullptr);
 }
 
 // ---- SHA-1 -------------------------------------------------------------------
@@ -292,7 +292,7 @@ TEST(ZPCryptoTest, SHA1MatchesFIPSVectors)
     };
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.message);
-        EXPECT_EQ(hex(bytesOf(engineSHA1(v.message)), 20), v.digest);
+        EXPECT_EQ(hex(rawBytesOf(engineSHA1(v.message)), 20), v.digest);
     }
 
     // A million 'a', fed in pieces that never line up with the blocks.
@@ -302,7 +302,7 @@ TEST(ZPCryptoTest, SHA1MatchesFIPSVectors)
     std::size_t left = 1000000;
     while (left != 0) {
         const std::size_t length = std::min(left, piece.size());
-        zpcrypto::SHA1_Update(&context, bytesOf(piece), length);
+        zpcrypto::SHA1_Update(&context, rawBytesOf(piece), length);
         left -= length;
     }
     unsigned char digest[20];
@@ -316,7 +316,7 @@ TEST(ZPCryptoTest, SHA1ContextRules)
     zpcrypto::SHA1_CTX context;
     zpcrypto::SHA1_Init(&context);
     const std::string message = patterned(100, 1);
-    zpcrypto::SHA1_Update(&context, bytesOf(message), message.size());
+    zpcrypto::SHA1_Update(&context, rawBytesOf(message), message.size());
     EXPECT_EQ(context.count[0], 800u);
     EXPECT_EQ(context.count[1], 0u);
 
@@ -346,7 +346,7 @@ TEST(ZPCryptoTest, SHA1AgreesWithOpenSSLInTheSameProgram)
         const std::string message = patterned(length, 5);
 
         unsigned char oneShot[SHA_DIGEST_LENGTH];
-        SHA1(bytesOf(message), message.size(), oneShot);
+        SHA1(rawBytesOf(message), message.size(), oneShot);
 
         unsigned char evp[EVP_MAX_MD_SIZE];
         unsigned int evpLength = 0;

@@ -8,16 +8,11 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostServices.h"
+#include "TestFiles.h"
+
+using zptest::capturedStdout;
 
 namespace {
-
-template <typename Fn>
-std::string capturedStdout(Fn&& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
 
 TEST(ZPMessagesLog, WritesTheTextVerbatimWithOneLineFeed)
 {

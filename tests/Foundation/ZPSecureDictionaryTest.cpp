@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +22,12 @@
 
 #include "Foundation/ZPSecureDictionary.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "TestFiles.h"
+#include "TextShape.h"
+
+using zptest::modeOf;
+using zptest::readFile;
+using zptest::writeFile;
 
 namespace {
 
@@ -31,25 +36,6 @@ using nlohmann::json;
 std::string pathOf(const std::string& key)
 {
     return ZPFileManager::getBackedUpStoragePathForFile(key + "-SecureDict.json");
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
 }
 
 // The storage folder is fixed for the process, so each test works under its own keys.
@@ -84,7 +70,6 @@ TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
         json(nullptr),
         json::object(),
     };
-    const std::regex fileForm(R"re(\{"Checksum":"[0-9a-f]{32}","Data":"(.*)"\})re");
     for (const json& value : values) {
         SCOPED_TRACE(value.dump());
         // Saving the same key again leaves only the newer value.
@@ -92,8 +77,7 @@ TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), value);
 
         const std::string text = readFile(path);
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(text, match, fileForm)) << text;
+        EXPECT_TRUE(zptest::matchesShape(text, R"({"Checksum":"{hex:32}","Data":"{any}"})")) << text;
         // Data is the compact JSON text of the value, held as a JSON string.
         EXPECT_EQ(json::parse(text)["Data"], value.dump());
         EXPECT_EQ(modeOf(path), 0600u);

@@ -15,16 +15,13 @@
 #include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::writeFile;
 
 using nlohmann::json;
 
 namespace {
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // The value of "v" in a one-line mapping.
 json valueOf(const std::string& yamlValue)

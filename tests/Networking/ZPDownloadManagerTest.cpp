@@ -18,19 +18,14 @@
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "TestHttpsServer.h"
+#include "TestFiles.h"
+
+using zptest::readFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every file name in the folder, recursively, relative to it.
 std::set<std::string> filesBelow(const fs::path& folder)

@@ -15,6 +15,9 @@
 #include "TempHome.h"
 #include "TestHttpsServer.h"
 #include "Networking/ZPNetworkThread.h"
+#include "TestFiles.h"
+
+using zptest::readFile;
 
 namespace {
 
@@ -61,13 +64,6 @@ int closedPort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Files in the folder whose names start with the prefix (left-over temporary files).

@@ -17,7 +17,7 @@ using nlohmann::json;
 namespace {
 
 // What reached the callbacks of one command.
-struct CallbackLog {
+struct CommandCallbackLog {
     std::vector<json> successes;
     std::vector<std::pair<json, std::string>> failures;
 
@@ -56,7 +56,7 @@ TEST(ZPServerCommand, EachEngineCommandReachesTheQueueWithItsWireNameBodyAndOwnC
     for (const EngineCommandCase& c : cases) {
         SCOPED_TRACE(c.label);
         zptest::FakeCommandQueue queue;
-        CallbackLog log;
+        CommandCallbackLog log;
         c.send(log.success(), log.failure());
 
         ASSERT_EQ(queue.commands.size(), 1u);
@@ -95,7 +95,7 @@ TEST(ZPServerCommand, DeleteUserQueuesOnlyForTheExactConfirmation)
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.text + "]");
         zptest::FakeCommandQueue queue;
-        CallbackLog log;
+        CommandCallbackLog log;
         ZPServerCommand::deleteUser(c.text, log.success(), log.failure());
         EXPECT_EQ(queue.commandNames(), c.queued ? std::vector<std::string>{"DeleteMe"} : std::vector<std::string>{});
         // A refused text answers nobody: neither callback runs.
@@ -108,7 +108,7 @@ TEST(ZPServerCommand, RefusedDeleteNeverReachesTheQueueHook)
 {
     // With no queue installed a read of the hook throws; the refusal must come first.
     ZPProductCommandQueueBase::setSharedManager(nullptr);
-    CallbackLog log;
+    CommandCallbackLog log;
     EXPECT_NO_THROW(ZPServerCommand::deleteUser("Delete Forever", log.success(), log.failure()));
     EXPECT_TRUE(log.failures.empty());
 }
@@ -117,7 +117,7 @@ TEST(ZPServerCommandObject, CreateCopiesTheParametersKeepsTheCallbacksAndQueuesN
 {
     zptest::FakeCommandQueue queue;
     json parameters = {{"a", 1}, {"list", {1, 2}}};
-    CallbackLog log;
+    CommandCallbackLog log;
     const auto command =
         ZPServerCommandObject::createServerCommand("DoThing", parameters, log.success(), log.failure());
 

@@ -110,14 +110,7 @@ inline std::string nestedYAML(int depth)
     return "a: " + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
 }
 
-template <typename Fn>
-std::string capturedStdout(Fn&& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
-
+using zptest::capturedStdout;
 using zptest::countOf;
 
 // The base test of the package tests: the fixture bundle, a fixed device, an empty store.

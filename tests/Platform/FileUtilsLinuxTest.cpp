@@ -13,6 +13,9 @@
 #include "Foundation/Core/Value.h"
 #include "Platform/Host/FileUtilsLinux.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::modeOf;
 
 namespace {
 
@@ -26,13 +29,6 @@ void put(const std::string& path, const std::string& content)
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
 }
 
 class FileUtilsLinuxTest : public ::testing::Test {

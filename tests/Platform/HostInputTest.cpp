@@ -112,7 +112,7 @@ private:
     }
 };
 
-class FakeBridge : public ZPKeyboardBridge {
+class StopCountingBridge : public ZPKeyboardBridge {
 public:
     void stopEdit() override { ++stops; }
     int stops = 0;
@@ -242,7 +242,7 @@ protected:
     }
 
     zcore::AutoreleasePool pool;
-    FakeBridge bridge;
+    StopCountingBridge bridge;
     FakeNode node;
     ZCEAGLView* view = nullptr;
     RecordingGLView* glview = nullptr;

@@ -24,24 +24,15 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostServices.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::modeOf;
+using zptest::readFile;
 
 namespace {
 
 using zhost::HostKeychain;
 using zhost::IKeychain;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 // ---------------------------------------------------------------------------------------
 // Both backends behave alike.

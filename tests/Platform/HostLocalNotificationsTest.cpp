@@ -19,6 +19,9 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/ZPPlatform.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::readFile;
 
 namespace {
 
@@ -27,12 +30,6 @@ using zhost::LocalNotification;
 using zhost::ScheduleResult;
 
 constexpr double kNow = 1'780'000'000.0;  // a fixed wall time, seconds since the epoch
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> identifiers(const std::vector<LocalNotification>& list)
 {

@@ -15,18 +15,15 @@
 
 #include "Platform/Host/HostPaths.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::freshFolder;
+using zptest::modeOf;
 
 namespace {
 
 namespace fs = std::filesystem;
 using zhost::HostPaths;
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
 
 // Sets or clears the variables that decide the folders, and puts them back afterwards.
 class Environment {
@@ -60,14 +57,6 @@ private:
                                              "KALOVEX_BUNDLE"};
     std::map<std::string, std::optional<std::string>> saved_;
 };
-
-std::string freshFolder(const std::string& name)
-{
-    static int counter = 0;
-    const std::string path = zptest::processHome().file(name + "-" + std::to_string(++counter));
-    fs::create_directories(path);
-    return path;
-}
 
 TEST(HostPaths, HomeTakesKalovexHomeThenXdgDataHomeThenTheUsersHome)
 {

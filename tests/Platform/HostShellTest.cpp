@@ -21,31 +21,16 @@
 #include "Platform/Host/HostShell.h"
 #include "Platform/ZPPlatform.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+
+using zptest::freshFolder;
+using zptest::readFile;
+using zptest::writeFile;
 
 namespace {
 
 using zhost::HostShell;
 using zhost::UrlRoute;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// A fresh folder of its own below the process home.
-std::string freshFolder(const std::string& name)
-{
-    std::string pattern = zptest::processHome().file(name + "-XXXXXX");
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
 
 std::vector<std::string> filesIn(const std::string& folder)
 {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Platform/GLViewImpl.h"
 #include "Platform/ZCEAGLView.h"
 #include "Platform/ZCES2Renderer.h"
+#include "TextShape.h"
 
 using zcore::Director;
 using zcore::GLViewImpl;
@@ -31,7 +31,7 @@ namespace {
 
 using Rgba = std::array<uint8_t, 4>;
 
-struct SeenTouch {
+struct ViewSeenTouch {
     int id;
     float x;
     float y;
@@ -59,12 +59,12 @@ public:
 
     int frames = 0;
     Rgba clear{255, 0, 0, 255};
-    std::vector<std::pair<std::string, std::vector<SeenTouch>>> events;
+    std::vector<std::pair<std::string, std::vector<ViewSeenTouch>>> events;
 
 private:
     void record(const char* kind, const std::vector<Touch*>& touches)
     {
-        std::vector<SeenTouch> seen;
+        std::vector<ViewSeenTouch> seen;
         for (Touch* t : touches) {
             seen.push_back({t->getID(), t->getLocation().x, t->getLocation().y, t->getCurrentForce(), t->getMaxForce()});
         }
@@ -305,7 +305,7 @@ TEST_F(EAGLViewTest, PendingGLErrorsArePrintedWithTheirPlace)
     testing::internal::CaptureStdout();
     view->layoutSubviews();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_search(out, std::regex("^OpenGL error 0x0500 in -\\[ZCES2Renderer resizeFromLayer:\\] [0-9]+\n")))
+    EXPECT_TRUE(zptest::matchesShape(out, "OpenGL error 0x0500 in -[ZCES2Renderer resizeFromLayer:] {digits}\n{any}"))
         << out;
     EXPECT_EQ(out.find("OpenGL error", 1), std::string::npos) << "one error, printed once: " << out;
     EXPECT_EQ(app->frames, 1) << "the error is otherwise ignored";
@@ -456,7 +456,7 @@ TEST(ZCES2Renderer, PixelFormatsSamplesAndDescription)
     renderer->backingSize(w, h);
     EXPECT_EQ(w, 12);
     EXPECT_EQ(h, 7);
-    EXPECT_TRUE(std::regex_match(renderer->description(), std::regex("<ZCES2Renderer = [0-9A-F]{8,} \\| size = 12x7>")))
+    EXPECT_TRUE(zptest::matchesShape(renderer->description(), "<ZCES2Renderer = {HEX:8+} | size = 12x7>"))
         << renderer->description();
     EXPECT_EQ(renderer->samplesToUse(), 0u);
     EXPECT_EQ(renderer->msaaFramebuffer(), 0u);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -32,35 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Real locales built from the system's locale sources once per build tree (localedef takes
-// seconds), then shared by every test process through LOCPATH.
-std::string testLocaleDir()
-{
-    static const std::string dir = [] {
-        const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "test-locales";
-        fs::create_directories(folder);
-        // One test process builds; the others wait for it and then find the locales there.
-        const int lock = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        EXPECT_GE(lock, 0);
-        if (lock >= 0)
-            ::flock(lock, LOCK_EX);
-        std::string command;
-        for (const std::string name : {"de_DE", "en_US"}) {
-            if (!fs::exists(folder / (name + ".UTF-8") / "LC_MONETARY"))
-                command += "localedef -i " + name + " -f UTF-8 '" + (folder / (name + ".UTF-8")).string() + "' & ";
-        }
-        // Built side by side: each takes a couple of seconds.
-        if (!command.empty())
-            std::system(("(" + command + "wait) >/dev/null 2>&1").c_str());
-        if (lock >= 0)
-            ::close(lock);
-        for (const std::string name : {"de_DE", "en_US"})
-            EXPECT_TRUE(fs::exists(folder / (name + ".UTF-8") / "LC_MONETARY")) << "localedef failed for " << name;
-        return folder.string();
-    }();
-    return dir;
-}
-
 // The test locales (and, when given, the user's locale) for the life of the object. glibc
 // leaks a little of every locale lookup made under LOCPATH, so the leak check looks away
 // meanwhile; without LOCPATH, as the program runs, nothing leaks.
@@ -71,7 +40,7 @@ public:
 #ifdef __SANITIZE_ADDRESS__
         __lsan_disable();
 #endif
-        setenv("LOCPATH", testLocaleDir().c_str(), 1);
+        setenv("LOCPATH", zptest::testLocaleDir().c_str(), 1);
         if (userLocale.empty())
             return;
         if (const char* was = std::getenv("LC_ALL"))

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,21 +24,13 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/ZPPlatform.h"
 #include "TempHome.h"
+#include "TestFiles.h"
+#include "TextShape.h"
+
+using zptest::freshFolder;
+using zptest::readFile;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string freshFolder(const std::string& name)
-{
-    std::string pattern = zptest::processHome().file(name + "-XXXXXX");
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
 
 // ---------------------------------------------------------------------------------------
 // Device limits
@@ -237,11 +228,10 @@ TEST(ZPPlatformPaths, LoadYAMLFileRaisesForAMissingFile)
 
 TEST(ZPPlatformServices, GeneratedUUIDsAreCanonicalAndDistinct)
 {
-    const std::regex canonical("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         const std::string uuid = ZPPlatform::generateUUID();
-        EXPECT_TRUE(std::regex_match(uuid, canonical)) << uuid;
+        EXPECT_TRUE(zptest::matchesShape(uuid, "{hex:8}-{hex:4}-{hex:4}-{hex:4}-{hex:12}")) << uuid;
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 200u);

@@ -8,7 +8,7 @@
 // Each test runs in its own process, so each one makes the product manager afresh.
 namespace {
 
-const std::string kOutOfOrder = "Out of order init for manager. Crash is likely";
+const std::string kManagerOutOfOrder = "Out of order init for manager. Crash is likely";
 
 struct NamedMember {
     std::string ZPProductManager::*engineDefault;
@@ -36,7 +36,7 @@ TEST(ZPProductManager, MadeAfterTheFactoryHookBothGroupsStartAtTheEngineDefaults
     factory.install();
     testing::internal::CaptureStdout();
     ZPProductManager* manager = ZPProductManager::sharedManager();
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find(kOutOfOrder), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(kManagerOutOfOrder), std::string::npos);
 
     EXPECT_EQ(manager, ZPProductManager::sharedManager());
     for (const NamedMember& member : kNames) {
@@ -71,7 +71,7 @@ TEST(ZPProductManager, MadeBeforeTheFactoryHookItReportsAndHoldsNullWithoutFaili
     ZPProductManager* manager = nullptr;
     EXPECT_NO_THROW(manager = ZPProductManager::sharedManager());
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find(kOutOfOrder), std::string::npos) << output;
+    EXPECT_NE(output.find(kManagerOutOfOrder), std::string::npos) << output;
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->productNodeFactory, nullptr);
     EXPECT_EQ(manager->name, "Zephrinvale Base");

@@ -10,6 +10,9 @@
 #include "Rendering/ZPFont.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "TextCount.h"
+#include "TestFiles.h"
+
+using zptest::capturedStdout;
 
 namespace {
 
@@ -25,14 +28,6 @@ json entry(const json& id, int x = 0, int advance = 5)
 json fontWith(const json& chars)
 {
     return {{"font", {{"common", {{"_scaleW", "64"}, {"_scaleH", "64"}}}, {"chars", {{"char", chars}}}}}};
-}
-
-template <typename Fn>
-std::string capturedStdout(Fn&& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
 }
 
 TEST(FontData, UnusableFilesAreRefusedAsAWhole)

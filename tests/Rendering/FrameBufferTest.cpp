@@ -27,7 +27,7 @@ GLint texParameter(GLuint texture, GLenum what)
     return value;
 }
 
-GLint integer(GLenum what)
+GLint frameInteger(GLenum what)
 {
     GLint value = -1;
     glGetIntegerv(what, &value);
@@ -138,7 +138,7 @@ TEST_F(FrameBufferTest, NewFrameBufferIsCompleteAndBound)
         ASSERT_NE(buffer, nullptr);
         EXPECT_FALSE(buffer->isExternal);
         EXPECT_EQ(buffer->retainCount, 1);
-        EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(buffer->framebufferName));
+        EXPECT_EQ(frameInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(buffer->framebufferName));
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         EXPECT_EQ(manager->getCurrentFramebufferName(), "Front");
         const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
@@ -223,7 +223,7 @@ TEST_F(FrameBufferTest, RawReadBackRestoresBindingAndViewport)
         EXPECT_EQ(manager->getRawTextureDataWithTextureFile(texture, false).size(), 20u * 10u * 4u);
         EXPECT_GE(flushes, 1);
         EXPECT_EQ(manager->getCurrentFramebufferName(), c.bound);
-        EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(manager->getFrameBuffer(c.bound)->framebufferName));
+        EXPECT_EQ(frameInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(manager->getFrameBuffer(c.bound)->framebufferName));
         EXPECT_EQ(viewport(), c.viewport);
     }
 
@@ -231,7 +231,7 @@ TEST_F(FrameBufferTest, RawReadBackRestoresBindingAndViewport)
     auto empty = std::make_shared<ZPTextureFile>(0u, "none.png", 4, 4);
     EXPECT_TRUE(manager->getRawTextureDataWithTextureFile(empty, false).empty());
     EXPECT_TRUE(manager->getRawTextureDataWithTextureFile(nullptr, true).empty());
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(frameInteger(GL_FRAMEBUFFER_BINDING), 0);
 }
 
 // A set of frame buffers named by a prefix and the shader's postfixes becomes a texture group.
@@ -342,10 +342,10 @@ TEST_F(FrameBufferTest, FrameBufferTextureBindsToTheSamplersUnit)
     manager->bindFrameBufferTexture("Graph", "NormalMap");
     EXPECT_GE(flushes, 1);
     glActiveTexture(GL_TEXTURE1);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), texture);
+    EXPECT_EQ(frameInteger(GL_TEXTURE_BINDING_2D), texture);
 
     glBindTexture(GL_TEXTURE_2D, 0);
     manager->bindFrameBufferTexture("NoSuchBuffer", "NormalMap");
     glActiveTexture(GL_TEXTURE1);
-    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(frameInteger(GL_TEXTURE_BINDING_2D), 0);
 }

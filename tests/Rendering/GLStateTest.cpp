@@ -46,14 +46,14 @@ std::vector<ColoredVertex> coloredQuad(uint8_t r, uint8_t g, uint8_t b)
             {0, 0, -1, -1, 0, r, g, b, 255}};
 }
 
-GLint integer(GLenum what)
+GLint stateInteger(GLenum what)
 {
     GLint value = 0;
     glGetIntegerv(what, &value);
     return value;
 }
 
-std::vector<GLint> integers(GLenum what, int count)
+std::vector<GLint> stateIntegers(GLenum what, int count)
 {
     std::vector<GLint> values(static_cast<size_t>(count), -7);
     glGetIntegerv(what, values.data());
@@ -125,7 +125,7 @@ TEST_F(GLStateTest, StartStateResetsWhatTheLastFrameLeft)
     manager->setStartThreadState();
 
     EXPECT_GE(flushes, 1);
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(stateInteger(GL_FRAMEBUFFER_BINDING), 0);
     EXPECT_EQ(manager->getCurrentFramebufferName(), "Front");
     EXPECT_EQ(manager->getCurrentShader(), "");
     EXPECT_FALSE(manager->isClipping());
@@ -133,11 +133,11 @@ TEST_F(GLStateTest, StartStateResetsWhatTheLastFrameLeft)
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
-    EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(integer(GL_BLEND_SRC_ALPHA), GL_ONE);
-    EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{3, 2, w, h}));
+    EXPECT_EQ(stateInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(stateInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(stateInteger(GL_BLEND_SRC_ALPHA), GL_ONE);
+    EXPECT_EQ(stateInteger(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(stateIntegers(GL_VIEWPORT, 4), (std::vector<GLint>{3, 2, w, h}));
     EXPECT_TRUE(manager->getProjectionMatrix().isIdentity());
     EXPECT_EQ(manager->getCameraPosition(), Vec3(0, 0, -2));
     for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}})
@@ -232,7 +232,7 @@ TEST_F(GLStateTest, BindingSetsTheLayoutForTheProgramsAttributes)
         disableAllAttributes();
         manager->bindVertexData(name);
         EXPECT_EQ(manager->getCurrentVertexData(), name);
-        EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(bufferOf(name)));
+        EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(bufferOf(name)));
         for (const Expected& e : c.attributes) {
             SCOPED_TRACE(e.location);
             ASSERT_EQ(attrib(e.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0, e.enabled);
@@ -260,12 +260,12 @@ TEST_F(GLStateTest, BindingTheBoundObjectAgainDoesNothing)
     manager->bindVertexData("Quad");
     EXPECT_EQ(flushes, 1);
     const GLint buffer = static_cast<GLint>(bufferOf("Quad"));
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), buffer);
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), buffer);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);  // behind the manager's back
     manager->bindVertexData("Quad");
     EXPECT_EQ(flushes, 1);
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), 0);
 
     manager->unbindVertexData();
     EXPECT_EQ(manager->getCurrentVertexData(), "Quad");
@@ -274,14 +274,14 @@ TEST_F(GLStateTest, BindingTheBoundObjectAgainDoesNothing)
     manager->bindVertexArrayWithData(sprites.data());
     EXPECT_EQ(manager->getCurrentVertexData(), "");
     manager->bindVertexData("Quad");
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), buffer);
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), buffer);
 
     // A retain of the bound name forgets the memo, so the next bind is issued in full.
     manager->retainVertexData(quad.data(), "Quad", 4, true);
     EXPECT_EQ(manager->getCurrentVertexData(), "");
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     manager->bindVertexData("Quad");
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), buffer);
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), buffer);
 
     // Nothing bound and nothing asked for: no flush, no message.
     manager->bindVertexArrayWithData(sprites.data());
@@ -309,7 +309,7 @@ TEST_F(GLStateTest, SpriteVertexArrayDrawsFromClientMemory)
     flushes = 0;
     manager->bindVertexArrayWithData(sprites.data());
     EXPECT_EQ(flushes, 1);
-    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), 0);
     const auto* base = reinterpret_cast<const unsigned char*>(sprites.data());
     const std::vector<std::pair<GLuint, size_t>> offsets = {{0, 0}, {1, 8}, {2, 20}, {3, 24}};
     for (auto [location, offset] : offsets) {
@@ -434,7 +434,7 @@ TEST_F(GLClippingTest, ScissorBoxFollowsTheViewportOffset)
     manager->setClippingFor(Rect(10.5f, 20, 30, 40));
     EXPECT_TRUE(manager->isClipping());
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_EQ(integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{110, 20, 30, 40}));
+    EXPECT_EQ(stateIntegers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{110, 20, 30, 40}));
 
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -487,13 +487,13 @@ TEST_F(GLClippingTest, ClippingChangesOnlyWhenTheRectangleDoes)
         EXPECT_EQ(manager->isClipping(), c.clippingAfter);
         if (!c.changes) {
             EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, !c.clippingBefore);
-            EXPECT_EQ(integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{7, 7, 7, 7}));
+            EXPECT_EQ(stateIntegers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{7, 7, 7, 7}));
             continue;
         }
         EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, c.clippingAfter);
         EXPECT_TRUE(manager->getClippingRect().equals(c.clippingAfter ? c.rect : Rect::ZERO));
         if (c.clippingAfter) {
-            EXPECT_EQ(integers(GL_SCISSOR_BOX, 4),
+            EXPECT_EQ(stateIntegers(GL_SCISSOR_BOX, 4),
                       (std::vector<GLint>{static_cast<GLint>(c.rect.origin.x), static_cast<GLint>(c.rect.origin.y),
                                           static_cast<GLint>(c.rect.size.width),
                                           static_cast<GLint>(c.rect.size.height)}));
@@ -563,7 +563,7 @@ TEST_F(GLStateTest, ScreenSizeIsCachedOnceAndViewportFollowsHardware)
     flushes = 0;
     manager->setFullScreenViewport();
     EXPECT_EQ(flushes, 0);
-    EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{-12, 7, 100, 50}));
+    EXPECT_EQ(stateIntegers(GL_VIEWPORT, 4), (std::vector<GLint>{-12, 7, 100, 50}));
 
     zcore::Size seenByOtherKind;
     std::string otherFrameBuffer;
@@ -597,14 +597,14 @@ TEST_F(GLStateTest, BindFrameBufferByName)
     glViewport(1, 2, 3, 4);
     manager->bindFrameBuffer("Target");
     const GLint target = static_cast<GLint>(manager->getFrameBuffer("Target")->framebufferName);
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), target);
+    EXPECT_EQ(stateInteger(GL_FRAMEBUFFER_BINDING), target);
     EXPECT_EQ(manager->getCurrentFramebufferName(), "Target");
-    EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
+    EXPECT_EQ(stateIntegers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
 
     flushes = 0;
     manager->bindFrameBuffer("Missing");
     EXPECT_EQ(flushes, 1);
-    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), target);
+    EXPECT_EQ(stateInteger(GL_FRAMEBUFFER_BINDING), target);
     EXPECT_EQ(manager->getCurrentFramebufferName(), "Target");
 }
 

@@ -180,7 +180,7 @@ std::vector<DecodeCase> decodeCases()
     return cases;
 }
 
-std::string writeFile(const std::string& path, const std::string& bytes)
+std::string writePngBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -232,17 +232,17 @@ TEST(PNGDecode, FileFailuresGiveTheirCodesAndWriteNothing)
     };
     const std::vector<Case> cases = {
         {"missing file", home.file("missing.png"), kPNGDefaultMaxDimension, ZPPNGNoData},
-        {"empty file", writeFile(home.file("empty.png"), ""), kPNGDefaultMaxDimension, ZPPNGNoData},
-        {"shorter than a signature", writeFile(home.file("short.png"), good.substr(0, 7)), kPNGDefaultMaxDimension,
+        {"empty file", writePngBytes(home.file("empty.png"), ""), kPNGDefaultMaxDimension, ZPPNGNoData},
+        {"shorter than a signature", writePngBytes(home.file("short.png"), good.substr(0, 7)), kPNGDefaultMaxDimension,
          ZPPNGDecodeError},
-        {"not a PNG", writeFile(home.file("text.png"), "GIF89a, or anything else"), kPNGDefaultMaxDimension,
+        {"not a PNG", writePngBytes(home.file("text.png"), "GIF89a, or anything else"), kPNGDefaultMaxDimension,
          ZPPNGDecodeError},
-        {"truncated", writeFile(home.file("truncated.png"), good.substr(0, good.size() / 2)),
+        {"truncated", writePngBytes(home.file("truncated.png"), good.substr(0, good.size() / 2)),
          kPNGDefaultMaxDimension, ZPPNGDecodeError},
-        {"bad checksum", writeFile(home.file("crc.png"), badChecksum), kPNGDefaultMaxDimension, ZPPNGDecodeError},
-        {"wider than the limit", writeFile(home.file("wide.png"), encode(wide)), kPNGDefaultMaxDimension,
+        {"bad checksum", writePngBytes(home.file("crc.png"), badChecksum), kPNGDefaultMaxDimension, ZPPNGDecodeError},
+        {"wider than the limit", writePngBytes(home.file("wide.png"), encode(wide)), kPNGDefaultMaxDimension,
          ZPPNGNoMemory},
-        {"above a small limit", writeFile(home.file("good.png"), good), 7, ZPPNGNoMemory},
+        {"above a small limit", writePngBytes(home.file("good.png"), good), 7, ZPPNGNoMemory},
         {"at the limit", home.file("good.png"), 8, ZPPNGSuccess},
     };
     for (const Case& c : cases) {

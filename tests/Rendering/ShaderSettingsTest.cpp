@@ -44,7 +44,7 @@ void setStandardUniform(ZPOpenGLManager* manager, const char* name, std::vector<
         glUniform4fv(location, 1, values.data());
 }
 
-void expectFloats(const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
+void expectSettingFloats(const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < actual.size(); ++i)
@@ -95,9 +95,9 @@ TEST_F(ShaderSettingsTest, UniformsAtLoadAndEveryFrame)
         manager->useShader("Basic");
         settings->onClusterLoaded();
         EXPECT_EQ(manager->getCurrentShader(), "Standard");
-        expectFloats(standardUniform(manager, "channelIntensities", 3), c.channels, "channels at load");
-        expectFloats(standardUniform(manager, "shine", 1), {c.shine}, "shine at load");
-        expectFloats(standardUniform(manager, "colorChange", 4), {1, 1, 1, 1}, "colour change at load");
+        expectSettingFloats(standardUniform(manager, "channelIntensities", 3), c.channels, "channels at load");
+        expectSettingFloats(standardUniform(manager, "shine", 1), {c.shine}, "shine at load");
+        expectSettingFloats(standardUniform(manager, "colorChange", 4), {1, 1, 1, 1}, "colour change at load");
 
         for (int frame = 0; frame < 2; ++frame) {
             setStandardUniform(manager, "channelIntensities", {9, 9, 9});
@@ -106,9 +106,9 @@ TEST_F(ShaderSettingsTest, UniformsAtLoadAndEveryFrame)
             manager->useShader("Textureless");
             settings->render();
             EXPECT_EQ(manager->getCurrentShader(), "Standard");
-            expectFloats(standardUniform(manager, "channelIntensities", 3), c.channels, "channels at render");
-            expectFloats(standardUniform(manager, "shine", 1), {c.shine}, "shine at render");
-            expectFloats(standardUniform(manager, "colorChange", 4), {0.5f, 0.25f, 0.125f, 1}, "colour change kept");
+            expectSettingFloats(standardUniform(manager, "channelIntensities", 3), c.channels, "channels at render");
+            expectSettingFloats(standardUniform(manager, "shine", 1), {c.shine}, "shine at render");
+            expectSettingFloats(standardUniform(manager, "colorChange", 4), {0.5f, 0.25f, 0.125f, 1}, "colour change kept");
         }
     }
 }
@@ -130,7 +130,7 @@ TEST_F(ShaderSettingsTest, BadValuesAreReportedAndKept)
         EXPECT_TRUE(contains(log, "NodeShaderSettings setNodeValue")) << log;
     }
     settings->render();
-    expectFloats(standardUniform(manager, "shine", 1), {8}, "kept");
+    expectSettingFloats(standardUniform(manager, "shine", 1), {8}, "kept");
 }
 
 // Loading the settings does not tell the parent, unlike an ordinary node such as a light.

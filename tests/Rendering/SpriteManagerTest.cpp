@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using zptest::RGBA;
 
-const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const zcore::Vec4 kWhiteTint(1.0f, 1.0f, 1.0f, 1.0f);
 
 void writeText(const std::string& path, const std::string& text)
 {
@@ -63,7 +63,7 @@ protected:
     ZPSpriteSheet* loadSheet() { return sprites->addSpritesWithResourceID(sheetID, "Basic"); }
 
     // A sprite centred on (x, y) in GL pixels.
-    void draw(const std::string& key, float x, float y, const zcore::Vec4& color = kWhite, uint16_t blend = 0,
+    void draw(const std::string& key, float x, float y, const zcore::Vec4& color = kWhiteTint, uint16_t blend = 0,
               const zcore::Rect& clip = zcore::Rect::ZERO, const std::string& skinTag = "", float scale = 1.0f)
     {
         zcore::Mat4 model;
@@ -373,7 +373,7 @@ TEST_F(SpriteManagerTest, QueuedVerticesCarryPositionTextureColourAndRotation)
         EXPECT_EQ(v[corner].rotation, -1.5707964f);
     }
     // Right-bottom, right-top, left-bottom; left-bottom, right-top, left-top; then the next quad.
-    sprites->drawSpriteNamed("red", sheetID, "", 0, 0.0f, model, kWhite, nullptr, zcore::Rect::ZERO);
+    sprites->drawSpriteNamed("red", sheetID, "", 0, 0.0f, model, kWhiteTint, nullptr, zcore::Rect::ZERO);
     const std::vector<uint16_t> expected = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
     EXPECT_EQ(std::vector<uint16_t>(sprites->getIndexBuffer(), sprites->getIndexBuffer() + 12), expected);
 }
@@ -386,7 +386,7 @@ TEST_F(SpriteManagerTest, SpritesLandUprightWhereTheyAreDrawn)
     draw("red", 8, 8);
     draw("green", 24, 8);
     draw("blue", 40, 8);
-    draw("quadrants", 32, 40, kWhite, 0, zcore::Rect::ZERO, "", 2.0f); // 32 x 32 around (32, 40)
+    draw("quadrants", 32, 40, kWhiteTint, 0, zcore::Rect::ZERO, "", 2.0f); // 32 x 32 around (32, 40)
     sprites->executeDraw();
     EXPECT_EQ(sprites->getDrawCallCount(), 1);
     glFinish();
@@ -471,7 +471,7 @@ TEST_F(SpriteManagerTest, ClipRectangleCutsTheQuad)
     loadSheet();
     const zcore::Rect clip(0, 0, 32, 64);
     manager->setClippingFor(clip);
-    draw("white", 32, 32, kWhite, 0, clip, "", 2.0f);
+    draw("white", 32, 32, kWhiteTint, 0, clip, "", 2.0f);
     manager->setClippingFor(zcore::Rect::ZERO);
     EXPECT_EQ(sprites->getDrawCallCount(), 1) << "switching clipping off drew the clipped batch first";
     glFinish();
@@ -509,7 +509,7 @@ TEST_F(SpriteManagerTest, RunsSplitOnEveryBatchKey)
         SCOPED_TRACE(c.what);
         const long before = sprites->getDrawCallCount();
         for (const Quad& q : c.quads)
-            draw(q.key, 20, 20, kWhite, q.blend, q.clip, q.skin);
+            draw(q.key, 20, 20, kWhiteTint, q.blend, q.clip, q.skin);
         sprites->executeDraw();
         EXPECT_EQ(sprites->getDrawCallCount() - before, c.calls);
     }
@@ -551,7 +551,7 @@ TEST_F(SpriteManagerTest, EmptyBatchAndStateChanges)
 
     // Unknown maps and keys queue nothing.
     const std::string log = logOf([&] {
-        sprites->drawSpriteNamed("red", "nowhere", "", 0, 0, zcore::Mat4::IDENTITY, kWhite, nullptr, zcore::Rect::ZERO);
+        sprites->drawSpriteNamed("red", "nowhere", "", 0, 0, zcore::Mat4::IDENTITY, kWhiteTint, nullptr, zcore::Rect::ZERO);
         draw("absent", 8, 8);
     });
     EXPECT_EQ(log, "ZPSpriteManager drawSpriteNamed ERROR: the map ID nowhere does not exist.\n"

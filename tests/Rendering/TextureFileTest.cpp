@@ -26,7 +26,7 @@ protected:
     }
 };
 
-void expectNear(RGBA actual, RGBA expected, int tolerance = 0)
+void expectPixelNear(RGBA actual, RGBA expected, int tolerance = 0)
 {
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c;
@@ -64,7 +64,7 @@ TEST_F(TextureFileTest, NonPowerOfTwoImageDrawsEveryTexelInPlace)
             const int x = static_cast<int>((column + 0.5) * gl().width() / 3);
             const int y = static_cast<int>((row + 0.5) * gl().height() / 5);
             const std::size_t at = (row * 3 + column) * 4;
-            expectNear(gl().pixel(x, y), {pixels[at], pixels[at + 1], pixels[at + 2], 255});
+            expectPixelNear(gl().pixel(x, y), {pixels[at], pixels[at + 1], pixels[at + 2], 255});
         }
     }
 }
@@ -176,7 +176,7 @@ TEST_F(TextureFileTest, PendingPixelsUploadOnceAndDraw)
     texture.finalizeOpenGLTexture();
     EXPECT_EQ(texture.textureName, uploaded);
     draw(texture.textureName);
-    expectNear(centre(), {10, 200, 30, 255});
+    expectPixelNear(centre(), {10, 200, 30, 255});
 }
 
 // GL reads the bottom row first; flip puts the frame buffer's top row first.
@@ -222,7 +222,7 @@ TEST_F(TextureFileTest, ReloadReplacesTheImageOnlyWhenTheNewOneLoads)
     EXPECT_TRUE(glIsTexture(original));
     EXPECT_EQ(texture.width, 4);
     draw(texture.textureName);
-    expectNear(centre(), {255, 0, 0, 255});
+    expectPixelNear(centre(), {255, 0, 0, 255});
 
     texture.setClamp(true);
     EXPECT_TRUE(texture.reloadTextureWithPath(blue));
@@ -235,7 +235,7 @@ TEST_F(TextureFileTest, ReloadReplacesTheImageOnlyWhenTheNewOneLoads)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE) << "the file's own wrapping survives the reload";
     draw(texture.textureName);
-    expectNear(centre(), {0, 0, 255, 255});
+    expectPixelNear(centre(), {0, 0, 255, 255});
 }
 
 TEST_F(TextureFileTest, CubeMapNeedsAllSixFaces)

@@ -62,7 +62,7 @@ std::shared_ptr<ZPBaseResourceInfo> resourceWithPPM(float ppm)
 }
 
 template <typename Node = NodeBase>
-std::shared_ptr<Node> makeNode(const json& description, const std::string& name = "node",
+std::shared_ptr<Node> makeDescribedNode(const json& description, const std::string& name = "node",
                                std::shared_ptr<ZPBaseResourceInfo> resource = nullptr)
 {
     return std::make_shared<Node>(description, name, resource, "", "");
@@ -93,14 +93,14 @@ TEST(NodeBaseDescription, PriorityKeysFirstThenDescriptionKeyOrder)
                               {"Color", json::array({1, 1, 1, 1})},
                               {"Sprite", "icon"},
                               {"Anchor", {{"X", 1}}}};
-    auto parent = makeNode(json::object());
-    auto node = makeNode<RecordingNode>(description);
+    auto parent = makeDescribedNode(json::object());
+    auto node = makeDescribedNode<RecordingNode>(description);
     setUp(node, description, parent);
     const std::vector<std::string> expected = {"Sprite", "SpriteMapBaseResourceID", "Anchor", "Color", "Position", "Tags"};
     EXPECT_EQ(node->applied, expected);
 
     // A derived class's own priority keys follow the two of NodeBase, still in key order.
-    auto derived = makeNode<RecordingNode>(description);
+    auto derived = makeDescribedNode<RecordingNode>(description);
     derived->extraPriorityKeys = {"Tags", "Color"};
     setUp(derived, description, parent);
     const std::vector<std::string> derivedOrder = {"Color", "Sprite", "SpriteMapBaseResourceID", "Tags", "Anchor",
@@ -110,7 +110,7 @@ TEST(NodeBaseDescription, PriorityKeysFirstThenDescriptionKeyOrder)
 
 TEST(NodeBaseDescription, SeparatesPriorityFromStandardData)
 {
-    auto node = makeNode<RecordingNode>(json::object());
+    auto node = makeDescribedNode<RecordingNode>(json::object());
     node->extraPriorityKeys = {"Text"};
     const json description = {{"Text", "hi"}, {"Sprite", "s"}, {"Position", {{"X", 1}}}, {"Type", "Label"}};
     json priority = json::object();
@@ -136,7 +136,7 @@ TEST(NodeBaseDescription, UnknownOrThrowingKeysAreReportedOnceAndTheRestStillApp
          {"Alpha", "Explodes", "Zeta"}},
     };
     for (const Case& c : cases) {
-        auto node = makeNode<RecordingNode>(c.description);
+        auto node = makeDescribedNode<RecordingNode>(c.description);
         Captured out;
         EXPECT_NO_THROW(node->assignData(c.description)) << c.name;
         const std::string text = out.text();
@@ -145,7 +145,7 @@ TEST(NodeBaseDescription, UnknownOrThrowingKeysAreReportedOnceAndTheRestStillApp
         EXPECT_EQ(zptest::countOf(text, "NodeBase iterativeSetNodeDataFrom:"), 1u) << c.name << "\n" << text;
     }
     // The exact text of the report of a key that nothing accepts.
-    auto node = makeNode<RecordingNode>(json::object());
+    auto node = makeDescribedNode<RecordingNode>(json::object());
     Captured out;
     node->iterativeSetNodeDataFrom({{"Bogus", 1}});
     EXPECT_NE(out.text().find(kUnknownKeyReport + "Bogus."), std::string::npos);
@@ -154,9 +154,9 @@ TEST(NodeBaseDescription, UnknownOrThrowingKeysAreReportedOnceAndTheRestStillApp
 TEST(NodeBaseDescription, NonObjectDescriptionsAreReportedNotApplied)
 {
     const std::vector<json> descriptions = {json::array({1, 2}), json(5), json("text"), json(true)};
-    auto parent = makeNode(json::object());
+    auto parent = makeDescribedNode(json::object());
     for (const json& description : descriptions) {
-        auto node = makeNode<RecordingNode>(description);
+        auto node = makeDescribedNode<RecordingNode>(description);
         Captured out;
         EXPECT_NO_THROW(setUp(node, description, parent)) << description.dump();
         EXPECT_TRUE(node->applied.empty()) << description.dump();
@@ -165,7 +165,7 @@ TEST(NodeBaseDescription, NonObjectDescriptionsAreReportedNotApplied)
     }
     // Null and empty containers are simply nothing to apply.
     for (const json& description : {json(), json::object(), json::array()}) {
-        auto node = makeNode<RecordingNode>(description);
+        auto node = makeDescribedNode<RecordingNode>(description);
         Captured out;
         setUp(node, description, parent);
         EXPECT_TRUE(node->applied.empty());
@@ -175,7 +175,7 @@ TEST(NodeBaseDescription, NonObjectDescriptionsAreReportedNotApplied)
 
 TEST(NodeBaseDescription, ScaleForPPMSetsPixelScaleAndFalseSticks)
 {
-    auto parent = makeNode(json::object());
+    auto parent = makeDescribedNode(json::object());
     struct Case {
         const char* name;
         json description;
@@ -192,7 +192,7 @@ TEST(NodeBaseDescription, ScaleForPPMSetsPixelScaleAndFalseSticks)
         {"class turned it off ignores true", {{"ScaleForPPM", true}}, true, 1.0f, false, 0},
     };
     for (const Case& c : cases) {
-        auto node = makeNode<RecordingNode>(c.description, "n", resourceWithPPM(4));
+        auto node = makeDescribedNode<RecordingNode>(c.description, "n", resourceWithPPM(4));
         node->scaleOffByDefault = c.scaleOffByDefault;
         Captured out;
         setUp(node, c.description, parent);
@@ -210,8 +210,8 @@ TEST(NodeBaseDescription, ScaleForPPMSetsPixelScaleAndFalseSticks)
 
 TEST(NodeBaseDescription, PackageWithoutPixelDensityDrawsUnscaled)
 {
-    auto parent = makeNode(json::object());
-    auto node = makeNode(json::object(), "n", std::make_shared<ZPBaseResourceInfo>("ZPDefault+Nothing"));
+    auto parent = makeDescribedNode(json::object());
+    auto node = makeDescribedNode(json::object(), "n", std::make_shared<ZPBaseResourceInfo>("ZPDefault+Nothing"));
     setUp(node, json::object(), parent);
     EXPECT_FLOAT_EQ(node->getSpriteResourcePPM(), 0.0f);
     EXPECT_FLOAT_EQ(node->getTransformation().ppmScale, 1.0f) << "never 1 / 0";
@@ -224,8 +224,8 @@ TEST(NodeBaseDescription, ReassignReappliesOnlyTheTransformationObject)
     const json description = {{"Position", {{"X", 7}, {"Y", 1}}},
                               {"Transformation", {{"Scale", {{"X", 3}}}, {"Rotation", {{"Z", 15}}}}},
                               {"LayerField", 2}};
-    auto parent = makeNode(json::object());
-    auto node = makeNode(description);
+    auto parent = makeDescribedNode(json::object());
+    auto node = makeDescribedNode(description);
     setUp(node, description, parent);
     ASSERT_FLOAT_EQ(node->getTransformation().position.x, 7.0f);
     ASSERT_FLOAT_EQ(node->getTransformation().scale.x, 3.0f);
@@ -263,10 +263,10 @@ TEST(NodeBaseDescription, WrongTypedValuesNeverThrowAndLaterKeysApply)
         {"BlendMode", json::array()},
         {"Scale", {{"X", json::array()}}},
     };
-    auto parent = makeNode(json::object());
+    auto parent = makeDescribedNode(json::object());
     for (const auto& [key, value] : badValues) {
         const json description = {{key, value}, {"ZZLater", 1}, {"TileScale", 4}};
-        auto node = makeNode(description);
+        auto node = makeDescribedNode(description);
         Captured out;
         EXPECT_NO_THROW(setUp(node, description, parent)) << key << " " << value.dump();
         const std::string text = out.text();
@@ -279,7 +279,7 @@ TEST(NodeBaseDescription, TypeThatIsNotTextIsReported)
 {
     const int before = NodeBase::NodesCreated.load();
     Captured out;
-    auto node = makeNode({{"Type", 12}});
+    auto node = makeDescribedNode({{"Type", 12}});
     EXPECT_EQ(node->getNodeID(), "_" + std::to_string(before + 1));
     EXPECT_EQ(zptest::countOf(out.text(), "\"Type\" is not text"), 1u);
 }
@@ -293,7 +293,7 @@ protected:
 TEST_F(NodeBaseUnderController, UntexturedSpriteUsesTheDefaultPackageDensity)
 {
     const json description = {{"Sprite", "1x1"}};
-    auto node = makeNode(description, "box", std::make_shared<ZPBaseResourceInfo>("Menu+Main+3"));
+    auto node = makeDescribedNode(description, "box", std::make_shared<ZPBaseResourceInfo>("Menu+Main+3"));
     setUp(node, description, root);
     EXPECT_EQ(node->getSprite(), "1x1");
     EXPECT_EQ(node->getSpriteMapResourceID(), "Menu+Default");
@@ -326,7 +326,7 @@ TEST_F(NodeBaseUnderController, MissingSpriteMapPackageIsReportedAndTheInherited
 
 TEST_F(NodeBaseUnderController, SetupIndexesTheNodeByIDAndName)
 {
-    auto node = makeNode({{"Type", "Button"}}, "play");
+    auto node = makeDescribedNode({{"Type", "Button"}}, "play");
     setUp(node, {{"Type", "Button"}}, root);
     ASSERT_EQ(controller->getNodesWithNodeID(node->getNodeID()).size(), 1u);
     EXPECT_EQ(controller->getNodesWithNodeID(node->getNodeID()).front().lock(), node);

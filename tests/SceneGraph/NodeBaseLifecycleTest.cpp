@@ -46,7 +46,7 @@ public:
 };
 
 template <typename Node = NodeBase>
-std::shared_ptr<Node> makeNode(const std::string& name, const json& description = json::object())
+std::shared_ptr<Node> makeLifecycleNode(const std::string& name, const json& description = json::object())
 {
     return std::make_shared<Node>(description, name, nullptr, "", "");
 }
@@ -61,9 +61,9 @@ void attach(const std::shared_ptr<NodeBase>& child, const std::shared_ptr<NodeBa
 TEST(NodeBaseIdentity, NodeIDsCountDescriptionConstructedNodesOnly)
 {
     const int before = NodeBase::NodesCreated.load();
-    auto button = makeNode("b", {{"Type", "Button"}});
-    auto untyped = makeNode("u", {{"Sprite", "x"}});
-    auto notObject = makeNode("a", json::array({1}));
+    auto button = makeLifecycleNode("b", {{"Type", "Button"}});
+    auto untyped = makeLifecycleNode("u", {{"Sprite", "x"}});
+    auto notObject = makeLifecycleNode("a", json::array({1}));
     EXPECT_EQ(button->getNodeID(), "Button_" + std::to_string(before + 1));
     EXPECT_EQ(untyped->getNodeID(), "_" + std::to_string(before + 2));
     EXPECT_EQ(notObject->getNodeID(), "_" + std::to_string(before + 3));
@@ -101,7 +101,7 @@ TEST(NodeBaseIdentity, NodeIDsStayUniqueWhenTwoThreadsBuildNodes)
 
 TEST(NodeBaseIdentity, EmptyBaseResourceFallsBackToTheMenuDefaultPackage)
 {
-    auto plain = makeNode("n");
+    auto plain = makeLifecycleNode("n");
     ASSERT_NE(plain->getBaseResourceSpecification(), nullptr);
     EXPECT_EQ(plain->getBaseResourceSpecification()->getBaseResourceID(), "ZPDefault+Default");
 
@@ -120,8 +120,8 @@ TEST(NodeBaseIdentity, EmptyBaseResourceFallsBackToTheMenuDefaultPackage)
 
 TEST(NodeBaseIdentity, CopyIsAnUnregisteredSnapshot)
 {
-    auto parent = makeNode("parent");
-    auto node = makeNode("node", {{"Type", "T"}});
+    auto parent = makeLifecycleNode("parent");
+    auto node = makeLifecycleNode("node", {{"Type", "T"}});
     attach(node, parent);
     node->addTag("red");
     node->getTransformation().position = Vec3(1, 2, 3);
@@ -152,7 +152,7 @@ TEST(NodeBaseTags, TagsAreStrippedUniqueAndIndexed)
 {
     auto controller = ZPNodeController::createNodeController();
     std::shared_ptr<NodeBase> root = controller->getRootNode();
-    auto node = makeNode("n");
+    auto node = makeLifecycleNode("n");
     std::weak_ptr<NodeBase> weakRoot = root;
     node->setupWithParent(json::object(), weakRoot);
 
@@ -178,10 +178,10 @@ TEST(NodeBaseTags, TagsAreStrippedUniqueAndIndexed)
 
 TEST(NodeBaseEvents, ShutdownTellsChildrenAndAncestorsOnceAndKeepsChildren)
 {
-    auto grandparent = makeNode<EventNode>("grandparent");
-    auto parent = makeNode<EventNode>("parent");
-    auto node = makeNode<EventNode>("node");
-    auto child = makeNode<EventNode>("child");
+    auto grandparent = makeLifecycleNode<EventNode>("grandparent");
+    auto parent = makeLifecycleNode<EventNode>("parent");
+    auto node = makeLifecycleNode<EventNode>("node");
+    auto child = makeLifecycleNode<EventNode>("child");
     attach(parent, grandparent);
     attach(node, parent);
     attach(child, node);
@@ -199,9 +199,9 @@ TEST(NodeBaseEvents, ShutdownTellsChildrenAndAncestorsOnceAndKeepsChildren)
 
 TEST(NodeBaseEvents, ClusterLoadedUpdatesPositionThroughEveryAncestor)
 {
-    auto grandparent = makeNode<EventNode>("grandparent");
-    auto parent = makeNode<EventNode>("parent");
-    auto node = makeNode("node");
+    auto grandparent = makeLifecycleNode<EventNode>("grandparent");
+    auto parent = makeLifecycleNode<EventNode>("parent");
+    auto node = makeLifecycleNode("node");
     attach(parent, grandparent);
     attach(node, parent);
     parent->getTransformation().worldMatrix.m[12] = 50.0f;
@@ -215,8 +215,8 @@ TEST(NodeBaseEvents, ClusterLoadedUpdatesPositionThroughEveryAncestor)
 
 TEST(NodeBaseEvents, AnchorPointChildIsMadeOnceYellowAtTheAnchor)
 {
-    auto parent = makeNode("parent");
-    auto node = makeNode("gun", {{"RenderAnchorEnabled", true}});
+    auto parent = makeLifecycleNode("parent");
+    auto node = makeLifecycleNode("gun", {{"RenderAnchorEnabled", true}});
     std::weak_ptr<NodeBase> weakParent = parent;
     node->setupWithParent(node->getNodeData(), weakParent);
     ASSERT_TRUE(node->getRenderAnchorEnabled());
@@ -233,7 +233,7 @@ TEST(NodeBaseEvents, AnchorPointChildIsMadeOnceYellowAtTheAnchor)
     EXPECT_EQ(point->getTransformation().position, Vec3(3, 4, 0));
 
     // Without the switch no point is made.
-    auto quiet = makeNode("quiet");
+    auto quiet = makeLifecycleNode("quiet");
     quiet->setupWithParent(quiet->getNodeData(), weakParent);
     quiet->onClusterLoaded();
     EXPECT_TRUE(quiet->getChildren().empty());
@@ -241,7 +241,7 @@ TEST(NodeBaseEvents, AnchorPointChildIsMadeOnceYellowAtTheAnchor)
 
 TEST(NodeBaseEvents, IllegalAnimationTypeIsReported)
 {
-    auto node = makeNode("spinner");
+    auto node = makeLifecycleNode("spinner");
     node->setAnimationSprites({"a", "b"});
     node->setAnimationType(static_cast<NodeBase::AnimationTypes>(7));
     testing::internal::CaptureStdout();

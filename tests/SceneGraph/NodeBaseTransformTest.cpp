@@ -11,7 +11,7 @@ using zcore::Vec3;
 
 namespace {
 
-std::shared_ptr<NodeBase> makeNode(const std::string& name)
+std::shared_ptr<NodeBase> makeTransformNode(const std::string& name)
 {
     return std::make_shared<NodeBase>(json::object(), name, nullptr, "", "");
 }
@@ -20,9 +20,9 @@ std::shared_ptr<NodeBase> makeNode(const std::string& name)
 
 TEST(NodeBaseTransform, SubTreeUpdateGoesParentsBeforeChildren)
 {
-    auto top = makeNode("top");
-    auto middle = makeNode("middle");
-    auto leaf = makeNode("leaf");
+    auto top = makeTransformNode("top");
+    auto middle = makeTransformNode("middle");
+    auto leaf = makeTransformNode("leaf");
     middle->setParent(top);
     leaf->setParent(middle);
     top->getTransformation().worldMatrix.m[12] = 100.0f; // where the top node's own parent put it
@@ -42,8 +42,8 @@ TEST(NodeBaseTransform, SubTreeUpdateGoesParentsBeforeChildren)
 
 TEST(NodeBaseTransform, DetachedNodeKeepsItsLastMatrix)
 {
-    auto parent = makeNode("parent");
-    auto node = makeNode("node");
+    auto parent = makeTransformNode("parent");
+    auto node = makeTransformNode("node");
     node->setParent(parent);
     node->getTransformation().position = Vec3(7, 0, 0);
     node->updatePosition();
@@ -59,8 +59,8 @@ TEST(NodeBaseTransform, DetachedNodeKeepsItsLastMatrix)
 
 TEST(NodeBaseTransform, SetTransformationCopiesEverythingAndRecomputesNothing)
 {
-    auto parent = makeNode("parent");
-    auto node = makeNode("node");
+    auto parent = makeTransformNode("parent");
+    auto node = makeTransformNode("node");
     node->setParent(parent);
 
     ZPTransformation record;

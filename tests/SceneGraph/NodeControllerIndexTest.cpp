@@ -14,7 +14,7 @@ namespace {
 
 using NodePtr = std::shared_ptr<NodeBase>;
 
-NodePtr makeNode(const std::string& name) {
+NodePtr makeIndexedNode(const std::string& name) {
     return std::make_shared<NodeBase>(nlohmann::json{{"Type", "Base"}}, name, nullptr, "", "");
 }
 
@@ -33,7 +33,7 @@ protected:
 
     // A node under the root (so it has the controller) whose name is indexed.
     NodePtr indexedNode(const std::string& name) {
-        NodePtr node = makeNode("");
+        NodePtr node = makeIndexedNode("");
         node->setParent(controller->getRootNode());
         node->setName(name);
         return node;
@@ -62,7 +62,7 @@ TEST_F(NodeControllerIndexTest, ANewControllerOwnsARootThatRefersBack) {
 }
 
 TEST_F(NodeControllerIndexTest, NodesHoldTheControllerOnlyWeakly) {
-    NodePtr node = makeNode("Node");
+    NodePtr node = makeIndexedNode("Node");
     node->setParent(controller->getRootNode());
     std::weak_ptr<ZPNodeController> watch = controller;
     controller.reset();
@@ -72,7 +72,7 @@ TEST_F(NodeControllerIndexTest, NodesHoldTheControllerOnlyWeakly) {
 }
 
 TEST_F(NodeControllerIndexTest, AddingTwiceListsTwiceAndMissingKeysAreEmpty) {
-    NodePtr node = makeNode("Node");
+    NodePtr node = makeIndexedNode("Node");
     controller->addNameToNode(*node, "Twice");
     controller->addNameToNode(*node, "Twice");
     EXPECT_EQ(entries(controller->getNodesWithName("Twice")), (std::vector<NodeBase*>{node.get(), node.get()}));
@@ -101,10 +101,10 @@ TEST_F(NodeControllerIndexTest, RemovalErasesTheNodesOwnEntriesAndPrunesDeadOnes
     };
     for (const Index& index : indices) {
         SCOPED_TRACE(index.label);
-        NodePtr keeper = makeNode("Keeper");
-        NodePtr leaving = makeNode("Leaving");
+        NodePtr keeper = makeIndexedNode("Keeper");
+        NodePtr leaving = makeIndexedNode("Leaving");
         {
-            NodePtr dead = makeNode("Dead");
+            NodePtr dead = makeIndexedNode("Dead");
             (controller.get()->*index.add)(*dead, "Key");
         }
         (controller.get()->*index.add)(*keeper, "Key");
@@ -120,7 +120,7 @@ TEST_F(NodeControllerIndexTest, RemovalErasesTheNodesOwnEntriesAndPrunesDeadOnes
 TEST_F(NodeControllerIndexTest, RenamedNodeIsNotFoundUnderItsOldName) {
     {
         // A node that died outside the tree leaves a dead entry ahead of the live one.
-        NodePtr dead = makeNode("Dead");
+        NodePtr dead = makeIndexedNode("Dead");
         controller->addNameToNode(*dead, "Old");
     }
     NodePtr node = indexedNode("Old");
@@ -133,7 +133,7 @@ TEST_F(NodeControllerIndexTest, RenamedNodeIsNotFoundUnderItsOldName) {
 }
 
 TEST_F(NodeControllerIndexTest, ShutDownNodeLeavesAllThreeIndices) {
-    NodePtr node = makeNode("Target");
+    NodePtr node = makeIndexedNode("Target");
     std::weak_ptr<NodeBase> parent = controller->getRootNode();
     node->setupWithParent(nlohmann::json{{"Type", "Base"}}, parent);
     node->addTag("#Hot");
@@ -160,9 +160,9 @@ TEST_F(NodeControllerIndexTest, DestroyedNodeLeavesNoEntryBehind) {
 
 TEST_F(NodeControllerIndexTest, UpdateNodePositionsComputesParentsBeforeChildren) {
     auto root = controller->getRootNode();
-    NodePtr parent = makeNode("Parent");
+    NodePtr parent = makeIndexedNode("Parent");
     parent->setParent(root);
-    NodePtr child = makeNode("Child");
+    NodePtr child = makeIndexedNode("Child");
     child->setParent(parent);
     root->getTransformation().position = zcore::Vec3(1.0f, 0.0f, 0.0f);
     parent->getTransformation().position = zcore::Vec3(0.0f, 2.0f, 0.0f);

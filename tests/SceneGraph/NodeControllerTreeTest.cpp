@@ -20,9 +20,9 @@ using NodePtr = std::shared_ptr<NodeBase>;
 using Log = std::vector<std::string>;
 
 // Writes what the controller asks of it into a shared log, with the state it sees then.
-class RecordingNode : public NodeBase {
+class TreeRecordingNode : public NodeBase {
 public:
-    RecordingNode(const std::string& nodeName, std::shared_ptr<Log> log)
+    TreeRecordingNode(const std::string& nodeName, std::shared_ptr<Log> log)
         : NodeBase(nlohmann::json{{"Type", "Base"}}, nodeName, nullptr, "", ""), log(std::move(log)) {}
 
     void updatePosition() override {
@@ -81,8 +81,8 @@ protected:
     std::shared_ptr<ZPNodeController> controller = ZPNodeController::createNodeController();
     std::shared_ptr<Log> log = std::make_shared<Log>();
 
-    std::shared_ptr<RecordingNode> make(const std::string& name, const NodePtr& parent = nullptr) {
-        auto node = std::make_shared<RecordingNode>(name, log);
+    std::shared_ptr<TreeRecordingNode> make(const std::string& name, const NodePtr& parent = nullptr) {
+        auto node = std::make_shared<TreeRecordingNode>(name, log);
         if (parent)
             node->setParent(parent);
         return node;

@@ -17,7 +17,7 @@ using json = nlohmann::json;
 
 namespace {
 
-std::shared_ptr<NodeDynamic> makeNode(const json& data = json::object(), std::weak_ptr<NodeBase> parent = {})
+std::shared_ptr<NodeDynamic> makeDynamicNode(const json& data = json::object(), std::weak_ptr<NodeBase> parent = {})
 {
     return ZPNodeFactory::create<NodeDynamic>(data, "Picture", nullptr, "", "", parent);
 }
@@ -26,7 +26,7 @@ std::shared_ptr<NodeDynamic> makeNode(const json& data = json::object(), std::we
 
 TEST(NodeDynamic, StartsWithoutTextureOrSpinnerAndIsNeverCloned)
 {
-    auto node = makeNode();
+    auto node = makeDynamicNode();
     EXPECT_EQ(node->getType(), "NodeDynamic");
     for (const char* type : {"NodeDynamic", "NodeBase"})
         EXPECT_TRUE(node->amIOfType(type)) << type;
@@ -43,7 +43,7 @@ TEST(NodeDynamic, StartsWithoutTextureOrSpinnerAndIsNeverCloned)
     node->texturePath = "/somewhere/picture.png";
     EXPECT_EQ(node->cloneNode(), nullptr);
     std::shared_ptr<NodeBase> panel = ZPNodeFactory::create<NodeBase>(json::object(), "Panel", nullptr, "", "", {});
-    makeNode(json::object(), panel);
+    makeDynamicNode(json::object(), panel);
     ZPNodeFactory::create<NodeBase>(json::object(), "Label", nullptr, "", "", panel);
     std::shared_ptr<NodeBase> copy = panel->cloneTreeWithNewParent({});
     ASSERT_TRUE(copy);
@@ -72,7 +72,7 @@ TEST(NodeDynamic, SpinnerTurnsUntilItsFadeEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto node = makeNode();
+        auto node = makeDynamicNode();
         node->spinnerState = c.state;
         node->spinnerAlpha = c.alpha;
         for (float step : c.steps)
@@ -83,7 +83,7 @@ TEST(NodeDynamic, SpinnerTurnsUntilItsFadeEnds)
     }
 
     // Once gone it stays gone: the angle stops with it.
-    auto node = makeNode();
+    auto node = makeDynamicNode();
     node->spinnerState = 1;
     node->spinnerAlpha = 0.3f;
     node->advanceByTime(0.3f);
@@ -112,7 +112,7 @@ TEST(NodeDynamic, SizeWithoutAPictureComesFromOverrideDimensionsOrIsOneByOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.dump() + " ppm " + std::to_string(c.ppm));
-        auto node = makeNode(c.data);
+        auto node = makeDynamicNode(c.data);
         node->getTransformation().ppmScale = c.ppm;
         const zcore::Size size = node->getSpriteSize();
         EXPECT_FLOAT_EQ(size.width, c.width);
@@ -125,7 +125,7 @@ TEST(NodeDynamic, SizeWithoutAPictureComesFromOverrideDimensionsOrIsOneByOne)
 
 TEST(NodeDynamic, SpinnerWithoutAControllerDrawsNothing)
 {
-    auto node = makeNode();
+    auto node = makeDynamicNode();
     node->spinnerState = NodeDynamic::SpinnerTurning;
     node->renderSpinner();
     EXPECT_TRUE(node->spinnerSpriteMapID.empty());

@@ -11,6 +11,9 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "TestFiles.h"
+
+using zptest::capturedStdout;
 
 using nlohmann::json;
 using zcore::Size;
@@ -18,14 +21,6 @@ using zcore::Vec3;
 using zcore::Vec4;
 
 namespace {
-
-// Node failures are also logged, so a test can see that a report was made.
-std::string capturedStdout(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
 
 // Counts the calls of the virtual colour setter, which pointer writes bypass.
 class ColorCountingNode : public NodeBase {

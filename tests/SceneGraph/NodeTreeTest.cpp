@@ -16,7 +16,7 @@ namespace {
 
 using NodePtr = std::shared_ptr<NodeBase>;
 
-NodePtr makeNode(const std::string& name, const std::string& type = "Base") {
+NodePtr makeTreeNode(const std::string& name, const std::string& type = "Base") {
     return std::make_shared<NodeBase>(nlohmann::json{{"Type", type}}, name, nullptr, "", "");
 }
 
@@ -47,7 +47,7 @@ protected:
     NodePtr root = controller->getRootNode();
 
     NodePtr addUnder(const NodePtr& parent, const std::string& name) {
-        NodePtr node = makeNode(name);
+        NodePtr node = makeTreeNode(name);
         node->setParent(parent);
         return node;
     }
@@ -93,7 +93,7 @@ TEST_F(NodeTreeTest, SetParentWithExpiredParentDetachesAndKeepsTheController) {
     NodePtr node = addUnder(root, "Node");
     std::weak_ptr<NodeBase> expired;
     {
-        NodePtr gone = makeNode("Gone");
+        NodePtr gone = makeTreeNode("Gone");
         expired = gone;
     }
     controller->setOrderAndPositionValid(true);
@@ -109,7 +109,7 @@ TEST_F(NodeTreeTest, SetParentWithExpiredParentDetachesAndKeepsTheController) {
 TEST_F(NodeTreeTest, AttachAndDetachInvalidateAndDetachWorksOnAnyNode) {
     NodePtr holder = addUnder(root, "Holder");
     NodePtr stranger = addUnder(root, "Stranger");
-    NodePtr child = makeNode("Child");
+    NodePtr child = makeTreeNode("Child");
 
     controller->setOrderAndPositionValid(true);
     holder->attachNodeAsChild(*child);
@@ -141,7 +141,7 @@ TEST_F(NodeTreeTest, MoveToRootIgnoresNodesUnderTheRootAndDetachedNodes) {
     EXPECT_EQ(top->getParent().lock(), root);
     EXPECT_FLOAT_EQ(top->getTransformation().position.x, 4.0f);
 
-    NodePtr detached = makeNode("Detached");
+    NodePtr detached = makeTreeNode("Detached");
     detached->setRenderLayer(9.0f);
     detached->moveToRoot(true);
     EXPECT_TRUE(detached->getParent().expired());
@@ -184,9 +184,9 @@ TEST_F(NodeTreeTest, MoveToRootKeepsTheWorldOriginAndDropsAncestorRotation) {
 }
 
 TEST(NodeTreeNoController, MoveToRootWithoutControllerKeepsTheParentAndTakesTheWorldPosition) {
-    NodePtr top = makeNode("Top");
-    NodePtr middle = makeNode("Middle");
-    NodePtr node = makeNode("Node");
+    NodePtr top = makeTreeNode("Top");
+    NodePtr middle = makeTreeNode("Middle");
+    NodePtr node = makeTreeNode("Node");
     middle->setParent(top);
     node->setParent(middle);
     middle->getTransformation().position = zcore::Vec3(2.0f, 3.0f, 0.0f);
@@ -316,7 +316,7 @@ TEST_F(NodeTreeTest, RunBlockOnTreeWalksTheChildListsAsTheyWereWhenVisited) {
         visited.push_back(node.getName());
         if (node.getName() == "A") {
             // Added during the walk: not visited now. Removed: still visited and kept alive.
-            NodePtr extra = makeNode("Extra");
+            NodePtr extra = makeTreeNode("Extra");
             extra->setParent(a);
             root->detachChild(*watchC.lock());
         }
@@ -403,7 +403,7 @@ TEST_F(NodeTreeTest, QueryCriteria) {
 TEST_F(NodeTreeTest, AncestryAndAttachment) {
     NodePtr a = addUnder(root, "A");
     NodePtr b = addUnder(a, "B");
-    NodePtr loose = makeNode("Loose");
+    NodePtr loose = makeTreeNode("Loose");
 
     EXPECT_TRUE(b->isDescendantOf(*root));
     EXPECT_TRUE(root->isAncestorOf(*b));

@@ -17,7 +17,7 @@ namespace {
 
 using NodePtr = std::shared_ptr<NodeBase>;
 
-NodePtr makeNode(const std::string& name) {
+NodePtr makeProxyNode(const std::string& name) {
     return std::make_shared<NodeBase>(nlohmann::json{{"Type", "Base"}}, name, nullptr, "", "");
 }
 
@@ -54,7 +54,7 @@ TEST(NodeRootTest, AFreshRootIsNamedRootAndStandsAlone) {
 TEST(NodeRootTest, TheRootPlacesTheWholeTree) {
     auto controller = ZPNodeController::createNodeController();
     auto root = controller->getRootNode();
-    NodePtr child = makeNode("Child");
+    NodePtr child = makeProxyNode("Child");
     child->setParent(root);
     child->getTransformation().position = zcore::Vec3(10.0f, 0.0f, 0.0f);
 

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Foundation/Core/FileUtils.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -13,21 +11,6 @@
 #include "TestPaths.h"
 
 namespace zptest {
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 ObjectStoreFixture::ObjectStoreFixture()
     : ObjectStoreFixture(readFile(fixturesDir() + "/objectstore/ZephrinObjectConfig.yaml"), true)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "TestFiles.h"
+
 class ZPZephrinObjectManager;
 
 namespace zptest {
@@ -29,9 +31,5 @@ private:
     explicit ObjectStoreFixture(const std::string& yaml, bool);
     std::string bundle_;
 };
-
-// Whole-file helpers for tests.
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);
 
 }  // namespace zptest

@@ -17,4 +17,9 @@ std::string builtBundleDir()
     return ZP_BUILT_BUNDLE_DIR;
 }
 
+std::string testLocaleDir()
+{
+    return ZP_TEST_LOCALE_DIR;
+}
+
 }  // namespace zptest

@@ -11,5 +11,7 @@ std::string fixturesDir();
 // The app bundle the build assembles beside the program: copies of Resources/ plus the
 // generated "empty.db".
 std::string builtBundleDir();
+// The locales de_DE.UTF-8 and en_US.UTF-8, built with the tests; point LOCPATH here to use them.
+std::string testLocaleDir();
 
 }  // namespace zptest

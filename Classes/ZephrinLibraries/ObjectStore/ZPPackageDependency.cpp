@@ -16,12 +16,12 @@ namespace {
 // A dependency tree larger than this is taken as bad data; the walk stops there.
 constexpr std::size_t kMaxPackagesInTree = 1024;
 
-bool isSet(const std::string& value)
+bool isDependencySet(const std::string& value)
 {
     return !value.empty() && value != "NULL" && value != "null";
 }
 
-bool readNumber(const std::string& text, double& value)
+bool parseDependencyNumber(const std::string& text, double& value)
 {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
@@ -34,7 +34,7 @@ bool sameVersion(const std::string& a, const std::string& b)
 {
     double x = 0.0;
     double y = 0.0;
-    if (readNumber(a, x) && readNumber(b, y))
+    if (parseDependencyNumber(a, x) && parseDependencyNumber(b, y))
         return x == y;
     return a == b;
 }
@@ -147,7 +147,7 @@ int ZPPackageDependency::flushOutdatedInstallationsFromDependencies(const std::v
         const std::string& installed = row["versionInstalled"];
         const std::string& available = row["versionAvailable"];
         // Without an available version there is nothing to fetch instead.
-        if (!isSet(installed) || !isSet(available) || sameVersion(installed, available))
+        if (!isDependencySet(installed) || !isDependencySet(available) || sameVersion(installed, available))
             continue;
         ZPLogMessage("ZPPackageDependency: " + id + " version " + installed + " is outdated by " + available);
         std::string type;
@@ -177,8 +177,8 @@ std::vector<ZPPackageDependency> ZPPackageDependency::neededResourcesFromDepende
         const std::string& installed = row["versionInstalled"];
         const std::string& available = row["versionAvailable"];
         const bool present = dependency.exists && row.exists && dependency.resolutionMultiplier > 0 &&
-                             (mask & static_cast<unsigned>(dependency.resolutionMultiplier)) != 0 && isSet(installed) &&
-                             (!isSet(available) || sameVersion(installed, available));
+                             (mask & static_cast<unsigned>(dependency.resolutionMultiplier)) != 0 && isDependencySet(installed) &&
+                             (!isDependencySet(available) || sameVersion(installed, available));
         if (!present)
             needed.push_back(dependency);
     }

@@ -39,7 +39,7 @@ constexpr const char* kNoneCluster = "None";
 const char* const kTypeRequired = "ZPResourcePackage initializeNodeWithData: Node data requires a type field.";
 
 // Package data comes from outside: its faults are logged, and the work goes on.
-void report(const std::string& text)
+void reportPackage(const std::string& text)
 {
     ZPLogMessage("ZPResourcePackage " + text);
 }
@@ -90,7 +90,7 @@ ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::wea
     if (camera)
         screenPPM = camera->getCurrentPPM() * scale;
     else
-        report("ZPResourcePackage: No camera on the node controller to size " + baseResourceID + " for.");
+        reportPackage("ZPResourcePackage: No camera on the node controller to size " + baseResourceID + " for.");
 
     const std::string ownID = baseResourceSpecification->getBaseResourceID();
     if (const json* declared = member(*packageData, ZPPackageData::kDependenciesKey))
@@ -177,7 +177,7 @@ std::string ZPResourcePackage::stringFromData(const char* key) const
     if (!value || value->is_null())
         return {};
     if (!value->is_string()) {
-        report("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
+        reportPackage("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
                " is not text.");
         return {};
     }
@@ -191,7 +191,7 @@ std::vector<std::string> ZPResourcePackage::stringListFromData(const char* key) 
     if (!value || value->is_null())
         return list;
     if (!value->is_array()) {
-        report("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
+        reportPackage("package data: \"" + std::string(key) + "\" of " + baseResourceSpecification->getBaseResourceID() +
                " is not a list.");
         return list;
     }
@@ -199,7 +199,7 @@ std::vector<std::string> ZPResourcePackage::stringListFromData(const char* key) 
         if (entry.is_string() && !entry.get_ref<const std::string&>().empty())
             list.push_back(entry.get<std::string>());
         else
-            report("package data: An entry of \"" + std::string(key) + "\" of " +
+            reportPackage("package data: An entry of \"" + std::string(key) + "\" of " +
                    baseResourceSpecification->getBaseResourceID() + " is not text: " + entry.dump() + ".");
     }
     return list;
@@ -211,7 +211,7 @@ json ZPResourcePackage::getActionData() const
     if (!actions || actions->is_null())
         return json::object();
     if (!actions->is_object()) {
-        report("package data: \"Actions\" of " + baseResourceSpecification->getBaseResourceID() + " is not a map.");
+        reportPackage("package data: \"Actions\" of " + baseResourceSpecification->getBaseResourceID() + " is not a map.");
         return json::object();
     }
     return *actions;
@@ -225,7 +225,7 @@ json ZPResourcePackage::getAutoRunAction() const
     if (action->is_string() || action->is_object() || action->is_array())
         return *action;
     if (!action->is_null())
-        report("package data: \"AutoRunAction\" of " + baseResourceSpecification->getBaseResourceID() +
+        reportPackage("package data: \"AutoRunAction\" of " + baseResourceSpecification->getBaseResourceID() +
                " is not an action.");
     return nullptr;
 }
@@ -292,7 +292,7 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
     if (clusterName.empty())
         return createDefaultCluster();
     if (!clusterNamed(clusterName)) {
-        report("createClusterWithName: No cluster " + clusterName + " in " +
+        reportPackage("createClusterWithName: No cluster " + clusterName + " in " +
                baseResourceSpecification->getBaseResourceID() + ".");
         return nullptr;
     }
@@ -310,13 +310,13 @@ bool ZPResourcePackage::buildCluster(const std::string& clusterName, const std::
 {
     const std::string& packageID = baseResourceSpecification->getBaseResourceID();
     if (std::find(state.clusterStack.begin(), state.clusterStack.end(), clusterName) != state.clusterStack.end()) {
-        report("createClusterWithName: Cluster " + clusterName + " of " + packageID + " includes itself.");
+        reportPackage("createClusterWithName: Cluster " + clusterName + " of " + packageID + " includes itself.");
         return false;
     }
     const json* cluster = clusterNamed(clusterName);
     const json* entries = cluster ? clusterEntries(*cluster) : nullptr;
     if (!entries) {
-        report("createClusterWithName: Cluster " + clusterName + " of " + packageID +
+        reportPackage("createClusterWithName: Cluster " + clusterName + " of " + packageID +
                (cluster ? " is not a list of nodes." : " does not exist."));
         return false;
     }
@@ -331,18 +331,18 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
 {
     const std::string& packageID = baseResourceSpecification->getBaseResourceID();
     if (depth >= kMaxClusterDepth) {
-        report("createClusterWithName: The nodes of " + packageID + " nest deeper than " +
+        reportPackage("createClusterWithName: The nodes of " + packageID + " nest deeper than " +
                std::to_string(kMaxClusterDepth) + " levels.");
         return false;
     }
     for (const json& entry : entries) {
         if (!entry.is_object()) {
-            report("createClusterWithName: A cluster entry of " + packageID + " is not a map: " + entry.dump() + ".");
+            reportPackage("createClusterWithName: A cluster entry of " + packageID + " is not a map: " + entry.dump() + ".");
             continue;
         }
         if (const json* included = member(entry, kEntryCluster)) {
             if (!included->is_string()) {
-                report("createClusterWithName: A \"Cluster\" entry of " + packageID + " is not text.");
+                reportPackage("createClusterWithName: A \"Cluster\" entry of " + packageID + " is not text.");
                 continue;
             }
             if (!buildCluster(included->get<std::string>(), parent, clusterID, state, depth + 1))
@@ -350,7 +350,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             continue;
         }
         if (++state.nodes > kMaxClusterNodes) {
-            report("createClusterWithName: A cluster of " + packageID + " has more than " +
+            reportPackage("createClusterWithName: A cluster of " + packageID + " has more than " +
                    std::to_string(kMaxClusterNodes) + " nodes.");
             return false;
         }
@@ -362,7 +362,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             const json* nodes = member(*packageData, kNodesKey);
             const json* base = reference->is_string() && nodes ? member(*nodes, reference->get<std::string>()) : nullptr;
             if (!base || !base->is_object()) {
-                report("createClusterWithName: No node " + reference->dump() + " in " + packageID + ".");
+                reportPackage("createClusterWithName: No node " + reference->dump() + " in " + packageID + ".");
                 continue;
             }
             description = *base;
@@ -377,7 +377,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             if (given->is_string())
                 name = given->get<std::string>();
             else
-                report("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
+                reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
         }
 
         std::shared_ptr<NodeBase> node = initializeNodeWithData(description, name, parent, clusterID);
@@ -385,7 +385,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             continue;
         if (const json* children = member(entry, kEntryChildren)) {
             if (!children->is_array())
-                report("createClusterWithName: \"Children\" of node " + name + " in " + packageID + " is not a list.");
+                reportPackage("createClusterWithName: \"Children\" of node " + name + " in " + packageID + " is not a list.");
             else if (!buildNodes(*children, node, clusterID, state, depth + 1))
                 return false;
         }
@@ -404,7 +404,7 @@ std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(const json& 
     }
     ZPProductNodeFactoryBase* factory = ZPProductManager::sharedManager()->productNodeFactory;
     if (!factory) {
-        report("initializeNodeWithData: No product node factory is installed.");
+        reportPackage("initializeNodeWithData: No product node factory is installed.");
         return nullptr;
     }
     return factory->createNode(type->get<std::string>(), data, name, baseResourceSpecification, loadedSpriteResourceID,

@@ -57,7 +57,7 @@ std::string errorText(sqlite3* db)
     return db ? std::string(sqlite3_errmsg(db)) : std::string("no database");
 }
 
-void report(const std::string& text)
+void reportStoreFailure(const std::string& text)
 {
     ZPLogMessage(text);
     ZPAlertMessage(text);
@@ -550,12 +550,12 @@ struct ZPZephrinObjectManager::Impl {
                 backUpBrokenStore();
             close();
             if (!installTemplate(&error)) {
-                report("ZephrinObjectManager: cannot create " + path + ": " + error);
+                reportStoreFailure("ZephrinObjectManager: cannot create " + path + ": " + error);
                 return false;
             }
             setRescanFlags();
             if (!openDatabase(&error)) {
-                report("ZephrinObjectManager: cannot open " + path + ": " + error);
+                reportStoreFailure("ZephrinObjectManager: cannot open " + path + ": " + error);
                 return false;
             }
         }
@@ -626,7 +626,7 @@ void ZPZephrinObjectManager::runRebootDeleteTablesIfNeeded()
                 continue;
             std::string error;
             if (!exec(impl_->db, "DELETE FROM " + identifier(table.name), &error))
-                report("DB Error runRebootDeleteTablesIfNeeded: " + error);
+                reportStoreFailure("DB Error runRebootDeleteTablesIfNeeded: " + error);
         }
     });
 }
@@ -643,7 +643,7 @@ bool ZPZephrinObjectManager::removeUserSpecificPackages()
         const std::string sql =
             "DELETE FROM " + identifier(table.name) + " WHERE " + identifier(kBundledColumn) + " IS NOT '1'";
         if (!exec(impl_->db, sql, &error)) {
-            report("DB Error removeUserSpecificPackages: " + error);
+            reportStoreFailure("DB Error removeUserSpecificPackages: " + error);
             ok = false;
         }
         setServerDeleteTimeForType(table.name, -1);
@@ -658,7 +658,7 @@ bool ZPZephrinObjectManager::createBackupDatabase()
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     std::string error;
     if (target.empty() || !impl_->db || !copyWithBackup(impl_->db, target, &error)) {
-        report("Failed to create backup database " + target + ": " + error);
+        reportStoreFailure("Failed to create backup database " + target + ": " + error);
         return false;
     }
     return true;
@@ -677,7 +677,7 @@ ZPRow ZPZephrinObjectManager::getPackageForType(std::string type, std::string ke
     else if (impl_->readByKey(*schema, key, row, &error))
         return row;
     // The statement is spelled out only for the report.
-    report("DB Error getPackageForType: " + error + " SELECT * from " + identifier(type) + " where " +
+    reportStoreFailure("DB Error getPackageForType: " + error + " SELECT * from " + identifier(type) + " where " +
            identifier(schema ? schema->primaryKey : "key") + "=?1;");
     return ZPRow();
 }
@@ -687,19 +687,19 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForType(std::string type)
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     std::vector<ZPRow> rows;
     if (!impl_->table(type)) {
-        report("DB Error getPackagesForType: no such table: " + type);
+        reportStoreFailure("DB Error getPackagesForType: no such table: " + type);
         return rows;
     }
     std::string error;
     sqlite3_stmt* raw = nullptr;
     const std::string sql = "SELECT * from " + identifier(type) + ";";
     if (!impl_->db || sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        report("DB Error getPackagesForType: " + errorText(impl_->db));
+        reportStoreFailure("DB Error getPackagesForType: " + errorText(impl_->db));
         return rows;
     }
     Statement stmt(raw);
     if (!impl_->collect(raw, type, rows, &error))
-        report("DB Error getPackagesForType: " + error);
+        reportStoreFailure("DB Error getPackagesForType: " + error);
     return rows;
 }
 
@@ -715,7 +715,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
     const std::string sql = "SELECT * from " + identifier(type) + " where " + clause + ";";
     std::vector<ZPRow> rows;
     if (!impl_->table(type)) {
-        report("DB Error getPackagesForTypeWhere: no such table: " + type + " " + sql);
+        reportStoreFailure("DB Error getPackagesForTypeWhere: no such table: " + type + " " + sql);
         return rows;
     }
     std::string error;
@@ -730,7 +730,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
         if (impl_->collect(stmt.handle, type, rows, &error))
             return rows;
     }
-    report("DB Error getPackagesForTypeWhere: " + error + " " + sql);
+    reportStoreFailure("DB Error getPackagesForTypeWhere: " + error + " " + sql);
     return {};
 }
 
@@ -742,7 +742,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhereIn(std::string
         std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
         const ZPObjectTableSchema* schema = impl_->table(type);
         if (!schema || !(schema->hasColumn(column) || column == kBundledColumn)) {
-            report("DB Error getPackagesForTypeWhereIn: no such table or column: " + type + "." + column);
+            reportStoreFailure("DB Error getPackagesForTypeWhereIn: no such table or column: " + type + "." + column);
             return rows;
         }
     }
@@ -770,7 +770,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::str
     Statement stmt(impl_->prepareReadOnly(sql, &error));
     if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
         return rows;
-    report("DB Error getPackagesForTypeWithRawSQL: " + error + " " + sql);
+    reportStoreFailure("DB Error getPackagesForTypeWithRawSQL: " + error + " " + sql);
     return rows;
 }
 
@@ -786,7 +786,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesOrderedBy(std::string type
         if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
             return rows;
     }
-    report("DB Error getPackagesOrderedBy: " + error + " " + sql);
+    reportStoreFailure("DB Error getPackagesOrderedBy: " + error + " " + sql);
     return rows;
 }
 
@@ -826,7 +826,7 @@ std::set<std::string> ZPZephrinObjectManager::getAllNonBundledPackageKeysForType
                             identifier(kBundledColumn) + " IS NOT '1'";
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        report("DB Error getAllNonBundledPackageKeysForType: " + errorText(impl_->db));
+        reportStoreFailure("DB Error getAllNonBundledPackageKeysForType: " + errorText(impl_->db));
         return keys;
     }
     Statement stmt(raw);
@@ -864,12 +864,12 @@ bool ZPZephrinObjectManager::setRowValue(const ZPRow& row)
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     const ZPObjectTableSchema* schema = impl_->table(row.type);
     if (!schema) {
-        report("Failed to execute statement: no such table: " + row.type);
+        reportStoreFailure("Failed to execute statement: no such table: " + row.type);
         return false;
     }
     std::string error;
     if (!impl_->writeRow(*schema, row.data, &error)) {
-        report("Failed to execute statement: " + error);
+        reportStoreFailure("Failed to execute statement: " + error);
         return false;
     }
     return true;
@@ -880,15 +880,15 @@ bool ZPZephrinObjectManager::setRowValue(const json& record, const std::string& 
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     const ZPObjectTableSchema* schema = impl_->table(table);
     if (!schema) {
-        report("Attempted to write to non existing table " + table);
+        reportStoreFailure("Attempted to write to non existing table " + table);
         return false;
     }
     if (schema->local) {
-        report("Attempted to write to local table " + table);
+        reportStoreFailure("Attempted to write to local table " + table);
         return false;
     }
     if (!record.is_object()) {
-        report("Failed to execute statement: the record for " + table + " is not an object");
+        reportStoreFailure("Failed to execute statement: the record for " + table + " is not an object");
         return false;
     }
     std::unordered_map<std::string, std::string> incoming;
@@ -899,19 +899,19 @@ bool ZPZephrinObjectManager::setRowValue(const json& record, const std::string& 
     }
     auto key = incoming.find(schema->primaryKey);
     if (key == incoming.end()) {
-        report("Failed to execute statement: the record for " + table + " has no " + schema->primaryKey);
+        reportStoreFailure("Failed to execute statement: the record for " + table + " has no " + schema->primaryKey);
         return false;
     }
     ZPRow stored;
     std::string error;
     if (!impl_->readByKey(*schema, key->second, stored, &error)) {
-        report("Failed to execute statement: " + error);
+        reportStoreFailure("Failed to execute statement: " + error);
         return false;
     }
     for (auto& [column, value] : incoming)
         stored.data[column] = std::move(value);
     if (!impl_->writeRow(*schema, stored.data, &error)) {
-        report("Failed to execute statement: " + error);
+        reportStoreFailure("Failed to execute statement: " + error);
         return false;
     }
     return true;
@@ -921,7 +921,7 @@ bool ZPZephrinObjectManager::deleteRow(ZPRow& row)
 {
     const ZPObjectTableSchema* schema = impl_->table(row.type);
     if (!schema) {
-        report("DB Error deleteRow: no such table: " + row.type);
+        reportStoreFailure("DB Error deleteRow: no such table: " + row.type);
         return false;
     }
     const ZPRow& stored = row;
@@ -935,7 +935,7 @@ bool ZPZephrinObjectManager::deleteRow(std::string table, std::string key)
     std::string error = "no such table: " + table;
     Impl::TableStatements* set = schema ? impl_->statementsFor(*schema, &error) : nullptr;
     if (!set) {
-        report("DB Error deleteRow: " + error);
+        reportStoreFailure("DB Error deleteRow: " + error);
         return false;
     }
     sqlite3_stmt* stmt = set->remove;
@@ -945,7 +945,7 @@ bool ZPZephrinObjectManager::deleteRow(std::string table, std::string key)
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
-        report("DB Error deleteRow: " + errorText(impl_->db));
+        reportStoreFailure("DB Error deleteRow: " + errorText(impl_->db));
         return false;
     }
     return true;
@@ -958,21 +958,21 @@ void ZPZephrinObjectManager::beginTransaction()
         impl_->transactionOwner.store(std::this_thread::get_id());
         std::string error;
         if (!exec(impl_->db, "BEGIN IMMEDIATE", &error))
-            report("DB Error beginTransaction: " + error);
+            reportStoreFailure("DB Error beginTransaction: " + error);
     }
 }
 
 void ZPZephrinObjectManager::endTransaction()
 {
     if (impl_->transactionOwner.load() != std::this_thread::get_id()) {
-        report("DB Error endTransaction: no transaction of this thread is open");
+        reportStoreFailure("DB Error endTransaction: no transaction of this thread is open");
         return;
     }
     if (--impl_->transactionDepth == 0) {
         impl_->transactionOwner.store(std::thread::id());
         std::string error;
         if (impl_->db && sqlite3_get_autocommit(impl_->db) == 0 && !exec(impl_->db, "COMMIT", &error)) {
-            report("DB Error endTransaction: " + error);
+            reportStoreFailure("DB Error endTransaction: " + error);
             exec(impl_->db, "ROLLBACK");
         }
     }
@@ -982,7 +982,7 @@ void ZPZephrinObjectManager::endTransaction()
 void ZPZephrinObjectManager::rollbackTransaction()
 {
     if (impl_->transactionOwner.load() != std::this_thread::get_id()) {
-        report("DB Error rollbackTransaction: no transaction of this thread is open");
+        reportStoreFailure("DB Error rollbackTransaction: no transaction of this thread is open");
         return;
     }
     if (impl_->db && sqlite3_get_autocommit(impl_->db) == 0)
@@ -997,7 +997,7 @@ void ZPZephrinObjectManager::rollbackTransaction()
 void ZPZephrinObjectManager::setServerDeleteTimeForType(std::string table, double time)
 {
     if (!impl_->table(table)) {
-        report("DB Error setServerDeleteTimeForType: no such table: " + table);
+        reportStoreFailure("DB Error setServerDeleteTimeForType: no such table: " + table);
         return;
     }
     setRowValue(ZPRow("DeleteTimes", {{"tableName", table}, {"deleteTime", ZPObjectStoreText::fixed(time)}}));

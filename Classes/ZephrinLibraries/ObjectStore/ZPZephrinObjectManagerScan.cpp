@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFileTable = "ZPFileTable";
+constexpr const char* kScanFileTable = "ZPFileTable";
 // A folder with more entries than this is not one the app made; the rest is left alone.
 constexpr std::size_t kMaxFolderEntries = 200000;
 
@@ -56,7 +56,7 @@ std::unique_lock<std::mutex> waitForRunningScan()
     return lock;
 }
 
-void report(const std::string& text)
+void reportScanFailure(const std::string& text)
 {
     ZPLogMessage(text);
     ZPAlertMessage(text);
@@ -298,14 +298,14 @@ bool scanBundle(ZPZephrinObjectManager* store)
         if (readBundledPackage(folder, package, reason))
             packages.push_back(std::move(package));
         else
-            report("Package scan: left out the bundled package " + id.first + "+" + id.second + ": " + reason);
+            reportScanFailure("Package scan: left out the bundled package " + id.first + "+" + id.second + ": " + reason);
     }
 
     ScanTransaction transaction(store);
     for (const BundledPackage& package : packages) {
         std::string reason;
         if (!commitBundledPackage(store, package, reason)) {
-            report("Package scan: could not install the bundled package " + package.type + "+" + package.key + ": " +
+            reportScanFailure("Package scan: could not install the bundled package " + package.type + "+" + package.key + ": " +
                    reason);
             return false;
         }
@@ -331,10 +331,10 @@ bool scanStorage(ZPZephrinObjectManager* store)
         const std::string baseResourceID = type + "+" + key;
         for (const std::string& file : files) {
             const std::string fileKey = ZPFileManager::fileKeyFor(type, key, file);
-            if (store->getPackageForType(kFileTable, fileKey).exists)
+            if (store->getPackageForType(kScanFileTable, fileKey).exists)
                 continue;
             if (!ZPFileManager::addFileForBaseResourceID(baseResourceID, false, file, store)) {
-                report("Package scan: could not record the stored file " + fileKey);
+                reportScanFailure("Package scan: could not record the stored file " + fileKey);
                 return false;
             }
             ++recorded;
@@ -358,7 +358,7 @@ void runScan(ZPZephrinObjectManager* store)
         try {
             done = scan(store);
         } catch (const std::exception& error) {
-            report(std::string("Package scan: failed: ") + error.what());
+            reportScanFailure(std::string("Package scan: failed: ") + error.what());
         }
         // A failed scan keeps its flag, so the next launch tries again.
         if (done) {
@@ -394,7 +394,7 @@ void startScan(ZPZephrinObjectManager* store)
 void ZPZephrinObjectManager::initialize()
 {
     if (initializeRequested.exchange(true)) {
-        report("DOUBLE INITIALIZE ATTEMPTED OF ZEPHRIN OBJECT SYSTEM: THIS SHOULD NOT HAPPEN");
+        reportScanFailure("DOUBLE INITIALIZE ATTEMPTED OF ZEPHRIN OBJECT SYSTEM: THIS SHOULD NOT HAPPEN");
         return;
     }
     startScan(this);
@@ -411,7 +411,7 @@ void ZPZephrinObjectManager::deleteAndRescanDatabase()
     waitForRunningScan();
     setInitialized(false);
     if (!reopenFromTemplate())
-        report("deleteAndRescanDatabase: the store could not be rebuilt");
+        reportScanFailure("deleteAndRescanDatabase: the store could not be rebuilt");
     ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
     environment->setData(true, kRescanBundleKey, ZPEnvironmentManagerDataLevel::Persistent);
     environment->setData(true, kRescanStorageKey, ZPEnvironmentManagerDataLevel::Persistent);

@@ -22,7 +22,7 @@ constexpr KnownCurrency kKnownCurrencies[] = {
     {"JPY", "\u00A5", 0}, {"KRW", "\u20A9", 0}, {"INR", "\u20B9", 2},
 };
 
-std::string envText(const char* name)
+std::string localeEnvText(const char* name)
 {
     const char* text = std::getenv(name);
     return text ? std::string(text) : std::string();
@@ -70,7 +70,7 @@ void incrementDigits(std::string& digits)
 std::string ZPCurrencyFormatter::currentLocaleName()
 {
     for (const char* name : {"LC_ALL", "LC_MONETARY", "LANG"}) {
-        if (std::string value = envText(name); !value.empty())
+        if (std::string value = localeEnvText(name); !value.empty())
             return value;
     }
     return "C";

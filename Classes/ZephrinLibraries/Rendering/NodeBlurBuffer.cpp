@@ -14,6 +14,7 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "Rendering/ZPQuadLayout.h"
 
 using nlohmann::json;
 using zcore::Size;
@@ -25,9 +26,8 @@ namespace {
 const char* const kDrawWithoutBind =
     "Draw buffer without previous bind buffer for NodeBlurBuffer. You must bind on a lower layer first.";
 const char* const kBadRole = "Role for NodeBlurBuffer must be Draw or Bind";
-const Size kZeroSize(0.0f, 0.0f);
 const Vec3 kCameraBehindScreen(0.0f, 0.0f, -2.0f);
-const GLushort kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+using zpquad::kQuadIndices;
 
 void restoreNormalBlending()
 {
@@ -162,7 +162,7 @@ bool NodeBlurBuffer::setNodeValue(const json& value, const std::string& key)
         return true;
     }
     if (key == "DimPerFrame" || key == "ScaleAllowed" || key == "BlendMode") {
-        const json evaluated = getValueFromInput(value, kZeroSize, kZeroSize);
+        const json evaluated = getValueFromInput(value, Size::ZERO, Size::ZERO);
         if (!evaluated.is_number() || !std::isfinite(evaluated.get<double>())) {
             wrong("a number");
             return true;

@@ -14,6 +14,7 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSprite.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "Rendering/ZPQuadLayout.h"
 
 using nlohmann::json;
 using zcore::Vec3;
@@ -23,10 +24,10 @@ namespace {
 
 const std::string kType = "NodeParticleEmitter";
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
+constexpr float kParticlePi = 3.1415927f;
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr int kIndicesPerQuad = 6;
-constexpr int kVerticesPerQuad = 4;
+using zpquad::kIndicesPerQuad;
+using zpquad::kVerticesPerQuad;
 
 using P = NodeParticleEmitter;
 
@@ -45,14 +46,14 @@ const char* const kReassignedKeys[] = {
     "StartFrame", "StartFrameRandom", "FrameVelocity", "FrameVelocityRandom", "DepthFadeEndDepth",
 };
 
-bool isZero(const Vec4& v)
+bool isZeroVec4(const Vec4& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && v.w == 0.0f;
 }
 
 // A colour component on the 0..255 scale -> vertex byte. Out-of-range values (stops outside
 // 0..1, a depth fade stronger than 1) clamp instead of wrapping around.
-unsigned char colorByte(float component)
+unsigned char particleColorByte(float component)
 {
     if (!(component > 0.0f))
         return 0;
@@ -74,7 +75,7 @@ std::uint16_t* writeQuadIndices(std::uint16_t* out, int base)
     return out + kIndicesPerQuad;
 }
 
-float clamp01(float value)
+float particleClamp01(float value)
 {
     if (!(value > 0.0f))
         return 0.0f;
@@ -614,13 +615,13 @@ Vec3 NodeParticleEmitter::getVec3WithRandom(Vec3& base, Vec3 spread, bool rotate
 
 Vec4 NodeParticleEmitter::getVec4WithRandom(Vec4& base, Vec4 spread)
 {
-    if (isZero(spread))
+    if (isZeroVec4(spread))
         return base;
     const float r = static_cast<float>(base.x + (randomUnit() - 0.5) * spread.x);
     const float g = static_cast<float>(base.y + (randomUnit() - 0.5) * spread.y);
     const float b = static_cast<float>(base.z + (randomUnit() - 0.5) * spread.z);
     const float a = static_cast<float>(base.w + (randomUnit() - 0.5) * spread.w);
-    return Vec4(clamp01(r), clamp01(g), clamp01(b), clamp01(a));
+    return Vec4(particleClamp01(r), particleClamp01(g), particleClamp01(b), particleClamp01(a));
 }
 
 void NodeParticleEmitter::drawCycle(bool redrawSpawnCentre)
@@ -773,7 +774,7 @@ void NodeParticleEmitter::addParticle()
         p.wigglePeriod = getVec3WithRandom(wigglePeriod, wigglePeriodRandom, false);
     }
 
-    const bool colorSpread = !isZero(colorRandom);
+    const bool colorSpread = !isZeroVec4(colorRandom);
     const int stops = std::clamp(colorCount, 1, 5);
     for (int i = 0; i < stops; ++i) {
         const Vec4 stop = colorSpread ? getVec4WithRandom(colors[i], colorRandom) : colors[i];
@@ -785,9 +786,9 @@ void NodeParticleEmitter::addParticle()
     std::memcpy(p.color, p.colorStops[0], sizeof(p.color));
 
     const float angle = withRandom(rotation, rotationRandom);
-    p.rotation = (angle + angle) * kPi / 360.0f;
+    p.rotation = (angle + angle) * kParticlePi / 360.0f;
     const float spin = withRandom(rotationVelocity, rotationVelocityRandom);
-    p.rotationVelocity = (spin + spin) * kPi / 360.0f;
+    p.rotationVelocity = (spin + spin) * kParticlePi / 360.0f;
 
     p.lifespan = withRandom(lifespan, lifespanRandom);
 
@@ -872,13 +873,13 @@ bool NodeParticleEmitter::populateSpriteBasedBufferWithParticleData()
 
         float shade[4] = {p.color[0], p.color[1], p.color[2], p.color[3]};
         if (useDepthFade) {
-            const float w = clamp01(1.0f - (first[0].z - depthFadeStart) / depthRange);
+            const float w = particleClamp01(1.0f - (first[0].z - depthFadeStart) / depthRange);
             const float fade[4] = {depthFadeColor.x, depthFadeColor.y, depthFadeColor.z, depthFadeColor.w};
             for (int c = 0; c < 4; ++c)
                 shade[c] = p.color[c] * (1.0f - w) + fade[c] * 255.0f * w;
         }
-        const unsigned char bytes[4] = {colorByte(shade[0]), colorByte(shade[1]), colorByte(shade[2]),
-                                        colorByte(shade[3])};
+        const unsigned char bytes[4] = {particleColorByte(shade[0]), particleColorByte(shade[1]), particleColorByte(shade[2]),
+                                        particleColorByte(shade[3])};
         for (int c = 0; c < kVerticesPerQuad; ++c) {
             first[c].r = bytes[0];
             first[c].g = bytes[1];
@@ -891,7 +892,7 @@ bool NodeParticleEmitter::populateSpriteBasedBufferWithParticleData()
             std::memcpy(second, first, sizeof(ZPSpriteVertex) * kVerticesPerQuad);
             const int next = frameEntryFor(static_cast<float>(f + 1));
             const float fraction = std::isfinite(p.frame) ? p.frame - std::trunc(p.frame) : 0.0f;
-            const unsigned char alpha = colorByte(fraction * static_cast<float>(bytes[3]));
+            const unsigned char alpha = particleColorByte(fraction * static_cast<float>(bytes[3]));
             for (int c = 0; c < kVerticesPerQuad; ++c) {
                 second[c].u = textureCoordinates[next][c][0];
                 second[c].v = textureCoordinates[next][c][1];

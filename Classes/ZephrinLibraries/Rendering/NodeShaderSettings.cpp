@@ -11,7 +11,6 @@
 using nlohmann::json;
 
 namespace {
-const zcore::Size kZeroSize(0.0f, 0.0f);
 } // namespace
 
 NodeShaderSettings::NodeShaderSettings(const json& description, std::string name,
@@ -40,7 +39,7 @@ bool NodeShaderSettings::setNodeValue(const json& value, const std::string& key)
                                         : nullptr;
     if (!member)
         return NodeBase::setNodeValue(value, key);
-    const json evaluated = getValueFromInput(value, kZeroSize, kZeroSize);
+    const json evaluated = getValueFromInput(value, zcore::Size::ZERO, zcore::Size::ZERO);
     if (evaluated.is_number() && std::isfinite(evaluated.get<double>())) {
         *member = static_cast<float>(evaluated.get<double>());
     } else {

@@ -23,7 +23,7 @@ const std::string kShaderSkybox = "Skybox";
 const std::string kShaderStandard = "Standard";
 const std::string kSamplerSkyCubeMap = "SkyCubeMap";
 const std::string kUniformColor = "color";
-const std::string kWholeScreenBuffer = "WholeScreenBuffer";
+const std::string kSkyboxWholeScreenBuffer = "WholeScreenBuffer";
 constexpr float kSkyboxLayer = -10000.0f;
 
 } // namespace
@@ -113,7 +113,7 @@ void NodeSkybox::renderWholeScreenPass(const NodeBase& node, const std::string& 
     if (setUniforms)
         setUniforms(*manager);
 
-    manager->bindVertexData(kWholeScreenBuffer);
+    manager->bindVertexData(kSkyboxWholeScreenBuffer);
     manager->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0.0f, 0.0f, -2.0f));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     manager->unbindVertexData();

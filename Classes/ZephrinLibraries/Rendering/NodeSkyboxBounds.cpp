@@ -18,7 +18,7 @@ const std::string kKeyXRotationSize = "XRotationSize";
 const std::string kKeyYRotationSize = "YRotationSize";
 const std::string kShaderSkyboxBounds = "SkyboxBounds";
 constexpr float kBoundsLayer = 10000.0f;
-constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kSkyboxRadiansPerDegree = 0.017453292f;
 
 } // namespace
 
@@ -60,9 +60,9 @@ void NodeSkyboxBounds::render() {
         return;
     NodeSkybox::renderWholeScreenPass(*this, kShaderSkyboxBounds, [this](ZPOpenGLManager& manager) {
         glUniform1f(manager.getUniformLocation("time"), boundsTimer.PeekElapsedTime());
-        glUniform2f(manager.getUniformLocation("rotationStart"), xRotationStart * kRadiansPerDegree,
-                    yRotationStart * kRadiansPerDegree);
-        glUniform2f(manager.getUniformLocation("rotationSize"), xRotationSize * kRadiansPerDegree,
-                    yRotationSize * kRadiansPerDegree);
+        glUniform2f(manager.getUniformLocation("rotationStart"), xRotationStart * kSkyboxRadiansPerDegree,
+                    yRotationStart * kSkyboxRadiansPerDegree);
+        glUniform2f(manager.getUniformLocation("rotationSize"), xRotationSize * kSkyboxRadiansPerDegree,
+                    yRotationSize * kSkyboxRadiansPerDegree);
     });
 }

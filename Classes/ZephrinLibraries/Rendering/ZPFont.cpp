@@ -38,7 +38,7 @@ std::map<std::string, std::shared_ptr<ZPFontData>>& MapDataCache()
 constexpr std::uintmax_t kMaxFontDataBytes = 8u << 20;
 
 // A decimal number written as JSON text (or, leniently, as a JSON number); false otherwise.
-bool readNumber(const nlohmann::json& object, const char* key, double& out)
+bool readFontNumber(const nlohmann::json& object, const char* key, double& out)
 {
     if (!object.is_object()) return false;
     auto it = object.find(key);
@@ -65,7 +65,7 @@ const nlohmann::json* child(const nlohmann::json* object, const char* key)
 
 // A colour channel already scaled to 0..255: truncated toward zero; out-of-range values
 // clamp instead of wrapping.
-unsigned char colorByte(float scaled)
+unsigned char fontColorByte(float scaled)
 {
     if (!(scaled > 0.0f)) return 0;
     if (scaled >= 255.0f) return 255;
@@ -123,7 +123,7 @@ std::shared_ptr<ZPFontData> ZPFontData::createFromMapData(const nlohmann::json& 
     double textureWidth = 0, textureHeight = 0;
     const nlohmann::json* common = child(font, "common");
     const nlohmann::json* list = child(child(font, "chars"), "char");
-    if (!common || !readNumber(*common, "_scaleW", textureWidth) || !readNumber(*common, "_scaleH", textureHeight) ||
+    if (!common || !readFontNumber(*common, "_scaleW", textureWidth) || !readFontNumber(*common, "_scaleH", textureHeight) ||
         textureWidth <= 0 || textureHeight <= 0 || !list || !list->is_array()) {
         reportFontData("WARNING - Unable to load font data file " + name + ": no texture size or glyph list");
         return nullptr;
@@ -135,10 +135,10 @@ std::shared_ptr<ZPFontData> ZPFontData::createFromMapData(const nlohmann::json& 
     int skipped = 0;
     for (const auto& entry : *list) {
         double id, x, y, w, h, xo, yo, xa;
-        if (!readNumber(entry, "_id", id) || !readNumber(entry, "_x", x) || !readNumber(entry, "_y", y) ||
-            !readNumber(entry, "_width", w) || !readNumber(entry, "_height", h) ||
-            !readNumber(entry, "_xoffset", xo) || !readNumber(entry, "_yoffset", yo) ||
-            !readNumber(entry, "_xadvance", xa)) {
+        if (!readFontNumber(entry, "_id", id) || !readFontNumber(entry, "_x", x) || !readFontNumber(entry, "_y", y) ||
+            !readFontNumber(entry, "_width", w) || !readFontNumber(entry, "_height", h) ||
+            !readFontNumber(entry, "_xoffset", xo) || !readFontNumber(entry, "_yoffset", yo) ||
+            !readFontNumber(entry, "_xadvance", xa)) {
             reportFontData("WARNING - Unable to load font data file " + name + ": a glyph entry lacks a number");
             return nullptr;
         }
@@ -411,8 +411,8 @@ int ZPFont::fillGlyphs(const std::string& text, const zcore::Vec3& position, con
 {
     const float scale = calculateStartPointAndSizeWithText(text, position);
     const float unit = scale * baseScale;
-    const unsigned char r = colorByte(color.x * 255.0f), g = colorByte(color.y * 255.0f);
-    const unsigned char b = colorByte(color.z * 255.0f), a = colorByte(color.w * 255.0f * GlobalAlpha);
+    const unsigned char r = fontColorByte(color.x * 255.0f), g = fontColorByte(color.y * 255.0f);
+    const unsigned char b = fontColorByte(color.z * 255.0f), a = fontColorByte(color.w * 255.0f * GlobalAlpha);
     const bool spread = randomSpread > 0.001f;
     if (spread) seedRandomNumberWithCString(text.c_str());
 

@@ -13,7 +13,7 @@ constexpr float kDefaultFieldOfView = 50.0f;
 constexpr float kDistortedFieldOfView = 90.0f;
 constexpr float kNearPlane = 2.0f;
 constexpr float kFarPlane = 20000.0f;
-constexpr double kPi = 3.141592653589793;
+constexpr double kTransformPi = 3.141592653589793;
 
 zcore::Rect grownByMargin(zcore::Rect rect, float margin)
 {
@@ -348,7 +348,7 @@ zcore::Mat4 ZPOpenGLTransformation::makeProjection(zcore::Vec3& camera) const
     zcore::Mat4 projection;
     zcore::Mat4::createPerspective(fov, w / h, kNearPlane, kFarPlane, &projection);
     // The distance at which the visible height at z = 0 is exactly h.
-    const float distance = static_cast<float>((h * 0.5) / std::tan(fov * 0.5 / 180.0 * kPi));
+    const float distance = static_cast<float>((h * 0.5) / std::tan(fov * 0.5 / 180.0 * kTransformPi));
     projection.translate(-currentState.x, -currentState.y, -distance);
     camera = zcore::Vec3(currentState.x, currentState.y, distance);
     return projection;

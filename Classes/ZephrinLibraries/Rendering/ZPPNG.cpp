@@ -103,7 +103,7 @@ void readImage(DecodeState& state, int maxDimension)
     state.result = ZPPNGSuccess;
 }
 
-int decode(DecodeState& state, PNGSource& source, int maxDimension)
+int decodePNG(DecodeState& state, PNGSource& source, int maxDimension)
 {
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (state.png == nullptr)
@@ -135,7 +135,7 @@ int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::
 
     PNGSource source{bytes, size, 0};
     DecodeState state;
-    const int result = decode(state, source, maxDimension < 1 ? 1 : maxDimension);
+    const int result = decodePNG(state, source, maxDimension < 1 ? 1 : maxDimension);
     if (result != ZPPNGSuccess) {
         freeDecodeState(state);
         return result;

@@ -14,6 +14,7 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
+#include "Rendering/ZPQuadLayout.h"
 
 using nlohmann::json;
 
@@ -22,14 +23,15 @@ const std::string ZPSpriteManager::BlankSpriteKey = "1x1";
 
 namespace {
 
-constexpr int kVerticesPerQuad = 4;
-constexpr int kIndicesPerQuad = 6;
+using zpquad::kIndicesPerQuad;
+using zpquad::kQuadIndices;
+using zpquad::kVerticesPerQuad;
+
 // A full batch of sprites: drawn before the next quad is queued.
 constexpr int kSpriteBatchVertexLimit = ZPSpriteManager::MaxQuadsPerBatch * kVerticesPerQuad;
-const uint16_t kQuadIndices[kIndicesPerQuad] = {0, 1, 2, 2, 1, 3};
 
 // A number member of a JSON object, or false when it is absent or not a number.
-bool readNumber(const json& object, const char* key, float& value)
+bool readFrameNumber(const json& object, const char* key, float& value)
 {
     if (!object.is_object())
         return false;
@@ -55,7 +57,7 @@ bool readSheet(const json& document, zcore::Size& textureSize, std::vector<Sheet
     if (meta == document.end() || !meta->is_object())
         return false;
     auto size = meta->find("size");
-    if (size == meta->end() || !readNumber(*size, "w", textureSize.width) || !readNumber(*size, "h", textureSize.height))
+    if (size == meta->end() || !readFrameNumber(*size, "w", textureSize.width) || !readFrameNumber(*size, "h", textureSize.height))
         return false;
     // Texture coordinates are divided by the sheet size.
     if (textureSize.width <= 0.0f || textureSize.height <= 0.0f)
@@ -73,8 +75,8 @@ bool readSheet(const json& document, zcore::Size& textureSize, std::vector<Sheet
             return false;
         SheetFrame parsed;
         parsed.key = ZPString::removeFileExtention(name->get<std::string>());
-        if (!readNumber(*frame, "x", parsed.rect.origin.x) || !readNumber(*frame, "y", parsed.rect.origin.y)
-            || !readNumber(*frame, "w", parsed.rect.size.width) || !readNumber(*frame, "h", parsed.rect.size.height))
+        if (!readFrameNumber(*frame, "x", parsed.rect.origin.x) || !readFrameNumber(*frame, "y", parsed.rect.origin.y)
+            || !readFrameNumber(*frame, "w", parsed.rect.size.width) || !readFrameNumber(*frame, "h", parsed.rect.size.height))
             return false;
         frames.push_back(std::move(parsed));
     }

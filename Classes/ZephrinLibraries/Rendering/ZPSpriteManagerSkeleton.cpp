@@ -18,13 +18,15 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpineTextureLoader.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "Rendering/ZPQuadLayout.h"
 
 namespace {
 
-constexpr int kQuadVertices = 4;
-constexpr int kQuadIndices = 6;
+using zpquad::kIndicesPerQuad;
+using zpquad::kQuadIndices;
+using zpquad::kVerticesPerQuad;
 // A region quad is queued only below this many vertices; the batch is drawn first otherwise.
-constexpr int kRegionVertexLimit = ZPSpriteManager::VertexCapacity - kQuadVertices;
+constexpr int kRegionVertexLimit = ZPSpriteManager::VertexCapacity - kVerticesPerQuad;
 constexpr std::size_t kAtlasCharactersPerSprite = 150;
 
 // Alerts are discarded in release builds; the log keeps the failure visible.
@@ -91,11 +93,11 @@ void spine::RegionAttachment::computeWorldVerticiesAndAddToZephrinArray(Bone& bo
                                                                         float z)
 {
     // Vertex order right-bottom, right-top, left-bottom, left-top: corner and uv pair numbers.
-    static const int kOffsetPair[kQuadVertices] = {3, 2, 0, 1};
-    static const int kUVPair[kQuadVertices] = {0, 3, 1, 2};
+    static const int kOffsetPair[kVerticesPerQuad] = {3, 2, 0, 1};
+    static const int kUVPair[kVerticesPerQuad] = {0, 3, 1, 2};
     const float wx = bone.getWorldX(), wy = bone.getWorldY();
     const float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
-    for (int i = 0; i < kQuadVertices; ++i) {
+    for (int i = 0; i < kVerticesPerQuad; ++i) {
         const float ox = offset[2 * kOffsetPair[i]];
         const float oy = offset[2 * kOffsetPair[i] + 1];
         ZPSpriteVertex& vertex = vertices[i];
@@ -256,8 +258,8 @@ void ZPSpriteManager::drawSkeleton(const std::shared_ptr<spine::Skeleton>& skele
                                 skeletonColor.b * slotColor.b * color.z, skeletonColor.a * slotColor.a * color.w);
         const std::string& mapID = mapIDOfAttachment(attachment);
 
-        int newVertices = kQuadVertices;
-        int newIndices = kQuadIndices;
+        int newVertices = kVerticesPerQuad;
+        int newIndices = kIndicesPerQuad;
         spine::MeshAttachment* mesh = nullptr;
         if (isMesh) {
             mesh = static_cast<spine::MeshAttachment*>(&attachment);
@@ -305,9 +307,8 @@ void ZPSpriteManager::drawSkeleton(const std::shared_ptr<spine::Skeleton>& skele
         ZPSpriteVertex* target = vertexBuffer.data() + first;
         uint16_t* indexTarget = indexBuffer.data() + indexCount;
         if (isRegion) {
-            static const uint16_t kQuad[kQuadIndices] = {0, 1, 2, 2, 1, 3};
-            for (int i = 0; i < kQuadIndices; ++i)
-                indexTarget[i] = static_cast<uint16_t>(first + kQuad[i]);
+            for (int i = 0; i < kIndicesPerQuad; ++i)
+                indexTarget[i] = static_cast<uint16_t>(first + kQuadIndices[i]);
             static_cast<spine::RegionAttachment&>(attachment)
                 .computeWorldVerticiesAndAddToZephrinArray(slot->getBone(), tint, target, position.x, position.y,
                                                            position.z);

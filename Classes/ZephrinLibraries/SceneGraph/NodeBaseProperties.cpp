@@ -66,7 +66,6 @@ Key keyNamed(const std::string& key)
     return it == kKeys.end() ? Key::Unknown : it->second;
 }
 
-const Size kZeroSize(0.0f, 0.0f);
 
 std::string wrongKind(const std::string& key, const std::string& name, const std::string& kind, const json& value)
 {
@@ -135,7 +134,7 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
 {
     const Key which = keyNamed(key);
 
-    auto evaluated = [&] { return getValueFromInput(value, kZeroSize, kZeroSize); };
+    auto evaluated = [&] { return getValueFromInput(value, Size::ZERO, Size::ZERO); };
     auto readNumber = [&](const json& number, float& out) {
         if (finiteNumber(number))
             out = static_cast<float>(number.get<double>());
@@ -152,7 +151,7 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
     switch (which) {
     case Key::Tags: {
         auto addOne = [&](const json& element) {
-            const json tag = getValueFromInput(element, kZeroSize, kZeroSize);
+            const json tag = getValueFromInput(element, Size::ZERO, Size::ZERO);
             if (tag.is_string())
                 addTag(tag.get<std::string>());
             else

@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::string kTypeNodeRoot = "NodeRoot";
-const std::string kTypeNodeAttach = "NodeAttach";
+const std::string kTreeTypeRoot = "NodeRoot";
+const std::string kTreeTypeAttach = "NodeAttach";
 
 void invalidateOrderOf(const std::weak_ptr<ZPNodeController>& controller) {
     if (auto live = controller.lock()) {
@@ -304,7 +304,7 @@ void NodeBase::runBlockOnInternalTree(const std::function<void(NodeBase&)>& bloc
         if (!child) {
             continue;
         }
-        if (child->amIOfType(kTypeNodeAttach) && !child->isInternalAttachment()) {
+        if (child->amIOfType(kTreeTypeAttach) && !child->isInternalAttachment()) {
             continue;
         }
         child->runBlockOnInternalTree(block);
@@ -434,11 +434,11 @@ bool NodeBase::hasTag(std::string tag) const {
 }
 
 bool NodeBase::isAttachedToController() {
-    if (getType() == kTypeNodeRoot) {
+    if (getType() == kTreeTypeRoot) {
         return true;
     }
     for (auto ancestor = parent.lock(); ancestor; ancestor = ancestor->parent.lock()) {
-        if (ancestor->getType() == kTypeNodeRoot) {
+        if (ancestor->getType() == kTreeTypeRoot) {
             return true;
         }
     }

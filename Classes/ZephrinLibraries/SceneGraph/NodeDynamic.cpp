@@ -25,7 +25,7 @@ constexpr float kSpinnerDegreesPerSecond = 45.0f;
 constexpr float kEchoAlpha = 0.33f;
 constexpr float kEchoDepthRange = 120.0f;
 
-bool isSet(const zcore::Size& size)
+bool isSizeSet(const zcore::Size& size)
 {
     return size.width != 0.0f || size.height != 0.0f;
 }
@@ -89,7 +89,7 @@ zcore::Size NodeDynamic::getSpriteSize() const
     const float ppm = transformation.ppmScale;
     const float sx = transformation.scale.x;
     const float sy = transformation.scale.y;
-    if (isSet(overrideDimensions)) {
+    if (isSizeSet(overrideDimensions)) {
         // (override / ppm) x scale x ppm: the density cancels, so a zero density leaves the
         // override as it is rather than dividing by zero.
         const zcore::Size units = overrideSizeInUnits();
@@ -97,7 +97,7 @@ zcore::Size NodeDynamic::getSpriteSize() const
         return zcore::Size(units.width * sx * back, units.height * sy * back);
     }
     const zcore::Size file = fileSize();
-    if (isSet(file))
+    if (isSizeSet(file))
         return zcore::Size(file.width * sx * ppm, file.height * sy * ppm);
     return zcore::Size(1.0f, 1.0f);
 }
@@ -105,8 +105,8 @@ zcore::Size NodeDynamic::getSpriteSize() const
 zcore::Rect NodeDynamic::getRenderBoundingRect() const
 {
     zcore::Size size = fileSize();
-    if (!isSet(size))
-        size = isSet(overrideDimensions) ? overrideSizeInUnits() : zcore::Size(1.0f, 1.0f);
+    if (!isSizeSet(size))
+        size = isSizeSet(overrideDimensions) ? overrideSizeInUnits() : zcore::Size(1.0f, 1.0f);
     return generateBoundingRectForSize(size, transformation);
 }
 

@@ -41,7 +41,7 @@ bool allOf(const std::string& text, std::size_t begin, std::size_t end, Pred pre
     return true;
 }
 
-bool isZero(Size size)
+bool isZeroSize(Size size)
 {
     return size.width == 0.0f && size.height == 0.0f;
 }
@@ -165,9 +165,9 @@ json ZPUnitExpression::evaluate(const json& input, Size nodeSize, Size parentSiz
                    + ". Parent has likely been deallocated and is either expired or empty.");
             return input;
         }
-        if (isZero(nodeSize))
+        if (isZeroSize(nodeSize))
             nodeSize = node.getSpriteSize();
-        if (isZero(parentSize))
+        if (isZeroSize(parentSize))
             parentSize = parent->getSpriteSize();
         return evaluateExpression(parsed, nodeSize, parentSize);
     }

@@ -16,8 +16,8 @@
 
 namespace {
 // Layout faults go to the alert channel and the log, so they are visible on every build.
-const std::string kKeyWidth = "Width";
-const std::string kKeyHeight = "Height";
+const std::string kTouchKeyWidth = "Width";
+const std::string kTouchKeyHeight = "Height";
 const std::string kKeyCircular = "Circular";
 const std::string kKeyTouchEnabled = "TouchEnabled";
 const std::string kKeySoundEnabled = "SoundEnabled";
@@ -83,8 +83,8 @@ NodeBase::ValueTypes NodeTouch::getValueTypeForKey(const std::string& key) const
 }
 
 nlohmann::json NodeTouch::getJSONValueForKey(const std::string& key) const {
-    if (key == kKeyWidth) return width;
-    if (key == kKeyHeight) return height;
+    if (key == kTouchKeyWidth) return width;
+    if (key == kTouchKeyHeight) return height;
     if (key == kKeyTouchEnabled) return touchEnabled;
     if (key == kKeySoundEnabled) return soundEnabled;
     if (key == kKeySensitivity) return sensitivity;
@@ -109,8 +109,8 @@ bool NodeTouch::setFloatValue(const nlohmann::json& value, const std::string& ke
 }
 
 bool NodeTouch::setNodeValue(const nlohmann::json& value, const std::string& key) {
-    if (key == kKeyWidth) return setFloatValue(value, key, width), true;
-    if (key == kKeyHeight) return setFloatValue(value, key, height), true;
+    if (key == kTouchKeyWidth) return setFloatValue(value, key, width), true;
+    if (key == kTouchKeyHeight) return setFloatValue(value, key, height), true;
     if (key == kKeySensitivity) return setFloatValue(value, key, sensitivity), true;
     if (key == kKeyLongTouchTime) return setFloatValue(value, key, longTouchTime), true;
 
@@ -175,7 +175,7 @@ void NodeTouch::reassignTransformationData() {
     height = 10.0f;
     maxFingerTravel = zcore::Vec3(0.0f, 0.0f, 0.0f);
     if (nodeData.is_object()) {
-        for (const std::string* key : {&kKeyHeight, &kKeyWidth, &kKeyMaxFingerTravel}) {
+        for (const std::string* key : {&kTouchKeyHeight, &kTouchKeyWidth, &kKeyMaxFingerTravel}) {
             if (nodeData.contains(*key)) {
                 setNodeValue(nodeData[*key], *key);
             }

@@ -118,7 +118,7 @@ std::string format(const char* fmt, ...)
     return std::string(buffer, std::min(static_cast<std::size_t>(length), sizeof(buffer) - 1));
 }
 
-GLView* currentGLView()
+GLView* consoleGLView()
 {
     return s_SharedDirector ? s_SharedDirector->getOpenGLView() : nullptr;
 }
@@ -1069,7 +1069,7 @@ void Console::commandResolution(int /*fd*/, const std::string& args)
     if (std::sscanf(args.c_str(), "%d %d %d", &width, &height, &policy) != 3)
         return;
     performInMainThread([width, height, policy]() {
-        if (GLView* view = currentGLView())
+        if (GLView* view = consoleGLView())
             view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
                                           static_cast<ResolutionPolicy>(policy));
     });
@@ -1082,7 +1082,7 @@ void Console::commandResolutionSubCommandEmpty(int fd, const std::string& /*args
     std::shared_ptr<Shared> shared = _shared;
     postToMainQueue([shared, fd]() {
         Director* director = s_SharedDirector;
-        GLView* view = currentGLView();
+        GLView* view = consoleGLView();
         const Size points = director ? director->getWinSize() : Size::ZERO;
         const float scale = director ? director->getContentScaleFactor() : 1.0f;
         const Size design = view ? view->getDesignResolutionSize() : Size::ZERO;
@@ -1107,7 +1107,7 @@ enum class TouchPhase { Begin, Move, End };
 std::function<void()> touchEvent(TouchPhase phase, intptr_t id, float x, float y)
 {
     return [phase, id, x, y]() {
-        GLView* view = currentGLView();
+        GLView* view = consoleGLView();
         if (!view)
             return;
         intptr_t ids[1] = {id};

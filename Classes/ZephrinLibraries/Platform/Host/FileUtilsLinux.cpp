@@ -65,7 +65,7 @@ int removeEntryLoggingFailure(const char* path, const struct stat*, int, struct 
     return 0;
 }
 
-Value convertNode(plist_t node);
+Value convertPlistNode(plist_t node);
 
 ValueMap convertDictionary(plist_t dict)
 {
@@ -83,7 +83,7 @@ ValueMap convertDictionary(plist_t dict)
             break;
         }
         if (key)
-            map[key] = convertNode(item);
+            map[key] = convertPlistNode(item);
         std::free(key);
     }
     std::free(iterator);
@@ -96,14 +96,14 @@ ValueVector convertArray(plist_t array)
     const std::uint32_t count = plist_array_get_size(array);
     vector.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
-        vector.push_back(convertNode(plist_array_get_item(array, i)));
+        vector.push_back(convertPlistNode(plist_array_get_item(array, i)));
     return vector;
 }
 
 // Strings, booleans, integers (cut to 32 bits, as the phone's intValue does), reals,
 // dictionaries and arrays; dates, data and anything else become a None entry. The reader
 // keeps every real as a double, so a binary list's single-precision reals read as Double.
-Value convertNode(plist_t node)
+Value convertPlistNode(plist_t node)
 {
     if (!node)
         return Value::Null;

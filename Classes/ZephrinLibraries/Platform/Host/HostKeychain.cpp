@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kDamagedName = "items.json.damaged";
 
 // Reports name files and reasons only: never a key's value.
-void report(const std::string& text)
+void reportKeychain(const std::string& text)
 {
     ZPPlatform::printLine("KEYCHAIN: " + text);
 }
@@ -47,7 +47,7 @@ std::string encode(const std::string& bytes)
     return out;
 }
 
-std::optional<std::string> decode(const std::string& text)
+std::optional<std::string> decodeSecret(const std::string& text)
 {
     if (text.empty())
         return std::string();
@@ -79,7 +79,7 @@ std::optional<std::string> exposure(const struct stat& info)
     return std::nullopt;
 }
 
-bool writeAll(int fd, const std::string& text)
+bool writeSecretBytes(int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -104,23 +104,23 @@ public:
     Session(const std::string& folder, bool forWriting) : folder_(folder)
     {
         if (forWriting && !HostPaths::makePrivateFolder(folder)) {
-            report("cannot make the folder " + folder);
+            reportKeychain("cannot make the folder " + folder);
             return;
         }
         dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dirFd_ < 0) {
             // A missing folder only means that nothing was stored yet.
             if (errno != ENOENT)
-                report("cannot open the folder " + folder + ": " + errnoText());
+                reportKeychain("cannot open the folder " + folder + ": " + errnoText());
             return;
         }
         struct stat info {};
         if (::fstat(dirFd_, &info) != 0) {
-            report("cannot inspect the folder " + folder + ": " + errnoText());
+            reportKeychain("cannot inspect the folder " + folder + ": " + errnoText());
             return;
         }
         if (auto why = exposure(info)) {
-            report("refusing the folder " + folder + ": " + *why);
+            reportKeychain("refusing the folder " + folder + ": " + *why);
             return;
         }
         int rc;
@@ -128,7 +128,7 @@ public:
             rc = ::flock(dirFd_, forWriting ? LOCK_EX : LOCK_SH);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) {
-            report("cannot lock the folder " + folder + ": " + errnoText());
+            reportKeychain("cannot lock the folder " + folder + ": " + errnoText());
             return;
         }
         ready_ = true;
@@ -155,18 +155,18 @@ public:
                 items = nlohmann::json::object();
                 return Read::Ok;
             }
-            report("cannot open " + path + ": " + errnoText());
+            reportKeychain("cannot open " + path + ": " + errnoText());
             return Read::Refused;
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
-            report("refusing " + path + ": not a regular file");
+            reportKeychain("refusing " + path + ": not a regular file");
             return Read::Refused;
         }
         if (auto why = exposure(info)) {
             ::close(fd);
-            report("refusing " + path + ": " + *why);
+            reportKeychain("refusing " + path + ": " + *why);
             return Read::Refused;
         }
         std::string text;
@@ -177,7 +177,7 @@ public:
                 continue;
             if (n < 0) {
                 ::close(fd);
-                report("cannot read " + path + ": " + errnoText());
+                reportKeychain("cannot read " + path + ": " + errnoText());
                 return Read::Refused;
             }
             if (n == 0)
@@ -187,7 +187,7 @@ public:
         ::close(fd);
         items = nlohmann::json::parse(text, nullptr, false);
         if (items.is_discarded() || !items.is_object()) {
-            report(path + " is damaged");
+            reportKeychain(path + " is damaged");
             return Read::Damaged;
         }
         return Read::Ok;
@@ -200,10 +200,10 @@ public:
         std::string tempPath = folder_ + "/" + kFileName + ".XXXXXX";
         const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
         if (fd < 0) {
-            report("cannot make a file in " + folder_ + ": " + errnoText());
+            reportKeychain("cannot make a file in " + folder_ + ": " + errnoText());
             return false;
         }
-        bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+        bool ok = ::fchmod(fd, 0600) == 0 && writeSecretBytes(fd, text) && ::fsync(fd) == 0;
         int error = ok ? 0 : errno;
         if (::close(fd) != 0 && ok) {
             ok = false;
@@ -216,12 +216,12 @@ public:
         }
         if (!ok) {
             ::unlinkat(dirFd_, tempName.c_str(), 0);
-            report("cannot write " + folder_ + "/" + kFileName + ": " + std::strerror(error));
+            reportKeychain("cannot write " + folder_ + "/" + kFileName + ": " + std::strerror(error));
             return false;
         }
         // The rename itself must survive a power loss too.
         if (::fsync(dirFd_) != 0)
-            report("cannot sync the folder " + folder_ + ": " + errnoText());
+            reportKeychain("cannot sync the folder " + folder_ + ": " + errnoText());
         return true;
     }
 
@@ -229,10 +229,10 @@ public:
     bool moveDamagedAside()
     {
         if (::renameat(dirFd_, kFileName, dirFd_, kDamagedName) != 0) {
-            report("cannot move the damaged items aside: " + errnoText());
+            reportKeychain("cannot move the damaged items aside: " + errnoText());
             return false;
         }
-        report(std::string("damaged items kept as ") + kDamagedName + "; starting empty");
+        reportKeychain(std::string("damaged items kept as ") + kDamagedName + "; starting empty");
         return true;
     }
 
@@ -306,9 +306,9 @@ std::optional<std::string> HostKeychain::get(const std::string& key)
         return std::nullopt;
     std::optional<std::string> value;
     if (item->is_string())
-        value = decode(item->get_ref<const std::string&>());
+        value = decodeSecret(item->get_ref<const std::string&>());
     if (!value)
-        report("an item of " + folder_ + "/" + kFileName + " is damaged");
+        reportKeychain("an item of " + folder_ + "/" + kFileName + " is damaged");
     return value;
 }
 
@@ -318,7 +318,7 @@ bool HostKeychain::update(const char* action, Change&& change)
     std::lock_guard<std::mutex> lock(mutex_);
     Session session(resolvedFolder(), true);
     if (!session.ready()) {
-        report(std::string(action) + " refused");
+        reportKeychain(std::string(action) + " refused");
         return false;
     }
     nlohmann::json items;
@@ -326,7 +326,7 @@ bool HostKeychain::update(const char* action, Change&& change)
     case Session::Read::Ok:
         break;
     case Session::Read::Refused:
-        report(std::string(action) + " refused");
+        reportKeychain(std::string(action) + " refused");
         return false;
     case Session::Read::Damaged:
         if (!session.moveDamagedAside())
@@ -344,7 +344,7 @@ bool HostKeychain::update(const char* action, Change&& change)
         text = items.dump();
     } catch (const std::exception&) {
         // Keys are JSON texts: one that is not valid UTF-8 cannot be stored.
-        report(std::string(action) + " refused: the key is not valid UTF-8");
+        reportKeychain(std::string(action) + " refused: the key is not valid UTF-8");
         return false;
     }
     return session.write(text);

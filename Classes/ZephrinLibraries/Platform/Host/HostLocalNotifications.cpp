@@ -25,7 +25,7 @@ void log(const std::string& text)
     ZPPlatform::printLine("NOTIFICATIONS: " + text);
 }
 
-nlohmann::json toJson(const LocalNotification& notification)
+nlohmann::json notificationToJson(const LocalNotification& notification)
 {
     return {
         {"identifier", notification.identifier},
@@ -73,7 +73,7 @@ std::vector<LocalNotification> listFrom(const nlohmann::json& document, const ch
     return list;
 }
 
-bool isReadableFile(const std::string& path)
+bool isReadableSoundFile(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), R_OK) == 0;
@@ -130,9 +130,9 @@ bool HostLocalNotifications::saveLocked(std::string* error) const
 {
     nlohmann::json document = {{"pending", nlohmann::json::array()}, {"delivered", nlohmann::json::array()}};
     for (const LocalNotification& notification : pending_)
-        document["pending"].push_back(toJson(notification));
+        document["pending"].push_back(notificationToJson(notification));
     for (const LocalNotification& notification : delivered_)
-        document["delivered"].push_back(toJson(notification));
+        document["delivered"].push_back(notificationToJson(notification));
     const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     return writeFileAtomically(filePath_, text, 0600, error);
 }
@@ -152,7 +152,7 @@ ScheduleResult HostLocalNotifications::schedule(const LocalNotification& notific
 
     LocalNotification request = notification;
     // Without its image the notification still goes out.
-    if (!request.imagePath.empty() && !isReadableFile(request.imagePath))
+    if (!request.imagePath.empty() && !isReadableSoundFile(request.imagePath))
         request.imagePath.clear();
 
     std::lock_guard<std::mutex> lock(mutex_);
@@ -168,7 +168,7 @@ ScheduleResult HostLocalNotifications::schedule(const LocalNotification& notific
         pending_ = before;
         return result;
     }
-    nlohmann::json record = toJson(request);
+    nlohmann::json record = notificationToJson(request);
     record["event"] = "notify.schedule";
     services().journal->append(record);
     result.status = ScheduleResult::Status::Scheduled;

@@ -8,7 +8,7 @@ namespace zhost {
 
 namespace {
 
-std::string envText(const char* name)
+std::string optionEnvText(const char* name)
 {
     const char* text = std::getenv(name);
     return text ? std::string(text) : std::string();
@@ -43,18 +43,18 @@ bool parseSize(const std::string& text, int& width, int& height)
 
 std::string defaultHome()
 {
-    if (std::string home = envText("KALOVEX_HOME"); !home.empty())
+    if (std::string home = optionEnvText("KALOVEX_HOME"); !home.empty())
         return home;
-    if (std::string data = envText("XDG_DATA_HOME"); !data.empty())
+    if (std::string data = optionEnvText("XDG_DATA_HOME"); !data.empty())
         return data + "/kalovex";
-    if (std::string user = envText("HOME"); !user.empty())
+    if (std::string user = optionEnvText("HOME"); !user.empty())
         return user + "/.local/share/kalovex";
     return ".local/share/kalovex";
 }
 
 std::string defaultBundle()
 {
-    if (std::string bundle = envText("KALOVEX_BUNDLE"); !bundle.empty())
+    if (std::string bundle = optionEnvText("KALOVEX_BUNDLE"); !bundle.empty())
         return bundle;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -14,7 +14,7 @@ namespace zhost {
 
 namespace {
 
-std::string envText(const char* name)
+std::string pathEnvText(const char* name)
 {
     const char* text = std::getenv(name);
     return text ? std::string(text) : std::string();
@@ -30,7 +30,7 @@ std::string withoutTrailingSlashes(std::string path)
 // The user's home folder: $HOME, else the password database.
 std::string userHome()
 {
-    if (std::string home = envText("HOME"); !home.empty())
+    if (std::string home = pathEnvText("HOME"); !home.empty())
         return home;
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -44,7 +44,7 @@ std::string userHome()
 // else ~/.local/share.
 std::string dataHome()
 {
-    std::string data = envText("XDG_DATA_HOME");
+    std::string data = pathEnvText("XDG_DATA_HOME");
     if (!data.empty() && data.front() == '/')
         return withoutTrailingSlashes(data);
     return withoutTrailingSlashes(userHome()) + "/.local/share";
@@ -69,14 +69,14 @@ std::string homeFolder(const std::string& relative)
 
 std::string HostPaths::home()
 {
-    if (std::string home = envText("KALOVEX_HOME"); !home.empty())
+    if (std::string home = pathEnvText("KALOVEX_HOME"); !home.empty())
         return withoutTrailingSlashes(home);
     return dataHome() + "/kalovex";
 }
 
 std::string HostPaths::bundle()
 {
-    if (std::string bundle = envText("KALOVEX_BUNDLE"); !bundle.empty())
+    if (std::string bundle = pathEnvText("KALOVEX_BUNDLE"); !bundle.empty())
         return withoutTrailingSlashes(bundle);
 
     std::error_code error;
@@ -145,7 +145,7 @@ std::string HostPaths::outbox()
 
 std::string HostPaths::appGroup()
 {
-    std::string path = envText("KALOVEX_APP_GROUP_DIR");
+    std::string path = pathEnvText("KALOVEX_APP_GROUP_DIR");
     path = path.empty() ? dataHome() + "/" + kAppGroupIdentifier : withoutTrailingSlashes(path);
     if (!isDirectory(path))
         makePrivateFolder(path);

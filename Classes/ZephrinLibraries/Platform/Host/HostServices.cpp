@@ -94,7 +94,7 @@ std::string oneLine(const std::string& text)
     return out;
 }
 
-nlohmann::json textOrNull(const std::optional<std::string>& text)
+nlohmann::json optionalTextOrNull(const std::optional<std::string>& text)
 {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
@@ -112,8 +112,8 @@ public:
         ZPPlatform::printLine(line);
         services().journal->append({
             {"event", "alert"},
-            {"title", textOrNull(title)},
-            {"message", textOrNull(message)},
+            {"title", optionalTextOrNull(title)},
+            {"message", optionalTextOrNull(message)},
             {"button", "OK"},
         });
     }

@@ -14,15 +14,23 @@
 
 namespace zhost {
 
-namespace {
-
-constexpr std::size_t kMaxStoreFileBytes = 1u << 20;
-constexpr int kMaxLatencyFrames = 3600;
+// Named, not anonymous: HostStore::State holds outcomes, and a unity batch would otherwise give
+// the class a member of a type with internal linkage.
+namespace host_store_detail {
 
 struct Outcome {
     int state = kTransactionFailed;
     std::string error;
 };
+
+}  // namespace host_store_detail
+
+namespace {
+
+using host_store_detail::Outcome;
+
+constexpr std::size_t kMaxStoreFileBytes = 1u << 20;
+constexpr int kMaxLatencyFrames = 3600;
 
 std::optional<Outcome> parseOutcome(const std::string& text)
 {

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fails when a source under Classes/ includes a header from a higher layer. The layers, lowest
+# first (docs/architecture.md says why):
+#   0 Foundation (with Foundation/Core)
+#   1 Platform/Host          2 Platform (the facade over Host)
+#   3 ObjectStore, Networking, Audio, External
+#   4 SceneGraph, Rendering, Actions
+#   5 Widgets, Screens, Items, Skinning
+#   6 the game (every other folder of Classes/)
+# A file may include its own layer and those below. scripts/layer-exceptions.txt lists the
+# upward includes still to be turned around ("<file> -> <included header>"); an entry that no
+# longer occurs fails too, so the list only shrinks.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root/Classes"
+exceptions="$root/scripts/layer-exceptions.txt"
+
+layer_of() {  # a path below ZephrinLibraries/ (or a game path) -> its layer, or "" when unknown
+    case "$1" in
+        Foundation/*) echo 0 ;;
+        Platform/Host/*) echo 1 ;;
+        Platform/*) echo 2 ;;
+        ObjectStore/* | Networking/* | Audio/* | External/*) echo 3 ;;
+        SceneGraph/* | Rendering/* | Actions/*) echo 4 ;;
+        Widgets/* | Screens/* | Items/* | Skinning/*) echo 5 ;;
+        *)
+            local top="${1%%/*}"
+            if [[ "$top" != "$1" && -d "$top" && "$top" != ZephrinLibraries ]]; then echo 6; fi
+            ;;
+    esac
+}
+
+found=$(mktemp)
+trap 'rm -f "$found"' EXIT
+while IFS= read -r -d '' file; do
+    relative="${file#./}"
+    inner="${relative#ZephrinLibraries/}"
+    from=$(layer_of "$inner")
+    [[ -z "$from" ]] && continue
+    while IFS= read -r included; do
+        to=$(layer_of "$included")
+        if [[ -n "$to" && "$to" -gt "$from" ]]; then
+            echo "$relative -> $included" >>"$found"
+        fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find . \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print0)
+
+allowed=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$exceptions" 2>/dev/null | sort -u || true)
+actual=$(sort -u "$found")
+new=$(comm -13 <(echo "$allowed") <(echo "$actual") | sed '/^$/d')
+stale=$(comm -23 <(echo "$allowed") <(echo "$actual") | sed '/^$/d')
+status=0
+if [[ -n "$new" ]]; then
+    echo "check-layers: includes that go up a layer (let the lower layer define an interface the higher one installs):"
+    echo "$new" | sed 's/^/  /'
+    status=1
+fi
+if [[ -n "$stale" ]]; then
+    echo "check-layers: remove these lines from scripts/layer-exceptions.txt, they no longer occur:"
+    echo "$stale" | sed 's/^/  /'
+    status=1
+fi
+[[ $status -eq 0 ]] && echo "check-layers: no include goes up a layer ($(echo "$allowed" | sed '/^$/d' | wc -l) listed exceptions)"
+exit $status

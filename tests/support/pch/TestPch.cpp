@@ -1,0 +1,1 @@
+// Compiles the shared test precompiled header; holds no code of its own.
