@@ -56,7 +56,6 @@ protected:
     Configuration* config_ = nullptr;
 };
 
-}  // namespace
 
 TEST_F(ConfigurationTest, BuildKeysAndInitialValuesBeforeAnyGLView)
 {
@@ -400,3 +399,7 @@ TEST_F(ConfigurationTest, DestroyInstanceStartsAfresh)
     config_ = Configuration::getInstance();
     EXPECT_NE(config_, nullptr);
 }
+
+// The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
+// would derive from a type with internal linkage.
+}  // namespace

@@ -44,7 +44,6 @@ protected:
     std::vector<std::string> destroyed;
 };
 
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Ref and pools
@@ -514,3 +513,7 @@ TEST(RefCArrayTest, RemovalFamilies)
     zcCArrayFree(listed);
     zcCArrayFree(nullptr);
 }
+
+// The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
+// would derive from a type with internal linkage.
+}  // namespace

@@ -136,7 +136,6 @@ protected:
     int servedCount = 0;
 };
 
-}  // namespace
 
 TEST_F(ZPDownloadManagerTest, AnEmptyListFailsAtOnceWithNoURLS)
 {
@@ -368,3 +367,7 @@ TEST_F(ZPDownloadManagerTest, HostileNamesNeverWriteOutsideTheStorageFolder)
         EXPECT_FALSE(fs::exists(storageFolder().parent_path().parent_path() / name)) << name;
     }
 }
+
+// The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
+// would derive from a type with internal linkage.
+}  // namespace

@@ -24,7 +24,6 @@ protected:
     FakeServices fakes;
 };
 
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Density
@@ -231,3 +230,7 @@ TEST_F(ZCDeviceTest, DeletingTheDispatcherStopsTheSourceAndClearsTheSharedOne)
     ASSERT_NE(fresh->getAcceleration(), nullptr);
     EXPECT_EQ(fresh->getAcceleration()->x, 0.0);
 }
+
+// The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
+// would derive from a type with internal linkage.
+}  // namespace

@@ -134,7 +134,6 @@ private:
     float savedScale = 1.0f;
 };
 
-}  // namespace
 
 TEST_F(EAGLViewTest, DrawsAFrameThatTheCaptureHookSeesBeforePresent)
 {
@@ -461,3 +460,7 @@ TEST(ZCES2Renderer, PixelFormatsSamplesAndDescription)
     EXPECT_EQ(renderer->samplesToUse(), 0u);
     EXPECT_EQ(renderer->msaaFramebuffer(), 0u);
 }
+
+// The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
+// would derive from a type with internal linkage.
+}  // namespace

@@ -73,13 +73,6 @@ Size getViewportSizeForFrameBufferAndScreenSize(Size frameBuffer, Size screen)
     return Size(r * frameBuffer.height, frameBuffer.height);
 }
 
-NodeBlurBuffer::NodeBlurBuffer(const json& description, std::string name,
-                               const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                               std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 NodeBlurBuffer::~NodeBlurBuffer()
 {
     if (role != RoleBind || bufferName.empty())

@@ -38,9 +38,8 @@ zcore::Size getViewportSizeForFrameBufferAndScreenSize(zcore::Size frameBuffer, 
 // lays the buffer over the scene. "Bind" must come on a lower layer than its "Draw" nodes.
 class NodeBlurBuffer : public NodeBase {
 public:
-    NodeBlurBuffer(const nlohmann::json& description, std::string name,
-                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                   std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
     ~NodeBlurBuffer() override;
 
     std::string getType() const override;

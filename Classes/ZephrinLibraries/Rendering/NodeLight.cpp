@@ -11,13 +11,6 @@
 
 using nlohmann::json;
 
-NodeLight::NodeLight(const json& description, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 std::string NodeLight::getType() const
 {
     return "NodeLight";

@@ -12,9 +12,8 @@
 // -10000 so that its uniforms are in place before the sprites of its tree are drawn.
 class NodeLight : public NodeBase {
 public:
-    NodeLight(const nlohmann::json& description, std::string name,
-              const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-              std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

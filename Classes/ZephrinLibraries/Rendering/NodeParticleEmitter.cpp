@@ -84,13 +84,6 @@ float particleClamp01(float value)
 
 } // namespace
 
-NodeParticleEmitter::NodeParticleEmitter(const json& description, std::string name,
-                                         const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                         std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 NodeParticleEmitter::~NodeParticleEmitter()
 {
     destroyBufferForArrayDraw();

@@ -50,9 +50,8 @@ public:
     // One simulation step of the stable clock (the float nearest 1/60).
     static constexpr float StableStep = 1.0f / 60.0f;
 
-    NodeParticleEmitter(const nlohmann::json& description, std::string name,
-                        const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                        std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
     ~NodeParticleEmitter() override;
 
     NodeParticleEmitter(const NodeParticleEmitter&) = delete;

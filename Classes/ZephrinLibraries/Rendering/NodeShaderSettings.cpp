@@ -13,13 +13,6 @@ using nlohmann::json;
 namespace {
 } // namespace
 
-NodeShaderSettings::NodeShaderSettings(const json& description, std::string name,
-                                       const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                       std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 std::string NodeShaderSettings::getType() const
 {
     return "NodeShaderSettings";

@@ -28,11 +28,6 @@ constexpr float kSkyboxLayer = -10000.0f;
 
 } // namespace
 
-NodeSkybox::NodeSkybox(const nlohmann::json& description, std::string name,
-                       const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                       std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
-
 NodeSkybox::~NodeSkybox() { deleteCubeMap(); }
 
 void NodeSkybox::deleteCubeMap() {

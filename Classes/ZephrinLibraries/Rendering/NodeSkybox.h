@@ -16,8 +16,8 @@ class ZPOpenGLManager;
 // draws. It sits on layer -10000 so it is drawn before everything else.
 class NodeSkybox : public NodeBase {
 public:
-    NodeSkybox(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-               std::string spriteMapResourceID, std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
     // The cube map belongs to this node alone.
     ~NodeSkybox() override;
     NodeSkybox(const NodeSkybox&) = delete;

@@ -22,11 +22,6 @@ constexpr float kSkyboxRadiansPerDegree = 0.017453292f;
 
 } // namespace
 
-NodeSkyboxBounds::NodeSkyboxBounds(const nlohmann::json& description, std::string name,
-                                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                   std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
-
 std::string NodeSkyboxBounds::getType() const { return kTypeNodeSkyboxBounds; }
 
 bool NodeSkyboxBounds::amIOfType(const std::string& type) const {

@@ -14,9 +14,8 @@
 // "normalMatrix", set by the screen that turns the view.
 class NodeSkyboxBounds : public NodeBase {
 public:
-    NodeSkyboxBounds(const nlohmann::json& description, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                     std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

@@ -27,13 +27,6 @@ void reportInvalidValue(const std::string& key)
 
 } // namespace
 
-NodeSpine::NodeSpine(const nlohmann::json& description, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 NodeSpine::~NodeSpine()
 {
     // A scripted action may still hold the state: it must not call back into a dead node.

@@ -22,8 +22,8 @@ class SkeletonData;
 // data; until then (or without data) the node neither advances nor draws anything.
 class NodeSpine : public NodeBase, public spine::AnimationStateListenerObject {
 public:
-    NodeSpine(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-              std::string spriteMapResourceID, std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
     ~NodeSpine() override;
 
     std::string getType() const override;

@@ -32,13 +32,6 @@ bool isSizeSet(const zcore::Size& size)
 
 } // namespace
 
-NodeDynamic::NodeDynamic(const nlohmann::json& description, std::string name,
-                         const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                         std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 std::string NodeDynamic::getType() const
 {
     return NodeDynamicConstants::TypeNodeDynamic;

@@ -31,9 +31,8 @@ public:
         SpinnerNone = 2,
     };
 
-    NodeDynamic(const nlohmann::json& description, std::string name,
-                const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

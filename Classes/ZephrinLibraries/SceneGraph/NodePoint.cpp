@@ -13,11 +13,6 @@ const std::string kKeyWidth = "Width";
 const std::string kKeyHeight = "Height";
 } // namespace
 
-NodePoint::NodePoint(const nlohmann::json& description, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
-
 std::string NodePoint::getType() const { return kTypeNodePoint; }
 
 bool NodePoint::amIOfType(const std::string& type) const { return type == kTypeNodePoint || NodeBase::amIOfType(type); }

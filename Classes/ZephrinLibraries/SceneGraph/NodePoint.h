@@ -12,8 +12,8 @@
 // scale written to it is replaced at the next position update.
 class NodePoint : public NodeBase {
 public:
-    NodePoint(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-              std::string spriteMapResourceID, std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

@@ -6,11 +6,6 @@ namespace {
 const std::string kTypeNodeRenderProxy = "NodeRenderProxy";
 }
 
-NodeRenderProxy::NodeRenderProxy(const nlohmann::json& description, std::string name,
-                                 const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                 std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
-
 std::string NodeRenderProxy::getType() const { return kTypeNodeRenderProxy; }
 
 bool NodeRenderProxy::amIOfType(const std::string& type) const {

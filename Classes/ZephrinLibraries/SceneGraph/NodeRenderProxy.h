@@ -11,9 +11,8 @@
 // proxy asks the proxied node's renderProxy to draw, passing its own layer field and itself.
 class NodeRenderProxy : public NodeBase {
 public:
-    NodeRenderProxy(const nlohmann::json& description, std::string name,
-                    const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                    std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

@@ -51,11 +51,6 @@ void reportBadValue(const std::string& key) {
 }
 } // namespace
 
-NodeTouch::NodeTouch(const nlohmann::json& description, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)) {}
-
 NodeTouch::NodeTouch() = default;
 
 void NodeTouch::setDelegateLookup(DelegateLookup lookup) { delegateLookup() = std::move(lookup); }

@@ -20,8 +20,8 @@ inline const std::string TypeNodeTouch = "NodeTouch";
 // states; it turns them into actions, activities and delegate calls named in its description.
 class NodeTouch : public NodeBase {
 public:
-    NodeTouch(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-              std::string spriteMapResourceID, std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeBase::NodeBase;
     // The same defaults without data (used by cloneNode).
     NodeTouch();
 

@@ -19,13 +19,6 @@ json rotationAction(const std::string& nodeID, const std::string& groupName)
 
 } // namespace
 
-NodeWaiting::NodeWaiting(const json& description, std::string name,
-                         const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                         std::string clusterID)
-    : NodeDynamic(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 std::string NodeWaiting::getType() const
 {
     return NodeWaitingConstants::TypeNodeWaiting;

@@ -19,9 +19,8 @@ inline const std::string PropertyMirrorParentAlpha = "MirrorParentAlpha";
 // spinner, so what it draws is its own sprite.
 class NodeWaiting : public NodeDynamic {
 public:
-    NodeWaiting(const nlohmann::json& description, std::string name,
-                const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                std::string clusterID);
+    // The description constructor (description, name, base resource, sprite map ID, cluster ID).
+    using NodeDynamic::NodeDynamic;
 
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;
