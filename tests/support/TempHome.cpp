@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -51,6 +52,31 @@ TempHome::~TempHome()
 std::string TempHome::file(const std::string& relative) const
 {
     return path_ + "/" + relative;
+}
+
+// Here rather than in the test main, so that a program with a main of its own (a benchmark) can
+// link the helpers that use the process home.
+namespace temp_home_detail {
+std::unique_ptr<TempHome>& processHomeSlot()
+{
+    static std::unique_ptr<TempHome> home;
+    return home;
+}
+}  // namespace temp_home_detail
+
+const TempHome& processHome()
+{
+    return *temp_home_detail::processHomeSlot();
+}
+
+void makeProcessHome()
+{
+    temp_home_detail::processHomeSlot() = std::make_unique<TempHome>();
+}
+
+void removeProcessHome()
+{
+    temp_home_detail::processHomeSlot().reset();
 }
 
 }  // namespace zptest

@@ -1,32 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include "TempHome.h"
 
 namespace zptest {
 
-namespace {
-std::unique_ptr<TempHome>& homeSlot()
-{
-    static std::unique_ptr<TempHome> home;
-    return home;
-}
+// In TempHome.cpp, beside processHome(), which the helpers use.
+void makeProcessHome();
+void removeProcessHome();
 
+namespace {
 // Every test process gets its own app home, made before the first test and
 // removed after the last, so no test sees a real home or another test's files.
 class FreshHomeEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { homeSlot() = std::make_unique<TempHome>(); }
-    void TearDown() override { homeSlot().reset(); }
+    void SetUp() override { makeProcessHome(); }
+    void TearDown() override { removeProcessHome(); }
 };
 }  // namespace
-
-const TempHome& processHome()
-{
-    return *homeSlot();
-}
 
 }  // namespace zptest
 
