@@ -271,6 +271,7 @@ TEST(ZPIdentityManagerRegistration, ANewAccountIsSignedWithItsOwnSecretStoredAnd
     ASSERT_EQ(second.successes, 1) << second.message;
     EXPECT_FALSE(server.bodies().at(2)["commands"][0].contains("split937"));
     EXPECT_NE(identity->currentUser->UserID, firstUser.UserID);
+    EXPECT_NE(identity->currentUser->SharedSecret, firstUser.SharedSecret);
     EXPECT_EQ(storedCurrentUser(), flat(*identity->currentUser));
     EXPECT_EQ(*identity->getDefaultUser(), firstUser);
 
