@@ -74,7 +74,9 @@ TEST_F(ZPCrashReportHelperTest, RecordIsTheUserSummaryWithKeyAndCrash) {
     // The user manager's summary itself is untouched.
     EXPECT_EQ(users.userData, kUserSummary);
 
-    EXPECT_EQ(log.rfind("Logging Crash\nCrash_BadYAML\n{\n    \"appVersion\": \"1.0\",", 0), 0u) << log;
+    // The line holds the key and the crash data only, not the player's summary.
+    EXPECT_EQ(log.rfind("Logging Crash\nCrash_BadYAML\n{\n    \"crash\": {", 0), 0u) << log;
+    EXPECT_EQ(log.find("appVersion"), std::string::npos) << log;
     EXPECT_NE(log.find("\"exception\": \"bad indent\""), std::string::npos) << log;
     for (const char* personal : {"ann@example.com", "10.0.0.1", "ann#1", "Ann"})
         EXPECT_EQ(log.find(personal), std::string::npos) << personal;
@@ -150,6 +152,33 @@ TEST_F(ZPCrashReportHelperTest, SendPostsOneEventAndOneLineThenClears) {
     zptest::pumpMainThreadFor(300ms);
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(platform.crashLines.size(), 1u);
+}
+
+// Personal fields under other spellings or nested deeper in the summary reach neither the
+// log, the crash line nor the analytics event.
+TEST_F(ZPCrashReportHelperTest, NoPersonalFieldOfTheSummaryLeavesTheRecord) {
+    users.userData = json::parse(R"({
+        "goldCoins": 7, "unconfirmedEmail": "new@example.com", "Email": "ann@example.com",
+        "lastIp": "10.0.0.9", "IPAddress": "10.0.0.8", "DiscordId": "ann#2",
+        "profile": {"email": "deep@example.com", "phone": "+15550100"},
+        "friends": [{"realName": "Bob Example"}]
+    })");
+    analyticsOn();
+    testing::internal::CaptureStdout();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadYAML", {{"exception", "bad indent"}});
+    const std::string log = testing::internal::GetCapturedStdout();
+    ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_EQ(platform.crashLines.size(), 1u);
+
+    const json event = json::parse(TestHttpsServer::parseForm(server.requests()[0].body).at("data"));
+    EXPECT_EQ(event["properties"]["crash"], json({{"exception", "bad indent"}}));
+    EXPECT_EQ(event["properties"]["goldCoins"], 7);
+    EXPECT_EQ(json::parse(platform.crashLines[0]), json::parse(R"({"key": "Crash_BadYAML", "crash": {"exception": "bad indent"}})"));
+    for (const std::string& text : {log, server.requests()[0].body, platform.crashLines[0]}) {
+        for (const char* personal : {"example.com", "10.0.0.", "ann#2", "+15550100", "Bob"})
+            EXPECT_EQ(text.find(personal), std::string::npos) << personal << " in " << text;
+    }
 }
 
 TEST_F(ZPCrashReportHelperTest, WithAnalyticsOffTheLineIsStillWrittenAndTheStoreCleared) {

@@ -18,6 +18,15 @@ std::string dumpText(const json& value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
+// What a crash line shows of a record: its key and its crash data, never the player's summary.
+json crashLine(const json& record) {
+    json line = json::object();
+    for (const char* member : {"key", "crash"})
+        if (record.contains(member))
+            line[member] = record[member];
+    return ZPMixpanelHelper::withoutPersonalFields(line);
+}
+
 }  // namespace
 
 void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) {
@@ -35,7 +44,7 @@ void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) 
     // must not become a second one.
     record = json::parse(dumpText(record, -1));
 
-    ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(ZPMixpanelHelper::withoutPersonalFields(record), 4));
+    ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(crashLine(record), 4));
     ZPSecureDictionary::SaveSecureDictionaryWithKey(kStoreKey, record);
 }
 
@@ -47,7 +56,7 @@ void ZPCrashReportHelper::sendCrashReportDataFromFile() {
         const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
         ZPMixpanelHelper::trackEvent(eventName, record);
         if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
-            platform->logCrashlytics(dumpText(ZPMixpanelHelper::withoutPersonalFields(record), -1));
+            platform->logCrashlytics(dumpText(crashLine(record), -1));
     }
     ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
 }

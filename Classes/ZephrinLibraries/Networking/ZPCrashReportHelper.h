@@ -14,7 +14,7 @@ public:
 
     // The record is a copy of the user manager's userData (an empty object when there is no
     // user manager or no summary yet) with "key" = "Crash_" + name and "crash" = data. It is
-    // logged (personal fields left out) and saved, replacing an earlier record. Text that is
+    // logged (its key and crash data only) and saved, replacing an earlier record. Text that is
     // not UTF-8 is replaced, so only a failed write raises (what the save raises).
     static void logCrashReportDataToFile(std::string name, nlohmann::json data);
 
