@@ -525,9 +525,9 @@ TEST_F(ZPZephrinObjectManagerTest, TimedOutStatementsAreReported)
     std::string crossJoin = "SELECT COUNT(*) AS n FROM KaloGun t0";
     for (int i = 1; i < 40; ++i)
         crossJoin += ", KaloGun t" + std::to_string(i);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", crossJoin).empty());
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("DB Error getPackagesForTypeWithRawSQL: stopped after 250 ms"), std::string::npos) << log;
 }
 
