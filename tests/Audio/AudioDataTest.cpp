@@ -148,7 +148,8 @@ TEST_F(AudioData, DamagedOrUnsupportedFilesGiveNoData)
     hugeFormat[17] = 0xFF;
     hugeFormat[18] = 0xFF;
     hugeFormat[19] = 0x7F;
-    const std::vector<unsigned char> headerOnly(bytesOf(WaveSpec{}).begin(), bytesOf(WaveSpec{}).begin() + 12);
+    const std::vector<unsigned char> whole = bytesOf(WaveSpec{});
+    const std::vector<unsigned char> headerOnly(whole.begin(), whole.begin() + 12);
 
     struct Case {
         const char* name;

@@ -20,6 +20,7 @@
 #include "Audio/SimpleAudioEnginePlatform.h"
 #include "Audio/ZPAudioManager.h"
 #include "Audio/ZSAudioManager.h"
+#include "Audio/ZSBufferManager.h"
 #include "Audio/ZSSoundEngine.h"
 #include "AudioFixtures.h"
 #include "Foundation/Core/Director.h"

@@ -238,18 +238,22 @@ bool ZSSoundEngine::unloadBufferLocked(int soundId)
         if (alGetError() == AL_NO_ERROR)
             source.boundBuffer = 0;
     }
+    // The new name is made before the old one goes, so it differs from it: nothing that
+    // still holds the old name can mistake the new sound for the old one.
     alGetError();
+    ALuint fresh = 0;
+    alGenBuffers(1, &fresh);
+    if ((lastErrorCode_ = alGetError()) != AL_NO_ERROR) {
+        record.loadState = 2;
+        return false;
+    }
     alDeleteBuffers(1, &record.alBuffer);
     if ((lastErrorCode_ = alGetError()) != AL_NO_ERROR) {
+        alDeleteBuffers(1, &fresh);
         record.loadState = 2;
         return false;
     }
-    record.alBuffer = 0;
-    alGenBuffers(1, &record.alBuffer);
-    if ((lastErrorCode_ = alGetError()) != AL_NO_ERROR) {
-        record.loadState = 2;
-        return false;
-    }
+    record.alBuffer = fresh;
     record.loadState = 0;
     record.byteCount = 0;
     return true;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -40,10 +41,54 @@ private:
 
 using namespace host_audio_player_detail;
 
+namespace host_audio_player_detail {
+
+// Players still alive when the process exits (the audio stack is never taken down then) must
+// not call OpenAL while it cleans up: their workers stop first, from an exit handler, which
+// runs before the OpenAL library's own clean-up.
+std::mutex& liveLock()
+{
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
+}
+
+std::vector<std::weak_ptr<HostAudioPlayer::State>>& livePlayers()
+{
+    static auto* const players = new std::vector<std::weak_ptr<HostAudioPlayer::State>>();
+    return *players;
+}
+
+void stopWorker(HostAudioPlayer::State& state);
+
+void stopLivePlayersAtExit()
+{
+    std::vector<std::shared_ptr<HostAudioPlayer::State>> players;
+    {
+        std::lock_guard<std::mutex> lock(liveLock());
+        for (const auto& weak : livePlayers())
+            if (auto player = weak.lock())
+                players.push_back(std::move(player));
+    }
+    for (const auto& player : players)
+        stopWorker(*player);
+}
+
+void registerLivePlayer(const std::shared_ptr<HostAudioPlayer::State>& state)
+{
+    std::lock_guard<std::mutex> lock(liveLock());
+    static const bool registered = std::atexit(stopLivePlayersAtExit) == 0;
+    (void)registered;
+    std::erase_if(livePlayers(), [](const auto& weak) { return weak.expired(); });
+    livePlayers().push_back(state);
+}
+
+}  // namespace host_audio_player_detail
+
 struct HostAudioPlayer::State : std::enable_shared_from_this<HostAudioPlayer::State> {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::thread worker;
+    std::mutex joinLock;
     bool quit = false;
 
     std::unique_ptr<HostAudioDecoder> decoder;
@@ -208,6 +253,19 @@ struct HostAudioPlayer::State : std::enable_shared_from_this<HostAudioPlayer::St
     }
 };
 
+void host_audio_player_detail::stopWorker(HostAudioPlayer::State& state)
+{
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.quit = true;
+    }
+    state.wake.notify_all();
+    // Joined once, by whichever comes first: the player's end or the process's.
+    std::lock_guard<std::mutex> lock(state.joinLock);
+    if (state.worker.joinable())
+        state.worker.join();
+}
+
 std::unique_ptr<HostAudioPlayer> HostAudioPlayer::open(const std::string& path)
 {
     ALCcontext* current = alcGetCurrentContext();
@@ -249,6 +307,7 @@ std::unique_ptr<HostAudioPlayer> HostAudioPlayer::open(const std::string& path)
         state->restartAt(0);
     }
     state->worker = std::thread([raw = state.get()] { raw->run(); });
+    registerLivePlayer(state);
     std::weak_ptr<State> weak = state;
     HostNotificationCenter::defaultCenter().addObserver(state.get(), kAudioSessionInterruptionNotification,
                                                         [weak](const void* info) {
@@ -266,12 +325,10 @@ HostAudioPlayer::~HostAudioPlayer()
     HostNotificationCenter::defaultCenter().removeObserver(state_.get());
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->quit = true;
         state_->delegate = nullptr;
         ++state_->delegateGeneration;
     }
-    state_->wake.notify_all();
-    state_->worker.join();
+    stopWorker(*state_);
     {
         ThreadContext scope(state_->context);
         state_->clearQueue();
@@ -385,6 +442,9 @@ void HostAudioPlayer::setNumberOfLoops(int loops)
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->loops = loops < -1 ? -1 : loops;
     state_->loopsLeft = state_->loops;
+    // The queue may have met the end of the file while there were no loops to make.
+    if (state_->loopsLeft != 0)
+        state_->decoderAtEnd = false;
 }
 
 int HostAudioPlayer::numberOfLoops() const
