@@ -292,7 +292,13 @@ TEST_F(SecureDictionary, KeysThatAreNotFileNamesAreRefused)
     for (const std::string& badKey : keys) {
         SCOPED_TRACE(badKey);
         ::testing::internal::CaptureStdout();
-        EXPECT_NO_THROW(ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}}));
+        // Nothing is stored, so the caller's failure path must run, as for an unwritable file.
+        try {
+            ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}});
+            ADD_FAILURE() << "a refused key saved without an error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "unable to open file");
+        }
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(badKey), json::object());
         EXPECT_FALSE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(badKey));
         const std::string log = ::testing::internal::GetCapturedStdout();

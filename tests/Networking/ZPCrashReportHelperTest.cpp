@@ -131,7 +131,8 @@ TEST_F(ZPCrashReportHelperTest, SendPostsOneEventAndOneLineThenClears) {
 
     ZPCrashReportHelper::sendCrashReportDataFromFile();
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
-    EXPECT_FALSE(storeFileExists());
+    // Cleared once the service has answered.
+    EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return !storeFileExists(); }));
     EXPECT_EQ(storedRecord(), json::object());
 
     const json event = json::parse(TestHttpsServer::parseForm(server.requests()[0].body).at("data"));
@@ -181,13 +182,57 @@ TEST_F(ZPCrashReportHelperTest, NoPersonalFieldOfTheSummaryLeavesTheRecord) {
     }
 }
 
-TEST_F(ZPCrashReportHelperTest, WithAnalyticsOffTheLineIsStillWrittenAndTheStoreCleared) {
-    ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", {}}});
+// A record is only cleared once the analytics service has taken it: with analytics off (the
+// shipped settings) or a post that fails, the line is still written and the record is kept
+// for the next start, which sends it.
+TEST_F(ZPCrashReportHelperTest, ARecordNotTakenByAnalyticsIsKept) {
+    struct Case {
+        const char* name;
+        bool analytics;
+        int status;
+    };
+    const std::vector<Case> cases = {{"analytics off", false, 200}, {"server error", true, 500}, {"not found", true, 404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.crashLines.clear();
+        const std::size_t before = server.requestCount();
+        auto* environment = ZPEnvironmentManager::sharedManager();
+        if (c.analytics) {
+            analyticsOn();
+            server.setReply("/track", {c.status, "", {}});
+        } else {
+            environment->setData(std::string(), ZPMixpanelHelper::kTokenKey, ZPEnvironmentManagerDataLevel::Temporary);
+        }
+        ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", {}}});
+        const json record = storedRecord();
+        testing::internal::CaptureStdout();
+        ZPCrashReportHelper::sendCrashReportDataFromFile();
+        if (c.analytics)
+            EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == before + 1; }));
+        zptest::pumpMainThreadFor(200ms);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(platform.crashLines.size(), 1u);
+        EXPECT_TRUE(storeFileExists());
+        EXPECT_EQ(storedRecord(), record);
+    }
+
+    // The next start, with the service answering, sends it and clears it.
+    analyticsOn();
+    const std::size_t before = server.requestCount();
     ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !storeFileExists(); }));
+    EXPECT_EQ(server.requestCount(), before + 1);
+}
+
+// A record written while the earlier one is on its way is not cleared by the earlier post.
+TEST_F(ZPCrashReportHelperTest, ARecordWrittenDuringTheSendIsKept) {
+    analyticsOn();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadYAML", {{"exception", "x"}});
+    ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", 2}});
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
     zptest::pumpMainThreadFor(200ms);
-    EXPECT_EQ(platform.crashLines.size(), 1u);
-    EXPECT_FALSE(storeFileExists());
-    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(storedRecord()["key"], "Crash_BadShaders");
 }
 
 TEST_F(ZPCrashReportHelperTest, ADamagedStoreIsClearedWithoutSending) {

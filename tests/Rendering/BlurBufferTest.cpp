@@ -100,7 +100,6 @@ protected:
         };
         manager->retainVertexData(quad, NodeBlurBuffer::ScreenQuadVertexData, 4, true);
         manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
         manager->setStartThreadState();
     }
 

@@ -41,12 +41,8 @@ protected:
         if (HasFatalFailure())
             return;
         sprites = ZPSpriteManager::sharedManager();
-        folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                          fs::copy_options::overwrite_existing);
-        sheetID = folder + "/sheet@ZP1X.png";
+        sheetID = copyFixtureSheet();
+        folder = fs::path(sheetID).parent_path().string();
 
         usePixelProjection();
         glEnable(GL_BLEND);

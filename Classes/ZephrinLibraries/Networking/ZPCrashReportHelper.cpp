@@ -50,13 +50,19 @@ void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) 
 
 void ZPCrashReportHelper::sendCrashReportDataFromFile() {
     const json record = ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey);
-    // A damaged file loads as an empty object; it is cleared all the same.
-    if (record.is_object() && !record.empty()) {
-        const auto key = record.find("key");
-        const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
-        ZPMixpanelHelper::trackEvent(eventName, record);
-        if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
-            platform->logCrashlytics(dumpText(crashLine(record), -1));
+    if (!record.is_object() || record.empty()) {
+        // Nothing to send, or a damaged file that can never be sent: cleared.
+        ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+        return;
     }
-    ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+    const auto key = record.find("key");
+    const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
+    // The record stays until the analytics service has taken it (analytics off or a failed
+    // post keeps it for the next launch); a record written meanwhile is not the one sent.
+    ZPMixpanelHelper::trackEvent(eventName, record, [record] {
+        if (ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey) == record)
+            ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+    });
+    if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
+        platform->logCrashlytics(dumpText(crashLine(record), -1));
 }

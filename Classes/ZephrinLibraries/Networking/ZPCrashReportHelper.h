@@ -19,6 +19,8 @@ public:
     static void logCrashReportDataToFile(std::string name, nlohmann::json data);
 
     // Sends the stored record as an analytics event named by its "key" and as one line to the
-    // platform hook's logCrashlytics, then clears the store. Nothing happens without a record.
+    // platform hook's logCrashlytics. The store is cleared once the analytics post has
+    // succeeded; with analytics off or a failed post the record is kept for the next start.
+    // A damaged store is cleared; nothing happens without a record.
     static void sendCrashReportDataFromFile();
 };

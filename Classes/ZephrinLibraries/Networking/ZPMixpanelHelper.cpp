@@ -111,13 +111,14 @@ json ZPMixpanelHelper::makeEvent(const std::string& eventName, const json& data,
     return json{{"event", eventName}, {"properties", std::move(properties)}};
 }
 
-void ZPMixpanelHelper::trackEvent(const std::string& eventName, const json& data) {
+void ZPMixpanelHelper::trackEvent(const std::string& eventName, const json& data, std::function<void()> onSent) {
     const std::string token = setting(kTokenKey);
     const std::string endpoint = setting(kEndpointKey);
     if (token.empty() || endpoint.empty())
         return;
     const json event = makeEvent(eventName, data, token);
-    ZPHTTPSessionManager::POSTToURLString(endpoint, {{"data", event.dump(-1, ' ', false, json::error_handler_t::replace)}});
+    ZPHTTPSessionManager::POSTToURLString(endpoint, {{"data", event.dump(-1, ' ', false, json::error_handler_t::replace)}},
+                                          std::move(onSent));
 }
 
 void ZPMixpanelHelper::logError(std::string name, json data) {

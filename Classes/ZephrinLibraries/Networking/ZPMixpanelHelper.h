@@ -20,8 +20,11 @@ public:
     // Posts the event "Error_" + name with the data as its properties; returns at once, the
     // outcome is ignored.
     static void logError(std::string name, nlohmann::json data);
-    // Posts an event under its full name (crash records go under their "key").
-    static void trackEvent(const std::string& eventName, const nlohmann::json& data);
+    // Posts an event under its full name (crash records go under their "key"). onSent, when
+    // given, runs later on the main thread only once the service has taken the event; with
+    // analytics off, or when the post fails, it never runs.
+    static void trackEvent(const std::string& eventName, const nlohmann::json& data,
+                           std::function<void()> onSent = {});
 
     // {"event": name, "properties": {the data's allow-listed members (the crash record's "key" and
     // "crash", report fields, the player's counters and dates), "token", "time" (server seconds),

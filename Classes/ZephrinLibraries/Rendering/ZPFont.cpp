@@ -361,10 +361,15 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
     if (maxLength == -1) return {text};
 
     std::vector<std::string> lines;
+    // A cut over nothing yields no line, nor does a broken word with nothing before its "-";
+    // a cut over blanks only yields an empty line, as the text's gap asks.
     auto emit = [&](std::size_t from, std::size_t to, bool broken) {
+        if (to <= from) return;
         std::string line = ZPString::trim(text.substr(from, to - from), ZPString::WHITESPACE);
-        if (line.empty()) return;  // a cut never yields an empty line
-        if (broken) line += "-";
+        if (broken) {
+            if (line.empty()) return;
+            line += "-";
+        }
         lines.push_back(line);
     };
 
