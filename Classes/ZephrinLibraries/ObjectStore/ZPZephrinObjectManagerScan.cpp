@@ -295,7 +295,14 @@ bool scanBundle(ZPZephrinObjectManager* store)
         package.key = id.second;
         package.files = std::move(files);
         std::string reason;
-        if (readBundledPackage(folder, package, reason))
+        bool usable = false;
+        try {
+            // The row must also write as JSON text, or it would fail the whole transaction.
+            usable = readBundledPackage(folder, package, reason) && !package.record.dump().empty();
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
+        if (usable)
             packages.push_back(std::move(package));
         else
             report("Package scan: left out the bundled package " + id.first + "+" + id.second + ": " + reason);
