@@ -97,6 +97,33 @@ void freeDecodeState(DecodeState& state)
     state.pixels = nullptr;
 }
 
+// Turns rows of one palette index per byte (at the start of each RGBA row) into RGBA in
+// place, back to front; alpha from tRNS, else opaque. An index past the palette is an error.
+void expandPalette(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width, png_uint_32 height)
+{
+    png_colorp colors = nullptr;
+    int colorCount = 0;
+    if (png_get_PLTE(png, info, &colors, &colorCount) == 0 || colors == nullptr)
+        png_error(png, "palette image without a palette");
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == 0 || alphas == nullptr)
+        alphaCount = 0;
+    for (png_uint_32 row = 0; row < height; ++row) {
+        png_bytep pixels = rows[row];
+        for (png_uint_32 x = width; x-- > 0;) {
+            const int index = pixels[x];
+            if (index >= colorCount)
+                png_error(png, "palette index past the end of the palette");
+            png_bytep out = pixels + std::size_t(x) * 4;
+            out[0] = colors[index].red;
+            out[1] = colors[index].green;
+            out[2] = colors[index].blue;
+            out[3] = index < alphaCount ? alphas[index] : 0xFF;
+        }
+    }
+}
+
 // The libpng work proper; any libpng error long-jumps back into decode().
 void readImage(DecodeState& state, int maxDimension)
 {
@@ -115,23 +142,29 @@ void readImage(DecodeState& state, int maxDimension)
         return;
     }
 
-    if (bitDepth == 16)
-        png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+    // libpng expands an index past the palette to opaque black without a word, so palette
+    // images are read as one index per byte and expanded here, where each index is checked.
+    const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
+    if (palette) {
+        if (bitDepth < 8)
+            png_set_packing(png);
+    } else {
+        if (bitDepth == 16)
+            png_set_strip_16(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const std::uint64_t rowBytes = std::uint64_t(width) * 4;
-    if (png_get_rowbytes(png, info) != rowBytes)
+    if (png_get_rowbytes(png, info) != (palette ? std::uint64_t(width) : rowBytes))
         png_error(png, "unexpected row size after the RGBA transformations");
 
     const std::uint64_t byteCount = rowBytes * height;
@@ -145,13 +178,8 @@ void readImage(DecodeState& state, int maxDimension)
         state.rows[row] = state.pixels + rowBytes * row;
 
     png_read_image(png, state.rows);
-    // libpng expands an index past the palette to opaque black; such an image is damaged.
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp palette = nullptr;
-        int paletteSize = 0;
-        if (png_get_PLTE(png, info, &palette, &paletteSize) == 0 || png_get_palette_max(png, info) >= paletteSize)
-            png_error(png, "palette index past the end of the palette");
-    }
+    if (palette)
+        expandPalette(png, info, state.rows, width, height);
     state.width = width;
     state.height = height;
     state.result = ZPPNGSuccess;
@@ -173,8 +201,6 @@ int decode(DecodeState& state, PNGSource& source, int maxDimension)
         return ZPPNGDecodeError;
     }
     png_set_read_fn(state.png, &source, ReadDataFromInputStream);
-    // Checked on every row, so the palette test after the read sees every index.
-    png_set_check_for_invalid_index(state.png, 1);
     readImage(state, maxDimension);
     return state.result;
 }
