@@ -20,6 +20,7 @@
 #include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "PeakMemory.h"
+#include "Platform/ZPPlatform.h"
 #include "TempHome.h"
 
 using nlohmann::json;
@@ -312,8 +313,8 @@ std::string aliasedScalar(std::size_t scalarBytes, int levels)
 
 TEST(ZPYAML, TextBehindAliasesCountsAgainstTheBudgetOfEveryReader)
 {
-    // A 1 MiB file that would become more than a gigabyte of JSON.
-    const std::string text = aliasedScalar(1u << 20, 3);
+    // A 128 KiB file that would become more than a gigabyte of JSON.
+    const std::string text = aliasedScalar(128u << 10, 4);
     const std::string path = zptest::processHome().file("expanding.yaml");
     writeFile(path, text);
 
@@ -326,7 +327,7 @@ TEST(ZPYAML, TextBehindAliasesCountsAgainstTheBudgetOfEveryReader)
         {"file at a path", [&] { return ZPYAML::readYAMLFileAtPath(path); }},
         {"loaded node",
          [&] {
-             YAML::Node node = YAML::Load(text);
+             YAML::Node node = ZPPlatform::loadYAMLFile(path);
              return convertNodeToJSON(node);
          }},
     };
@@ -347,10 +348,11 @@ TEST(ZPYAML, TextBehindAliasesCountsAgainstTheBudgetOfEveryReader)
         EXPECT_LT(run.peakGrowthBytes, 64u << 20);
     }
 
-    // One level (eleven copies of the scalar) is within the budget.
-    const json one = ZPYAML::readYAMLString(aliasedScalar(1u << 20, 1));
-    ASSERT_EQ(one["l1"].size(), 10u);
-    EXPECT_EQ(one["l1"][9].get_ref<const std::string&>().size(), 1u << 20);
+    // Two levels (111 copies of the scalar) are within the budget.
+    const json two = ZPYAML::readYAMLString(aliasedScalar(128u << 10, 2));
+    ASSERT_EQ(two["l2"].size(), 10u);
+    ASSERT_EQ(two["l2"][9].size(), 10u);
+    EXPECT_EQ(two["l2"][9][9].get_ref<const std::string&>().size(), 128u << 10);
     // The refusal names the reason.
     try {
         ZPYAML::readYAMLString(text);

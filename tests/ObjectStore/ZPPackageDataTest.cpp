@@ -124,9 +124,10 @@ TEST(ZPPackageData, LimitsHoldAtTheirBoundary)
 
 TEST(ZPPackageData, NestedAnchorsShareTheirSubtreeAndAreChargedWhereUsed)
 {
-    // 127 anchored sequences nested around one 1 MiB scalar: each anchor used to keep a
-    // copy of everything inside it, 127 MiB for a 1 MiB file.
-    const std::size_t scalarBytes = 1u << 20;
+    // 127 anchored sequences nested around one 256 KiB scalar: each anchor used to keep a
+    // copy of everything inside it, 32 MiB for a file of 256 KiB (1 GiB for the 8 MiB a
+    // package file may have). Shared, it costs about its own size.
+    const std::size_t scalarBytes = 256u << 10;
     std::string nested;
     for (int level = 1; level <= 127; ++level)
         nested += "&a" + std::to_string(level) + " [";
@@ -140,7 +141,7 @@ TEST(ZPPackageData, NestedAnchorsShareTheirSubtreeAndAreChargedWhereUsed)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_LT(run.peakGrowthBytes, 64u << 20);
+    EXPECT_LT(run.peakGrowthBytes, 16u << 20);
 
     json out;
     ASSERT_TRUE(ZPPackageData::parseText(nested, out));
@@ -152,11 +153,10 @@ TEST(ZPPackageData, NestedAnchorsShareTheirSubtreeAndAreChargedWhereUsed)
     ASSERT_TRUE(inner->is_array());
     EXPECT_EQ((*inner)[0].get_ref<const std::string&>().size(), scalarBytes);
 
-    // Used through aliases, the shared text counts at every use: 70 uses pass 64 MiB.
-    std::string reused = "a: " + nested + "\nb: [";
-    for (int i = 0; i < 70; ++i)
-        reused += (i ? ", *a1" : "*a1");
-    reused += "]\n";
+    // Used through aliases, the shared text counts at every use: 300 uses pass 64 MiB.
+    std::string reused = "a: " + nested + "\n";
+    for (int i = 0; i < 300; ++i)
+        reused += "b" + std::to_string(i) + ": *a1\n";
     std::string error;
     const auto reusedStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(ZPPackageData::parseText(reused, out, &error));

@@ -134,11 +134,13 @@ TEST_F(ZPStartupScan, APackageWithTextThatIsNotUTF8IsLeftOutAndTheRestInstall)
     writeFile(bundledPackagePath("KaloMenu+RowScreen+Package.yaml"),
               "Version: 1\nRow:\n  name: Row screen\n  tags: [menu, \"d\xe9j\xe0\"]\n");
     writeFile(bundledPackagePath("KaloMenu+RowScreen+Data.yaml"), "StartupCluster: Main\n");
+    // And in the package's name, which comes from the file name.
+    writeFile(bundledPackagePath("KaloMenu+Caf\xe9+Data.yaml"), "StartupCluster: Main\n");
     setFlags(true, false);
 
     const std::string log = initializeAndWait();
 
-    for (const std::string key : {"LatinScreen", "RowScreen"}) {
+    for (const std::string key : {"LatinScreen", "RowScreen", "Caf\xe9"}) {
         EXPECT_FALSE(store()->getPackageForType("KaloMenu", key).exists) << key;
         EXPECT_NE(log.find("left out the bundled package KaloMenu+" + key), std::string::npos) << key << "\n" << log;
     }

@@ -66,11 +66,12 @@ public:
     void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string& text) override
     {
         mark_ = mark;
-        // JSON text must be UTF-8; a file that is not would fail later, wherever it is written.
-        const auto* cursor = reinterpret_cast<const unsigned char*>(text.data());
-        if (!isLegalUTF8String(&cursor, cursor + text.size()))
-            refuse("text that is not UTF-8");
         charge(1, text.size());
+        // JSON text must be UTF-8; a file that is not would fail later, wherever it is written.
+        // Checked only where the text is kept: a counting pass has the same text again.
+        const auto* cursor = reinterpret_cast<const unsigned char*>(text.data());
+        if (keepValues_ && !isLegalUTF8String(&cursor, cursor + text.size()))
+            refuse("text that is not UTF-8");
         auto value = std::make_shared<TreeValue>();
         value->kind = TreeValue::Kind::Scalar;
         if (keepValues_)

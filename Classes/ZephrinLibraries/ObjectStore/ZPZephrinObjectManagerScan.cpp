@@ -297,8 +297,10 @@ bool scanBundle(ZPZephrinObjectManager* store)
         std::string reason;
         bool usable = false;
         try {
-            // The row must also write as JSON text, or it would fail the whole transaction.
-            usable = readBundledPackage(folder, package, reason) && !package.record.dump().empty();
+            // The row and the names from the file name must also write as JSON text (UTF-8),
+            // or they would fail the whole transaction.
+            usable = readBundledPackage(folder, package, reason) &&
+                     !json::array({package.type, package.key, package.record}).dump().empty();
         } catch (const std::exception& error) {
             reason = error.what();
         }
