@@ -156,7 +156,7 @@ TEST(ZPPackageData, NestedAnchorsShareTheirSubtreeAndAreChargedWhereUsed)
     // Used through aliases, the shared text counts at every use: 300 uses pass 64 MiB.
     std::string reused = "a: " + nested + "\n";
     for (int i = 0; i < 300; ++i)
-        reused += "b" + std::to_string(i) + ": *a1\n";
+        reused += "b" + std::to_string(i) + ": *a2\n";  // one level in, so each use fits the depth
     std::string error;
     const auto reusedStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(ZPPackageData::parseText(reused, out, &error));
