@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -45,7 +46,7 @@ bool readNumber(const nlohmann::json& object, const char* key, double& out)
     if (it == object.end()) return false;
     if (it->is_number()) {
         out = it->get<double>();
-        return std::isfinite(out);
+        return zpfloat::fits(out);
     }
     if (!it->is_string()) return false;
     const std::string& text = it->get_ref<const std::string&>();
@@ -53,7 +54,7 @@ bool readNumber(const nlohmann::json& object, const char* key, double& out)
     if (trimmed.empty()) return false;
     char* end = nullptr;
     out = std::strtod(trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size() && std::isfinite(out);
+    return end == trimmed.c_str() + trimmed.size() && zpfloat::fits(out);
 }
 
 const nlohmann::json* child(const nlohmann::json* object, const char* key)
