@@ -17,6 +17,7 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
 
 using nlohmann::json;
 
@@ -30,8 +31,8 @@ std::shared_ptr<ZPNodeController> treeWithNodes()
 {
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kNodes; ++i) {
-        auto node = std::make_shared<NodeBase>(json::parse(R"({"Type":"Base"})"), "Node_" + std::to_string(i), nullptr,
-                                               "", "");
+        auto node = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
+                                                    nullptr, "", "", controller->getRootNode());
         controller->addNodeAndInitializeTree(node, *controller->getRootNode());
     }
     return controller;

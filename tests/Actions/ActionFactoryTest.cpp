@@ -74,7 +74,7 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
 TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
 {
     std::shared_ptr<ZPAction> action;
-    const std::string log = printedBy([&] { action = build(R"({"ActionType":"Pause","Loop":{"ActionType":"Pause"}})"); });
+    const std::string log = printedBy([&] { action = build(R"({"ActionType":"Pause","Nodes":"Self","Loop":{"ActionType":"Pause"}})"); });
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->getSourceInformation()["ActionType"], "Loop");
     EXPECT_EQ(countOf(log, "the action type Loop is not built yet"), 1u);

@@ -18,6 +18,7 @@
 #include "RecordingAction.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
 #include "TextCount.h"
 
 namespace zptest::actions {
@@ -38,8 +39,10 @@ protected:
     // A recording node under parent (the root by default), found by "@" + name.
     std::shared_ptr<RecordingNode> addNode(const std::string& name, NodeBase* parent = nullptr)
     {
-        auto node = std::make_shared<RecordingNode>(json::parse(R"({"Type":"Base"})"), name, nullptr, "", "");
-        controller->addNodeAndInitializeTree(node, parent ? *parent : *controller->getRootNode());
+        NodeBase& under = parent ? *parent : *controller->getRootNode();
+        auto node = ZPNodeFactory::create<RecordingNode>(json::parse(R"({"Type":"Base"})"), name, nullptr, "", "",
+                                                         under.weak_from_this());
+        controller->addNodeAndInitializeTree(node, under);
         return node;
     }
 
