@@ -139,6 +139,20 @@ TEST_F(SeriesTest, CancellingAnOrdinaryChildCancelsTheChainAbove)
     EXPECT_EQ(lamp->heard.back(), "canceled Chain");
 }
 
+// A series whose list has just emptied is still running; cancelled then, it must not leave the
+// series above it waiting for ever.
+TEST_F(SeriesTest, ACancelledSeriesWithAnEmptyListStillCancelsItsParent)
+{
+    auto outer = run(seriesOf({seriesOf({child("Inner", 1)}), child("Never", 1)}));
+    std::shared_ptr<ZPAction> innerSeries = childrenOf(outer).front();
+    actions->endAction(childrenOf(innerSeries).front());
+    ASSERT_TRUE(childrenOf(innerSeries).empty());
+    actions->cancelAction(innerSeries);
+    EXPECT_TRUE(outer->getCancelled());
+    EXPECT_TRUE(actions->getActiveActions().empty());
+    EXPECT_TRUE(journalOf("Never").empty());
+}
+
 // Three 1 s children scrubbed by hand: 0.75, back to 0.25, forward to 0.75 again.
 TEST_F(SeriesTest, ScrubbingByHandPlaysChildrenForwardsAndBackwards)
 {
@@ -260,6 +274,17 @@ TEST_F(SeriesTest, ASpawnStartedHalfwayDropsFinishedChildrenButStillRunsThem)
     EXPECT_EQ(journalOf("Short"), (Strings{"Short start"}));
     EXPECT_TRUE(actions->getActiveActionFromID(spawn->getActionID()) == spawn);
     EXPECT_TRUE(journalOf("Long") == Strings{"Long start"}) << "out of the list, the short child still runs";
+}
+
+// Zero-length children of a reversed spawn started part-way sit at their end; a NaN position
+// (0 / 0) would keep them, and the spawn, running for ever.
+TEST_F(SeriesTest, ZeroLengthChildrenOfAReversedSpawnStartedPartWayEnd)
+{
+    auto spawn = build(spawnOf({child("Instant", 0), child("Other", 0)}, R"(,"Reverse":true)"), 0.5f);
+    actions->runAction(spawn);
+    EXPECT_EQ(journalOf("Instant"), (Strings{"Instant start", "Instant end"}));
+    EXPECT_EQ(journalOf("Other"), (Strings{"Other start", "Other end"}));
+    EXPECT_TRUE(actions->getActiveActions().empty());
 }
 
 TEST_F(SeriesTest, ASpawnByHandPlacesEachChildOnTheSharedTimeline)
