@@ -22,6 +22,7 @@
 #include "TestFiles.h"
 
 using zptest::readFile;
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -203,14 +204,16 @@ TEST_F(HostLocalNotificationsTest, WritesAreAtomicAndPrivate)
     struct stat info {};
     ASSERT_EQ(::stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+    EXPECT_TRUE(zptest::temporaryFilesBeside(path_).empty());
     const std::string before = readFile(path_);
 
     // A write that cannot complete leaves the old file whole and the centre as it was.
-    ASSERT_TRUE(std::filesystem::create_directory(path_ + ".tmp"));
     install();
     testing::internal::CaptureStdout();
-    ZPPlatform::scheduleNotification(kNow + 120, "T", "B", "", "second");
+    {
+        zptest::NoNewFiles noFiles;
+        ZPPlatform::scheduleNotification(kNow + 120, "T", "B", "", "second");
+    }
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Error adding notification: "), std::string::npos) << log;
     EXPECT_EQ(readFile(path_), before);

@@ -29,6 +29,7 @@
 
 using zptest::freshFolder;
 using zptest::readFile;
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST(ZPPlatformPNG, CraftedBufferRoundTripsWithStraightAlpha)
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_TRUE(zptest::temporaryFilesBeside(path).empty());
 }
 
 TEST(ZPPlatformPNG, BadArgumentsWriteNothing)
@@ -310,9 +311,11 @@ TEST(ZPPlatformPNG, AFailedWriteKeepsTheOldFileWhole)
     ASSERT_TRUE(ZPPlatform::saveBufferToPNG(red.data(), path, 1, 1));
     const std::string before = readFile(path);
 
-    ASSERT_TRUE(std::filesystem::create_directory(path + ".tmp"));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(ZPPlatform::saveBufferToPNG(blue.data(), path, 1, 1));
+    {
+        zptest::NoNewFiles noFiles;
+        EXPECT_FALSE(ZPPlatform::saveBufferToPNG(blue.data(), path, 1, 1));
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile(path), before);
 }
