@@ -15,7 +15,7 @@
 
 namespace zs_audio_manager_detail {
 
-std::mutex& classLock()
+std::mutex& audioManagerLock()
 {
     static std::mutex lock;
     return lock;
@@ -43,7 +43,7 @@ ZSAudioManager* ZSAudioManager::sharedManager()
     bool created = false;
     ZSAudioManager* manager = nullptr;
     {
-        std::lock_guard<std::mutex> lock(classLock());
+        std::lock_guard<std::mutex> lock(audioManagerLock());
         if (!g_sharedManager) {
             g_sharedManager = new ZSAudioManager(g_configured ? g_configuredMode : EffectsAndMusicUnlessOtherAudio);
             g_sharedManagerState = 2;
@@ -58,19 +58,19 @@ ZSAudioManager* ZSAudioManager::sharedManager()
 
 ZSAudioManager* ZSAudioManager::existingManager()
 {
-    std::lock_guard<std::mutex> lock(classLock());
+    std::lock_guard<std::mutex> lock(audioManagerLock());
     return g_sharedManager;
 }
 
 int ZSAudioManager::sharedManagerState()
 {
-    std::lock_guard<std::mutex> lock(classLock());
+    std::lock_guard<std::mutex> lock(audioManagerLock());
     return g_sharedManagerState;
 }
 
 void ZSAudioManager::configure(int mode)
 {
-    std::lock_guard<std::mutex> lock(classLock());
+    std::lock_guard<std::mutex> lock(audioManagerLock());
     g_configuredMode = mode;
     g_configured = true;
 }
@@ -78,7 +78,7 @@ void ZSAudioManager::configure(int mode)
 void ZSAudioManager::initAsynchronously(int mode)
 {
     {
-        std::lock_guard<std::mutex> lock(classLock());
+        std::lock_guard<std::mutex> lock(audioManagerLock());
         if (g_sharedManagerState != 0)
             return;
         g_sharedManagerState = 1;
@@ -92,7 +92,7 @@ void ZSAudioManager::end()
 {
     ZSAudioManager* manager = nullptr;
     {
-        std::lock_guard<std::mutex> lock(classLock());
+        std::lock_guard<std::mutex> lock(audioManagerLock());
         manager = g_sharedManager;
         g_sharedManager = nullptr;
     }
