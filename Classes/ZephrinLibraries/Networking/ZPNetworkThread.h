@@ -16,6 +16,9 @@ struct ZPNetworkRequest {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 60000;
     std::size_t maxResponseBytes = 8u << 20;
+    // Called on the network thread as body bytes arrive: the bytes so far and the length
+    // the server announced (0 while unknown). Must be quick and must not call back in.
+    std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
 };
 
 struct ZPNetworkResult {
