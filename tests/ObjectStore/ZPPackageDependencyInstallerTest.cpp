@@ -28,6 +28,7 @@ namespace {
 using namespace zptest::packagetest;
 using namespace std::chrono_literals;
 using zptest::ZipEntry;
+using zptest::readFile;
 
 // Two package types served from the loopback server; KaloGun rows may name their archives'
 // checksums.
@@ -190,7 +191,7 @@ protected:
     static ZPRow gunRow(const std::string& key) { return store()->getPackageForType("KaloGun", key); }
 
     // Everything a failed install of the gun must leave untouched.
-    void expectNothingInstalled(const std::string& key, const std::string& versionInstalled = "")
+    void expectNothingInstalled(const std::string& key, const std::string& versionInstalled = "NULL")
     {
         EXPECT_EQ(gunRow(key)["versionInstalled"], versionInstalled);
         EXPECT_TRUE(fileTableKeys("KaloGun", key).empty());
@@ -422,7 +423,7 @@ TEST_F(ZPPackageDependencyInstallerTest, CancelStopsTheRemainingDownloads)
     EXPECT_EQ(server.requestCount(), 2u);  // the waiting archives were never asked for
     EXPECT_EQ(ZPPackageDependencyInstaller::activeInstallCount(), 0u);
     expectNothingInstalled("Slow");
-    EXPECT_EQ(store()->getPackageForType("KaloMenu", "Slower")["versionInstalled"], "");
+    EXPECT_EQ(store()->getPackageForType("KaloMenu", "Slower")["versionInstalled"], "NULL");
     // The popup hid itself; the installer does not hide it again.
     EXPECT_EQ(screen->calls, std::vector<std::string>{"show Downloading"});
 }
@@ -522,7 +523,7 @@ TEST_F(ZPPackageDependencyInstallerTest, DamagedArchivesAndWrongChecksumsAreRefu
 {
     const std::string work = server.folder() + "/damaged";
     fs::create_directories(work);
-    zptest::writeZip(work + "/whole.zip", {{"Data.yaml", std::string(3000, 'd') + "end"},
+    zptest::writeZip(work + "/whole.zip", {{"Frames.json", std::string(3000, 'd') + "end"},
                                            {"SpriteMap@ZP2X.png", zptest::incompressibleBytes(5000), ZipEntry::Kind::File, 0, true}});
     const std::string whole = readFile(work + "/whole.zip");
     std::string flipped = whole;

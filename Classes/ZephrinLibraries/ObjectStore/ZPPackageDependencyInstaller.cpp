@@ -82,7 +82,7 @@ InstallerState& state()
 
 bool isSetText(const std::string& value)
 {
-    return !value.empty() && value != "NULL" && value != "null";
+    return ZPPackageDependency::isVersionSet(value);
 }
 
 bool readsAsNumber(const std::string& text, double& value)
@@ -94,11 +94,7 @@ bool readsAsNumber(const std::string& text, double& value)
 
 bool sameVersionText(const std::string& a, const std::string& b)
 {
-    double x = 0.0;
-    double y = 0.0;
-    if (readsAsNumber(a, x) && readsAsNumber(b, y))
-        return x == y;
-    return a == b;
+    return ZPPackageDependency::isSameVersion(a, b);
 }
 
 // Versions come from the server as "%f" text ("3.000000"); the address carries "3".
