@@ -82,14 +82,16 @@ TEST(PackageInstallEndToEnd, DownloadedPackageIsInstalledLoadedAndDrawn)
               "2");
 
     // Loaded through the package cache into a controller, drawn: the middle is the sprite's red.
+    RecordingNodeFactory factory;
+    factory.install();
     auto controller = ZPNodeController::createNodeController();
     auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, kEndToEndSurface, kEndToEndSurface), 0.0f, 0.0f, false,
                                                            false);
     camera->setViewportSize(zcore::Size(kEndToEndSurface, kEndToEndSurface));
     camera->setPPMOverride(kPackagePPM);
     controller->setTransform(camera);
-    outputOf([&] { controller->addDefaultClusterForBaseResourceID("KaloMenu+Downloaded"); });
-    ASSERT_EQ(controller->getNodesWithName("Swatch").size(), 1u);
+    const std::string loadLog = outputOf([&] { controller->addDefaultClusterForBaseResourceID("KaloMenu+Downloaded"); });
+    ASSERT_EQ(controller->getNodesWithName("Swatch").size(), 1u) << loadLog;
     std::shared_ptr<ZPResourcePackage> package = controller->getCachedPackage("KaloMenu+Downloaded");
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->getLoadedSpriteResourceID(), "KaloMenu+Downloaded+SpriteMap@ZP1X.png");
@@ -109,6 +111,8 @@ TEST(PackageInstallEndToEnd, DownloadedPackageIsInstalledLoadedAndDrawn)
     EXPECT_LT(pixels[middle + 2], 50);
 
     controller.reset();
+    ZPProductNodeFactoryBase::setSharedManager(nullptr);
+    ZPProductManager::sharedManager()->productNodeFactory = nullptr;
     ZPPlatform::setAvailableMemoryForTesting(-1);
 }
 
