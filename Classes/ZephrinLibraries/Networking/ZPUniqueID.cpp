@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include "Foundation/ZPMessages.h"
@@ -19,15 +20,20 @@ std::string unstoredDeviceID;
 
 }  // namespace
 
-std::string ZPUniqueID::uuidString()
+namespace unique_id_detail {
+
+template <std::size_t N>
+void fillRandom(std::array<unsigned char, N>& bytes)
 {
-    std::array<unsigned char, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         ZPLogMessage("ZPUniqueID: the random source failed");
         throw std::runtime_error("ZPUniqueID: the random source failed");
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+}
+
+template <std::size_t N>
+std::string upperHex(const std::array<unsigned char, N>& bytes)
+{
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -35,6 +41,26 @@ std::string ZPUniqueID::uuidString()
         text.push_back(kHex[byte >> 4]);
         text.push_back(kHex[byte & 0x0F]);
     }
+    return text;
+}
+
+}  // namespace unique_id_detail
+
+std::string ZPUniqueID::uuidString()
+{
+    std::array<unsigned char, 16> bytes{};
+    unique_id_detail::fillRandom(bytes);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return unique_id_detail::upperHex(bytes);
+}
+
+std::string ZPUniqueID::secretString()
+{
+    std::array<unsigned char, 32> bytes{};
+    unique_id_detail::fillRandom(bytes);
+    std::string text = unique_id_detail::upperHex(bytes);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
     return text;
 }
 

@@ -5,12 +5,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Foundation/ZPRegisteredHook.h"
+
 class ZPResourcePackage;
 
 // How resource packages reach item skins. The skinning code registers one hook; with none
 // registered packages have no skins: no skin is recorded and skin changes do nothing.
 // Skin values are the skinning code's own JSON records.
-class ZPPackageSkinHook {
+class ZPPackageSkinHook : public ZPRegisteredHook<ZPPackageSkinHook> {
 public:
     virtual ~ZPPackageSkinHook() = default;
 
@@ -21,16 +23,4 @@ public:
     virtual void setActiveSkinMode(ZPResourcePackage& package, bool active) = 0;
     // Paints the package's skin zones with the skin; only called while skin mode is on.
     virtual void setCurrentlyDisplayedSkin(ZPResourcePackage& package, const nlohmann::json& skin) = 0;
-
-    // The registered hook; empty when none is.
-    static std::shared_ptr<ZPPackageSkinHook> registeredHook() { return slot(); }
-    // Replaces the registered hook (empty unregisters it).
-    static void registerHook(std::shared_ptr<ZPPackageSkinHook> hook) { slot() = std::move(hook); }
-
-private:
-    static std::shared_ptr<ZPPackageSkinHook>& slot()
-    {
-        static std::shared_ptr<ZPPackageSkinHook> hook;
-        return hook;
-    }
 };
