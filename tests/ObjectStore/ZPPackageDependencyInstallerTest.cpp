@@ -441,7 +441,9 @@ TEST_F(ZPPackageDependencyInstallerTest, EitherFlagRaisesThePriority)
         SCOPED_TRACE(index);
         const std::string key = "Gun" + std::to_string(index);
         putGun(key);
-        serve("KaloGun+" + key, "3", gunArchives());
+        // Every reply waits a little, so the two files started together are both asked for
+        // before either ends and frees its slot.
+        serve("KaloGun+" + key, "3", gunArchives(), {.delayMs = 300});
         const std::size_t before = server.requestCount();
 
         // Two other files wait at priority 5000 while downloads are paused.
@@ -451,7 +453,7 @@ TEST_F(ZPPackageDependencyInstallerTest, EitherFlagRaisesThePriority)
             const std::string path = "/other" + std::to_string(index) + "-" + std::to_string(i);
             const std::string file = server.folder() + path;
             writeFile(file, "other");
-            server.serveFile(path, file);
+            server.serveFile(path, file, {.delayMs = 300});
             others.push_back(server.url(path));
         }
         int othersDone = 0;

@@ -49,7 +49,13 @@ struct Job {
     std::vector<int> resolutions;           // archives: 0 (shared files) and multipliers
     std::vector<std::string> urls;          // in the order of resolutions
     std::map<int, std::string> checksums;   // SHA-256 per archive, when the row names them
+    std::set<std::string> settled;          // archives whose download has ended
+    std::set<std::string> arrived;          // ... and which are in the storage folder
+    bool failed = false;                    // a download failed; the job is over
     bool downloaded = false;                // unpacking has begun; nothing left to cancel
+
+    // No install wants the job's archives any more.
+    bool abandoned() const { return failed || waiting.empty(); }
     std::vector<std::weak_ptr<Install>> waiting;
 
     std::string baseResourceID() const { return type + "+" + key; }
@@ -316,13 +322,25 @@ void releaseScreen(bool succeeded)
     }
 }
 
-// Archives are only kept until they are unpacked; one that is not wanted goes at once.
-void removeArchives(const Job& job)
+void removeArchive(const std::string& url)
 {
-    for (const std::string& url : job.urls) {
-        std::error_code ignored;
-        fs::remove(ZPDownloadManager::storagePathForURL(url), ignored);
-    }
+    std::error_code ignored;
+    fs::remove(ZPDownloadManager::storagePathForURL(url), ignored);
+}
+
+// Stops the job's downloads still under way and removes the archives that arrived; those
+// still under way are removed when they end (their callbacks always come).
+void abandonDownloads(Job& job)
+{
+    std::vector<std::string> running;
+    for (const std::string& url : job.urls)
+        if (!job.settled.count(url))
+            running.push_back(url);
+    if (!running.empty())
+        ZPDownloadManager::sharedManager()->cancelFilesAtURL(running);
+    for (const std::string& url : job.arrived)
+        removeArchive(url);
+    job.arrived.clear();
 }
 
 // The job's downloads are stopped when no install waits for it any more.
@@ -338,8 +356,7 @@ void dropJobIfUnwanted(const std::shared_ptr<Job>& job)
         return;
     auto& jobs = state().jobs;
     jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
-    ZPDownloadManager::sharedManager()->cancelFilesAtURL(job->urls);
-    removeArchives(*job);
+    abandonDownloads(*job);
 }
 
 void endInstall(const std::shared_ptr<Install>& install, bool succeeded, const std::string& failure,
@@ -406,29 +423,40 @@ void jobDownloaded(const std::shared_ptr<Job>& job)
         nullptr, [work, result] { *result = installJob(*work); });
 }
 
+// One archive's download ended (each archive is its own download request, so this comes
+// exactly once per archive and request; repeats from a second request are ignored).
+void archiveSettled(const std::shared_ptr<Job>& job, const std::string& url, bool arrived)
+{
+    if (job->downloaded || !job->settled.insert(url).second)
+        return;
+    if (job->abandoned()) {
+        if (arrived)
+            removeArchive(url);  // it was on its way when the job was given up
+        return;
+    }
+    if (!arrived) {
+        ZPLogMessage("ZPPackageDependencyInstaller: the archives of " + job->baseResourceID() +
+                     " could not be downloaded");
+        job->failed = true;
+        abandonDownloads(*job);
+        jobEnded(job, kDownloadFailed);
+        return;
+    }
+    job->arrived.insert(url);
+    if (job->settled.size() == job->urls.size())
+        jobDownloaded(job);
+}
+
 void requestDownloads(const std::shared_ptr<Job>& job, int priority)
 {
-    // The callbacks keep the job: a dropped job still cleans up archives that arrive late.
-    ZPDownloadManager::sharedManager()->downloadFilesAtURL(
-        job->urls, priority,
-        [job](const nlohmann::json&) {
-            if (job->downloaded)
-                return;
-            if (job->waiting.empty())
-                removeArchives(*job);  // cancelled, but it arrived first
-            else
-                jobDownloaded(job);
-        },
-        [job](const nlohmann::json&, const std::string&) {
-            if (job->downloaded)
-                return;
-            removeArchives(*job);  // the files that did arrive
-            if (job->waiting.empty())
-                return;
-            ZPLogMessage("ZPPackageDependencyInstaller: the archives of " + job->baseResourceID() +
-                         " could not be downloaded");
-            jobEnded(job, kDownloadFailed);
-        });
+    // The callbacks keep the job: an abandoned job still removes archives that arrive late.
+    for (const std::string& url : job->urls) {
+        if (job->settled.count(url))
+            continue;
+        ZPDownloadManager::sharedManager()->downloadFilesAtURL(
+            {url}, priority, [job, url](const nlohmann::json&) { archiveSettled(job, url, true); },
+            [job, url](const nlohmann::json&, const std::string&) { archiveSettled(job, url, false); });
+    }
 }
 
 float fractionDone(const Install& install)
@@ -438,7 +466,7 @@ float fractionDone(const Install& install)
     for (const auto& job : install.jobs) {
         for (const std::string& url : job->urls) {
             ++archives;
-            if (job->downloaded) {
+            if (job->downloaded || job->settled.count(url)) {
                 done += 1.0f;
                 continue;
             }
