@@ -532,21 +532,22 @@ void showProgressFor()
 
 }  // namespace package_installer_detail
 
-using namespace package_installer_detail;
-
 void ZPPackageDependencyInstaller::setProgressScreen(std::shared_ptr<ZPInstallProgressScreen> screen)
 {
+    using namespace package_installer_detail;
     state().screen = std::move(screen);
 }
 
 std::size_t ZPPackageDependencyInstaller::activeInstallCount()
 {
+    using namespace package_installer_detail;
     return state().installs.size();
 }
 
 std::string ZPPackageDependencyInstaller::packageArchiveURL(const std::string& type, const std::string& key,
                                                             const std::string& version, int resolution)
 {
+    using namespace package_installer_detail;
     if (!isSetText(version))
         return "";
     return ZPZephrinObjectConfig::getCDNPath() + addressPart(type) + "+" + addressPart(key) + "+PackageV" +
@@ -557,6 +558,7 @@ void ZPPackageDependencyInstaller::verifyOrInstallDependencyList(std::vector<ZPP
                                                                  bool showProgress, bool raisePriority,
                                                                  SuccessCallback onSuccess, FailureCallback onFailure)
 {
+    using namespace package_installer_detail;
     dependencies = ZPPackageDependency::deduplicateDependencies(dependencies);
     ZPPackageDependency::flushOutdatedInstallationsFromDependencies(dependencies);
     const std::vector<ZPPackageDependency> needed = ZPPackageDependency::neededResourcesFromDependencies(dependencies);
@@ -584,6 +586,7 @@ void ZPPackageDependencyInstaller::verifyOrInstallDependencyTreeForBaseResourceI
                                                                                   SuccessCallback onSuccess,
                                                                                   FailureCallback onFailure)
 {
+    using namespace package_installer_detail;
     auto info = std::make_shared<ZPBaseResourceInfo>(baseResourceID);
     if (!info->doesExist()) {
         ZPShowMessage("The resource " + baseResourceID +
@@ -612,6 +615,7 @@ void ZPPackageDependencyInstaller::installDependencies(const std::vector<ZPPacka
                                                        bool showProgress, int priority, SuccessCallback onSuccess,
                                                        FailureCallback onFailure)
 {
+    using namespace package_installer_detail;
     InstallerState& s = state();
     auto install = std::make_shared<Install>();
     install->showsProgress = showProgress;
