@@ -16,6 +16,9 @@ struct ZPNetworkRequest {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 60000;
     std::size_t maxResponseBytes = 8u << 20;
+    // A transfer that moves under 1 byte/s for this many seconds fails: a peer that accepts
+    // and then says nothing must not hold its slot until the total timeout.
+    long stalledSeconds = 30;
     // Called on the network thread as body bytes arrive: the bytes so far and the length
     // the server announced (0 while unknown). Must be quick and must not call back in.
     std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
@@ -46,7 +49,9 @@ public:
     // for a request that has already finished.
     void cancel(RequestID id);
 
-    // Trust store for peers: "" = the system store. Tests point it at their own CA.
+    // Trust store for peers: "" = the system store. Tests point it at their own CA; release
+    // builds ignore it (with a log line) and always use the system store. Never set it from
+    // outside input.
     static void setCAFile(const std::string& path);
     static std::string caFile();
 
