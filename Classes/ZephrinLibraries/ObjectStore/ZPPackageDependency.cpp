@@ -74,7 +74,7 @@ bool ZPPackageDependency::isSameVersion(const std::string& a, const std::string&
 
 bool ZPPackageDependency::isVersionSet(const std::string& version)
 {
-    return isSet(version);
+    return isDependencySet(version);
 }
 
 std::string ZPPackageDependency::getResolutionString() const
