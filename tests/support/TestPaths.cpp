@@ -17,4 +17,9 @@ std::string builtBundleDir()
     return ZP_BUILT_BUNDLE_DIR;
 }
 
+std::string gameServerProgram()
+{
+    return ZP_GAME_SERVER_PROGRAM;
+}
+
 }  // namespace zptest

@@ -11,5 +11,7 @@ std::string fixturesDir();
 // The app bundle the build assembles beside the program: copies of Resources/ plus the
 // generated "empty.db".
 std::string builtBundleDir();
+// The local game server program (tools/game_server).
+std::string gameServerProgram();
 
 }  // namespace zptest
