@@ -92,6 +92,7 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     zploopback::LoopbackHttpsServer::Options listenerOptions;
     listenerOptions.folder = folder_;
     listenerOptions.maxRequestBytes = kMaxRequestBytes;
+    listenerOptions.recordRequests = false;
     listener_ = std::make_unique<zploopback::LoopbackHttpsServer>(listenerOptions);
     GameServerLogic* logic = logic_.get();
     listener_->setHandler(kCommandPath, [logic](const zploopback::LoopbackHttpsServer::Request& request) {

@@ -198,6 +198,7 @@ struct LoopbackHttpsServer::Impl {
     std::string folder;
     bool ownsFolder = true;
     std::size_t maxRequestBytes = 64u << 20;
+    bool recordRequests = true;
     SSL_CTX* ctx = nullptr;
     int listenFd = -1;
     int port = 0;
@@ -357,7 +358,8 @@ struct LoopbackHttpsServer::Impl {
             int servedBefore = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                requests.push_back(request);
+                if (recordRequests)
+                    requests.push_back(request);
                 auto it = routes.find(route);
                 if (it != routes.end()) {
                     found = true;
@@ -451,11 +453,12 @@ struct LoopbackHttpsServer::Impl {
 };
 
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
-    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes}) {}
+    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true}) {}
 
 LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::make_unique<Impl>()) {
     const Certificate certificate = options.certificate;
     impl_->maxRequestBytes = options.maxRequestBytes;
+    impl_->recordRequests = options.recordRequests;
     if (options.folder.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
         if (!mkdtemp(pattern.data()))

@@ -58,6 +58,8 @@ public:
         std::string folder;
         // Larger requests are dropped unanswered.
         std::size_t maxRequestBytes = 64u << 20;
+        // Off for a long-running server: requests() then stays empty.
+        bool recordRequests = true;
     };
 
     explicit LoopbackHttpsServer(Certificate certificate = Certificate::TestCA);
