@@ -815,6 +815,26 @@ TEST_F(ConsoleTest, UploadRefusesUnsafeNamesAndWritesNothing)
     EXPECT_EQ(filesUnder(home), before);
 }
 
+// An upload may not fill the disk: past 1 MiB it is refused, its partial file removed and
+// the rest of its line skipped.
+TEST_F(ConsoleTest, UploadsAreCappedInSize)
+{
+    auto client = startAndConnect();
+    const std::string folder = console_->getUploadFolder();
+    const std::string version = std::string(zcore::zcoreVersion()) + "\n> ";
+    // "AAAA" decodes to three zero bytes; the console reads a byte at a time, so this waits
+    // longer than one exchange.
+    const std::string tooLarge(4 * ((std::size_t(1) << 20) / 3 + 2), 'A');
+    const std::string refused = "upload: file too large!\n> ";
+    client->send("upload big.bin " + tooLarge + "\nversion\n");
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reply.size() < refused.size() + version.size() && std::chrono::steady_clock::now() < deadline)
+        reply += client->read(refused.size() + version.size() - reply.size());
+    EXPECT_EQ(reply, refused + version);
+    EXPECT_FALSE(fs::exists(folder + "big.bin"));
+}
+
 // ---------------------------------------------------------------------------------------
 // Starting and stopping
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -900,6 +901,94 @@ TEST_F(FileUtilsZip, MembersAreFoundByExactNameAndUnpacked)
         if (bytes && size > 0) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)), c.content);
         }
+        std::free(bytes);
+    }
+}
+
+// A zip archive of one deflated member whose header records `recordedSize` as its
+// unpacked size.
+std::string deflatedArchive(const std::string& name, const std::string& content, uLong recordedSize)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&stream, content.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+
+    auto le = [](std::string& out, uLong value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    auto common = [&](std::string& out) {
+        le(out, 20, 2);  // version needed
+        le(out, 0, 2);   // flags
+        le(out, 8, 2);   // deflated
+        le(out, 0, 2);   // time
+        le(out, 0x21, 2);  // date
+        le(out, crc, 4);
+        le(out, packed.size(), 4);
+        le(out, recordedSize, 4);
+        le(out, name.size(), 2);
+        le(out, 0, 2);  // extra field
+    };
+    std::string zip;
+    le(zip, 0x04034b50, 4);
+    common(zip);
+    zip += name + packed;
+    const std::size_t directoryStart = zip.size();
+    le(zip, 0x02014b50, 4);
+    le(zip, 20, 2);  // made by
+    common(zip);
+    le(zip, 0, 2);   // comment
+    le(zip, 0, 2);   // disk
+    le(zip, 0, 2);   // internal attributes
+    le(zip, 0, 4);   // external attributes
+    le(zip, 0, 4);   // local header at the start
+    zip += name;
+    const std::size_t directorySize = zip.size() - directoryStart;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 4);
+    le(zip, 1, 2);
+    le(zip, 1, 2);
+    le(zip, directorySize, 4);
+    le(zip, directoryStart, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+// A small archive may not unpack into a huge block: members above 32 MiB are refused, as
+// are members whose recorded size is not what they unpack to.
+TEST_F(FileUtilsZip, MembersAreCappedAndMustMatchTheirRecordedSize)
+{
+    constexpr std::size_t kCap = std::size_t(32) << 20;
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::size_t recorded;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"at the cap", kCap, kCap, true},
+        {"above the cap", kCap + 1, kCap + 1, false},
+        {"claims more than it holds", 1000, 100000, false},
+        {"claims less than it holds", 100000, 1000, false},
+        {"claims to be empty", 1000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = deflatedArchive("zeros.bin", std::string(c.length, '\0'), c.recorded);
+        EXPECT_LT(archive.size(), c.length / 500 + 1000);
+        put(inScratch("bomb.zip"), archive);
+        ssize_t size = -1;
+        unsigned char* bytes = utils_->getFileDataFromZip(inScratch("bomb.zip"), "zeros.bin", &size);
+        EXPECT_EQ(bytes != nullptr, c.read);
+        EXPECT_EQ(size, c.read ? static_cast<ssize_t>(c.length) : 0);
         std::free(bytes);
     }
 }

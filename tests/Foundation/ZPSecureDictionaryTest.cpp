@@ -23,6 +23,7 @@
 
 #include "Foundation/ZPSecureDictionary.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
-        std::filesystem::remove_all(path + ".tmp", ignored);
+        for (const std::string& left : zptest::temporaryFilesBeside(path))
+            std::filesystem::remove_all(left, ignored);
     }
 
     std::string key;
@@ -97,7 +99,7 @@ TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
         // Data is the compact JSON text of the value, held as a JSON string.
         EXPECT_EQ(json::parse(text)["Data"], value.dump());
         EXPECT_EQ(modeOf(path), 0600u);
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_TRUE(zptest::temporaryFilesBeside(path).empty());
     }
 }
 
@@ -205,9 +207,9 @@ TEST_F(SecureDictionary, FailedSavesKeepThePreviousFile)
     ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
     const std::string previousText = readFile(path);
 
-    // The temporary file's place is taken: nothing can be opened there.
-    std::filesystem::create_directory(path + ".tmp");
+    // No temporary file can be made.
     try {
+        zptest::NoNewFiles noFiles;
         ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", 8}});
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
@@ -215,7 +217,6 @@ TEST_F(SecureDictionary, FailedSavesKeepThePreviousFile)
     }
     EXPECT_EQ(readFile(path), previousText);
     EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), previous);
-    std::filesystem::remove(path + ".tmp");
 
     // Text that is not UTF-8 fails before the disk is touched.
     EXPECT_THROW(ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"name", "bad \xff"}}), json::exception);
@@ -248,7 +249,7 @@ TEST_F(SecureDictionary, SaveCutShortMidFileKeepsThePreviousFile)
         } else {
             ASSERT_TRUE(end.exited);
             EXPECT_EQ(end.exitCode, 0) << "1: no error raised, 2: wrong text, 3: wrong kind";
-            EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+            EXPECT_TRUE(zptest::temporaryFilesBeside(path).empty());
         }
         EXPECT_EQ(readFile(path), previousText);
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), previous);
@@ -267,6 +268,23 @@ TEST_F(SecureDictionary, StaleWideTemporaryFileDoesNotWidenTheSavedFile)
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
+// A link or hard link planted under a temporary file's name is never written through.
+TEST_F(SecureDictionary, PlantedTemporaryFilesAreNotWrittenThrough)
+{
+    const std::string victim = pathOf(key + "-victim");
+    const std::string linkTarget = pathOf(key + "-linked");
+    writeFile(victim, "precious");
+    writeFile(linkTarget, "precious too");
+    std::filesystem::create_hard_link(victim, path + ".tmp");
+    std::filesystem::create_symlink(linkTarget, path + ".tmp-000000");
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"a", 1}}));
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_EQ(readFile(linkTarget), "precious too");
+    std::filesystem::remove(victim);
+    std::filesystem::remove(linkTarget);
+}
+
 TEST_F(SecureDictionary, KeysThatAreNotFileNamesAreRefused)
 {
     const std::string folder = std::filesystem::path(pathOf("x")).parent_path().string();
@@ -274,7 +292,13 @@ TEST_F(SecureDictionary, KeysThatAreNotFileNamesAreRefused)
     for (const std::string& badKey : keys) {
         SCOPED_TRACE(badKey);
         ::testing::internal::CaptureStdout();
-        EXPECT_NO_THROW(ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}}));
+        // Nothing is stored, so the caller's failure path must run, as for an unwritable file.
+        try {
+            ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}});
+            ADD_FAILURE() << "a refused key saved without an error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "unable to open file");
+        }
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(badKey), json::object());
         EXPECT_FALSE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(badKey));
         const std::string log = ::testing::internal::GetCapturedStdout();

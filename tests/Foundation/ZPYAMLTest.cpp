@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -14,6 +19,8 @@
 #include "Foundation/ZPSecureDictionary.h"
 #include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "PeakMemory.h"
+#include "Platform/ZPPlatform.h"
 #include "TempHome.h"
 
 using nlohmann::json;
@@ -284,4 +291,111 @@ TEST(ZPYAML, ReadsAResourceOfTheBundle)
     EXPECT_EQ(ZPYAML::readYAMLFile("defaults.yaml"), json::parse(R"({"volume": 0.75, "music": true})"));
     // A name that is not in the bundle reads as an empty document.
     EXPECT_EQ(ZPYAML::readYAMLFile("absent.yaml"), json("null"));
+}
+
+namespace {
+
+// One scalar of scalarBytes behind `levels` levels of ten aliases each.
+std::string aliasedScalar(std::size_t scalarBytes, int levels)
+{
+    std::string text = "l0: &l0 " + std::string(scalarBytes, 'x') + "\n";
+    for (int level = 1; level <= levels; ++level) {
+        const std::string previous = "*l" + std::to_string(level - 1);
+        text += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+        for (int i = 0; i < 10; ++i)
+            text += (i ? ", " : "") + previous;
+        text += "]\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ZPYAML, TextBehindAliasesCountsAgainstTheBudgetOfEveryReader)
+{
+    // A 128 KiB file that would become more than a gigabyte of JSON.
+    const std::string text = aliasedScalar(128u << 10, 4);
+    const std::string path = zptest::processHome().file("expanding.yaml");
+    writeFile(path, text);
+
+    struct Case {
+        const char* name;
+        std::function<json()> read;
+    };
+    const std::vector<Case> readers = {
+        {"text", [&] { return ZPYAML::readYAMLString(text); }},
+        {"file at a path", [&] { return ZPYAML::readYAMLFileAtPath(path); }},
+        {"loaded node",
+         [&] {
+             YAML::Node node = ZPPlatform::loadYAMLFile(path);
+             return convertNodeToJSON(node);
+         }},
+    };
+    for (const Case& c : readers) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const zptest::MeasuredRun run = zptest::runMeasuringMemory([&] {
+            try {
+                c.read();
+                return 0;
+            } catch (const std::exception&) {
+                return 1;
+            }
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LT(run.peakGrowthBytes, 64u << 20);
+    }
+
+    // Two levels (111 copies of the scalar) are within the budget.
+    const json two = ZPYAML::readYAMLString(aliasedScalar(128u << 10, 2));
+    ASSERT_EQ(two["l2"].size(), 10u);
+    ASSERT_EQ(two["l2"][9].size(), 10u);
+    EXPECT_EQ(two["l2"][9][9].get_ref<const std::string&>().size(), 128u << 10);
+    // The refusal names the reason.
+    try {
+        ZPYAML::readYAMLString(text);
+        ADD_FAILURE() << "the expanding text was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("bytes of text"), std::string::npos) << error.what();
+    }
+}
+
+TEST(ZPYAML, TextThatIsNotUTF8IsRefused)
+{
+    const std::vector<std::string> bad = {
+        "name: caf\xe9\n",                 // Latin-1
+        "caf\xe9: 1\n",                    // in a key
+        "list: [ok, \"\xc3\x28\"]\n",      // a lead byte without its continuation
+        "v: \xc0\xaf\n",                   // an overlong form
+        "v: \xed\xa0\x80\n",               // a UTF-16 surrogate
+        "v: \xf4\x90\x80\x80\n",           // past U+10FFFF
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        try {
+            ZPYAML::readYAMLString(text);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("not UTF-8"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(ZPYAML::readYAMLString("name: caf\xc3\xa9 \xf0\x9f\x8e\xb2\n"),
+              json({{"name", "caf\xc3\xa9 \xf0\x9f\x8e\xb2"}}));
+}
+
+TEST(ZPYAML, FileAtAPathMustBeARegularFile)
+{
+    const std::string pipe = zptest::processHome().file("pipe.yaml");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(ZPYAML::readYAMLFileAtPath(path), std::exception);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_NE(log.find("not a regular file"), std::string::npos) << log;
+    }
 }

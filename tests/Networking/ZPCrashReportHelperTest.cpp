@@ -74,7 +74,9 @@ TEST_F(ZPCrashReportHelperTest, RecordIsTheUserSummaryWithKeyAndCrash) {
     // The user manager's summary itself is untouched.
     EXPECT_EQ(users.userData, kUserSummary);
 
-    EXPECT_EQ(log.rfind("Logging Crash\nCrash_BadYAML\n{\n    \"appVersion\": \"1.0\",", 0), 0u) << log;
+    // The line holds the key and the crash data only, not the player's summary.
+    EXPECT_EQ(log.rfind("Logging Crash\nCrash_BadYAML\n{\n    \"crash\": {", 0), 0u) << log;
+    EXPECT_EQ(log.find("appVersion"), std::string::npos) << log;
     EXPECT_NE(log.find("\"exception\": \"bad indent\""), std::string::npos) << log;
     for (const char* personal : {"ann@example.com", "10.0.0.1", "ann#1", "Ann"})
         EXPECT_EQ(log.find(personal), std::string::npos) << personal;
@@ -129,7 +131,8 @@ TEST_F(ZPCrashReportHelperTest, SendPostsOneEventAndOneLineThenClears) {
 
     ZPCrashReportHelper::sendCrashReportDataFromFile();
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
-    EXPECT_FALSE(storeFileExists());
+    // Cleared once the service has answered.
+    EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return !storeFileExists(); }));
     EXPECT_EQ(storedRecord(), json::object());
 
     const json event = json::parse(TestHttpsServer::parseForm(server.requests()[0].body).at("data"));
@@ -152,13 +155,84 @@ TEST_F(ZPCrashReportHelperTest, SendPostsOneEventAndOneLineThenClears) {
     EXPECT_EQ(platform.crashLines.size(), 1u);
 }
 
-TEST_F(ZPCrashReportHelperTest, WithAnalyticsOffTheLineIsStillWrittenAndTheStoreCleared) {
-    ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", {}}});
+// Personal fields under other spellings or nested deeper in the summary reach neither the
+// log, the crash line nor the analytics event.
+TEST_F(ZPCrashReportHelperTest, NoPersonalFieldOfTheSummaryLeavesTheRecord) {
+    users.userData = json::parse(R"({
+        "goldCoins": 7, "unconfirmedEmail": "new@example.com", "Email": "ann@example.com",
+        "lastIp": "10.0.0.9", "IPAddress": "10.0.0.8", "DiscordId": "ann#2",
+        "profile": {"email": "deep@example.com", "phone": "+15550100"},
+        "friends": [{"realName": "Bob Example"}]
+    })");
+    analyticsOn();
+    testing::internal::CaptureStdout();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadYAML", {{"exception", "bad indent"}});
+    const std::string log = testing::internal::GetCapturedStdout();
     ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_EQ(platform.crashLines.size(), 1u);
+
+    const json event = json::parse(TestHttpsServer::parseForm(server.requests()[0].body).at("data"));
+    EXPECT_EQ(event["properties"]["crash"], json({{"exception", "bad indent"}}));
+    EXPECT_EQ(event["properties"]["goldCoins"], 7);
+    EXPECT_EQ(json::parse(platform.crashLines[0]), json::parse(R"({"key": "Crash_BadYAML", "crash": {"exception": "bad indent"}})"));
+    for (const std::string& text : {log, server.requests()[0].body, platform.crashLines[0]}) {
+        for (const char* personal : {"example.com", "10.0.0.", "ann#2", "+15550100", "Bob"})
+            EXPECT_EQ(text.find(personal), std::string::npos) << personal << " in " << text;
+    }
+}
+
+// A record is only cleared once the analytics service has taken it: with analytics off (the
+// shipped settings) or a post that fails, the line is still written and the record is kept
+// for the next start, which sends it.
+TEST_F(ZPCrashReportHelperTest, ARecordNotTakenByAnalyticsIsKept) {
+    struct Case {
+        const char* name;
+        bool analytics;
+        int status;
+    };
+    const std::vector<Case> cases = {{"analytics off", false, 200}, {"server error", true, 500}, {"not found", true, 404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.crashLines.clear();
+        const std::size_t before = server.requestCount();
+        auto* environment = ZPEnvironmentManager::sharedManager();
+        if (c.analytics) {
+            analyticsOn();
+            server.setReply("/track", {c.status, "", {}});
+        } else {
+            environment->setData(std::string(), ZPMixpanelHelper::kTokenKey, ZPEnvironmentManagerDataLevel::Temporary);
+        }
+        ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", {}}});
+        const json record = storedRecord();
+        testing::internal::CaptureStdout();
+        ZPCrashReportHelper::sendCrashReportDataFromFile();
+        if (c.analytics)
+            EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == before + 1; }));
+        zptest::pumpMainThreadFor(200ms);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(platform.crashLines.size(), 1u);
+        EXPECT_TRUE(storeFileExists());
+        EXPECT_EQ(storedRecord(), record);
+    }
+
+    // The next start, with the service answering, sends it and clears it.
+    analyticsOn();
+    const std::size_t before = server.requestCount();
+    ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !storeFileExists(); }));
+    EXPECT_EQ(server.requestCount(), before + 1);
+}
+
+// A record written while the earlier one is on its way is not cleared by the earlier post.
+TEST_F(ZPCrashReportHelperTest, ARecordWrittenDuringTheSendIsKept) {
+    analyticsOn();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadYAML", {{"exception", "x"}});
+    ZPCrashReportHelper::sendCrashReportDataFromFile();
+    ZPCrashReportHelper::logCrashReportDataToFile("BadShaders", {{"shaders", 2}});
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == 1; }));
     zptest::pumpMainThreadFor(200ms);
-    EXPECT_EQ(platform.crashLines.size(), 1u);
-    EXPECT_FALSE(storeFileExists());
-    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(storedRecord()["key"], "Crash_BadShaders");
 }
 
 TEST_F(ZPCrashReportHelperTest, ADamagedStoreIsClearedWithoutSending) {

@@ -257,6 +257,27 @@ TEST_F(ZPDownloadManagerTest, NeverMoreThanTwoDownloadsAtATime)
         EXPECT_TRUE(fs::exists(storageFolder() / (std::to_string(i) + ".bin"))) << i;
 }
 
+// Peers that accept a download and then send nothing fail their files and free both slots,
+// so a third file is fetched long before the total timeout.
+TEST_F(ZPDownloadManagerTest, SilentPeersFreeTheirSlots)
+{
+    ZPDownloadManager::setStalledPeerSeconds(1);
+    server.setNeverAnswer("/silent-a");
+    server.setNeverAnswer("/silent-b");
+    download("a", {server.url("/silent-a")}, 9);
+    download("b", {server.url("/silent-b")}, 9);
+    download("third", {serve("/third")});
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntilEnded({"a", "b", "third"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(result("a").failures, 1);
+    EXPECT_EQ(result("b").failures, 1);
+    EXPECT_EQ(result("third").successes, 1);
+    EXPECT_EQ(readFile(storageFolder() / "third"), contents["/third"]);
+    EXPECT_EQ(newFilesInStorage(), std::set<std::string>{"third"});
+}
+
 TEST_F(ZPDownloadManagerTest, PauseStopsNewStartsAndRestartResumes)
 {
     ZPDownloadManager* manager = ZPDownloadManager::sharedManager();

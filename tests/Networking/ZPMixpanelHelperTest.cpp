@@ -67,11 +67,28 @@ TEST_F(ZPMixpanelHelperTest, LogErrorPostsTheNamedEventWithoutPersonalFields) {
     EXPECT_EQ(properties["distinct_id"], "user-42");
     EXPECT_NEAR(properties["time"].get<double>(), 2000000000.0, 5.0);
     EXPECT_EQ(properties["goldCoins"], 12);
-    EXPECT_EQ(properties["friends"], json::parse(R"([{"level":3}])"));
-    EXPECT_EQ(properties["nested"], json::parse(R"({"kept":true})"));
+    // Only allow-listed members are sent: lists and objects of other names stay home.
+    EXPECT_FALSE(properties.contains("friends"));
+    EXPECT_FALSE(properties.contains("nested"));
     const std::string wire = server.requests()[0].body;
     for (const char* personal : {"ann@example.com", "10.0.0.1", "ann#1", "Ann", "Bob", "x@y"})
         EXPECT_EQ(wire.find(personal), std::string::npos) << personal;
+}
+
+// Personal names are matched without regard to case and at every depth of allowed members.
+TEST_F(ZPMixpanelHelperTest, PersonalFieldsOfAnySpellingAreLeftOut) {
+    const json data = json::parse(R"({
+        "unconfirmedEmail": "a@example.com", "Email": "b@example.com", "lastIp": "10.0.0.2",
+        "crash": {"player": {"EMAIL": "c@example.com", "Name": "Ann", "ip": "10.0.0.3", "level": 4}},
+        "payloadOther": "dropped", "subscribedUntil": null, "DebugInformation": "step1"
+    })");
+    EXPECT_EQ(ZPMixpanelHelper::withoutPersonalFields(data["crash"]), json::parse(R"({"player": {"level": 4}})"));
+    const json properties = ZPMixpanelHelper::makeEvent("Error_X", data, "t")["properties"];
+    EXPECT_EQ(properties["crash"], json::parse(R"({"player": {"level": 4}})"));
+    EXPECT_TRUE(properties.contains("subscribedUntil"));
+    EXPECT_EQ(properties["DebugInformation"], "step1");
+    for (const char* gone : {"unconfirmedEmail", "Email", "lastIp", "payloadOther"})
+        EXPECT_FALSE(properties.contains(gone)) << gone;
 }
 
 TEST_F(ZPMixpanelHelperTest, DataThatIsNotAnObjectGoesUnderPayload) {

@@ -198,6 +198,41 @@ TEST_F(ZPFileManagerStoreTest, RecordedFilesAreFoundByTheirResourceID)
     EXPECT_EQ(ZPFileManager::getPathForFile("../Preview.png", "KaloGun", "Pistol"), "");
 }
 
+// A recorded file replaced by a link is followed only while the link stays in its folder.
+TEST_F(ZPFileManagerStoreTest, RecordedFilesReplacedByLinksOutAreRefused)
+{
+    const std::string outside = zptest::processHome().file("secret.txt");
+    put(outside, "secret");
+    const std::string planted = installFile("KaloGun", "Pistol", "Preview.png");
+    const std::string plantedBackedUp = installFile("KaloGun", "Pistol", "Design.json", true);
+    const std::string sibling = installFile("KaloGun", "Pistol", "Real.png");
+    const std::string linkedInside = installFile("KaloGun", "Pistol", "Alias.png");
+    const std::string folderLink = installFile("KaloGun", "Pistol", "Folder.png");
+    for (const std::string& path : {planted, plantedBackedUp, linkedInside, folderLink})
+        fs::remove(path);
+    fs::create_symlink(outside, planted);
+    fs::create_symlink(outside, plantedBackedUp);
+    fs::create_symlink(sibling, linkedInside);
+    fs::create_symlink(zptest::processHome().path(), folderLink);
+
+    struct Case {
+        const char* file;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"Preview.png", ""},
+        {"Design.json", ""},
+        {"Folder.png", ""},
+        {"Real.png", sibling},
+        {"Alias.png", linkedInside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ZPFileManager::getPathForFile(c.file, "KaloGun", "Pistol"), c.path);
+        EXPECT_EQ(ZPFileManager::getPathForResourceID(std::string("KaloGun+Pistol+") + c.file), c.path);
+    }
+}
+
 TEST_F(ZPFileManagerStoreTest, PathsComeFromTheLocationNotFromStoredText)
 {
     // Rows written by hand (the server cannot write this table) with odd contents.

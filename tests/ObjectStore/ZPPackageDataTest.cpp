@@ -15,6 +15,7 @@
 #include "Foundation/ZPYAML.h"
 #include "ObjectStore/ZPPackageData.h"
 #include "PackageTestSupport.h"
+#include "PeakMemory.h"
 
 namespace {
 
@@ -119,6 +120,60 @@ TEST(ZPPackageData, LimitsHoldAtTheirBoundary)
     text.maxTextBytes = 40;
     EXPECT_TRUE(ZPPackageData::parseText("k: &x 0123456789012345678901234567\n", out, nullptr, text));
     EXPECT_FALSE(ZPPackageData::parseText("k: &x 0123456789012345678901234567\nj: *x\n", out, nullptr, text));
+}
+
+TEST(ZPPackageData, NestedAnchorsShareTheirSubtreeAndAreChargedWhereUsed)
+{
+    // 127 anchored sequences nested around one 256 KiB scalar: each anchor used to keep a
+    // copy of everything inside it, 32 MiB for a file of 256 KiB (1 GiB for the 8 MiB a
+    // package file may have). Shared, it costs about its own size.
+    const std::size_t scalarBytes = 256u << 10;
+    std::string nested;
+    for (int level = 1; level <= 127; ++level)
+        nested += "&a" + std::to_string(level) + " [";
+    nested += std::string(scalarBytes, 'x') + std::string(127, ']');
+
+    const auto start = std::chrono::steady_clock::now();
+    const zptest::MeasuredRun run = zptest::runMeasuringMemory([&] {
+        json out;
+        return ZPPackageData::parseText(nested, out) ? 0 : 1;
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.peakGrowthBytes, 16u << 20);
+
+    json out;
+    ASSERT_TRUE(ZPPackageData::parseText(nested, out));
+    const json* inner = &out;
+    for (int level = 1; level < 127; ++level) {
+        ASSERT_TRUE(inner->is_array() && inner->size() == 1u) << level;
+        inner = &(*inner)[0];
+    }
+    ASSERT_TRUE(inner->is_array());
+    EXPECT_EQ((*inner)[0].get_ref<const std::string&>().size(), scalarBytes);
+
+    // Used through aliases, the shared text counts at every use: 300 uses pass 64 MiB.
+    std::string reused = "a: " + nested + "\n";
+    for (int i = 0; i < 300; ++i)
+        reused += "b" + std::to_string(i) + ": *a2\n";  // one level in, so each use fits the depth
+    std::string error;
+    const auto reusedStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ZPPackageData::parseText(reused, out, &error));
+    EXPECT_LT(std::chrono::steady_clock::now() - reusedStart, std::chrono::seconds(1));
+    EXPECT_NE(error.find("bytes of text"), std::string::npos) << error;
+}
+
+TEST(ZPPackageData, TextThatIsNotUTF8IsRefused)
+{
+    for (const std::string text : {"Dependencies: [ZPFont+Caf\xe9]\n", "Row: {tags: [a, \"\xff\"]}\n",
+                                   "\xe9t\xe9: 1\n"}) {
+        json out = {{"untouched", true}};
+        std::string error;
+        EXPECT_FALSE(ZPPackageData::parseText(text, out, &error)) << text;
+        EXPECT_NE(error.find("not UTF-8"), std::string::npos) << error;
+        EXPECT_EQ(out, json({{"untouched", true}}));
+    }
 }
 
 TEST(ZPPackageData, LoadFileRefusesWhatIsNotASmallRegularFile)

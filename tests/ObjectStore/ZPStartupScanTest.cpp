@@ -127,6 +127,30 @@ TEST_F(ZPStartupScan, InstallsBundledPackagesAndClearsTheRescanFlags)
     EXPECT_TRUE(ZPPackageDependency::neededResourcesFromDependencies(dependencies).empty());
 }
 
+TEST_F(ZPStartupScan, APackageWithTextThatIsNotUTF8IsLeftOutAndTheRestInstall)
+{
+    // Latin-1 where UTF-8 belongs: a dependency name, and a value in a list of a row.
+    writeFile(bundledPackagePath("KaloMenu+LatinScreen+Data.yaml"), "Dependencies: [ZPFont+Caf\xe9]\n");
+    writeFile(bundledPackagePath("KaloMenu+RowScreen+Package.yaml"),
+              "Version: 1\nRow:\n  name: Row screen\n  tags: [menu, \"d\xe9j\xe0\"]\n");
+    writeFile(bundledPackagePath("KaloMenu+RowScreen+Data.yaml"), "StartupCluster: Main\n");
+    // And in the package's name, which comes from the file name.
+    writeFile(bundledPackagePath("KaloMenu+Caf\xe9+Data.yaml"), "StartupCluster: Main\n");
+    setFlags(true, false);
+
+    const std::string log = initializeAndWait();
+
+    for (const std::string key : {"LatinScreen", "RowScreen", "Caf\xe9"}) {
+        EXPECT_FALSE(store()->getPackageForType("KaloMenu", key).exists) << key;
+        EXPECT_NE(log.find("left out the bundled package KaloMenu+" + key), std::string::npos) << key << "\n" << log;
+    }
+    EXPECT_NE(log.find("not UTF-8"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Package scan: failed"), std::string::npos) << log;
+    EXPECT_TRUE(store()->getPackageForType("KaloMenu", "IntroScreen").exists) << log;
+    EXPECT_TRUE(store()->getPackageForType("ZPFont", "Standard").exists) << log;
+    EXPECT_EQ(environment()->getDataForKey(kBundleFlag), json(false));
+}
+
 TEST_F(ZPStartupScan, InitializedOnlyOnceTheScanHasCommitted)
 {
     setFlags(true, false);

@@ -455,6 +455,124 @@ TEST_F(ZPZephrinObjectManagerTest, ClausesCannotChangeTheStore)
     EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
 }
 
+// Statements that would run forever or grow without bound stop quickly with a report and no
+// rows, and the store answers other threads again at once.
+TEST_F(ZPZephrinObjectManagerTest, RunawayStatementsStopAndFreeTheStore)
+{
+    store->beginTransaction();
+    for (int i = 0; i < 40; ++i)
+        addGun("g" + std::to_string(i), "n" + std::to_string(i));
+    store->endTransaction();
+    const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c";
+    std::string crossJoin = "SELECT COUNT(*) AS n FROM KaloGun t0";
+    for (int i = 1; i < 10; ++i)
+        crossJoin += ", KaloGun t" + std::to_string(i);
+    // Each level of replace() multiplies the text by eight: allowed functions only, yet
+    // over a hundred megabytes without a length cap.
+    std::string growing = "'xxxxxxxx'";
+    for (int i = 0; i < 8; ++i)
+        growing = "replace(" + growing + ", 'x', 'xxxxxxxx')";
+    std::string manyUnions = "SELECT 1 AS key";
+    for (int i = 0; i < 600; ++i)
+        manyUnions += " UNION ALL SELECT 1";
+    std::string deep = "1";
+    for (int i = 0; i < 900; ++i)
+        deep = "(" + deep + " + 1)";
+    struct Case {
+        const char* name;
+        std::string raw;     // for getPackagesForTypeWithRawSQL
+        std::string clause;  // for getPackagesForTypeWhere
+    };
+    const std::vector<Case> cases = {
+        {"recursive", endless, "key IN (" + endless + ")"},
+        {"cross join", crossJoin, "key IN (SELECT t0.key FROM KaloGun t0, KaloGun t1, KaloGun t2, KaloGun t3, KaloGun t4, "
+                                  "KaloGun t5, KaloGun t6, KaloGun t7, KaloGun t8, KaloGun t9 ORDER BY t9.name)"},
+        {"zeroblob union", "SELECT hex(zeroblob(100000000)) AS x UNION SELECT 1",
+         "name IN (SELECT hex(zeroblob(100000000)) UNION SELECT 1)"},
+        {"growing text", "SELECT length(" + growing + ") AS x", "length(" + growing + ") > 0"},
+        {"compound", manyUnions, "key IN (" + manyUnions + ")"},
+        {"expression depth", "SELECT " + deep + " AS x", deep + " > 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool raw : {true, false}) {
+            std::atomic<bool> done{false};
+            std::vector<ZPRow> rows;
+            const auto start = std::chrono::steady_clock::now();
+            std::thread worker([&] {
+                rows = raw ? store->getPackagesForTypeWithRawSQL("KaloGun", c.raw)
+                           : store->getPackagesForTypeWhere("KaloGun", c.clause);
+                done = true;
+            });
+            // Another caller waits on the store's lock meanwhile and is answered soon.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(store->getPackageForType("KaloGun", "g1").exists);
+            worker.join();
+            EXPECT_TRUE(done);
+            EXPECT_TRUE(rows.empty());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        }
+    }
+    // Ordinary statements still run in full.
+    EXPECT_EQ(store->getPackagesForTypeWithRawSQL("KaloGun", "SELECT COUNT(*) AS n FROM KaloGun a, KaloGun b")[0]["n"],
+              "1600");
+}
+
+TEST_F(ZPZephrinObjectManagerTest, TimedOutStatementsAreReported)
+{
+    addGun("a", "Alpha");
+    addGun("b", "Bravo");
+    std::string crossJoin = "SELECT COUNT(*) AS n FROM KaloGun t0";
+    for (int i = 1; i < 40; ++i)
+        crossJoin += ", KaloGun t" + std::to_string(i);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", crossJoin).empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("DB Error getPackagesForTypeWithRawSQL: stopped after 250 ms"), std::string::npos) << log;
+}
+
+// Clauses call plain functions only: fts3_tokenizer() handed out a library pointer and took
+// one in, and other non-plain functions are refused alike.
+TEST_F(ZPZephrinObjectManagerTest, ClausesCallPlainFunctionsOnly)
+{
+    addGun("a", "Alpha", "1700000000");
+    addGun("b", "Bravo", "1800000000");
+    const std::vector<std::string> refused = {
+        "SELECT fts3_tokenizer('simple') AS x",
+        "SELECT hex(fts3_tokenizer('simple')) AS x",
+        "SELECT fts3_tokenizer('mine', x'0000000000000000') AS x",
+        "SELECT load_extension('/tmp/x.so') AS x",
+        "SELECT randomblob(10) AS x",
+        "SELECT sqlite_compileoption_get(0) AS x",
+        "SELECT readfile('/etc/passwd') AS x",
+    };
+    for (const std::string& sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", sql).empty());
+        EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "name = (" + sql + ")").empty());
+    }
+    struct Allowed {
+        std::string clause;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Allowed> allowed = {
+        {"lower(name) = 'alpha' OR upper(name) LIKE 'BR%'", {"a", "b"}},
+        {"length(trim(name)) = 5 AND substr(name, 1, 1) = 'B'", {"b"}},
+        {"coalesce(NULL, abs(-1)) = 1 AND instr(name, 'lp') > 0", {"a"}},
+        {"strftime('%Y', CAST(dateModified AS INTEGER), 'unixepoch') = '2023'", {"a"}},
+        {"json_extract('{\"k\": \"b\"}', '$.k') = key", {"b"}},
+        {"key IN (SELECT key FROM (SELECT key, FIRST_VALUE(key) OVER (ORDER BY name DESC) AS f FROM KaloGun) "
+         "WHERE key = f) AND max(1, 2) = 2",
+         {"b"}},
+    };
+    for (const Allowed& c : allowed) {
+        SCOPED_TRACE(c.clause);
+        EXPECT_EQ(sorted(keysOf(store->getPackagesForTypeWhere("KaloGun", c.clause))), c.keys);
+    }
+    EXPECT_EQ(store->getPackagesForTypeWithRawSQL("KaloGun", "SELECT COUNT(*) AS n, group_concat(key) AS k FROM KaloGun")[0]["n"],
+              "2");
+}
+
 TEST_F(ZPZephrinObjectManagerTest, BoundClausesTakeAnyText)
 {
     addGun("a", "O'Brien");

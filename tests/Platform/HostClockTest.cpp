@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "Platform/Host/HostClock.h"
 
 using zhost::HostClock;
@@ -128,6 +130,33 @@ TEST(HostClock, RealClockIsMonotonicAndSleeps)
         last = reading;
     }
     EXPECT_NEAR(clock->wallNow() - clock->now(), kLaunchWall, 1e-3);
+}
+
+// Real clocks read the boot-time clock, which keeps counting while the machine sleeps: after an
+// hour asleep a session must read an hour gone. (A machine that never slept gives boot and
+// monotonic readings that agree, so the reading is checked against the boot clock itself.)
+TEST(HostClock, RealClockFollowsTheBootClockThatCountsSleep)
+{
+    const auto bootSeconds = [] {
+        timespec reading{};
+        clock_gettime(CLOCK_BOOTTIME, &reading);
+        return static_cast<double>(reading.tv_sec) + static_cast<double>(reading.tv_nsec) * 1e-9;
+    };
+    const double before = bootSeconds();
+    const double system = HostClock::systemSeconds();
+    const double after = bootSeconds();
+    EXPECT_GE(system, before);
+    EXPECT_LE(system, after);
+
+    const double beforeCreation = bootSeconds();
+    auto clock = HostClock::createReal(kLaunchWall);
+    const double afterCreation = bootSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double beforeReading = bootSeconds();
+    const double reading = clock->now();
+    const double afterReading = bootSeconds();
+    EXPECT_GE(reading, beforeReading - afterCreation);
+    EXPECT_LE(reading, afterReading - beforeCreation);
 }
 
 TEST(HostClock, DefaultLaunchWallTimeIsTheSystemTime)

@@ -19,6 +19,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/ZPPlatform.h"
 #include "TempHome.h"
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -206,14 +207,16 @@ TEST_F(HostLocalNotificationsTest, WritesAreAtomicAndPrivate)
     struct stat info {};
     ASSERT_EQ(::stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+    EXPECT_TRUE(zptest::temporaryFilesBeside(path_).empty());
     const std::string before = readFile(path_);
 
     // A write that cannot complete leaves the old file whole and the centre as it was.
-    ASSERT_TRUE(std::filesystem::create_directory(path_ + ".tmp"));
     install();
     testing::internal::CaptureStdout();
-    ZPPlatform::scheduleNotification(kNow + 120, "T", "B", "", "second");
+    {
+        zptest::NoNewFiles noFiles;
+        ZPPlatform::scheduleNotification(kNow + 120, "T", "B", "", "second");
+    }
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Error adding notification: "), std::string::npos) << log;
     EXPECT_EQ(readFile(path_), before);

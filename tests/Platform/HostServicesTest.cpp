@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -169,6 +172,34 @@ TEST(HostServicesTest, JournalKeepsRecordsInOrderAndAppendsJsonLinesToItsFile)
     // A second journal on the same file appends rather than overwrites.
     zhost::makeLinuxJournal(path)->append({{"event", "torch"}});
     EXPECT_EQ(readLines(path).size(), 3u);
+}
+
+// The journal holds links and texts from outside: it is the owner's alone, also when it
+// was left readable by an earlier run, and a link planted in its place is not followed.
+TEST(HostServicesTest, JournalFileIsPrivate)
+{
+    const std::string fresh = zptest::processHome().file("journal-private.jsonl");
+    zhost::makeLinuxJournal(fresh)->append({{"event", "alert"}});
+    const std::string earlier = zptest::processHome().file("journal-earlier.jsonl");
+    { std::ofstream(earlier) << "{}\n"; }
+    ::chmod(earlier.c_str(), 0644);
+    zhost::makeLinuxJournal(earlier)->append({{"event", "alert"}});
+    for (const std::string& path : {fresh, earlier}) {
+        SCOPED_TRACE(path);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(readLines(earlier).size(), 2u);
+
+    const std::string target = zptest::processHome().file("journal-target.txt");
+    { std::ofstream(target) << "keep\n"; }
+    const std::string planted = zptest::processHome().file("journal-planted.jsonl");
+    std::filesystem::create_symlink(target, planted);
+    ::testing::internal::CaptureStdout();
+    zhost::makeLinuxJournal(planted)->append({{"event", "alert"}});
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("JOURNAL: cannot open"), std::string::npos);
+    EXPECT_EQ(readLines(target), std::vector<std::string>{"keep"});
 }
 
 TEST(HostServicesTest, JournalWritesTextWithBadUtf8WithoutFailing)

@@ -167,7 +167,7 @@ TEST(HostShellLinks, InteractiveLaunchesXdgOpenWithTheLinkAsOneArgument)
 
     const auto records = fakes.journal->events("openURL");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]["url"], url);
+    EXPECT_EQ(records[0]["url"], "https://example.com/a");  // query and fragment stay out
     EXPECT_EQ(records[0]["route"], "external");
     EXPECT_EQ(records[0]["launched"], true);
 }
@@ -214,6 +214,65 @@ TEST(HostShellLinks, RefusedLinksStartNothingAndStayOutOfTheLog)
     ASSERT_EQ(records.size(), refused.size());
     for (const auto& record : records)
         EXPECT_EQ(record["route"], "refused");
+}
+
+// A mailto link goes on with its recipients, subject and body only: a header such as
+// attach= must not make the mail program pick up a file of the app.
+TEST(HostShellLinks, MailtoLinksKeepOnlyRecipientsSubjectAndBody)
+{
+    zptest::FakeServices fakes = zptest::FakeServices::install();
+    RecordingLauncher launcher;
+    HostShell shell(shellConfig(true, launcher));
+    struct Case {
+        std::string url;
+        std::string launched;
+    };
+    const std::string items = zptest::processHome().file("Library/items.json");
+    const std::vector<Case> cases = {
+        {"mailto:x@y.example?attach=" + items, "mailto:x@y.example"},
+        {"mailto:x@y.example?subject=Hi%20there&attach=" + items + "&body=Text", "mailto:x@y.example?subject=Hi%20there&body=Text"},
+        {"mailto:a@b.example,c@d.example?Attachment=/etc/passwd&BODY=b&cc=e@f.example&subject=s&subject=t",
+         "mailto:a@b.example,c@d.example?subject=s&body=b"},
+        {"MAILTO:x@y.example?body=one&bcc=spy@z.example#frag", "MAILTO:x@y.example?body=one"},
+        {"mailto:x@y.example", "mailto:x@y.example"},
+        {"mailto:x@y.example?", "mailto:x@y.example"},
+        // Other links go on whole.
+        {"https://example.com/a?attach=x", "https://example.com/a?attach=x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        launcher.calls->clear();
+        EXPECT_TRUE(shell.openURL(c.url));
+        ASSERT_EQ(launcher.calls->size(), 1u);
+        EXPECT_EQ(launcher.calls->at(0), (std::vector<std::string>{"xdg-open", c.launched}));
+    }
+}
+
+// Links are journalled without the query and fragment (tokens, OAuth states, mail headers),
+// refused ones without the link at all.
+TEST(HostShellLinks, TheJournalKeepsNoSecretsOfLinks)
+{
+    zptest::FakeServices fakes = zptest::FakeServices::install();
+    RecordingLauncher launcher;
+    HostShell shell(shellConfig(true, launcher));
+    shell.setAppUrlHandler([](const std::string&) {});
+    EXPECT_TRUE(shell.openURL("https://discord.example/oauth2/authorize?client_id=1&state=s3cr3t#access_token=t0k3n"));
+    EXPECT_TRUE(shell.openURL("mailto:x@y.example?body=s3cr3t"));
+    EXPECT_TRUE(shell.openURL("kalovex://OpenClan?InviteCode=s3cr3t"));
+    EXPECT_FALSE(shell.openURL("file:///etc/passwd?token=s3cr3t"));
+
+    const auto records = fakes.journal->events("openURL");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]["url"], "https://discord.example/oauth2/authorize");
+    EXPECT_EQ(records[1]["url"], "mailto:x@y.example");
+    EXPECT_EQ(records[2]["url"], "kalovex://OpenClan");
+    EXPECT_FALSE(records[3].contains("url"));
+    EXPECT_EQ(records[3]["route"], "refused");
+    for (const auto& record : records) {
+        const std::string text = record.dump();
+        EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+        EXPECT_EQ(text.find("t0k3n"), std::string::npos) << text;
+    }
 }
 
 TEST(HostShellLinks, AFailedLaunchIsReported)

@@ -15,6 +15,7 @@
 #include "Foundation/ZPSecureDictionary.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(savedFile(), ignored);
-        std::filesystem::remove_all(savedFile() + ".tmp", ignored);
+        for (const std::string& left : zptest::temporaryFilesBeside(savedFile()))
+            std::filesystem::remove_all(left, ignored);
     }
     static std::unique_ptr<ZPEnvironmentManager> launch() { return std::make_unique<ZPEnvironmentManager>(); }
 };
@@ -246,11 +248,13 @@ TEST_F(EnvironmentStore, FailingSaveReturnsFalseAndKeepsEverything)
     const json before = ZPSecureDictionary::LoadSecureDictionaryWithKey("Persistent_data_store");
 
     env->setData(2, "k", 2);
-    std::filesystem::create_directory(savedFile() + ".tmp");
     bool saved = true;
     ::testing::internal::CaptureStdout();
-    EXPECT_NO_THROW(saved = env->saveEnvironment());
-    EXPECT_NO_THROW(saved = saved || env->debugWipePersistentStore());
+    {
+        zptest::NoNewFiles noFiles;
+        EXPECT_NO_THROW(saved = env->saveEnvironment());
+        EXPECT_NO_THROW(saved = saved || env->debugWipePersistentStore());
+    }
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
     EXPECT_NE(log.find("unable to open file"), std::string::npos) << log;
@@ -258,7 +262,6 @@ TEST_F(EnvironmentStore, FailingSaveReturnsFalseAndKeepsEverything)
 
     // Text that is not UTF-8 cannot be saved either; the call still returns.
     env->setData(std::string("bad \xff"), "name", 2);
-    std::filesystem::remove(savedFile() + ".tmp");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(env->saveEnvironment());
     ::testing::internal::GetCapturedStdout();

@@ -25,6 +25,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/ZPPlatform.h"
 #include "TempHome.h"
+#include "NoNewFiles.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST(ZPPlatformPNG, CraftedBufferRoundTripsWithStraightAlpha)
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_TRUE(zptest::temporaryFilesBeside(path).empty());
 }
 
 TEST(ZPPlatformPNG, BadArgumentsWriteNothing)
@@ -320,9 +321,11 @@ TEST(ZPPlatformPNG, AFailedWriteKeepsTheOldFileWhole)
     ASSERT_TRUE(ZPPlatform::saveBufferToPNG(red.data(), path, 1, 1));
     const std::string before = readFile(path);
 
-    ASSERT_TRUE(std::filesystem::create_directory(path + ".tmp"));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(ZPPlatform::saveBufferToPNG(blue.data(), path, 1, 1));
+    {
+        zptest::NoNewFiles noFiles;
+        EXPECT_FALSE(ZPPlatform::saveBufferToPNG(blue.data(), path, 1, 1));
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile(path), before);
 }

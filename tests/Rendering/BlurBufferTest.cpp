@@ -100,7 +100,6 @@ protected:
         };
         manager->retainVertexData(quad, NodeBlurBuffer::ScreenQuadVertexData, 4, true);
         manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
         manager->setStartThreadState();
     }
 
@@ -248,7 +247,7 @@ TEST_F(BlurBufferTest, PropertiesReadBackAndBadValuesAreReportedAndKept)
 
     const std::vector<std::pair<std::string, json>> bad = {
         {"Role", 5}, {"BufferName", json::array()}, {"UseNearest", "yes"}, {"DimPerFrame", "lots"},
-        {"ScaleAllowed", nullptr}, {"BlendMode", "Add"}, {"BlendMode", 1e12},
+        {"ScaleAllowed", nullptr}, {"BlendMode", "Add"}, {"BlendMode", 1e12}, {"DimPerFrame", 1e39},
     };
     for (const auto& [key, value] : bad) {
         SCOPED_TRACE(key + " = " + value.dump());

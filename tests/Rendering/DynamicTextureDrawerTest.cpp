@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "Platform/Host/HostApplication.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPTextureFile.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -274,6 +275,28 @@ TEST_F(DynamicTextureDrawerTest, BudgetDropsLeastRecentlyDrawn)
     EXPECT_EQ(gl->getCachedTextureWithPath(b), nullptr) << "and its texture";
     EXPECT_EQ(sprites->getRetainCount(a), 1);
     EXPECT_EQ(draw(b), kRequested) << "a dropped image is requested again";
+}
+
+// The system's low-memory warning frees the images not drawn lately, as flushNonActive does.
+TEST_F(DynamicTextureDrawerTest, ALowMemoryWarningFlushesImagesNotDrawnLately)
+{
+    const std::string old = writeSolidPNG("old.png", 64, 64, {9, 9, 9, 255});
+    const std::string recent = writeSolidPNG("recent.png", 32, 16, {8, 8, 8, 255});
+    ASSERT_TRUE(loadNow(old));
+    ASSERT_TRUE(loadNow(recent));
+    draw(old);
+    at(2.0);
+    draw(recent);
+    drawer->executeQueue();
+
+    testing::internal::CaptureStdout();
+    ZPPlatform::OSSpecificSetup();
+    zhost::HostApplication::handleEvent(zhost::HostEvent::MemoryWarning);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(drawer->isLoaded(old));
+    EXPECT_FALSE(drawer->isSpriteResourceLoaded(old));
+    EXPECT_FALSE(manager->textureGroupExists(old));
+    EXPECT_TRUE(drawer->isLoaded(recent));
 }
 
 // flushNonActive drops what was not drawn for more than a second and logs the counts and the

@@ -93,15 +93,13 @@ protected:
     // Real time for the loader to see the state (it naps 50 ms when idle).
     static void letLoaderRun(std::chrono::milliseconds duration = 200ms) { zptest::pumpMainThreadFor(duration); }
 
-    // Projection with the origin at the surface's centre, one unit per pixel, and the
-    // sprite program's texture matrix.
+    // Projection with the origin at the surface's centre, one unit per pixel, "Basic" current.
     void centredProjection()
     {
         zcore::Mat4 projection;
         zcore::Mat4::createOrthographicOffCenter(-w / 2.0f, w / 2.0f, -h / 2.0f, h / 2.0f, -1.0f, 1.0f, &projection);
         manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
         manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }

@@ -47,9 +47,15 @@ TEST(FontData, UnusableFilesAreRefusedAsAWhole)
     notAList["font"]["chars"]["char"] = json::object();
     json infinite = fontWith(json::array({entry("65")}));
     infinite["font"]["chars"]["char"][0]["_x"] = "1e999";
+    // Finite as a double, infinite as a float: refused as well.
+    json beyondFloat = fontWith(json::array({entry("65")}));
+    beyondFloat["font"]["chars"]["char"][0]["_x"] = "1e39";
+    json beyondFloatNumber = fontWith(json::array({entry("65")}));
+    beyondFloatNumber["font"]["common"]["_scaleW"] = -1e39;
     const std::vector<std::pair<std::string, json>> cases{
         {"bad number", badNumber}, {"missing key", missingKey}, {"zero texture width", zeroWidth},
-        {"glyph list is an object", notAList}, {"number out of range", infinite}, {"not an object", json::array()},
+        {"glyph list is an object", notAList}, {"number out of range", infinite}, {"beyond float range", beyondFloat},
+        {"beyond float range as a number", beyondFloatNumber}, {"not an object", json::array()},
         {"entry not an object", fontWith(json::array({42}))}, {"null", json()},
     };
     for (const auto& [label, data] : cases) {

@@ -15,6 +15,7 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
 
 namespace {
@@ -48,11 +49,6 @@ protected:
         projection.m[12] = -1;
         projection.m[13] = -1;
         manager->setProjectionMatrix(projection, zcore::Vec3(0, 0, 0));
-        GLint program = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        const zcore::Mat4 identity;
-        glUniformMatrix4fv(glGetUniformLocation(static_cast<GLuint>(program), "textureMatrix"), 1, GL_FALSE,
-                           identity.m);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0, 0, 0, 1);
@@ -119,6 +115,43 @@ TEST_F(FontDraw, GlobalAlphaAndAnEmptyTextDrawNothing)
     ZPFont::setGlobalTextAlpha(1);
     font.drawText("Kalo", zcore::Vec3(80, 32, 0));
     EXPECT_GT(coverage(0, 0, kWidth, kHeight).inside, 40);
+}
+
+// The first textured draws of a fresh manager, before any node has drawn: a glyph and a sheet
+// sprite each show their own texels, not one texel (or the sheet's corner average) per pixel.
+TEST_F(FontDraw, FirstTextAndSheetSpriteSampleTheirOwnTexels)
+{
+    ZPFont font("Standard", 90, controller);
+    ASSERT_TRUE(font.bind());
+    font.drawText("O", zcore::Vec3(40, 32, 0));
+    const zcore::Vec3 start = font.getRenderedTextStartPoint();
+    const zcore::Vec3 size = font.getRenderedTextDrawSize();
+    const Coverage glyph = coverage(start.x, start.y - size.y, start.x + size.x, start.y);
+    EXPECT_GT(glyph.inside, 20) << "the glyph is drawn";
+    EXPECT_LT(glyph.inside, size.x * size.y * 0.7f) << "the glyph's quad is not filled evenly";
+    EXPECT_LT(zptest::GLStateFixture::glPixel(40, 32)[0], 64) << "the hole of the O stays dark";
+
+    const std::string sheetID = copyFixtureSheet();
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    ASSERT_NE(sprites->addSpritesWithResourceID(sheetID, "Basic"), nullptr);
+    zcore::Mat4 model;  // "quadrants" at twice its size: 32 x 32 around (120, 32)
+    zcore::Mat4::createTranslation(120.0f, 32.0f, 0.0f, &model);
+    model.scale(2.0f, 2.0f, 1.0f);
+    sprites->drawSpriteNamed("quadrants", sheetID, "", 0, 0.0f, model, zcore::Vec4(1, 1, 1, 1), nullptr,
+                             zcore::Rect::ZERO);
+    sprites->executeDraw();
+    glFinish();
+    struct Probe {
+        int x, y;
+        zptest::RGBA colour;
+    };
+    const std::vector<Probe> probes = {
+        {112, 40, {255, 0, 0, 255}}, {128, 40, {0, 255, 0, 255}}, {112, 24, {0, 0, 255, 255}}, {128, 24, {255, 255, 255, 255}}};
+    for (const Probe& p : probes) {
+        const zptest::RGBA pixel = zptest::GLStateFixture::glPixel(p.x, p.y);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(pixel[i], p.colour[i], 2) << "(" << p.x << ", " << p.y << ") channel " << i;
+    }
 }
 
 }  // namespace

@@ -151,7 +151,10 @@ TEST_F(FontMeasure, SplittingIntoLines)
         {"aa abcdefgh", 5, {"aa", "abc-", "def-", "gh"}},
         // Narrower than one character plus "-": one character per line, and the walk ends.
         {"abc", 0.5f, {"a", "b", "c"}},
-        {"   ", 2, {""}},
+        // Blanks that fill a line make an empty line of their own, before and after words too.
+        {"   ", 2, {"", ""}},
+        {"aaa      bbb", 5, {"aaa", "", "bbb"}},
+        {"aaaa ", 5, {"aaaa", ""}},
     };
     auto font = makeFont();
     for (const Case& c : cases) {

@@ -186,7 +186,8 @@ TEST_F(LightTest, PropertiesDefaultsPointersAndBadValues)
         EXPECT_EQ(light->getJSONValueForKey(key).get<float>(), 4.5f);
 
         // Plain numbers only; anything else is reported and the value kept.
-        for (const json& bad : {json("2"), json("50%PW"), json(nullptr), json::array({1})}) {
+        // A number beyond float range would become an infinite float.
+        for (const json& bad : {json("2"), json("50%PW"), json(nullptr), json::array({1}), json(1e39), json(-1e39)}) {
             std::string log;
             EXPECT_NO_THROW(log = logOf([&] { EXPECT_TRUE(light->setNodeValue(bad, key)); }));
             EXPECT_TRUE(contains(log, "NodeLight setNodeValue")) << log;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "Rendering/ZPPNG.h"
 #include "TempHome.h"
 
@@ -45,6 +51,8 @@ std::string encode(const PNGImage& image)
         return std::string();
     }
     png_set_write_fn(png, &out, appendToString, nullptr);
+    // Damaged images are written too: an index past the palette must reach the decoder.
+    png_set_check_for_invalid_index(png, -1);
     png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType,
                  image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -298,4 +306,160 @@ TEST(PNGConverters, PackPixelsIntoTheFirstHalf)
     rgba8888_to_rgba4444(tooShort.data(), 3);
     rgba8888_to_rgba5551(tooShort.data(), 3);
     EXPECT_EQ(tooShort, (Bytes{200, 100, 50}));
+}
+
+namespace {
+
+std::uint32_t pngCrc(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// A chunk as stored: length, type, data, CRC (over type and data, unless one is given).
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t declaredLength,
+                     bool goodCrc = true)
+{
+    const std::uint32_t crc = pngCrc(type + data);
+    return bigEndian(declaredLength) + type + data + bigEndian(goodCrc ? crc : crc ^ 1u);
+}
+
+// A small RGB image; its chunks are cut apart to build damaged files around them.
+std::string smallRGBImage()
+{
+    PNGImage image;
+    image.width = 4;
+    image.height = 4;
+    image.rows.assign(4 * 4 * 3, 90);
+    return encode(image);
+}
+
+constexpr std::size_t kSignatureAndHeader = 8 + 25;  // the signature and the IHDR chunk
+
+int decodeBytes(const std::string& bytes, int* width = nullptr)
+{
+    ZPPixelBuffer pixels;
+    return LoadPNG24FromMemory(pixels, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width,
+                               nullptr);
+}
+
+}  // namespace
+
+TEST(PNGDecode, ChunkClaimingMoreThanTheFileIsRefusedAtOnceAndCheaply)
+{
+    // 49-byte files like libpng's own crash samples: a chunk that declares about 1 GiB.
+    const std::string head = smallRGBImage().substr(0, kSignatureAndHeader);
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "iCCP", "juNk", "IDAT"}) {
+        SCOPED_TRACE(type);
+        const std::string bytes = head + bigEndian(0x3FFFFFFF) + type + "abcd";
+        const auto start = std::chrono::steady_clock::now();
+        const zptest::MeasuredRun run = zptest::runMeasuringMemory([&] { return decodeBytes(bytes); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, ZPPNGDecodeError);
+        EXPECT_LT(run.peakGrowthBytes, 64u << 20);
+    }
+    // A length past what PNG allows at all.
+    EXPECT_EQ(decodeBytes(head + bigEndian(0x80000010u) + "tEXt" + "abcd"), ZPPNGDecodeError);
+}
+
+TEST(PNGDecode, LibpngWarningsGoToTheEngineLogAndDoNotFailTheImage)
+{
+    // A text chunk whose checksum is wrong: libpng warns and skips it; the image is fine.
+    const std::string good = smallRGBImage();
+    const std::string text = "Comment";
+    const std::string bytes = good.substr(0, kSignatureAndHeader) +
+                              pngChunk("tEXt", text + '\0' + "hello", static_cast<std::uint32_t>(text.size() + 6), false) +
+                              good.substr(kSignatureAndHeader);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int width = 0;
+    const int result = decodeBytes(bytes, &width);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, ZPPNGSuccess);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(errors, "");
+    EXPECT_NE(log.find("LoadPNG24: libpng warning: tEXt: CRC error (memory)"), std::string::npos) << log;
+}
+
+TEST(PNGDecode, PixelsThatIndexPastThePaletteAreRefused)
+{
+    struct Case {
+        const char* name;
+        int bitDepth;
+        int width;
+        Bytes rows;  // packed indices
+        int paletteSize;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit index 5 of 2 colours", 8, 2, {1, 5}, 2, ZPPNGDecodeError},
+        {"8-bit index just past the end", 8, 3, {0, 1, 2}, 2, ZPPNGDecodeError},
+        {"4-bit index 15 of 4 colours", 4, 2, {0x0F}, 4, ZPPNGDecodeError},
+        {"1-bit with one colour", 1, 8, {0x01}, 1, ZPPNGDecodeError},
+        {"8-bit within the palette", 8, 3, {0, 1, 2}, 3, ZPPNGSuccess},
+        {"4-bit within the palette", 4, 2, {0x30}, 4, ZPPNGSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PNGImage image;
+        image.width = c.width;
+        image.colorType = PNG_COLOR_TYPE_PALETTE;
+        image.bitDepth = c.bitDepth;
+        image.rows = c.rows;
+        for (int i = 0; i < c.paletteSize; ++i)
+            image.palette.push_back({static_cast<png_byte>(40 * i + 10), 20, 30});
+        EXPECT_EQ(decodeBytes(encode(image)), c.expected);
+    }
+}
+
+TEST(PNGDecode, OnlyRegularFilesOfABoundedSizeAreRead)
+{
+    const zptest::TempHome home;
+    const std::string pipe = home.file("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = home.file("folder.png");
+    std::filesystem::create_directories(folder);
+    // Sparse: it has the size without taking the disk.
+    const std::string huge = home.file("huge.png");
+    writeFile(huge, smallRGBImage());
+    std::filesystem::resize_file(huge, kPNGMaxFileBytes + 1);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe nobody writes to", pipe, ZPPNGNoData},
+        {"a folder", folder, ZPPNGNoData},
+        {"a device", "/dev/zero", ZPPNGNoData},
+        {"over the size cap", huge, ZPPNGNoMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const zptest::MeasuredRun run = zptest::runMeasuringMemory([&] {
+            ::alarm(5);  // a read that blocks ends the child instead of the test
+            ZPPixelBuffer pixels;
+            return LoadPNG24(pixels, c.path, nullptr, nullptr);
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, c.expected);
+        EXPECT_LT(run.peakGrowthBytes, 64u << 20);
+    }
+    EXPECT_TRUE(std::filesystem::exists(huge));
 }

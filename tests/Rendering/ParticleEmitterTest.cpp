@@ -24,7 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using zptest::RGBA;
 using Emitter = NodeParticleEmitter;
@@ -40,19 +39,13 @@ protected:
             return;
         std::srand(1234);
         sprites = ZPSpriteManager::sharedManager();
-        const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* file : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + file, folder + "/" + file,
-                          fs::copy_options::overwrite_existing);
-        sheetID = folder + "/sheet@ZP1X.png";
+        sheetID = copyFixtureSheet();
         ASSERT_NE(sprites->addSpritesWithResourceID(sheetID, "Basic"), nullptr);
 
         zcore::Mat4 projection;
         zcore::Mat4::createOrthographicOffCenter(0.0f, 64.0f, 0.0f, 64.0f, -100.0f, 100.0f, &projection);
         manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
         manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);

@@ -353,3 +353,60 @@ TEST(ShaderConfiguration, SecondInstanceWithoutAContext)
     EXPECT_TRUE(second->getShaderConfig().contains("Basic"));
     EXPECT_TRUE(second->doesFrameBufferExistWithName("Front"));
 }
+
+namespace {
+
+// Every program of the manager that has a "textureMatrix" uniform, with its value.
+std::vector<std::pair<std::string, std::vector<GLfloat>>> textureMatricesOf(const ZPOpenGLManager& gl)
+{
+    std::vector<std::pair<std::string, std::vector<GLfloat>>> found;
+    for (auto& [name, entry] : gl.getShaderConfig().items()) {
+        const GLuint program = entry.value("Program", 0u);
+        if (program == 0)
+            continue;
+        const GLint location = glGetUniformLocation(program, "textureMatrix");
+        if (location < 0)
+            continue;
+        std::vector<GLfloat> matrix(16, -1.0f);
+        glGetUniformfv(program, location, matrix.data());
+        found.emplace_back(name, matrix);
+    }
+    return found;
+}
+
+}  // namespace
+
+// Programs that move texture coordinates are usable from their first draw on both instances:
+// their texture matrix is the identity as soon as they are loaded, and loading leaves no
+// program selected behind the manager's back.
+TEST_F(ShaderProgramTest, TextureMatricesStartAtIdentityOnBothInstances)
+{
+    loadFrom(zptest::builtBundleDir());
+    const std::vector<GLfloat> identity(zcore::Mat4::IDENTITY.m, zcore::Mat4::IDENTITY.m + 16);
+    const auto onMain = textureMatricesOf(*manager);
+    EXPECT_GE(onMain.size(), 3u) << "Basic, Standard and Holo read it";
+    for (const auto& [name, matrix] : onMain)
+        EXPECT_EQ(matrix, identity) << name;
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+
+    std::vector<std::pair<std::string, std::vector<GLfloat>>> onSecond;
+    bool contextMade = false;
+    std::thread preview([&] {
+        zptest::HeadlessGL context(32, 32);
+        contextMade = context.ok();
+        if (!contextMade)
+            return;
+        ZPOpenGLManager* second = ZPOpenGLManager::sharedManager();
+        testing::internal::CaptureStdout();
+        second->loadShaders();
+        testing::internal::GetCapturedStdout();
+        onSecond = textureMatricesOf(*second);
+    });
+    preview.join();
+    ASSERT_TRUE(contextMade);
+    EXPECT_EQ(onSecond.size(), onMain.size());
+    for (const auto& [name, matrix] : onSecond)
+        EXPECT_EQ(matrix, identity) << "second instance: " << name;
+}

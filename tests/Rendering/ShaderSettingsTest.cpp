@@ -123,7 +123,7 @@ TEST_F(ShaderSettingsTest, BadValuesAreReportedAndKept)
     EXPECT_EQ(settings->getLayerField(), -10000.0f);
     EXPECT_FALSE(settings->getIncludeInMaxBoundingRect());
 
-    for (const json& bad : {json("shiny"), json(nullptr), json::object(), json::array({1, 2})}) {
+    for (const json& bad : {json("shiny"), json(nullptr), json::object(), json::array({1, 2}), json(1e39)}) {
         SCOPED_TRACE(bad.dump());
         std::string log;
         EXPECT_NO_THROW(log = logOf([&] { EXPECT_TRUE(settings->setNodeValue(bad, "Shine")); }));

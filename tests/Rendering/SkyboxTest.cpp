@@ -433,7 +433,8 @@ TEST_F(SkyboxTest, BoundsRefuseValuesThatAreNotNumbers)
     for (const Case& c : std::vector<Case>{{"XRotationStart", "wide"},
                                            {"YRotationStart", nlohmann::json::array()},
                                            {"XRotationSize", nullptr},
-                                           {"YRotationSize", {{"A", 1}}}}) {
+                                           {"YRotationSize", {{"A", 1}}},
+                                           {"XRotationSize", 1e39}}) {
         SCOPED_TRACE(c.key);
         std::shared_ptr<NodeSkyboxBounds> bounds;
         const std::string log =

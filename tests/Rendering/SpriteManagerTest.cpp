@@ -41,12 +41,8 @@ protected:
         if (HasFatalFailure())
             return;
         sprites = ZPSpriteManager::sharedManager();
-        folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                          fs::copy_options::overwrite_existing);
-        sheetID = folder + "/sheet@ZP1X.png";
+        sheetID = copyFixtureSheet();
+        folder = fs::path(sheetID).parent_path().string();
 
         usePixelProjection();
         glEnable(GL_BLEND);
@@ -220,6 +216,8 @@ TEST_F(SpriteManagerTest, UnusableSheetTablesAreRefusedAndReleased)
          R"({"meta": {"size": {"w": 64, "h": 32}}, "frames": [{"filename": "a.png", "frame": {"x": null, "y": 0, "w": 1, "h": 1}}]})"},
         {"frame not an object",
          R"({"meta": {"size": {"w": 64, "h": 32}}, "frames": [{"filename": "a.png", "frame": [0, 0, 1, 1]}]})"},
+        {"frame x beyond float range",
+         R"({"meta": {"size": {"w": 64, "h": 32}}, "frames": [{"filename": "a.png", "frame": {"x": 1e39, "y": 0, "w": 1, "h": 1}}]})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "ObjectStoreFixture.h"
 #include "Rendering/ZPTextureFile.h"
 #include "Rendering/ZPTextureLoader.h"
 #include "TextureTestKit.h"
@@ -69,19 +72,29 @@ TEST_F(TextureFileTest, NonPowerOfTwoImageDrawsEveryTexelInPlace)
     }
 }
 
-// A file that fails to decode is deleted so that it downloads again, but only inside the
-// download storage: a resource path from package data must never delete other files.
+// A file that fails to decode is deleted so that it downloads again, but only a download the
+// file table records directly in the storage folder: a resource path from package data must
+// never delete other files (the store's own database least of all).
 TEST_F(TextureFileTest, UndecodableFileIsDeletedOnlyInsideTheDownloadStorage)
 {
+    zptest::ObjectStoreFixture storeFixture;
+    ZPZephrinObjectManager* store = storeFixture.store();
+    const std::string database = store->databasePath();
+    ASSERT_TRUE(std::filesystem::exists(database));
     const std::string garbage = "\x89PNG\r\n\x1a\n but the rest is not an image";
-    const std::string downloaded = texturekit::storagePath("broken.png");
+    const std::string downloaded = texturekit::storagePath("KaloGun+k+broken.png");
+    const std::string unrecorded = texturekit::storagePath("broken.png");
+    std::filesystem::create_directories(texturekit::storagePath("sub"));
+    const std::string inSubfolder = texturekit::storagePath("sub/KaloGun+k+nested.png");
     std::filesystem::create_directories(home.file("Elsewhere"));
     const std::string elsewhere = home.file("Elsewhere/broken.png");
     const std::string linkTarget = home.file("Elsewhere/target.png");
-    const std::string link = texturekit::storagePath("link.png");
-    for (const std::string& path : {downloaded, elsewhere, linkTarget})
+    const std::string link = texturekit::storagePath("KaloGun+k+link.png");
+    for (const std::string& path : {downloaded, unrecorded, inSubfolder, elsewhere, linkTarget})
         texturekit::writeText(path, garbage);
     std::filesystem::create_symlink(linkTarget, link);
+    for (const char* file : {"broken.png", "nested.png", "link.png"})
+        ASSERT_TRUE(ZPFileManager::recordFile("KaloGun", "k", file, "S", store));
 
     struct Case {
         std::string path;
@@ -91,8 +104,11 @@ TEST_F(TextureFileTest, UndecodableFileIsDeletedOnlyInsideTheDownloadStorage)
     const std::vector<Case> cases = {
         {downloaded, true, "but deleted it so it would reload"},
         {elsewhere, false, "kept undecodable file outside the download folder"},
-        // A link inside the storage is judged by where it leads.
+        // A link is never followed: neither it nor where it leads goes.
         {link, false, "kept undecodable file outside the download folder"},
+        {unrecorded, false, "kept undecodable file the file table does not record"},
+        {inSubfolder, false, "kept undecodable file outside the download folder"},
+        {database, false, "kept undecodable file outside the download folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -109,6 +125,8 @@ TEST_F(TextureFileTest, UndecodableFileIsDeletedOnlyInsideTheDownloadStorage)
         EXPECT_NE(log.find(c.log), std::string::npos) << log;
         EXPECT_EQ(log.find("deleted it") != std::string::npos, c.deleted) << log;
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(store->getPackageForType("ZPFileTable", "KaloGun+k+nested.png").exists);
     EXPECT_TRUE(std::filesystem::exists(linkTarget));
 
     // A missing file is reported and nothing is made in its place.

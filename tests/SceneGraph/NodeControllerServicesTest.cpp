@@ -43,15 +43,17 @@ TEST(NodeControllerInterpolate, SmoothRiseIsTheHalfCosineCurve) {
 TEST(NodeControllerActions, StoresActionDataButIgnoresEmptyValues) {
     auto controller = ZPNodeController::createNodeController();
     ZPActionController& actions = *controller->getActionController();
-    const nlohmann::json stored = {{"Spin", {{"Type", "ActionAnimateProperty"}}}};
+    const nlohmann::json stored = nlohmann::json::parse(R"({"Spin":{"Type":"ActionAnimateProperty"}})");
 
     actions.storeActionData(stored, "Gun+Pistol");
     for (const nlohmann::json& empty : {nlohmann::json(), nlohmann::json::array(), nlohmann::json::object()})
         actions.storeActionData(empty, "Gun+Pistol");
-    EXPECT_EQ(actions.getActionData("Gun+Pistol"), stored);
+    // Filed under the package, each object named after its member.
+    EXPECT_EQ(actions.getActionData("Gun+Pistol"),
+              nlohmann::json::parse(R"({"Spin":{"Type":"ActionAnimateProperty","ActionName":"Spin"}})"));
     EXPECT_TRUE(actions.getActionData("Gun+Rifle").is_null());
 
-    const nlohmann::json replacement = nlohmann::json::array({{{"Type", "ActionSetProperty"}}});
+    const nlohmann::json replacement = nlohmann::json::parse(R"({"Spin":"Turn"})");
     actions.storeActionData(replacement, "Gun+Pistol");
     EXPECT_EQ(actions.getActionData("Gun+Pistol"), replacement);
 
@@ -67,7 +69,7 @@ TEST(NodeControllerActions, RunActionMakesNothingAndTheIgnoreSetIsACopy) {
 
     EXPECT_EQ(actions.runAction(nlohmann::json{{"Type", "ActionPoke"}}, root, "", 0.0f, false), nullptr);
     EXPECT_EQ(actions.runAction("Spin", std::weak_ptr<NodeBase>(), "Gun+Pistol", 0.0f, true), nullptr);
-    EXPECT_TRUE(actions.getRunningActions().empty());
+    EXPECT_TRUE(actions.getActiveActions().empty());
 
     actions.setActionClassesToIgnore({"ActionPlaySound"});
     auto copy = actions.getActionClassesToIgnore();

@@ -216,6 +216,12 @@ TEST_F(NodePropertiesTest, WrongTypedValuesAreReportedAndTheDefaultStays)
         {"Position", {{"X", "abc"}}},
         {"Dimensions", {{"Width", "w"}}},
         {"Color", {{"R", nullptr}}},
+        // Finite doubles that no float holds.
+        {"Position", {{"X", 1e39}}},
+        {"Rotation", json::array({0, -1e39, 0})},
+        {"LayerField", 1e39},
+        {"GlowPercent", -1e300},
+        {"Color", {{"G", 1e39}}},
     };
     for (const Case& c : cases) {
         auto fresh = makeChild();
@@ -263,6 +269,31 @@ TEST_F(NodePropertiesTest, TransformationAppliesItsKeysAndReportsUnknownOnes)
     EXPECT_EQ(node->getTransformation().position, Vec3(1, 0, 0));
     EXPECT_EQ(node->getTransformation().scale, Vec3(2, 1, 1));
     EXPECT_NE(log.find("Wobble"), std::string::npos) << log;
+}
+
+TEST_F(NodePropertiesTest, TransformationNestedTooDeepIsCutWithAReport)
+{
+    // {"Transformation": {"Transformation": ... {"Position": {"X": 3}} ...}}, built as text.
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += R"({"Transformation":)";
+        text += R"({"Position":{"X":3}})" + std::string(levels, '}');
+        return json::parse(text);
+    };
+    auto node = makeChild();
+    std::string log = capturedStdout([&] { EXPECT_TRUE(node->setNodeValue(nested(100), "Transformation")); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(node->getTransformation().position, Vec3(3, 0, 0));
+
+    // 5,000 levels used to recurse until the stack ran out.
+    auto deep = makeChild();
+    log = capturedStdout([&] { EXPECT_TRUE(deep->setNodeValue(nested(5000), "Transformation")); });
+    EXPECT_NE(log.find("Node data nested deeper than 128 levels for node named Subject"), std::string::npos) << log;
+    EXPECT_EQ(deep->getTransformation().position, Vec3(0, 0, 0));
+    // The cut is per description: the node takes a shallow one afterwards.
+    EXPECT_TRUE(deep->setNodeValue(nested(3), "Transformation"));
+    EXPECT_EQ(deep->getTransformation().position, Vec3(3, 0, 0));
 }
 
 TEST_F(NodePropertiesTest, ColourAndLayerGoThroughTheirSettersUnlessWrittenByPointer)

@@ -28,14 +28,15 @@ TEST_F(PackageCacheTest, SecondLoadIsACacheHitThatPreloadsAndStoresNothingAgain)
     ASSERT_TRUE(first);
     EXPECT_EQ(controller->getCachedPackage(kPistol), first);
     EXPECT_EQ(controller->getCachedResolutionPackage(kPistol + "1"), first) << "stored under its resolution string too";
-    EXPECT_EQ(controller->getActionController()->getActionData(kPistol), json::parse(R"({"Fire":{"ActionType":"Wait"}})"));
+    EXPECT_EQ(controller->getActionController()->getActionData(kPistol),
+              json::parse(R"({"Fire":{"ActionType":"Wait","ActionName":"Fire"}})"));
 
     // A second store of the package's actions would overwrite this.
-    controller->getActionController()->storeActionData(json{{"Marker", 1}}, kPistol);
+    controller->getActionController()->storeActionData(json::parse(R"({"Fire":"Marker"})"), kPistol);
     auto second = load(kPistol);
     EXPECT_EQ(second, first);
     EXPECT_EQ(sounds->loaded, Strings{"KaloMenu+Pistol+Shot.wav"});
-    EXPECT_EQ(controller->getActionController()->getActionData(kPistol), json({{"Marker", 1}}));
+    EXPECT_EQ(controller->getActionController()->getActionData(kPistol), json::parse(R"({"Fire":"Marker"})"));
 }
 
 TEST_F(PackageCacheTest, MissingPackageGivesEmptyAndCachesNothingInEitherForm)

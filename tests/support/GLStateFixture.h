@@ -17,6 +17,7 @@
 #include "Foundation/ZPThreading.h"
 #include "HeadlessGL.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "TestPaths.h"
 
@@ -50,8 +51,7 @@ protected:
         HeadlessGLTest::TearDown();
     }
 
-    // One world unit per pixel, origin bottom left, and "Basic" current with an identity
-    // texture matrix (the uniform node drawing sets before the first sprite).
+    // One world unit per pixel, origin bottom left, and "Basic" current.
     void usePixelProjection()
     {
         zcore::Mat4 projection;
@@ -59,7 +59,18 @@ protected:
                                                  1.0f, &projection);
         manager->setProjectionMatrix(projection, zcore::Vec3(0.0f, 0.0f, 0.0f));
         manager->useShader("Basic");
-        glUniformMatrix4fv(manager->getUniformLocation("textureMatrix"), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+    }
+
+    // The fixture sprite sheet copied into the download storage's "sprites" folder; returns its
+    // resource ID (the sheet image's path).
+    static std::string copyFixtureSheet()
+    {
+        const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
+            std::filesystem::copy_file(fixturesDir() + "/sprites/" + name, folder + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return folder + "/sheet@ZP1X.png";
     }
 
     // Fills rect (GL window pixels, origin bottom left) of the bound frame buffer with colour.

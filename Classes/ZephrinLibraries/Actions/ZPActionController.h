@@ -12,53 +12,114 @@ class NodeBase;
 class ZPNodeController;
 class ZPAction;
 
-// Runs the scripted actions of one node tree. Each node controller creates one for itself.
+// Runs the scripted actions of one node tree; each node controller creates one and steps it
+// before its nodes. Keeps the active actions by action ID (composites and their running
+// children alike), arbitrates by group and run priority, ends and cancels actions, keeps the
+// stored actions that packages bring, and plays actions to their end at once for previews.
 //
-// The action types themselves arrive with the actions subsystem. Until then this keeps the
-// stored action descriptions and the ignore set for real, makes no action (runAction answers
-// empty) and its running list stays empty.
-class ZPActionController {
+// Used by the thread that owns the tree (the main thread, or the preview thread for preview
+// trees); nothing is locked. Reports go to the alert channel and the log.
+class ZPActionController : public std::enable_shared_from_this<ZPActionController> {
 public:
+    using ActionTable = std::unordered_map<std::string, std::shared_ptr<ZPAction>>;
+
     explicit ZPActionController(std::weak_ptr<ZPNodeController> controller);
     ~ZPActionController();
 
     ZPActionController(const ZPActionController&) = delete;
     ZPActionController& operator=(const ZPActionController&) = delete;
 
-    // Advances the running actions by the real (unscaled) time.
+    // ---- running ----
+    // Builds the action that data describes for callingNode and runs it; an empty
+    // baseResourceID stands for the node's own package ("ZPDefault+Default" without one).
+    // Empty when the node is gone or nothing was built.
+    std::shared_ptr<ZPAction> runAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,
+                                        const std::string& baseResourceID, float initialPercent, bool setController);
+    // The same with a whole list of base resource IDs to seek stored actions under, in order.
+    std::shared_ptr<ZPAction> runAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,
+                                        std::vector<std::string> prioritizedBaseResourceIDs, float initialPercent,
+                                        bool setController);
+    // Starts a built action against the running action of its group (the higher run priority
+    // wins; Append queues behind; a loser is started and cancelled at once). Every started
+    // action gets a first step of 1/60 s at once, so a zero-duration action ends in this call.
+    void runAction(std::shared_ptr<ZPAction> action);
+    // Runs an existing action again from percent; empty when it no longer lives.
+    std::shared_ptr<ZPAction> runAction(std::weak_ptr<ZPAction> action, float percent);
+    // Builds and runs the action, then steps the whole controller by 1/60 s until nothing is
+    // active, at most 300 steps; what remains then is reported and cancelled. Sprite animations
+    // of the calling node's tree are restarted afterwards.
+    std::shared_ptr<ZPAction> runAndForceEndAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,
+                                                   std::vector<std::string> prioritizedBaseResourceIDs,
+                                                   float initialPercent, bool setController);
+    // One step of every active action by seconds x the time multiplier. Actions removed during
+    // the step are still stepped from the copy taken before it; added ones next time.
     void advanceByTime(float seconds);
 
-    // The factor the node controller applies to the time it advances its nodes by; 1 at start.
-    float getTimeMultiplier() const;
-    void setTimeMultiplier(float multiplier);
+    // ---- ending and cancelling ----
+    // Removes an active action and calls its willEnd; false (reported) when not active.
+    bool endAction(std::shared_ptr<ZPAction> action);
+    // willCancel once (never for an action already marked), then removes it; true when it was
+    // active. An empty pointer is ignored.
+    bool cancelAction(std::shared_ptr<ZPAction> action);
+    bool cancelActionGroup(std::string group);
+    void cancelAllActionsInCollection(ActionTable actions);
+    void cancelAllActionsInCollection(std::vector<std::shared_ptr<ZPAction>> actions);
+    void kickOffAction(std::shared_ptr<ZPAction> action);
+    // Adds the action and, up its parents, every ancestor not yet active.
+    void addToActiveActions(std::shared_ptr<ZPAction> action);
 
-    // Forgets all running actions. Stored action data and the ignore set stay.
-    void reset();
+    // ---- tables ----
+    ActionTable getActiveActions() const { return activeActions; }
+    std::shared_ptr<ZPAction> getActiveActionFromID(const std::string& actionID) const;
+    std::shared_ptr<ZPAction> getPendingAppendFromID(const std::string& actionID) const;
+    std::shared_ptr<ZPAction> getPendingManualActionFromID(const std::string& actionID) const;
+    // The highest active action of the group (a composite rather than its child); empty for "".
+    std::shared_ptr<ZPAction> getActiveActionInGroup(const std::string& group) const;
+    void addPendingManualAction(const std::shared_ptr<ZPAction>& action);
+    void removePendingManualAction(const std::shared_ptr<ZPAction>& action);
 
-    // Keeps a package's named actions under its base resource ID, replacing earlier ones;
-    // null, an empty array and an empty object are ignored.
+    // ---- stored actions ----
+    // Files a package's actions by name: object members under "GLOBAL" when they have "Global",
+    // else under their "BaseResourceID" text, else under baseResourceID, each with "ActionName"
+    // set; other members unchanged under baseResourceID. The package's own bucket is made even
+    // when everything goes elsewhere. A list that is not an object is reported and stored
+    // nowhere; empty lists are ignored.
     void storeActionData(const nlohmann::json& actions, const std::string& baseResourceID);
-    // The stored actions of a base resource ID; null when none are stored.
+    bool doesStoredActionExistWithName(const std::string& name, const std::string& baseResourceID) const;
+    // Buckets (base resource IDs and "GLOBAL") of action name -> description; null at first.
+    const nlohmann::json& getStoredActions() const { return *storedActions; }
+    // A copy of one bucket; null when there is none.
     nlohmann::json getActionData(const std::string& baseResourceID) const;
 
-    // A copy of the action class names this controller does not run.
-    std::unordered_set<std::string> getActionClassesToIgnore() const;
+    // Forgets the active actions without telling them; everything else stays.
+    void reset();
+
+    float getTimeMultiplier() const { return timeMultiplier; }
+    void setTimeMultiplier(float multiplier) { timeMultiplier = multiplier; }
+    // A copy of the class names (as getType gives them) that this controller does not run.
+    std::unordered_set<std::string> getActionClassesToIgnore() const { return actionClassesToIgnore; }
     void setActionClassesToIgnore(std::unordered_set<std::string> classes);
+    std::weak_ptr<ZPNodeController> getNodeController() const { return nodeController; }
 
-    // Builds the action the JSON describes for the node and starts it. No action types exist
-    // yet, so nothing is made and the answer is empty (also when the node is gone).
-    std::shared_ptr<ZPAction> runAction(const nlohmann::json& action, std::weak_ptr<NodeBase> node,
-                                        const std::string& baseResourceIDOrSpecifier, float delay,
-                                        bool giveController);
-
-    // The actions running now.
-    std::vector<std::shared_ptr<ZPAction>> getRunningActions() const;
+    // The cap of runAndForceEndAction, in steps of 1/60 s.
+    static constexpr int kMaxForcedSteps = 300;
 
 private:
-    std::weak_ptr<ZPNodeController> controller;
+    // Queues action behind current through current's appendAction while it is findable by
+    // its "#" reference.
+    void appendToCurrent(const std::shared_ptr<ZPAction>& current, const std::shared_ptr<ZPAction>& action);
+    // storeActionData without its guard against JSON errors.
+    void storeActionList(const nlohmann::json& actions, const std::string& baseResourceID);
+
+    std::weak_ptr<ZPNodeController> nodeController;
+    ActionTable activeActions;
+    ActionTable pendingAppends;
+    ActionTable pendingManualActions;
+    // Behind a pointer so that this widely included header needs only the JSON declarations.
+    std::unique_ptr<nlohmann::json> storedActions;
     float timeMultiplier = 1.0f;
-    // Held behind a pointer so that this header needs only the JSON forward declarations.
-    std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> actionData;
     std::unordered_set<std::string> actionClassesToIgnore;
-    std::vector<std::shared_ptr<ZPAction>> runningActions;
+    // Reused by advanceByTime for the copy it steps, so a frame allocates nothing in steady state.
+    std::vector<std::shared_ptr<ZPAction>> stepSnapshot;
+    bool stepping = false;
 };

@@ -1,19 +1,31 @@
 #pragma once
 
-#include <array>
+#include <string>
 
-// Easing curves of the actions, as tables of 16 evenly spaced samples over 0..1.
-namespace ZPInterpolate {
+// The twelve easing curves. Each is 17 samples: sample i (0..15) is the curve at t = i / 15,
+// and sample 16 repeats sample 15 so that reading t = 1 with weight 0 stays inside the table.
+extern const float IN_SSDown[17];
+extern const float IN_SSUp[17];
+extern const float IN_FSDown[17];
+extern const float IN_SFDown[17];
+extern const float IN_SFUp[17];
+extern const float IN_FSUp[17];
+extern const float IN_FFLoop[17];
+extern const float IN_SSLoop[17];
+extern const float IN_GunFlash[17];
+extern const float IN_GunFiringScreen[17];
+extern const float IN_GunNonFiringScreen[17];
+extern const float IN_Explosion[17];
 
-using Table = std::array<float, 16>;
+// Evaluation of the easing curves; no state, any thread.
+class ZPInterpolate {
+public:
+    ZPInterpolate() = delete;
 
-// t clamped to 0..1, scaled by 15, read with linear interpolation between neighbouring samples.
-float GetInterpolatedValue(float t, const Table& table);
-
-} // namespace ZPInterpolate
-
-// Rises smoothly from 0 to 1 (slow start, slow end): the half-cosine curve sampled at 16
-// points, to four places.
-inline constexpr ZPInterpolate::Table IN_SSUp = {
-    0.0f,    0.0109f, 0.0432f, 0.0955f, 0.1654f, 0.25f,   0.3455f, 0.4477f,
-    0.5523f, 0.6545f, 0.75f,   0.8346f, 0.9045f, 0.9568f, 0.9891f, 1.0f};
+    // The curve at t, clamped to 0..1 (NaN counts as 0), by straight-line interpolation between
+    // the two neighbouring samples. table must hold at least 17 floats laid out as above.
+    static float GetInterpolatedValue(float t, const float* table);
+    // The curve of exactly that name (case-sensitive); an unknown name is logged and gives
+    // IN_SSUp. Never null.
+    static const float* GetInterpolatorByName(const std::string& name);
+};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace ZPFileWrite {
@@ -42,12 +43,12 @@ Result replaceFile(const std::string& path, const std::string& bytes, unsigned m
             *error = what + ": " + std::strerror(errno);
         return result;
     };
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          static_cast<mode_t>(mode));
+    // A new file of a name nobody can guess: a fixed name could be a link or a hard link
+    // planted to make the write truncate another file.
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(Result::CannotCreate, "cannot create " + temporary);
-    // A temporary file left by a crash may carry another mode.
+        return fail(Result::CannotCreate, "cannot create a temporary file for " + path);
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     if (::close(fd) != 0)

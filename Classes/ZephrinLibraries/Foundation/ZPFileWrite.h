@@ -12,7 +12,8 @@ enum class Result {
     CannotWrite,   // writing, syncing or renaming it failed; the old file is untouched
 };
 
-// Writes the bytes to "<path>.tmp" with the given mode, checks every write, fsyncs it,
+// Writes the bytes to a new temporary file beside path ("<path>.tmp-" and six random
+// characters, made with mkostemp) with the given mode, checks every write, fsyncs it,
 // renames it over path and fsyncs the folder. On failure the temporary file is removed and
 // error (when given) says why.
 Result replaceFile(const std::string& path, const std::string& bytes, unsigned mode = 0600,

@@ -70,8 +70,9 @@ void replaceFile(const std::string& path, const std::string& text)
 
 void SaveSecureString(std::string data, std::string key)
 {
+    // Nothing can be written for such a key: the caller hears it as of any file it cannot open.
     if (!isUsableKey(key, "save"))
-        return;
+        throw std::runtime_error("unable to open file");
     nlohmann::json file = {{"Data", data}, {"Checksum", checksumOf(data)}};
     // Serialise before touching the disk: text that is not UTF-8 throws here.
     const std::string text = file.dump();

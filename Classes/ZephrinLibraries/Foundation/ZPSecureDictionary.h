@@ -13,7 +13,8 @@ public:
 
     // Replaces the key's file as a whole: the old file stays until the new one is complete.
     // Throws std::runtime_error ("unable to open file", "unable to write file") when it
-    // cannot be written, or the JSON library's error for text that is not valid UTF-8.
+    // cannot be written (a refused key is "unable to open file"), or the JSON library's error
+    // for text that is not valid UTF-8.
     static void SaveSecureDictionaryWithKey(std::string key, const nlohmann::json& value);
     // The saved value; an empty object when there is none or the file fails its checks.
     static nlohmann::json LoadSecureDictionaryWithKey(std::string key);

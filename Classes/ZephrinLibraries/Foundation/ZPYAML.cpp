@@ -1,7 +1,5 @@
 #include "Foundation/ZPYAML.h"
 
-#include "Platform/ZPPlatform.h"
-
 #include <yaml-cpp/yaml.h>
 
 #include <cctype>
@@ -13,26 +11,19 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
+#include "Foundation/ZPYAMLBuilder.h"
 #include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPFileManager.h"
 
 using nlohmann::json;
 
-namespace {
+namespace zpyaml_reader_detail {
 
-// The parser refuses nesting deeper than about 500 levels, so only an alias that refers
-// to its own enclosing node gets this deep; without the cap it would recurse forever.
-constexpr int kMaxDepth = 1024;
-// Aliases share nodes, so a small file can expand exponentially; far above any real data
-// file, this stops such a file before it takes all memory.
-constexpr long kMaxNodes = 1'000'000;
+// Device files read here are small configuration files; far above any of them.
+constexpr std::size_t kMaxYAMLFileBytes = 16u << 20;
 
-struct ConversionBudget {
-    int depth = 0;
-    long nodes = 0;
-};
-
-void place(json value, json& parent, const std::string& key, bool inArray)
+void placeValue(json value, json& parent, const std::string& key, bool inArray)
 {
     if (inArray)
         parent.push_back(std::move(value));
@@ -40,52 +31,10 @@ void place(json value, json& parent, const std::string& key, bool inArray)
         parent[key] = std::move(value);
 }
 
-void convertNode(const YAML::Node& node, json& parent, const std::string& key, bool inArray,
-                 ConversionBudget& budget)
+// A document without any content reads as an empty one: the text "null".
+json documentOrNullText(json document)
 {
-    if (++budget.nodes > kMaxNodes)
-        throw YAML::Exception(node.Mark(), "document expands to too many nodes");
-    if (budget.depth >= kMaxDepth)
-        throw YAML::Exception(node.Mark(), "alias refers to its own enclosing node");
-
-    switch (node.Type()) {
-    case YAML::NodeType::Scalar:
-        ZPYAML::convertToNumberIfNeeded(node.Scalar(), parent, key, inArray);
-        break;
-    case YAML::NodeType::Map: {
-        json object = json::object();
-        ++budget.depth;
-        for (auto it = node.begin(); it != node.end(); ++it)
-            convertNode(it->second, object, it->first.as<std::string>(), false, budget);
-        --budget.depth;
-        place(std::move(object), parent, key, inArray);
-        break;
-    }
-    case YAML::NodeType::Sequence: {
-        json array = json::array();
-        ++budget.depth;
-        for (auto it = node.begin(); it != node.end(); ++it)
-            convertNode(*it, array, std::string(), true, budget);
-        --budget.depth;
-        place(std::move(array), parent, key, inArray);
-        break;
-    }
-    case YAML::NodeType::Null:
-        place("null", parent, key, inArray);
-        break;
-    default:
-        break;
-    }
-}
-
-json convertDocument(const YAML::Node& node)
-{
-    static const std::string kRootKey = "root";
-    json scratch = json::object();
-    ConversionBudget budget;
-    convertNode(node, scratch, kRootKey, false, budget);
-    auto found = scratch.find(kRootKey);
-    return found == scratch.end() ? json() : std::move(*found);
+    return document.is_null() ? json("null") : std::move(document);
 }
 
 // The crash reporter is not part of the engine yet; until it is, the record goes to the log
@@ -120,7 +69,7 @@ bool isForcedString(const std::string& text, std::string* forced)
     return true;
 }
 
-}  // namespace
+}  // namespace zpyaml_reader_detail
 
 std::string str_toupper(std::string text)
 {
@@ -138,12 +87,12 @@ json ZPYAML::scalarToJSON(std::string scalar)
         return false;
 
     std::string forced;
-    if (isForcedString(scalar, &forced))
+    if (zpyaml_reader_detail::isForcedString(scalar, &forced))
         return forced;
 
     bool numberLike = !scalar.empty();
     for (char c : scalar) {
-        if (!isNumberCharacter(c)) {
+        if (!zpyaml_reader_detail::isNumberCharacter(c)) {
             numberLike = false;
             break;
         }
@@ -163,18 +112,19 @@ json ZPYAML::scalarToJSON(std::string scalar)
 
 void ZPYAML::convertToNumberIfNeeded(std::string scalar, json& parent, std::string key, bool inArray)
 {
-    place(scalarToJSON(std::move(scalar)), parent, key, inArray);
+    zpyaml_reader_detail::placeValue(scalarToJSON(std::move(scalar)), parent, key, inArray);
 }
 
 json convertNodeToJSON(YAML::Node& node)
 {
-    return convertDocument(node);
+    return zpyaml::convertNode(node);
 }
 
 void convertNodeToJSONRecursive(YAML::Node& node, json& parent, std::string key, bool inArray)
 {
-    ConversionBudget budget;
-    convertNode(node, parent, key, inArray, budget);
+    if (!node.IsDefined())
+        return;
+    zpyaml_reader_detail::placeValue(zpyaml::convertNode(node), parent, key, inArray);
 }
 
 json ZPYAML::readYAMLFile(std::string name)
@@ -182,23 +132,24 @@ json ZPYAML::readYAMLFile(std::string name)
     const std::string path = ZPFileManager::getBundlePathForFile(name);
     zcore::FileUtils* utils = zcore::FileUtils::getInstance();
     const std::string text = utils ? utils->getStringFromFile(path) : std::string();
-    YAML::Node document = YAML::Load(text);
-    return convertNodeToJSON(document);
+    return zpyaml_reader_detail::documentOrNullText(zpyaml::readFirstDocument(text));
 }
 
 json ZPYAML::readYAMLFileAtPath(std::string path)
 {
     try {
-        YAML::Node document = ZPPlatform::loadYAMLFile(path);
-        return convertNodeToJSON(document);
+        std::string text;
+        const zpfile::ReadResult read = zpfile::readRegularFile(path, zpyaml_reader_detail::kMaxYAMLFileBytes, text);
+        if (read != zpfile::ReadResult::Ok)
+            throw std::runtime_error(zpfile::describe(read, zpyaml_reader_detail::kMaxYAMLFileBytes) + ": " + path);
+        return zpyaml_reader_detail::documentOrNullText(zpyaml::readFirstDocument(text));
     } catch (const std::exception& error) {
-        recordBadYAML(path, error.what());
+        zpyaml_reader_detail::recordBadYAML(path, error.what());
         throw std::exception();
     }
 }
 
 json ZPYAML::readYAMLString(std::string text)
 {
-    YAML::Node document = YAML::Load(text);
-    return convertNodeToJSON(document);
+    return zpyaml_reader_detail::documentOrNullText(zpyaml::readFirstDocument(text));
 }

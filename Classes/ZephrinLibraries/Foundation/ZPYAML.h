@@ -11,7 +11,9 @@ class Node;
 // Reads YAML documents as JSON. Scalars are typed by the engine's own rules, not YAML's:
 // yes/no words become booleans, number-like texts become doubles, "<digits>%S" forces a
 // string and a YAML null becomes the string "null". Data files are written against these
-// rules, so they must not drift.
+// rules, so they must not drift. Every reader goes through the bounded builder
+// (ZPYAMLBuilder.h) with its default limits: a document that expands past them, or holds text
+// that is not UTF-8, is refused with a ZPYAMLRefused (a YAML::Exception).
 class ZPYAML {
 public:
     ZPYAML() = delete;
@@ -19,8 +21,8 @@ public:
     // A resource of the bundle; a name that is not there reads as an empty document.
     // The YAML library's errors reach the caller.
     static nlohmann::json readYAMLFile(std::string name);
-    // A file of the device. Any failure is recorded as a "BadYAML" crash report and raised
-    // as a plain std::exception.
+    // A regular file of the device (a pipe or device is not read; nor is a file over 16 MiB).
+    // Any failure is recorded as a "BadYAML" crash report and raised as a plain std::exception.
     static nlohmann::json readYAMLFileAtPath(std::string path);
     // The YAML library's errors reach the caller.
     static nlohmann::json readYAMLString(std::string text);

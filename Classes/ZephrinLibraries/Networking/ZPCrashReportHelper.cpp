@@ -18,6 +18,15 @@ std::string dumpText(const json& value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
+// What a crash line shows of a record: its key and its crash data, never the player's summary.
+json crashLine(const json& record) {
+    json line = json::object();
+    for (const char* member : {"key", "crash"})
+        if (record.contains(member))
+            line[member] = record[member];
+    return ZPMixpanelHelper::withoutPersonalFields(line);
+}
+
 }  // namespace
 
 void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) {
@@ -35,19 +44,25 @@ void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) 
     // must not become a second one.
     record = json::parse(dumpText(record, -1));
 
-    ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(ZPMixpanelHelper::withoutPersonalFields(record), 4));
+    ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(crashLine(record), 4));
     ZPSecureDictionary::SaveSecureDictionaryWithKey(kStoreKey, record);
 }
 
 void ZPCrashReportHelper::sendCrashReportDataFromFile() {
     const json record = ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey);
-    // A damaged file loads as an empty object; it is cleared all the same.
-    if (record.is_object() && !record.empty()) {
-        const auto key = record.find("key");
-        const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
-        ZPMixpanelHelper::trackEvent(eventName, record);
-        if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
-            platform->logCrashlytics(dumpText(ZPMixpanelHelper::withoutPersonalFields(record), -1));
+    if (!record.is_object() || record.empty()) {
+        // Nothing to send, or a damaged file that can never be sent: cleared.
+        ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+        return;
     }
-    ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+    const auto key = record.find("key");
+    const std::string eventName = key != record.end() && key->is_string() ? key->get<std::string>() : "Crash_Unknown";
+    // The record stays until the analytics service has taken it (analytics off or a failed
+    // post keeps it for the next launch); a record written meanwhile is not the one sent.
+    ZPMixpanelHelper::trackEvent(eventName, record, [record] {
+        if (ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey) == record)
+            ZPSecureDictionary::DeleteSecureDictionaryWithKey(kStoreKey);
+    });
+    if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
+        platform->logCrashlytics(dumpText(crashLine(record), -1));
 }

@@ -1,5 +1,6 @@
 #include "Networking/ZPDownloadManager.h"
 
+#include <atomic>
 #include <cctype>
 #include <utility>
 
@@ -14,10 +15,12 @@
 namespace {
 
 constexpr std::size_t MaxFileNameBytes = 200;
-// Packages are large and phones are slow; a stalled peer still frees its slot in the end.
+// Packages are large and phones are slow; a peer that sends nothing fails on its own sooner
+// (stalledPeerSeconds).
 constexpr long DownloadConnectTimeoutMs = 15000;
 constexpr long DownloadTotalTimeoutMs = 10 * 60 * 1000;
 constexpr std::size_t MaxDownloadBytes = std::size_t(512) << 20;
+std::atomic<long> stalledPeerSeconds{30};
 
 const char* const FailedText = "Failed to download file";
 
@@ -159,6 +162,11 @@ void ZPDownloadManager::startWaitingDownloads()
         fetch(url);
 }
 
+void ZPDownloadManager::setStalledPeerSeconds(long seconds)
+{
+    stalledPeerSeconds.store(seconds);
+}
+
 void ZPDownloadManager::fetch(const std::string& url)
 {
     ZPNetworkRequest request;
@@ -167,6 +175,7 @@ void ZPDownloadManager::fetch(const std::string& url)
     request.connectTimeoutMs = DownloadConnectTimeoutMs;
     request.totalTimeoutMs = DownloadTotalTimeoutMs;
     request.maxResponseBytes = MaxDownloadBytes;
+    request.stalledSeconds = stalledPeerSeconds.load();
     ZPNetworkThread::shared().submit(std::move(request), [this, url](const ZPNetworkResult& result) {
         const bool succeeded = result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300;
         if (!succeeded) {

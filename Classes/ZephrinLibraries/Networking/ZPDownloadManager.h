@@ -35,6 +35,10 @@ public:
     // Clears the pause and starts waiting downloads.
     void restartDownload();
 
+    // How long a peer may send nothing before its file fails and frees the slot (30 s);
+    // tests shorten it.
+    static void setStalledPeerSeconds(long seconds);
+
     // The flat file name a URL is stored under, or "" when it has none: the last component
     // of the percent-decoded path, keeping only [A-Za-z0-9._+@-], without leading dots,
     // with runs of dots made single, at most 200 bytes (longer names are refused, not cut).

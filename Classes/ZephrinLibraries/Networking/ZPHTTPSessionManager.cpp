@@ -125,12 +125,16 @@ std::string ZPHTTPSessionManager::formEncode(const std::unordered_map<std::strin
     return body;
 }
 
-void ZPHTTPSessionManager::POSTToURLString(std::string url, std::unordered_map<std::string, std::string> fields) {
+void ZPHTTPSessionManager::POSTToURLString(std::string url, std::unordered_map<std::string, std::string> fields,
+                                           std::function<void()> onSent) {
     ZPNetworkRequest request =
         postRequest(std::move(url), formEncode(fields), "application/x-www-form-urlencoded; charset=utf-8");
-    ZPNetworkThread::shared().submit(std::move(request), [](const ZPNetworkResult& result) {
-        if (result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300)
+    ZPNetworkThread::shared().submit(std::move(request), [onSent = std::move(onSent)](const ZPNetworkResult& result) {
+        if (result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300) {
+            if (onSent)
+                onSent();
             return;
+        }
         // The fields may carry tokens or personal data: only the outcome is logged.
         ZPLogMessage("Form post failed with status " + std::to_string(result.httpStatus) +
                      (result.error.empty() ? std::string() : ": " + result.error));

@@ -37,9 +37,11 @@ public:
                           std::function<void(ZPErr&)> onFailure);
 
     // Posts the fields form-encoded (names and values percent-encoded, in name order) with
-    // "application/x-www-form-urlencoded; charset=utf-8". No callback; a failure is logged
-    // with its status only.
-    static void POSTToURLString(std::string url, std::unordered_map<std::string, std::string> fields);
+    // "application/x-www-form-urlencoded; charset=utf-8". A failure is logged with its status
+    // only. onSent, when given, runs later on the main thread only if the post succeeded (a 2xx
+    // status): a caller that must not lose what it sends keeps it until then.
+    static void POSTToURLString(std::string url, std::unordered_map<std::string, std::string> fields,
+                                std::function<void()> onSent = {});
 
     // The form body POSTToURLString sends.
     static std::string formEncode(const std::unordered_map<std::string, std::string>& fields);

@@ -76,7 +76,10 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         error = "the game server descriptor's reply phrases are missing or of the wrong length";
         return false;
     }
-    ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), caFile);
+    if (!ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), caFile)) {
+        error = "a local game server is for development builds only";
+        return false;
+    }
     ZPZephrinObjectConfig::setCommandEndpointOverride(endpoint);
     ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
     settings->setData(suffixPhrase, ZPServerReplyKeys::kSuffixPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);

@@ -23,6 +23,7 @@ public:
     // Reads the descriptor and, when all of it is usable, makes its endpoint the command
     // endpoint, trusts its CA for that endpoint's origin only and puts the phrases in this
     // process's settings (never saved). Otherwise changes nothing and returns false with the
-    // reason in error (the reason never holds a phrase).
+    // reason in error (the reason never holds a phrase). Release builds refuse every
+    // descriptor: they trust the system's store only.
     static bool useDescriptorFile(const std::string& path, std::string& error);
 };

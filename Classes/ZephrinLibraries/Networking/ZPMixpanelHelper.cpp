@@ -1,6 +1,8 @@
 #include "Networking/ZPMixpanelHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -19,7 +21,35 @@ namespace {
 std::mutex providerMutex;
 std::function<std::string()> distinctIDProvider;
 
-constexpr std::array<const char*, 4> kPersonalFields = {"email", "lastIP", "discordID", "name"};
+// The only members an event's properties take from its data: what crash records and error
+// reports are about, and the player's counters and dates. Whatever else a payload holds (names,
+// addresses, identifiers of other services) stays on the device.
+constexpr std::array<const char*, 29> kEventFields = {
+    "key", "crash", "payload", "DebugInformation", "MT", "N", "MN", "P", "ST",
+    "appVersion", "goldCoins", "rubies", "eventCurrency", "skill", "stars", "monthStars", "points", "team",
+    "teamPicked", "designCount", "rangeUses", "totalRangeUses", "tradeCount", "totaliAP", "dateCreated",
+    "dateModified", "subscribedUntil", "seasonPassUntil", "seasonPassPerksUntil"};
+
+// Personal member names, compared without regard to case; any name holding "email" counts too.
+constexpr std::array<const char*, 5> kPersonalFields = {"lastip", "ip", "ipaddress", "discordid", "name"};
+
+std::string fieldNameLowered(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isPersonalField(const std::string& name) {
+    const std::string lower = fieldNameLowered(name);
+    if (lower.find("email") != std::string::npos)
+        return true;
+    return std::find(kPersonalFields.begin(), kPersonalFields.end(), lower) != kPersonalFields.end();
+}
+
+bool isEventField(const std::string& name) {
+    return std::find(kEventFields.begin(), kEventFields.end(), name) != kEventFields.end();
+}
 
 std::string setting(const char* key) {
     const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
@@ -43,10 +73,14 @@ std::string distinctID() {
 
 void strip(json& value) {
     if (value.is_object()) {
-        for (const char* field : kPersonalFields)
-            value.erase(field);
-        for (auto& member : value)
-            strip(member);
+        for (auto it = value.begin(); it != value.end();) {
+            if (isPersonalField(it.key())) {
+                it = value.erase(it);
+            } else {
+                strip(it.value());
+                ++it;
+            }
+        }
     } else if (value.is_array()) {
         for (auto& element : value)
             strip(element);
@@ -63,8 +97,12 @@ json ZPMixpanelHelper::withoutPersonalFields(const json& value) {
 
 json ZPMixpanelHelper::makeEvent(const std::string& eventName, const json& data, const std::string& token) {
     json properties = json::object();
-    if (data.is_object())
-        properties = withoutPersonalFields(data);
+    if (data.is_object()) {
+        for (auto it = data.begin(); it != data.end(); ++it)
+            if (isEventField(it.key()))
+                properties[it.key()] = it.value();
+        strip(properties);
+    }
     else if (!data.is_null())
         properties["payload"] = withoutPersonalFields(data);
     properties["token"] = token;
@@ -73,13 +111,14 @@ json ZPMixpanelHelper::makeEvent(const std::string& eventName, const json& data,
     return json{{"event", eventName}, {"properties", std::move(properties)}};
 }
 
-void ZPMixpanelHelper::trackEvent(const std::string& eventName, const json& data) {
+void ZPMixpanelHelper::trackEvent(const std::string& eventName, const json& data, std::function<void()> onSent) {
     const std::string token = setting(kTokenKey);
     const std::string endpoint = setting(kEndpointKey);
     if (token.empty() || endpoint.empty())
         return;
     const json event = makeEvent(eventName, data, token);
-    ZPHTTPSessionManager::POSTToURLString(endpoint, {{"data", event.dump(-1, ' ', false, json::error_handler_t::replace)}});
+    ZPHTTPSessionManager::POSTToURLString(endpoint, {{"data", event.dump(-1, ' ', false, json::error_handler_t::replace)}},
+                                          std::move(onSent));
 }
 
 void ZPMixpanelHelper::logError(std::string name, json data) {

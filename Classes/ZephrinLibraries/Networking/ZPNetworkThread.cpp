@@ -18,6 +18,8 @@
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/ZPBuild.h"
+#include "Foundation/ZPMessages.h"
 
 namespace {
 
@@ -161,6 +163,8 @@ struct ZPNetworkThread::Impl {
         // Peer and host checks stay on: the request envelope carries the player's identity.
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Older protocol versions are refused here, whatever the system's TLS policy allows.
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         {
             std::lock_guard<std::mutex> lock(caMutex());
             auto forOrigin = caPathsByOrigin().find(ZPNetworkThread::originOf(request.url));
@@ -173,6 +177,10 @@ struct ZPNetworkThread::Impl {
         curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+        if (request.stalledSeconds > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stalledSeconds);
+        }
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onData);
@@ -367,8 +375,14 @@ void ZPNetworkThread::cancel(RequestID id) {
 }
 
 void ZPNetworkThread::setCAFile(const std::string& path) {
+#if ZP_DEVELOPMENT_BUILD
     std::lock_guard<std::mutex> lock(caMutex());
     caPath() = path;
+#else
+    // A shipped game trusts the system's store only.
+    (void)path;
+    ZPLogMessage("ZPNetworkThread: setCAFile is for development builds; the system trust store stays");
+#endif
 }
 
 std::string ZPNetworkThread::caFile() {
@@ -376,12 +390,20 @@ std::string ZPNetworkThread::caFile() {
     return caPath();
 }
 
-void ZPNetworkThread::setCAFileForOrigin(const std::string& origin, const std::string& path) {
+bool ZPNetworkThread::setCAFileForOrigin(const std::string& origin, const std::string& path) {
+#if ZP_DEVELOPMENT_BUILD
     std::lock_guard<std::mutex> lock(caMutex());
     if (path.empty())
         caPathsByOrigin().erase(originOf(origin));
     else
         caPathsByOrigin()[originOf(origin)] = path;
+    return true;
+#else
+    (void)origin;
+    (void)path;
+    ZPLogMessage("ZPNetworkThread: setCAFileForOrigin is for development builds; the system trust store stays");
+    return false;
+#endif
 }
 
 std::string ZPNetworkThread::originOf(const std::string& url) {

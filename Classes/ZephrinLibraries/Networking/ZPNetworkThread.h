@@ -16,6 +16,9 @@ struct ZPNetworkRequest {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 60000;
     std::size_t maxResponseBytes = 8u << 20;
+    // A transfer that moves under 1 byte/s for this many seconds fails: a peer that accepts
+    // and then says nothing must not hold its slot until the total timeout.
+    long stalledSeconds = 30;
 };
 
 struct ZPNetworkResult {
@@ -43,12 +46,15 @@ public:
     // for a request that has already finished.
     void cancel(RequestID id);
 
-    // Trust store for peers: "" = the system store. Tests point it at their own CA.
+    // Trust store for peers: "" = the system store. Tests point it at their own CA; release
+    // builds ignore it (with a log line) and always use the system store. Never set it from
+    // outside input.
     static void setCAFile(const std::string& path);
     static std::string caFile();
     // Trust store for one origin only ("https://host:port", as originOf gives it), used in
-    // place of the one above for requests to that origin; "" removes it.
-    static void setCAFileForOrigin(const std::string& origin, const std::string& path);
+    // place of the one above for requests to that origin; "" removes it. Like setCAFile, for
+    // development builds only: a release build changes nothing and returns false.
+    static bool setCAFileForOrigin(const std::string& origin, const std::string& path);
     // The URL's scheme and authority in lower case ("https://127.0.0.1:8443"); "" without a scheme.
     static std::string originOf(const std::string& url);
 

@@ -71,6 +71,19 @@ bool isInside(const std::string& path, const std::string& root)
     return path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
+// True when the file, once links are resolved, is a regular file inside the folder it is
+// named in: a link planted in place of a recorded file must not lead out of it.
+bool staysInItsFolder(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(path);
+    const std::filesystem::path resolved = std::filesystem::canonical(file, error);
+    if (error || !std::filesystem::is_regular_file(resolved, error) || error)
+        return false;
+    const std::filesystem::path folder = std::filesystem::canonical(file.parent_path(), error);
+    return !error && isInside(resolved.string(), folder.string());
+}
+
 // The "type+key+file" split of a full resource name: exactly three non-empty parts.
 bool splitFullName(const std::string& name, std::string& type, std::string& key, std::string& file)
 {
@@ -206,8 +219,7 @@ std::string ZPFileManager::getPathForFile(std::string fileName, std::string pack
         if (row.exists) {
             // The path comes from the location and the name asked for, never from stored text.
             const std::string path = pathForLocation(row["location"], fileKey);
-            zcore::FileUtils* utils = zcore::FileUtils::getInstance();
-            if (!path.empty() && utils && utils->isFileExist(path))
+            if (!path.empty() && staysInItsFolder(path))
                 return path;
         }
         if (packageKey == "Default")
@@ -314,6 +326,15 @@ bool ZPFileManager::removeAllFilesForPackageKey(std::string packageKey, std::str
     }
     store->endTransaction();
     return ok;
+}
+
+bool ZPFileManager::isRecordedAt(const std::string& fileKey, const std::string& location,
+                                 ZPZephrinObjectManager* store)
+{
+    if (!isPlainFileName(fileKey))
+        return false;
+    const ZPRow row = storeOrShared(store)->getPackageForType(kFileTable, fileKey);
+    return row.exists && row["location"] == location;
 }
 
 std::string ZPFileManager::pathForLocation(const std::string& location, const std::string& fileName)

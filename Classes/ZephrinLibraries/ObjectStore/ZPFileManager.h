@@ -60,6 +60,9 @@ public:
     static bool removeAllFilesForPackageKey(std::string packageKey, std::string packageType,
                                             ZPZephrinObjectManager* store);
 
+    // True when the file table has a row for the file key with the location code.
+    static bool isRecordedAt(const std::string& fileKey, const std::string& location,
+                             ZPZephrinObjectManager* store = nullptr);
     // The location code's folder path with the flat name appended; "" for an unknown code
     // or a name that is not a plain file name.
     static std::string pathForLocation(const std::string& location, const std::string& fileName);

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -63,19 +66,113 @@ void report(const std::string& text)
     ZPAlertMessage(text);
 }
 
+// Plain functions a clause may call: comparison, text, number, date, JSON reading,
+// aggregate and window functions. Anything else (fts3_tokenizer, zeroblob, load_extension,
+// functions of extensions) is refused.
+bool isPlainFunction(const char* name)
+{
+    static const std::set<std::string, std::less<>> plain = {
+        // comparison and choice
+        "coalesce", "ifnull", "iif", "nullif", "min", "max", "like", "glob", "typeof", "likely", "unlikely",
+        // text
+        "length", "lower", "upper", "substr", "substring", "trim", "ltrim", "rtrim", "replace", "instr", "char",
+        "unicode", "hex", "quote", "printf", "format",
+        // number
+        "abs", "round", "sign", "ceil", "ceiling", "floor", "trunc", "random",
+        // date
+        "date", "time", "datetime", "julianday", "strftime", "unixepoch",
+        // JSON reading
+        "json", "json_extract", "->", "->>", "json_type", "json_valid", "json_array_length",
+        // aggregate
+        "count", "sum", "total", "avg", "group_concat",
+        // window
+        "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
+        "last_value", "nth_value"};
+    if (!name)
+        return false;
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return plain.count(lower) > 0;
+}
+
 // Statements that only read: what server-supplied or hand-written clauses run under.
-int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*)
+// Recursive common table expressions are refused: one can run forever.
+int readOnlyAuthorizer(void*, int action, const char*, const char* function, const char*, const char*)
 {
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return isPlainFunction(function) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
 }
+
+// How long one read-only statement may run before it is stopped.
+constexpr std::chrono::milliseconds kReadOnlyTimeLimit{250};
+
+struct ReadOnlyDeadline {
+    std::chrono::steady_clock::time_point at;
+    bool reached = false;
+};
+
+int readOnlyProgress(void* context)
+{
+    auto* deadline = static_cast<ReadOnlyDeadline*>(context);
+    if (std::chrono::steady_clock::now() > deadline->at)
+        deadline->reached = true;
+    return deadline->reached ? 1 : 0;
+}
+
+// What the read-only path runs under, from preparing its statement to the last row: the
+// authorizer, a deadline, and limits on value size, compound selects and expression depth.
+// The store's own statements run without them once it ends.
+class ReadOnlyScope {
+public:
+    explicit ReadOnlyScope(sqlite3* db)
+        : db_(db), deadline_{std::chrono::steady_clock::now() + kReadOnlyTimeLimit}
+    {
+        if (!db_)
+            return;
+        sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+        sqlite3_progress_handler(db_, 1000, readOnlyProgress, &deadline_);
+        for (Limit& limit : limits_)
+            limit.previous = sqlite3_limit(db_, limit.id, limit.value);
+    }
+    ~ReadOnlyScope()
+    {
+        if (!db_)
+            return;
+        for (const Limit& limit : limits_)
+            sqlite3_limit(db_, limit.id, limit.previous);
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+    }
+    ReadOnlyScope(const ReadOnlyScope&) = delete;
+    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+    bool timedOut() const { return deadline_.reached; }
+    // The database's error, or the deadline when that is what stopped the statement.
+    std::string describe(const std::string& error) const
+    {
+        return timedOut() ? "stopped after " + std::to_string(kReadOnlyTimeLimit.count()) + " ms (" + error + ")" : error;
+    }
+
+private:
+    struct Limit {
+        int id;
+        int value;
+        int previous;
+    };
+    sqlite3* db_;
+    ReadOnlyDeadline deadline_;
+    Limit limits_[3] = {{SQLITE_LIMIT_LENGTH, 1000000, 0},
+                        {SQLITE_LIMIT_COMPOUND_SELECT, 20, 0},
+                        {SQLITE_LIMIT_EXPR_DEPTH, 200, 0}};
+};
 
 bool onlySeparatorsLeft(const char* tail)
 {
@@ -363,8 +460,8 @@ struct ZPZephrinObjectManager::Impl {
         return &cached;
     }
 
-    // Prepares a statement for the read-only path: nothing but reading passes the
-    // authorizer, and exactly one statement is allowed.
+    // Prepares a statement for the read-only path (inside a ReadOnlyScope): nothing but
+    // reading passes the authorizer, and exactly one statement is allowed.
     sqlite3_stmt* prepareReadOnly(const std::string& sql, std::string* error)
     {
         if (!db) {
@@ -373,9 +470,7 @@ struct ZPZephrinObjectManager::Impl {
         }
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
         const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             *error = errorText(db);
             sqlite3_finalize(stmt);
@@ -477,6 +572,8 @@ struct ZPZephrinObjectManager::Impl {
             return false;
         }
         sqlite3_busy_timeout(db, 5000);
+        // fts3_tokenizer() would hand out and take in raw pointers through a clause.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         return true;
     }
 
@@ -719,6 +816,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
         return rows;
     }
     std::string error;
+    ReadOnlyScope scope(impl_->db);
     Statement stmt(impl_->prepareReadOnly(sql, &error));
     if (stmt.handle && sqlite3_bind_parameter_count(stmt.handle) != static_cast<int>(params.size()))
         error = "the clause has " + std::to_string(sqlite3_bind_parameter_count(stmt.handle)) +
@@ -730,7 +828,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
         if (impl_->collect(stmt.handle, type, rows, &error))
             return rows;
     }
-    report("DB Error getPackagesForTypeWhere: " + error + " " + sql);
+    report("DB Error getPackagesForTypeWhere: " + scope.describe(error) + " " + sql);
     return {};
 }
 
@@ -767,10 +865,14 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::str
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     std::vector<ZPRow> rows;
     std::string error;
+    ReadOnlyScope scope(impl_->db);
     Statement stmt(impl_->prepareReadOnly(sql, &error));
     if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
         return rows;
-    report("DB Error getPackagesForTypeWithRawSQL: " + error + " " + sql);
+    report("DB Error getPackagesForTypeWithRawSQL: " + scope.describe(error) + " " + sql);
+    // A statement stopped at its deadline gives nothing: its rows would be an arbitrary part.
+    if (scope.timedOut())
+        rows.clear();
     return rows;
 }
 
@@ -782,9 +884,13 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesOrderedBy(std::string type
     std::string error = "no such table: " + type;
     if (impl_->table(type)) {
         error.clear();
+        ReadOnlyScope scope(impl_->db);
         Statement stmt(impl_->prepareReadOnly(sql, &error));
         if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
             return rows;
+        error = scope.describe(error);
+        if (scope.timedOut())
+            rows.clear();
     }
     report("DB Error getPackagesOrderedBy: " + error + " " + sql);
     return rows;

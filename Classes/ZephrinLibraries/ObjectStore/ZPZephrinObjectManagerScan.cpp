@@ -295,7 +295,16 @@ bool scanBundle(ZPZephrinObjectManager* store)
         package.key = id.second;
         package.files = std::move(files);
         std::string reason;
-        if (readBundledPackage(folder, package, reason))
+        bool usable = false;
+        try {
+            // The row and the names from the file name must also write as JSON text (UTF-8),
+            // or they would fail the whole transaction.
+            usable = readBundledPackage(folder, package, reason) &&
+                     !json::array({package.type, package.key, package.record}).dump().empty();
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
+        if (usable)
             packages.push_back(std::move(package));
         else
             report("Package scan: left out the bundled package " + id.first + "+" + id.second + ": " + reason);

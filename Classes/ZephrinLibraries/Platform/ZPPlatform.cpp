@@ -186,6 +186,19 @@ ZPPlatform::WindowInsets hostWindowInsets()
 // The preview thread's own context, alive as long as that thread.
 thread_local std::unique_ptr<zhost::HostSurface::ThreadContext> previewContext;
 
+// What a low-memory warning frees; installed from above this layer.
+std::mutex& lowMemoryFlushMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void()>& lowMemoryFlush()
+{
+    static std::function<void()> flush;
+    return flush;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -523,6 +536,12 @@ void ZPPlatform::removeAllScheduledLocalNotifications()
 // ---------------------------------------------------------------------------------------
 // Set-up
 
+void ZPPlatform::setLowMemoryFlush(std::function<void()> flush)
+{
+    std::lock_guard<std::mutex> lock(lowMemoryFlushMutex());
+    lowMemoryFlush() = std::move(flush);
+}
+
 void ZPPlatform::OSSpecificSetup()
 {
     static std::atomic<bool> done{false};
@@ -532,8 +551,16 @@ void ZPPlatform::OSSpecificSetup()
     if (ZPProductPlatformBase* product = ZPProductPlatformBase::sharedManagerOrReport())
         product->productSpecificSetup();
     zhost::HostApplication::addObserver([](zhost::ApplicationNotification notification) {
-        if (notification == zhost::ApplicationNotification::DidReceiveMemoryWarning)
-            printLine("Low Memory Flush");
+        if (notification != zhost::ApplicationNotification::DidReceiveMemoryWarning)
+            return;
+        printLine("Low Memory Flush");
+        std::function<void()> flush;
+        {
+            std::lock_guard<std::mutex> lock(lowMemoryFlushMutex());
+            flush = lowMemoryFlush();
+        }
+        if (flush)
+            flush();
     });
     ZPIAPManager::sharedZPIAPManager();
 }

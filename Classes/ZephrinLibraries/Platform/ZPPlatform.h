@@ -142,8 +142,12 @@ public:
     static void refetchProductDetails();
 
     // At launch, from the application shell: the product's own set-up, the low-memory
-    // observer ("Low Memory Flush") and the store manager. Further calls do nothing.
+    // observer ("Low Memory Flush", then the flush below) and the store manager. Further
+    // calls do nothing.
     static void OSSpecificSetup();
+    // What the low-memory observer frees: the dynamic texture drawer installs the flush of
+    // its images not drawn lately when it is made (before that it holds nothing to free).
+    static void setLowMemoryFlush(std::function<void()> flush);
     // Once per process, as a pre-launch block: the product's set-up after launch.
     static void OSSpecificSetupAfterLaunchOnce();
     // When the last launch blocks have run: asks the store for every product's details.

@@ -10,6 +10,7 @@
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
@@ -173,8 +174,8 @@ bool NodeBlurBuffer::setNodeValue(const json& value, const std::string& key)
                 blendModeValue = static_cast<int>(number);
             else
                 wrong("a 32-bit integer");
-        } else {
-            (key == "DimPerFrame" ? dimPerFrame : scaleAllowed) = static_cast<float>(number);
+        } else if (!zpfloat::narrow(number, key == "DimPerFrame" ? dimPerFrame : scaleAllowed)) {
+            wrong("a number");
         }
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/Vec4.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -71,9 +72,7 @@ bool NodeLight::setNodeValue(const json& value, const std::string& key)
         return true;
     }
     if (float* member = floatMember(key)) {
-        if (value.is_number() && std::isfinite(value.get<double>()))
-            *member = static_cast<float>(value.get<double>());
-        else
+        if (!zpfloat::narrow(value, *member))
             wrong("a number");
         return true;
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -179,14 +180,8 @@ Vec4* NodeParticleEmitter::colorMember(const std::string& key)
 void NodeParticleEmitter::readFloat(const json& value, const std::string& key, float& out) const
 {
     const json number = getValueFromInput(value, zcore::Size::ZERO, zcore::Size::ZERO);
-    if (number.is_number()) {
-        const double d = number.get<double>();
-        const float f = static_cast<float>(d);
-        if (std::isfinite(f)) {
-            out = f;
-            return;
-        }
-    }
+    if (zpfloat::narrow(number, out))
+        return;
     ZPLogMessage("NodeParticleEmitter: \"" + key + "\" is not a finite number for node named " + name + ": " +
                  value.dump());
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
 
@@ -41,9 +42,7 @@ bool NodeShaderSettings::setNodeValue(const json& value, const std::string& key)
     if (!member)
         return NodeBase::setNodeValue(value, key);
     const json evaluated = getValueFromInput(value, kZeroSize, kZeroSize);
-    if (evaluated.is_number() && std::isfinite(evaluated.get<double>())) {
-        *member = static_cast<float>(evaluated.get<double>());
-    } else {
+    if (!zpfloat::narrow(evaluated, *member)) {
         const std::string text = "NodeShaderSettings setNodeValue: Value for key " + key + " of node named " + name +
                                  " is not a number: " + value.dump() + ". The property keeps its value.";
         ZPAlertMessage(text);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/NodeSkybox.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -35,9 +36,7 @@ bool NodeSkyboxBounds::amIOfType(const std::string& type) const {
 
 void NodeSkyboxBounds::setAngle(const nlohmann::json& value, const std::string& key, float& field) {
     const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
-    if (resolved.is_number() && std::isfinite(resolved.get<double>()))
-        field = static_cast<float>(resolved.get<double>());
-    else
+    if (!zpfloat::narrow(resolved, field))
         NodeBase::report("NodeSkyboxBounds setNodeValue: Invalid value for key " + key + " (a number expected).");
 }
 

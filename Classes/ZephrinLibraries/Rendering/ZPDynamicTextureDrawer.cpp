@@ -67,6 +67,7 @@ ZPDynamicTextureDrawer::ZPDynamicTextureDrawer()
     maxAllowedMemoryMB = ZPPlatform::getMaximumTextureCacheMBSizeForDevice();
     spriteManager = ZPSpriteManager::createUnshared().release();
     mainScheduler = zcore::Director::getInstance()->getScheduler();
+    ZPPlatform::setLowMemoryFlush([this] { flushNonActive(); });
     runBackgroundThread();
 }
 

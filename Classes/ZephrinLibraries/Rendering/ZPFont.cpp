@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -45,7 +46,7 @@ bool readNumber(const nlohmann::json& object, const char* key, double& out)
     if (it == object.end()) return false;
     if (it->is_number()) {
         out = it->get<double>();
-        return std::isfinite(out);
+        return zpfloat::fits(out);
     }
     if (!it->is_string()) return false;
     const std::string& text = it->get_ref<const std::string&>();
@@ -53,7 +54,7 @@ bool readNumber(const nlohmann::json& object, const char* key, double& out)
     if (trimmed.empty()) return false;
     char* end = nullptr;
     out = std::strtod(trimmed.c_str(), &end);
-    return end == trimmed.c_str() + trimmed.size() && std::isfinite(out);
+    return end == trimmed.c_str() + trimmed.size() && zpfloat::fits(out);
 }
 
 const nlohmann::json* child(const nlohmann::json* object, const char* key)
@@ -361,10 +362,15 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
     if (maxLength == -1) return {text};
 
     std::vector<std::string> lines;
+    // A cut over nothing yields no line, nor does a broken word with nothing before its "-";
+    // a cut over blanks only yields an empty line, as the text's gap asks.
     auto emit = [&](std::size_t from, std::size_t to, bool broken) {
+        if (to <= from) return;
         std::string line = ZPString::trim(text.substr(from, to - from), ZPString::WHITESPACE);
-        if (line.empty()) return;  // a cut never yields an empty line
-        if (broken) line += "-";
+        if (broken) {
+            if (line.empty()) return;
+            line += "-";
+        }
         lines.push_back(line);
     };
 

@@ -57,6 +57,18 @@ const json* memberOf(const json& config, const std::string& name, const char* ke
     return member == found->end() ? nullptr : &*member;
 }
 
+// Vertex programs that move texture coordinates read an identity matrix unless a caller sets
+// another: the sprite batch applies texture matrices to the vertices itself. An unset mat4 is
+// all zeros and would sample one texel for every pixel, so each program starts at identity.
+void setIdentityTextureMatrix(GLuint program)
+{
+    const GLint location = glGetUniformLocation(program, "textureMatrix");
+    if (location < 0)
+        return;
+    glUseProgram(program);
+    glUniformMatrix4fv(location, 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+}
+
 }  // namespace
 
 ZPOpenGLManager* ZPOpenGLManager::sharedManager()
@@ -169,6 +181,8 @@ void ZPOpenGLManager::loadShaders()
         return;
     }
     shadersLoaded = true;
+    GLint previousProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
 
     for (auto item = shaderConfig.begin(); item != shaderConfig.end(); ++item) {
         const std::string key = item.key();
@@ -235,6 +249,7 @@ void ZPOpenGLManager::loadShaders()
             }
 
             entry["Uniforms"] = uniforms;
+            setIdentityTextureMatrix(program);
             glDetachShader(program, vertexShader);
             glDetachShader(program, fragmentShader);
             glDeleteShader(vertexShader);
@@ -253,6 +268,7 @@ void ZPOpenGLManager::loadShaders()
             reportBadShaderData(error);
         }
     }
+    glUseProgram(static_cast<GLuint>(previousProgram));
 }
 
 void ZPOpenGLManager::useShader(const std::string& name)

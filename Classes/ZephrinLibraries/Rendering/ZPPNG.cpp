@@ -8,8 +8,10 @@
 #include <new>
 
 #include "Foundation/Core/FileUtils.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 
-namespace {
+namespace zppng_detail {
 
 // The in-memory source that libpng reads from.
 struct PNGSource {
@@ -28,7 +30,52 @@ struct DecodeState {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int result = ZPPNGDecodeError;
+    // What the log lines name: the file's path, or "memory".
+    const char* label = "memory";
 };
+
+png_uint_32 readChunkLength(const unsigned char* bytes)
+{
+    return (png_uint_32(bytes[0]) << 24) | (png_uint_32(bytes[1]) << 16) | (png_uint_32(bytes[2]) << 8) |
+           png_uint_32(bytes[3]);
+}
+
+// Whether every chunk up to IEND declares no more data than the file still holds. libpng
+// allocates (and clears) a chunk's declared size before it reads it, so a few bytes that
+// claim a gigabyte would cost a gigabyte; such a file is damaged and is refused up front.
+bool chunkLengthsFit(const unsigned char* bytes, std::size_t size)
+{
+    std::size_t offset = 8;  // after the signature
+    while (size - offset >= 8) {
+        const png_uint_32 length = readChunkLength(bytes + offset);
+        if (length > PNG_UINT_31_MAX || length > size - offset - 8)
+            return false;
+        if (std::memcmp(bytes + offset + 4, "IEND", 4) == 0)
+            return true;
+        // A CRC cut short is left to libpng, which needs it only for chunks it reads.
+        const std::size_t next = std::size_t(length) + 12;
+        if (next > size - offset)
+            return true;
+        offset += next;
+    }
+    return true;
+}
+
+// libpng's messages go to the engine log instead of stderr; a warning is only logged.
+void logPNGWarning(png_structp png, png_const_charp message)
+{
+    const auto* state = static_cast<const DecodeState*>(png_get_error_ptr(png));
+    ZPLogMessage(std::string("LoadPNG24: libpng warning: ") + (message ? message : "") + " (" +
+                 (state ? state->label : "memory") + ")");
+}
+
+[[noreturn]] void logPNGError(png_structp png, png_const_charp message)
+{
+    const auto* state = static_cast<const DecodeState*>(png_get_error_ptr(png));
+    ZPLogMessage(std::string("LoadPNG24: libpng error: ") + (message ? message : "") + " (" +
+                 (state ? state->label : "memory") + ")");
+    png_longjmp(png, 1);
+}
 
 void ReadDataFromInputStream(png_structp png, png_bytep destination, png_size_t length)
 {
@@ -50,6 +97,33 @@ void freeDecodeState(DecodeState& state)
     state.pixels = nullptr;
 }
 
+// Turns rows of one palette index per byte (at the start of each RGBA row) into RGBA in
+// place, back to front; alpha from tRNS, else opaque. An index past the palette is an error.
+void expandPalette(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width, png_uint_32 height)
+{
+    png_colorp colors = nullptr;
+    int colorCount = 0;
+    if (png_get_PLTE(png, info, &colors, &colorCount) == 0 || colors == nullptr)
+        png_error(png, "palette image without a palette");
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == 0 || alphas == nullptr)
+        alphaCount = 0;
+    for (png_uint_32 row = 0; row < height; ++row) {
+        png_bytep pixels = rows[row];
+        for (png_uint_32 x = width; x-- > 0;) {
+            const int index = pixels[x];
+            if (index >= colorCount)
+                png_error(png, "palette index past the end of the palette");
+            png_bytep out = pixels + std::size_t(x) * 4;
+            out[0] = colors[index].red;
+            out[1] = colors[index].green;
+            out[2] = colors[index].blue;
+            out[3] = index < alphaCount ? alphas[index] : 0xFF;
+        }
+    }
+}
+
 // The libpng work proper; any libpng error long-jumps back into decode().
 void readImage(DecodeState& state, int maxDimension)
 {
@@ -68,23 +142,29 @@ void readImage(DecodeState& state, int maxDimension)
         return;
     }
 
-    if (bitDepth == 16)
-        png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+    // libpng expands an index past the palette to opaque black without a word, so palette
+    // images are read as one index per byte and expanded here, where each index is checked.
+    const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
+    if (palette) {
+        if (bitDepth < 8)
+            png_set_packing(png);
+    } else {
+        if (bitDepth == 16)
+            png_set_strip_16(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const std::uint64_t rowBytes = std::uint64_t(width) * 4;
-    if (png_get_rowbytes(png, info) != rowBytes)
+    if (png_get_rowbytes(png, info) != (palette ? std::uint64_t(width) : rowBytes))
         png_error(png, "unexpected row size after the RGBA transformations");
 
     const std::uint64_t byteCount = rowBytes * height;
@@ -98,6 +178,8 @@ void readImage(DecodeState& state, int maxDimension)
         state.rows[row] = state.pixels + rowBytes * row;
 
     png_read_image(png, state.rows);
+    if (palette)
+        expandPalette(png, info, state.rows, width, height);
     state.width = width;
     state.height = height;
     state.result = ZPPNGSuccess;
@@ -105,7 +187,7 @@ void readImage(DecodeState& state, int maxDimension)
 
 int decode(DecodeState& state, PNGSource& source, int maxDimension)
 {
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, logPNGError, logPNGWarning);
     if (state.png == nullptr)
         return ZPPNGDecodeError;
     state.info = png_create_info_struct(state.png);
@@ -123,18 +205,21 @@ int decode(DecodeState& state, PNGSource& source, int maxDimension)
     return state.result;
 }
 
-}  // namespace
-
-int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width,
-                        int* height, int maxDimension)
+int decodeFromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width, int* height,
+                     int maxDimension, const char* label)
 {
     if (bytes == nullptr || size == 0)
         return ZPPNGNoData;
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
         return ZPPNGDecodeError;
+    if (!chunkLengthsFit(bytes, size)) {
+        ZPLogMessage(std::string("LoadPNG24: a chunk is longer than the file (") + label + ")");
+        return ZPPNGDecodeError;
+    }
 
     PNGSource source{bytes, size, 0};
     DecodeState state;
+    state.label = label;
     const int result = decode(state, source, maxDimension < 1 ? 1 : maxDimension);
     if (result != ZPPNGSuccess) {
         freeDecodeState(state);
@@ -150,19 +235,36 @@ int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::
     return ZPPNGSuccess;
 }
 
+}  // namespace zppng_detail
+
+int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width,
+                        int* height, int maxDimension)
+{
+    return zppng_detail::decodeFromMemory(buffer, bytes, size, width, height, maxDimension, "memory");
+}
+
 int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height, int maxDimension)
 {
     zcore::FileUtils* utils = zcore::FileUtils::getInstance();
     if (utils == nullptr || filePath.empty())
         return ZPPNGNoData;
-    const zcore::Data data = utils->getDataFromFile(filePath);
-    if (data.isNull())
+    const std::string fullPath = utils->fullPathForFilename(filePath);
+    std::string bytes;
+    const zpfile::ReadResult read = zpfile::readRegularFile(fullPath, kPNGMaxFileBytes, bytes);
+    if (read == zpfile::ReadResult::TooLarge) {
+        ZPLogMessage("LoadPNG24: " + zpfile::describe(read, kPNGMaxFileBytes) + " (" + fullPath + ")");
+        return ZPPNGNoMemory;
+    }
+    if (read != zpfile::ReadResult::Ok) {
+        if (read == zpfile::ReadResult::NotRegular)
+            ZPLogMessage("LoadPNG24: not a regular file (" + fullPath + ")");
         return ZPPNGNoData;
-    return LoadPNG24FromMemory(buffer, data.getBytes(), static_cast<std::size_t>(data.getSize()), width, height,
-                               maxDimension);
+    }
+    return zppng_detail::decodeFromMemory(buffer, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                          width, height, maxDimension, fullPath.c_str());
 }
 
-namespace {
+namespace zppng_pack_detail {
 
 // Writes pack(R, G, B, A) of each whole pixel as 16 bits at pixel index i; pixel i is read
 // (bytes 4i..4i+3) before its result lands at bytes 2i..2i+1.
@@ -179,18 +281,18 @@ void packPixels(unsigned char* buffer, int byteCount, Pack pack)
     }
 }
 
-}  // namespace
+}  // namespace zppng_pack_detail
 
 void rgba8888_to_rgba4444(unsigned char* buffer, int byteCount)
 {
-    packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
+    zppng_pack_detail::packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
         return ((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4);
     });
 }
 
 void rgba8888_to_rgba5551(unsigned char* buffer, int byteCount)
 {
-    packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
+    zppng_pack_detail::packPixels(buffer, byteCount, [](unsigned r, unsigned g, unsigned b, unsigned a) {
         return ((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7);
     });
 }

@@ -12,20 +12,26 @@ using ZPPixelBuffer = std::unique_ptr<unsigned char[]>;
 // Decoder result codes.
 enum ZPPNGResult : int {
     ZPPNGSuccess = 0,
-    // No memory for the pixels, or an image larger than the texture size limit.
+    // No memory for the pixels, an image larger than the texture size limit, or a file
+    // larger than kPNGMaxFileBytes.
     ZPPNGNoMemory = 1,
-    // Not a PNG, or libpng failed while decoding (a damaged or truncated file).
+    // Not a PNG, or libpng failed while decoding (a damaged or truncated file, a chunk that
+    // claims more bytes than the file holds, a pixel that indexes past the palette).
     ZPPNGDecodeError = 2,
-    // Missing, unreadable or empty file.
+    // Missing, unreadable or empty file, or not a regular file (a pipe is never read).
     ZPPNGNoData = 3,
 };
 
 // The largest width or height decoded when no GL limit is known (ES 2 devices stop at 16384).
 constexpr int kPNGDefaultMaxDimension = 16384;
 
+// The largest PNG file read; far above any texture of the largest size.
+constexpr std::size_t kPNGMaxFileBytes = 256u << 20;
+
 // Decodes the PNG file at filePath to RGBA8, whatever its colour type and bit depth. width
 // and height may be null; they, like buffer, are written only on success. An image wider or
 // higher than maxDimension is refused with ZPPNGNoMemory before anything is allocated.
+// libpng's warnings and errors go to the engine log.
 int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height,
               int maxDimension = kPNGDefaultMaxDimension);
 // The same over bytes already in memory.

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -34,10 +35,7 @@ bool readNumber(const json& object, const char* key, float& value)
     if (!object.is_object())
         return false;
     auto found = object.find(key);
-    if (found == object.end() || !found->is_number())
-        return false;
-    value = found->get<float>();
-    return std::isfinite(value);
+    return found != object.end() && zpfloat::narrow(*found, value);
 }
 
 // The sheet JSON's frames, or false when any key it needs is missing or of the wrong type:

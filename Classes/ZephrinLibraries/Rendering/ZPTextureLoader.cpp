@@ -24,36 +24,42 @@ void refreshMaxTextureDimension()
         gMaxTextureDimension.store(size, std::memory_order_relaxed);
 }
 
-// The canonical path of the file when it is a regular file inside the download storage (the
-// folder that packages download into); "" otherwise. Paths come from package data, so only
-// files there may be deleted, never files of the bundle, the backed-up folder or the system.
-std::string downloadedFileToRemove(const std::string& path)
+// The path of the file when it may be deleted: a regular file (not a link) lying directly in
+// the download storage folder and recorded there by the file table; "" otherwise, with the
+// reason in why. Paths come from package data, so nothing else is ever deleted: not the
+// store's database under "db/", not the bundle, the backed-up folder or the system.
+std::string downloadedFileToRemove(const std::string& path, std::string& why)
 {
+    namespace fs = std::filesystem;
+    why = "outside the download folder";
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::canonical(path, error);
-    if (error || !std::filesystem::is_regular_file(file, error) || error)
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    if (!ZPFileManager::isPlainFileName(name) || !fs::is_regular_file(fs::symlink_status(file, error)) || error)
         return std::string();
     const std::string storage = ZPPlatform::getNoBackupPath();
-    if (storage.empty())
+    if (storage.empty() || !file.has_parent_path())
         return std::string();
-    const std::filesystem::path root = std::filesystem::canonical(storage, error);
+    const fs::path folder = fs::canonical(file.parent_path(), error);
     if (error)
         return std::string();
-    const std::string fileText = file.string();
-    const std::string rootText = root.string();
-    if (fileText.size() <= rootText.size() + 1 || fileText.compare(0, rootText.size(), rootText) != 0 ||
-        fileText[rootText.size()] != '/')
+    const fs::path root = fs::canonical(storage, error);
+    if (error || folder != root)
         return std::string();
-    return fileText;
+    if (!ZPFileManager::isRecordedAt(name, "S")) {
+        why = "the file table does not record";
+        return std::string();
+    }
+    return (root / name).string();
 }
 
 // Deletes a file that failed to decode when it may be downloaded again; true when deleted.
 bool removeUndecodableFile(const std::string& path)
 {
-    const std::string removable = downloadedFileToRemove(path);
+    std::string why;
+    const std::string removable = downloadedFileToRemove(path, why);
     if (removable.empty()) {
-        ZPLogMessage("ZPTextureLoader::loadTextureDataWithPath: kept undecodable file outside the download folder " +
-                     path);
+        ZPLogMessage("ZPTextureLoader::loadTextureDataWithPath: kept undecodable file " + why + " " + path);
         return false;
     }
     zcore::FileUtils* utils = zcore::FileUtils::getInstance();

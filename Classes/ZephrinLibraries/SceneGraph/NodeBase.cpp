@@ -402,14 +402,37 @@ void NodeBase::separatePriorityAndStandardData(const nlohmann::json& description
         (contains(priorityKeys, key) ? priority : standard)[key] = value;
 }
 
+namespace nodebase_description_detail {
+
+// "Transformation" applies a description inside a description. Package data is read at most
+// 128 levels deep, but JSON handed straight to a node is not, and each level costs stack.
+constexpr int kMaxDescriptionDepth = 128;
+thread_local int descriptionDepth = 0;
+
+struct DescriptionLevel {
+    DescriptionLevel() { ++descriptionDepth; }
+    ~DescriptionLevel() { --descriptionDepth; }
+    DescriptionLevel(const DescriptionLevel&) = delete;
+    DescriptionLevel& operator=(const DescriptionLevel&) = delete;
+};
+
+}  // namespace nodebase_description_detail
+
 void NodeBase::iterativeSetNodeDataFrom(const nlohmann::json& object)
 {
+    using nodebase_description_detail::kMaxDescriptionDepth;
     if (object.is_null())
         return;
     if (!object.is_object()) {
         report("NodeBase iterativeSetNodeDataFrom: Node data is not an object for node named " + name + ".");
         return;
     }
+    if (nodebase_description_detail::descriptionDepth >= kMaxDescriptionDepth) {
+        report("NodeBase iterativeSetNodeDataFrom: Node data nested deeper than " +
+               std::to_string(kMaxDescriptionDepth) + " levels for node named " + name + ". The rest is ignored.");
+        return;
+    }
+    const nodebase_description_detail::DescriptionLevel level;
     for (const auto& [key, value] : object.items())
         setNodeValueReporting(value, key);
 }

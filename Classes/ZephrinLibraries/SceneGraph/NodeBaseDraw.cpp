@@ -6,8 +6,6 @@
 #include <cmath>
 #include <random>
 
-#include <GLES2/gl2.h>
-
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -18,7 +16,6 @@
 namespace {
 
 const std::string kByNameReactor = "ByName";
-const std::string kTextureMatrixUniform = "textureMatrix";
 
 // Random frames are a visual effect: a fast generator per thread is enough.
 std::size_t randomIndex(std::size_t count)
@@ -40,39 +37,6 @@ std::size_t indexFromRemainder(double remainder, std::size_t count)
 std::size_t mirrorEntry(std::size_t i, std::size_t count)
 {
     return i < count ? i : (i < 2 * count ? 2 * count - 1 - i : 0);
-}
-
-// Programs whose vertex stage moves texture coordinates read an identity matrix unless a
-// caller sets another: the sprite batch applies node texture matrices to the vertices itself.
-// An unset mat4 uniform is all zeros and would sample one texel for every pixel. Done once per
-// GL manager (one per thread kind, each with its own programs).
-void prepareTextureMatrices(ZPOpenGLManager& gl)
-{
-    thread_local const ZPOpenGLManager* prepared = nullptr;
-    if (prepared == &gl)
-        return;
-    prepared = &gl;
-    const std::string previous = gl.getCurrentShader();
-    const nlohmann::json& config = gl.getShaderConfig();
-    if (!config.is_object())
-        return;
-    bool switched = false;
-    for (auto entry = config.begin(); entry != config.end(); ++entry) {
-        if (!entry->is_object())
-            continue;
-        const auto uniforms = entry->find("Uniforms");
-        if (uniforms == entry->end() || !uniforms->is_object() || !uniforms->contains(kTextureMatrixUniform))
-            continue;
-        gl.useShader(entry.key());
-        if (gl.getCurrentShader() != entry.key())
-            continue;
-        switched = true;
-        const int location = gl.getUniformLocation(kTextureMatrixUniform);
-        if (location >= 0)
-            glUniformMatrix4fv(location, 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
-    }
-    if (switched && !previous.empty())
-        gl.useShader(previous);
 }
 
 } // namespace
@@ -252,9 +216,6 @@ void NodeBase::render()
 
 void NodeBase::renderSprite()
 {
-    ZPOpenGLManager& gl = *ZPOpenGLManager::sharedManager();
-    prepareTextureMatrices(gl);
-
     zcore::Vec4 drawColor = color;
     if (hidePercent != 0.0f)
         drawColor = zcore::Vec4(color.x * colorHighlight.x, color.y * colorHighlight.y, color.z * colorHighlight.z,

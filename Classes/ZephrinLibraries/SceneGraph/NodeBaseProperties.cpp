@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPUnitExpression.h"
 
@@ -137,9 +138,7 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
 
     auto evaluated = [&] { return getValueFromInput(value, kZeroSize, kZeroSize); };
     auto readNumber = [&](const json& number, float& out) {
-        if (finiteNumber(number))
-            out = static_cast<float>(number.get<double>());
-        else
+        if (!zpfloat::narrow(number, out))
             report(wrongKind(key, name, "a number", number));
     };
     auto readBool = [&](bool& out) {
@@ -174,8 +173,9 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
     case Key::TileOffset: vectorXYZFromJSON(value, tileOffset); return true;
     case Key::LayerField: {
         const json number = evaluated();
-        if (finiteNumber(number))
-            setLayerField(static_cast<float>(number.get<double>()));
+        float layer = 0.0f;
+        if (zpfloat::narrow(number, layer))
+            setLayerField(layer);
         else
             report(wrongKind(key, name, "a number", number));
         return true;

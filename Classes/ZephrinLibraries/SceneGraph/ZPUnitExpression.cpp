@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Platform/ZPPlatform.h"
@@ -386,9 +387,7 @@ bool ZPUnitExpression::readComponents(const json& value, float* const* component
 {
     auto set = [&](std::size_t i, const json& input) {
         const json evaluated = evaluate(input, Size(0, 0), Size(0, 0));
-        if (evaluated.is_number() && std::isfinite(evaluated.get<double>()))
-            *components[i] = static_cast<float>(evaluated.get<double>());
-        else
+        if (!zpfloat::narrow(evaluated, *components[i]))
             report(message + keys[i] + " Value: " + compactText(evaluated));
     };
     if (value.is_object()) {

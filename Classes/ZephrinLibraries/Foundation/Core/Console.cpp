@@ -32,6 +32,7 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/Core/ZCLog.h"
 #include "Foundation/Core/ZCUtils.h"
+#include "Foundation/ZPBuild.h"
 #include "Platform/GLView.h"
 #include "Platform/Host/HostRunLoop.h"
 
@@ -44,6 +45,9 @@ constexpr std::size_t kFirstReadLength = 6;  // enough to recognise "upload"
 constexpr std::size_t kSendPieceSize = 512;
 constexpr std::size_t kPrintfBufferSize = 16386;
 constexpr std::size_t kMaxFileNameLength = 511;
+// An upload larger than this is refused and its partial file removed: nothing may fill the disk.
+constexpr std::size_t kMaxUploadBytes = std::size_t(1) << 20;
+const char* const kUploadTooLarge = "upload: file too large!\n";
 constexpr int kWaitMilliseconds = 16;
 // A read waiting for the rest of a line wakes this often to see whether the console stops.
 constexpr int kReadWakeMilliseconds = 50;
@@ -495,6 +499,11 @@ void Console::forwardLog(const char* line)
 
 bool Console::listenOnTCP(int port)
 {
+#if !ZP_DEVELOPMENT_BUILD
+    (void)port;
+    std::fprintf(stderr, "Console: the debug console is not served in release builds\n");
+    return false;
+#endif
     if (_running.load() || _thread.joinable()) {
         zcore::log("Console already started. 'stop' it before calling 'listen' again");
         return false;
@@ -571,6 +580,12 @@ bool Console::listenOnTCP(int port)
 
 bool Console::listenOnFileDescriptor(int fd)
 {
+#if !ZP_DEVELOPMENT_BUILD
+    // The console has no log-in: a shipped game never serves it.
+    (void)fd;
+    std::fprintf(stderr, "Console: the debug console is not served in release builds\n");
+    return false;
+#endif
     if (_running.load() || _thread.joinable()) {
         zcore::log("Console already started. 'stop' it before calling 'listen' again");
         return false;
@@ -1238,6 +1253,7 @@ void Console::commandUpload(int fd)
         Utility::mydprintf(fd, "can't create file!\n");
 
     // Groups of 4 base64 digits, each decoded on its own; a short group ends the data.
+    std::size_t written = 0;
     for (;;) {
         unsigned char group[4];
         std::size_t count = 0;
@@ -1255,6 +1271,17 @@ void Console::commandUpload(int fd)
             if (file && length > 0)
                 std::fwrite(decoded, 1, length, file);
             std::free(decoded);
+        }
+        written += length;
+        if (written > kMaxUploadBytes) {
+            if (file) {
+                std::fclose(file);
+                ::unlink((_uploadFolder + name).c_str());
+                file = nullptr;
+            }
+            Utility::mydprintf(fd, "%s", kUploadTooLarge);
+            skipLine(fd);
+            return;
         }
     }
     if (file)

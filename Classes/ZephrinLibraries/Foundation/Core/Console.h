@@ -23,7 +23,7 @@ class Scheduler;
 // serves only after listenOnTCP or listenOnFileDescriptor, and listenOnTCP binds to the
 // loopback address unless told otherwise, because the commands can end the app, inject
 // touches and write files. Uploads land only in the "console-uploads/" folder inside the
-// writable folder.
+// writable folder, at most 1 MiB each. Release builds never serve (Foundation/ZPBuild.h).
 //
 // Commands run on the console's own thread; whatever touches engine state is handed to
 // the main thread (the scheduler's queue, or the host's main queue for what must run

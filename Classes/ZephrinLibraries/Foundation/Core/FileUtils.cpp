@@ -302,6 +302,12 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* /
     return data.takeBuffer(size);
 }
 
+namespace fileutils_detail {
+// A member unpacks into memory whole: a few hundred kilobytes of archive must not claim
+// hundreds of megabytes. Larger members are refused.
+constexpr uLong kMaxZipMemberBytes = uLong(32) << 20;
+}  // namespace fileutils_detail
+
 unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                              ssize_t* size)
 {
@@ -321,7 +327,7 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     // Exact, case-sensitive name; minizip checks each member's CRC when it is closed.
     if (unzLocateFile(archive, filename.c_str(), 1) == UNZ_OK &&
         unzGetCurrentFileInfo(archive, &info, memberName, sizeof memberName, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        unzOpenCurrentFile(archive) == UNZ_OK) {
+        info.uncompressed_size <= fileutils_detail::kMaxZipMemberBytes && unzOpenCurrentFile(archive) == UNZ_OK) {
         const uLong length = info.uncompressed_size;
         bytes = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
         bool ok = bytes != nullptr;

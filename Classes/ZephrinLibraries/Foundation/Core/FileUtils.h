@@ -90,7 +90,8 @@ public:
     // The mode is not used.
     virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
     // One member of a zip archive, found by its exact name, as a malloc'ed block the caller
-    // frees; null with *size 0 when the archive or the member cannot be read.
+    // frees; null with *size 0 when the archive or the member cannot be read, when the member
+    // is larger than 32 MiB, or when its bytes do not match its recorded size and checksum.
     virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                               ssize_t* size);
 

@@ -7,6 +7,7 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Platform/Application.h"
+#include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/GLView.h"
 #include "Foundation/Core/Director.h"
@@ -347,6 +348,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
 
     // Headless runs live on virtual time: every frame exactly 1/60 s, every run the same.
     HostClock::setCurrent(options.headless ? HostClock::createVirtual() : HostClock::createReal());
+    // Before anything opens an OpenAL device.
+    configureAudioOutput(options);
     HostRunLoop& loop = HostRunLoop::main();
     loop.reset();
 

@@ -5,12 +5,19 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 namespace zhost {
 
 namespace {
 
-long long monotonicNanos()
+// Boot time: monotonic, untouched by date changes, and it keeps counting while the machine
+// sleeps, so an hour asleep reads as an hour gone (sessions and the background reset rely on it).
+long long bootTimeNanos()
 {
+    timespec reading{};
+    if (clock_gettime(CLOCK_BOOTTIME, &reading) == 0)
+        return static_cast<long long>(reading.tv_sec) * 1000000000LL + reading.tv_nsec;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -39,8 +46,13 @@ HostClock::HostClock(Kind kind, double launchWallTime)
     : kind_(kind),
       launchWall_(launchWallTime >= 0.0 && std::isfinite(launchWallTime) ? launchWallTime
                                                                            : systemWallSeconds()),
-      originNanos_(monotonicNanos())
+      originNanos_(bootTimeNanos())
 {
+}
+
+double HostClock::systemSeconds()
+{
+    return static_cast<double>(bootTimeNanos()) * 1e-9;
 }
 
 std::shared_ptr<HostClock> HostClock::createReal(double launchWallTime)
@@ -72,7 +84,7 @@ double HostClock::now() const
 {
     if (kind_ == Kind::Virtual)
         return virtualNow_.load(std::memory_order_acquire);
-    return static_cast<double>(monotonicNanos() - originNanos_) * 1e-9;
+    return static_cast<double>(bootTimeNanos() - originNanos_) * 1e-9;
 }
 
 double HostClock::wallNow() const
@@ -91,7 +103,7 @@ void HostClock::sleepUntil(double deadline) const
 {
     if (kind_ == Kind::Virtual || !std::isfinite(deadline))
         return;
-    // sleep_for may wake early on a signal; loop until the monotonic reading is there.
+    // sleep_for may wake early on a signal; loop until the clock's reading is there.
     for (double left = deadline - now(); left > 0.0; left = deadline - now())
         std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }

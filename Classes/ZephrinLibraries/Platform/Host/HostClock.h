@@ -9,7 +9,8 @@ namespace zhost {
 // the director's delta time) goes through the current clock, so a headless run on the
 // virtual clock is exact and repeatable.
 //
-// A real clock follows the monotonic system clock and really sleeps. A virtual clock
+// A real clock follows the system's boot-time clock (monotonic, deaf to date changes, and
+// counting the time the machine sleeps) and really sleeps. A virtual clock
 // stands still until advance() or advanceTo() moves it; sleepFor() returns at once and
 // does not move it (only the run loop decides how time passes).
 //
@@ -28,6 +29,8 @@ public:
     static std::shared_ptr<HostClock> current();
     // Replaces the process-wide clock; a null pointer goes back to a fresh real clock.
     static void setCurrent(std::shared_ptr<HostClock> clock);
+    // Seconds on the system clock that real clocks follow (boot time, sleep included).
+    static double systemSeconds();
 
     HostClock(const HostClock&) = delete;
     HostClock& operator=(const HostClock&) = delete;
@@ -60,7 +63,7 @@ private:
 
     Kind kind_;
     double launchWall_;
-    long long originNanos_ = 0;         // real: the monotonic reading at creation
+    long long originNanos_ = 0;         // real: the boot-time reading at creation
     std::atomic<double> virtualNow_{0.0};
 };
 

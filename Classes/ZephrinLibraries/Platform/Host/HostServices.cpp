@@ -3,6 +3,10 @@
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostRunLoop.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -26,7 +30,13 @@ public:
     {
         if (filePath.empty())
             return;
-        file_ = std::fopen(filePath.c_str(), "a");
+        // Links and texts from outside land here: the file is the owner's alone, also when an
+        // earlier run left it readable by others, and a link planted in its place is not followed.
+        const int fd = ::open(filePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 && ::fchmod(fd, 0600) == 0)
+            file_ = ::fdopen(fd, "a");
+        if (file_ == nullptr && fd >= 0)
+            ::close(fd);
         if (file_ == nullptr)
             ZPPlatform::printLine("JOURNAL: cannot open " + filePath + ", keeping records in memory only");
     }

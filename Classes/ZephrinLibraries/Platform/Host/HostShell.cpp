@@ -12,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -134,6 +135,53 @@ const char* routeName(UrlRoute route)
     case UrlRoute::Refused: break;
     }
     return "refused";
+}
+
+// The link as the journal keeps it: without its query and fragment, where tokens, states
+// and mail headers travel.
+std::string journalledUrl(const std::string& url)
+{
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+// A mailto link rebuilt from its recipients, subject and body; other headers (attach, cc,
+// bcc, in-reply-to ...) are dropped, so a link cannot make the mail program attach a file.
+std::string plainMailtoLink(const std::string& url)
+{
+    const std::size_t query = url.find('?');
+    const std::size_t fragment = url.find('#');
+    std::string link = url.substr(0, std::min(query, fragment));
+    if (query == std::string::npos || (fragment != std::string::npos && fragment < query))
+        return link;
+    const std::string fields = url.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1);
+    std::string subject;
+    std::string body;
+    bool hasSubject = false;
+    bool hasBody = false;
+    std::size_t start = 0;
+    while (start <= fields.size()) {
+        std::size_t end = fields.find('&', start);
+        if (end == std::string::npos)
+            end = fields.size();
+        const std::string field = fields.substr(start, end - start);
+        const std::size_t equals = field.find('=');
+        const std::string name = lowerAscii(field.substr(0, equals));
+        const std::string value = equals == std::string::npos ? std::string() : field.substr(equals + 1);
+        if (name == "subject" && !hasSubject) {
+            subject = value;
+            hasSubject = true;
+        } else if (name == "body" && !hasBody) {
+            body = value;
+            hasBody = true;
+        }
+        start = end + 1;
+    }
+    std::string kept;
+    if (hasSubject)
+        kept += "subject=" + subject;
+    if (hasBody)
+        kept += (kept.empty() ? "" : "&") + std::string("body=") + body;
+    return kept.empty() ? link : link + "?" + kept;
 }
 
 std::string randomHex(std::size_t bytes)
@@ -430,13 +478,15 @@ bool HostShell::isOutboxOn() const
 bool HostShell::openURL(const std::string& url)
 {
     const UrlRoute where = route(url);
-    nlohmann::json record = {{"event", "openURL"}, {"url", url}, {"route", routeName(where)}, {"launched", false}};
+    nlohmann::json record = {{"event", "openURL"}, {"url", journalledUrl(url)}, {"route", routeName(where)},
+                             {"launched", false}};
 
     switch (where) {
     case UrlRoute::Refused:
         // The link itself stays out of the log: it may carry a token.
         ZPPlatform::printLine("openURL: refused a link that is not a well-formed http, https, mailto or "
                               + std::string(kAppScheme) + " link");
+        record.erase("url");
         services().journal->append(record);
         return false;
 
@@ -466,7 +516,7 @@ bool HostShell::openURL(const std::string& url)
         return true;
     }
     const ProgramLauncher& launcher = config_.launcher ? config_.launcher : ProgramLauncher(spawnProgram);
-    const bool launched = launcher({"xdg-open", url});
+    const bool launched = launcher({"xdg-open", schemeOf(url) == "mailto" ? plainMailtoLink(url) : url});
     record["launched"] = launched;
     services().journal->append(record);
     if (!launched)

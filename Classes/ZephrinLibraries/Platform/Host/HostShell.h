@@ -15,8 +15,8 @@ namespace zhost {
 using ProgramLauncher = std::function<bool(const std::vector<std::string>& argv)>;
 bool spawnProgram(const std::vector<std::string>& argv);
 
-// Writes the bytes to path through "<path>.tmp": write, fsync, rename, then fsync of the
-// folder, so readers see the old file or the new one, never a part. The file gets `mode`.
+// Writes the bytes to path through a new temporary file beside it: write, fsync, rename,
+// then fsync of the folder, so readers see the old file or the new one, never a part. The file gets `mode`.
 // On failure the old file is untouched and error (when given) says why.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0600,
                          std::string* error = nullptr);
@@ -33,7 +33,9 @@ enum class UrlRoute {
 // Links: only http, https and mailto leave the process, and only when the app runs
 // interactively; they go to `xdg-open` as one argument, never through a shell. Links of
 // the app's own scheme ("kalovex") are handed to the app on the main loop. Anything else is
-// refused. Every link is journalled {"event": "openURL", "url", "route"}.
+// refused. A mailto link goes on with its recipients, subject and body only. Every link is
+// journalled {"event": "openURL", "url", "route"}, the url without its query and fragment
+// (a refused link without the url).
 //
 // Mail: sent only when the outbox is on (--mail=outbox); each message becomes one RFC 5322
 // file (CRLF line ends, base64 bodies) in HOME/Outbox and a journal record

@@ -1,5 +1,7 @@
 #include "Platform/Host/HostStore.h"
 
+#include "Foundation/ZPBuild.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -426,11 +428,7 @@ std::string HostStore::storeFilePath(const HostOptions& options)
 
 bool HostStore::isDevelopmentBuild()
 {
-#if defined(ZP_DEV_STORE) || !defined(NDEBUG)
-    return true;
-#else
-    return false;
-#endif
+    return ZP_DEVELOPMENT_BUILD != 0;
 }
 
 std::shared_ptr<IStore> HostStore::storeFor(const HostOptions& options, bool developmentBuild)

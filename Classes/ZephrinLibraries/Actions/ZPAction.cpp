@@ -1,0 +1,366 @@
+#include "Actions/ZPAction.h"
+
+#include "Actions/ActionSeries.h"
+#include "Actions/ActionSpawn.h"
+#include "Actions/ZPActionController.h"
+#include "Actions/ZPActionData.h"
+#include "Actions/ZPControlAction.h"
+#include "Actions/ZPInterpolate.h"
+#include "Foundation/ZPMessages.h"
+#include "SceneGraph/NodeBase.h"
+#include "SceneGraph/ZPNodeController.h"
+
+using nlohmann::json;
+
+std::atomic<int> ZPAction::ActionsCreated{0};
+
+namespace zp_action_detail {
+const std::string kWho = "ZPAction ZPAction";
+
+// "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
+// and reads as null (no specifiers).
+json readNodeSpecifiers(const json& data)
+{
+    const json& value = data["Nodes"];
+    if (value.is_string())
+        return json::array({value});
+    if (value.is_array()) {
+        bool allText = true;
+        for (const json& entry : value)
+            allText = allText && entry.is_string();
+        if (allText)
+            return value;
+    }
+    ZPActionData::report(kWho + ": key Nodes has the wrong type (" + value.dump() + "); using the default");
+    return json();
+}
+} // namespace zp_action_detail
+
+ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
+                   std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
+{
+    using ZPActionData::has;
+    const int number = ++ActionsCreated;
+    const std::string type =
+        has(data, "ActionType") && data["ActionType"].is_string() ? data["ActionType"].get<std::string>() : "";
+    actionID = type + "_" + std::to_string(number);
+    sourceInformation = data;
+    currentTime = 0.0f;
+
+    if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
+        nodeController = caller->getController();
+        if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
+            actionController = controller->getActionController();
+            const std::string target = ZPActionData::readString(data, "TargetNode", "", zp_action_detail::kWho);
+            if (has(data, "TargetNode") && data["TargetNode"].is_string()) {
+                const auto found = controller->getNodesFromSpecifiers({target}, caller);
+                if (!found.empty())
+                    targetNode = found.front().first;
+            }
+        }
+    }
+    callingNode = std::move(callingNodeIn);
+    baseResourceID = std::move(baseID);
+    prioritizedBaseResourceIDs = std::move(prioritizedIDs);
+
+    const std::string& who = zp_action_detail::kWho;
+    if (has(data, "Nodes"))
+        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(data);
+    targetSpecifier = ZPActionData::readString(data, "TargetSpecifier", "", who);
+    interpolator = ZPActionData::readString(data, "Interpolator", "", who);
+    actionName = ZPActionData::readString(data, "ActionName", "", who);
+    group = ZPActionData::readString(data, "Group", "", who);
+    forked = ZPActionData::readBool(data, "Fork", false, who);
+    runPriority = ZPActionData::readFloat(data, "RunPriority", 0.0f, who);
+    append = ZPActionData::readBool(data, "Append", false, who);
+    duration = ZPActionData::readFloat(data, "Duration", 0.0f, who);
+    resolveOnRun = ZPActionData::readBool(data, "ResolveOnRun", false, who);
+    derivedName = ZPActionData::readString(data, "DerivedName", "", who);
+    derivedOverrideName = ZPActionData::readString(data, "DerivedOverrideName", "", who);
+    running = false;
+
+    // The object is still a ZPAction here: subclasses that override these repeat the work.
+    if (ZPActionData::readBool(data, "Reverse", false, who))
+        ZPAction::reverseAction();
+    ZPAction::setInitialPercent(percent);
+}
+
+// ---- virtual operations ----
+
+std::string ZPAction::getType() const { return "ZPAction"; }
+
+void ZPAction::setInitialPercent(float percent)
+{
+    initialPercent = percent;
+    placeClock();
+}
+
+void ZPAction::placeClock()
+{
+    previousTime = currentTime;
+    currentTime = reverse ? (1.0f - initialPercent) * duration : initialPercent * duration;
+}
+
+bool ZPAction::amIOfType(const std::string& type) const { return type == "ZPAction"; }
+
+float ZPAction::getCompletionPercent() const
+{
+    if (duration == 0.0f)
+        return 1.0f;
+    if (!interpolator.empty() && !disableInterpolator)
+        return ZPInterpolate::GetInterpolatedValue(currentTime / duration,
+                                                   ZPInterpolate::GetInterpolatorByName(interpolator));
+    return currentTime / duration;
+}
+
+std::unordered_set<std::shared_ptr<NodeBase>> ZPAction::getTargetNodes() const
+{
+    std::unordered_set<std::shared_ptr<NodeBase>> nodes;
+    if (std::shared_ptr<NodeBase> target = targetNode.lock())
+        nodes.insert(std::move(target));
+    return nodes;
+}
+
+void ZPAction::advanceByTime(float seconds)
+{
+    bool finished = true;
+    if (running) {
+        currentTime += reverse ? -seconds : seconds;
+        if (currentTime > duration)
+            currentTime = duration;
+        else if (currentTime < 0.0f)
+            currentTime = 0.0f;
+        else
+            finished = false;
+    } else {
+        ZPLogMessage("ZPAction advanceByTime: Calling advanceByTime on a non running action named " + actionName + ".");
+    }
+    update();
+    if (!finished)
+        return;
+    if (const std::shared_ptr<ZPActionController> controller = actionController.lock())
+        controller->endAction(shared_from_this());
+}
+
+std::shared_ptr<ZPAction> ZPAction::willStart()
+{
+    running = true;
+    std::shared_ptr<ZPAction> candidate = resolveOnRun ? resolveIfNeeded() : shared_from_this();
+    if (candidate && candidate.get() != this)
+        return candidate->willStart();
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
+        target->startedAction(shared_from_this());
+    return candidate;
+}
+
+void ZPAction::willEnd()
+{
+    running = false;
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
+        target->completedAction(shared_from_this());
+    if (const std::shared_ptr<ZPControlAction> owner = parent.lock())
+        owner->childFinished(shared_from_this());
+}
+
+void ZPAction::willCancel()
+{
+    running = false;
+    cancelled = true;
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
+        target->canceledAction(shared_from_this());
+    if (forked) {
+        if (const std::shared_ptr<ZPControlAction> owner = parent.lock())
+            owner->childFinished(shared_from_this());
+        return;
+    }
+    // Cancelling an ordinary child cancels the composite above it.
+    if (const std::shared_ptr<ZPActionController> controller = actionController.lock())
+        controller->cancelAction(std::static_pointer_cast<ZPAction>(parent.lock()));
+}
+
+void ZPAction::reverseAction()
+{
+    reverse = !reverse;
+    placeClock();
+}
+
+std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
+{
+    if (!targetNode.expired())
+        return shared_from_this();
+    const std::shared_ptr<ZPNodeController> controller = nodeController.lock();
+    const std::shared_ptr<NodeBase> caller = callingNode.lock();
+
+    if (ZPActionData::isEmptyValue(nodeSpecifiersInput)) {
+        const std::shared_ptr<ZPControlAction> owner = parent.lock();
+        if (owner) {
+            if (std::shared_ptr<NodeBase> parentTarget = owner->getTargetNode().lock()) {
+                targetNode = parentTarget;
+                return shared_from_this();
+            }
+        }
+        return amIOfType("ZPControlAction") ? shared_from_this() : nullptr;
+    }
+    if (!controller || !caller)
+        return nullptr;
+
+    std::vector<std::string> specifiers;
+    for (const json& entry : nodeSpecifiersInput)
+        if (entry.is_string())
+            specifiers.push_back(entry.get<std::string>());
+    const std::vector<ZPNodeController::SpecifiedNode> found = controller->getNodesFromSpecifiers(specifiers, caller);
+    if (found.empty())
+        return nullptr;
+    if (found.size() == 1) {
+        targetNode = found.front().first;
+        targetSpecifier = found.front().second;
+        return shared_from_this();
+    }
+
+    // Several nodes: one copy of this action per node, run together.
+    json children = json::array();
+    for (const ZPNodeController::SpecifiedNode& pair : found) {
+        if (!pair.first)
+            continue;
+        json child = sourceInformation.is_object() ? sourceInformation : json::object();
+        child["TargetNode"] = pair.first->getNodeID();
+        child["TargetSpecifier"] = pair.second;
+        child["ResolveOnRun"] = resolveOnRun;
+        child.erase("Nodes");
+        child.erase("Group");
+        children.push_back(std::move(child));
+    }
+    json description = sourceInformation.is_object() ? sourceInformation : json::object();
+    description.erase("Nodes");
+    description.erase("Reverse");
+    const std::string baseName = ZPActionData::has(sourceInformation, "ActionName") && sourceInformation["ActionName"].is_string()
+                                     ? sourceInformation["ActionName"].get<std::string>()
+                                     : actionID;
+    description["DerivedName"] = baseName + "_ResolvedSpawn";
+    description["ActionType"] = "Spawn";
+    description["Spawn"] = std::move(children);
+
+    std::shared_ptr<ActionSpawn> spawn = std::make_shared<ActionSpawn>(description, callingNode,
+                                                                       prioritizedBaseResourceIDs, baseResourceID,
+                                                                       initialPercent);
+    spawn->assignParentToChildren();
+    std::shared_ptr<ZPAction> result = resolveOnRun ? std::shared_ptr<ZPAction>(spawn) : spawn->resolveIfNeeded();
+    if (const std::shared_ptr<ZPControlAction> owner = parent.lock())
+        owner->replaceChildAction(shared_from_this(), result);
+    return result;
+}
+
+void ZPAction::appendAction(const std::shared_ptr<ZPAction>& next)
+{
+    if (!running) {
+        ZPActionData::report("ZPAction appendAction: You can only append to a running action. Action named " +
+                             actionName + " is not running.");
+        return;
+    }
+    if (!next) {
+        ZPActionData::report("ZPAction appendAction: Attempted to append an uninitialized action to " + actionName + ".");
+        return;
+    }
+    const std::shared_ptr<ZPControlAction> formerParent = parent.lock();
+    json description = json::object();
+    description["ActionType"] = "Series";
+    description["Series"] = json::array({"@" + actionID, "#" + next->getActionID()});
+    description["FirstItemAlreadyRunning"] = true;
+    description["Group"] = next->getGroup();
+    description["RunPriority"] = next->getRunPriority();
+    group.clear();
+    next->setGroup(std::string());
+
+    const float played = reverse ? duration - currentTime : currentTime;
+    const float percent = played / (duration + next->getDuration());
+    std::shared_ptr<ActionSeries> built = std::make_shared<ActionSeries>(description, callingNode,
+                                                                         prioritizedBaseResourceIDs, baseResourceID,
+                                                                         percent);
+    built->assignParentToChildren();
+    std::shared_ptr<ZPAction> series = built;
+    if (!resolveOnRun)
+        series = built->resolveIfNeeded();
+    if (formerParent) {
+        formerParent->replaceChildAction(shared_from_this(), series);
+        formerParent->assignParentToChildren();
+    }
+    if (const std::shared_ptr<ZPControlAction> control = std::dynamic_pointer_cast<ZPControlAction>(series))
+        control->assignParentToChildren();
+    if (const std::shared_ptr<ZPActionController> controller = actionController.lock())
+        controller->runAction(series);
+}
+
+void ZPAction::removeReferenceToTargetNode() { targetNode.reset(); }
+
+void ZPAction::setupAsManual()
+{
+    manuallyControlled = true;
+    disableInterpolator = true;
+}
+
+void ZPAction::endManualControl() { manuallyControlled = false; }
+
+void ZPAction::endManualControlAndAutomate()
+{
+    if (!manuallyControlled)
+        return;
+    manuallyControlled = false;
+    // A zero-duration clock has no position to speak of; 1 avoids a NaN that would never end.
+    float percent = 1.0f;
+    if (duration != 0.0f)
+        percent = reverse ? 1.0f - previousTime / duration : getCompletionPercent();
+    if (const std::shared_ptr<ZPActionController> controller = actionController.lock())
+        controller->runAction(weak_from_this(), percent);
+}
+
+void ZPAction::manuallySetToPercent(float percent)
+{
+    const std::shared_ptr<ZPAction> keepAlive = shared_from_this();
+    if (!manuallyControlled) {
+        ZPActionData::report("ZPAction manuallySetToPercent: Attempted to manually alter action '" + actionName +
+                             "' when not manually controlled.");
+        return;
+    }
+    if (!manualStarted) {
+        manualStart();
+        manualStarted = true;
+    }
+    currentTime = reverse ? duration * (1.0f - percent) : duration * percent;
+    update();
+    const float completion = getCompletionPercent();
+    if (completion == 1.0f || (completion == 0.0f && reverse)) {
+        manualEnd();
+        manualStarted = false;
+    }
+}
+
+void ZPAction::manualStart()
+{
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
+        target->startedAction(shared_from_this());
+}
+
+void ZPAction::manualEnd()
+{
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
+        target->completedAction(shared_from_this());
+}
+
+void ZPAction::start() {}
+void ZPAction::update() {}
+void ZPAction::end() {}
+
+// ---- clock ----
+
+void ZPAction::forceAdvanceFrame() { advanceByTime(1.0f / 60.0f); }
+
+void ZPAction::setCompletionPercent(float percent) { currentTime = duration * percent; }
+
+void ZPAction::resetCurrentTime() { placeClock(); }
+
+void ZPAction::setActionController(std::weak_ptr<ZPActionController> controller)
+{
+    actionController = std::move(controller);
+    if (const std::shared_ptr<ZPActionController> live = actionController.lock())
+        nodeController = live->getNodeController();
+}

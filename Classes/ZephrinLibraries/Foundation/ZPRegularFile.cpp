@@ -1,0 +1,86 @@
+#include "Foundation/ZPRegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zpfile {
+
+namespace {
+
+struct RegularFileDescriptor {
+    int fd = -1;
+    ~RegularFileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out)
+{
+    if (path.empty())
+        return ReadResult::Missing;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::ReadError;
+    if (!S_ISREG(info.st_mode))
+        return ReadResult::NotRegular;
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+        return ReadResult::TooLarge;
+
+    // Non-blocking, so a pipe put in the file's place after the check cannot hold the open.
+    RegularFileDescriptor file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::ReadError;
+    if (::fstat(file.fd, &info) != 0)
+        return ReadResult::ReadError;
+    if (!S_ISREG(info.st_mode))
+        return ReadResult::NotRegular;
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+        return ReadResult::TooLarge;
+
+    // One byte past the size, to see a file that grew since it was measured.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(file.fd, text.data() + filled, text.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadResult::ReadError;
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+        if (filled > maxBytes)
+            return ReadResult::TooLarge;
+    }
+    text.resize(filled);
+    out = std::move(text);
+    return ReadResult::Ok;
+}
+
+std::string describe(ReadResult result, std::size_t maxBytes)
+{
+    switch (result) {
+    case ReadResult::Ok:
+        return "read";
+    case ReadResult::Missing:
+        return "no such file";
+    case ReadResult::NotRegular:
+        return "not a regular file";
+    case ReadResult::TooLarge:
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    case ReadResult::ReadError:
+        break;
+    }
+    return "cannot be read";
+}
+
+}  // namespace zpfile

@@ -1,0 +1,220 @@
+#include "ActionTestKit.h"
+
+#include "Actions/ActionSeries.h"
+
+namespace {
+
+using namespace zptest;
+using namespace zptest::actions;
+
+std::string recordIn(const std::string& name, const std::string& group, float priority, bool append, float duration)
+{
+    return R"({"ActionType":"Record","TargetNode":"@Lamp","ActionName":")" + name + R"(","Group":")" + group +
+           R"(","RunPriority":)" + std::to_string(priority) + R"(,"Append":)" + (append ? "true" : "false") +
+           R"(,"Duration":)" + std::to_string(duration) + "}";
+}
+
+} // namespace
+
+// Two actions of one group meet: by priority and Append, the newcomer replaces, queues behind
+// or loses to the running one. The node hears every start and cancel.
+TEST_F(ActionTest, GroupArbitrationByPriorityAndAppend)
+{
+    struct Case {
+        const char* what;
+        float running;
+        float incoming;
+        bool append;
+        Strings heard;
+        bool oldRuns;
+        bool appended;
+    };
+    const std::vector<Case> cases = {
+        {"equal priorities: the loser starts and is cancelled", 0, 0, false,
+         {"started Old", "started New", "canceled New"}, true, false},
+        {"equal zero priorities with Append queue behind", 0, 0, true, {"started Old", "started "}, true, true},
+        {"a higher priority replaces", 1, 2, false, {"started Old", "canceled Old", "started New"}, false, false},
+        {"a higher priority with Append queues behind", 1, 2, true, {"started Old", "started "}, true, true},
+        {"a lower priority loses", 2, 1, false, {"started Old", "started New", "canceled New"}, true, false},
+        {"a lower priority loses even with Append", 2, 1, true, {"started Old", "started New", "canceled New"}, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto lamp = addNode("Lamp");
+        auto old = run(recordIn("Old", "Glow", c.running, false, 5));
+        auto incoming = run(recordIn("New", "Glow", c.incoming, c.append, 1));
+        ASSERT_NE(incoming, nullptr);
+        EXPECT_EQ(lamp->heard, c.heard);
+        EXPECT_EQ(old->getRunning(), c.oldRuns);
+        EXPECT_EQ(isActive(old), c.oldRuns);
+        const auto inGroup = actions->getActiveActionInGroup("Glow");
+        ASSERT_NE(inGroup, nullptr);
+        if (c.appended) {
+            EXPECT_EQ(inGroup->getType(), "ActionSeries");
+            EXPECT_FALSE(incoming->getCancelled());
+        } else {
+            EXPECT_EQ(inGroup, c.oldRuns ? old : incoming);
+        }
+    }
+}
+
+TEST_F(ActionTest, WithoutAGroupEveryActionStarts)
+{
+    addNode("Lamp");
+    auto first = run(recordIn("One", "", 0, false, 5));
+    auto second = run(recordIn("Two", "", 0, false, 5));
+    EXPECT_TRUE(isActive(first));
+    EXPECT_TRUE(isActive(second));
+    EXPECT_EQ(actions->getActiveActionInGroup(""), nullptr);
+}
+
+// The group's running composite is found rather than its running child.
+TEST_F(ActionTest, TheGroupsActionIsTheHighestOfItsTree)
+{
+    addNode("Lamp");
+    auto series = run(R"({"Group":"G","ActionName":"Chain","Series":[
+        {"ActionType":"Record","ActionName":"Inner","TargetNode":"@Lamp","Duration":1,"Group":"G"}]})");
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(actions->getActiveActionInGroup("G"), series);
+    EXPECT_EQ(actions->getActiveActions().size(), 2u) << "the child brings its parent in";
+}
+
+// The preview generator's ignore set: the action is cancelled without starting, and its parent
+// goes on as if it had finished.
+TEST_F(ActionTest, IgnoredClassesAreCancelledUnstartedAndCountAsFinished)
+{
+    auto lamp = addNode("Lamp");
+    actions->setActionClassesToIgnore({"ActionPause"});
+    auto series = run(R"({"ActionName":"Chain","Series":[
+        {"ActionType":"Pause","ActionName":"Wait","Duration":10},
+        {"ActionType":"Record","ActionName":"After","TargetNode":"@Lamp","Duration":1}]})");
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(journalOf("After"), (Strings{"After start"})) << "the pause was skipped at once";
+    EXPECT_FALSE(series->getCancelled());
+    step(0.5f, 3);
+    EXPECT_TRUE(actions->getActiveActions().empty());
+    EXPECT_EQ(lamp->heard, (Strings{"started Chain", "started After", "completed After", "completed Chain"}));
+}
+
+TEST_F(ActionTest, ResetForgetsActiveActionsWithoutTellingThem)
+{
+    auto lamp = addNode("Lamp");
+    auto action = as<RecordingAction>(run(recordIn("Busy", "G", 0, false, 5)));
+    actions->setTimeMultiplier(0.5f);
+    actions->storeActionData(json::parse(R"({"Kept":{"ActionType":"Pause"}})"), "Pack+One");
+    controller->reset();
+    EXPECT_TRUE(actions->getActiveActions().empty());
+    EXPECT_EQ(action->cancels, 0);
+    EXPECT_EQ(lamp->heard, (Strings{"started Busy"}));
+    EXPECT_FLOAT_EQ(actions->getTimeMultiplier(), 0.5f);
+    EXPECT_TRUE(actions->doesStoredActionExistWithName("Kept", "Pack+One"));
+}
+
+TEST_F(ActionTest, EndingOrCancellingWhatIsNotActive)
+{
+    auto idle = build(R"({"ActionType":"Record","ActionName":"Idle","TargetNode":"Self"})");
+    std::string log = printedBy([&] { EXPECT_FALSE(actions->endAction(idle)); });
+    EXPECT_EQ(countOf(log, "ZPActionController endAction: Attempted to end an action named Idle that is not active."), 1u);
+    EXPECT_EQ(as<RecordingAction>(idle)->ends, 0);
+    log = printedBy([&] { EXPECT_FALSE(actions->endAction(nullptr)); });
+    EXPECT_EQ(countOf(log, "ZPActionController endAction: Attempted to end an uninitialized action."), 1u);
+    log = printedBy([&] { actions->runAction(std::shared_ptr<ZPAction>()); });
+    EXPECT_EQ(countOf(log, "ZPActionController runAction: Attempted to run an uninitialized action."), 1u);
+
+    // Cancelled once only, even when asked twice; never active, so false both times.
+    EXPECT_FALSE(actions->cancelAction(idle));
+    EXPECT_FALSE(actions->cancelAction(idle));
+    EXPECT_EQ(as<RecordingAction>(idle)->cancels, 1);
+    EXPECT_FALSE(actions->cancelAction(nullptr));
+    EXPECT_FALSE(actions->cancelActionGroup("Nobody"));
+}
+
+TEST_F(ActionTest, RunningByJSONNeedsANodeOrAPackage)
+{
+    std::weak_ptr<NodeBase> gone;
+    {
+        auto node = std::make_shared<RecordingNode>(json::parse(R"({"Type":"Base"})"), "Gone", nullptr, "", "");
+        gone = node;
+    }
+    std::string log = printedBy([&] { EXPECT_EQ(actions->runAction(json("Fade"), gone, "", 0.0f, false), nullptr); });
+    EXPECT_EQ(countOf(log, "ZPActionController runAction: You must specify a node or base resource ID when running a "
+                           "named action."),
+              1u);
+    log = printedBy([&] { EXPECT_EQ(actions->runAction(json("Fade"), gone, "Pack+One", 0.0f, false), nullptr); });
+    EXPECT_EQ(log, "");
+}
+
+// Buckets: objects go to "GLOBAL" when they have "Global" (whatever its value), else to their
+// "BaseResourceID", else to the package; anything else stays with the package unchanged.
+TEST_F(ActionTest, StoredActionsAreFiledIntoBuckets)
+{
+    const std::string log = printedBy([&] {
+        actions->storeActionData(json::parse(R"({
+            "A": {"ActionType":"Pause","Duration":1},
+            "G": {"ActionType":"Pause","Global":false},
+            "T": "A",
+            "Moved": {"ActionType":"Pause","BaseResourceID":"Pack+Other"},
+            "Odd": {"ActionType":"Pause","BaseResourceID":7}})"),
+                                 "Pack+One");
+    });
+    const json& stored = actions->getStoredActions();
+    EXPECT_EQ(stored["Pack+One"]["A"], json::parse(R"({"ActionType":"Pause","Duration":1,"ActionName":"A"})"));
+    EXPECT_EQ(stored["Pack+One"]["T"], json("A"));
+    EXPECT_EQ(stored["GLOBAL"]["G"]["ActionName"], json("G"));
+    EXPECT_FALSE(stored["Pack+One"].contains("G"));
+    EXPECT_EQ(stored["Pack+Other"]["Moved"]["ActionName"], json("Moved"));
+    EXPECT_TRUE(stored["Pack+One"].contains("Odd")) << "a BaseResourceID that is not text is reported";
+    EXPECT_EQ(countOf(log, "ZPActionController storeActionData: key BaseResourceID has the wrong type"), 1u) << log;
+
+    EXPECT_TRUE(actions->doesStoredActionExistWithName("A", "Pack+One"));
+    EXPECT_TRUE(actions->doesStoredActionExistWithName("G", "Pack+Elsewhere")) << "GLOBAL serves every package";
+    EXPECT_FALSE(actions->doesStoredActionExistWithName("A", "Pack+Other"));
+
+    // A package whose actions all go elsewhere still owns a bucket.
+    actions->storeActionData(json::parse(R"({"Everywhere":{"Global":true}})"), "Pack+Two");
+    EXPECT_TRUE(actions->getStoredActions().contains("Pack+Two"));
+    EXPECT_TRUE(actions->getStoredActions()["Pack+Two"].is_null());
+}
+
+TEST_F(ActionTest, StoredActionListsThatAreNotMapsAreReportedAndStoreNothing)
+{
+    for (const char* text : {R"([{"ActionType":"Pause"}])", "5", R"("Fade")"}) {
+        SCOPED_TRACE(text);
+        const std::string log = printedBy([&] { actions->storeActionData(json::parse(text), "Pack+One"); });
+        EXPECT_EQ(countOf(log, "ZPActionController storeActionData: the action list of Pack+One is not a map"), 1u);
+        EXPECT_TRUE(actions->getActionData("Pack+One").is_null());
+    }
+}
+
+TEST_F(ActionTest, AForcedRunPlaysToTheEndAtOnce)
+{
+    auto lamp = addNode("Lamp");
+    auto action = actions->runAndForceEndAction(
+        json::parse(R"({"ActionName":"Chain","Series":[{"ActionType":"Pause","Duration":1},
+                                   {"ActionType":"Record","ActionName":"Late","TargetNode":"@Lamp","Duration":2}]})"),
+        root(), Strings{}, 0.0f, true);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(actions->getActiveActions().empty());
+    EXPECT_EQ(lamp->heard, (Strings{"started Chain", "started Late", "completed Late", "completed Chain"}));
+}
+
+TEST_F(ActionTest, AForcedRunThatNeverEndsStopsAfter300StepsAndCancels)
+{
+    auto lamp = addNode("Lamp");
+    std::shared_ptr<ZPAction> action;
+    const std::string log = printedBy([&] {
+        action = actions->runAndForceEndAction(
+            json::parse(R"({"ActionType":"Record","ActionName":"Forever","TargetNode":"@Lamp","Duration":6})"), root(),
+            Strings{}, 0.0f, false);
+    });
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(countOf(log, "ZPActionController runAndForceEndAction: Actions tried to run for longer than 300 frames. "
+                           "High chance of a bug causing a lingering action. Killing lingering actions."),
+              1u);
+    EXPECT_TRUE(actions->getActiveActions().empty());
+    EXPECT_EQ(lamp->heard, (Strings{"started Forever", "canceled Forever"}));
+    // The forced first step and 300 more of 1/60 s: a little past five seconds.
+    EXPECT_NEAR(action->getCurrentTime(), 301.0f / 60.0f, 1e-3f);
+}

@@ -1,0 +1,367 @@
+#include "ActionTestKit.h"
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "Actions/ActionSeries.h"
+#include "Foundation/ZPSystem.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "ObjectStoreFixture.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "TestPaths.h"
+
+namespace {
+
+using namespace zptest;
+using namespace zptest::actions;
+
+constexpr const char* kPackage = "KaloMenu+ActionTest";
+constexpr const char* kShared = "KaloMenu+ActionShared";
+
+// The factory's forms, as the dispatcher sees them.
+TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
+{
+    struct Case {
+        const char* what;
+        const char* data;
+        const char* type;  // "" when nothing is built
+        const char* printed;
+    };
+    const std::vector<Case> cases = {
+        {"Series beats Spawn", R"({"Series":[],"Spawn":[]})", "ActionSeries", ""},
+        {"Spawn", R"({"Spawn":[{"ActionType":"Pause"}]})", "ActionSpawn", ""},
+        {"ActionType Series without children", R"({"ActionType":"Series"})", "ActionSeries",
+         "ActionSeries ActionSeries: Attempted to create a series action with no children."},
+        {"an array is a series", R"([{"ActionType":"Pause"},{"ActionType":"Pause"}])", "ActionSeries", ""},
+        {"a pause", R"({"ActionType":"Pause","Duration":1})", "ActionPause", ""},
+        {"a plain control action", R"({"ActionType":"ControlAction","Duration":0.5})", "ZPControlAction", ""},
+        {"wait for a group", R"({"ActionType":"WaitForGroup","WaitForGroup":"G"})", "ActionWaitForGroup", ""},
+        {"cancel a group", R"({"ActionType":"CancelGroup","Group":"G"})", "ActionCancelGroup", ""},
+        {"an unknown type still builds a plain action", R"({"ActionType":"Nope","Nodes":"Self"})", "ZPAction",
+         "Failed to find action type Nope"},
+        {"a type to come logs its name and a plain action stands in",
+         R"({"ActionType":"AnimateProperty","Nodes":"Self"})", "ZPAction",
+         "ZPActionFactory createAction: the action type AnimateProperty is not built yet"},
+        {"a type that is not text counts as unknown", R"({"ActionType":5,"Nodes":"Self"})", "ZPAction",
+         "ZPAction createAction: key ActionType has the wrong type (5)"},
+        {"the number 5", "5", "", "ZPAction createAction: Parse error. Unable to identify and run action with data.\n5"},
+        {"true", "true", "", "Unable to identify and run action with data.\ntrue"},
+        {"null", "null", "", "Unable to identify and run action with data.\nnull"},
+        {"an object that overrides nothing", R"({"Nothing":{"Duration":1}})", "",
+         "ZPAction createOveriddenActionWithData: Action failed to run with structure.\n{\n    \"Nothing\": {\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<ZPAction> action;
+        const std::string log = printedBy([&] { action = build(c.data); });
+        if (*c.type) {
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->getType(), c.type);
+        } else {
+            EXPECT_EQ(action, nullptr);
+        }
+        if (*c.printed)
+            EXPECT_EQ(countOf(log, c.printed), 1u) << log;
+        else
+            EXPECT_EQ(log, "");
+    }
+}
+
+// "Loop" beats "ActionType": its class is still to come, but the data says what it is.
+TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
+{
+    std::shared_ptr<ZPAction> action;
+    const std::string log = printedBy([&] { action = build(R"({"ActionType":"Pause","Nodes":"Self","Loop":{"ActionType":"Pause"}})"); });
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getSourceInformation()["ActionType"], "Loop");
+    EXPECT_EQ(countOf(log, "the action type Loop is not built yet"), 1u);
+}
+
+TEST_F(ActionTest, AnArrayWithOverridesGivesTheSeriesTheOverrides)
+{
+    Strings ids;
+    auto series = as<ActionSeries>(ZPActionFactory::sharedManager()->createAction(
+        json::parse(R"([{"ActionType":"Pause","Duration":1},{"ActionType":"Pause","Duration":2}])"), root(), ids, "",
+        0.0f, json::parse(R"({"ActionName":"Chain"})")));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->getActionName(), "Chain");
+    EXPECT_EQ(series->getChildren().size(), 2u);
+    EXPECT_FLOAT_EQ(series->getDuration(), 3.0f);
+    for (const auto& child : series->getChildren())
+        EXPECT_EQ(child->getParent().lock(), series);
+}
+
+// "@" and ".@" find running actions, "#" pending appends and "." pending manual actions; a "."
+// anywhere makes a text such a reference. Unknown IDs give nothing, silently.
+TEST_F(ActionTest, TextsWithMarkersReferToActionsTheControllerHolds)
+{
+    auto running = run(R"({"ActionType":"Record","TargetNode":"Self","Duration":5})");
+    auto parked = build(R"({"ActionType":"Record","TargetNode":"Self","Duration":5})");
+    actions->addPendingManualAction(parked);
+    const std::string id = running->getActionID();
+    struct Case {
+        std::string text;
+        std::shared_ptr<ZPAction> expected;
+    };
+    const std::vector<Case> cases = {
+        {"@" + id, running},
+        {".@" + id, running},
+        {"#" + id, nullptr},
+        {"." + parked->getActionID(), parked},
+        {"@Record_999", nullptr},
+        {"Fade.Out", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::shared_ptr<ZPAction> found;
+        const std::string log = printedBy([&] { found = build(json(c.text).dump()); });
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(log, "");
+    }
+    EXPECT_FALSE(running->getCancelled());
+}
+
+TEST_F(ActionTest, ExpiredActionsAndNodesBuildNothing)
+{
+    std::weak_ptr<ZPAction> gone;
+    {
+        auto action = build(R"({"ActionType":"Pause"})");
+        gone = action;
+    }
+    EXPECT_EQ(ZPActionFactory::sharedManager()->createAction(gone, 0.5f), nullptr);
+    EXPECT_EQ(ZPActionFactory::sharedManager()->createManualControlActionWithData(gone), nullptr);
+
+    Strings ids;
+    const std::string log = printedBy([&] {
+        EXPECT_EQ(ZPActionFactory::sharedManager()->createAction(json::parse(R"({"ActionType":"Pause"})"),
+                                                                 std::weak_ptr<NodeBase>(), ids, "", 0.0f, json()),
+                  nullptr);
+    });
+    EXPECT_EQ(countOf(log, "ZPAction createAction: Tried to create an action from an invalid node."), 1u);
+}
+
+// Outside data of odd shapes is reported and never throws out of the factory.
+TEST_F(ActionTest, OddlyShapedDataIsReportedAndBuildsWhatItCan)
+{
+    struct Case {
+        const char* data;
+        const char* printed;
+    };
+    const std::vector<Case> cases = {
+        {R"({"Series":[{"ActionType":"Pause"}],"FirstItemAlreadyRunning":"yes"})",
+         "ActionSeries ActionSeries: key FirstItemAlreadyRunning has the wrong type"},
+        {R"({"ActionType":"WaitForGroup","WaitForGroup":5})",
+         "ActionWaitForGroup ActionWaitForGroup: key WaitForGroup has the wrong type"},
+        {R"({"Series":5})", "Parse error. Unable to identify and run action with data.\n5"},
+        {R"({"Spawn":{"b":{"ActionType":"Pause","Duration":2},"a":{"ActionType":"Pause","Duration":1}}})", ""},
+        {R"({"Series":null})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::shared_ptr<ZPAction> action;
+        const std::string log = printedBy([&] { action = build(c.data); });
+        ASSERT_NE(action, nullptr);
+        if (*c.printed)
+            EXPECT_EQ(countOf(log, c.printed), 1u) << log;
+        else
+            EXPECT_EQ(log, "");
+    }
+    Strings ids;
+    std::shared_ptr<ZPAction> action;
+    const std::string log = printedBy([&] {
+        action = ZPActionFactory::sharedManager()->createAction(json::parse(R"({"ActionType":"Pause","Duration":1})"),
+                                                                root(), ids, "", 0.0f, json::parse("[1,2]"));
+    });
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(countOf(log, "ZPAction createAction: overrides are not an object ([1,2]); ignored"), 1u) << log;
+}
+
+TEST_F(ActionTest, ActionIDsStayUniqueWhenSeveralThreadsBuildActions)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<Strings> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&ids, t] {
+            // Each thread owns its tree, as the preview thread does.
+            auto tree = ZPNodeController::createNodeController();
+            Strings list;
+            for (int i = 0; i < kEach; ++i) {
+                auto action = ZPActionFactory::sharedManager()->createAction(
+                    json::parse(R"({"ActionType":"Pause"})"), tree->getRootNode(), list, "", 0.0f, json());
+                ids[static_cast<std::size_t>(t)].push_back(action ? action->getActionID() : "");
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::string> unique;
+    for (const Strings& list : ids)
+        unique.insert(list.begin(), list.end());
+    EXPECT_EQ(unique.size(), static_cast<std::size_t>(kThreads * kEach));
+    EXPECT_FALSE(unique.count(""));
+}
+
+TEST_F(ActionTest, BuildersWriteOnlyTheValuesGiven)
+{
+    ZPActionFactory* factory = ZPActionFactory::sharedManager();
+    Strings nodes{"@A", "@B"};
+    json none;
+    json start = json::parse(R"({"X":1})");
+    json empty = json::object();
+    json zero = 0;
+    EXPECT_EQ(factory->setProperty("Color", nodes, none),
+              json::parse(R"({"ActionType":"SetProperty","Nodes":["@A","@B"],"PropertyKey":"Color","PropertyValue":null})"));
+    EXPECT_EQ(factory->animateProperty("Position", nodes, 0.5f, start, empty, zero, ""),
+              json::parse(R"({"ActionType":"AnimateProperty","Nodes":["@A","@B"],"Duration":0.5,"Property":"Position",
+                              "Start":{"X":1},"Offset":0})"));
+    EXPECT_EQ(factory->followBezierForNodes(nodes, 1.0f, none, start, none, start),
+              json::parse(R"({"ActionType":"AnimateBezier","Nodes":["@A","@B"],"Duration":1.0,"P1":{"X":1},"End":{"X":1}})"));
+    json data = json::object();
+    json spread = 2;
+    EXPECT_EQ(factory->addRandomForBezierData(data, none, spread, empty, none), json::parse(R"({"P1Random":2})"));
+    EXPECT_EQ(data, json::parse(R"({"P1Random":2})"));
+    factory->setFork(true, data);
+    EXPECT_EQ(data["Fork"], true);
+    json list = json::parse("[1]");
+    EXPECT_EQ(factory->spawnActions(list), json::parse(R"({"Spawn":[1]})"));
+    EXPECT_EQ(factory->loopActions(list), json::parse(R"({"Loop":[1]})"));
+}
+
+// ---- stored actions that arrive in packages ----
+
+// The fixture packages installed by the start-up scan of a real object store and loaded through
+// the node controller's package cache, as the app gets them.
+class StoredActionTest : public ActionTest {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        ActionTest::SetUp();
+        const std::string fixture = fixturesDir() + "/packages";
+        const ObjectStoreFixture bundle =
+            ObjectStoreFixture::withConfigText(readFile(fixture + "/" + ZPZephrinObjectConfig::kConfigFileName));
+        const fs::path packages = fs::path(bundle.bundleDir()) / "Packages";
+        fs::create_directories(packages);
+        for (const auto& file : fs::directory_iterator(fs::path(fixture) / "Actions"))
+            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
+        ZPSystem::resetDeviceValuesForTesting();
+        ZPPlatform::setAvailableMemoryForTesting(2048);
+        const std::string scanLog = printedBy([] {
+            ZPZephrinObjectManager::sharedManager()->initialize();
+            for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized()) << "the start-up scan did not finish";
+        ASSERT_EQ(countOf(scanLog, "installed 2 bundled packages"), 1u) << scanLog;
+        auto camera = std::make_shared<ZPOpenGLTransformation>();
+        camera->setPPMOverride(8.0f);
+        controller->setTransform(camera);
+    }
+
+    void TearDown() override { ZPPlatform::setAvailableMemoryForTesting(-1); }
+
+    std::shared_ptr<ZPAction> runStored(const std::string& name, Strings& ids)
+    {
+        return ZPActionFactory::sharedManager()->createAction(json(name), root(), ids, "", 0.0f, json());
+    }
+};
+
+TEST_F(StoredActionTest, APackagesActionsAreFoundByNameOnceItIsLoaded)
+{
+    auto fade = actions->runAction(json("FadeIn"), root(), kPackage, 0.0f, false);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->getType(), "RecordingAction");
+    EXPECT_EQ(fade->getActionName(), "FadeIn");
+    EXPECT_EQ(fade->getDerivedName(), "FadeIn");
+    EXPECT_EQ(fade->getBaseResourceID(), kPackage);
+    EXPECT_FLOAT_EQ(fade->getDuration(), 0.5f);
+    EXPECT_TRUE(isActive(fade));
+    EXPECT_TRUE(actions->doesStoredActionExistWithName("Everywhere", "Any+Package"));
+
+    // A text member names another stored action.
+    auto alias = actions->runAction(json("Alias"), root(), kPackage, 0.0f, false);
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(alias->getActionName(), "Alias");
+    EXPECT_EQ(alias->getDerivedName(), "FadeIn");
+    EXPECT_FLOAT_EQ(alias->getDuration(), 0.5f);
+
+    // Ready for a drag at 0, not running.
+    auto manual = ZPActionFactory::sharedManager()->createManualControlActionWithData(json("FadeIn"), root(), kPackage);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->getManuallyControlled());
+    EXPECT_FALSE(manual->getRunning());
+    EXPECT_FALSE(isActive(manual));
+}
+
+TEST_F(StoredActionTest, ABareNameFoundOnlyInGlobalIsBuiltForGlobal)
+{
+    Strings ids{kPackage};
+    ASSERT_NE(runStored("FadeIn", ids), nullptr);  // loads the package
+    auto everywhere = runStored("Everywhere", ids);
+    ASSERT_NE(everywhere, nullptr);
+    EXPECT_EQ(everywhere->getBaseResourceID(), "GLOBAL");
+    EXPECT_EQ(ids, Strings{kPackage}) << "the caller's list is left as it was";
+}
+
+TEST_F(StoredActionTest, APackageReferenceLoadsThePackageAndLeadsTheList)
+{
+    Strings ids;
+    auto blink = runStored(std::string(kShared) + "+Blink", ids);
+    ASSERT_NE(blink, nullptr);
+    EXPECT_EQ(blink->getActionName(), "Blink");
+    EXPECT_EQ(blink->getBaseResourceID(), kShared);
+    EXPECT_EQ(ids, Strings{kShared});
+    EXPECT_NE(controller->getCachedPackage(kShared), nullptr);
+
+    // Not found, the package still leads the list; a GLOBAL entry serves a package reference.
+    std::string log = printedBy([&] { EXPECT_EQ(runStored(std::string(kPackage) + "+Missing", ids), nullptr); });
+    EXPECT_EQ(countOf(log, "ZPAction createStoredActionWithName: Action named Missing not found within the stored "
+                           "actions list and cannot be run."),
+              1u);
+    EXPECT_EQ(ids, (Strings{kPackage, kShared}));
+    auto viaGlobal = runStored(std::string(kPackage) + "+Everywhere", ids);
+    ASSERT_NE(viaGlobal, nullptr);
+    EXPECT_EQ(viaGlobal->getBaseResourceID(), kPackage);
+}
+
+TEST_F(StoredActionTest, NamesOfTwoPartsAreBareAndEmptyEntriesAreNotFound)
+{
+    Strings ids{kPackage};
+    ASSERT_NE(runStored("FadeIn", ids), nullptr);
+    for (const std::string name : {"ActionTest+FadeIn", "EmptyList", "Nowhere"}) {
+        SCOPED_TRACE(name);
+        const std::string log = printedBy([&] { EXPECT_EQ(runStored(name, ids), nullptr); });
+        EXPECT_EQ(countOf(log, "Action named " + name + " not found within the stored actions list"), 1u) << log;
+    }
+}
+
+TEST_F(StoredActionTest, AStoredActionOverridesItsNamesakeInALaterBucketAndNotItself)
+{
+    ASSERT_NE(controller->loadOrGetResourcePackageInCacheForBaseResourceID(kShared), nullptr);
+    auto glow = actions->runAction(json("Glow"), root(), kPackage, 0.0f, false);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->getType(), "RecordingAction");
+    EXPECT_FLOAT_EQ(glow->getDuration(), 2.0f) << "the package's own member replaces the duration";
+    EXPECT_EQ(glow->getGroup(), "Shine") << "the rest comes from the GLOBAL action";
+    EXPECT_EQ(glow->getActionName(), "Glow");
+    EXPECT_EQ(glow->getDerivedOverrideName(), "Glow");
+}
+
+TEST_F(StoredActionTest, AChainOfNamesThatEndsWhereItBeganBuildsNothing)
+{
+    std::shared_ptr<ZPAction> action;
+    const std::string log = printedBy([&] { action = actions->runAction(json("CycleA"), root(), kPackage, 0.0f, false); });
+    EXPECT_EQ(action, nullptr);
+    EXPECT_EQ(countOf(log, "ZPAction createStoredActionWithName: Action named CycleA refers back to itself through "
+                           "the stored actions list and cannot be run."),
+              1u)
+        << log;
+    // The next build is not disturbed by the refused one.
+    EXPECT_NE(actions->runAction(json("FadeIn"), root(), kPackage, 0.0f, false), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+// Sound files made by the tests: wave files written byte by byte (so broken ones can be made
+// on purpose) and files of other formats written by libsndfile; plus a loopback OpenAL output
+// that renders exact frames on demand.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zptest {
+
+// A RIFF/WAVE file's bytes. Samples are a sine of the given peak (relative to full scale) and
+// frequency, unsigned for 8 bits, signed little-endian otherwise.
+struct WaveSpec {
+    int channels = 1;
+    int bits = 16;
+    int rate = 44100;
+    int frames = 441;
+    double frequency = 441.0;
+    double peak = 0.5;
+    std::uint16_t formatTag = 1;
+    bool rifx = false;  // big-endian form
+};
+std::vector<unsigned char> makeWaveBytes(const WaveSpec& spec);
+// The data chunk's bytes of makeWaveBytes(spec).
+std::vector<unsigned char> waveSamples(const WaveSpec& spec);
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// A sine tone written by libsndfile; format is an SF_FORMAT_* major|minor value. False when
+// libsndfile refused.
+bool writeToneFile(const std::string& path, int format, int channels, int rate, long frames, double frequency = 441.0,
+                   double peak = 0.5);
+
+// OpenAL's loopback output for the sound engine: 44.1 kHz stereo s16, mixed only when a test
+// renders. install() makes the engines created afterwards use it.
+class LoopbackOutput {
+public:
+    static constexpr int kRate = 44100;
+    static void install();
+    static void uninstall();
+    // The device of the engine's current context.
+    static void* currentDevice();
+    // Mixes n frames of the current context's device; interleaved left, right.
+    static std::vector<std::int16_t> render(int frames);
+};
+
+// Root mean square of one channel (0 left, 1 right) of interleaved stereo.
+double rms(const std::vector<std::int16_t>& stereo, int channel, std::size_t fromFrame = 0,
+           std::size_t frames = static_cast<std::size_t>(-1));
+// Sign changes of one channel.
+int zeroCrossings(const std::vector<std::int16_t>& stereo, int channel);
+
+}  // namespace zptest
