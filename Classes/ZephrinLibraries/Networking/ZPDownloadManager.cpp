@@ -123,6 +123,41 @@ void ZPDownloadManager::restartDownload()
     startWaitingDownloads();
 }
 
+void ZPDownloadManager::cancelFilesAtURL(const std::vector<std::string>& urls)
+{
+    ZPDownloadQueue::Outcome dropped;
+    std::vector<std::uint64_t> toCut;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& url : urls) {
+            if (!queue_.isQueued(url))
+                continue;
+            auto running = running_.find(url);
+            if (running != running_.end())
+                toCut.push_back(running->second.requestID);  // its failure ends the groups
+            else
+                dropped.append(queue_.finish(url, false));
+        }
+    }
+    for (std::uint64_t id : toCut)
+        ZPNetworkThread::shared().cancel(id);
+    if (!dropped.empty()) {
+        zcore::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+            [dropped = std::move(dropped)]() mutable { runCallbacks(std::move(dropped)); });
+    }
+}
+
+bool ZPDownloadManager::progressForURL(const std::string& url, std::uint64_t& received, std::uint64_t& expected)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = running_.find(url);
+    if (it == running_.end())
+        return false;
+    received = it->second.received;
+    expected = it->second.expected;
+    return true;
+}
+
 std::string ZPDownloadManager::storageFileNameForURL(const std::string& url)
 {
     const std::string path = percentDecoded(urlPath(url));
@@ -176,7 +211,20 @@ void ZPDownloadManager::fetch(const std::string& url)
     request.totalTimeoutMs = DownloadTotalTimeoutMs;
     request.maxResponseBytes = MaxDownloadBytes;
     request.stalledSeconds = stalledPeerSeconds.load();
-    ZPNetworkThread::shared().submit(std::move(request), [this, url](const ZPNetworkResult& result) {
+    request.onProgress = [this, url](std::uint64_t received, std::uint64_t expected) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = running_.find(url);
+        if (it != running_.end()) {
+            it->second.received = received;
+            it->second.expected = expected;
+        }
+    };
+    {
+        // Known before the transfer can report, so no progress is lost.
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_[url] = Transfer{};
+    }
+    const std::uint64_t id = ZPNetworkThread::shared().submit(std::move(request), [this, url](const ZPNetworkResult& result) {
         const bool succeeded = result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300;
         if (!succeeded) {
             ZPLogMessage("Download failed (" +
@@ -185,6 +233,10 @@ void ZPDownloadManager::fetch(const std::string& url)
         }
         fileFinished(url, succeeded);
     });
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = running_.find(url);
+    if (it != running_.end())
+        it->second.requestID = id;
 }
 
 void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
@@ -193,6 +245,7 @@ void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         outcome = queue_.finish(url, succeeded);
+        running_.erase(url);
     }
     startWaitingDownloads();
     runCallbacks(std::move(outcome));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Networking/ZPDownloadQueue.h"
@@ -34,6 +36,12 @@ public:
     void requestDownloadPause();
     // Clears the pause and starts waiting downloads.
     void restartDownload();
+    // Stops these files: waiting ones leave the queue, running ones are cut off. Every group
+    // that wanted one of them fails (on the main thread) as for a failed file.
+    void cancelFilesAtURL(const std::vector<std::string>& urls);
+    // The bytes of a running file so far and its announced length (0 while unknown); false
+    // when the file is not being fetched.
+    bool progressForURL(const std::string& url, std::uint64_t& received, std::uint64_t& expected);
 
     // How long a peer may send nothing before its file fails and frees the slot (30 s);
     // tests shorten it.
@@ -57,6 +65,13 @@ private:
     void fileFinished(const std::string& url, bool succeeded);
     static void runCallbacks(ZPDownloadQueue::Outcome outcome);
 
+    struct Transfer {
+        std::uint64_t requestID = 0;  // of the network thread
+        std::uint64_t received = 0;
+        std::uint64_t expected = 0;
+    };
+
     std::mutex mutex_;
     ZPDownloadQueue queue_;
+    std::unordered_map<std::string, Transfer> running_;  // by URL
 };

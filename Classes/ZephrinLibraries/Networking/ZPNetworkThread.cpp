@@ -129,6 +129,11 @@ struct ZPNetworkThread::Impl {
         } else {
             transfer->body.append(data, bytes);
         }
+        if (transfer->request.onProgress) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            transfer->request.onProgress(transfer->received, length > 0 ? static_cast<std::uint64_t>(length) : 0);
+        }
         return bytes;
     }
 

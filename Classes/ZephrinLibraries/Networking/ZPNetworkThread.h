@@ -19,6 +19,9 @@ struct ZPNetworkRequest {
     // A transfer that moves under 1 byte/s for this many seconds fails: a peer that accepts
     // and then says nothing must not hold its slot until the total timeout.
     long stalledSeconds = 30;
+    // Called on the network thread as body bytes arrive: the bytes so far and the length
+    // the server announced (0 while unknown). Must be quick and must not call back in.
+    std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
 };
 
 struct ZPNetworkResult {

@@ -67,6 +67,16 @@ ZPPackageDependency::ZPPackageDependency(std::shared_ptr<ZPBaseResourceInfo> inf
 {
 }
 
+bool ZPPackageDependency::isSameVersion(const std::string& a, const std::string& b)
+{
+    return sameVersion(a, b);
+}
+
+bool ZPPackageDependency::isVersionSet(const std::string& version)
+{
+    return isSet(version);
+}
+
 std::string ZPPackageDependency::getResolutionString() const
 {
     return baseResourceInfo ? baseResourceInfo->getBaseResourceID() + std::to_string(resolutionMultiplier)

@@ -44,6 +44,12 @@ public:
     // not the available one. Entries whose resource does not exist are kept too.
     static std::vector<ZPPackageDependency> neededResourcesFromDependencies(const std::vector<ZPPackageDependency>& list);
 
+    // Whether two version texts name the same version: "3" and "3.000000" do (numbers are
+    // compared as numbers), other texts must be equal.
+    static bool isSameVersion(const std::string& a, const std::string& b);
+    // Whether a version column holds a version (not empty, "NULL" or "null").
+    static bool isVersionSet(const std::string& version);
+
     // The dependencies of the resource's own package (the package at the multiplier for
     // screenPPM and its declared dependencies) when its row exists and its type carries
     // packages; empty otherwise.
