@@ -1,92 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+#include "LoopbackHttpsServer.h"
 
 namespace zptest {
 
-// A loopback HTTPS/1.1 server for tests: 127.0.0.1, a port the OS picks, its own CA and
-// server certificate made at construction with the `openssl` command in a temp folder.
-// Each connection is served on its own thread; one request per connection (the reply
-// carries "Connection: close"). Everything it saw is recorded for the test to inspect.
-class TestHttpsServer {
-public:
-    // The certificate the server presents. caFile() is always the trusted test CA, so
-    // OtherCA proves that a peer from an unknown CA is refused, and WrongHost (signed by the
-    // test CA, but for "wrong.example" only) that the host name is checked.
-    enum class Certificate { TestCA, OtherCA, WrongHost };
-
-    struct Request {
-        std::string method;
-        std::string path;                           // with the query, as sent
-        std::map<std::string, std::string> headers; // names in lower case
-        std::string body;
-        std::string header(const std::string& name) const;  // "" when missing; name in any case
-    };
-
-    struct Reply {
-        int status = 200;
-        std::string body;
-        std::vector<std::string> headers;  // extra "Name: value" lines
-        int delayBeforeHeadersMs = 0;
-        int delayBeforeBodyMs = 0;
-        bool closeDelimited = false;       // no Content-Length: the body ends when the connection closes
-    };
-
-    struct FileOptions {
-        int delayMs = 0;                  // before the headers, every request
-        int failStatus = 0;               // non-zero: answer this status (empty body) instead of the file
-        int failFirst = -1;               // with failStatus: only the first N requests fail; -1 = all
-        std::size_t truncateAfter = static_cast<std::size_t>(-1);  // close after this many body bytes
-    };
-
-    using Handler = std::function<Reply(const Request&)>;
-
-    // Reads an application/x-www-form-urlencoded body as web servers do ("+" is a blank,
-    // %XX a byte); a later field of the same name wins.
-    static std::map<std::string, std::string> parseForm(const std::string& body);
-
-    explicit TestHttpsServer(Certificate certificate = Certificate::TestCA);
-    ~TestHttpsServer();
-    TestHttpsServer(const TestHttpsServer&) = delete;
-    TestHttpsServer& operator=(const TestHttpsServer&) = delete;
-
-    int port() const;
-    // "https://127.0.0.1:<port>" + path (path starts with '/').
-    std::string url(const std::string& path) const;
-    // PEM file of the trusted test CA.
-    std::string caFile() const;
-    // The temp folder holding the certificates; tests may put files to serve in it.
-    std::string folder() const;
-
-    // Routes match the path without its query. An unknown path answers 404.
-    void setReply(const std::string& path, Reply reply);
-    void setHandler(const std::string& path, Handler handler);
-    void serveFile(const std::string& path, const std::string& filePath);
-    void serveFile(const std::string& path, const std::string& filePath, FileOptions options);
-    // Reads the request, then never answers (until the server stops).
-    void setNeverAnswer(const std::string& path);
-    // When on, new connections are accepted and never spoken to: no TLS handshake at all.
-    // They stay open (and counted as current) until the server stops.
-    void setSilent(bool silent);
-
-    std::vector<Request> requests() const;
-    std::size_t requestCount() const;
-    std::size_t requestCount(const std::string& path) const;
-    int maxConcurrentConnections() const;
-    int currentConnections() const;
-
-    // Closes the listener and every open connection; called by the destructor.
-    void stop();
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
-};
+// The tests' loopback HTTPS server is the same listener the local game server runs on.
+using TestHttpsServer = zploopback::LoopbackHttpsServer;
 
 }  // namespace zptest

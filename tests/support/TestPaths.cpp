@@ -22,4 +22,9 @@ std::string testLocaleDir()
     return ZP_TEST_LOCALE_DIR;
 }
 
+std::string gameServerProgram()
+{
+    return ZP_GAME_SERVER_PROGRAM;
+}
+
 }  // namespace zptest

@@ -13,5 +13,7 @@ std::string fixturesDir();
 std::string builtBundleDir();
 // The locales de_DE.UTF-8 and en_US.UTF-8, built with the tests; point LOCPATH here to use them.
 std::string testLocaleDir();
+// The local game server program (tools/game_server).
+std::string gameServerProgram();
 
 }  // namespace zptest

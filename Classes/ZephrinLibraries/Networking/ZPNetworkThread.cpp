@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -32,6 +33,12 @@ std::mutex& caMutex() {
 std::string& caPath() {
     static std::string path;
     return path;
+}
+
+// Trust stores that replace caPath() for one origin each.
+std::map<std::string, std::string>& caPathsByOrigin() {
+    static std::map<std::string, std::string> paths;
+    return paths;
 }
 
 ZPNetworkResult failure(std::string text) {
@@ -165,8 +172,10 @@ struct ZPNetworkThread::Impl {
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         {
             std::lock_guard<std::mutex> lock(caMutex());
-            if (!caPath().empty())
-                curl_easy_setopt(easy, CURLOPT_CAINFO, caPath().c_str());
+            auto forOrigin = caPathsByOrigin().find(ZPNetworkThread::originOf(request.url));
+            const std::string& trusted = forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
+            if (!trusted.empty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
         }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a request must not wait for a name lookup that hangs.
@@ -384,6 +393,33 @@ void ZPNetworkThread::setCAFile(const std::string& path) {
 std::string ZPNetworkThread::caFile() {
     std::lock_guard<std::mutex> lock(caMutex());
     return caPath();
+}
+
+bool ZPNetworkThread::setCAFileForOrigin(const std::string& origin, const std::string& path) {
+#if ZP_DEVELOPMENT_BUILD
+    std::lock_guard<std::mutex> lock(caMutex());
+    if (path.empty())
+        caPathsByOrigin().erase(originOf(origin));
+    else
+        caPathsByOrigin()[originOf(origin)] = path;
+    return true;
+#else
+    (void)origin;
+    (void)path;
+    ZPLogMessage("ZPNetworkThread: setCAFileForOrigin is for development builds; the system trust store stays");
+    return false;
+#endif
+}
+
+std::string ZPNetworkThread::originOf(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return std::string();
+    const auto end = url.find_first_of("/?#", scheme + 3);
+    std::string origin = url.substr(0, end);
+    for (char& c : origin)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
 }
 
 void ZPNetworkThread::shutdown() {

@@ -54,6 +54,12 @@ public:
     // outside input.
     static void setCAFile(const std::string& path);
     static std::string caFile();
+    // Trust store for one origin only ("https://host:port", as originOf gives it), used in
+    // place of the one above for requests to that origin; "" removes it. Like setCAFile, for
+    // development builds only: a release build changes nothing and returns false.
+    static bool setCAFileForOrigin(const std::string& origin, const std::string& path);
+    // The URL's scheme and authority in lower case ("https://127.0.0.1:8443"); "" without a scheme.
+    static std::string originOf(const std::string& url);
 
     // Stops the worker; whatever is still waiting or in flight fails with a "Cancelled" error
     // (each callback is still queued once), and later submits fail at once. Called at process

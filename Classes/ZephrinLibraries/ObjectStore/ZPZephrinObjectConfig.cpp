@@ -35,6 +35,8 @@ struct Config {
 
 std::mutex configMutex;
 std::unique_ptr<Config> loaded;
+// Set by the host for a local server; wins over every stage's endpoint.
+std::string commandEndpointOverride;
 
 // Names that go into SQL as identifiers: a letter or "_", then letters, digits or "_".
 bool isIdentifier(const std::string& name)
@@ -270,6 +272,11 @@ std::string ZPZephrinObjectConfig::getCurrentStage()
 
 std::string ZPZephrinObjectConfig::getServerCommandEndpoint()
 {
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        if (!commandEndpointOverride.empty())
+            return commandEndpointOverride;
+    }
     const Stage* stage = currentStage();
     return stage ? stage->commandEndpoint : std::string();
 }
@@ -345,6 +352,12 @@ bool ZPZephrinObjectConfig::loadFromFile(const std::string& path, std::string* e
             *error = path + ": " + e.what();
         return false;
     }
+}
+
+void ZPZephrinObjectConfig::setCommandEndpointOverride(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    commandEndpointOverride = url;
 }
 
 void ZPZephrinObjectConfig::reset()

@@ -30,8 +30,10 @@ public:
 
     // The current server stage ("prod" in this product).
     static std::string getCurrentStage();
-    // Stages.<stage>.CommandEndpoint
+    // Stages.<stage>.CommandEndpoint, or the override below when one is set.
     static std::string getServerCommandEndpoint();
+    // An endpoint used in place of every stage's (a local server); "" removes it. Kept by reset().
+    static void setCommandEndpointOverride(const std::string& url);
     // Stages.<stage>.CDNPath
     static std::string getCDNPath();
     // Stages.<stage>.WebImageResourcePath

@@ -84,7 +84,7 @@ const std::set<std::string>& HostOptions::valueNames()
     static const std::set<std::string> names = {
         "size",    "scale",      "device",      "device-size", "frames",       "script",
         "capture", "out",        "journal",     "store-file",  "audio-wave",   "keyboard-height",
-        "safe-area", "memory-mb", "push-token", "mail",        "until-stage",
+        "safe-area", "memory-mb", "push-token", "mail",        "until-stage", "game-server",
     };
     return names;
 }

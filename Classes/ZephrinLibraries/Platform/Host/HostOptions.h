@@ -43,6 +43,7 @@ struct HostOptions {
     // release build (HostStore.h); without it a release build makes no purchases.
     // --torch: the device has a torch, a recorder that journals its levels (HostDevice.h);
     // without it the torch set-up fails and the torch stays dark.
+    // --game-server <file>: the descriptor a local game server wrote (ZPLocalGameServer.h).
 
     // Every option given, by name without the dashes: switches with "" as the value.
     // Options other parts of the host read (script, capture, journal ...) are found here.

@@ -1,4 +1,4 @@
-#include "TestHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,22 +29,25 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Foundation/ZPString.h"
 
 extern char** environ;
 
-namespace zptest {
+namespace zploopback {
 
-namespace {
+namespace loopback_https_detail {
 
 std::string lower(std::string text) {
-    ZPString::toLowercase(text);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 // Header names and values without surrounding blanks or the line's "\r".
 std::string trim(const std::string& text) {
-    return ZPString::trim(text, " \t\r");
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 // Runs the openssl command line; its output goes to a log file shown on failure.
@@ -65,7 +68,7 @@ void runOpenssl(const std::string& folder, std::vector<std::string> args) {
     const int spawned = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        throw std::runtime_error("TestHttpsServer: cannot run openssl");
+        throw std::runtime_error("LoopbackHttpsServer: cannot run openssl");
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -73,7 +76,7 @@ void runOpenssl(const std::string& folder, std::vector<std::string> args) {
         std::ifstream log(logPath);
         std::stringstream text;
         text << log.rdbuf();
-        throw std::runtime_error("TestHttpsServer: openssl " + args[1] + " failed: " + text.str());
+        throw std::runtime_error("LoopbackHttpsServer: openssl " + args[1] + " failed: " + text.str());
     }
 }
 
@@ -137,11 +140,11 @@ const char* reasonPhrase(int status) {
     }
 }
 
-constexpr std::size_t kMaxRequestBytes = 64u << 20;
+}  // namespace loopback_https_detail
 
-}  // namespace
+using namespace loopback_https_detail;
 
-std::map<std::string, std::string> TestHttpsServer::parseForm(const std::string& body) {
+std::map<std::string, std::string> LoopbackHttpsServer::parseForm(const std::string& body) {
     auto decode = [](const std::string& text) {
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -173,12 +176,12 @@ std::map<std::string, std::string> TestHttpsServer::parseForm(const std::string&
     return fields;
 }
 
-std::string TestHttpsServer::Request::header(const std::string& name) const {
+std::string LoopbackHttpsServer::Request::header(const std::string& name) const {
     auto it = headers.find(lower(name));
     return it == headers.end() ? "" : it->second;
 }
 
-struct TestHttpsServer::Impl {
+struct LoopbackHttpsServer::Impl {
     struct Route {
         enum class Kind { Reply, Handler, File, NeverAnswer } kind = Kind::Reply;
         Reply reply;
@@ -193,6 +196,9 @@ struct TestHttpsServer::Impl {
     };
 
     std::string folder;
+    bool ownsFolder = true;
+    std::size_t maxRequestBytes = 64u << 20;
+    bool recordRequests = true;
     SSL_CTX* ctx = nullptr;
     int listenFd = -1;
     int port = 0;
@@ -265,7 +271,7 @@ struct TestHttpsServer::Impl {
         std::size_t headerEnd = std::string::npos;
         while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
             const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); });
-            if (got <= 0 || buffer.size() > kMaxRequestBytes)
+            if (got <= 0 || buffer.size() > maxRequestBytes)
                 return false;
             buffer.append(chunk, static_cast<std::size_t>(got));
         }
@@ -286,7 +292,7 @@ struct TestHttpsServer::Impl {
                 return false;
         }
         const std::size_t length = std::strtoull(request.header("content-length").c_str(), nullptr, 10);
-        if (length > kMaxRequestBytes)
+        if (length > maxRequestBytes)
             return false;
         request.body = buffer.substr(headerEnd + 4);
         while (request.body.size() < length) {
@@ -352,7 +358,8 @@ struct TestHttpsServer::Impl {
             int servedBefore = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                requests.push_back(request);
+                if (recordRequests)
+                    requests.push_back(request);
                 auto it = routes.find(route);
                 if (it != routes.end()) {
                     found = true;
@@ -445,11 +452,22 @@ struct TestHttpsServer::Impl {
     }
 };
 
-TestHttpsServer::TestHttpsServer(Certificate certificate) : impl_(std::make_unique<Impl>()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("TestHttpsServer: cannot make a temp folder");
-    impl_->folder = pattern;
+LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
+    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true}) {}
+
+LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::make_unique<Impl>()) {
+    const Certificate certificate = options.certificate;
+    impl_->maxRequestBytes = options.maxRequestBytes;
+    impl_->recordRequests = options.recordRequests;
+    if (options.folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("LoopbackHttpsServer: cannot make a temp folder");
+        impl_->folder = pattern;
+    } else {
+        impl_->folder = options.folder;
+        impl_->ownsFolder = false;
+    }
     const std::string& folder = impl_->folder;
     std::ofstream(folder + "/openssl.cnf") << kOpensslConfig;
     makeCA(folder, "ca", "Kalovex Test CA");
@@ -464,7 +482,7 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) : impl_(std::make_uniq
     SSL_CTX_set_min_proto_version(impl_->ctx, TLS1_2_VERSION);
     if (SSL_CTX_use_certificate_chain_file(impl_->ctx, (folder + "/server.pem").c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(impl_->ctx, (folder + "/server.key").c_str(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("TestHttpsServer: cannot load the server certificate");
+        throw std::runtime_error("LoopbackHttpsServer: cannot load the server certificate");
 
     impl_->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
@@ -475,22 +493,24 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) : impl_(std::make_uniq
     if (impl_->listenFd < 0 || bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(impl_->listenFd, 128) != 0 ||
         getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error(std::string("TestHttpsServer: cannot listen: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("LoopbackHttpsServer: cannot listen: ") + std::strerror(errno));
     impl_->port = ntohs(address.sin_port);
     if (pipe2(impl_->wakePipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("TestHttpsServer: cannot make a pipe");
+        throw std::runtime_error("LoopbackHttpsServer: cannot make a pipe");
     impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
 }
 
-TestHttpsServer::~TestHttpsServer() {
+LoopbackHttpsServer::~LoopbackHttpsServer() {
     stop();
     if (impl_->ctx)
         SSL_CTX_free(impl_->ctx);
-    std::error_code ignored;
-    std::filesystem::remove_all(impl_->folder, ignored);
+    if (impl_->ownsFolder) {
+        std::error_code ignored;
+        std::filesystem::remove_all(impl_->folder, ignored);
+    }
 }
 
-void TestHttpsServer::stop() {
+void LoopbackHttpsServer::stop() {
     if (impl_->stopping.exchange(true))
         return;
     {
@@ -513,35 +533,35 @@ void TestHttpsServer::stop() {
     impl_->listenFd = impl_->wakePipe[0] = impl_->wakePipe[1] = -1;
 }
 
-int TestHttpsServer::port() const { return impl_->port; }
+int LoopbackHttpsServer::port() const { return impl_->port; }
 
-std::string TestHttpsServer::url(const std::string& path) const {
+std::string LoopbackHttpsServer::url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(impl_->port) + path;
 }
 
-std::string TestHttpsServer::caFile() const { return impl_->folder + "/ca.pem"; }
+std::string LoopbackHttpsServer::caFile() const { return impl_->folder + "/ca.pem"; }
 
-std::string TestHttpsServer::folder() const { return impl_->folder; }
+std::string LoopbackHttpsServer::folder() const { return impl_->folder; }
 
-void TestHttpsServer::setReply(const std::string& path, Reply reply) {
+void LoopbackHttpsServer::setReply(const std::string& path, Reply reply) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto& route = impl_->routes[path];
     route.kind = Impl::Route::Kind::Reply;
     route.reply = std::move(reply);
 }
 
-void TestHttpsServer::setHandler(const std::string& path, Handler handler) {
+void LoopbackHttpsServer::setHandler(const std::string& path, Handler handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto& route = impl_->routes[path];
     route.kind = Impl::Route::Kind::Handler;
     route.handler = std::move(handler);
 }
 
-void TestHttpsServer::serveFile(const std::string& path, const std::string& filePath) {
+void LoopbackHttpsServer::serveFile(const std::string& path, const std::string& filePath) {
     serveFile(path, filePath, FileOptions{});
 }
 
-void TestHttpsServer::serveFile(const std::string& path, const std::string& filePath, FileOptions options) {
+void LoopbackHttpsServer::serveFile(const std::string& path, const std::string& filePath, FileOptions options) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto& route = impl_->routes[path];
     route.kind = Impl::Route::Kind::File;
@@ -550,38 +570,38 @@ void TestHttpsServer::serveFile(const std::string& path, const std::string& file
     route.served = 0;
 }
 
-void TestHttpsServer::setNeverAnswer(const std::string& path) {
+void LoopbackHttpsServer::setNeverAnswer(const std::string& path) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->routes[path].kind = Impl::Route::Kind::NeverAnswer;
 }
 
-void TestHttpsServer::setSilent(bool silent) { impl_->silent = silent; }
+void LoopbackHttpsServer::setSilent(bool silent) { impl_->silent = silent; }
 
-std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const {
+std::vector<LoopbackHttpsServer::Request> LoopbackHttpsServer::requests() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->requests;
 }
 
-std::size_t TestHttpsServer::requestCount() const {
+std::size_t LoopbackHttpsServer::requestCount() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->requests.size();
 }
 
-std::size_t TestHttpsServer::requestCount(const std::string& path) const {
+std::size_t LoopbackHttpsServer::requestCount(const std::string& path) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return static_cast<std::size_t>(std::count_if(impl_->requests.begin(), impl_->requests.end(), [&](const Request& r) {
         return r.path.substr(0, r.path.find('?')) == path;
     }));
 }
 
-int TestHttpsServer::maxConcurrentConnections() const {
+int LoopbackHttpsServer::maxConcurrentConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->maxCurrent;
 }
 
-int TestHttpsServer::currentConnections() const {
+int LoopbackHttpsServer::currentConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->current;
 }
 
-}  // namespace zptest
+}  // namespace zploopback

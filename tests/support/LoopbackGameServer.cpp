@@ -1,0 +1,102 @@
+#include "LoopbackGameServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "TestPaths.h"
+
+extern char** environ;
+
+namespace zptest {
+
+namespace loopback_game_server_detail {
+
+std::string makeTempParent() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zp-game-server-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("game server test: cannot make a temp folder");
+    return pattern;
+}
+
+}  // namespace loopback_game_server_detail
+
+std::string gameServerContentDir() {
+    return sourceDir() + "/tools/game_server/content";
+}
+
+InProcessGameServer::InProcessGameServer() : parent_(loopback_game_server_detail::makeTempParent()) {
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = parent_ + "/server";
+    options.contentFolder = gameServerContentDir();
+    server_ = std::make_unique<zpgameserver::LocalGameServer>(options);
+}
+
+InProcessGameServer::~InProcessGameServer() {
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(parent_, ignored);
+}
+
+GameServerProcess::GameServerProcess() : parent_(loopback_game_server_detail::makeTempParent()) {
+    const std::string program = gameServerProgram();
+    std::vector<std::string> args = {program, "--folder", folder(), "--content", gameServerContentDir()};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("game server test: cannot start " + program);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(descriptorPath())) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("game server test: the server program ended before it was ready");
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop();
+            throw std::runtime_error("game server test: the server program was not ready within 30 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+GameServerProcess::~GameServerProcess() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(parent_, ignored);
+}
+
+std::string GameServerProcess::descriptorPath() const {
+    return folder() + "/" + zpgameserver::LocalGameServer::kDescriptorName;
+}
+
+bool GameServerProcess::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+    }
+    return exitStatus_ == 0;
+}
+
+}  // namespace zptest

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "LocalGameServer.h"
+
+namespace zptest {
+
+// The local game server in this test process, in a fresh private folder removed afterwards.
+// Its logic is at hand for the test switches.
+class InProcessGameServer {
+public:
+    InProcessGameServer();
+    ~InProcessGameServer();
+    InProcessGameServer(const InProcessGameServer&) = delete;
+    InProcessGameServer& operator=(const InProcessGameServer&) = delete;
+
+    zpgameserver::LocalGameServer& server() { return *server_; }
+    zpgameserver::GameServerLogic& logic() { return server_->logic(); }
+    std::string descriptorPath() const { return server_->descriptorPath(); }
+
+private:
+    std::string parent_;
+    std::unique_ptr<zpgameserver::LocalGameServer> server_;
+};
+
+// The real server program as a child process, in a fresh private folder. The constructor
+// returns once the descriptor is written (throws when the program fails or takes over 30 s);
+// the destructor stops it with SIGTERM and waits for it.
+class GameServerProcess {
+public:
+    GameServerProcess();
+    ~GameServerProcess();
+    GameServerProcess(const GameServerProcess&) = delete;
+    GameServerProcess& operator=(const GameServerProcess&) = delete;
+
+    std::string folder() const { return parent_ + "/server"; }
+    std::string descriptorPath() const;
+    pid_t pid() const { return pid_; }
+    // Sends SIGTERM and waits; true when the program exited with status 0.
+    bool stop();
+
+private:
+    std::string parent_;
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+};
+
+// The content set the tool ships with (tools/game_server/content).
+std::string gameServerContentDir();
+
+}  // namespace zptest

@@ -1,0 +1,63 @@
+// kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
+//
+//   kalovex-game-server --folder DIR [--content DIR] [--phrases-file FILE]
+//
+// DIR (new, or empty) receives the CA, the certificate and "game-server.json", the descriptor
+// the game reads with --game-server; the descriptor appears once the server is listening.
+// The reply phrases are made fresh for the run unless FILE gives them. Runs until SIGTERM,
+// SIGINT or SIGHUP.
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "LocalGameServer.h"
+
+int main(int argc, char** argv) {
+    zpgameserver::LocalGameServer::Options options;
+    options.contentFolder = ZP_GAME_SERVER_CONTENT_DIR;
+    std::string phrasesFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc || (name != "--folder" && name != "--content" && name != "--phrases-file")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--phrases-file FILE]\n", argv[0]);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (name == "--folder")
+            options.folder = value;
+        else if (name == "--content")
+            options.contentFolder = value;
+        else
+            phrasesFile = value;
+    }
+    if (options.folder.empty()) {
+        std::fprintf(stderr, "%s: --folder is required\n", argv[0]);
+        return 2;
+    }
+
+    // Blocked before any thread starts, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        if (!phrasesFile.empty())
+            options.phrases = zpgameserver::LocalGameServer::readPhrasesFile(phrasesFile);
+        zpgameserver::LocalGameServer server(options);
+        std::printf("kalovex-game-server: listening at %s\n", server.endpoint().c_str());
+        std::fflush(stdout);
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kalovex-game-server: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
