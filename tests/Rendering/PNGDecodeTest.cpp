@@ -15,6 +15,7 @@
 #include "PeakMemory.h"
 #include "Rendering/ZPPNG.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ TEST(PNGDecode, OnlyRegularFilesOfABoundedSizeAreRead)
     std::filesystem::create_directories(folder);
     // Sparse: it has the size without taking the disk.
     const std::string huge = home.file("huge.png");
-    writeFile(huge, smallRGBImage());
+    zptest::writeFile(huge, smallRGBImage());
     std::filesystem::resize_file(huge, kPNGMaxFileBytes + 1);
 
     struct Case {
