@@ -26,10 +26,11 @@ TEST(BundledSoundtrack, IsALoopOfStereoMusicTheLoaderDecodes)
     const double seconds = double(size) / (4.0 * rate);
     EXPECT_GT(seconds, 7.5);
     EXPECT_LT(seconds, 8.5);
-    // Not silence.
+    // Audible, but well below full scale: music sits under the sound effects.
     const auto* samples = static_cast<const std::int16_t*>(data.get());
     int peak = 0;
     for (std::uint32_t i = 0; i < size / 2; ++i)
         peak = std::max(peak, std::abs(int(samples[i])));
     EXPECT_GT(peak, 1000);
+    EXPECT_LT(peak, 12000);
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     constexpr double kSwellHz = 0.25;
     constexpr double kPeak = 0.2;
 
-    std::vector<short> samples(std::size_t(kFrames) * 2);
+    std::vector<float> samples(std::size_t(kFrames) * 2);
     for (long f = 0; f < kFrames; ++f) {
         const double t = double(f) / kRate;
         const double swell = 0.6 + 0.4 * std::sin(2.0 * M_PI * kSwellHz * t);
@@ -33,8 +33,8 @@ int main(int argc, char** argv)
             left += v * (i % 2 ? 0.7 : 1.0);
             right += v * (i % 2 ? 1.0 : 0.7);
         }
-        samples[std::size_t(f) * 2] = short(std::lround(32767.0 * kPeak * swell * left));
-        samples[std::size_t(f) * 2 + 1] = short(std::lround(32767.0 * kPeak * swell * right));
+        samples[std::size_t(f) * 2] = float(kPeak * swell * left);
+        samples[std::size_t(f) * 2 + 1] = float(kPeak * swell * right);
     }
 
     SF_INFO info{};
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_soundtrack: cannot write %s: %s\n", argv[1], sf_strerror(nullptr));
         return 1;
     }
-    const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
+    const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
     const int closed = sf_close(file);
     if (written != kFrames || closed != 0) {
         std::fprintf(stderr, "make_soundtrack: writing %s failed\n", argv[1]);
