@@ -280,14 +280,9 @@ TEST_F(DynamicTextureDrawerTest, BudgetDropsLeastRecentlyDrawn)
 // The system's low-memory warning frees the images not drawn lately, as flushNonActive does.
 TEST_F(DynamicTextureDrawerTest, ALowMemoryWarningFlushesImagesNotDrawnLately)
 {
-    const std::string old = writeSolidPNG("old.png", 64, 64, {9, 9, 9, 255});
-    const std::string recent = writeSolidPNG("recent.png", 32, 16, {8, 8, 8, 255});
-    ASSERT_TRUE(loadNow(old));
-    ASSERT_TRUE(loadNow(recent));
-    draw(old);
-    at(2.0);
-    draw(recent);
-    drawer->executeQueue();
+    std::string old;
+    std::string recent;
+    ASSERT_NO_FATAL_FAILURE(drawOldThenRecent(old, recent));
 
     testing::internal::CaptureStdout();
     ZPPlatform::OSSpecificSetup();
@@ -303,14 +298,9 @@ TEST_F(DynamicTextureDrawerTest, ALowMemoryWarningFlushesImagesNotDrawnLately)
 // remaining megabytes; flushAll drops the rest but leaves requests alone.
 TEST_F(DynamicTextureDrawerTest, FlushNonActiveLogsAndFlushAllEmpties)
 {
-    const std::string old = writeSolidPNG("old.png", 64, 64, {9, 9, 9, 255});
-    const std::string recent = writeSolidPNG("recent.png", 32, 16, {8, 8, 8, 255});
-    ASSERT_TRUE(loadNow(old));
-    ASSERT_TRUE(loadNow(recent));
-    draw(old);
-    at(2.0);
-    draw(recent);
-    drawer->executeQueue();
+    std::string old;
+    std::string recent;
+    ASSERT_NO_FATAL_FAILURE(drawOldThenRecent(old, recent));
 
     testing::internal::CaptureStdout();
     drawer->flushNonActive();

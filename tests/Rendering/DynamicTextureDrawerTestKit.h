@@ -85,6 +85,18 @@ protected:
         ask(path, shader);
         return zptest::pumpMainThreadUntil([&] { return drawer->isLoaded(path); }, 5000ms);
     }
+    // Two loaded images: "old.png" (64x64) last drawn two seconds before "recent.png" (32x16).
+    void drawOldThenRecent(std::string& old, std::string& recent)
+    {
+        old = writeSolidPNG("old.png", 64, 64, {9, 9, 9, 255});
+        recent = writeSolidPNG("recent.png", 32, 16, {8, 8, 8, 255});
+        ASSERT_TRUE(loadNow(old));
+        ASSERT_TRUE(loadNow(recent));
+        draw(old);
+        at(2.0);
+        draw(recent);
+        drawer->executeQueue();
+    }
     bool requestFailed(const std::string& path)
     {
         ZPTextureLoadingInMemory request;
