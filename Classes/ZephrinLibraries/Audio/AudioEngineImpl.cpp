@@ -31,6 +31,7 @@ std::unique_ptr<AudioEngineSessionHandler> s_AudioEngineSessionHandler;
 bool isAudioSessionInterrupted = false;
 bool resumeOnBecomingActive = false;
 bool pauseOnResignActive = false;
+unsigned int s_generations = 0;
 
 using SourceNotificationHandler = void (*)(unsigned int sid, unsigned int notificationID, void* userData);
 constexpr ALenum kBuffersProcessed = AL_BUFFERS_PROCESSED;
@@ -167,7 +168,7 @@ void AudioEngineInterruptionListenerCallback(void* /*userData*/, unsigned int in
 // ---------------------------------------------------------------------------------------
 // Back end
 
-AudioEngineImpl::AudioEngineImpl()
+AudioEngineImpl::AudioEngineImpl() : _generation(++s_generations)
 {
     s_instance = this;
 }
@@ -304,7 +305,10 @@ void AudioEngineImpl::_play2d(AudioCache* cache, int audioID)
     std::lock_guard<std::mutex> guard(_threadMutex);
     auto it = _audioPlayers.find(audioID);
     if (it != _audioPlayers.end() && it->second->play2d()) {
-        _scheduler->performFunctionInMainThread([audioID] {
+        const unsigned int generation = _generation;
+        _scheduler->performFunctionInMainThread([audioID, generation] {
+            if (!s_instance || s_instance->_generation != generation)
+                return;
             auto info = AudioEngine::_audioIDInfoMap.find(audioID);
             if (info != AudioEngine::_audioIDInfoMap.end())
                 info->second.state = AudioEngine::AudioInstanceState::Playing;

@@ -99,6 +99,9 @@ private:
     bool _lazyInitLoop = true;
     int _currentAudioID = 0;
     zcore::Scheduler* _scheduler = nullptr;
+    // Tells this back end's posted functions from those of an earlier one, whose IDs the
+    // new one hands out again.
+    unsigned int _generation = 0;
 };
 
 }  // namespace zcore::experimental
