@@ -30,6 +30,16 @@ std::uint32_t AudioCache::lastSerial()
     return idIndex.load();
 }
 
+std::uint32_t AudioCache::streamingChunkFrames(std::uint32_t rate)
+{
+    return std::uint32_t(float(rate) * 0.1f);
+}
+
+std::uint32_t AudioCache::wholeFileChunkFrames(std::uint32_t rate, std::uint32_t frames)
+{
+    return std::min(frames, std::uint32_t(float(rate) * 0.1f * 3.0f));
+}
+
 AudioCache::AudioCache() : destroyed(std::make_shared<std::atomic<bool>>(false)), serial(++idIndex) {}
 
 void AudioCache::readDataTask(unsigned int /*selfId*/)
@@ -49,7 +59,7 @@ void AudioCache::readDataTask(unsigned int /*selfId*/)
         const std::uint64_t dataSize = std::uint64_t(bytesPerFrame) * frames;
 
         if (dataSize > kWholeFileLimit) {
-            _queBufferFrames = std::uint32_t(float(sampleRate) * 0.1f);
+            _queBufferFrames = streamingChunkFrames(sampleRate);
             if (_queBufferFrames == 0) {
                 ZC_AUDIO_LOG('E', kCacheUnit, "(_queBufferFrames == 0) failed, message: _queBufferFrames == 0");
                 break;
@@ -84,8 +94,7 @@ void AudioCache::readDataTask(unsigned int /*selfId*/)
 bool AudioCache::decodeWhole(AudioDecoder& decoder, std::uint64_t dataSize, std::uint32_t declaredFrames)
 {
     const std::uint32_t bytesPerFrame = decoder.getBytesPerFrame();
-    const std::uint32_t chunkFrames =
-        std::min(declaredFrames, std::uint32_t(float(sampleRate) * 0.1f * 3.0f));
+    const std::uint32_t chunkFrames = wholeFileChunkFrames(sampleRate, declaredFrames);
     if (chunkFrames == 0)
         return false;
 

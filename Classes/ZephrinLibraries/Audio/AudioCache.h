@@ -28,6 +28,11 @@ public:
     // PCM data above this many bytes is streamed.
     static constexpr std::uint32_t kWholeFileLimit = 0x100000;
 
+    // Frames per streaming chunk (0.1 s) and per decoding step of a whole file (0.3 s, at
+    // most the file), both truncated from single precision.
+    static std::uint32_t streamingChunkFrames(std::uint32_t sampleRate);
+    static std::uint32_t wholeFileChunkFrames(std::uint32_t sampleRate, std::uint32_t frames);
+
     AudioCache();
     ~AudioCache();
     AudioCache(const AudioCache&) = delete;
