@@ -282,7 +282,7 @@ void AudioEngine::stopAll()
 void AudioEngine::uncache(const std::string& filePath)
 {
     auto pathEntry = _audioPathIDMap.find(filePath);
-    if (pathEntry != _audioPathIDMap.end()) {
+    if (pathEntry != _audioPathIDMap.end() && _audioEngineImpl) {
         const std::list<int> ids = pathEntry->second;
         for (int audioID : ids) {
             _audioEngineImpl->stop(audioID);

@@ -40,7 +40,7 @@ bool AudioPlayer::play2d()
         }
         alSourcei(_alSource, AL_BUFFER, 0);
         alSourcef(_alSource, AL_PITCH, 1.0f);
-        alSourcef(_alSource, AL_GAIN, _volume);
+        alSourcef(_alSource, AL_GAIN, _volume.load());
         alSourcei(_alSource, AL_LOOPING, AL_FALSE);
 
         if (_audioCache->_queBufferFrames != 0) {

@@ -37,7 +37,7 @@ public:
     float getTime() const { return _currTime; }
 
     // Set by the back end before play2d.
-    float _volume = 1.0f;
+    std::atomic<float> _volume{1.0f};
     std::atomic<bool> _loop{false};
     unsigned int _alSource = 0;
     std::function<void(int, const std::string&)> _finishCallback;
