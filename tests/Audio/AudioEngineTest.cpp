@@ -194,6 +194,12 @@ TEST_F(AudioEngineTest, VolumesAreClampedAndAnUnchangedVolumeIsNotPassedOn)
     EXPECT_FLOAT_EQ(gain, 0.9f);
     AudioEngine::setVolume(loud, 7.0f);
     EXPECT_FLOAT_EQ(AudioEngine::getVolume(loud), 1.0f);
+    // OpenAL's refusals are logged by the back end with the operation's signature.
+    const std::string refused = zptest::capturedStdout([&] { AudioEngine::backEnd()->setVolume(loud, -1.0f); });
+    EXPECT_EQ(refused.rfind("E/AudioEngine-inl (", 0), 0u) << refused;
+    EXPECT_NE(refused.find("AudioEngineImpl::setVolume(int, float): audio id = " + std::to_string(loud) + ", error = a003"),
+              std::string::npos)
+        << refused;
 
     // IDs that are not live.
     std::string out = zptest::capturedStdout([&] {
