@@ -64,14 +64,16 @@ void ActionLoop::createChildAction()
 {
     children.clear();
     targetNodes.clear();
-    const json source = getSourceInformation();
+    json source = getSourceInformation();
     if (ZPActionData::has(source, "Loop") && action_loop_detail::isBuildable(source["Loop"])) {
         json overrides;
         if (getResolveOnRun())
             overrides = json{{"ResolveOnRun", true}};
         std::vector<std::string> prioritized = getPrioritizedBaseResourceIDs();
+        // The copy is the loop's own: handed over whole, it is not copied again.
         std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createAction(
-            source["Loop"], getCallingNode(), prioritized, getBaseResourceID(), childInitialPercent, overrides);
+            std::move(source["Loop"]), getCallingNode(), prioritized, getBaseResourceID(), childInitialPercent,
+            std::move(overrides));
         if (child) {
             child->setParent(std::static_pointer_cast<ZPControlAction>(shared_from_this()));
             if (getReverse())
