@@ -180,6 +180,21 @@ TEST_F(LoopTest, ALoopWithoutAChildItCanBuildEndsAtItsFirstStep)
     }
 }
 
+TEST_F(LoopTest, AStoredLoopThatRepeatsItselfIsCutShortInsteadOfRecursingWithoutEnd)
+{
+    actions->storeActionData(json::parse(R"({"Spin":{"Global":true,"Group":"Spin","Loop":"Spin"}})"), "Package+One");
+    std::shared_ptr<ZPAction> loop;
+    const std::string log = printedBy([&] {
+        loop = actions->runAction(json("Spin"), root(), "", 0.0f, false);
+        step(1.0f / 60.0f, 3);
+    });
+    ASSERT_NE(as<ActionLoop>(loop), nullptr);
+    EXPECT_NE(log.find("Loops started inside each other deeper than 64 levels"), std::string::npos);
+    EXPECT_LT(actions->getActiveActions().size(), 200u) << "the nesting stays bounded";
+    actions->cancelActionGroup("Spin");
+    EXPECT_TRUE(actions->getActiveActions().empty());
+}
+
 TEST_F(LoopTest, ManualControlAcrossRepetitionsAndBack)
 {
     auto loop = as<ActionLoop>(ZPActionFactory::sharedManager()->createManualControlActionWithData(

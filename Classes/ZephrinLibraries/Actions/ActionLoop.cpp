@@ -21,6 +21,17 @@ bool isBuildable(const json& value)
     return value.is_object() || value.is_array() || value.is_string();
 }
 
+// Loops being started on this thread, one inside the other: a stored loop that repeats itself
+// starts a new loop within its own start, without end.
+thread_local int startDepth = 0;
+
+struct StartScope {
+    StartScope() { ++startDepth; }
+    ~StartScope() { --startDepth; }
+    StartScope(const StartScope&) = delete;
+    StartScope& operator=(const StartScope&) = delete;
+};
+
 // The fractional part taken into 0 ... 1.
 float fractionOf(float value)
 {
@@ -101,6 +112,14 @@ std::shared_ptr<ZPAction> ActionLoop::willStart()
             node->startedAction(self);
     if (const std::shared_ptr<ZPAction> replacement = replacementOnRun())
         return replacement->willStart();
+    const action_loop_detail::StartScope scope;
+    if (action_loop_detail::startDepth > ZPActionFactory::kMaxNesting) {
+        ZPActionData::report("ActionLoop willStart: Loops started inside each other deeper than " +
+                             std::to_string(ZPActionFactory::kMaxNesting) + " levels; " + getActionName() +
+                             " starts no repetition.");
+        children.clear();
+        return self;
+    }
     createChildAction();
     const std::shared_ptr<ZPActionController> controller = getActionController().lock();
     if (controller && !children.empty() && children.front())
