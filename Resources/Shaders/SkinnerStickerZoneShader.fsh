@@ -3,7 +3,6 @@ precision mediump float;
 
 uniform sampler2D RenderedMap;
 uniform sampler2D SkinInfoMap;
-uniform sampler2D StickerColorMap;
 uniform sampler2D StickerAlphaMap;
 uniform int guidIndex;
 uniform mat3 stickerOffsetMatrix;
@@ -30,7 +29,5 @@ void main()
     vec4 rendered = texture2D(RenderedMap, vTexCoord);
     vec2 at;
     float covered = coverage(at);
-    // The colour map is sampled so both sticker programs take the same slots.
-    vec4 unused = texture2D(StickerColorMap, at) * 0.0;
-    gl_FragColor = covered > 0.5 ? stickerColor + unused : rendered;
+    gl_FragColor = covered > 0.5 ? stickerColor : rendered;
 }
