@@ -71,6 +71,10 @@ Tables:
     PrimaryKey: key
     HasPackage: true
     Columns: [key, name, dateModified, isActive, productTarget, versionAvailable, versionInstalled, installedResolutions, pixelsPerMillimeter, widthInMM, heightInMM, dependencies]
+  KaloMenu:
+    PrimaryKey: key
+    HasPackage: true
+    Columns: [key, name, dateModified, isActive, productTarget, versionAvailable, versionInstalled, installedResolutions, pixelsPerMillimeter, widthInMM, heightInMM, dependencies]
   KaloSticker:
     PrimaryKey: key
     HasPackage: true
