@@ -246,8 +246,31 @@ TEST_F(SkinnerTest, NullSkinsAndUnsupportedTypesDrawNothing)
 {
     auto skinner = makeSkinner();
     skinner->setNewSkin(nullptr, "1", ZPTextureGroupSkinner::ZPSkinModeNormal);
-    skinner->setNewSkin(skin(R"({"Z": {"1": {"T": 9}, "2": {"sT": 4}, "x-y": [1, 1, 1]}})"), "1",
+    // An unknown type, a pattern of no kind, a name that is no zone number, and a pattern that
+    // is not installed (nothing was ever rendered for it).
+    skinner->setNewSkin(skin(R"({"Z": {"1": {"T": 9}, "2": {"sT": 4}, "x-y": [1, 1, 1], "5": {"P": "absent"}}})"), "1",
                         ZPTextureGroupSkinner::ZPSkinModeNormal);
-    EXPECT_TRUE(near(pixelOf(skinner->getPrimaryFrameBufferName(), kZone1[0], kZone1[1]), kWhite));
-    EXPECT_TRUE(near(pixelOf(skinner->getPrimaryFrameBufferName(), kZone2[0], kZone2[1]), kWhite));
+    for (const int* at : {kZone1, kZone2, kZone5})
+        EXPECT_TRUE(near(pixelOf(skinner->getPrimaryFrameBufferName(), at[0], at[1]), kWhite))
+            << show(pixelOf(skinner->getPrimaryFrameBufferName(), at[0], at[1]));
+}
+
+TEST_F(SkinnerTest, WithoutAnUnskinnedColourMapNothingIsDrawnOrCleared)
+{
+    fs::remove(ZPPlatform::getNoBackupPath() + "/items/item-Color@ZP1X.png");
+    retainItemGroup();
+    auto skinner = makeSkinner();
+    skinner->setNewSkin(skin(R"({"Z": {"1": [255, 0, 0], "2": {"T": -1}, "5": {"sT": 1, "Z": {"0": [255, 0, 0]}}},
+        "S": {"1": [{"K": "star"}]}})"), "1", ZPTextureGroupSkinner::ZPSkinModeNormal);
+    for (const std::string& fb : {skinner->getPrimaryFrameBufferName(), skinner->getDrawFrameBufferName()})
+        for (const int* at : {kZone1, kZone2, kZone5})
+            EXPECT_TRUE(near(pixelOf(fb, at[0], at[1]), kWhite)) << fb << show(pixelOf(fb, at[0], at[1]));
+    // A mode switch asks for a clear, which needs the unskinned map.
+    const std::string log = zptest::capturedStdout(
+        [&] { skinner->setNewSkin(skin(R"({"Z": {"1": [255, 0, 0]}})"), "1", ZPTextureGroupSkinner::ZPSkinModeStickerZones); });
+    EXPECT_EQ(log.find("no -Color texture"), std::string::npos) << "sticker zones start from cleared buffers";
+    EXPECT_NE(zptest::capturedStdout([&] {
+                  skinner->setNewSkin(skin(R"({"Z": {"1": [255, 0, 0]}})"), "1", ZPTextureGroupSkinner::ZPSkinModeNormal);
+              }).find("no -Color texture"),
+              std::string::npos);
 }
