@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ std::string writeGroup()
 {
     const std::string folder = ZPPlatform::getNoBackupPath() + "/skinbench";
     const std::string id = folder + "/item@ZP1X.png";
+    std::filesystem::create_directories(folder);
     std::vector<unsigned char> white(static_cast<std::size_t>(kGroupSide) * kGroupSide * 4, 255);
     std::vector<unsigned char> zones(white.size());
     for (int y = 0; y < kGroupSide; ++y)
@@ -101,6 +103,10 @@ void BM_FullRedraw16Zones(benchmark::State& state)
     const std::string id = writeGroup();
     nlohmann::json zones;
     auto skinner = std::make_shared<ZPTextureGroupSkinner>(10.0f, nullptr, zones, id, false);
+    if (skinner->getZoneData().size() != 16) {
+        state.SkipWithError("the texture group did not load");
+        return;
+    }
     std::shared_ptr<ItemSkinValue> skins[2];
     for (int k = 0; k < 2; ++k) {
         nlohmann::json skin = {{"Z", nlohmann::json::object()}};
