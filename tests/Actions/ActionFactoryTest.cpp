@@ -30,6 +30,8 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
         const char* type;  // "" when nothing is built
         const char* printed;
     };
+    // A name the engine knows whose class is still to come.
+    ZPActionFactory::registerActionType("Pending", nullptr);
     const std::vector<Case> cases = {
         {"Series beats Spawn", R"({"Series":[],"Spawn":[]})", "ActionSeries", ""},
         {"Spawn", R"({"Spawn":[{"ActionType":"Pause"}]})", "ActionSpawn", ""},
@@ -43,8 +45,10 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
         {"an unknown type still builds a plain action", R"({"ActionType":"Nope","Nodes":"Self"})", "ZPAction",
          "Failed to find action type Nope"},
         {"a type to come logs its name and a plain action stands in",
-         R"({"ActionType":"AnimateProperty","Nodes":"Self"})", "ZPAction",
-         "ZPActionFactory createAction: the action type AnimateProperty is not built yet"},
+         R"({"ActionType":"Pending","Nodes":"Self"})", "ZPAction",
+         "ZPActionFactory createAction: the action type Pending is not built yet"},
+        {"a built leaf type", R"({"ActionType":"AnimateProperty","Nodes":"Self","Property":"Color"})",
+         "ActionAnimateProperty", ""},
         {"a type that is not text counts as unknown", R"({"ActionType":5,"Nodes":"Self"})", "ZPAction",
          "ZPAction createAction: key ActionType has the wrong type (5)"},
         {"the number 5", "5", "", "ZPAction createAction: Parse error. Unable to identify and run action with data.\n5"},
