@@ -243,27 +243,10 @@ class StoredActionTest : public ActionTest {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         ActionTest::SetUp();
-        const std::string fixture = fixturesDir() + "/packages";
-        const ObjectStoreFixture bundle =
-            ObjectStoreFixture::withConfigText(readFile(fixture + "/" + ZPZephrinObjectConfig::kConfigFileName));
-        const fs::path packages = fs::path(bundle.bundleDir()) / "Packages";
-        fs::create_directories(packages);
-        for (const auto& file : fs::directory_iterator(fs::path(fixture) / "Actions"))
-            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        const std::string scanLog = printedBy([] {
-            ZPZephrinObjectManager::sharedManager()->initialize();
-            for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        const std::string scanLog = installFixturePackages("Actions", *controller);
         ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized()) << "the start-up scan did not finish";
         ASSERT_EQ(countOf(scanLog, "installed 2 bundled packages"), 1u) << scanLog;
-        auto camera = std::make_shared<ZPOpenGLTransformation>();
-        camera->setPPMOverride(8.0f);
-        controller->setTransform(camera);
     }
 
     void TearDown() override { ZPPlatform::setAvailableMemoryForTesting(-1); }
