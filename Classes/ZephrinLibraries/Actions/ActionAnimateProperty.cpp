@@ -107,7 +107,9 @@ void ActionAnimateProperty::setup()
         return;
     propertyKey = propertyParts.back();
     targetNode = getTargetNode();
-    if (const std::shared_ptr<NodeBase> node = targetNode.lock()) {
+    const std::shared_ptr<NodeBase> node = targetNode.lock();
+    targetAddress = node.get();
+    if (node) {
         askPointer(*node);
         establishStartEndOffset(node);
     }
@@ -253,34 +255,38 @@ void ActionAnimateProperty::setupChangedValue(const json& value)
     }
 }
 
-void ActionAnimateProperty::readCurrent(NodeBase& node, Vec4& out)
-{
-    out.set(0.0f, 0.0f, 0.0f, 0.0f);
-    if (valuePointer) {
-        NodeBase::getPointerValue(out, valuePointer, valueType);
-        return;
-    }
-    valueType = node.getValueTypeForKey(propertyKey);
-    applyPropertyValue(node.getJSONValueForKey(propertyKey), out, valueType);
-}
-
 void ActionAnimateProperty::update()
 {
     ZPAction::update();
     if (propertyParts.empty())
         return;
     const float p = getCompletionPercent();
+    if (!hasUpdated) {
+        const std::shared_ptr<NodeBase> node = targetNode.lock();
+        if (!node)
+            return;
+        hasUpdated = true;
+        if (!valuePointer || pointerOwner != node.get())
+            askPointer(*node);
+    }
+    // The pointer path runs every frame for every animated node: it only checks that the node
+    // still lives (the tree's thread is the only one that can release it).
+    if (valuePointer && pointerOwner == targetAddress) {
+        if (targetNode.expired())
+            return;
+        writeValue(nullptr, p);
+        return;
+    }
     const std::shared_ptr<NodeBase> node = targetNode.lock();
     if (!node)
         return;
-    if (!hasUpdated) {
-        hasUpdated = true;
-        if (!valuePointer)
-            askPointer(*node);
-    }
-    // A pointer belongs to the node that gave it.
     if (valuePointer && pointerOwner != node.get())
         askPointer(*node);
+    writeValue(node.get(), p);
+}
+
+void ActionAnimateProperty::writeValue(NodeBase* node, float p)
+{
     if (valueType < NodeBase::ValueTypeFloat || valueType > NodeBase::ValueTypeVec4 ||
         (valueType <= NodeBase::ValueTypeInt && !valuePointer)) {
         ZPActionData::report("ActionAnimateProperty update: Attempted to update object with an invalid property type.");
@@ -288,7 +294,12 @@ void ActionAnimateProperty::update()
     }
 
     Vec4 current;
-    readCurrent(*node, current);
+    if (valuePointer) {
+        NodeBase::getPointerValue(current, valuePointer, valueType);
+    } else {
+        valueType = node->getValueTypeForKey(propertyKey);
+        applyPropertyValue(node->getJSONValueForKey(propertyKey), current, valueType);
+    }
     Vec4 value = current;
     double wide[4] = {current.x, current.y, current.z, current.w};
     for (int i = 0; i < 4; ++i) {
@@ -315,23 +326,14 @@ void ActionAnimateProperty::update()
         return;
     }
     case NodeBase::ValueTypeNumber: node->setNodeValue(json(wide[0]), propertyKey); return;
-    case NodeBase::ValueTypeSize:
-        if (valuePointer)
-            NodeBase::setPointerValue(value, valuePointer, valueType);
-        else
-            node->setNodeValue(NodeBase::sizeToJSON(Size(value.x, value.y)), propertyKey);
-        return;
-    case NodeBase::ValueTypeVec3:
-        if (valuePointer)
-            NodeBase::setPointerValue(value, valuePointer, valueType);
-        else
-            node->setNodeValue(NodeBase::vectorXYZToJSON(Vec3(value.x, value.y, value.z)), propertyKey);
-        return;
-    default:
-        if (valuePointer)
-            NodeBase::setPointerValue(value, valuePointer, valueType);
-        else
-            node->setNodeValue(NodeBase::vectorRGBAToJSON(value), propertyKey);
-        return;
+    default: break;
     }
+    if (valuePointer)
+        NodeBase::setPointerValue(value, valuePointer, valueType);
+    else if (valueType == NodeBase::ValueTypeSize)
+        node->setNodeValue(NodeBase::sizeToJSON(Size(value.x, value.y)), propertyKey);
+    else if (valueType == NodeBase::ValueTypeVec3)
+        node->setNodeValue(NodeBase::vectorXYZToJSON(Vec3(value.x, value.y, value.z)), propertyKey);
+    else
+        node->setNodeValue(NodeBase::vectorRGBAToJSON(value), propertyKey);
 }

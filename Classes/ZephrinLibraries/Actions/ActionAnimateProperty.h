@@ -51,8 +51,9 @@ public:
     zcore::Vec4 getEndValue() const { return endValue; }
 
 private:
-    // The node's value now, through the pointer or its JSON value; zero when it cannot be read.
-    void readCurrent(NodeBase& node, zcore::Vec4& out);
+    // Reads the node's value now (zero when it cannot be read), mixes the driven components at
+    // p and writes the result back. node may be null when the value has a pointer.
+    void writeValue(NodeBase* node, float p);
     void askPointer(NodeBase& node);
 
     bool hasUpdated = false;
@@ -67,4 +68,6 @@ private:
     zcore::Vec4 offsetValue{0.0f, 0.0f, 0.0f, 0.0f};
     std::string propertyKey;
     std::weak_ptr<NodeBase> targetNode;
+    // The address targetNode had at set-up; compared, never followed.
+    const NodeBase* targetAddress = nullptr;
 };
