@@ -74,14 +74,15 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
     }
 }
 
-// "Loop" beats "ActionType": its class is still to come, but the data says what it is.
+// "Loop" beats "ActionType": the data says what it is.
 TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
 {
     std::shared_ptr<ZPAction> action;
     const std::string log = printedBy([&] { action = build(R"({"ActionType":"Pause","Nodes":"Self","Loop":{"ActionType":"Pause"}})"); });
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->getSourceInformation()["ActionType"], "Loop");
-    EXPECT_EQ(countOf(log, "the action type Loop is not built yet"), 1u);
+    EXPECT_EQ(action->getType(), "ActionLoop");
+    EXPECT_EQ(countOf(log, "is not built yet"), 0u);
 }
 
 TEST_F(ActionTest, AnArrayWithOverridesGivesTheSeriesTheOverrides)

@@ -5,9 +5,11 @@
 
 #include "Actions/ActionAddCluster.h"
 #include "Actions/ActionAddTag.h"
+#include "Actions/ActionAnimateBezier.h"
 #include "Actions/ActionAnimateProperty.h"
 #include "Actions/ActionCancelGroup.h"
 #include "Actions/ActionGenerateActivity.h"
+#include "Actions/ActionLoop.h"
 #include "Actions/ActionLua.h"
 #include "Actions/ActionNotify.h"
 #include "Actions/ActionPause.h"
@@ -19,6 +21,7 @@
 #include "Actions/ActionSetProperty.h"
 #include "Actions/ActionSetSprite.h"
 #include "Actions/ActionSpawn.h"
+#include "Actions/ActionSpine.h"
 #include "Actions/ActionWaitForGroup.h"
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
@@ -57,11 +60,9 @@ struct TypeTable {
         creators["Pause"] = creatorOf<ActionPause>();
         creators["WaitForGroup"] = creatorOf<ActionWaitForGroup>();
         creators["CancelGroup"] = creatorOf<ActionCancelGroup>();
-        // Known types whose classes are still to come; each registers itself here.
-        for (const char* pending : {"Loop", "AnimateProperty", "AnimateBezier", "SetProperty", "SetSprite",
-                                    "AddCluster", "AddTag", "RemoveTag", "Poke", "RemoveNodes", "PlaySound", "Notify",
-                                    "GenerateActivity", "Lua", "Spine"})
-            creators[pending] = nullptr;
+        creators["Loop"] = creatorOf<ActionLoop>();
+        creators["AnimateBezier"] = creatorOf<ActionAnimateBezier>();
+        creators["Spine"] = creatorOf<ActionSpine>();
         creators["AnimateProperty"] = creatorOf<ActionAnimateProperty>();
         creators["Notify"] = creatorOf<ActionNotify>();
         creators["GenerateActivity"] = creatorOf<ActionGenerateActivity>();
