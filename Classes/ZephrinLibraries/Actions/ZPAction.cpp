@@ -38,21 +38,24 @@ json readNodeSpecifiers(const json& value)
 ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
-    using ZPActionData::find;
     const int number = ++ActionsCreated;
-    const nlohmann::json* type = find(data, "ActionType");
-    actionID = (type && type->is_string() ? type->get_ref<const std::string&>() : std::string()) + "_" +
-               std::to_string(number);
-    sourceInformation = data;
+    sourceInformation = ZPActionData::shareOrCopy(data, impliedType);
+    const ZPActionData::CommonKeys keys(data);
+    if (keys.actionType && keys.actionType->is_string())
+        actionID = keys.actionType->get_ref<const std::string&>();
+    else if (impliedType)
+        actionID = impliedType;
+    actionID += '_';
+    actionID += std::to_string(number);
     currentTime = 0.0f;
 
+    const std::string& who = zp_action_detail::kWho;
     if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            const std::string target = ZPActionData::readString(data, "TargetNode", "", zp_action_detail::kWho);
-            const nlohmann::json* targetValue = find(data, "TargetNode");
-            if (targetValue && targetValue->is_string()) {
+            const std::string target = ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+            if (keys.targetNode && keys.targetNode->is_string()) {
                 const auto found = controller->getNodesFromSpecifiers({target}, caller);
                 if (!found.empty())
                     targetNode = found.front().first;
@@ -63,26 +66,33 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     baseResourceID = std::move(baseID);
     prioritizedBaseResourceIDs = std::move(prioritizedIDs);
 
-    const std::string& who = zp_action_detail::kWho;
-    if (const nlohmann::json* nodes = find(data, "Nodes"))
-        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*nodes);
-    targetSpecifier = ZPActionData::readString(data, "TargetSpecifier", "", who);
-    interpolator = ZPActionData::readString(data, "Interpolator", "", who);
-    actionName = ZPActionData::readString(data, "ActionName", "", who);
-    group = ZPActionData::readString(data, "Group", "", who);
-    forked = ZPActionData::readBool(data, "Fork", false, who);
-    runPriority = ZPActionData::readFloat(data, "RunPriority", 0.0f, who);
-    append = ZPActionData::readBool(data, "Append", false, who);
-    duration = ZPActionData::readFloat(data, "Duration", 0.0f, who);
-    resolveOnRun = ZPActionData::readBool(data, "ResolveOnRun", false, who);
-    derivedName = ZPActionData::readString(data, "DerivedName", "", who);
-    derivedOverrideName = ZPActionData::readString(data, "DerivedOverrideName", "", who);
+    if (keys.nodes)
+        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*keys.nodes);
+    targetSpecifier = ZPActionData::readString(keys.targetSpecifier, "TargetSpecifier", "", who);
+    interpolator = ZPActionData::readString(keys.interpolator, "Interpolator", "", who);
+    actionName = ZPActionData::readString(keys.actionName, "ActionName", "", who);
+    group = ZPActionData::readString(keys.group, "Group", "", who);
+    forked = ZPActionData::readBool(keys.fork, "Fork", false, who);
+    runPriority = ZPActionData::readFloat(keys.runPriority, "RunPriority", 0.0f, who);
+    append = ZPActionData::readBool(keys.append, "Append", false, who);
+    duration = ZPActionData::readFloat(keys.duration, "Duration", 0.0f, who);
+    resolveOnRun = ZPActionData::readBool(keys.resolveOnRun, "ResolveOnRun", false, who);
+    derivedName = ZPActionData::readString(keys.derivedName, "DerivedName", "", who);
+    derivedOverrideName = ZPActionData::readString(keys.derivedOverrideName, "DerivedOverrideName", "", who);
     running = false;
 
     // The object is still a ZPAction here: subclasses that override these repeat the work.
-    if (ZPActionData::readBool(data, "Reverse", false, who))
+    if (ZPActionData::readBool(keys.reverse, "Reverse", false, who))
         ZPAction::reverseAction();
     ZPAction::setInitialPercent(percent);
+}
+
+json ZPAction::getSourceInformation() const
+{
+    json information = *sourceInformation;
+    if (impliedType)
+        information["ActionType"] = impliedType;
+    return information;
 }
 
 // ---- virtual operations ----
@@ -218,11 +228,12 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     }
 
     // Several nodes: one copy of this action per node, run together.
+    const json source = getSourceInformation();
     json children = json::array();
     for (const ZPNodeController::SpecifiedNode& pair : found) {
         if (!pair.first)
             continue;
-        json child = sourceInformation.is_object() ? sourceInformation : json::object();
+        json child = source.is_object() ? source : json::object();
         child["TargetNode"] = pair.first->getNodeID();
         child["TargetSpecifier"] = pair.second;
         child["ResolveOnRun"] = resolveOnRun;
@@ -230,12 +241,11 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
         child.erase("Group");
         children.push_back(std::move(child));
     }
-    json description = sourceInformation.is_object() ? sourceInformation : json::object();
+    json description = source.is_object() ? source : json::object();
     description.erase("Nodes");
     description.erase("Reverse");
-    const std::string baseName = ZPActionData::has(sourceInformation, "ActionName") && sourceInformation["ActionName"].is_string()
-                                     ? sourceInformation["ActionName"].get<std::string>()
-                                     : actionID;
+    const json* ownName = ZPActionData::find(source, "ActionName");
+    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : actionID;
     description["DerivedName"] = baseName + "_ResolvedSpawn";
     description["ActionType"] = "Spawn";
     description["Spawn"] = std::move(children);

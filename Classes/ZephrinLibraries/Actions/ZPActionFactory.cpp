@@ -179,21 +179,21 @@ struct Services {
     std::shared_ptr<ZPActionController> actions;
 };
 
-bool lockServices(const std::weak_ptr<NodeBase>& callingNode, const std::string& who, Services& out)
+bool lockServices(const std::weak_ptr<NodeBase>& callingNode, const char* who, Services& out)
 {
     out.node = callingNode.lock();
     if (!out.node) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid node.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid node.");
         return false;
     }
     out.controller = out.node->getController().lock();
     if (!out.controller) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid node controller.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid node controller.");
         return false;
     }
     out.actions = out.controller->getActionController();
     if (!out.actions) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid action controller.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid action controller.");
         return false;
     }
     return true;
@@ -269,6 +269,29 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(const json& data, std::w
                                                         std::string baseResourceID, float initialPercent,
                                                         const json& overrides)
 {
+    return guardedDispatch(data, nullptr, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                           overrides);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::createActionFromSharedData(const std::shared_ptr<const json>& data,
+                                                                      std::weak_ptr<NodeBase> callingNode,
+                                                                      std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                                      std::string baseResourceID, float initialPercent,
+                                                                      const json& overrides)
+{
+    if (!data)
+        return createAction(json(), std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
+                            initialPercent, overrides);
+    return guardedDispatch(*data, &data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                           overrides);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::guardedDispatch(const json& data, const std::shared_ptr<const json>* owner,
+                                                           const std::weak_ptr<NodeBase>& callingNode,
+                                                           std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                           const std::string& baseResourceID, float initialPercent,
+                                                           const json& overrides)
+{
     const action_factory_detail::NestingScope scope;
     if (action_factory_detail::nestingDepth > kMaxNesting) {
         ZPActionData::report("ZPAction createAction: Actions nested deeper than " + std::to_string(kMaxNesting) +
@@ -277,14 +300,30 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(const json& data, std::w
     }
     // Action data comes from downloaded packages: a JSON error ends this description, not the app.
     try {
-        return dispatch(data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent, overrides);
+        return dispatch(data, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                        overrides);
     } catch (const json::exception& error) {
         ZPActionData::report(std::string("ZPAction createAction: Bad action data (") + error.what() + ")");
         return nullptr;
     }
 }
 
-std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const std::weak_ptr<NodeBase>& callingNode,
+std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeName,
+                                                        const std::shared_ptr<const json>& owner,
+                                                        const std::weak_ptr<NodeBase>& callingNode,
+                                                        std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                        const std::string& baseResourceID, float initialPercent,
+                                                        const char* impliedType)
+{
+    const ZPActionData::SharedDescriptionScope shared(owner, impliedType);
+    std::shared_ptr<ZPAction> action =
+        createAction(typeName, *owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
+    action_factory_detail::assignParents(action);
+    return action_factory_detail::resolved(action);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const std::shared_ptr<const json>* ownerIn,
+                                                    const std::weak_ptr<NodeBase>& callingNode,
                                                     std::vector<std::string>& prioritizedBaseResourceIDs,
                                                     const std::string& baseResourceID, float initialPercent,
                                                     const json& overridesIn)
@@ -302,10 +341,11 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
     }
     const std::shared_ptr<ZPActionController> actions = controller->getActionController();
     const json* description = &dataIn;
-    json owned;
+    std::shared_ptr<const json> owner = ownerIn ? *ownerIn : nullptr;
     if (actions) {
         // Loading a package brings its stored actions into the controller's table. That may
-        // rewrite the entry data refers to, so data is copied before the first load.
+        // rewrite the entry data refers to, so data is copied before the first load unless a
+        // shared owner already keeps it.
         const std::size_t count = prioritizedBaseResourceIDs.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& id = prioritizedBaseResourceIDs[i];
@@ -314,35 +354,43 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const json& stored = actions->getStoredActions();
             if (stored.is_object() && stored.contains(id))
                 continue;
-            if (description != &owned) {
-                owned = dataIn;
-                description = &owned;
+            if (!owner) {
+                owner = std::make_shared<const json>(dataIn);
+                description = owner.get();
             }
             controller->loadOrGetResourcePackageInCacheForBaseResourceID(std::string(id));
         }
     }
     const json& data = *description;
     const json& overrides = guardedOverrides(overridesIn, "ZPAction createAction");
+    // The description an action is built from: data itself when its owner is known and nothing
+    // is merged in, else a new shared copy.
+    auto share = [&](const json& full, json& merged) -> std::shared_ptr<const json> {
+        if (&full == &data && owner)
+            return owner;
+        if (&full == &merged)
+            return std::make_shared<const json>(std::move(merged));
+        return std::make_shared<const json>(full);
+    };
 
     if (data.is_object()) {
+        const bool overridden = overrides.is_object() && !overrides.empty();
         for (const char* word : {"Series", "Spawn", "Loop"}) {
             if (!data.contains(word))
                 continue;
+            // Without overrides or a type of its own, the form gives the type: nothing to copy.
+            if (!overridden && !data.contains("ActionType"))
+                return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
+                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent, word);
             json merged;
-            std::shared_ptr<ZPAction> action =
-                createAction(std::string(word), withOverrides(data, overrides, word, merged), callingNode,
-                             prioritizedBaseResourceIDs, baseResourceID, initialPercent);
-            assignParents(action);
-            return resolved(action);
+            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word, merged), merged);
+            return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
         if (data.contains("ActionType")) {
             json merged;
-            const json& full = withOverrides(data, overrides, nullptr, merged);
-            const std::string type = ZPActionData::readString(full, "ActionType", "", "ZPAction createAction");
-            std::shared_ptr<ZPAction> action =
-                createAction(type, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
-            assignParents(action);
-            return resolved(action);
+            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
+            const std::string type = ZPActionData::readString(*full, "ActionType", "", "ZPAction createAction");
+            return createShared(type, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
         // The override form consumes its copies.
         json copy = data;
@@ -354,10 +402,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
         json series = overrides.is_object() ? overrides : json::object();
         series["Series"] = data;
         series["ActionType"] = "Series";
-        std::shared_ptr<ZPAction> action = createAction(std::string("Series"), series, callingNode,
-                                                        prioritizedBaseResourceIDs, baseResourceID, initialPercent);
-        assignParents(action);
-        return resolved(action);
+        return createShared("Series", std::make_shared<const json>(std::move(series)), callingNode,
+                            prioritizedBaseResourceIDs, baseResourceID, initialPercent);
     }
     if (data.is_string()) {
         const std::string& text = data.get_ref<const std::string&>();
@@ -508,8 +554,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
     data.erase(appliedKey);
     ZPJSON::merge(merged, data);
     merged["DerivedOverrideName"] = name;
-    return createAction(std::move(merged), callingNode, prioritizedBaseResourceIDs, bucket, initialPercent,
-                        overrides);
+    return createActionFromSharedData(std::make_shared<const json>(std::move(merged)), callingNode,
+                                      prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::weak_ptr<ZPAction> action, float initialPercent)

@@ -52,6 +52,13 @@ public:
                                            std::vector<std::string>& prioritizedBaseResourceIDs,
                                            std::string baseResourceID, float initialPercent,
                                            const nlohmann::json& overrides);
+    // The same for a description that a shared owner holds (a stored bucket, a parent's
+    // description, a loop's): the actions built keep shares of it instead of copies.
+    std::shared_ptr<ZPAction> createActionFromSharedData(const std::shared_ptr<const nlohmann::json>& data,
+                                                         std::weak_ptr<NodeBase> callingNode,
+                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                         std::string baseResourceID, float initialPercent,
+                                                         const nlohmann::json& overrides);
     std::shared_ptr<ZPAction> createStoredActionWithName(std::string name, std::weak_ptr<NodeBase> callingNode,
                                                          std::vector<std::string>& prioritizedBaseResourceIDs,
                                                          float initialPercent, nlohmann::json& overrides);
@@ -94,9 +101,24 @@ public:
 
 private:
     ZPActionFactory() = default;
+    // The dispatcher with its guards; owner, when given, holds data.
+    std::shared_ptr<ZPAction> guardedDispatch(const nlohmann::json& data,
+                                              const std::shared_ptr<const nlohmann::json>* owner,
+                                              const std::weak_ptr<NodeBase>& callingNode,
+                                              std::vector<std::string>& prioritizedBaseResourceIDs,
+                                              const std::string& baseResourceID, float initialPercent,
+                                              const nlohmann::json& overrides);
     // The dispatcher without its guards.
-    std::shared_ptr<ZPAction> dispatch(const nlohmann::json& data, const std::weak_ptr<NodeBase>& callingNode,
+    std::shared_ptr<ZPAction> dispatch(const nlohmann::json& data, const std::shared_ptr<const nlohmann::json>* owner,
+                                       const std::weak_ptr<NodeBase>& callingNode,
                                        std::vector<std::string>& prioritizedBaseResourceIDs,
                                        const std::string& baseResourceID, float initialPercent,
                                        const nlohmann::json& overrides);
+    // The class the table gives for typeName, built from the description that owner holds,
+    // assigned as parent and resolved; impliedType as for ZPActionData::SharedDescriptionScope.
+    std::shared_ptr<ZPAction> createShared(const std::string& typeName, const std::shared_ptr<const nlohmann::json>& owner,
+                                           const std::weak_ptr<NodeBase>& callingNode,
+                                           std::vector<std::string>& prioritizedBaseResourceIDs,
+                                           const std::string& baseResourceID, float initialPercent,
+                                           const char* impliedType = nullptr);
 };
