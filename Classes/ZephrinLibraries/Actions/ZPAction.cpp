@@ -39,8 +39,10 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
     const int number = ++ActionsCreated;
-    sourceInformation = ZPActionData::shareOrCopy(data, impliedType);
-    const ZPActionData::CommonKeys keys(data);
+    sourceInformation = ZPActionData::shareOrCopy(data, impliedType, overlay);
+    ZPActionData::CommonKeys keys(data);
+    if (overlay)
+        keys.apply(*overlay);
     if (keys.actionType && keys.actionType->is_string())
         actionID = keys.actionType->get_ref<const std::string&>();
     else if (impliedType)
@@ -90,6 +92,9 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
 json ZPAction::getSourceInformation() const
 {
     json information = *sourceInformation;
+    if (overlay)
+        for (auto it = overlay->begin(); it != overlay->end(); ++it)
+            information[it.key()] = it.value();
     if (impliedType)
         information["ActionType"] = impliedType;
     return information;

@@ -82,10 +82,11 @@ public:
     {
         sourceInformation = std::make_shared<const nlohmann::json>(std::move(data));
         impliedType = nullptr;
+        overlay.reset();
     }
     // The description without a copy; it never changes while held (setSourceInformation
     // replaces it). Unlike getSourceInformation, it may lack the "ActionType" that its form
-    // ("Series", "Spawn", "Loop") implies.
+    // ("Series", "Spawn", "Loop") implies and the names a stored action was built under.
     const nlohmann::json& getSourceData() const { return *sourceInformation; }
     const std::shared_ptr<const nlohmann::json>& getSharedSourceInformation() const { return sourceInformation; }
     std::weak_ptr<ZPActionController> getActionController() const { return actionController; }
@@ -144,6 +145,8 @@ private:
     std::shared_ptr<const nlohmann::json> sourceInformation;
     // The "ActionType" the description's form implies when it has none itself; null otherwise.
     const char* impliedType = nullptr;
+    // Naming members that stand over the description's own (a stored action's name); null when none.
+    std::shared_ptr<const nlohmann::json> overlay;
     std::weak_ptr<ZPActionController> actionController;
     std::weak_ptr<ZPNodeController> nodeController;
     std::string actionName;

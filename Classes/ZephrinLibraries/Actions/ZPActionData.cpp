@@ -66,35 +66,44 @@ std::string readString(const nlohmann::json& data, const char* key, const std::s
     return readString(find(data, key), key, fallback, who);
 }
 
+namespace action_data_detail {
+struct KeySlot {
+    std::string_view key;
+    const nlohmann::json* CommonKeys::*member;
+};
+
+constexpr KeySlot kKeySlots[] = {
+    {"ActionType", &CommonKeys::actionType},
+    {"TargetNode", &CommonKeys::targetNode},
+    {"Nodes", &CommonKeys::nodes},
+    {"TargetSpecifier", &CommonKeys::targetSpecifier},
+    {"Interpolator", &CommonKeys::interpolator},
+    {"ActionName", &CommonKeys::actionName},
+    {"Group", &CommonKeys::group},
+    {"Fork", &CommonKeys::fork},
+    {"RunPriority", &CommonKeys::runPriority},
+    {"Append", &CommonKeys::append},
+    {"Duration", &CommonKeys::duration},
+    {"ResolveOnRun", &CommonKeys::resolveOnRun},
+    {"DerivedName", &CommonKeys::derivedName},
+    {"DerivedOverrideName", &CommonKeys::derivedOverrideName},
+    {"Reverse", &CommonKeys::reverse},
+};
+} // namespace action_data_detail
+
 CommonKeys::CommonKeys(const nlohmann::json& data)
+{
+    apply(data);
+}
+
+void CommonKeys::apply(const nlohmann::json& data)
 {
     if (!data.is_object())
         return;
     // One pass over the (few) members instead of a tree lookup per key.
-    struct Slot {
-        std::string_view key;
-        const nlohmann::json* CommonKeys::*member;
-    };
-    static constexpr Slot kSlots[] = {
-        {"ActionType", &CommonKeys::actionType},
-        {"TargetNode", &CommonKeys::targetNode},
-        {"Nodes", &CommonKeys::nodes},
-        {"TargetSpecifier", &CommonKeys::targetSpecifier},
-        {"Interpolator", &CommonKeys::interpolator},
-        {"ActionName", &CommonKeys::actionName},
-        {"Group", &CommonKeys::group},
-        {"Fork", &CommonKeys::fork},
-        {"RunPriority", &CommonKeys::runPriority},
-        {"Append", &CommonKeys::append},
-        {"Duration", &CommonKeys::duration},
-        {"ResolveOnRun", &CommonKeys::resolveOnRun},
-        {"DerivedName", &CommonKeys::derivedName},
-        {"DerivedOverrideName", &CommonKeys::derivedOverrideName},
-        {"Reverse", &CommonKeys::reverse},
-    };
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& key = it.key();
-        for (const Slot& slot : kSlots) {
+        for (const action_data_detail::KeySlot& slot : action_data_detail::kKeySlots) {
             if (slot.key.size() == key.size() && slot.key == key) {
                 this->*slot.member = &it.value();
                 break;
@@ -103,32 +112,49 @@ CommonKeys::CommonKeys(const nlohmann::json& data)
     }
 }
 
+bool isNamingOverlay(const nlohmann::json& overrides)
+{
+    if (!overrides.is_object())
+        return false;
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        if (it.key() != "ActionName" && it.key() != "DerivedName")
+            return false;
+    return true;
+}
+
 namespace action_data_detail {
 thread_local const SharedDescription* markedDescription = nullptr;
 thread_local const char* markedType = nullptr;
+thread_local const SharedDescription* markedOverlay = nullptr;
 } // namespace action_data_detail
 
-SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType)
-    : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType)
+SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
+                                               const SharedDescription* overlay)
+    : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
+      previousOverlay(action_data_detail::markedOverlay)
 {
     action_data_detail::markedDescription = &owner;
     action_data_detail::markedType = impliedType;
+    action_data_detail::markedOverlay = overlay;
 }
 
 SharedDescriptionScope::~SharedDescriptionScope()
 {
     action_data_detail::markedDescription = previousOwner;
     action_data_detail::markedType = previousType;
+    action_data_detail::markedOverlay = previousOverlay;
 }
 
-SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType)
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, SharedDescription& overlay)
 {
     const SharedDescription* marked = action_data_detail::markedDescription;
     if (marked && marked->get() == &data) {
         impliedType = action_data_detail::markedType;
+        overlay = action_data_detail::markedOverlay ? *action_data_detail::markedOverlay : nullptr;
         return *marked;
     }
     impliedType = nullptr;
+    overlay = nullptr;
     return std::make_shared<const nlohmann::json>(data);
 }
 

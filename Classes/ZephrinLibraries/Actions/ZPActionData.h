@@ -50,10 +50,13 @@ using SharedDescription = std::shared_ptr<const nlohmann::json>;
 // from on this thread; the action then keeps a share of owner instead of a copy. Scopes nest
 // (children are built inside their parent's constructor).
 // impliedType, when given, is the "ActionType" that the description's form ("Series", "Spawn",
-// "Loop") implies while the description itself has none: the action reads it as if present.
+// "Loop") implies while the description itself has none; overlay, when given, is an object of
+// naming members ("ActionName", "DerivedName") that stand over the description's own. The
+// action reads the description as if both were merged in, without a merged copy.
 class SharedDescriptionScope {
 public:
-    explicit SharedDescriptionScope(const SharedDescription& owner, const char* impliedType = nullptr);
+    explicit SharedDescriptionScope(const SharedDescription& owner, const char* impliedType = nullptr,
+                                    const SharedDescription* overlay = nullptr);
     ~SharedDescriptionScope();
     SharedDescriptionScope(const SharedDescriptionScope&) = delete;
     SharedDescriptionScope& operator=(const SharedDescriptionScope&) = delete;
@@ -61,11 +64,15 @@ public:
 private:
     const SharedDescription* previousOwner;
     const char* previousType;
+    const SharedDescription* previousOverlay;
 };
 
 // A share of the marked owner when it holds data itself, else a new copy of data. impliedType
-// gets the marked scope's implied type for a share, else null.
-SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType);
+// and overlay get the marked scope's for a share, else null.
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, SharedDescription& overlay);
+
+// Whether every member of overrides may stand over a description as an overlay.
+bool isNamingOverlay(const nlohmann::json& overrides);
 
 // The members of an action description that every action reads, found in one pass over the
 // object (null when absent); the readers below then check their types.
@@ -87,6 +94,8 @@ struct CommonKeys {
     const nlohmann::json* reverse = nullptr;
 
     explicit CommonKeys(const nlohmann::json& data);
+    // Members of overlay replace those found in the description.
+    void apply(const nlohmann::json& overlay);
 };
 
 // The readers for a value already found (null when absent), with the same reports.

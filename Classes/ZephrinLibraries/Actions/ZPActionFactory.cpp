@@ -313,9 +313,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeN
                                                         const std::weak_ptr<NodeBase>& callingNode,
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         const std::string& baseResourceID, float initialPercent,
-                                                        const char* impliedType)
+                                                        const char* impliedType,
+                                                        const std::shared_ptr<const json>* overlay)
 {
-    const ZPActionData::SharedDescriptionScope shared(owner, impliedType);
+    const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay);
     std::shared_ptr<ZPAction> action =
         createAction(typeName, *owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
     action_factory_detail::assignParents(action);
@@ -375,18 +376,31 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
 
     if (data.is_object()) {
         const bool overridden = overrides.is_object() && !overrides.empty();
+        // Overrides that only name the action (a stored action's) stand over a shared
+        // description instead of being merged into a copy of it.
+        std::shared_ptr<const json> overlay;
+        if (overridden && owner && ZPActionData::isNamingOverlay(overrides))
+            overlay = std::make_shared<const json>(overrides);
+        const json* ownType = ZPActionData::find(data, "ActionType");
         for (const char* word : {"Series", "Spawn", "Loop"}) {
             if (!data.contains(word))
                 continue;
-            // Without overrides or a type of its own, the form gives the type: nothing to copy.
-            if (!overridden && !data.contains("ActionType"))
+            // Without a type of its own, the form gives the type: nothing to copy.
+            const bool sameType = ownType && ownType->is_string() && ownType->get_ref<const std::string&>() == word;
+            if ((!overridden || overlay) && (!ownType || sameType))
                 return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
-                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent, word);
+                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                                    ownType ? nullptr : word, overlay ? &overlay : nullptr);
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word, merged), merged);
             return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
-        if (data.contains("ActionType")) {
+        if (ownType) {
+            if (overlay) {
+                const std::string type = ZPActionData::readString(ownType, "ActionType", "", "ZPAction createAction");
+                return createShared(type, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                    initialPercent, nullptr, &overlay);
+            }
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
             const std::string type = ZPActionData::readString(*full, "ActionType", "", "ZPAction createAction");
@@ -442,14 +456,17 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     std::string bare = name;
     // Read in place: the dispatcher copies it before anything can change the table.
     const json* data = &noStoredEntry();
+    // The bucket data comes from.
+    const std::string* source = &bucket;
+    const std::string global = "GLOBAL";
     if (parts.size() == 2) {
         bucket = parts[0];
         bare = parts[1];
-        data = bucketHolds(stored, bucket, bare) ? &storedEntry(stored, bucket, bare)
-                                                 : &storedEntry(stored, "GLOBAL", bare);
+        const bool own = bucketHolds(stored, bucket, bare);
+        data = own ? &storedEntry(stored, bucket, bare) : &storedEntry(stored, global, bare);
+        source = own ? &bucket : &global;
         prioritizedBaseResourceIDs.insert(prioritizedBaseResourceIDs.begin(), parts[0]);
     } else {
-        const std::string global = "GLOBAL";
         const std::size_t count = prioritizedBaseResourceIDs.size();
         for (std::size_t i = 0; i <= count; ++i) {
             const std::string& entry = i < count ? prioritizedBaseResourceIDs[i] : global;
@@ -474,6 +491,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     overrides["DerivedName"] = bare;
     if (!overrides.contains("ActionName"))
         overrides["ActionName"] = bare;
+    // The controller's shared copy of the entry: actions built from it copy nothing.
+    if (const std::shared_ptr<const json> shared = actions->getSharedStoredAction(*source, bare))
+        return createActionFromSharedData(shared, callingNode, prioritizedBaseResourceIDs, bucket, initialPercent,
+                                          overrides);
     return createAction(*data, callingNode, prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
 }
 

@@ -120,5 +120,6 @@ private:
                                            const std::weak_ptr<NodeBase>& callingNode,
                                            std::vector<std::string>& prioritizedBaseResourceIDs,
                                            const std::string& baseResourceID, float initialPercent,
-                                           const char* impliedType = nullptr);
+                                           const char* impliedType = nullptr,
+                                           const std::shared_ptr<const nlohmann::json>* overlay = nullptr);
 };
