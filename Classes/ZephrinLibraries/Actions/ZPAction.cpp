@@ -16,6 +16,7 @@ std::atomic<int> ZPAction::ActionsCreated{0};
 
 namespace zp_action_detail {
 const std::string kWho = "ZPAction ZPAction";
+const std::string kControlType = "ZPControlAction";
 
 // The value of "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
 // and reads as null (no specifiers).
@@ -214,7 +215,7 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
                 return shared_from_this();
             }
         }
-        return amIOfType("ZPControlAction") ? shared_from_this() : nullptr;
+        return amIOfType(zp_action_detail::kControlType) ? shared_from_this() : nullptr;
     }
     if (!controller || !caller)
         return nullptr;

@@ -39,15 +39,15 @@ float readFloat(const nlohmann::json* found, const char* key, float fallback, st
     return fallback;
 }
 
-std::string readString(const nlohmann::json* found, const char* key, const std::string& fallback,
+std::string readString(const nlohmann::json* found, const char* key, std::string_view fallback,
                        std::string_view who)
 {
     if (!found)
-        return fallback;
+        return std::string(fallback);
     if (found->is_string())
         return found->get_ref<const std::string&>();
     action_data_detail::reportWrongType(who, key, *found);
-    return fallback;
+    return std::string(fallback);
 }
 
 bool readBool(const nlohmann::json& data, const char* key, bool fallback, std::string_view who)
@@ -60,7 +60,7 @@ float readFloat(const nlohmann::json& data, const char* key, float fallback, std
     return readFloat(find(data, key), key, fallback, who);
 }
 
-std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
+std::string readString(const nlohmann::json& data, const char* key, std::string_view fallback,
                        std::string_view who)
 {
     return readString(find(data, key), key, fallback, who);

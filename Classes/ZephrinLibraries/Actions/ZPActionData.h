@@ -18,7 +18,7 @@ void report(const std::string& text);
 // and gives fallback. Numbers accept any JSON number or a boolean.
 bool readBool(const nlohmann::json& data, const char* key, bool fallback, std::string_view who);
 float readFloat(const nlohmann::json& data, const char* key, float fallback, std::string_view who);
-std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
+std::string readString(const nlohmann::json& data, const char* key, std::string_view fallback,
                        std::string_view who);
 
 // The value under key when data is an object holding it, else null: one lookup per key.
@@ -101,7 +101,7 @@ struct CommonKeys {
 // The readers for a value already found (null when absent), with the same reports.
 bool readBool(const nlohmann::json* found, const char* key, bool fallback, std::string_view who);
 float readFloat(const nlohmann::json* found, const char* key, float fallback, std::string_view who);
-std::string readString(const nlohmann::json* found, const char* key, const std::string& fallback,
+std::string readString(const nlohmann::json* found, const char* key, std::string_view fallback,
                        std::string_view who);
 
 // A share of owner pointing at element, which must lie within *owner.

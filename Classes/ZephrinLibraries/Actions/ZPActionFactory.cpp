@@ -108,6 +108,13 @@ private:
     bool entered = false;
 };
 
+// The keys whose presence gives a description its form, in the order they win.
+const std::vector<std::string>& formWords()
+{
+    static const std::vector<std::string> words{"Series", "Spawn", "Loop"};
+    return words;
+}
+
 const json& noStoredEntry()
 {
     static const json none;
@@ -382,7 +389,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
         if (overridden && owner && ZPActionData::isNamingOverlay(overrides))
             overlay = std::make_shared<const json>(overrides);
         const json* ownType = ZPActionData::find(data, "ActionType");
-        for (const char* word : {"Series", "Spawn", "Loop"}) {
+        for (const std::string& word : formWords()) {
             if (!data.contains(word))
                 continue;
             // Without a type of its own, the form gives the type: nothing to copy.
@@ -390,9 +397,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             if ((!overridden || overlay) && (!ownType || sameType))
                 return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
                                     prioritizedBaseResourceIDs, baseResourceID, initialPercent,
-                                    ownType ? nullptr : word, overlay ? &overlay : nullptr);
+                                    ownType ? nullptr : word.c_str(), overlay ? &overlay : nullptr);
             json merged;
-            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word, merged), merged);
+            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word.c_str(), merged), merged);
             return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
         if (ownType) {
