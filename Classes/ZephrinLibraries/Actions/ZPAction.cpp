@@ -40,10 +40,14 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
     const int number = ++ActionsCreated;
+    const json* overlay = nullptr;
     sourceInformation = ZPActionData::shareOrCopy(data, impliedType, overlay);
     ZPActionData::CommonKeys keys(data);
-    if (overlay)
+    if (overlay) {
         keys.apply(*overlay);
+        overlaidActionName = overlay->contains("ActionName");
+        overlaidDerivedName = overlay->contains("DerivedName");
+    }
     if (keys.actionType && keys.actionType->is_string())
         actionID = keys.actionType->get_ref<const std::string&>();
     else if (impliedType)
@@ -93,9 +97,10 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
 json ZPAction::getSourceInformation() const
 {
     json information = *sourceInformation;
-    if (overlay)
-        for (auto it = overlay->begin(); it != overlay->end(); ++it)
-            information[it.key()] = it.value();
+    if (overlaidActionName)
+        information["ActionName"] = actionName;
+    if (overlaidDerivedName)
+        information["DerivedName"] = derivedName;
     if (impliedType)
         information["ActionType"] = impliedType;
     return information;

@@ -82,7 +82,8 @@ public:
     {
         sourceInformation = std::make_shared<const nlohmann::json>(std::move(data));
         impliedType = nullptr;
-        overlay.reset();
+        overlaidActionName = false;
+        overlaidDerivedName = false;
     }
     // The description without a copy; it never changes while held (setSourceInformation
     // replaces it). Unlike getSourceInformation, it may lack the "ActionType" that its form
@@ -145,8 +146,10 @@ private:
     std::shared_ptr<const nlohmann::json> sourceInformation;
     // The "ActionType" the description's form implies when it has none itself; null otherwise.
     const char* impliedType = nullptr;
-    // Naming members that stand over the description's own (a stored action's name); null when none.
-    std::shared_ptr<const nlohmann::json> overlay;
+    // Whether actionName / derivedName came from names that stand over the description's own
+    // (a stored action's), which getSourceInformation then shows.
+    bool overlaidActionName = false;
+    bool overlaidDerivedName = false;
     std::weak_ptr<ZPActionController> actionController;
     std::weak_ptr<ZPNodeController> nodeController;
     std::string actionName;

@@ -117,7 +117,7 @@ bool isNamingOverlay(const nlohmann::json& overrides)
     if (!overrides.is_object())
         return false;
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
-        if (it.key() != "ActionName" && it.key() != "DerivedName")
+        if ((it.key() != "ActionName" && it.key() != "DerivedName") || !it.value().is_string())
             return false;
     return true;
 }
@@ -125,11 +125,11 @@ bool isNamingOverlay(const nlohmann::json& overrides)
 namespace action_data_detail {
 thread_local const SharedDescription* markedDescription = nullptr;
 thread_local const char* markedType = nullptr;
-thread_local const SharedDescription* markedOverlay = nullptr;
+thread_local const nlohmann::json* markedOverlay = nullptr;
 } // namespace action_data_detail
 
 SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
-                                               const SharedDescription* overlay)
+                                               const nlohmann::json* overlay)
     : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
       previousOverlay(action_data_detail::markedOverlay)
 {
@@ -145,12 +145,12 @@ SharedDescriptionScope::~SharedDescriptionScope()
     action_data_detail::markedOverlay = previousOverlay;
 }
 
-SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, SharedDescription& overlay)
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay)
 {
     const SharedDescription* marked = action_data_detail::markedDescription;
     if (marked && marked->get() == &data) {
         impliedType = action_data_detail::markedType;
-        overlay = action_data_detail::markedOverlay ? *action_data_detail::markedOverlay : nullptr;
+        overlay = action_data_detail::markedOverlay;
         return *marked;
     }
     impliedType = nullptr;

@@ -51,12 +51,12 @@ using SharedDescription = std::shared_ptr<const nlohmann::json>;
 // (children are built inside their parent's constructor).
 // impliedType, when given, is the "ActionType" that the description's form ("Series", "Spawn",
 // "Loop") implies while the description itself has none; overlay, when given, is an object of
-// naming members ("ActionName", "DerivedName") that stand over the description's own. The
-// action reads the description as if both were merged in, without a merged copy.
+// naming texts ("ActionName", "DerivedName") that stand over the description's own, alive for
+// the scope. The action reads the description as if both were merged in, without a merged copy.
 class SharedDescriptionScope {
 public:
     explicit SharedDescriptionScope(const SharedDescription& owner, const char* impliedType = nullptr,
-                                    const SharedDescription* overlay = nullptr);
+                                    const nlohmann::json* overlay = nullptr);
     ~SharedDescriptionScope();
     SharedDescriptionScope(const SharedDescriptionScope&) = delete;
     SharedDescriptionScope& operator=(const SharedDescriptionScope&) = delete;
@@ -64,14 +64,15 @@ public:
 private:
     const SharedDescription* previousOwner;
     const char* previousType;
-    const SharedDescription* previousOverlay;
+    const nlohmann::json* previousOverlay;
 };
 
 // A share of the marked owner when it holds data itself, else a new copy of data. impliedType
 // and overlay get the marked scope's for a share, else null.
-SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, SharedDescription& overlay);
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay);
 
-// Whether every member of overrides may stand over a description as an overlay.
+// Whether overrides only name the action with texts ("ActionName", "DerivedName"), so that
+// they may stand over a description as an overlay.
 bool isNamingOverlay(const nlohmann::json& overrides);
 
 // The members of an action description that every action reads, found in one pass over the

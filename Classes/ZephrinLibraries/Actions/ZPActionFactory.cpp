@@ -321,7 +321,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeN
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         const std::string& baseResourceID, float initialPercent,
                                                         const char* impliedType,
-                                                        const std::shared_ptr<const json>* overlay)
+                                                        const json* overlay)
 {
     const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay);
     std::shared_ptr<ZPAction> action =
@@ -385,9 +385,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
         const bool overridden = overrides.is_object() && !overrides.empty();
         // Overrides that only name the action (a stored action's) stand over a shared
         // description instead of being merged into a copy of it.
-        std::shared_ptr<const json> overlay;
-        if (overridden && owner && ZPActionData::isNamingOverlay(overrides))
-            overlay = std::make_shared<const json>(overrides);
+        const json* overlay = overridden && owner && ZPActionData::isNamingOverlay(overrides) ? &overrides : nullptr;
         const json* ownType = ZPActionData::find(data, "ActionType");
         for (const std::string& word : formWords()) {
             if (!data.contains(word))
@@ -397,7 +395,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             if ((!overridden || overlay) && (!ownType || sameType))
                 return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
                                     prioritizedBaseResourceIDs, baseResourceID, initialPercent,
-                                    ownType ? nullptr : word.c_str(), overlay ? &overlay : nullptr);
+                                    ownType ? nullptr : word.c_str(), overlay);
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word.c_str(), merged), merged);
             return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
@@ -406,7 +404,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             if (overlay) {
                 const std::string type = ZPActionData::readString(ownType, "ActionType", "", "ZPAction createAction");
                 return createShared(type, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
-                                    initialPercent, nullptr, &overlay);
+                                    initialPercent, nullptr, overlay);
             }
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);

@@ -121,5 +121,5 @@ private:
                                            std::vector<std::string>& prioritizedBaseResourceIDs,
                                            const std::string& baseResourceID, float initialPercent,
                                            const char* impliedType = nullptr,
-                                           const std::shared_ptr<const nlohmann::json>* overlay = nullptr);
+                                           const nlohmann::json* overlay = nullptr);
 };
