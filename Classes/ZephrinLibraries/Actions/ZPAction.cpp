@@ -17,11 +17,10 @@ std::atomic<int> ZPAction::ActionsCreated{0};
 namespace zp_action_detail {
 const std::string kWho = "ZPAction ZPAction";
 
-// "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
+// The value of "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
 // and reads as null (no specifiers).
-json readNodeSpecifiers(const json& data)
+json readNodeSpecifiers(const json& value)
 {
-    const json& value = data["Nodes"];
     if (value.is_string())
         return json::array({value});
     if (value.is_array()) {
@@ -39,11 +38,11 @@ json readNodeSpecifiers(const json& data)
 ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
-    using ZPActionData::has;
+    using ZPActionData::find;
     const int number = ++ActionsCreated;
-    const std::string type =
-        has(data, "ActionType") && data["ActionType"].is_string() ? data["ActionType"].get<std::string>() : "";
-    actionID = type + "_" + std::to_string(number);
+    const nlohmann::json* type = find(data, "ActionType");
+    actionID = (type && type->is_string() ? type->get_ref<const std::string&>() : std::string()) + "_" +
+               std::to_string(number);
     sourceInformation = data;
     currentTime = 0.0f;
 
@@ -52,7 +51,8 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
             const std::string target = ZPActionData::readString(data, "TargetNode", "", zp_action_detail::kWho);
-            if (has(data, "TargetNode") && data["TargetNode"].is_string()) {
+            const nlohmann::json* targetValue = find(data, "TargetNode");
+            if (targetValue && targetValue->is_string()) {
                 const auto found = controller->getNodesFromSpecifiers({target}, caller);
                 if (!found.empty())
                     targetNode = found.front().first;
@@ -64,8 +64,8 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     prioritizedBaseResourceIDs = std::move(prioritizedIDs);
 
     const std::string& who = zp_action_detail::kWho;
-    if (has(data, "Nodes"))
-        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(data);
+    if (const nlohmann::json* nodes = find(data, "Nodes"))
+        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*nodes);
     targetSpecifier = ZPActionData::readString(data, "TargetSpecifier", "", who);
     interpolator = ZPActionData::readString(data, "Interpolator", "", who);
     actionName = ZPActionData::readString(data, "ActionName", "", who);

@@ -19,9 +19,10 @@ void reportWrongType(const std::string& who, const char* key, const nlohmann::js
 
 bool readBool(const nlohmann::json& data, const char* key, bool fallback, const std::string& who)
 {
-    if (!has(data, key))
+    const nlohmann::json* found = find(data, key);
+    if (!found)
         return fallback;
-    const nlohmann::json& value = data[key];
+    const nlohmann::json& value = *found;
     if (value.is_boolean())
         return value.get<bool>();
     action_data_detail::reportWrongType(who, key, value);
@@ -30,9 +31,10 @@ bool readBool(const nlohmann::json& data, const char* key, bool fallback, const 
 
 float readFloat(const nlohmann::json& data, const char* key, float fallback, const std::string& who)
 {
-    if (!has(data, key))
+    const nlohmann::json* found = find(data, key);
+    if (!found)
         return fallback;
-    const nlohmann::json& value = data[key];
+    const nlohmann::json& value = *found;
     if (value.is_number() || value.is_boolean())
         return value.get<float>();
     action_data_detail::reportWrongType(who, key, value);
@@ -42,9 +44,10 @@ float readFloat(const nlohmann::json& data, const char* key, float fallback, con
 std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
                        const std::string& who)
 {
-    if (!has(data, key))
+    const nlohmann::json* found = find(data, key);
+    if (!found)
         return fallback;
-    const nlohmann::json& value = data[key];
+    const nlohmann::json& value = *found;
     if (value.is_string())
         return value.get<std::string>();
     action_data_detail::reportWrongType(who, key, value);

@@ -19,10 +19,19 @@ float readFloat(const nlohmann::json& data, const char* key, float fallback, con
 std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
                        const std::string& who);
 
+// The value under key when data is an object holding it, else null: one lookup per key.
+inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
+{
+    if (!data.is_object())
+        return nullptr;
+    const auto found = data.find(key);
+    return found == data.end() ? nullptr : &*found;
+}
+
 // Whether data is an object that has key.
 inline bool has(const nlohmann::json& data, const char* key)
 {
-    return data.is_object() && data.contains(key);
+    return find(data, key) != nullptr;
 }
 
 // Null, or an array or object without elements.

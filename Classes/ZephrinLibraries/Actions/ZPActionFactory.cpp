@@ -22,19 +22,24 @@ using nlohmann::json;
 
 namespace action_factory_detail {
 
+// Creators are shared so that a lookup copies a pointer under the lock, not the function; a
+// creator replaced meanwhile lives until its last call returns.
+using SharedCreator = std::shared_ptr<const ZPActionFactory::Creator>;
+
 template <class T>
-ZPActionFactory::Creator creatorOf()
+SharedCreator creatorOf()
 {
-    return [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
-              std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
-        return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized), std::move(baseResourceID),
-                                   initialPercent);
-    };
+    return std::make_shared<const ZPActionFactory::Creator>(
+        [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
+           std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
+            return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized),
+                                       std::move(baseResourceID), initialPercent);
+        });
 }
 
 struct TypeTable {
     std::mutex mutex;
-    std::unordered_map<std::string, ZPActionFactory::Creator> creators;
+    std::unordered_map<std::string, SharedCreator> creators;
 
     TypeTable()
     {
@@ -63,7 +68,7 @@ TypeTable& typeTable()
 // Nesting depth of the dispatcher on this thread, and the stored actions being built on it:
 // package data may name itself, directly or through a chain.
 thread_local int nestingDepth = 0;
-thread_local std::vector<std::string> storedChain;
+thread_local std::vector<std::pair<const std::string*, const std::string*>> storedChain;
 
 struct NestingScope {
     NestingScope() { ++nestingDepth; }
@@ -72,15 +77,16 @@ struct NestingScope {
     NestingScope& operator=(const NestingScope&) = delete;
 };
 
-// Marks bucket/name as being built for the life of the scope; refused when it already is.
+// Marks bucket/name as being built for the life of the scope; refused when it already is. Both
+// texts must outlive the scope and stay unchanged during it.
 class StoredScope {
 public:
-    StoredScope(const std::string& bucket, const std::string& name) : key(bucket + '\n' + name)
+    StoredScope(const std::string& bucket, const std::string& name)
     {
-        for (const std::string& entry : storedChain)
-            if (entry == key)
+        for (const auto& [otherBucket, otherName] : storedChain)
+            if (*otherBucket == bucket && *otherName == name)
                 return;
-        storedChain.push_back(key);
+        storedChain.emplace_back(&bucket, &name);
         entered = true;
     }
     ~StoredScope()
@@ -93,14 +99,19 @@ public:
     bool refused() const { return !entered; }
 
 private:
-    std::string key;
     bool entered = false;
 };
+
+const json& noStoredEntry()
+{
+    static const json none;
+    return none;
+}
 
 // The stored entry under bucket and name; null when absent.
 const json& storedEntry(const json& stored, const std::string& bucket, const std::string& name)
 {
-    static const json none;
+    const json& none = noStoredEntry();
     if (!stored.is_object())
         return none;
     const auto inBucket = stored.find(bucket);
@@ -118,13 +129,40 @@ bool bucketHolds(const json& stored, const std::string& bucket, const std::strin
     return inBucket != stored.end() && inBucket->is_object() && inBucket->contains(name);
 }
 
-// Overrides from package data must be null or an object; anything else is reported and dropped.
-void guardOverrides(json& overrides, const char* who)
+// The object data with the overrides merged in, and "ActionType" set to type when one is given.
+// Copied into merged only when that changes something.
+const json& withOverrides(const json& data, const json& overrides, const char* type, json& merged)
+{
+    const bool overridden = overrides.is_object() && !overrides.empty();
+    if (!overridden) {
+        const json* current = ZPActionData::find(data, "ActionType");
+        if (!type || (current && current->is_string() && current->get_ref<const std::string&>() == type))
+            return data;
+    }
+    merged = data;
+    if (overridden)
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            merged[it.key()] = it.value();
+    if (type)
+        merged["ActionType"] = type;
+    return merged;
+}
+
+// Overrides from package data must be null or an object; anything else is reported and read as
+// null. Gives the overrides to use.
+const json& guardedOverrides(const json& overrides, const char* who)
 {
     if (overrides.is_null() || overrides.is_object())
-        return;
+        return overrides;
     ZPActionData::report(std::string(who) + ": overrides are not an object (" + overrides.dump() + "); ignored");
-    overrides = json();
+    return noStoredEntry();
+}
+
+// The same for overrides the caller owns: dropped when they are not an object.
+void guardOverrides(json& overrides, const char* who)
+{
+    if (&guardedOverrides(overrides, who) != &overrides)
+        overrides = json();
 }
 
 // The calling node, its node controller and that controller's action controller, each
@@ -181,7 +219,7 @@ void ZPActionFactory::registerActionType(const std::string& typeName, Creator cr
 {
     action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
     const std::lock_guard<std::mutex> lock(table.mutex);
-    table.creators[typeName] = std::move(creator);
+    table.creators[typeName] = std::make_shared<const Creator>(std::move(creator));
 }
 
 bool ZPActionFactory::isActionTypeBuilt(const std::string& typeName)
@@ -189,7 +227,7 @@ bool ZPActionFactory::isActionTypeBuilt(const std::string& typeName)
     action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
     const std::lock_guard<std::mutex> lock(table.mutex);
     const auto found = table.creators.find(typeName);
-    return found != table.creators.end() && found->second != nullptr;
+    return found != table.creators.end() && found->second && *found->second;
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, const json& data,
@@ -197,7 +235,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         std::string baseResourceID, float initialPercent)
 {
-    Creator creator;
+    action_factory_detail::SharedCreator creator;
     bool known = false;
     {
         action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
@@ -208,9 +246,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
             creator = found->second;
         }
     }
-    if (creator)
-        return creator(data, std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
-                       initialPercent);
+    if (creator && *creator)
+        return (*creator)(data, std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
+                          initialPercent);
     if (known)
         ZPLogMessage("ZPActionFactory createAction: the action type " + typeName +
                      " is not built yet; a plain action stands in");
@@ -220,10 +258,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                                       std::move(baseResourceID), initialPercent);
 }
 
-std::shared_ptr<ZPAction> ZPActionFactory::createAction(json data, std::weak_ptr<NodeBase> callingNode,
+std::shared_ptr<ZPAction> ZPActionFactory::createAction(const json& data, std::weak_ptr<NodeBase> callingNode,
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         std::string baseResourceID, float initialPercent,
-                                                        json overrides)
+                                                        const json& overrides)
 {
     const action_factory_detail::NestingScope scope;
     if (action_factory_detail::nestingDepth > kMaxNesting) {
@@ -240,10 +278,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(json data, std::weak_ptr
     }
 }
 
-std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<NodeBase>& callingNode,
+std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const std::weak_ptr<NodeBase>& callingNode,
                                                     std::vector<std::string>& prioritizedBaseResourceIDs,
-                                                    std::string& baseResourceID, float initialPercent,
-                                                    json& overrides)
+                                                    const std::string& baseResourceID, float initialPercent,
+                                                    const json& overridesIn)
 {
     using namespace action_factory_detail;
     const std::shared_ptr<NodeBase> node = callingNode.lock();
@@ -257,53 +295,66 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<No
         return nullptr;
     }
     const std::shared_ptr<ZPActionController> actions = controller->getActionController();
+    const json* description = &dataIn;
+    json owned;
     if (actions) {
-        // Loading a package brings its stored actions into the controller's table.
-        const std::vector<std::string> ids = prioritizedBaseResourceIDs;
-        for (const std::string& id : ids) {
+        // Loading a package brings its stored actions into the controller's table. That may
+        // rewrite the entry data refers to, so data is copied before the first load.
+        const std::size_t count = prioritizedBaseResourceIDs.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& id = prioritizedBaseResourceIDs[i];
             if (id.empty() || id == "ZPDefault+Default" || id == "GLOBAL")
                 continue;
             const json& stored = actions->getStoredActions();
             if (stored.is_object() && stored.contains(id))
                 continue;
-            controller->loadOrGetResourcePackageInCacheForBaseResourceID(id);
+            if (description != &owned) {
+                owned = dataIn;
+                description = &owned;
+            }
+            controller->loadOrGetResourcePackageInCacheForBaseResourceID(std::string(id));
         }
     }
-    guardOverrides(overrides, "ZPAction createAction");
+    const json& data = *description;
+    const json& overrides = guardedOverrides(overridesIn, "ZPAction createAction");
 
     if (data.is_object()) {
         for (const char* word : {"Series", "Spawn", "Loop"}) {
             if (!data.contains(word))
                 continue;
-            overrides["ActionType"] = word;
-            ZPJSON::merge(data, overrides);
+            json merged;
             std::shared_ptr<ZPAction> action =
-                createAction(std::string(word), data, callingNode, prioritizedBaseResourceIDs, baseResourceID,
-                             initialPercent);
+                createAction(std::string(word), withOverrides(data, overrides, word, merged), callingNode,
+                             prioritizedBaseResourceIDs, baseResourceID, initialPercent);
             assignParents(action);
             return resolved(action);
         }
         if (data.contains("ActionType")) {
-            ZPJSON::merge(data, overrides);
-            const std::string type = ZPActionData::readString(data, "ActionType", "", "ZPAction createAction");
+            json merged;
+            const json& full = withOverrides(data, overrides, nullptr, merged);
+            const std::string type = ZPActionData::readString(full, "ActionType", "", "ZPAction createAction");
             std::shared_ptr<ZPAction> action =
-                createAction(type, data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
+                createAction(type, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
             assignParents(action);
             return resolved(action);
         }
-        return resolved(createOverriddenActionWithData(data, callingNode, prioritizedBaseResourceIDs, baseResourceID,
-                                                       initialPercent, overrides));
+        // The override form consumes its copies.
+        json copy = data;
+        json ownOverrides = overrides;
+        return resolved(createOverriddenActionWithData(copy, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                                       initialPercent, ownOverrides));
     }
     if (data.is_array()) {
-        overrides["Series"] = std::move(data);
-        overrides["ActionType"] = "Series";
-        std::shared_ptr<ZPAction> action = createAction(std::string("Series"), overrides, callingNode,
+        json series = overrides.is_object() ? overrides : json::object();
+        series["Series"] = data;
+        series["ActionType"] = "Series";
+        std::shared_ptr<ZPAction> action = createAction(std::string("Series"), series, callingNode,
                                                         prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         assignParents(action);
         return resolved(action);
     }
     if (data.is_string()) {
-        const std::string text = data.get<std::string>();
+        const std::string& text = data.get_ref<const std::string&>();
         // References to actions the controller holds; never resolved again.
         if (text.find('@') != std::string::npos)
             return actions ? actions->getActiveActionFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
@@ -311,8 +362,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<No
             return actions ? actions->getPendingAppendFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
         if (text.find('.') != std::string::npos)
             return actions ? actions->getPendingManualActionFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
+        json named = overrides;
         return resolved(
-            createStoredActionWithName(text, callingNode, prioritizedBaseResourceIDs, initialPercent, overrides));
+            createStoredActionWithName(text, callingNode, prioritizedBaseResourceIDs, initialPercent, named));
     }
     ZPActionData::report("ZPAction createAction: Parse error. Unable to identify and run action with data.\n" +
                          data.dump(4));
@@ -336,24 +388,27 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     const json& stored = actions->getStoredActions();
     std::string bucket;
     std::string bare = name;
-    json data;
+    // Read in place: the dispatcher copies it before anything can change the table.
+    const json* data = &noStoredEntry();
     if (parts.size() == 2) {
         bucket = parts[0];
         bare = parts[1];
-        data = bucketHolds(stored, bucket, bare) ? storedEntry(stored, bucket, bare) : storedEntry(stored, "GLOBAL", bare);
+        data = bucketHolds(stored, bucket, bare) ? &storedEntry(stored, bucket, bare)
+                                                 : &storedEntry(stored, "GLOBAL", bare);
         prioritizedBaseResourceIDs.insert(prioritizedBaseResourceIDs.begin(), parts[0]);
     } else {
-        std::vector<std::string> search = prioritizedBaseResourceIDs;
-        search.push_back("GLOBAL");
-        for (const std::string& entry : search) {
+        const std::string global = "GLOBAL";
+        const std::size_t count = prioritizedBaseResourceIDs.size();
+        for (std::size_t i = 0; i <= count; ++i) {
+            const std::string& entry = i < count ? prioritizedBaseResourceIDs[i] : global;
             if (bucketHolds(stored, entry, bare)) {
-                data = storedEntry(stored, entry, bare);
+                data = &storedEntry(stored, entry, bare);
                 bucket = entry;
                 break;
             }
         }
     }
-    if (ZPActionData::isEmptyValue(data)) {
+    if (ZPActionData::isEmptyValue(*data)) {
         ZPActionData::report("ZPAction createStoredActionWithName: Action named " + bare +
                              " not found within the stored actions list and cannot be run.");
         return nullptr;
@@ -367,7 +422,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     overrides["DerivedName"] = bare;
     if (!overrides.contains("ActionName"))
         overrides["ActionName"] = bare;
-    return createAction(std::move(data), callingNode, prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
+    return createAction(*data, callingNode, prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
@@ -488,6 +543,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::createManualControlActionWithData(std
 std::vector<std::string> ZPActionFactory::splitResourceAndLoad(std::string name,
                                                                std::weak_ptr<ZPNodeController> controller)
 {
+    if (name.find('+') == std::string::npos)
+        return {};
     const std::vector<std::string> parts = ZPString::splitString(name, '+');
     const std::shared_ptr<ZPNodeController> live = controller.lock();
     if (!live || parts.size() != 3)

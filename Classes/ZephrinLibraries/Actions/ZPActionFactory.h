@@ -48,9 +48,10 @@ public:
                                                    std::string baseResourceID, float initialPercent);
     // The dispatcher for every form of description. May add package IDs to the front of
     // prioritizedBaseResourceIDs (and "GLOBAL" at its end on the override path).
-    std::shared_ptr<ZPAction> createAction(nlohmann::json data, std::weak_ptr<NodeBase> callingNode,
+    std::shared_ptr<ZPAction> createAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,
                                            std::vector<std::string>& prioritizedBaseResourceIDs,
-                                           std::string baseResourceID, float initialPercent, nlohmann::json overrides);
+                                           std::string baseResourceID, float initialPercent,
+                                           const nlohmann::json& overrides);
     std::shared_ptr<ZPAction> createStoredActionWithName(std::string name, std::weak_ptr<NodeBase> callingNode,
                                                          std::vector<std::string>& prioritizedBaseResourceIDs,
                                                          float initialPercent, nlohmann::json& overrides);
@@ -94,7 +95,8 @@ public:
 private:
     ZPActionFactory() = default;
     // The dispatcher without its guards.
-    std::shared_ptr<ZPAction> dispatch(nlohmann::json& data, std::weak_ptr<NodeBase>& callingNode,
+    std::shared_ptr<ZPAction> dispatch(const nlohmann::json& data, const std::weak_ptr<NodeBase>& callingNode,
                                        std::vector<std::string>& prioritizedBaseResourceIDs,
-                                       std::string& baseResourceID, float initialPercent, nlohmann::json& overrides);
+                                       const std::string& baseResourceID, float initialPercent,
+                                       const nlohmann::json& overrides);
 };

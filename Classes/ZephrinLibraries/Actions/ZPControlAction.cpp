@@ -117,12 +117,14 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
         overrides = nlohmann::json{{"ResolveOnRun", true}};
     std::vector<const nlohmann::json*> elements;
     if (list.is_array() || list.is_object()) {
+        elements.reserve(list.size());
         for (const nlohmann::json& element : list)
             elements.push_back(&element);
     } else if (!list.is_null()) {
         elements.push_back(&list);
     }
     ZPActionFactory* factory = ZPActionFactory::sharedManager();
+    children.reserve(children.size() + elements.size());
     for (const nlohmann::json* element : elements) {
         std::shared_ptr<ZPAction> child = factory->createAction(*element, callingNode, prioritizedBaseResourceIDs,
                                                                 baseResourceID, initialPercent, overrides);
