@@ -22,6 +22,7 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPServiceHooks.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostPaths.h"
@@ -613,3 +614,16 @@ bool ZPPlatform::createAndInitializeOpenGLContext()
     }
     return true;
 }
+
+namespace zp_platform_detail {
+// Foundation (ZPSystem) reads the device's memory through this hook.
+class DeviceMemory : public ZPDeviceMemoryHook {
+public:
+    int availableMemoryMB() override { return ZPPlatform::getAvailableMemoryinMB(); }
+};
+
+const bool kDeviceMemoryRegistered = [] {
+    ZPDeviceMemoryHook::registerHook(std::make_shared<DeviceMemory>());
+    return true;
+}();
+} // namespace zp_platform_detail
