@@ -14,7 +14,8 @@ class FileUtils;
 // hook when the engine library loads; with none registered the caller logs one line and does
 // without (an empty path, no record, unknown memory, no file utilities).
 
-// Where files live: the object store's file manager.
+// Where files live: the object store's file manager. Also read by the platform facade, which
+// sits below the object store.
 class ZPFilePathsHook : public ZPRegisteredHook<ZPFilePathsHook> {
 public:
     virtual ~ZPFilePathsHook() = default;
@@ -22,6 +23,8 @@ public:
     virtual std::string backedUpStoragePathForFile(const std::string& fileName) = 0;
     // The path of a bundled resource; empty when the bundle does not hold it.
     virtual std::string bundlePathForFile(const std::string& fileName) = 0;
+    // The bundle's folder, absolute, without a trailing separator.
+    virtual std::string bundlePath() = 0;
 };
 
 // The crash record: the networking layer's crash report helper.

@@ -365,7 +365,8 @@ std::string ZPFileManager::fileKeyFor(const std::string& packageType, const std:
 }
 
 namespace file_manager_detail {
-// Foundation (the secure dictionary, the YAML reader) finds files through this hook.
+// Foundation (the secure dictionary, the YAML reader) and the platform facade find files
+// through this hook.
 class FileManagerPaths : public ZPFilePathsHook {
 public:
     std::string backedUpStoragePathForFile(const std::string& fileName) override
@@ -376,6 +377,7 @@ public:
     {
         return ZPFileManager::getBundlePathForFile(fileName);
     }
+    std::string bundlePath() override { return ZPFileManager::getBundlePath(); }
 };
 
 const bool kFilePathsRegistered = [] {

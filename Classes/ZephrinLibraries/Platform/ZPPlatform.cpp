@@ -23,7 +23,6 @@
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPServiceHooks.h"
-#include "ObjectStore/ZPFileManager.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostServices.h"
@@ -450,14 +449,25 @@ std::string ZPPlatform::getPreviewPath()
 // ---------------------------------------------------------------------------------------
 // Bundle files
 
+namespace zp_platform_detail {
+// The bundle's folder as the object store's file manager gives it; empty without one.
+std::string bundleFolder()
+{
+    if (const std::shared_ptr<ZPFilePathsHook> paths = ZPFilePathsHook::registeredHook())
+        return paths->bundlePath();
+    ZPLogMessage("ZPPlatform: no file paths are registered; the bundle has no folder");
+    return std::string();
+}
+} // namespace zp_platform_detail
+
 std::string ZPPlatform::createBundlePathForFile(const std::string& fileName)
 {
-    return ZPFileManager::getBundlePath() + "/" + fileName;
+    return zp_platform_detail::bundleFolder() + "/" + fileName;
 }
 
 bool ZPPlatform::isBundledFile(const std::string& path)
 {
-    return path == ZPFileManager::getBundlePath();
+    return path == zp_platform_detail::bundleFolder();
 }
 
 std::vector<std::string> ZPPlatform::listFilesAtPath(const std::string& path)
