@@ -304,8 +304,9 @@ TEST(NodeFactory, WaitingSpriteMapFromTheDataMustBeText)
     EXPECT_EQ(own->getBaseResourceSpecification()->getBaseResourceID(), "Pack+Spinner");
 
     // Outside input of the wrong shape is reported and falls back to the parent's resources.
-    for (const json& bad : {json::parse(R"({"SpriteMapBaseResourceID":5})"), json::parse(R"({"SpriteMapBaseResourceID":null})"),
-                            json::array({"SpriteMapBaseResourceID"}), json("text")}) {
+    for (const json& bad : {json::parse(R"({"SpriteMapBaseResourceID":5})"),
+                            json::parse(R"({"SpriteMapBaseResourceID":null})"), json::array({"SpriteMapBaseResourceID"}),
+                            json("text")}) {
         SCOPED_TRACE(bad.dump());
         std::shared_ptr<NodeWaiting> spinner;
         ASSERT_NO_THROW(spinner = ZPNodeFactory::createAndLoad<NodeWaiting>("", parent, bad));
