@@ -157,6 +157,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
     bool started = false;
 
     // set before the thread starts, read-only afterwards
+    std::chrono::milliseconds connectTimeoutUsed{10000};
     ParsedURL url;
     bool urlValid = false;
     std::string protocols;  // comma-separated, "" for none
@@ -243,7 +244,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         Impl* impl = reinterpret_cast<Timer*>(sul)->impl;
         if (impl->state != State::Connecting || !impl->wsi)
             return;
-        ZPLogMessage("WebSocket: no connection after " + std::to_string(impl->connectTimeout.count()) + " ms");
+        ZPLogMessage("WebSocket: no connection after " + std::to_string(impl->connectTimeoutUsed.count()) + " ms");
         impl->setError(ErrorCode::TimedOut);
         lws_set_timeout(impl->wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
     }
@@ -500,7 +501,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
             connect.alpn = "http/1.1";
             connect.pwsi = &wsi;
             lws_sul_schedule(context, 0, &connectTimer.entry, &Impl::onConnectTimer,
-                             static_cast<lws_usec_t>(connectTimeout.count()) * LWS_US_PER_MS);
+                             static_cast<lws_usec_t>(connectTimeoutUsed.count()) * LWS_US_PER_MS);
             if (!lws_client_connect_via_info(&connect) && !ended) {
                 setError(ErrorCode::ConnectionFailure);
                 endConnection();
@@ -571,6 +572,7 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
         impl_->protocols += protocol;
     }
     impl_->caFile = caFilePath;
+    impl_->connectTimeoutUsed = impl_->connectTimeout;
     impl_->state = Impl::State::Connecting;
     Impl* impl = impl_.get();
     impl_->thread = std::thread([impl] { impl->run(); });
