@@ -276,6 +276,17 @@ TEST_F(WebSocketTest, ManyMessagesKeepTheirOrderBothWays)
         EXPECT_EQ(received[i].payload, "message " + std::to_string(i));
         EXPECT_EQ(delegate.messages[i].bytes, "message " + std::to_string(i));
     }
+
+    // Frames held back and then released arrive in a burst, many to one read.
+    server.setHoldBack(true);
+    for (int i = 0; i < 100; ++i)
+        server.push(Frame{"burst " + std::to_string(i), false}, i % 3 == 0 ? 4 : 0);
+    zptest::pumpMainThreadFor(200ms);
+    ASSERT_EQ(delegate.messages.size(), static_cast<std::size_t>(count));
+    server.setHoldBack(false);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count + 100; }));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(delegate.messages[count + i].bytes, "burst " + std::to_string(i));
 }
 
 TEST_F(WebSocketTest, MessagesOverTheCapEndTheConnection)
