@@ -376,6 +376,7 @@ TEST_F(WebSocketTest, TheOwnerMayDeleteTheSocketInsideOnClose)
     ASSERT_TRUE(ws->init(&delegate, server.url("/chat"), {}, server.caFile()));
     awaitClose(delegate);
     EXPECT_EQ(ws, nullptr);
+    delete ws;  // only when onClose never came: no socket outlives its delegate
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "close"}));
 }
 
@@ -477,6 +478,7 @@ TEST_F(WebSocketTest, ChatOpeningExchangeEndsWithTheSocketDeletedInOnClose)
     awaitClose(delegate);
 
     EXPECT_EQ(ws, nullptr);
+    delete ws;  // only when onClose never came
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "close"}));
     const std::vector<Frame> received = server.received();
     ASSERT_EQ(received.size(), 2u);

@@ -211,7 +211,9 @@ LoopbackWebSocketServer::LoopbackWebSocketServer(Certificate certificate) : impl
     info.port = 0;
     info.iface = "127.0.0.1";
     info.protocols = kProtocols;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_IPV6;
+    // The server makes no client connections: no system trust store to load.
+    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_IPV6 |
+                   LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
     info.ssl_cert_filepath = certificateFile.c_str();
     info.ssl_private_key_filepath = keyFile.c_str();
     info.user = impl_.get();

@@ -466,7 +466,10 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         lws_context_creation_info info{};
         info.port = CONTEXT_PORT_NO_LISTEN;
         info.protocols = kProtocols;
+        // A given CA file is the whole trust: the system's CAs are not added to it.
         info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        if (!caFile.empty())
+            info.options |= LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
         info.client_ssl_ca_filepath = caFile.empty() ? nullptr : caFile.c_str();
         info.user = this;
         info.gid = -1;

@@ -10,8 +10,8 @@ namespace zcore::network {
 
 // A client WebSocket over TLS ("wss://" only), with a network thread of its own.
 //
-// The server's certificate is always checked against the CA file given to init (the system
-// store when it is ""), host name included. Every delegate call runs on the main thread,
+// The server's certificate is always checked against the CA file given to init and nothing
+// else (the system store only when it is ""), host name included. Every delegate call runs on the main thread,
 // through the director's scheduler, in the order the network thread saw the events:
 // onOpen at most once, then messages, then at most one onError, then exactly one onClose
 // (for every socket whose init returned true). A socket is used from the main thread only.
