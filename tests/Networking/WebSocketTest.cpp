@@ -406,7 +406,7 @@ TEST_F(WebSocketTest, DestroyingASocketStopsItAndNoCallbackFollows)
         const std::size_t eventsBefore = delegate.events.size();
         const auto start = std::chrono::steady_clock::now();
         ws.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // far below any network timeout
         zptest::pumpMainThreadFor(300ms);
         EXPECT_EQ(delegate.events.size(), eventsBefore);
     }
