@@ -27,10 +27,11 @@ class TouchParent : public NodeBase {
 public:
     explicit TouchParent(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
-    void handleNodeActivity(std::string, std::shared_ptr<NodeBase> node, const void* data) override {
+    bool handleNodeActivity(std::string, std::shared_ptr<NodeBase> node, const void* data) override {
         const auto* touch = static_cast<const TouchInformation*>(data);
         log->push_back(node->getName() + ":" + touch->touchStateToString());
         deltas.push_back(touch->delta);
+        return true;
     }
     bool verifyTouchBegin(const TouchInformation&) const override { return acceptBegin; }
     bool verifyTouchMove(const TouchInformation&) const override { return acceptMove; }

@@ -24,10 +24,10 @@ class ZPAction;
 class ZPModification;
 class TouchInformation;
 
-// Receiver of activities sent to a node.
+// Receiver of activities sent to a node; true when the receiver consumed the activity.
 class NodeDelegate {
 public:
-    virtual void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) = 0;
+    virtual bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) = 0;
 
 protected:
     ~NodeDelegate() = default;
@@ -100,7 +100,7 @@ public:
     virtual ~NodeBase();
 
     // ---- virtual operations, in slot order ----
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override;
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override;
     virtual void setName(std::string name);                                           // NodeBaseTree.cpp
     virtual std::string getType() const;                                              // NodeBaseTree.cpp
     // "SpriteMapBaseResourceID" and "Sprite"; an override returns these followed by its own.

@@ -25,10 +25,7 @@ using json = nlohmann::json;
 
 namespace {
 
-using NodeMaker = std::shared_ptr<NodeBase> (*)(const json& data, std::string name,
-                                                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                                                std::string spriteMapResourceID, std::string clusterID,
-                                                std::weak_ptr<NodeBase> parent);
+using NodeMaker = ZPNodeFactory::NodeMaker;
 
 template <class T>
 std::shared_ptr<NodeBase> makeNode(const json& data, std::string name,
@@ -69,6 +66,24 @@ const std::unordered_map<std::string, NodeMaker>& typeTable()
     return table;
 }
 
+// Type names registered by higher layers; filled while the library loads, read afterwards.
+std::unordered_map<std::string, NodeMaker>& registeredTypes()
+{
+    static std::unordered_map<std::string, NodeMaker> table;
+    return table;
+}
+
+NodeMaker findMaker(const std::string& type)
+{
+    const auto& table = typeTable();
+    if (const auto found = table.find(type); found != table.end())
+        return found->second;
+    const auto& registered = registeredTypes();
+    if (const auto found = registered.find(type); found != registered.end())
+        return found->second;
+    return nullptr;
+}
+
 // Spinners made for a live parent so far; atomic because another thread (the preview
 // renderer) may build nodes too, and two spinners must never share a name.
 std::atomic<int> waitingCounter{0};
@@ -98,16 +113,25 @@ std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, const json
                                                     std::string spriteMapResourceID, std::string clusterID,
                                                     std::weak_ptr<NodeBase> parent)
 {
-    const auto& table = typeTable();
-    const auto found = table.find(type);
-    const NodeMaker maker = found != table.end() ? found->second : &makeNode<NodeBase>;
+    NodeMaker maker = findMaker(type);
+    if (!maker)
+        maker = &makeNode<NodeBase>;
     return maker(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID),
                  std::move(parent));
 }
 
 bool ZPNodeFactory::isKnownType(const std::string& type)
 {
-    return typeTable().count(type) != 0;
+    return findMaker(type) != nullptr;
+}
+
+void ZPNodeFactory::registerNodeType(const std::string& type, NodeMaker maker)
+{
+    if (!maker || typeTable().count(type) != 0) {
+        ZPLogMessage("ZPNodeFactory registerNodeType: refused type " + type);
+        return;
+    }
+    registeredTypes()[type] = maker;
 }
 
 int ZPNodeFactory::waitingNodesCreated()

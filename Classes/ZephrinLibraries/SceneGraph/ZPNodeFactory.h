@@ -34,6 +34,25 @@ public:
     // Whether createNode has a class of its own for type (false for the plain-NodeBase fallback).
     static bool isKnownType(const std::string& type);
 
+    // Makes the node of one type name from its description and sets it up under parent.
+    using NodeMaker = std::shared_ptr<NodeBase> (*)(const nlohmann::json& data, std::string name,
+                                                    const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                    std::string spriteMapResourceID, std::string clusterID,
+                                                    std::weak_ptr<NodeBase> parent);
+    // Adds a type name of a layer above the scene graph (the widgets register theirs when the
+    // library loads). A name of the built-in table is not replaced.
+    static void registerNodeType(const std::string& type, NodeMaker maker);
+    // The maker of class T, for registerNodeType.
+    template <class T>
+    static std::shared_ptr<NodeBase> makeNodeOfClass(const nlohmann::json& data, std::string name,
+                                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                     std::string spriteMapResourceID, std::string clusterID,
+                                                     std::weak_ptr<NodeBase> parent)
+    {
+        return create<T>(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID),
+                         std::move(parent));
+    }
+
     // Constructs one T from its description arguments and sets it up under parent.
     template <class T>
     static std::shared_ptr<T> create(const nlohmann::json& data, std::string name,

@@ -57,9 +57,19 @@ void NodeTouch::setDelegateLookup(DelegateLookup lookup) { delegateLookup() = st
 
 void NodeTouch::setEffectPlayer(EffectPlayer player) { effectPlayer() = std::move(player); }
 
-std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const {
+std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const { return lookUpDelegate(*this); }
+
+std::shared_ptr<NodeDelegate> NodeTouch::lookUpDelegate(const NodeBase& node) {
     const DelegateLookup& lookup = delegateLookup();
-    return lookup ? lookup(*this) : nullptr;
+    return lookup ? lookup(node) : nullptr;
+}
+
+void NodeTouch::playEffect(const std::string& resourceID) {
+    if (effectPlayer()) {
+        effectPlayer()(resourceID);
+    } else {
+        ZPLogMessage("NodeTouch: no effect player installed; not playing " + resourceID);
+    }
 }
 
 std::string NodeTouch::getType() const { return NodeTouchConstants::TypeNodeTouch; }
@@ -345,8 +355,8 @@ void NodeTouch::handleWithTouchInfo(TouchInformation& touch) {
     std::shared_ptr<NodeDelegate> delegate = lockDelegate();
     const bool touchUp = touch.touchState == TouchInformation::TouchUp;
     if (touchUp && delegate && !isEmptyActivity(generateActivity)) {
-        if (soundEnabled && effectPlayer()) {
-            effectPlayer()(ZPProductManager::sharedManager()->menuPackageType + kButtonSound);
+        if (soundEnabled) {
+            playEffect(ZPProductManager::sharedManager()->menuPackageType + kButtonSound);
         }
         handleGenerateActivity(generateActivity, delegate);
         return;
@@ -394,13 +404,14 @@ bool NodeTouch::handleTouchEvent(const std::string& activity, const TouchInforma
         NodeBase::report("NodeTouch handleTouchEvent: Expected an invalid node to handle a touch event.");
         return false;
     }
-    // Receivers read the record through the data pointer; the delegate interface reports no
-    // result, so the fallback receiver always gets its turn.
+    // Receivers read the record through the data pointer; the screen goes first and the
+    // fallback receiver only sees what the screen declined.
     if (std::shared_ptr<NodeDelegate> delegate = lockDelegate()) {
-        delegate->handleNodeActivity(activity, shared_from_this(), &touch);
+        if (delegate->handleNodeActivity(activity, shared_from_this(), &touch)) {
+            return true;
+        }
     }
-    node->handleNodeActivity(activity, shared_from_this(), &touch);
-    return true;
+    return node->handleNodeActivity(activity, shared_from_this(), &touch);
 }
 
 void NodeTouch::iterateAndHandleTouchEvents(const nlohmann::json& events, const TouchInformation& touch) {

@@ -61,10 +61,14 @@ public:
     // controller; the screen layer installs this lookup. Unset: no delegate.
     using DelegateLookup = std::function<std::shared_ptr<NodeDelegate>(const NodeBase& node)>;
     static void setDelegateLookup(DelegateLookup lookup);
+    // The delegate of any node (widgets send their own activities to it); null when unset.
+    static std::shared_ptr<NodeDelegate> lookUpDelegate(const NodeBase& node);
     // Plays a sound effect by resource ID (pitch 1, volume 1, no looping); the audio layer
     // installs it. Unset: silent.
     using EffectPlayer = std::function<void(const std::string& resourceID)>;
     static void setEffectPlayer(EffectPlayer player);
+    // Plays through the installed player; logs one line when none is installed.
+    static void playEffect(const std::string& resourceID);
 
     // ---- flags derived from the description ----
     bool getHandlesTouches() const { return handlesTouches; }
