@@ -20,8 +20,8 @@ namespace node_button_detail {
 const std::string kButtonClass = "NodeButton";
 const std::string kButtonType = "NodeButton";
 
-// The number at the start of text; false when there is none.
-bool leadingNumber(const std::string& text, double& out)
+// The number at the start of text (the whole text when whole is set); false when there is none.
+bool leadingNumber(const std::string& text, double& out, bool whole = false)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -30,7 +30,7 @@ bool leadingNumber(const std::string& text, double& out)
     if (begin != end && *begin == '+')
         ++begin;
     const auto result = std::from_chars(begin, end, out);
-    return result.ec == std::errc() && std::isfinite(out);
+    return result.ec == std::errc() && std::isfinite(out) && (!whole || result.ptr == end);
 }
 
 // The "Y" of an object "Position" inside a transformation, or null.
@@ -258,7 +258,7 @@ void NodeButton::createText()
             // Percentages are mapped into the band inside the margins.
             const std::string whole = x->get<std::string>();
             const std::size_t cut = whole.find('%');
-            if (leadingNumber(whole.substr(0, cut), number))
+            if (leadingNumber(whole.substr(0, cut), number, true))
                 *x = ZPWidgetValues::sixDecimals(number * (1.0 - 2.0 * textMargin) + 100.0 * textMargin) +
                      whole.substr(cut);
         } else if (x && (x->is_number() || (x->is_string() && leadingNumber(x->get<std::string>(), number)))) {
