@@ -196,7 +196,7 @@ bool NodeTab::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>
     int index = 0;
     const std::string& digits = pieces[1];
     const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (parsed.ec != std::errc()) {
+    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) {
         NodeBase::report("NodeTab handleNodeActivity: no tab index in " + activity + ".");
         return true;
     }

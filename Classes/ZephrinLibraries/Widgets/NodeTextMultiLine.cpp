@@ -121,7 +121,8 @@ void NodeTextMultiLine::setupText()
     lines.clear();
     lineFonts.clear();
     visibleLineFonts.clear();
-    const std::string trimmed = ZPString::trim(text, ZPString::WHITESPACE);
+    // Only spaces go from the ends of the whole text: tabs and line breaks there stay.
+    const std::string trimmed = ZPString::trim(text, " ");
     const std::vector<std::string> paragraphs = ZPString::splitStringByCharSet(trimmed, ZPString::NEWLINES);
     ZPFont measuring(fontName, fontSize, controller);
     measuring.maxLength = maxLength;
@@ -129,7 +130,10 @@ void NodeTextMultiLine::setupText()
         for (std::string line : measuring.splitTextByMaxLength(paragraph)) {
             std::shared_ptr<ZPFont> lineFont;
             if (useLineModifiers && ZPString::hasPrefix(kBoldMarker, line)) {
-                ZPString::findAndReplaceInString(line, kBoldMarker, "");
+                // Every marker goes; the shared replace helper stops early on a marker at
+                // the very start, which would leave the closing one on the line.
+                for (std::size_t at = line.find(kBoldMarker); at != std::string::npos; at = line.find(kBoldMarker, at))
+                    line.erase(at, kBoldMarker.size());
                 lineFont = std::make_shared<ZPFont>("Bold", fontSize * 1.2f, controller);
             } else {
                 lineFont = std::make_shared<ZPFont>(fontName, fontSize, controller);
