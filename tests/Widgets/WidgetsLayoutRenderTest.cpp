@@ -289,3 +289,66 @@ TEST_F(WidgetsLayoutRender, ATappedButtonChangesAndTheWidgetsDrawWhereTheLayoutS
     EXPECT_TRUE(glManager->writeCurrentFramebufferToPngAtPath(capture, true, 0));
     EXPECT_TRUE(fs::exists(capture)) << capture;
 }
+
+TEST_F(WidgetsLayoutRender, LabelShadowsAlphaAndBlendModes)
+{
+    // Red-only pixels: shadow copies of a white text.
+    const auto redPixels = [&] {
+        int red = 0;
+        for (int x = -100; x < 100; ++x)
+            for (int y = -60; y < 60; ++y) {
+                const auto p = at(static_cast<float>(x), static_cast<float>(y));
+                if (p[0] > 128 && p[1] < 64)
+                    ++red;
+            }
+        return red;
+    };
+    struct Case {
+        std::string keys;
+        const char* what;
+    };
+    const std::vector<Case> cases = {{"", "none"},
+                                     {R"(, "ShadowLength": 6)", "one"},
+                                     {R"(, "ShadowLength": 6, "DualShadow": true)", "two"},
+                                     {R"(, "ShadowLength": 6, "QuadShadow": true, "DualShadow": true)", "four"}};
+    std::vector<int> counts;
+    for (const Case& c : cases) {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        auto label = add<NodeTextLabel>("TextLabel", "Shadowed", R"({"Text": "HHH", "FontSize": 40, "TextAlignment": 1,
+            "ShadowColor": [1, 0, 0, 1])" + c.keys + "}");
+        ASSERT_NE(label, nullptr);
+        frame();
+        counts.push_back(redPixels());
+    }
+    EXPECT_EQ(counts[0], 0) << "no shadow";
+    EXPECT_GT(counts[1], 20) << "one copy";
+    EXPECT_GT(counts[2], counts[1]) << "two copies";
+    EXPECT_GT(counts[3], counts[2]) << "four copies";
+
+    // Alpha 0 draws nothing, shadows included.
+    controller = ZPNodeController::createNodeController();
+    controller->setTransform(camera);
+    add<NodeTextLabel>("TextLabel", "Hidden", R"({"Text": "HHH", "FontSize": 40, "Color": [1, 1, 1, 0],
+        "ShadowLength": 6, "ShadowColor": [1, 0, 0, 1]})");
+    frame();
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(litIn(-100, -60, 200, 120), 0);
+
+    // A blend mode is undone after the label, even when it draws no text.
+    for (const char* text : {"", "HHH"}) {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        add<NodeTextLabel>("TextLabel", "Added", std::string(R"({"BlendMode": "Add", "Text": ")") + text + "\"}");
+        frame();
+        GLint sourceRGB = 0, destinationRGB = 0, sourceAlpha = 0, destinationAlpha = 0;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &sourceRGB);
+        glGetIntegerv(GL_BLEND_DST_RGB, &destinationRGB);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &sourceAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &destinationAlpha);
+        EXPECT_EQ(sourceRGB, GL_SRC_ALPHA) << "text '" << text << "'";
+        EXPECT_EQ(destinationRGB, GL_ONE_MINUS_SRC_ALPHA);
+        EXPECT_EQ(sourceAlpha, GL_ONE);
+        EXPECT_EQ(destinationAlpha, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
