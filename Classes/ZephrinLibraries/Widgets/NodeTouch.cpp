@@ -1,6 +1,7 @@
 #include "Widgets/NodeTouch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -61,7 +62,15 @@ std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const { return lookUpDel
 
 std::shared_ptr<NodeDelegate> NodeTouch::lookUpDelegate(const NodeBase& node) {
     const DelegateLookup& lookup = delegateLookup();
-    return lookup ? lookup(node) : nullptr;
+    if (!lookup) {
+        // Said once: until the screen layer installs its lookup no activity reaches a screen.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) {
+            ZPLogMessage("NodeTouch: no delegate lookup installed; activities reach no screen");
+        }
+        return nullptr;
+    }
+    return lookup(node);
 }
 
 void NodeTouch::playEffect(const std::string& resourceID) {
