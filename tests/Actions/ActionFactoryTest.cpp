@@ -77,7 +77,8 @@ TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
     const std::string log = printedBy([&] { action = build(R"({"ActionType":"Pause","Nodes":"Self","Loop":{"ActionType":"Pause"}})"); });
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->getSourceInformation()["ActionType"], "Loop");
-    EXPECT_EQ(countOf(log, "the action type Loop is not built yet"), 1u);
+    EXPECT_EQ(action->getType(), "ActionLoop");
+    EXPECT_EQ(countOf(log, "is not built yet"), 0u);
 }
 
 TEST_F(ActionTest, AnArrayWithOverridesGivesTheSeriesTheOverrides)

@@ -28,6 +28,8 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "SpinePackage.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace {
@@ -36,56 +38,37 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using zptest::RGBA;
 
-const std::string kType = "Spine";
-const std::string kKey = "Test";
-const std::string kSheetID = "Spine+Test+sheet.png";
+namespace pkg = zptest::spine_package;
+const std::string& kSheetID = pkg::kSheetID;
 const std::string kGoldenID = "Spine+Test+golden.png";
 const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // Colours of the four quadrants of the sheet's "arrow" sprite, as the image shows them.
-const RGBA kTopLeft{255, 0, 0, 255};
-const RGBA kTopRight{0, 255, 0, 255};
-const RGBA kBottomLeft{0, 0, 255, 255};
-const RGBA kBottomRight{255, 255, 0, 255};
+const RGBA kTopLeft = pkg::kTopLeft;
+const RGBA kTopRight = pkg::kTopRight;
+const RGBA kBottomLeft = pkg::kBottomLeft;
+const RGBA kBottomRight = pkg::kBottomRight;
 
 std::string fixture(const std::string& name)
 {
-    return zptest::fixturesDir() + "/spine-node/" + name;
+    return pkg::fixture(name);
 }
 
 std::string readText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return zptest::readFile(path);
 }
 
 // Writes a file of the test package into storage and records it in the file table.
 void addPackageFile(const std::string& fileName, const std::string& content)
 {
-    const std::string path = ZPFileManager::getStoragePathForFile(kType + "+" + kKey + "+" + fileName);
-    ASSERT_FALSE(path.empty());
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-    ASSERT_TRUE(ZPFileManager::recordFile(kType, kKey, fileName, "S")) << fileName;
+    ASSERT_TRUE(pkg::addPackageFile(fileName, content)) << fileName;
 }
 
 // A 256 x 128 sheet: "arrow" (16, 0) has four coloured quadrants, "white" (48, 0) is white.
 void addSheetImage(const std::string& fileName)
 {
-    constexpr int width = 256, height = 128;
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0);
-    auto put = [&](int x, int y, const RGBA& c) {
-        for (int i = 0; i < 4; ++i)
-            pixels[(static_cast<size_t>(y) * width + x) * 4 + i] = c[i];
-    };
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            put(16 + x, y, y < 8 ? (x < 8 ? kTopLeft : kTopRight) : (x < 8 ? kBottomLeft : kBottomRight));
-            put(48 + x, y, RGBA{255, 255, 255, 255});
-        }
-    const std::string path = ZPFileManager::getStoragePathForFile(kType + "+" + kKey + "+" + fileName);
-    ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), path, width, height));
-    ASSERT_TRUE(ZPFileManager::recordFile(kType, kKey, fileName, "S"));
+    ASSERT_TRUE(pkg::addSheetImage(fileName)) << fileName;
 }
 
 // A skeleton of one root bone with one mesh slot per entry, each mesh a fan of the given

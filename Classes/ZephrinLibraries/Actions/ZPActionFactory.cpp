@@ -3,10 +3,13 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Actions/ActionAnimateBezier.h"
 #include "Actions/ActionCancelGroup.h"
+#include "Actions/ActionLoop.h"
 #include "Actions/ActionPause.h"
 #include "Actions/ActionSeries.h"
 #include "Actions/ActionSpawn.h"
+#include "Actions/ActionSpine.h"
 #include "Actions/ActionWaitForGroup.h"
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
@@ -50,6 +53,9 @@ struct TypeTable {
                                     "AddCluster", "AddTag", "RemoveTag", "Poke", "RemoveNodes", "PlaySound", "Notify",
                                     "GenerateActivity", "Lua", "Spine"})
             creators[pending] = nullptr;
+        creators["Loop"] = creatorOf<ActionLoop>();
+        creators["AnimateBezier"] = creatorOf<ActionAnimateBezier>();
+        creators["Spine"] = creatorOf<ActionSpine>();
     }
 };
 
