@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Checked reads of skin JSON members: a member of the wrong type is reported once with its
+// key and gives nothing, so the caller keeps its default.
+namespace SkinJSONRead {
+
+std::optional<float> number(const nlohmann::json& object, const char* key);
+std::optional<std::string> text(const nlohmann::json& object, const char* key);
+// The member when it is an object; a present member of another type is reported.
+const nlohmann::json* object(const nlohmann::json& object, const char* key);
+// A whole decimal integer ("12", "-3"); nothing for anything else.
+std::optional<int> decimal(const std::string& text);
+void reportBadValue(const std::string& what);
+
+}  // namespace SkinJSONRead

@@ -1,0 +1,454 @@
+#include "Skinning/ZoneSkinValue.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPPackageDependency.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPProductManager.h"
+#include "Skinning/SkinJSONRead.h"
+
+using nlohmann::json;
+
+namespace zone_skin_detail {
+
+// 255.1, not 255: a channel read as k / 255 writes back as k.
+int channelInteger(float value)
+{
+    return static_cast<int>(static_cast<double>(value) * 255.1);
+}
+
+// Reads the material row's number column; nothing when it is missing or not a number.
+std::optional<float> materialColumn(const ZPRow& row, const char* column)
+{
+    const std::string& text = row[column];
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// "Z" and "C" of a written item skin or zone: equal entries become copies of the first.
+void deduplicateMembers(json& owner)
+{
+    json& zones = owner["Z"];
+    if (!zones.is_object())
+        return;
+    std::vector<std::string> names;
+    for (auto item = zones.begin(); item != zones.end(); ++item)
+        names.push_back(item.key());
+    json copies = json::object();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (copies.contains(names[i]))
+            continue;
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            if (!copies.contains(names[j]) && zones[names[j]] == zones[names[i]])
+                copies[names[j]] = names[i];
+        }
+    }
+    for (auto item = copies.begin(); item != copies.end(); ++item)
+        zones.erase(item.key());
+    if (!copies.empty())
+        owner["C"] = copies;
+}
+
+}  // namespace zone_skin_detail
+
+json ZoneSkinValue::zoneDifference(const json& oldZones, const json& newZones)
+{
+    json difference = json::object();
+    for (auto item = oldZones.begin(); item != oldZones.end(); ++item) {
+        if (!newZones.contains(item.key()))
+            difference[item.key()] = json{{"T", -1}};
+    }
+    for (auto item = newZones.begin(); item != newZones.end(); ++item) {
+        auto old = oldZones.find(item.key());
+        if (old == oldZones.end() || *old != item.value())
+            difference[item.key()] = item.value();
+    }
+    return difference;
+}
+
+ZoneSkinValue::ZoneSkinValue(const json& value, const json* table)
+{
+    readValue(value, table);
+}
+
+ZoneSkinValue::ZoneSkinValue(const ZoneSkinValue& other)
+{
+    readValue(other.flatten(), nullptr);
+}
+
+ZoneSkinValue& ZoneSkinValue::operator=(const ZoneSkinValue& other)
+{
+    if (this != &other)
+        *this = ZoneSkinValue(other.flatten(), nullptr);
+    return *this;
+}
+
+void ZoneSkinValue::readValue(const json& value, const json* table)
+{
+    if (value.is_number()) {
+        const double raw = value.get<double>();
+        const long long index = std::isfinite(raw) ? static_cast<long long>(raw) : -1;
+        if (table == nullptr || table->is_null() || index < 0) {
+            ZPAlertMessage("Bad Lookup Data! Index out of range");
+            return;
+        }
+        if (!table->is_array()) {
+            SkinJSONRead::reportBadValue("a lookup table that is not an array");
+            return;
+        }
+        if (index >= static_cast<long long>(table->size())) {
+            ZPAlertMessage("Bad Lookup Data! Index out of range");
+            return;
+        }
+        const json& entry = (*table)[static_cast<std::size_t>(index)];
+        if (entry.is_number())
+            return;
+        readValue(entry, table);
+        return;
+    }
+    if (value.is_array()) {
+        // Fewer than three channels is not a colour: the zone keeps its defaults.
+        for (std::size_t i = 0; i < value.size() && i < 5; ++i) {
+            if (!value[i].is_number()) {
+                SkinJSONRead::reportBadValue("a colour with a channel that is not a number");
+                return;
+            }
+        }
+        if (value.size() < 3) {
+            SkinJSONRead::reportBadValue("a colour of fewer than three channels");
+            return;
+        }
+        type = ZoneSkinType::Color;
+        red = value[0].get<float>() / 255.0f;
+        green = value[1].get<float>() / 255.0f;
+        blue = value[2].get<float>() / 255.0f;
+        if (value.size() > 3)
+            shine = value[3].get<float>() / 255.0f;
+        if (value.size() > 4)
+            alpha = value[4].get<float>() / 255.0f;
+        return;
+    }
+    if (value.is_object())
+        readObject(value, table);
+}
+
+void ZoneSkinValue::readObject(const json& value, const json* table)
+{
+    using namespace SkinJSONRead;
+    if (auto key = value.find("M"); key != value.end() && key->is_string())
+        setToMaterial(key->get<std::string>());
+    if (auto found = value.find("L"); found != value.end())
+        loops = !(found->is_number() && *found == 0);
+    if (auto v = number(value, "sT"))
+        subtype = *v < 0 ? 0 : static_cast<int32_t>(static_cast<unsigned>(*v));
+    if (auto v = number(value, "S"))
+        shine = *v / 255.0f;
+    if (auto v = number(value, "A"))
+        alpha = *v / 255.0f;
+    if (auto v = number(value, "R"))
+        red = *v / 255.0f;
+    if (auto v = number(value, "G"))
+        green = *v / 255.0f;
+    if (auto v = number(value, "B"))
+        blue = *v / 255.0f;
+    if (auto v = number(value, "T"))
+        type = static_cast<int32_t>(*v);
+    if (auto v = text(value, "P"))
+        patternKey = *v;
+    if (auto v = number(value, "TSX"))
+        patternScaleX = *v;
+    if (auto v = number(value, "TSY"))
+        patternScaleY = *v;
+    if (auto v = number(value, "TR"))
+        patternRotation = *v;
+    if (auto v = number(value, "TX"))
+        patternOffsetX = *v;
+    if (auto v = number(value, "TY"))
+        patternOffsetY = *v;
+    if (!value.contains("Z"))
+        return;
+    const json* zones = object(value, "Z");
+    if (zones != nullptr) {
+        for (auto item = zones->begin(); item != zones->end(); ++item)
+            subZones[item.key()] = std::make_shared<ZoneSkinValue>(item.value(), table);
+    }
+    if (const json* copies = object(value, "C")) {
+        for (auto item = copies->begin(); item != copies->end(); ++item) {
+            const bool present = zones != nullptr && item->is_string() && zones->contains(item->get<std::string>());
+            if (!present) {
+                ZPAlertMessage("Attempted to copy zone which was not present");
+                continue;
+            }
+            if (subZones.count(item.key()) == 0)
+                subZones[item.key()] = std::make_shared<ZoneSkinValue>((*zones)[item->get<std::string>()], nullptr);
+        }
+    }
+}
+
+void ZoneSkinValue::setToMaterial(const std::string& key)
+{
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("ZPMaterial", key);
+    if (!row.exists) {
+        ZPAlertMessage("Tried to apply invalid material to zone setting");
+        return;
+    }
+    const auto r = zone_skin_detail::materialColumn(row, "R");
+    const auto g = zone_skin_detail::materialColumn(row, "G");
+    const auto b = zone_skin_detail::materialColumn(row, "B");
+    const auto s = zone_skin_detail::materialColumn(row, "S");
+    if (!r || !g || !b || !s) {
+        // The row comes from the server; a broken one must not paint garbage.
+        SkinJSONRead::reportBadValue("material " + key + " whose R, G, B or S is not a number");
+        return;
+    }
+    type = ZoneSkinType::Material;
+    red = *r;
+    green = *g;
+    blue = *b;
+    shine = *s;
+    materialKey = key;
+    alpha = 1.0f;
+    materialFlag = 1.0f;
+}
+
+json ZoneSkinValue::flatten() const { return flattenStructure(false, nullptr); }
+
+json ZoneSkinValue::flattenAndCompress(json* table) const { return flattenStructure(true, table); }
+
+json ZoneSkinValue::flattenStructure(bool compress, json* table) const
+{
+    using zone_skin_detail::channelInteger;
+    if (type == ZoneSkinType::Material) {
+        if (materialKey.empty())
+            ZPAlertMessage("Flattening into material with the material field filled.");
+        json result = json::object();
+        result["M"] = materialKey;
+        return result;
+    }
+    json result;
+    if (type == ZoneSkinType::Color) {
+        result = json::array({channelInteger(red), channelInteger(green), channelInteger(blue)});
+        if (alpha != 1.0f) {
+            result.push_back(channelInteger(shine));
+            result.push_back(channelInteger(alpha));
+        } else if (shine != 1.0f) {
+            result.push_back(channelInteger(shine));
+        }
+    } else {
+        result = json::object();
+        if (type != ZoneSkinType::Pattern)
+            result["T"] = type;
+        if (alpha != 1.0f)
+            result["A"] = channelInteger(alpha);
+        if (shine != 1.0f)
+            result["S"] = channelInteger(shine);
+        if (subtype != 0)
+            result["sT"] = static_cast<unsigned>(subtype);
+        if (!patternKey.empty()) {
+            result["P"] = patternKey;
+            if (patternRotation != 0.0f)
+                result["TR"] = patternRotation;
+            if (patternScaleX != 14.0f)
+                result["TSX"] = patternScaleX;
+            if (patternScaleY != 14.0f)
+                result["TSY"] = patternScaleY;
+            if (patternOffsetX != 0.0f)
+                result["TX"] = patternOffsetX;
+            if (patternOffsetY != 0.0f)
+                result["TY"] = patternOffsetY;
+        }
+        if (loops)
+            result["L"] = 1;
+        if (!subZones.empty()) {
+            json zones = json::object();
+            for (const auto& [name, zone] : subZones)
+                zones[name] = zone ? zone->flattenStructure(compress, table) : json::object();
+            result["Z"] = std::move(zones);
+        }
+    }
+    if (!compress)
+        return result;
+    if (result.is_object()) {
+        for (const char* key : {"R", "G", "B", "A", "S"}) {
+            auto found = result.find(key);
+            if (found != result.end() && *found == 255)
+                result.erase(found);
+        }
+    }
+    if (table == nullptr)
+        return result;
+    return getOrAddZoneDefinitionIndex(result, table);
+}
+
+int ZoneSkinValue::getOrAddZoneDefinitionIndex(json& definition, json* table)
+{
+    if (!table->is_array()) {
+        ZPShowMessage("Error- Tried to use non array as lookup array in ZoneSkinValue", "Error");
+        *table = json::array();
+    }
+    for (std::size_t i = 0; i < table->size(); ++i) {
+        if ((*table)[i] == definition)
+            return static_cast<int>(i);
+    }
+    table->push_back(definition);
+    return static_cast<int>(table->size() - 1);
+}
+
+void ZoneSkinValue::deduplicateFlattenedStructure(json& zone)
+{
+    if (zone.is_object() && zone.contains("Z"))
+        zone_skin_detail::deduplicateMembers(zone);
+}
+
+bool ZoneSkinValue::operator==(const ZoneSkinValue& other) const { return flatten() == other.flatten(); }
+
+std::shared_ptr<ZoneSkinValue> ZoneSkinValue::deepCopy() const
+{
+    return std::make_shared<ZoneSkinValue>(flatten(), nullptr);
+}
+
+std::shared_ptr<ZoneSkinValue> ZoneSkinValue::differenceFrom(const std::shared_ptr<ZoneSkinValue>& other) const
+{
+    json mine = flatten();
+    if (!mine.is_object()) {
+        // A colour has no sub-zones: what shows the other is the other zone itself.
+        SkinJSONRead::reportBadValue("a zone difference taken from a colour zone");
+        return other ? other->deepCopy() : deepCopy();
+    }
+    const json theirs = other ? other->flatten() : json::object();
+    const json oldZones = mine.value("Z", json::object());
+    const json newZones = theirs.is_object() ? theirs.value("Z", json::object()) : json::object();
+    mine["Z"] = zoneDifference(oldZones, newZones);
+    return std::make_shared<ZoneSkinValue>(mine, nullptr);
+}
+
+std::vector<ZPPackageDependency> ZoneSkinValue::getDependenciesAtPPM(float pixelsPerMillimeter) const
+{
+    std::vector<ZPPackageDependency> result;
+    if (type != ZoneSkinType::Pattern)
+        return result;
+    const std::string resourceID = ZPProductManager::sharedManager()->patternPackageType + "+" + patternKey;
+    auto info = std::make_shared<ZPBaseResourceInfo>(resourceID);
+    if (info->doesExist())
+        result = ZPPackageDependency::dependenciesWithBaseResourceID(info, pixelsPerMillimeter, 1.0f, false);
+    else
+        ZPLogMessage("Failed to find resource " + resourceID + " for skins");
+    for (const auto& [name, zone] : subZones) {
+        if (!zone)
+            continue;
+        std::vector<ZPPackageDependency> more = zone->getDependenciesAtPPM(pixelsPerMillimeter);
+        result.insert(result.end(), more.begin(), more.end());
+    }
+    return result;
+}
+
+std::unordered_set<std::string> ZoneSkinValue::getPatternKeys() const
+{
+    std::unordered_set<std::string> keys;
+    if (type == ZoneSkinType::Pattern)
+        keys.insert(patternKey);
+    for (const auto& [name, zone] : subZones) {
+        if (zone)
+            keys.merge(zone->getPatternKeys());
+    }
+    return keys;
+}
+
+std::unordered_set<std::string> ZoneSkinValue::getMaterialKeys() const
+{
+    if (type == ZoneSkinType::Material)
+        return {materialKey};
+    return {};
+}
+
+bool ZoneSkinValue::hasNestedPatterns() const
+{
+    if (type != ZoneSkinType::Pattern)
+        return false;
+    for (const auto& [name, zone] : subZones) {
+        if (zone && zone->type == ZoneSkinType::Pattern)
+            return true;
+    }
+    return false;
+}
+
+uint64_t ZoneSkinValue::packColor(float r, float g, float b)
+{
+    const int32_t packed = static_cast<int32_t>(r * 255.0f) + (static_cast<int32_t>(g * 255.0f) << 8) +
+                           (static_cast<int32_t>(b * 255.0f) << 16);
+    return static_cast<uint64_t>(static_cast<int64_t>(packed));
+}
+
+std::unordered_set<uint64_t> ZoneSkinValue::getActiveColors() const
+{
+    std::unordered_set<uint64_t> colors;
+    for (const auto& [name, zone] : subZones) {
+        if (!zone)
+            continue;
+        if (zone->type == ZoneSkinType::Color)
+            colors.insert(packColor(zone->red, zone->green, zone->blue));
+        else if (zone->type == ZoneSkinType::Pattern)
+            colors.merge(zone->getActiveColors());
+    }
+    return colors;
+}
+
+std::vector<std::shared_ptr<ZoneSkinValue>> ZoneSkinValue::getAllColorZones() const
+{
+    std::vector<std::shared_ptr<ZoneSkinValue>> result;
+    if (type == ZoneSkinType::Color) {
+        ZPAlertMessage("getAllColorZones should only be called directly on patterns");
+        return result;
+    }
+    if (type != ZoneSkinType::Pattern)
+        return result;
+    for (const auto& [name, zone] : subZones) {
+        if (!zone)
+            continue;
+        if (zone->type == ZoneSkinType::Color) {
+            result.push_back(zone);
+        } else if (zone->type == ZoneSkinType::Pattern) {
+            auto nested = zone->getAllColorZones();
+            result.insert(result.end(), nested.begin(), nested.end());
+        }
+    }
+    return result;
+}
+
+void ZoneSkinValue::getDebugItemList(std::unordered_set<std::string>& items) const
+{
+    if (!patternKey.empty())
+        items.insert(patternKey);
+    for (const auto& [name, zone] : subZones) {
+        if (zone)
+            zone->getDebugItemList(items);
+    }
+}
+
+zcore::Mat4 ZoneSkinValue::translateMatrix(zcore::Mat4 m, float x, float y)
+{
+    for (int row = 0; row < 3; ++row)
+        m.m[8 + row] += x * m.m[row] + y * m.m[4 + row];
+    return m;
+}
+
+zcore::Mat4 ZoneSkinValue::transform() const
+{
+    zcore::Mat4 m = zcore::Mat4::IDENTITY;
+    m = translateMatrix(m, patternOffsetX - 0.5f, patternOffsetY - 0.5f);
+    m.scale(patternScaleX, patternScaleY, 1.0f);
+    m.rotateZ(static_cast<float>(static_cast<double>(patternRotation) * -6.28318530718 / 360.0));
+    m = translateMatrix(m, -0.5f, -0.5f);
+    return m;
+}

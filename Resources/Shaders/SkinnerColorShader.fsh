@@ -1,0 +1,43 @@
+// Paints one zone of an item picture with a flat colour (or material); alpha 0 takes the zone
+// back to the unskinned map. Fragments outside the zone keep the picture drawn so far.
+precision mediump float;
+
+uniform sampler2D RenderedMap;
+uniform sampler2D BaseMap;
+uniform sampler2D SkinInfoMap;
+uniform int zone;
+uniform int guidIndex;
+uniform float alpha;
+// rgb, and in w the shine (x 0.5) plus 0.5 for a material.
+uniform vec4 newColor;
+
+varying vec2 vTexCoord;
+
+// Whether the zone map marks this fragment as the zone: blue is the zone number, red the
+// part (guidIndex; 0 matches every part), alpha below 2 marks no zone.
+bool inZone(vec4 info)
+{
+    if (info.a * 255.0 < 1.5)
+        return false;
+    if (abs(info.b * 255.0 - float(zone)) > 0.5)
+        return false;
+    return guidIndex == 0 || abs(info.r * 255.0 - float(guidIndex)) < 0.5;
+}
+
+float luminance(vec3 rgb)
+{
+    return dot(rgb, vec3(0.299, 0.587, 0.114));
+}
+
+void main()
+{
+    vec4 rendered = texture2D(RenderedMap, vTexCoord);
+    if (!inZone(texture2D(SkinInfoMap, vTexCoord))) {
+        gl_FragColor = rendered;
+        return;
+    }
+    vec4 base = texture2D(BaseMap, vTexCoord);
+    // The unskinned map's light and dark shade the paint; shine stays with the normal map.
+    vec3 paint = newColor.rgb * luminance(base.rgb);
+    gl_FragColor = vec4(mix(base.rgb, paint, alpha), base.a);
+}
