@@ -26,13 +26,6 @@ protected:
     {
         WidgetTest::SetUp();
         Universal9SliceScale = 1.0f;
-        screen->describe = [](const std::string& activity, const void* data) -> std::string {
-            if (!data)
-                return "null";
-            if (activity == "touchEvent")
-                return static_cast<const TouchInformation*>(data)->touchStateToString();
-            return static_cast<const json*>(data)->dump();
-        };
     }
     void TearDown() override
     {
@@ -96,26 +89,18 @@ TEST_F(NodeButtonTest, AScreenThatConsumesTheTouchKeepsTheTapFromHappening)
 TEST_F(NodeButtonTest, HandlerCallAndSilentButtons)
 {
     auto node = button(R"j(, "SoundEnabled": false, "TouchHandler": "Delegate('buy', sword, 3)")j");
-    screen->describe = [](const std::string& activity, const void* data) -> std::string {
-        if (!data || activity == "touchEvent")
-            return "";
-        std::string joined;
-        for (const auto& argument : *static_cast<const std::vector<std::string>*>(data))
-            joined += argument + "|";
-        return joined;
-    };
     node->buttonTapped();
-    EXPECT_EQ(events(), (std::vector<std::string>{"screen ButtonPressed B ", "screen buy B sword|3|"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"screen ButtonPressed B null", "screen buy B sword|3|"}));
     EXPECT_EQ(node->getTappedSound(), "ZPDefault+Default+ButtonTouch.wav");
 
     // Declined states and a disabled button do nothing.
     zptest::actionJournal().clear();
     TouchInformation down;
-    EXPECT_FALSE(node->handleNodeActivity("touchEvent", node->getTouchNode(), &down));
+    EXPECT_FALSE(node->handleNodeActivity("touchEvent", node->getTouchNode(), NodeActivityData::ofTouch(down)));
     node->setTouchEnabled(false);
     TouchInformation up;
     up.touchState = TouchInformation::TouchUp;
-    EXPECT_FALSE(node->handleNodeActivity("touchEvent", node->getTouchNode(), &up));
+    EXPECT_FALSE(node->handleNodeActivity("touchEvent", node->getTouchNode(), NodeActivityData::ofTouch(up)));
     EXPECT_TRUE(events().empty());
 }
 

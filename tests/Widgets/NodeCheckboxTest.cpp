@@ -21,16 +21,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        // Members of a generated object (A and B here) carry their JSON value; all else the state.
-        screen->describe = [](const std::string& activity, const void* data) -> std::string {
-            if (!data)
-                return "null";
-            if (activity == "touchEvent")
-                return static_cast<const TouchInformation*>(data)->touchStateToString();
-            if (activity == "A" || activity == "B")
-                return static_cast<const json*>(data)->dump();
-            return *static_cast<const bool*>(data) ? "true" : "false";
-        };
+
     }
     // A 100-wide box with more keys.
     std::shared_ptr<NodeCheckbox> box(const std::string& extra)
@@ -111,7 +102,7 @@ TEST_F(NodeCheckboxTest, SettingTheStateTellsNobody)
     EXPECT_EQ(zptest::widgets::screenLines().back(), "screen stateA C false");
 
     // Without a screen the box still toggles.
-    NodeTouch::setDelegateLookup(nullptr);
+    ZPNodeController::setDelegateLookup(nullptr);
     tap(*node);
     EXPECT_TRUE(node->currentStatus);
 }

@@ -23,13 +23,6 @@ protected:
     {
         WidgetTest::SetUp();
         Universal9SliceScale = 1.0f;
-        screen->describe = [](const std::string& activity, const void* data) -> std::string {
-            if (!data)
-                return "null";
-            if (activity.rfind("tabTouch-", 0) == 0)
-                return static_cast<const TouchInformation*>(data)->touchStateToString();
-            return static_cast<const json*>(data)->dump();
-        };
     }
     void TearDown() override
     {
@@ -115,17 +108,17 @@ TEST_F(NodeTabTest, ATapSelectsPlaysAndReports)
     zptest::actionJournal().clear();
     TouchInformation up;
     up.touchState = TouchInformation::TouchUp;
-    EXPECT_TRUE(node->handleNodeActivity("tabTouch-1", node->getTouchNodes()[1], &up));
+    EXPECT_TRUE(node->handleNodeActivity("tabTouch-1", node->getTouchNodes()[1], NodeActivityData::ofTouch(up)));
     EXPECT_TRUE(zptest::actionJournal().empty());
 
     // Other states, other activities.
     TouchInformation down;
-    EXPECT_FALSE(node->handleNodeActivity("tabTouch-0", node->getTouchNodes()[0], &down));
-    EXPECT_TRUE(node->handleNodeActivity("tabTouch-tabTouch-0", node->getTouchNodes()[0], &up)) << "two prefixes: ignored";
+    EXPECT_FALSE(node->handleNodeActivity("tabTouch-0", node->getTouchNodes()[0], NodeActivityData::ofTouch(down)));
+    EXPECT_TRUE(node->handleNodeActivity("tabTouch-tabTouch-0", node->getTouchNodes()[0], NodeActivityData::ofTouch(up))) << "two prefixes: ignored";
     const std::string log = zptest::widgets::logOf(
-        [&] { EXPECT_TRUE(node->handleNodeActivity("tabTouch-0x", node->getTouchNodes()[0], &up)); });
+        [&] { EXPECT_TRUE(node->handleNodeActivity("tabTouch-0x", node->getTouchNodes()[0], NodeActivityData::ofTouch(up))); });
     EXPECT_NE(log.find("NodeTab handleNodeActivity: no tab index in tabTouch-0x."), std::string::npos) << log;
-    EXPECT_FALSE(node->handleNodeActivity("other", node, &up));
+    EXPECT_FALSE(node->handleNodeActivity("other", node, NodeActivityData::ofTouch(up)));
     EXPECT_EQ(node->getSelected(), 1);
 }
 
@@ -135,7 +128,7 @@ TEST_F(NodeTabTest, DisabledBarsAndBadSelections)
     EXPECT_FALSE(off->getTouchNodes()[0]->touchEnabled);
     TouchInformation up;
     up.touchState = TouchInformation::TouchUp;
-    EXPECT_FALSE(off->handleNodeActivity("tabTouch-1", off->getTouchNodes()[1], &up));
+    EXPECT_FALSE(off->handleNodeActivity("tabTouch-1", off->getTouchNodes()[1], NodeActivityData::ofTouch(up)));
 
     for (const char* selected : {"2", "-1"}) {
         std::shared_ptr<NodeTab> node;

@@ -51,14 +51,14 @@ protected:
     void TearDown() override
     {
         ZPAudioSceneHooks::uninstall();
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         ResourcePackageTest::TearDown();
     }
 };
 
 class SilentScreen : public NodeDelegate {
 public:
-    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const void*) override
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&) override
     {
         heard.push_back(activity);
         return true;
@@ -78,7 +78,7 @@ TEST_F(NodeTouchActions, TheGroupEntryRunsBeforeTheStatesOwn)
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->getHandlesTouches());
     EXPECT_TRUE(node->getHandlesLongTouches());
-    NodeTouch::setDelegateLookup(nullptr);
+    ZPNodeController::setDelegateLookup(nullptr);
     for (int state : {TouchInformation::TouchDown, TouchInformation::TouchMove, TouchInformation::TouchUp,
                       TouchInformation::TouchCancel, TouchInformation::TouchLongDown})
         sendTouch(*node, state);
@@ -96,8 +96,8 @@ TEST_F(NodeTouchActions, GeneratedActivitiesOrTheHandlerReplaceTheTouchUpEntries
         std::vector<std::string> heard;
     };
     const std::vector<Case> cases = {
-        {R"(, "GenerateActivity": ["made"])", {"screen made Area"}},
-        {R"j(, "TouchHandler": "Delegate('handled')")j", {"screen handled Area"}},
+        {R"(, "GenerateActivity": ["made"])", {"screen made Area null"}},
+        {R"j(, "TouchHandler": "Delegate('handled')")j", {"screen handled Area |"}},
     };
     for (const Case& c : cases) {
         auto node = area("{" + entries + c.keys + "}");
@@ -110,7 +110,7 @@ TEST_F(NodeTouchActions, GeneratedActivitiesOrTheHandlerReplaceTheTouchUpEntries
         EXPECT_EQ(starts(), (std::vector<std::string>{"all start"})) << c.keys;
     }
     // Without a screen the entries run as usual.
-    NodeTouch::setDelegateLookup(nullptr);
+    ZPNodeController::setDelegateLookup(nullptr);
     auto node = area("{" + entries + R"(, "GenerateActivity": ["made"]})");
     zptest::actionJournal().clear();
     sendTouch(*node, TouchInformation::TouchUp);
@@ -127,7 +127,8 @@ TEST_F(NodeTouchSound, TheTapSoundIsHeardThroughTheAudioManager)
     ASSERT_TRUE(ZPAudioManager::sharedManager()->loadEffectWithResourceID(sound));
 
     auto screen = std::make_shared<SilentScreen>();
-    NodeTouch::setDelegateLookup([screen](const NodeBase&) { return std::static_pointer_cast<NodeDelegate>(screen); });
+    ZPNodeController::setDelegateLookup(
+        [screen](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
     auto root = std::static_pointer_cast<NodeBase>(controller->getRootNode());
     auto area = ZPNodeFactory::createAndLoad<NodeTouch>(
         "Area", root, json::parse(R"({"SoundEnabled": true, "GenerateActivity": ["tapped"]})"));

@@ -28,19 +28,26 @@
 namespace zptest::widgets {
 
 // The screen: writes "screen <activity> <node name> <data>" into the action journal, so that
-// activities and actions can be checked in one order. describe turns the data pointer into
-// text; consumes decides the answer.
+// activities and actions can be checked in one order. The data is the touch state, the JSON
+// dump, the texts joined with "|" after each, or "null"; consumes decides the answer.
 class RecordingScreen : public NodeDelegate {
 public:
-    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override
     {
-        std::string line = "screen " + activity + " " + (node ? node->getName() : std::string("-"));
-        if (describe)
-            line += " " + describe(activity, data);
+        std::string line = "screen " + activity + " " + (node ? node->getName() : std::string("-")) + " ";
+        if (const TouchInformation* touch = data.getTouch()) {
+            line += touch->touchStateToString();
+        } else if (const nlohmann::json* value = data.getJSON()) {
+            line += value->dump();
+        } else if (const std::vector<std::string>* texts = data.getTexts()) {
+            for (const std::string& text : *texts)
+                line += text + "|";
+        } else {
+            line += "null";
+        }
         actionJournal().push_back(line);
         return consumes(activity);
     }
-    std::function<std::string(const std::string&, const void*)> describe;
     std::function<bool(const std::string&)> consumes = [](const std::string&) { return false; };
 };
 
@@ -67,14 +74,15 @@ protected:
         controller->setTransform(camera);
         host = ZPNodeFactory::sharedManager()->createNode("Base", nlohmann::json::object(), "Host", nullptr, "", "",
                                                           controller->getRootNode());
-        NodeTouch::setDelegateLookup([this](const NodeBase&) { return std::static_pointer_cast<NodeDelegate>(screen); });
+        ZPNodeController::setDelegateLookup(
+            [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
         RecordingAction::registerType("Record");
         RecordingAction::registerType("PlaySound");
         actionJournal().clear();
     }
     void TearDown() override
     {
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         NodeBase::setSpriteSizeLookup(nullptr);
     }
 

@@ -77,7 +77,7 @@ public:
 
 class WidgetScreen : public NodeDelegate {
 public:
-    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const void*) override
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&) override
     {
         heard.push_back(activity);
         return false;
@@ -118,7 +118,8 @@ protected:
 
         ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
         ZPAudioSceneHooks::install();
-        NodeTouch::setDelegateLookup([this](const NodeBase&) { return std::static_pointer_cast<NodeDelegate>(screen); });
+        ZPNodeController::setDelegateLookup(
+            [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
         const auto makeTint = [](const json& data, std::weak_ptr<NodeBase> caller, std::vector<std::string> ids,
                                  std::string base, float percent) {
             return std::make_shared<TintAction>(data, std::move(caller), std::move(ids), std::move(base), percent);
@@ -143,7 +144,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         ZPAudioSceneHooks::uninstall();
         ZPPlatform::setAvailableMemoryForTesting(-1);
         gl.reset();

@@ -512,10 +512,10 @@ zcore::Rect NodeButton::getRenderBoundingRect() const
 
 // ---- taps ----
 
-bool NodeButton::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data)
+bool NodeButton::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
 {
     if (activity == "touchEvent") {
-        const auto* touch = static_cast<const TouchInformation*>(data);
+        const TouchInformation* touch = data.getTouch();
         if (!touch || touch->touchState != TouchInformation::TouchUp || !touchEnabled)
             return false;
         buttonTapped();
@@ -545,7 +545,7 @@ void NodeButton::buttonTapped()
     const std::shared_ptr<NodeDelegate> delegate = NodeTouch::lookUpDelegate(*this);
     if (!delegate)
         return;
-    delegate->handleNodeActivity("ButtonPressed", shared_from_this(), nullptr);
+    delegate->handleNodeActivity("ButtonPressed", shared_from_this(), NodeActivityData());
     if (!ZPWidgetValues::isEmptyActivity(generateActivity) && touchNode) {
         touchNode->handleGenerateActivity(generateActivity, delegate);
     } else if (!touchHandler.empty()) {
@@ -554,6 +554,6 @@ void NodeButton::buttonTapped()
         std::vector<std::string> arguments;
         if (call.size() >= 2)
             arguments.assign(call.begin() + 1, call.end());
-        delegate->handleNodeActivity(activity, shared_from_this(), &arguments);
+        delegate->handleNodeActivity(activity, shared_from_this(), NodeActivityData::ofTexts(arguments));
     }
 }

@@ -24,7 +24,7 @@ public:
                const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                std::string clusterID);
 
-    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override;
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
     std::string getType() const override;
     void setSoloRenderSwitch(bool value) override;
     void setColor(zcore::Vec4 value) override;

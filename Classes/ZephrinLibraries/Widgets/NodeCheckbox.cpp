@@ -148,10 +148,10 @@ void NodeCheckbox::setCurrentStatus(bool value)
         checkedNode->setRenderEnabled(value);
 }
 
-bool NodeCheckbox::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data)
+bool NodeCheckbox::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
 {
     if (activity == "touchEvent") {
-        const auto* touch = static_cast<const TouchInformation*>(data);
+        const TouchInformation* touch = data.getTouch();
         if (touch && touch->touchState == TouchInformation::TouchUp) {
             setCurrentStatus(!currentStatus);
             handleTouchDelegate();
@@ -167,22 +167,25 @@ void NodeCheckbox::handleTouchDelegate()
     if (!delegate)
         return;
     const std::shared_ptr<NodeBase> self = shared_from_this();
+    // The state travels as a JSON boolean, the payload kind that activities carry.
+    const json status = currentStatus;
+    const NodeActivityData state = NodeActivityData::ofJSON(status);
     if (!ZPWidgetValues::isEmptyActivity(generateActivity) && touchNode) {
         if (generateActivity.is_object()) {
             for (const auto& [key, value] : generateActivity.items())
-                delegate->handleNodeActivity(key, self, &value);
-            delegate->handleNodeActivity("CurrentStatus", self, &currentStatus);
+                delegate->handleNodeActivity(key, self, NodeActivityData::ofJSON(value));
+            delegate->handleNodeActivity("CurrentStatus", self, state);
         } else if (generateActivity.is_array()) {
             for (const auto& element : generateActivity)
                 if (element.is_string())
-                    delegate->handleNodeActivity(element.get<std::string>(), self, &currentStatus);
+                    delegate->handleNodeActivity(element.get<std::string>(), self, state);
         } else if (generateActivity.is_string()) {
-            delegate->handleNodeActivity(generateActivity.get<std::string>(), self, &currentStatus);
+            delegate->handleNodeActivity(generateActivity.get<std::string>(), self, state);
         }
         return;
     }
     if (!delegateCall.empty()) {
         const std::vector<std::string> call = ZPNodeController::parseDelegateCall(delegateCall);
-        delegate->handleNodeActivity(call.empty() ? std::string() : call.front(), self, &currentStatus);
+        delegate->handleNodeActivity(call.empty() ? std::string() : call.front(), self, state);
     }
 }

@@ -19,7 +19,7 @@ public:
                  const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                  std::string clusterID);
 
-    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override;
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

@@ -183,14 +183,14 @@ void NodeTab::selectTab(int index)
     selected = index;
 }
 
-bool NodeTab::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data)
+bool NodeTab::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
 {
     if (!ZPString::hasPrefix(kTouchPrefix, activity))
         return NodeBase::handleNodeActivity(std::move(activity), std::move(node), data);
     const std::vector<std::string> pieces = ZPString::splitString(activity, kTouchPrefix);
     if (pieces.size() != 2)
         return true;
-    const auto* touch = static_cast<const TouchInformation*>(data);
+    const TouchInformation* touch = data.getTouch();
     if (!touch || touch->touchState != TouchInformation::TouchUp || !touchEnabled)
         return false;
     int index = 0;

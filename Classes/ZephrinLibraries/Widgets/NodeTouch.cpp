@@ -1,7 +1,6 @@
 #include "Widgets/NodeTouch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -33,11 +32,6 @@ const std::string kGroupAll = "All";
 const std::string kGroupAllLong = "AllLong";
 const std::string kButtonSound = "+Default+ButtonTouch.wav";
 
-NodeTouch::DelegateLookup& delegateLookup() {
-    static NodeTouch::DelegateLookup lookup;
-    return lookup;
-}
-
 NodeTouch::EffectPlayer& effectPlayer() {
     static NodeTouch::EffectPlayer player;
     return player;
@@ -54,23 +48,13 @@ void reportBadValue(const std::string& key) {
 
 NodeTouch::NodeTouch() = default;
 
-void NodeTouch::setDelegateLookup(DelegateLookup lookup) { delegateLookup() = std::move(lookup); }
-
 void NodeTouch::setEffectPlayer(EffectPlayer player) { effectPlayer() = std::move(player); }
 
 std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const { return lookUpDelegate(*this); }
 
 std::shared_ptr<NodeDelegate> NodeTouch::lookUpDelegate(const NodeBase& node) {
-    const DelegateLookup& lookup = delegateLookup();
-    if (!lookup) {
-        // Said once: until the screen layer installs its lookup no activity reaches a screen.
-        static std::atomic<bool> said{false};
-        if (!said.exchange(true)) {
-            ZPLogMessage("NodeTouch: no delegate lookup installed; activities reach no screen");
-        }
-        return nullptr;
-    }
-    return lookup(node);
+    const std::shared_ptr<ZPNodeController> live = node.getController().lock();
+    return live ? live->getDelegate() : nullptr;
 }
 
 void NodeTouch::playEffect(const std::string& resourceID) {
@@ -377,7 +361,7 @@ void NodeTouch::handleWithTouchInfo(TouchInformation& touch) {
         if (call.size() >= 2) {
             arguments.assign(call.begin() + 1, call.end());
         }
-        delegate->handleNodeActivity(activity, shared_from_this(), &arguments);
+        delegate->handleNodeActivity(activity, shared_from_this(), NodeActivityData::ofTexts(arguments));
         return;
     }
     const bool longState = touch.touchState >= TouchInformation::TouchLongDown &&
@@ -413,14 +397,14 @@ bool NodeTouch::handleTouchEvent(const std::string& activity, const TouchInforma
         NodeBase::report("NodeTouch handleTouchEvent: Expected an invalid node to handle a touch event.");
         return false;
     }
-    // Receivers read the record through the data pointer; the screen goes first and the
-    // fallback receiver only sees what the screen declined.
+    // The screen goes first; the fallback receiver only sees what the screen declined.
+    const NodeActivityData data = NodeActivityData::ofTouch(touch);
     if (std::shared_ptr<NodeDelegate> delegate = lockDelegate()) {
-        if (delegate->handleNodeActivity(activity, shared_from_this(), &touch)) {
+        if (delegate->handleNodeActivity(activity, shared_from_this(), data)) {
             return true;
         }
     }
-    return node->handleNodeActivity(activity, shared_from_this(), &touch);
+    return node->handleNodeActivity(activity, shared_from_this(), data);
 }
 
 void NodeTouch::iterateAndHandleTouchEvents(const nlohmann::json& events, const TouchInformation& touch) {
@@ -454,15 +438,15 @@ void NodeTouch::handleGenerateActivity(const nlohmann::json& activities, std::sh
     static const nlohmann::json nullValue;
     if (activities.is_object()) {
         for (const auto& [key, value] : activities.items()) {
-            delegate->handleNodeActivity(key, shared_from_this(), &value);
+            delegate->handleNodeActivity(key, shared_from_this(), NodeActivityData::ofJSON(value));
         }
     } else if (activities.is_array()) {
         for (const auto& element : activities) {
             if (element.is_string()) {
-                delegate->handleNodeActivity(element.get<std::string>(), shared_from_this(), &nullValue);
+                delegate->handleNodeActivity(element.get<std::string>(), shared_from_this(), NodeActivityData::ofJSON(nullValue));
             }
         }
     } else if (activities.is_string()) {
-        delegate->handleNodeActivity(activities.get<std::string>(), shared_from_this(), &nullValue);
+        delegate->handleNodeActivity(activities.get<std::string>(), shared_from_this(), NodeActivityData::ofJSON(nullValue));
     }
 }

@@ -57,18 +57,15 @@ public:
     void iterateAndHandleTouchEvents(const nlohmann::json& events, const TouchInformation& touch);
     void handleGenerateActivity(const nlohmann::json& activities, std::shared_ptr<NodeDelegate> delegate);
 
-    // The receiver of a touch node's activities is the screen that owns the node's
-    // controller; the screen layer installs this lookup. Unset: no delegate.
-    using DelegateLookup = std::function<std::shared_ptr<NodeDelegate>(const NodeBase& node)>;
-    static void setDelegateLookup(DelegateLookup lookup);
-    // The delegate of any node (widgets send their own activities to it); null when unset.
-    static std::shared_ptr<NodeDelegate> lookUpDelegate(const NodeBase& node);
     // Plays a sound effect by resource ID (pitch 1, volume 1, no looping); the audio layer
     // installs it. Unset: silent.
     using EffectPlayer = std::function<void(const std::string& resourceID)>;
     static void setEffectPlayer(EffectPlayer player);
     // Plays through the installed player; logs one line when none is installed.
     static void playEffect(const std::string& resourceID);
+    // The receiver of any node's activities: the delegate of the node's controller (widgets send
+    // their own activities to it); null without a controller or a lookup.
+    static std::shared_ptr<NodeDelegate> lookUpDelegate(const NodeBase& node);
 
     // ---- flags derived from the description ----
     bool getHandlesTouches() const { return handlesTouches; }
@@ -100,7 +97,8 @@ private:
     bool setFloatValue(const nlohmann::json& value, const std::string& key, float& field);
     // Whether actions or touchEvents hold any of the names.
     bool holdsAnyEntry(std::initializer_list<const char*> names) const;
-    // The delegate that receives this node's activities: the screen of the node's controller.
+    // The delegate that receives this node's activities: the screen of the node's controller
+    // (ZPNodeController::getDelegate).
     std::shared_ptr<NodeDelegate> lockDelegate() const;
 
     float width = 10.0f;
