@@ -18,7 +18,7 @@ namespace zptest::actions {
 // array, or "touch"/"none".
 class RecordingDelegate : public NodeDelegate, public std::enable_shared_from_this<RecordingDelegate> {
 public:
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override
     {
         std::string detail = "none";
         if (const json* value = data.getJSON()) {
@@ -29,6 +29,7 @@ public:
             detail = "touch";
         }
         received.push_back(activity + "|" + (node ? node->getName() : "") + "|" + detail);
+        return true;
     }
     Strings received;
 };
@@ -36,10 +37,11 @@ public:
 // A screen-like receiver that takes its activities' parameters as JSON only, as screens do.
 class JSONOnlyDelegate : public NodeDelegate {
 public:
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData& data) override
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData& data) override
     {
         if (const json* value = data.expectJSON(activity, "JSONOnlyDelegate"))
             accepted.push_back(activity + "|" + value->dump());
+        return true;
     }
     Strings accepted;
 };

@@ -27,12 +27,13 @@ class TouchParent : public NodeBase {
 public:
     explicit TouchParent(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
         const TouchInformation* touch = data.expectTouch(activity, "TouchParent");
         if (!touch)
-            return;
+            return false;
         log->push_back(node->getName() + ":" + touch->touchStateToString());
         deltas.push_back(touch->delta);
+        return true;
     }
     bool verifyTouchBegin(const TouchInformation&) const override { return acceptBegin; }
     bool verifyTouchMove(const TouchInformation&) const override { return acceptMove; }

@@ -35,7 +35,7 @@ public:
     enum class Data { Touch, Json, Arguments };
     Receiver(std::string who, std::shared_ptr<Inbox> inbox) : who(std::move(who)), inbox(std::move(inbox)) {}
 
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
         std::string detail;
         if (expect == Data::Touch) {
             if (const TouchInformation* touch = data.expectTouch(activity, who))
@@ -48,9 +48,11 @@ public:
                 detail += argument + "|";
         }
         inbox->push_back({who, activity, node ? node->getName() : "", detail});
+        return consumes;
     }
 
     Data expect = Data::Touch;
+    bool consumes = false;
 
 private:
     std::string who;
@@ -286,6 +288,12 @@ TEST_F(NodeTouchTest, ScreenIsOfferedEachActivityBeforeTheParent) {
     // Receivers see the touch area, not the widget, as the node.
     EXPECT_EQ((*inbox)[0].node, "Area");
     EXPECT_EQ((*inbox)[1].node, "Area");
+
+    // A screen that consumes the activity keeps it from the parent.
+    inbox->clear();
+    screen->consumes = true;
+    EXPECT_TRUE(node->handleTouchEvent("down", TouchInformation(), parent));
+    EXPECT_EQ(activities(), (std::vector<std::string>{"screen:down:TouchDown"}));
 }
 
 TEST_F(NodeTouchTest, GeneratedActivitiesReplaceTheTouchUpEntriesWhileAScreenExists) {

@@ -121,12 +121,13 @@ NodeBase::NodeBase(const NodeBase& other) = default;
 
 // ---- slots of this class ----
 
-void NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
+bool NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
 {
     (void)activity;
     (void)node;
     (void)data;
     report("NodeBase handleNodeActivity: Unrecognized touch activity ID sent to node named " + name + ".");
+    return false;
 }
 
 std::vector<std::string> NodeBase::getPriorityKeys() const

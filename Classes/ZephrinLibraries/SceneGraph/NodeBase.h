@@ -25,10 +25,11 @@ class ZPAction;
 class ZPModification;
 class TouchInformation;
 
-// Receiver of activities sent to a node; data tells which kind of payload came along.
+// Receiver of activities sent to a node; data tells which kind of payload came along. True
+// when the receiver consumed the activity.
 class NodeDelegate {
 public:
-    virtual void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+    virtual bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                                     const NodeActivityData& data) = 0;
 
 protected:
@@ -102,7 +103,7 @@ public:
     virtual ~NodeBase();
 
     // ---- virtual operations, in slot order ----
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
     virtual void setName(std::string name);                                           // NodeBaseTree.cpp
     virtual std::string getType() const;                                              // NodeBaseTree.cpp
     // "SpriteMapBaseResourceID" and "Sprite"; an override returns these followed by its own.

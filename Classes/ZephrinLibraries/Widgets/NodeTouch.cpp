@@ -52,9 +52,19 @@ NodeTouch::NodeTouch() = default;
 
 void NodeTouch::setEffectPlayer(EffectPlayer player) { effectPlayer() = std::move(player); }
 
-std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const {
-    const std::shared_ptr<ZPNodeController> live = controller.lock();
+std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const { return lookUpDelegate(*this); }
+
+std::shared_ptr<NodeDelegate> NodeTouch::lookUpDelegate(const NodeBase& node) {
+    const std::shared_ptr<ZPNodeController> live = node.getController().lock();
     return live ? live->getDelegate() : nullptr;
+}
+
+void NodeTouch::playEffect(const std::string& resourceID) {
+    if (effectPlayer()) {
+        effectPlayer()(resourceID);
+    } else {
+        ZPLogMessage("NodeTouch: no effect player installed; not playing " + resourceID);
+    }
 }
 
 std::string NodeTouch::getType() const { return NodeTouchConstants::TypeNodeTouch; }
@@ -340,8 +350,8 @@ void NodeTouch::handleWithTouchInfo(TouchInformation& touch) {
     std::shared_ptr<NodeDelegate> delegate = lockDelegate();
     const bool touchUp = touch.touchState == TouchInformation::TouchUp;
     if (touchUp && delegate && !isEmptyActivity(generateActivity)) {
-        if (soundEnabled && effectPlayer()) {
-            effectPlayer()(ZPProductManager::sharedManager()->menuPackageType + kButtonSound);
+        if (soundEnabled) {
+            playEffect(ZPProductManager::sharedManager()->menuPackageType + kButtonSound);
         }
         handleGenerateActivity(generateActivity, delegate);
         return;
@@ -389,14 +399,14 @@ bool NodeTouch::handleTouchEvent(const std::string& activity, const TouchInforma
         NodeBase::report("NodeTouch handleTouchEvent: Expected an invalid node to handle a touch event.");
         return false;
     }
-    // Receivers read the record through the data pointer; the delegate interface reports no
-    // result, so the fallback receiver always gets its turn.
+    // The screen goes first; the fallback receiver only sees what the screen declined.
     const NodeActivityData data = NodeActivityData::ofTouch(touch);
     if (std::shared_ptr<NodeDelegate> delegate = lockDelegate()) {
-        delegate->handleNodeActivity(activity, shared_from_this(), data);
+        if (delegate->handleNodeActivity(activity, shared_from_this(), data)) {
+            return true;
+        }
     }
-    node->handleNodeActivity(activity, shared_from_this(), data);
-    return true;
+    return node->handleNodeActivity(activity, shared_from_this(), data);
 }
 
 void NodeTouch::iterateAndHandleTouchEvents(const nlohmann::json& events, const TouchInformation& touch) {

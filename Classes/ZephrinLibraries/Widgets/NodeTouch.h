@@ -61,6 +61,11 @@ public:
     // installs it. Unset: silent.
     using EffectPlayer = std::function<void(const std::string& resourceID)>;
     static void setEffectPlayer(EffectPlayer player);
+    // Plays through the installed player; logs one line when none is installed.
+    static void playEffect(const std::string& resourceID);
+    // The receiver of any node's activities: the delegate of the node's controller (widgets send
+    // their own activities to it); null without a controller or a lookup.
+    static std::shared_ptr<NodeDelegate> lookUpDelegate(const NodeBase& node);
 
     // ---- flags derived from the description ----
     bool getHandlesTouches() const { return handlesTouches; }

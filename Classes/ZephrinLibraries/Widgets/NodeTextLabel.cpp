@@ -1,0 +1,309 @@
+#include "Widgets/NodeTextLabel.h"
+
+#include <GLES2/gl2.h>
+
+#include "Foundation/Core/Mat4.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
+#include "Rendering/ZPFont.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Widgets/ZPWidgetValues.h"
+
+namespace node_text_label_detail {
+const std::string kLabelClass = "NodeTextLabel";
+const std::string kEllipsis = "...";
+} // namespace node_text_label_detail
+
+using namespace node_text_label_detail;
+
+NodeTextLabel::NodeTextLabel(const nlohmann::json& description, std::string name,
+                             const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+                             std::string clusterID)
+    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
+{
+}
+
+NodeTextLabel::NodeTextLabel() = default;
+
+std::string NodeTextLabel::getType() const { return NodeTextLabelConstants::TypeNodeTextLabel; }
+
+bool NodeTextLabel::amIOfType(const std::string& type) const
+{
+    return type == NodeTextLabelConstants::TypeNodeTextLabel || NodeBase::amIOfType(type);
+}
+
+std::vector<std::string> NodeTextLabel::getPriorityKeys() const
+{
+    std::vector<std::string> keys = NodeBase::getPriorityKeys();
+    keys.insert(keys.end(), {"FontSize", "MaxLength", "TextAlignment", "Font"});
+    return keys;
+}
+
+NodeBase::ValueTypes NodeTextLabel::getValueTypeForKey(const std::string& key) const
+{
+    if (key == "RandomSpreadComponents")
+        return ValueTypeVec3;
+    return NodeBase::getValueTypeForKey(key);
+}
+
+nlohmann::json NodeTextLabel::getJSONValueForKey(const std::string& key) const
+{
+    if (key == NodeTextLabelConstants::PropertyText)
+        return text;
+    if (key == "Font")
+        return fontName;
+    if (key == "FontSize")
+        return fontSize;
+    if (key == "TransitionScale")
+        return transitionScale;
+    if (key == "RandomSpread")
+        return randomSpread;
+    if (key == "RandomSpreadComponents")
+        return vectorXYZToJSON(randomSpreadComponents);
+    return NodeBase::getJSONValueForKey(key);
+}
+
+bool NodeTextLabel::setFloat(const nlohmann::json& value, const std::string& key, float& field)
+{
+    return ZPWidgetValues::readFloat(*this, kLabelClass, value, key, field);
+}
+
+bool NodeTextLabel::setNodeValue(const nlohmann::json& value, const std::string& key)
+{
+    using namespace ZPWidgetValues;
+    if (key == NodeTextLabelConstants::PropertyText) {
+        std::string newText;
+        if (readString(kLabelClass, value, key, newText))
+            setText(std::move(newText));
+        return true;
+    }
+    if (key == "Font") {
+        if (readString(kLabelClass, value, key, fontName))
+            fontDirty = true;
+        return true;
+    }
+    if (key == "FontSize") {
+        if (setFloat(value, key, fontSize))
+            fontDirty = true;
+        return true;
+    }
+    if (key == "MaxLength")
+        return setFloat(value, key, maxLength), true;
+    if (key == "UseEllipsis")
+        return readBool(kLabelClass, value, key, useEllipsis), true;
+    if (key == "TextAlignment")
+        return readInt(kLabelClass, value, key, textAlignment), true;
+    if (key == "TransitionScale")
+        return setFloat(value, key, transitionScale), true;
+    if (key == "ShadowLength")
+        return setFloat(value, key, shadowLength), true;
+    if (key == "DualShadow")
+        return readBool(kLabelClass, value, key, dualShadow), true;
+    if (key == "QuadShadow")
+        return readBool(kLabelClass, value, key, quadShadow), true;
+    if (key == "RandomSpread")
+        return setFloat(value, key, randomSpread), true;
+    if (key == "ShadowColor" || key == "RandomSpreadComponents") {
+        if (!value.is_object() && !value.is_array()) {
+            reportInvalid(kLabelClass, key);
+        } else if (key == "ShadowColor") {
+            vectorRGBAFromJSON(value, shadowColor);
+        } else {
+            vectorXYZFromJSON(value, randomSpreadComponents);
+        }
+        return true;
+    }
+    return NodeBase::setNodeValue(value, key);
+}
+
+void NodeTextLabel::setText(std::string newText)
+{
+    text = ZPString::stripUnicode(newText);
+    calculateDrawText();
+}
+
+void NodeTextLabel::setFont(std::string name)
+{
+    fontName = std::move(name);
+    fontDirty = true;
+}
+
+void NodeTextLabel::setFontSize(float size)
+{
+    fontSize = size;
+    fontDirty = true;
+}
+
+void NodeTextLabel::calculateDrawText()
+{
+    if (!useEllipsis || !(maxLength > 0.0f)) {
+        drawText = text;
+        return;
+    }
+    if (!font)
+        return;
+    if (font->getRenderedTextLength(text) <= maxLength) {
+        drawText = text;
+        return;
+    }
+    const float room = maxLength - font->getRenderedTextLength(kEllipsis);
+    drawText = font->getRenderedStringFrom(text, room) + kEllipsis;
+}
+
+void NodeTextLabel::rebuildFont()
+{
+    font = std::make_shared<ZPFont>(fontName, fontSize, controller);
+    if (!useEllipsis)
+        font->maxLength = maxLength;
+    font->alignment = textAlignment;
+}
+
+void NodeTextLabel::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)
+{
+    NodeBase::setupWithParent(description, parentNode);
+    rebuildFont();
+    calculateDrawText();
+    fontDirty = false;
+}
+
+void NodeTextLabel::overrideDefaults()
+{
+    setScaleForPPM(false);
+}
+
+void NodeTextLabel::reassignTransformationData()
+{
+    fontSize = 1.0f;
+    maxLength = -1.0f;
+    if (nodeData.is_object()) {
+        for (const char* key : {"FontSize", "MaxLength"})
+            if (nodeData.contains(key))
+                setNodeValue(nodeData[key], key);
+    }
+    NodeBase::reassignTransformationData();
+}
+
+void NodeTextLabel::onClusterLoaded()
+{
+    NodeBase::onClusterLoaded();
+    if (maxLength != 0.0f)
+        return;
+    const std::shared_ptr<NodeBase> live = parent.lock();
+    if (!live)
+        return;
+    const zcore::Size size = live->getSpriteSize();
+    if (size.width == 0.0f && size.height == 0.0f)
+        return;
+    maxLength = size.width * live->getTransformation().scale.x;
+    if (font) {
+        if (!useEllipsis)
+            font->maxLength = maxLength;
+        calculateDrawText();
+    }
+}
+
+std::shared_ptr<NodeBase> NodeTextLabel::cloneNode()
+{
+    auto copy = std::make_shared<NodeTextLabel>();
+    cloneDataToNode(*copy);
+    return copy;
+}
+
+void NodeTextLabel::cloneDataToNode(NodeBase& other)
+{
+    NodeBase::cloneDataToNode(other);
+    auto* label = dynamic_cast<NodeTextLabel*>(&other);
+    if (!label || label == this)
+        return;
+    if (fontDirty)
+        ZPAlertMessage("You are cloning an invalidated Font which is not optimal");
+    label->font = font;
+    label->fontSize = fontSize;
+    label->maxLength = maxLength;
+    label->textAlignment = textAlignment;
+    label->text = text;
+    label->transitionScale = transitionScale;
+    label->fontName = fontName;
+    label->fontDirty = fontDirty;
+    // The clone draws its text at once rather than an empty line until its next setText.
+    label->calculateDrawText();
+}
+
+zcore::Rect NodeTextLabel::getRenderBoundingRect() const
+{
+    if (!font)
+        return NodeBase::getRenderBoundingRect();
+    font->calculateStartPointAndSizeWithText(text, transformation.getRawPosition());
+    const zcore::Vec3 start = font->getRenderedTextStartPoint();
+    const zcore::Vec3 size = font->getRenderedTextDrawSize();
+    return zcore::Rect(start.x, start.y - size.y, size.x, size.y);
+}
+
+void NodeTextLabel::renderBackgroundBox()
+{
+    const zcore::Rect box = getRenderBoundingRect();
+    zcore::Mat4 model;
+    zcore::Mat4::createTranslation(box.origin.x + box.size.width * 0.5f, box.origin.y + box.size.height * 0.5f, 0.0f,
+                                   &model);
+    model.scale(box.size.width, box.size.height, 1.0f);
+    ZPSpriteManager::sharedManager()->drawSpriteNamed("1x1", "", "", 0, 0.0f, model, backgroundColor, nullptr,
+                                                      clippingPlane);
+}
+
+std::vector<zcore::Vec3> NodeTextLabel::shadowOffsets() const
+{
+    const float s = shadowLength;
+    if (s == 0.0f)
+        return {};
+    if (quadShadow)
+        return {{s, -s, 0.0f}, {-s, s, 0.0f}, {s, s, 0.0f}, {-s, -s, 0.0f}};
+    if (dualShadow)
+        return {{s, -s, 0.0f}, {-s, s, 0.0f}};
+    return {{s, -s, 0.0f}};
+}
+
+void NodeTextLabel::render()
+{
+    if (getRenderBackgroundBoxEnabled())
+        renderBackgroundBox();
+    if (doNotRender() || color.w == 0.0f)
+        return;
+    if (fontDirty) {
+        fontDirty = false;
+        rebuildFont();
+        calculateDrawText();
+    }
+    ZPOpenGLManager::sharedManager()->setClippingFor(clippingPlane);
+    if (blendMode == 2) {
+        ZPSpriteManager::sharedManager()->executeDraw();
+        glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    } else if (blendMode == 1) {
+        ZPSpriteManager::sharedManager()->executeDraw();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    }
+    if (!drawText.empty() && font) {
+        font->userScale = transitionScale;
+        font->color = color;
+        if (!useEllipsis)
+            font->maxLength = maxLength;
+        font->alignment = textAlignment;
+        font->randomSpread = randomSpread;
+        if (randomSpread != 0.0f)
+            font->randomSpreadAxes = randomSpreadComponents;
+        const zcore::Mat4& world = transformation.worldMatrix;
+        const std::vector<zcore::Vec3> offsets = shadowOffsets();
+        if (!offsets.empty()) {
+            font->color = zcore::Vec4(shadowColor.x, shadowColor.y, shadowColor.z, shadowColor.w * color.w);
+            for (const zcore::Vec3& offset : offsets) {
+                zcore::Mat4 copy = world;
+                copy.translate(offset.x, offset.y, offset.z);
+                font->drawText(drawText, copy);
+            }
+            font->color = color;
+        }
+        font->drawText(drawText, world);
+    }
+    if (blendMode != 0)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}

@@ -1,0 +1,219 @@
+#include "Widgets/NodeTextMultiLine.h"
+
+#include <algorithm>
+
+#include "Foundation/ZPString.h"
+#include "Rendering/ZPFont.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Widgets/ZPWidgetValues.h"
+
+namespace node_text_multi_line_detail {
+const std::string kMultiLineClass = "NodeTextMultiLine";
+const std::string kMultiLineType = "NodeTextMultiLine";
+const std::string kBoldMarker = "**";
+
+bool rectsMeet(const zcore::Rect& a, const zcore::Rect& b)
+{
+    return a.origin.x <= b.origin.x + b.size.width && b.origin.x <= a.origin.x + a.size.width &&
+           a.origin.y <= b.origin.y + b.size.height && b.origin.y <= a.origin.y + a.size.height;
+}
+} // namespace node_text_multi_line_detail
+
+using namespace node_text_multi_line_detail;
+
+NodeTextMultiLine::NodeTextMultiLine(const nlohmann::json& description, std::string name,
+                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
+                                     std::string spriteMapResourceID, std::string clusterID)
+    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
+{
+}
+
+std::string NodeTextMultiLine::getType() const { return kMultiLineType; }
+
+bool NodeTextMultiLine::amIOfType(const std::string& type) const
+{
+    return type == kMultiLineType || NodeBase::amIOfType(type);
+}
+
+std::vector<std::string> NodeTextMultiLine::getPriorityKeys() const
+{
+    std::vector<std::string> keys = NodeBase::getPriorityKeys();
+    keys.insert(keys.end(), {"FontSize", "MaxLength", "Leading", "TextAlignment", "Font"});
+    return keys;
+}
+
+nlohmann::json NodeTextMultiLine::getJSONValueForKey(const std::string& key) const
+{
+    if (key == "Text")
+        return text;
+    if (key == "Font")
+        return fontName;
+    if (key == "Leading")
+        return leading;
+    if (key == "FontSize")
+        return fontSize;
+    if (key == "MaxLength")
+        return maxLength;
+    return NodeBase::getJSONValueForKey(key);
+}
+
+bool NodeTextMultiLine::setNodeValue(const nlohmann::json& value, const std::string& key)
+{
+    using namespace ZPWidgetValues;
+    if (key == "Text") {
+        std::string newText;
+        if (readString(kMultiLineClass, value, key, newText))
+            setText(std::move(newText));
+        return true;
+    }
+    bool changed = false;
+    if (key == "Font")
+        changed = readString(kMultiLineClass, value, key, fontName);
+    else if (key == "FontSize")
+        changed = readFloat(*this, kMultiLineClass, value, key, fontSize);
+    else if (key == "MaxLength")
+        changed = readFloat(*this, kMultiLineClass, value, key, maxLength);
+    else if (key == "Leading")
+        changed = readFloat(*this, kMultiLineClass, value, key, leading);
+    else if (key == "TextAlignment")
+        return readInt(kMultiLineClass, value, key, textAlignment), true;
+    else if (key == "UseLineModifiers")
+        return readBool(kMultiLineClass, value, key, useLineModifiers), true;
+    else
+        return NodeBase::setNodeValue(value, key);
+    if (changed)
+        layoutDirty = true;
+    return true;
+}
+
+void NodeTextMultiLine::setText(std::string newText)
+{
+    text = ZPString::stripUnicode(newText);
+    layoutDirty = true;
+}
+
+void NodeTextMultiLine::setFont(std::string name)
+{
+    fontName = std::move(name);
+    layoutDirty = true;
+}
+
+void NodeTextMultiLine::setFontSize(float size)
+{
+    fontSize = size;
+    layoutDirty = true;
+}
+
+void NodeTextMultiLine::setMaxLength(float length)
+{
+    maxLength = length;
+    layoutDirty = true;
+}
+
+void NodeTextMultiLine::setLeading(float value)
+{
+    leading = value;
+    layoutDirty = true;
+}
+
+void NodeTextMultiLine::setupText()
+{
+    lines.clear();
+    lineFonts.clear();
+    visibleLineFonts.clear();
+    // Only spaces go from the ends of the whole text: tabs and line breaks there stay.
+    const std::string trimmed = ZPString::trim(text, " ");
+    const std::vector<std::string> paragraphs = ZPString::splitStringByCharSet(trimmed, ZPString::NEWLINES);
+    ZPFont measuring(fontName, fontSize, controller);
+    measuring.maxLength = maxLength;
+    for (const std::string& paragraph : paragraphs) {
+        for (std::string line : measuring.splitTextByMaxLength(paragraph)) {
+            std::shared_ptr<ZPFont> lineFont;
+            if (useLineModifiers && ZPString::hasPrefix(kBoldMarker, line)) {
+                // Every marker goes; the shared replace helper stops early on a marker at
+                // the very start, which would leave the closing one on the line.
+                for (std::size_t at = line.find(kBoldMarker); at != std::string::npos; at = line.find(kBoldMarker, at))
+                    line.erase(at, kBoldMarker.size());
+                lineFont = std::make_shared<ZPFont>("Bold", fontSize * 1.2f, controller);
+            } else {
+                lineFont = std::make_shared<ZPFont>(fontName, fontSize, controller);
+            }
+            lineFont->maxLength = maxLength;
+            lineFont->alignment = textAlignment;
+            lines.push_back(std::move(line));
+            lineFonts.push_back(std::move(lineFont));
+        }
+    }
+    setOverrideDimensions(zcore::Size(maxLength, leading * static_cast<float>(lines.size())));
+    handleOutOfBoundsRenderingWithBoundingBox(getRenderBoundingRect());
+}
+
+zcore::Rect NodeTextMultiLine::getRenderBoundingRect() const
+{
+    const zcore::Vec3 at = transformation.getRawPosition();
+    const zcore::Size size = getOverrideDimensions();
+    return zcore::Rect(at.x, at.y - size.height + leading * 0.5f, size.width, size.height);
+}
+
+void NodeTextMultiLine::handleOutOfBoundsRenderingWithBoundingBox(const zcore::Rect& box)
+{
+    visibleLineFonts.clear();
+    const zcore::Vec3 at = transformation.getRawPosition();
+    const float width = getOverrideDimensions().width;
+    for (std::size_t i = 0; i < lines.size() && i < lineFonts.size(); ++i) {
+        const zcore::Rect test(at.x, at.y - leading * static_cast<float>(i + 2), width, 2.0f * leading);
+        if (rectsMeet(test, box))
+            visibleLineFonts.push_back(lineFonts[i]);
+    }
+    NodeBase::handleOutOfBoundsRenderingWithBoundingBox(box);
+}
+
+void NodeTextMultiLine::render()
+{
+    if (getRenderBackgroundBoxEnabled())
+        renderBackgroundBox();
+    if (doNotRender())
+        return;
+    ZPOpenGLManager::sharedManager()->setClippingFor(clippingPlane);
+    if (layoutDirty) {
+        layoutDirty = false;
+        setupText();
+    }
+    const zcore::Vec3 at = transformation.getRawPosition();
+    for (std::size_t i = 0; i < lines.size() && i < lineFonts.size(); ++i) {
+        const std::shared_ptr<ZPFont>& font = lineFonts[i];
+        if (std::find(visibleLineFonts.begin(), visibleLineFonts.end(), font) == visibleLineFonts.end())
+            continue;
+        font->bind();
+        font->color = color;
+        font->drawText(lines[i], zcore::Vec3(at.x, at.y - leading * static_cast<float>(i), at.z));
+    }
+}
+
+void NodeTextMultiLine::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)
+{
+    NodeBase::setupWithParent(description, parentNode);
+    layoutDirty = false;
+    setupText();
+}
+
+void NodeTextMultiLine::onClusterLoaded()
+{
+    NodeBase::onClusterLoaded();
+    handleOutOfBoundsRenderingWithBoundingBox(getRenderBoundingRect());
+}
+
+void NodeTextMultiLine::reassignTransformationData()
+{
+    fontSize = 32.0f;
+    maxLength = -1.0f;
+    leading = 56.0f;
+    setOverrideDimensions(zcore::Size(0.0f, 0.0f));
+    if (nodeData.is_object()) {
+        for (const char* key : {"FontSize", "MaxLength", "Leading"})
+            if (nodeData.contains(key))
+                setNodeValue(nodeData[key], key);
+    }
+    NodeBase::reassignTransformationData();
+    setupText();
+}

@@ -1,0 +1,30 @@
+// The widget node classes join the node factory's type table when the library loads: the
+// scene graph sits below the widgets and cannot name them itself.
+
+#include "SceneGraph/ZPNodeTypes.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeCheckbox.h"
+#include "Widgets/NodeNineSprite.h"
+#include "Widgets/NodeProgressIndicator.h"
+#include "Widgets/NodeTab.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+
+namespace zp_widget_node_types_detail {
+
+struct WidgetTypeRegistration {
+    WidgetTypeRegistration()
+    {
+        ZPNodeTypes::registerType("TextLabel", &ZPNodeTypes::make<NodeTextLabel>);
+        ZPNodeTypes::registerType("NineSprite", &ZPNodeTypes::make<NodeNineSprite>);
+        ZPNodeTypes::registerType("Button", &ZPNodeTypes::make<NodeButton>);
+        ZPNodeTypes::registerType("TextMultiLine", &ZPNodeTypes::make<NodeTextMultiLine>);
+        ZPNodeTypes::registerType("Checkbox", &ZPNodeTypes::make<NodeCheckbox>);
+        ZPNodeTypes::registerType("Tab", &ZPNodeTypes::make<NodeTab>);
+        ZPNodeTypes::registerType("ProgressIndicator", &ZPNodeTypes::make<NodeProgressIndicator>);
+    }
+};
+
+const WidgetTypeRegistration registration;
+
+} // namespace zp_widget_node_types_detail

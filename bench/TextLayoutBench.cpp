@@ -1,0 +1,196 @@
+// A screen of text on a small headless surface: 300 labels and 20 multi-line blocks (about
+// 2,000 words, wrapped lines and "**" lines) in the bundled fonts, laid out and rendered.
+// Figures:
+//   BM_TextScreenFrame    CPU time of one frame (advance + render + flush) of the whole screen;
+//                         the goal is at most 6 % of the 16.7 ms frame budget (1.0 ms).
+//   BM_TextScreenLayout   laying all 20 blocks out again (setupText), for reference.
+//   BM_WrapBlocks         wrapping the blocks' paragraphs with splitTextByMaxLength, beside
+//   BM_MeasureBlocks      the font's own measuring of the same text (getRenderedTextLength);
+//                         the goal is a ratio of at most 1.5.
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BenchGL.h"
+#include "Foundation/ZPString.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPFont.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+
+namespace {
+
+constexpr int kSurface = 256;
+constexpr int kLabels = 300;
+constexpr int kBlocks = 20;
+constexpr float kWrapWidth = 240.0f;
+
+const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
+                              "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa"};
+
+// About 100 words in paragraphs, the first of them starred.
+std::string blockText(int seed)
+{
+    std::string text = "**Chapter " + std::to_string(seed) + "**\n";
+    for (int word = 0; word < 100; ++word) {
+        text += kWords[(seed * 7 + word * 3) % 16];
+        text += (word % 25 == 24) ? "\n" : " ";
+    }
+    return text;
+}
+
+struct TextScene {
+    std::unique_ptr<zptest::TempHome> home;
+    std::unique_ptr<zptest::HeadlessGL> gl;
+    std::shared_ptr<ZPNodeController> controller;
+    std::shared_ptr<ZPOpenGLTransformation> camera;
+    std::vector<std::shared_ptr<NodeTextMultiLine>> blocks;
+    std::vector<std::string> paragraphs;
+    bool ok = false;
+};
+
+TextScene& textScene()
+{
+    static TextScene s = [] {
+        TextScene made;
+        ZPOpenGLManager* gl = zpbench::startHeadlessGL(made.home, made.gl, kSurface);
+        if (!gl)
+            return made;
+        gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
+        gl->loadShaders();
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ZPZephrinObjectManager::hasInitialized() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        made.controller = ZPNodeController::createNodeController();
+        made.camera = std::make_shared<ZPOpenGLTransformation>(
+            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
+        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
+        made.camera->setPPMOverride(1.0f);
+        made.controller->setTransform(made.camera);
+        std::weak_ptr<NodeBase> root = made.controller->getRootNode();
+        ZPNodeFactory* factory = ZPNodeFactory::sharedManager();
+        for (int i = 0; i < kLabels; ++i) {
+            const nlohmann::json data = {{"Text", std::string("Label ") + kWords[i % 16] + " " + std::to_string(i)},
+                                         {"FontSize", 12},
+                                         {"MaxLength", 80},
+                                         {"UseEllipsis", i % 2 == 0},
+                                         {"ShadowLength", i % 3 == 0 ? 1 : 0},
+                                         {"Font", i % 5 == 0 ? "Bold" : "Standard"},
+                                         {"Position", {{"X", (i * 37) % kSurface - kSurface / 2}, {"Y", (i * 11) % kSurface - kSurface / 2}}}};
+            factory->createNode("TextLabel", data, "Label" + std::to_string(i), nullptr, "", "", root)->onClusterLoaded();
+        }
+        for (int i = 0; i < kBlocks; ++i) {
+            const nlohmann::json data = {{"Text", blockText(i)},     {"FontSize", 10},
+                                         {"Leading", 12},            {"MaxLength", kWrapWidth},
+                                         {"UseLineModifiers", true},
+                                         {"Position", {{"X", -120}, {"Y", 120 - (i % 4) * 60}}}};
+            auto node = std::dynamic_pointer_cast<NodeTextMultiLine>(
+                factory->createNode("TextMultiLine", data, "Block" + std::to_string(i), nullptr, "", "", root));
+            node->onClusterLoaded();
+            made.blocks.push_back(node);
+            for (const std::string& paragraph : ZPString::splitStringByCharSet(blockText(i), ZPString::NEWLINES))
+                made.paragraphs.push_back(paragraph);
+        }
+        ZPFont probe("Standard", 10, made.controller);
+        made.ok = probe.hasFontData() && static_cast<int>(made.blocks.size()) == kBlocks;
+        return made;
+    }();
+    return s;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void frame(TextScene& s)
+{
+    s.camera->applyOpenGLTransformation();
+    s.controller->advanceByTime(1.0f / 60.0f);
+    s.controller->render();
+    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+}
+
+void BM_TextScreenFrame(benchmark::State& state)
+{
+    TextScene& s = textScene();
+    if (!s.ok) {
+        state.SkipWithError("no GL context or no bundled font");
+        return;
+    }
+    frame(s);
+    glFinish();
+    for (auto _ : state) {
+        const double begin = threadSeconds();
+        frame(s);
+        state.SetIterationTime(threadSeconds() - begin);
+    }
+    glFinish();
+}
+
+void BM_TextScreenLayout(benchmark::State& state)
+{
+    TextScene& s = textScene();
+    if (!s.ok) {
+        state.SkipWithError("no GL context or no bundled font");
+        return;
+    }
+    for (auto _ : state)
+        for (const auto& block : s.blocks)
+            block->setupText();
+    state.counters["lines"] = static_cast<double>(s.blocks.front()->getLines().size() * s.blocks.size());
+}
+
+void BM_WrapBlocks(benchmark::State& state)
+{
+    TextScene& s = textScene();
+    if (!s.ok) {
+        state.SkipWithError("no GL context or no bundled font");
+        return;
+    }
+    ZPFont font("Standard", 10, s.controller);
+    font.maxLength = kWrapWidth;
+    for (auto _ : state)
+        for (const std::string& paragraph : s.paragraphs)
+            benchmark::DoNotOptimize(font.splitTextByMaxLength(paragraph));
+}
+
+void BM_MeasureBlocks(benchmark::State& state)
+{
+    TextScene& s = textScene();
+    if (!s.ok) {
+        state.SkipWithError("no GL context or no bundled font");
+        return;
+    }
+    ZPFont font("Standard", 10, s.controller);
+    for (auto _ : state)
+        for (const std::string& paragraph : s.paragraphs)
+            benchmark::DoNotOptimize(font.getRenderedTextLength(paragraph));
+}
+
+} // namespace
+
+BENCHMARK(BM_TextScreenFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextScreenLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WrapBlocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureBlocks)->Unit(benchmark::kMicrosecond);

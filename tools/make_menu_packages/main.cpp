@@ -1,0 +1,200 @@
+// make_menu_packages <output folder> <menu package type>
+// Draws the content that the widget nodes name into two bundled packages of the menu type, as
+// flat files named by their full resource ID:
+//   <menu>+Default    sprites "CheckMark" and "CheckBox"; the tap sound "ButtonTouch.wav"
+//   <menu>+NineSlice  the slice sets "Button_*" and "MainBar_*" (TL TC TR CL CC CR BL BC BR) and
+//                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
+//                     "ProgressFill"
+// Every sprite is a 16 x 16 cell at one pixel per millimetre. The output depends only on the
+// arguments (no dates, fixed order).
+#include <png.h>
+#include <sndfile.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kCell = 16;
+constexpr int kColumns = 8;
+
+using RGBA = std::array<unsigned char, 4>;
+
+struct Sprite {
+    std::string name;
+    std::function<RGBA(int x, int y)> pixel; // x from the left, y from the top of the cell
+};
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+void appendToString(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+bool encodePNG(const std::vector<unsigned char>& rgba, int width, int height, std::string& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendToString, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int row = 0; row < height; ++row)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(row) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// One slice of a box with a two-pixel border on its outer sides: location 0..8 row by row
+// from the top left, as the nine-slice node numbers them.
+Sprite slice(const std::string& name, int location, RGBA fill, RGBA border)
+{
+    const int row = location / 3;
+    const int column = location % 3;
+    return {name, [=](int x, int y) {
+                const bool edge = (row == 0 && y < 2) || (row == 2 && y >= kCell - 2) || (column == 0 && x < 2) ||
+                                  (column == 2 && x >= kCell - 2);
+                return edge ? border : fill;
+            }};
+}
+
+// Writes a sheet package: texture, frame table, data and the row the start-up scan fills.
+bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& resourceID,
+                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title)
+{
+    const int width = kColumns * kCell;
+    const int rows = (static_cast<int>(sprites.size()) + kColumns - 1) / kColumns;
+    const int height = rows * kCell;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const int left = static_cast<int>(i % kColumns) * kCell;
+        const int top = static_cast<int>(i / kColumns) * kCell;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                const RGBA p = sprites[i].pixel(x, y);
+                for (int c = 0; c < 4; ++c)
+                    rgba[(static_cast<size_t>(top + y) * width + left + x) * 4 + c] = p[static_cast<size_t>(c)];
+            }
+        frames.push_back({{"filename", sprites[i].name + ".png"},
+                          {"frame", {{"x", left}, {"y", top}, {"w", kCell}, {"h", kCell}}}});
+    }
+    const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
+    std::string png;
+    if (!encodePNG(rgba, width, height, png)) return false;
+    const std::string packageYaml = "Version: 1\n"
+                                    "PixelsPerMillimeter: 1\n"
+                                    "Resolutions: [1]\n"
+                                    "Row:\n"
+                                    "  name: " + title + "\n"
+                                    "  isActive: 1\n";
+    const std::string prefix = resourceID + "+";
+    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
+           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
+           writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
+           writeFile(outDir / (prefix + "Package.yaml"), packageYaml);
+}
+
+// A short click: a 2 kHz tone under a fast exponential decay, 60 ms, 16-bit mono.
+bool writeClick(const std::filesystem::path& path)
+{
+    constexpr int kRate = 44100;
+    constexpr int kFrames = kRate * 60 / 1000;
+    std::vector<float> samples(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        samples[static_cast<size_t>(i)] = static_cast<float>(0.6 * std::exp(-t * 70.0) * std::sin(2.0 * M_PI * 2000.0 * t));
+    }
+    const std::string temporary = path.string() + ".tmp";
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
+    sf_close(file);
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return written == kFrames && !error;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_menu_packages <output folder> <menu package type>\n");
+        return 2;
+    }
+    const std::filesystem::path outDir = argv[1];
+    const std::string menu = argv[2];
+    std::error_code error;
+    std::filesystem::create_directories(outDir, error);
+
+    const RGBA clear{0, 0, 0, 0};
+    const RGBA white{255, 255, 255, 255};
+    const RGBA grey{90, 90, 90, 255};
+    std::vector<Sprite> defaults = {
+        {"CheckBox", [=](int x, int y) { return (x < 2 || y < 2 || x >= kCell - 2 || y >= kCell - 2) ? white : clear; }},
+        // Two strokes: down from (3, 8) to (6, 11), then up to (13, 4).
+        {"CheckMark", [=](int x, int y) {
+             const bool shortStroke = x >= 3 && x <= 6 && std::abs((y - 8) - (x - 3)) <= 1;
+             const bool longStroke = x >= 6 && x <= 13 && std::abs((11 - y) - (x - 6)) <= 1;
+             return shortStroke || longStroke ? white : clear;
+         }},
+    };
+    const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
+    std::vector<Sprite> slices;
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("Button_") + suffixes[location], location, RGBA{200, 200, 200, 255}, white));
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("MainBar_") + suffixes[location], location, RGBA{40, 40, 48, 255}, grey));
+    slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
+    slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
+    slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
+    slices.push_back({"ProgressFill", [=](int, int) { return white; }});
+
+    const std::string defaultID = menu + "+Default";
+    const std::string sliceID = menu + "+NineSlice";
+    const bool written =
+        writeSheetPackage(outDir, defaultID, defaults,
+                          "# The widgets' default content, drawn at build time.\nStartupCluster: None\n"
+                          "PreLoadSounds: [ButtonTouch.wav]\n",
+                          "Default") &&
+        writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
+        writeSheetPackage(outDir, sliceID, slices,
+                          "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice");
+    if (!written) {
+        std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());
+        return 1;
+    }
+    return 0;
+}
