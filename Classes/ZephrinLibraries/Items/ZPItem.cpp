@@ -144,6 +144,8 @@ void ZPItem::readFrom(const json& value, json* givenPalette, ReadBudget& budget)
                 reportBadItemData("items past " + std::to_string(kMaxItemsInTree) + " in one tree");
                 return;
             }
+            if (!entry.is_object())
+                reportBadItemData("an attachment on \"" + mount.key() + "\" that is not an object");
             auto attachment = std::make_shared<ZPItem>(std::string(), std::string());
             ++budget.depth;
             attachment->readFrom(entry, inForce, budget);
