@@ -46,9 +46,15 @@ TEST(AudioMixEndToEnd, TwoTapsOverLoopedMusicLandInTheMixFile)
     audio->setupAudio();  // starts the soundtrack, looped
     ASSERT_TRUE(audio->loadEffectWithResourceID(tap));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The sleep overshoots on a loaded machine, so the taps' distance in the mix is compared
+    // with the time that really passed between the two calls.
+    const auto firstTap = std::chrono::steady_clock::now();
     ASSERT_LT(audio->playEffectWithResourceID(tap, false), 0x0FEEDBABu);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto secondTap = std::chrono::steady_clock::now();
     ASSERT_LT(audio->playEffectWithResourceID(tap, false), 0x0FEEDBABu);
+    const double tapDistanceWindows =
+        std::chrono::duration<double, std::milli>(secondTap - firstTap).count() / 20.0;
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     zsound::SimpleAudioEngine::end();  // closes the device, which completes the file
 
@@ -82,7 +88,7 @@ TEST(AudioMixEndToEnd, TwoTapsOverLoopedMusicLandInTheMixFile)
     ASSERT_EQ(runs.size(), 2u);
     for (const auto& run : runs)
         EXPECT_NEAR(double(run.second - run.first + 1), 10.0, 2.0);
-    EXPECT_NEAR(double(runs[1].first - runs[0].first), 25.0, 3.0);
+    EXPECT_NEAR(double(runs[1].first - runs[0].first), tapDistanceWindows, 3.0);
     const std::size_t between = (runs[0].second + runs[1].first) / 2;
     EXPECT_GT(levels[between], 200.0) << "the music sounds between the taps";
     EXPECT_LT(levels[between], 6000.0);
