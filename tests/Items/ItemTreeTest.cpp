@@ -9,6 +9,7 @@
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "Platform/ZPProductManager.h"
+#include "SceneGraph/NodeBase.h"
 #include "Skinning/ItemSkinValue.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -37,6 +38,17 @@ std::vector<std::string> keysOn(const ZPItem& item, const std::string& mount)
         keys.push_back(attachment->itemKey);
     return keys;
 }
+
+// A node that takes modifications, standing in for the attach node of a later issue.
+class ModificationTakingNode : public NodeBase {
+public:
+    bool handleZPModification(ZPModification& modification) override
+    {
+        taken.push_back(modification.nodeName);
+        return true;
+    }
+    std::vector<std::string> taken;
+};
 
 }  // namespace item_tree_test
 
@@ -306,4 +318,25 @@ TEST_F(ItemOrientations, RailsAndPointsInOrderOfDiscovery)
 
     for (const char* key : {"Plain", "Missing"})
         EXPECT_TRUE(std::make_shared<ZPItem>("KaloGun", key)->getLegalAttachmentOrientations().is_null()) << key;
+}
+
+TEST(ItemEdits, ModificationsAreHandedToTheFirstNodeOfTheirName)
+{
+    auto plain = std::make_shared<NodeBase>();
+    plain->setName("Other");
+    auto first = std::make_shared<ModificationTakingNode>();
+    first->setName("Stock");
+    auto second = std::make_shared<ModificationTakingNode>();
+    second->setName("Stock");
+    std::vector<std::shared_ptr<NodeBase>> nodes = {nullptr, plain, first, second};
+
+    ZPModification move(json::parse(R"({"MT": 1, "N": "Stock", "MN": "Rail"})"));
+    EXPECT_TRUE(move.handleWithNodes(nodes));
+    EXPECT_EQ(first->taken, (std::vector<std::string>{"Stock"}));
+    EXPECT_TRUE(second->taken.empty());
+    // A node that refuses still counts as found; a missing node does not.
+    ZPModification refused(json::parse(R"({"N": "Other"})"));
+    EXPECT_TRUE(refused.handleWithNodes(nodes));
+    ZPModification missing(json::parse(R"({"N": "Bipod"})"));
+    EXPECT_FALSE(missing.handleWithNodes(nodes));
 }
