@@ -271,3 +271,17 @@ TEST_F(BadModificationAnalytics, OneEventPerBadModification)
     EXPECT_EQ(partly.mountNodeName, "m");
     EXPECT_EQ(partly.state, 2);
 }
+
+// The stored compressed forms: they read as the plain fixtures, and writing gives them back
+// exactly, because zones and mounts are walked in name order.
+TEST(ItemJSON, CompressedFixturesReadAsThePlainOnesAndWriteBackExactly)
+{
+    useGameTypes();
+    for (const char* name : {"minimal-gun", "fuller-gun"}) {
+        const json compressed = itemFixture(std::string(name) + "-compressed.json");
+        auto item = readItem(compressed);
+        EXPECT_EQ(item->flatten(true), itemFixture(std::string(name) + ".json")) << name;
+        EXPECT_EQ(item->flattenAndCompress(true, nullptr), compressed) << name;
+        EXPECT_EQ(readItem(itemFixture(std::string(name) + ".json"))->flattenAndCompress(true, nullptr), compressed) << name;
+    }
+}
