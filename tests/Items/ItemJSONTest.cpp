@@ -285,3 +285,19 @@ TEST(ItemJSON, CompressedFixturesReadAsThePlainOnesAndWriteBackExactly)
         EXPECT_EQ(readItem(itemFixture(std::string(name) + ".json"))->flattenAndCompress(true, nullptr), compressed) << name;
     }
 }
+
+// An attachment that once wrote its own palette writes the shared one again when written
+// inside another item; the indices still agree, so the tree reads back equal.
+TEST(ItemJSON, AttachmentThatOwnedAPaletteStillReadsBackEqual)
+{
+    useGameTypes();
+    auto scope = readItem(json::parse(R"({"K": "scope", "M": [{"MN": "Top", "MT": 1, "N": "Attach"}],
+                                          "S": {"Z": {"lens": [1, 2, 3], "ring": [7, 8, 9]}}})"));
+    scope->flattenAndCompress(true, nullptr);
+    auto gun = readItem(json::parse(R"({"T": "KaloGun", "K": "g", "S": {"Z": {"body": [7, 8, 9]}}})"));
+    gun->addExternalAttachment(scope);
+    const json compressed = gun->flattenAndCompress(true, nullptr);
+    ASSERT_TRUE(compressed["A"]["Top"][0].contains("P"));
+    EXPECT_EQ(compressed["P"].size(), 2u);
+    EXPECT_TRUE(*readItem(compressed) == *gun);
+}
