@@ -30,6 +30,8 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
         const char* type;  // "" when nothing is built
         const char* printed;
     };
+    // A name the engine knows whose class is still to come.
+    ZPActionFactory::registerActionType("Pending", nullptr);
     const std::vector<Case> cases = {
         {"Series beats Spawn", R"({"Series":[],"Spawn":[]})", "ActionSeries", ""},
         {"Spawn", R"({"Spawn":[{"ActionType":"Pause"}]})", "ActionSpawn", ""},
@@ -43,8 +45,10 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
         {"an unknown type still builds a plain action", R"({"ActionType":"Nope","Nodes":"Self"})", "ZPAction",
          "Failed to find action type Nope"},
         {"a type to come logs its name and a plain action stands in",
-         R"({"ActionType":"AnimateProperty","Nodes":"Self"})", "ZPAction",
-         "ZPActionFactory createAction: the action type AnimateProperty is not built yet"},
+         R"({"ActionType":"Pending","Nodes":"Self"})", "ZPAction",
+         "ZPActionFactory createAction: the action type Pending is not built yet"},
+        {"a built leaf type", R"({"ActionType":"AnimateProperty","Nodes":"Self","Property":"Color"})",
+         "ActionAnimateProperty", ""},
         {"a type that is not text counts as unknown", R"({"ActionType":5,"Nodes":"Self"})", "ZPAction",
          "ZPAction createAction: key ActionType has the wrong type (5)"},
         {"the number 5", "5", "", "ZPAction createAction: Parse error. Unable to identify and run action with data.\n5"},
@@ -70,7 +74,7 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
     }
 }
 
-// "Loop" beats "ActionType": its class is still to come, but the data says what it is.
+// "Loop" beats "ActionType": the data says what it is.
 TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
 {
     std::shared_ptr<ZPAction> action;
@@ -240,27 +244,10 @@ class StoredActionTest : public ActionTest {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
         ActionTest::SetUp();
-        const std::string fixture = fixturesDir() + "/packages";
-        const ObjectStoreFixture bundle =
-            ObjectStoreFixture::withConfigText(readFile(fixture + "/" + ZPZephrinObjectConfig::kConfigFileName));
-        const fs::path packages = fs::path(bundle.bundleDir()) / "Packages";
-        fs::create_directories(packages);
-        for (const auto& file : fs::directory_iterator(fs::path(fixture) / "Actions"))
-            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        const std::string scanLog = printedBy([] {
-            ZPZephrinObjectManager::sharedManager()->initialize();
-            for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        const std::string scanLog = installFixturePackages("Actions", *controller);
         ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized()) << "the start-up scan did not finish";
         ASSERT_EQ(countOf(scanLog, "installed 2 bundled packages"), 1u) << scanLog;
-        auto camera = std::make_shared<ZPOpenGLTransformation>();
-        camera->setPPMOverride(8.0f);
-        controller->setTransform(camera);
     }
 
     void TearDown() override { ZPPlatform::setAvailableMemoryForTesting(-1); }

@@ -361,3 +361,44 @@ TEST(NodeControllerDelegateCall, SplitsBothFormsIntoNameAndArguments) {
     for (const Case& c : cases)
         EXPECT_EQ(ZPNodeController::parseDelegateCall(c.call), c.expected) << c.call;
 }
+
+TEST(NodeControllerDelegateCall, EdgesOfTheTwoFormsMatchTheGrammar) {
+    struct Case {
+        std::string call;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Delegate('')", {"", ""}},
+        {"Delegate(':')", {"", ""}},
+        {"Delegate('a',   b, c)", {"a", "b", "c"}},
+        {"Delegate('a',\tb)", {"a", "b"}},
+        {"Delegate('a'b)", {"a", "b"}},
+        {"Delegate('a',b)", {"a", ",b"}},
+        {"Delegate('a', (x))", {"a", "(x)"}},
+        {"Delegate('a', b\nc)", {}},
+        {"Delegate('a b')", {}},
+        {"Delegate('a'", {}},
+        {"Delegate.(x)", {"", "x"}},
+        {"Delegate.a_1(x, y)", {"a_1", "x", "y"}},
+        {"Delegate.a)", {}},
+        {"Delegate.a(x) ", {}},
+        {"Delegate", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZPNodeController::parseDelegateCall(c.call), c.expected) << c.call;
+}
+
+// Downloaded layouts carry these texts: a long one is read in one pass, not by recursion.
+TEST(NodeControllerDelegateCall, AMebibyteOfCallTextIsParsedWithoutExhaustingTheStack) {
+    const std::string mebibyte(1u << 20, 'a');
+    auto parts = ZPNodeController::parseDelegateCall("Delegate('big', " + mebibyte + ")");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].size(), mebibyte.size());
+
+    std::string many;
+    for (int i = 0; i < (1 << 18); ++i)
+        many += i ? ", x" : "x";
+    EXPECT_EQ(ZPNodeController::parseDelegateCall("Delegate.spread(" + many + ")").size(), (1u << 18) + 1u);
+    EXPECT_TRUE(ZPNodeController::parseDelegateCall("Delegate('x', " + mebibyte).empty());
+    EXPECT_TRUE(ZPNodeController::parseDelegateCall("Delegate('" + mebibyte + "')").size() == 2u);
+}

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeEffectPreloader.h"
+#include "ForwardingNodeFactory.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPResourcePackage.h"
@@ -37,17 +38,7 @@ namespace zptest::packagecache {
 // The density of the test packages and of the test camera: resolution multiplier 1.
 inline constexpr float kPPM = 8.0f;
 
-class ForwardingNodeFactory : public ZPProductNodeFactoryBase {
-public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
-                                         const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                                         std::string spriteMapResourceID, std::string clusterID,
-                                         std::weak_ptr<NodeBase> parent) override
-    {
-        return ZPNodeFactory::sharedManager()->createNode(type, data, name, baseResourceInfo, spriteMapResourceID,
-                                                          clusterID, parent);
-    }
-};
+using zptest::ForwardingNodeFactory;
 
 class PackageCacheTest : public ::testing::Test {
 protected:

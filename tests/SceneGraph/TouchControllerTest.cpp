@@ -27,8 +27,10 @@ class TouchParent : public NodeBase {
 public:
     explicit TouchParent(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
-    void handleNodeActivity(std::string, std::shared_ptr<NodeBase> node, const void* data) override {
-        const auto* touch = static_cast<const TouchInformation*>(data);
+    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
+        const TouchInformation* touch = data.expectTouch(activity, "TouchParent");
+        if (!touch)
+            return;
         log->push_back(node->getName() + ":" + touch->touchStateToString());
         deltas.push_back(touch->delta);
     }

@@ -35,17 +35,17 @@ public:
     enum class Data { Touch, Json, Arguments };
     Receiver(std::string who, std::shared_ptr<Inbox> inbox) : who(std::move(who)), inbox(std::move(inbox)) {}
 
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override {
+    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override {
         std::string detail;
-        if (data) {
-            if (expect == Data::Touch) {
-                detail = static_cast<const TouchInformation*>(data)->touchStateToString();
-            } else if (expect == Data::Json) {
-                detail = static_cast<const json*>(data)->dump();
-            } else {
-                for (const auto& argument : *static_cast<const std::vector<std::string>*>(data))
-                    detail += argument + "|";
-            }
+        if (expect == Data::Touch) {
+            if (const TouchInformation* touch = data.expectTouch(activity, who))
+                detail = touch->touchStateToString();
+        } else if (expect == Data::Json) {
+            if (const json* value = data.expectJSON(activity, who))
+                detail = value->dump();
+        } else if (const std::vector<std::string>* arguments = data.expectTexts(activity, who)) {
+            for (const auto& argument : *arguments)
+                detail += argument + "|";
         }
         inbox->push_back({who, activity, node ? node->getName() : "", detail});
     }
@@ -73,11 +73,11 @@ protected:
         controller->setTransform(camera);
         parent->setName("Widget");
         parent->setParent(std::weak_ptr<NodeBase>(controller->getRootNode()));
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         NodeTouch::setEffectPlayer(nullptr);
     }
     void TearDown() override {
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         NodeTouch::setEffectPlayer(nullptr);
     }
 
@@ -91,7 +91,7 @@ protected:
     }
 
     void installDelegate() {
-        NodeTouch::setDelegateLookup([this](const NodeBase&) { return std::static_pointer_cast<NodeDelegate>(screen); });
+        ZPNodeController::setDelegateLookup([this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
     }
 
     static void send(NodeTouch& node, int state) {
@@ -318,7 +318,7 @@ TEST_F(NodeTouchTest, GeneratedActivitiesReplaceTheTouchUpEntriesWhileAScreenExi
 
         // Without a screen the entries run as usual.
         inbox->clear();
-        NodeTouch::setDelegateLookup(nullptr);
+        ZPNodeController::setDelegateLookup(nullptr);
         send(*node, 2);
         EXPECT_EQ(activities(), (std::vector<std::string>{"parent:group:TouchUp", "parent:up:TouchUp"})) << c.name;
     }

@@ -3,11 +3,23 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Actions/ActionAddCluster.h"
+#include "Actions/ActionAddTag.h"
 #include "Actions/ActionAnimateBezier.h"
+#include "Actions/ActionAnimateProperty.h"
 #include "Actions/ActionCancelGroup.h"
+#include "Actions/ActionGenerateActivity.h"
 #include "Actions/ActionLoop.h"
+#include "Actions/ActionLua.h"
+#include "Actions/ActionNotify.h"
 #include "Actions/ActionPause.h"
+#include "Actions/ActionPlaySound.h"
+#include "Actions/ActionPoke.h"
+#include "Actions/ActionRemoveNodes.h"
+#include "Actions/ActionRemoveTag.h"
 #include "Actions/ActionSeries.h"
+#include "Actions/ActionSetProperty.h"
+#include "Actions/ActionSetSprite.h"
 #include "Actions/ActionSpawn.h"
 #include "Actions/ActionSpine.h"
 #include "Actions/ActionWaitForGroup.h"
@@ -48,14 +60,21 @@ struct TypeTable {
         creators["Pause"] = creatorOf<ActionPause>();
         creators["WaitForGroup"] = creatorOf<ActionWaitForGroup>();
         creators["CancelGroup"] = creatorOf<ActionCancelGroup>();
-        // Known types whose classes are still to come; each registers itself here.
-        for (const char* pending : {"Loop", "AnimateProperty", "AnimateBezier", "SetProperty", "SetSprite",
-                                    "AddCluster", "AddTag", "RemoveTag", "Poke", "RemoveNodes", "PlaySound", "Notify",
-                                    "GenerateActivity", "Lua", "Spine"})
-            creators[pending] = nullptr;
         creators["Loop"] = creatorOf<ActionLoop>();
         creators["AnimateBezier"] = creatorOf<ActionAnimateBezier>();
         creators["Spine"] = creatorOf<ActionSpine>();
+        creators["AnimateProperty"] = creatorOf<ActionAnimateProperty>();
+        creators["Notify"] = creatorOf<ActionNotify>();
+        creators["GenerateActivity"] = creatorOf<ActionGenerateActivity>();
+        creators["Lua"] = creatorOf<ActionLua>();
+        creators["AddTag"] = creatorOf<ActionAddTag>();
+        creators["RemoveTag"] = creatorOf<ActionRemoveTag>();
+        creators["Poke"] = creatorOf<ActionPoke>();
+        creators["RemoveNodes"] = creatorOf<ActionRemoveNodes>();
+        creators["AddCluster"] = creatorOf<ActionAddCluster>();
+        creators["SetProperty"] = creatorOf<ActionSetProperty>();
+        creators["SetSprite"] = creatorOf<ActionSetSprite>();
+        creators["PlaySound"] = creatorOf<ActionPlaySound>();
     }
 };
 

@@ -121,7 +121,7 @@ NodeBase::NodeBase(const NodeBase& other) = default;
 
 // ---- slots of this class ----
 
-void NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data)
+void NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data)
 {
     (void)activity;
     (void)node;

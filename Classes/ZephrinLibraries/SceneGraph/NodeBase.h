@@ -12,6 +12,7 @@
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/Core/Vec3.h"
 #include "Foundation/Core/Vec4.h"
+#include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPTransformation.h"
 
 class NodeBase;
@@ -24,10 +25,11 @@ class ZPAction;
 class ZPModification;
 class TouchInformation;
 
-// Receiver of activities sent to a node.
+// Receiver of activities sent to a node; data tells which kind of payload came along.
 class NodeDelegate {
 public:
-    virtual void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) = 0;
+    virtual void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+                                    const NodeActivityData& data) = 0;
 
 protected:
     ~NodeDelegate() = default;
@@ -100,7 +102,7 @@ public:
     virtual ~NodeBase();
 
     // ---- virtual operations, in slot order ----
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const void* data) override;
+    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
     virtual void setName(std::string name);                                           // NodeBaseTree.cpp
     virtual std::string getType() const;                                              // NodeBaseTree.cpp
     // "SpriteMapBaseResourceID" and "Sprite"; an override returns these followed by its own.
@@ -305,6 +307,9 @@ public:
     bool getAnimationInterpolates() const;
     void setAnimationInterpolates(bool value);
     std::unordered_map<std::string, std::string> getPokeReactors() const;
+    // The node's own receiver of activities; when it is gone, senders use the controller's.
+    std::weak_ptr<NodeDelegate> getDelegate() const { return delegate; }
+    void setDelegate(std::weak_ptr<NodeDelegate> value) { delegate = std::move(value); }
     void setPokeReactors(const std::unordered_map<std::string, std::string>& value);
 
     std::weak_ptr<NodeBase> overrideParentForNewChild(std::shared_ptr<NodeBase>& child);
@@ -400,6 +405,7 @@ protected:
     std::unordered_map<std::string, std::string> pokeReactors;
     bool recordModificationState = true;
     bool userModified = false;
+    std::weak_ptr<NodeDelegate> delegate;
 
 private:
     // setNodeValue with the failure report; a value of the wrong type is reported too.

@@ -1,9 +1,9 @@
 #include "SceneGraph/ZPNodeController.h"
 
 #include <algorithm>
-#include <regex>
 
 #include "Actions/ZPActionController.h"
+#include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
@@ -230,19 +230,84 @@ zcore::Rect ZPNodeController::getBoundingRectForNodeTreeWithRoot(NodeBase& node)
     return result;
 }
 
+namespace node_controller_delegate_call {
+
+bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Where the run of characters accepted by test, starting at from, ends.
+template <typename Test>
+std::size_t skipWhile(const std::string& text, std::size_t from, Test test) {
+    while (from < text.size() && test(text[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// The argument text runs from from to the closing ")" that ends the call; false when the call
+// does not end there or the text spans lines.
+bool argumentText(const std::string& text, std::size_t from, std::string& out) {
+    if (text.size() < from + 1 || text.back() != ')') {
+        return false;
+    }
+    const std::size_t last = text.size() - 1;
+    for (std::size_t i = from; i < last; ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            return false;
+        }
+    }
+    out.assign(text, from, last - from);
+    return true;
+}
+
+} // namespace node_controller_delegate_call
+
+// A single pass over the text: downloaded layouts can hold long calls, and a backtracking
+// matcher would recurse once per character.
 std::vector<std::string> ZPNodeController::parseDelegateCall(const std::string& call) {
-    static const std::regex quoted(R"re(^(Delegate)\(('|")([\w-]*)(:)?('|")(\,\s+)?(.*)?\)$)re");
-    static const std::regex dotted(R"re(^(Delegate)\.(\w*)\((.*)?\)$)re");
-    std::smatch match;
+    using namespace node_controller_delegate_call;
+    static const std::string kHead = "Delegate";
+    if (call.compare(0, kHead.size(), kHead) != 0) {
+        return {};
+    }
+    std::size_t at = kHead.size();
     std::string name;
     std::string arguments;
-    if (std::regex_match(call, match, quoted)) {
-        name = match[3].str();
-        arguments = match[7].matched ? match[7].str() : std::string();
-    } else if (std::regex_match(call, match, dotted)) {
-        name = match[2].str();
-        arguments = match[3].matched ? match[3].str() : std::string();
+    if (at < call.size() && call[at] == '(') {
+        // Delegate('name'[:]' [, arguments])  with either quote at either end.
+        ++at;
+        if (at >= call.size() || (call[at] != '\'' && call[at] != '"')) {
+            return {};
+        }
+        const std::size_t nameStart = ++at;
+        at = skipWhile(call, at, [](char c) { return isWordCharacter(c) || c == '-'; });
+        name.assign(call, nameStart, at - nameStart);
+        if (at < call.size() && call[at] == ':') {
+            ++at;
+        }
+        if (at >= call.size() || (call[at] != '\'' && call[at] != '"')) {
+            return {};
+        }
+        ++at;
+        if (at + 1 < call.size() && call[at] == ',' && isBlank(call[at + 1])) {
+            at = skipWhile(call, at + 1, isBlank);
+        }
+    } else if (at < call.size() && call[at] == '.') {
+        // Delegate.name(arguments)
+        const std::size_t nameStart = ++at;
+        at = skipWhile(call, at, isWordCharacter);
+        name.assign(call, nameStart, at - nameStart);
+        if (at >= call.size() || call[at] != '(') {
+            return {};
+        }
+        ++at;
     } else {
+        return {};
+    }
+    if (!argumentText(call, at, arguments)) {
         return {};
     }
     std::vector<std::string> result{std::move(name)};
@@ -300,6 +365,31 @@ ZPNodeController::NodeList ZPNodeController::getNodesWithTag(const std::string& 
 std::shared_ptr<ZPOpenGLTransformation> ZPNodeController::getTransform() const { return transform; }
 void ZPNodeController::setTransform(std::shared_ptr<ZPOpenGLTransformation> newTransform) { transform = std::move(newTransform); }
 std::weak_ptr<ZPScreen> ZPNodeController::getScreen() const { return screen; }
+
+namespace node_controller_delegate_lookup {
+ZPNodeController::DelegateLookup& installed() {
+    static ZPNodeController::DelegateLookup lookup;
+    return lookup;
+}
+} // namespace node_controller_delegate_lookup
+
+void ZPNodeController::setDelegateLookup(DelegateLookup lookup) {
+    node_controller_delegate_lookup::installed() = std::move(lookup);
+}
+
+std::shared_ptr<NodeDelegate> ZPNodeController::getDelegate() const {
+    const DelegateLookup& lookup = node_controller_delegate_lookup::installed();
+    if (!lookup) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            ZPLogMessage("ZPNodeController getDelegate: no delegate lookup is installed (the screen layer installs it); "
+                         "activities of the tree have no receiver");
+        }
+        return nullptr;
+    }
+    return lookup(*this);
+}
 void ZPNodeController::setScreen(std::weak_ptr<ZPScreen> newScreen) { screen = std::move(newScreen); }
 bool ZPNodeController::getUsedForPreviews() const { return usedForPreviews; }
 void ZPNodeController::setUsedForPreviews(bool used) { usedForPreviews = used; }

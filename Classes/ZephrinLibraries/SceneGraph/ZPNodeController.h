@@ -10,6 +10,7 @@
 #include "Foundation/Core/Geometry.h"
 
 class NodeBase;
+class NodeDelegate;
 class NodeMount;
 class NodeRoot;
 class ZPOpenGLTransformation;
@@ -131,6 +132,12 @@ public:
     void setTransform(std::shared_ptr<ZPOpenGLTransformation> transform);
     std::weak_ptr<ZPScreen> getScreen() const;
     void setScreen(std::weak_ptr<ZPScreen> screen);
+    // The receiver of the whole tree's activities (its screen), which nodes and actions send
+    // to when a node has no delegate of its own. The screen layer installs the lookup; unset,
+    // there is none and the first ask logs that.
+    using DelegateLookup = std::function<std::shared_ptr<NodeDelegate>(const ZPNodeController& controller)>;
+    static void setDelegateLookup(DelegateLookup lookup);
+    std::shared_ptr<NodeDelegate> getDelegate() const;
     bool getUsedForPreviews() const;
     void setUsedForPreviews(bool used);
     std::function<bool(NodeBase&)> getPreNodeDrawBlock() const;

@@ -32,11 +32,6 @@ const std::string kGroupAll = "All";
 const std::string kGroupAllLong = "AllLong";
 const std::string kButtonSound = "+Default+ButtonTouch.wav";
 
-NodeTouch::DelegateLookup& delegateLookup() {
-    static NodeTouch::DelegateLookup lookup;
-    return lookup;
-}
-
 NodeTouch::EffectPlayer& effectPlayer() {
     static NodeTouch::EffectPlayer player;
     return player;
@@ -53,13 +48,11 @@ void reportBadValue(const std::string& key) {
 
 NodeTouch::NodeTouch() = default;
 
-void NodeTouch::setDelegateLookup(DelegateLookup lookup) { delegateLookup() = std::move(lookup); }
-
 void NodeTouch::setEffectPlayer(EffectPlayer player) { effectPlayer() = std::move(player); }
 
 std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const {
-    const DelegateLookup& lookup = delegateLookup();
-    return lookup ? lookup(*this) : nullptr;
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    return live ? live->getDelegate() : nullptr;
 }
 
 std::string NodeTouch::getType() const { return NodeTouchConstants::TypeNodeTouch; }
@@ -358,7 +351,7 @@ void NodeTouch::handleWithTouchInfo(TouchInformation& touch) {
         if (call.size() >= 2) {
             arguments.assign(call.begin() + 1, call.end());
         }
-        delegate->handleNodeActivity(activity, shared_from_this(), &arguments);
+        delegate->handleNodeActivity(activity, shared_from_this(), NodeActivityData::ofTexts(arguments));
         return;
     }
     const bool longState = touch.touchState >= TouchInformation::TouchLongDown &&
@@ -396,10 +389,11 @@ bool NodeTouch::handleTouchEvent(const std::string& activity, const TouchInforma
     }
     // Receivers read the record through the data pointer; the delegate interface reports no
     // result, so the fallback receiver always gets its turn.
+    const NodeActivityData data = NodeActivityData::ofTouch(touch);
     if (std::shared_ptr<NodeDelegate> delegate = lockDelegate()) {
-        delegate->handleNodeActivity(activity, shared_from_this(), &touch);
+        delegate->handleNodeActivity(activity, shared_from_this(), data);
     }
-    node->handleNodeActivity(activity, shared_from_this(), &touch);
+    node->handleNodeActivity(activity, shared_from_this(), data);
     return true;
 }
 
@@ -434,15 +428,15 @@ void NodeTouch::handleGenerateActivity(const nlohmann::json& activities, std::sh
     static const nlohmann::json nullValue;
     if (activities.is_object()) {
         for (const auto& [key, value] : activities.items()) {
-            delegate->handleNodeActivity(key, shared_from_this(), &value);
+            delegate->handleNodeActivity(key, shared_from_this(), NodeActivityData::ofJSON(value));
         }
     } else if (activities.is_array()) {
         for (const auto& element : activities) {
             if (element.is_string()) {
-                delegate->handleNodeActivity(element.get<std::string>(), shared_from_this(), &nullValue);
+                delegate->handleNodeActivity(element.get<std::string>(), shared_from_this(), NodeActivityData::ofJSON(nullValue));
             }
         }
     } else if (activities.is_string()) {
-        delegate->handleNodeActivity(activities.get<std::string>(), shared_from_this(), &nullValue);
+        delegate->handleNodeActivity(activities.get<std::string>(), shared_from_this(), NodeActivityData::ofJSON(nullValue));
     }
 }

@@ -57,10 +57,6 @@ public:
     void iterateAndHandleTouchEvents(const nlohmann::json& events, const TouchInformation& touch);
     void handleGenerateActivity(const nlohmann::json& activities, std::shared_ptr<NodeDelegate> delegate);
 
-    // The receiver of a touch node's activities is the screen that owns the node's
-    // controller; the screen layer installs this lookup. Unset: no delegate.
-    using DelegateLookup = std::function<std::shared_ptr<NodeDelegate>(const NodeBase& node)>;
-    static void setDelegateLookup(DelegateLookup lookup);
     // Plays a sound effect by resource ID (pitch 1, volume 1, no looping); the audio layer
     // installs it. Unset: silent.
     using EffectPlayer = std::function<void(const std::string& resourceID)>;
@@ -96,7 +92,8 @@ private:
     bool setFloatValue(const nlohmann::json& value, const std::string& key, float& field);
     // Whether actions or touchEvents hold any of the names.
     bool holdsAnyEntry(std::initializer_list<const char*> names) const;
-    // The delegate that receives this node's activities: the screen of the node's controller.
+    // The delegate that receives this node's activities: the screen of the node's controller
+    // (ZPNodeController::getDelegate).
     std::shared_ptr<NodeDelegate> lockDelegate() const;
 
     float width = 10.0f;
