@@ -74,8 +74,15 @@ json ItemSkinValue::flattenItemWithCompress(bool compress, json* table) const
 {
     json result = json::object();
     json written = json::object();
-    for (const auto& [name, zone] : zones)
+    // Sorted, so that equal skins fill a lookup table in the same order.
+    std::vector<std::string> names;
+    for (const auto& entry : zones)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const auto& zone = zones.at(name);
         written[name] = zone ? zone->flattenStructure(compress, table) : json::object();
+    }
     result["Z"] = std::move(written);
     if (!stickers.empty()) {
         json groups = json::object();

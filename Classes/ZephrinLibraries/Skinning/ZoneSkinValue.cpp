@@ -1,5 +1,6 @@
 #include "Skinning/ZoneSkinValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -272,8 +273,15 @@ json ZoneSkinValue::flattenStructure(bool compress, json* table) const
             result["L"] = 1;
         if (!subZones.empty()) {
             json zones = json::object();
-            for (const auto& [name, zone] : subZones)
+            // Sorted, so that equal skins fill a lookup table in the same order.
+            std::vector<std::string> names;
+            for (const auto& entry : subZones)
+                names.push_back(entry.first);
+            std::sort(names.begin(), names.end());
+            for (const auto& name : names) {
+                const auto& zone = subZones.at(name);
                 zones[name] = zone ? zone->flattenStructure(compress, table) : json::object();
+            }
             result["Z"] = std::move(zones);
         }
     }
