@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeShell.h"
+#include "Guns/NodeFrame.h"
 
 namespace product_node_factory_detail {
 using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
@@ -25,6 +27,8 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"Frame", &make<NodeFrame>},
+        {"Magazine", &make<NodeMagazine>},
         {"Shell", &make<NodeShell>},
     };
     return types;
