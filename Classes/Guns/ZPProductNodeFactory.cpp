@@ -7,6 +7,7 @@
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeShell.h"
 #include "Guns/NodeFrame.h"
+#include "Guns/NodeTrigger.h"
 
 namespace product_node_factory_detail {
 using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
@@ -30,6 +31,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Frame", &make<NodeFrame>},
         {"Magazine", &make<NodeMagazine>},
         {"Shell", &make<NodeShell>},
+        {"Trigger", &make<NodeTrigger>},
     };
     return types;
 }
