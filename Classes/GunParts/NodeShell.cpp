@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SceneGraph/ZPNodeController.h"
+
 namespace node_shell_detail {
 int shellsLoaded = 0;
 
@@ -117,6 +119,7 @@ void NodeShell::overrideDefaults()
 void NodeShell::setApplyPhysics(bool on)
 {
     applyPhysics = on;
+    flightTime = 0.0f;
     const ZPTransformation& t = getTransformation();
     px = t.position.x;
     py = t.position.y;
@@ -174,6 +177,12 @@ void NodeShell::advanceByTime(float seconds)
     ZPTransformation& transformation = getTransformation();
     transformation.position = zcore::Vec3(px, py, pz);
     transformation.rotation = zcore::Vec3(rx, transformation.rotation.y, rz);
+    flightTime += seconds;
+    if (flightTime >= kFlightLifetime) {
+        applyPhysics = false;
+        if (std::shared_ptr<ZPNodeController> controller = getController().lock())
+            controller->removeNode(shared_from_this());
+    }
 }
 
 std::string NodeShell::toString() const

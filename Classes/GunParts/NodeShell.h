@@ -36,6 +36,10 @@ public:
     float getSpinX() const { return rvx; }
     float getSpinZ() const { return rvz; }
 
+    // Seconds of flight after which a launched shell removes itself: by then it has long left the
+    // screen, and full auto with unlimited ammunition would otherwise grow the tree without end.
+    static constexpr float kFlightLifetime = 4.0f;
+
     // Shells whose cluster has loaded in this process.
     static int getShellsLoaded();
 
@@ -52,6 +56,7 @@ private:
     float rx = 0.0f, rz = 0.0f;
     float rvx = 0.0f, rvz = 0.0f;
     float spriteFrameRate = 0.0f;
+    float flightTime = 0.0f;
     float xVelocityBase = -200.0f, xVelocityRandom = 600.0f;
     float yVelocityBase = 1800.0f, yVelocityRandom = 500.0f;
     float zVelocityBase = -500.0f, zVelocityRandom = -100.0f;

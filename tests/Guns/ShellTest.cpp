@@ -6,6 +6,8 @@
 
 #include "GunParts/NodeShell.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 
 using json = nlohmann::json;
@@ -98,4 +100,23 @@ TEST(ShellTest, DescribesItsMotionInSixDecimals)
     EXPECT_EQ(text.rfind("{ ShellType = 9mm, TimeMultiplier = 1.000000 },\n{ px = 0.000000", 0), 0u);
     EXPECT_NE(text.find("rvy = 0.0, rvz = "), std::string::npos);
     EXPECT_NE(text.find("{ ax = 0.000000, ay = -9800.000000, az = 0.0 }"), std::string::npos);
+}
+
+TEST(ShellTest, ALaunchedShellLeavesTheTreeAfterItsFlight)
+{
+    auto controller = ZPNodeController::createNodeController();
+    auto root = controller->getRootNode();
+    auto info = std::make_shared<ZPBaseResourceInfo>("Pack+Gun+1");
+    auto resting = ZPNodeFactory::create<NodeShell>(json::object(), "Resting", info, "", "", root);
+    auto flying = ZPNodeFactory::create<NodeShell>(json::object(), "Flying", info, "", "", root);
+    controller->addNodesAndInitializeTree({resting, flying}, *root, false);
+    flying->setApplyPhysics(true);
+    for (int i = 0; i < 39; ++i)
+        root->runBlockOnTree([](NodeBase& node) { node.advanceByTime(0.1f); });
+    EXPECT_EQ(flying->getParent().lock(), root);
+    for (int i = 0; i < 2; ++i)
+        root->runBlockOnTree([](NodeBase& node) { node.advanceByTime(0.1f); });
+    EXPECT_EQ(flying->getParent().lock(), nullptr);
+    EXPECT_EQ(resting->getParent().lock(), root);
+    EXPECT_EQ(root->getChildren().size(), 1u);
 }
