@@ -167,3 +167,29 @@ TEST_F(TriggerTest, WithoutAFrameTouchesAreRefusedWithAnAlert)
     EXPECT_NE(printed.find("NodeTrigger handleTouchDown: Trigger cannot accept touches without a parent frame node."),
               std::string::npos);
 }
+
+TEST_F(TriggerTest, ATapThroughTheTouchControllerFiresOneShot)
+{
+    // The package's pull breaks half-way and notifies the trigger, as gun packages do.
+    storeActions(R"({
+        "TriggerPullSequence": {"Series": [{"ActionType": "Pause", "Duration": 0.5},
+                                           {"ActionType": "Notify", "Message": "StartFire", "Nodes": ["@Trigger"]},
+                                           {"ActionType": "Pause", "Duration": 0.5}], "TargetNode": "@Trigger"},
+        "TriggerReleaseSequence": {"ActionType": "Pause", "Duration": 0.5, "TargetNode": "@Trigger"},
+        "StartFire": {"ActionType": "Notify", "Message": "StartFire", "Nodes": ["@Gun"]}})");
+    frame = std::dynamic_pointer_cast<NodeFrame>(
+        make("Frame", R"({"FiringModes": ["SingleShot"]})", "Gun", controller->getRootNode()));
+    trigger = std::dynamic_pointer_cast<NodeTrigger>(make("Trigger", "{}", "Trigger", frame));
+    make("Touch", R"({"Width": 100, "Height": 100, "TouchEvents": {"All": "TriggerTouch"},
+                      "MaxFingerTravel": {"X": 100, "Y": 0}})", "Trigger_Touch", trigger);
+    controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
+    frame->chamberState = 1;
+    auto touches = controller->getTouchController();
+    ASSERT_TRUE(touches->touchBegin(0, 0, 1));
+    touches->touchEnd(0, 0);
+    ASSERT_NE(trigger->getTriggerAction(), nullptr);
+    step(1.0f / 60.0f, 120);
+    EXPECT_EQ(frame->getShotsThisPull(), 1);
+    EXPECT_FALSE(frame->isFireStarted());
+    EXPECT_TRUE(trigger->isReadyToFire());
+}
