@@ -29,4 +29,34 @@ void pumpMainThreadFor(std::chrono::milliseconds duration) {
     pumpMainThreadUntil([] { return false; }, duration);
 }
 
+namespace {
+int g_lastSchedulerPasses = 0;
+}  // namespace
+
+bool runSchedulerUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    zcore::Scheduler* scheduler = zcore::Director::getInstance()->getScheduler();
+    auto last = std::chrono::steady_clock::now();
+    const auto end = last + deadline;
+    g_lastSchedulerPasses = 0;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        scheduler->update(std::chrono::duration<float>(now - last).count());
+        last = now;
+        ++g_lastSchedulerPasses;
+        if (done())
+            return true;
+        if (now >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void runSchedulerFor(std::chrono::milliseconds duration) {
+    runSchedulerUntil([] { return false; }, duration);
+}
+
+int lastSchedulerPasses() {
+    return g_lastSchedulerPasses;
+}
+
 }  // namespace zptest

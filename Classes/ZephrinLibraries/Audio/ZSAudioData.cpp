@@ -89,10 +89,24 @@ extern "C" void alcMacOSXMixerOutputRateProc(double rate)
         proc(rate);
 }
 
+namespace zs_audio_data_detail {
+using BufferDataStaticProc = ALvoid (*)(const ALint, ALenum, ALvoid*, ALsizei, ALsizei);
+BufferDataStaticProc bufferDataStatic()
+{
+    static const BufferDataStaticProc proc =
+        reinterpret_cast<BufferDataStaticProc>(alcGetProcAddress(nullptr, "alBufferDataStatic"));
+    return proc;
+}
+}  // namespace zs_audio_data_detail
+
+bool alBufferDataStaticAvailable()
+{
+    return zs_audio_data_detail::bufferDataStatic() != nullptr;
+}
+
 void alBufferDataStaticProc(unsigned int buffer, int format, const void* data, int size, int freq)
 {
-    using Proc = ALvoid (*)(const ALint, ALenum, ALvoid*, ALsizei, ALsizei);
-    static const Proc proc = reinterpret_cast<Proc>(alcGetProcAddress(nullptr, "alBufferDataStatic"));
+    const zs_audio_data_detail::BufferDataStaticProc proc = zs_audio_data_detail::bufferDataStatic();
     if (proc)
         proc(ALint(buffer), ALenum(format), const_cast<void*>(data), size, freq);
     else

@@ -33,6 +33,9 @@ void alcMacOSXMixerOutputRateProc(double rate);
 // A buffer that would use the caller's memory where OpenAL offers "alBufferDataStatic"; OpenAL
 // Soft does not, so the data is copied with alBufferData and may be freed at once.
 void alBufferDataStaticProc(unsigned int buffer, int format, const void* data, int size, int freq);
+// Whether OpenAL offers "alBufferDataStatic", i.e. whether alBufferDataStaticProc plays from the
+// caller's memory (which must then stay valid and may be filled later) or copies it.
+bool alBufferDataStaticAvailable();
 
 class ZSUtilities {
 public:

@@ -138,13 +138,18 @@ std::optional<PcmData> decodeFileToS16(const std::string& path)
     return pcm;
 }
 
-std::unique_ptr<HostAudioDecoder> HostAudioDecoder::open(const std::string& path)
+std::unique_ptr<HostAudioDecoder> HostAudioDecoder::open(const std::string& path, OpenFailure* failure)
 {
     SF_INFO info{};
     SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
-    if (!raw)
+    if (!raw) {
+        if (failure)
+            failure->status = sf_error(nullptr);
         return nullptr;
+    }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
+        if (failure)
+            failure->channels = info.channels;
         sf_close(raw);
         return nullptr;
     }

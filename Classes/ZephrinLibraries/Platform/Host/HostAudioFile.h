@@ -36,8 +36,14 @@ std::optional<PcmData> decodeFileToS16(const std::string& path);
 // A decoder that reads a file in pieces, for streaming.
 class HostAudioDecoder {
 public:
+    // Why open() gave null: the decoder's error number when it could not read the file (0
+    // otherwise), and the channel count the file declares (0 when unknown).
+    struct OpenFailure {
+        int status = 0;
+        int channels = 0;
+    };
     // Null when the file cannot be opened or has more than 2 channels.
-    static std::unique_ptr<HostAudioDecoder> open(const std::string& path);
+    static std::unique_ptr<HostAudioDecoder> open(const std::string& path, OpenFailure* failure = nullptr);
     ~HostAudioDecoder();
     HostAudioDecoder(const HostAudioDecoder&) = delete;
     HostAudioDecoder& operator=(const HostAudioDecoder&) = delete;
