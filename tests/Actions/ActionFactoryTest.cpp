@@ -99,6 +99,56 @@ TEST_F(ActionTest, AnArrayWithOverridesGivesTheSeriesTheOverrides)
         EXPECT_EQ(child->getParent().lock(), series);
 }
 
+// Actions keep the stored description without copying it, yet show it with the names and the
+// type it was built under; storing the package again changes what is built next, not what was.
+TEST_F(ActionTest, AStoredActionShowsItsDescriptionAsBuiltAndOutlivesItsReplacement)
+{
+    const char* bucket = "KaloMenu+SharedDescriptions";
+    actions->storeActionData(json::parse(R"({
+        "Wait": {"ActionType":"Pause","Duration":1},
+        "Chain": {"Series":[{"ActionType":"Pause","Duration":1}]}
+    })"), bucket);
+    struct Case {
+        const char* name;
+        const char* overrides;
+        const char* source;  // what getSourceInformation shows
+        float duration;
+    };
+    const Case cases[] = {
+        {"Wait", "null", R"({"ActionType":"Pause","Duration":1,"ActionName":"Wait","DerivedName":"Wait"})", 1.0f},
+        {"Wait", R"({"ActionName":"Renamed"})",
+         R"({"ActionType":"Pause","Duration":1,"ActionName":"Renamed","DerivedName":"Wait"})", 1.0f},
+        {"Wait", R"({"Duration":3})",
+         R"({"ActionType":"Pause","Duration":3,"ActionName":"Wait","DerivedName":"Wait"})", 3.0f},
+        {"Chain", "null",
+         R"({"ActionType":"Series","Series":[{"ActionType":"Pause","Duration":1}],"ActionName":"Chain","DerivedName":"Chain"})",
+         1.0f},
+    };
+    std::vector<std::shared_ptr<ZPAction>> built;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.overrides);
+        Strings ids{bucket};
+        built.push_back(ZPActionFactory::sharedManager()->createAction(json(c.name), root(), ids, "", 0.0f,
+                                                                       json::parse(c.overrides)));
+        ASSERT_NE(built.back(), nullptr);
+        EXPECT_EQ(built.back()->getSourceInformation(), json::parse(c.source));
+        EXPECT_EQ(built.back()->getActionName(), json::parse(c.source)["ActionName"]);
+        EXPECT_FLOAT_EQ(built.back()->getDuration(), c.duration);
+    }
+    auto chain = as<ActionSeries>(built.back());
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->getChildren().size(), 1u);
+    EXPECT_EQ(chain->getChildren().front()->getSourceInformation(), json::parse(R"({"ActionType":"Pause","Duration":1})"));
+
+    actions->storeActionData(json::parse(R"({"Wait": {"ActionType":"Pause","Duration":5}})"), bucket);
+    EXPECT_EQ(built.front()->getSourceInformation()["Duration"], 1);
+    Strings ids{bucket};
+    const auto fresh = ZPActionFactory::sharedManager()->createAction(json("Wait"), root(), ids, "", 0.0f, json());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FLOAT_EQ(fresh->getDuration(), 5.0f);
+    EXPECT_EQ(fresh->getSourceInformation()["Duration"], 5);
+}
+
 // "@" and ".@" find running actions, "#" pending appends and "." pending manual actions; a "."
 // anywhere makes a text such a reference. Unknown IDs give nothing, silently.
 TEST_F(ActionTest, TextsWithMarkersReferToActionsTheControllerHolds)

@@ -85,7 +85,13 @@ TEST(AudioMixEndToEnd, TwoTapsOverLoopedMusicLandInTheMixFile)
         else
             runs.back().second = i;
     }
-    ASSERT_EQ(runs.size(), 2u);
+    // The music's first few windows can come out louder than the rest (seen on a loaded machine):
+    // a tap lasts about ten windows, so shorter loud runs are not taps.
+    std::string shape;
+    for (const auto& run : runs)
+        shape += " [" + std::to_string(run.first) + ", " + std::to_string(run.second) + "]";
+    std::erase_if(runs, [](const auto& run) { return run.second - run.first + 1 < 5; });
+    ASSERT_EQ(runs.size(), 2u) << "loud windows:" << shape;
     for (const auto& run : runs)
         EXPECT_NEAR(double(run.second - run.first + 1), 10.0, 2.0);
     EXPECT_NEAR(double(runs[1].first - runs[0].first), tapDistanceWindows, 3.0);

@@ -17,51 +17,48 @@ using nlohmann::json;
 
 namespace {
 
+// Texts parsed at run time: literal JSON tables are slow to compile.
 struct MergeCase {
     const char* name;
-    json target;
-    json source;
-    json expected;
+    const char* target;
+    const char* source;
+    const char* expected;
 };
 
 // merge(): the source's top level wins whole; arrays append; scalars do nothing.
 TEST(ZPJSONTest, MergeRules)
 {
     const std::vector<MergeCase> cases = {
-        {"nested object replaced whole",
-         {{"a", {{"x", 1}, {"y", 2}}}, {"k", 0}},
-         {{"a", {{"y", 3}, {"z", 4}}}},
-         {{"a", {{"y", 3}, {"z", 4}}}, {"k", 0}}},
-        {"member array replaced, not appended",
-         {{"l", {1, 2}}},
-         {{"l", {3}}},
-         {{"l", {3}}}},
-        {"object member replaced by scalar", {{"a", {{"x", 1}}}}, {{"a", 5}}, {{"a", 5}}},
-        {"null member set", {{"a", 1}}, {{"b", nullptr}}, {{"a", 1}, {"b", nullptr}}},
-        {"array appended with duplicates", {1, 2}, {2, 3, 2}, {1, 2, 2, 3, 2}},
-        {"array of objects appended", json::array({{{"a", 1}}}), json::array({{{"a", 1}}}),
-         json::array({{{"a", 1}}, {{"a", 1}}})},
-        {"object into null", nullptr, {{"a", {{"b", 1}}}}, {{"a", {{"b", 1}}}}},
-        {"array into null", nullptr, {1, "x"}, {1, "x"}},
-        {"empty object into null", nullptr, json::object(), json::object()},
-        {"empty array into null", nullptr, json::array(), json::array()},
-        {"number source", {{"a", 1}}, 7, {{"a", 1}}},
-        {"string source", {1, 2}, "text", {1, 2}},
-        {"null source", {{"a", 1}}, nullptr, {{"a", 1}}},
-        {"boolean source into null", nullptr, true, nullptr},
-        {"float source into scalar", 3, 2.5, 3},
+        {"nested object replaced whole", R"({"a":{"x":1,"y":2},"k":0})", R"({"a":{"y":3,"z":4}})",
+         R"({"a":{"y":3,"z":4},"k":0})"},
+        {"member array replaced, not appended", R"({"l":[1,2]})", R"({"l":[3]})", R"({"l":[3]})"},
+        {"object member replaced by scalar", R"({"a":{"x":1}})", R"({"a":5})", R"({"a":5})"},
+        {"null member set", R"({"a":1})", R"({"b":null})", R"({"a":1,"b":null})"},
+        {"array appended with duplicates", "[1,2]", "[2,3,2]", "[1,2,2,3,2]"},
+        {"array of objects appended", R"([{"a":1}])", R"([{"a":1}])", R"([{"a":1},{"a":1}])"},
+        {"object into null", "null", R"({"a":{"b":1}})", R"({"a":{"b":1}})"},
+        {"array into null", "null", R"([1,"x"])", R"([1,"x"])"},
+        {"empty object into null", "null", "{}", "{}"},
+        {"empty array into null", "null", "[]", "[]"},
+        {"number source", R"({"a":1})", "7", R"({"a":1})"},
+        {"string source", "[1,2]", R"("text")", "[1,2]"},
+        {"null source", R"({"a":1})", "null", R"({"a":1})"},
+        {"boolean source into null", "null", "true", "null"},
+        {"float source into scalar", "3", "2.5", "3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json target = c.target;
-        const json source = c.source;
+        const json original = json::parse(c.target);
+        const json expected = json::parse(c.expected);
+        json target = original;
+        const json source = json::parse(c.source);
         ZPJSON::merge(target, source);
-        EXPECT_EQ(target, c.expected) << target.dump();
-        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(target, expected) << target.dump();
+        EXPECT_EQ(source, json::parse(c.source));
         // deepMerge follows the same rule through a text copy.
-        json deepTarget = c.target;
-        ZPJSON::deepMerge(deepTarget, c.source);
-        EXPECT_EQ(deepTarget, c.expected) << deepTarget.dump();
+        json deepTarget = original;
+        ZPJSON::deepMerge(deepTarget, source);
+        EXPECT_EQ(deepTarget, expected) << deepTarget.dump();
     }
 }
 
@@ -70,31 +67,27 @@ TEST(ZPJSONTest, MergeRules)
 TEST(ZPJSONTest, MergeNestedPackageDataRules)
 {
     const std::vector<MergeCase> cases = {
-        {"siblings kept",
-         {{"a", {{"x", 1}, {"y", 2}}}, {"k", 0}},
-         {{"a", {{"y", 3}, {"z", 4}}}},
-         {{"a", {{"x", 1}, {"y", 3}, {"z", 4}}}, {"k", 0}}},
-        {"three levels deep",
-         {{"p", {{"q", {{"r", 1}, {"s", 2}}}, {"t", 3}}}},
-         {{"p", {{"q", {{"s", 20}, {"u", 30}}}}}},
-         {{"p", {{"q", {{"r", 1}, {"s", 20}, {"u", 30}}}, {"t", 3}}}}},
-        {"array replaced, not appended", {{"l", {1, 2}}}, {{"l", {3}}}, {{"l", {3}}}},
-        {"object replaces scalar", {{"a", 5}}, {{"a", {{"x", 1}}}}, {{"a", {{"x", 1}}}}},
-        {"scalar replaces object", {{"a", {{"x", 1}}}}, {{"a", 5}}, {{"a", 5}}},
-        {"object replaces null member", {{"a", nullptr}}, {{"a", {{"x", 1}}}}, {{"a", {{"x", 1}}}}},
-        {"null replaces object", {{"a", {{"x", 1}}}}, {{"a", nullptr}}, {{"a", nullptr}}},
-        {"empty object keeps member", {{"a", {{"x", 1}}}}, {{"a", json::object()}}, {{"a", {{"x", 1}}}}},
-        {"null destination", nullptr, {{"a", {{"b", 1}}}}, {{"a", {{"b", 1}}}}},
-        {"null source", {{"a", 1}}, nullptr, {{"a", 1}}},
-        {"empty source", {{"a", 1}}, json::object(), {{"a", 1}}},
+        {"siblings kept", R"({"a":{"x":1,"y":2},"k":0})", R"({"a":{"y":3,"z":4}})",
+         R"({"a":{"x":1,"y":3,"z":4},"k":0})"},
+        {"three levels deep", R"({"p":{"q":{"r":1,"s":2},"t":3}})", R"({"p":{"q":{"s":20,"u":30}}})",
+         R"({"p":{"q":{"r":1,"s":20,"u":30},"t":3}})"},
+        {"array replaced, not appended", R"({"l":[1,2]})", R"({"l":[3]})", R"({"l":[3]})"},
+        {"object replaces scalar", R"({"a":5})", R"({"a":{"x":1}})", R"({"a":{"x":1}})"},
+        {"scalar replaces object", R"({"a":{"x":1}})", R"({"a":5})", R"({"a":5})"},
+        {"object replaces null member", R"({"a":null})", R"({"a":{"x":1}})", R"({"a":{"x":1}})"},
+        {"null replaces object", R"({"a":{"x":1}})", R"({"a":null})", R"({"a":null})"},
+        {"empty object keeps member", R"({"a":{"x":1}})", R"({"a":{}})", R"({"a":{"x":1}})"},
+        {"null destination", "null", R"({"a":{"b":1}})", R"({"a":{"b":1}})"},
+        {"null source", R"({"a":1})", "null", R"({"a":1})"},
+        {"empty source", R"({"a":1})", "{}", R"({"a":1})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json destination = c.target;
-        const json source = c.source;
+        json destination = json::parse(c.target);
+        const json source = json::parse(c.source);
         ZPJSON::mergeNestedPackageData(source, destination);
-        EXPECT_EQ(destination, c.expected) << destination.dump();
-        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(destination, json::parse(c.expected)) << destination.dump();
+        EXPECT_EQ(source, json::parse(c.source));
     }
 }
 

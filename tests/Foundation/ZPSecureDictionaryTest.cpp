@@ -64,8 +64,8 @@ protected:
 TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
 {
     const std::vector<json> values = {
-        json{{"b", json::array({true, nullptr, 2.5})}, {"a", "quote \" and \\ and \n"}, {"\xc3\xbc", "\xc3\xa9"}},
-        json::array({1, "two", json::object()}),
+        json::parse(R"({"b":[true,null,2.5],"a":"quote \" and \\ and \n","\u00fc":"\u00e9"})"),
+        json::parse(R"([1,"two",{}])"),
         json(42),
         json(-2.5),
         json("plain text"),
@@ -89,7 +89,7 @@ TEST_F(SecureDictionary, ValuesRoundTripThroughAOneLinePrivateFile)
 
 TEST_F(SecureDictionary, NonAsciiTextIsStoredAsUtf8)
 {
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"name", "J\xc3\xbcrgen"}});
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"name":"J\u00fcrgen"})"));
     EXPECT_NE(readFile(path).find("J\xc3\xbcrgen"), std::string::npos);
 }
 
@@ -100,7 +100,7 @@ TEST_F(SecureDictionary, KeyNeverSavedLoadsAsEmptyObject)
 
 TEST_F(SecureDictionary, DamagedOrEditedFilesLoadAsEmptyObjectAndStay)
 {
-    const json saved = {{"coins", 1500}, {"name", "abc"}};
+    const json saved = json::parse(R"({"coins":1500,"name":"abc"})");
     struct Case {
         const char* name;
         std::function<std::string(const std::string& text)> damage;
@@ -178,7 +178,7 @@ TEST_F(SecureDictionary, TextLayerRaisesItsNamedErrors)
 
 TEST_F(SecureDictionary, DeleteRemovesTheFileOnce)
 {
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"a":1})"));
     EXPECT_TRUE(ZPSecureDictionary::DeleteSecureDictionaryWithKey(key));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::object());
@@ -187,14 +187,14 @@ TEST_F(SecureDictionary, DeleteRemovesTheFileOnce)
 
 TEST_F(SecureDictionary, FailedSavesKeepThePreviousFile)
 {
-    const json previous = {{"level", 7}};
+    const json previous = json::parse(R"({"level":7})");
     ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
     const std::string previousText = readFile(path);
 
     // No temporary file can be made.
     try {
         zptest::NoNewFiles noFiles;
-        ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", 8}});
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"level":8})"));
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "unable to open file");
@@ -209,7 +209,7 @@ TEST_F(SecureDictionary, FailedSavesKeepThePreviousFile)
 
 TEST_F(SecureDictionary, SaveCutShortMidFileKeepsThePreviousFile)
 {
-    const json previous = {{"level", 7}};
+    const json previous = json::parse(R"({"level":7})");
     ZPSecureDictionary::SaveSecureDictionaryWithKey(key, previous);
     const std::string previousText = readFile(path);
 
@@ -239,16 +239,16 @@ TEST_F(SecureDictionary, SaveCutShortMidFileKeepsThePreviousFile)
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), previous);
     }
     // A save after the crash replaces the half-written temporary file.
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"level", 8}});
-    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"level", 8}}));
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"level":8})"));
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::parse(R"({"level":8})"));
 }
 
 TEST_F(SecureDictionary, StaleWideTemporaryFileDoesNotWidenTheSavedFile)
 {
     writeFile(path + ".tmp", "left over from a crash");
     ASSERT_EQ(::chmod((path + ".tmp").c_str(), 0666), 0);
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
-    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"a", 1}}));
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"a":1})"));
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::parse(R"({"a":1})"));
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
@@ -261,8 +261,8 @@ TEST_F(SecureDictionary, PlantedTemporaryFilesAreNotWrittenThrough)
     writeFile(linkTarget, "precious too");
     std::filesystem::create_hard_link(victim, path + ".tmp");
     std::filesystem::create_symlink(linkTarget, path + ".tmp-000000");
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json{{"a", 1}});
-    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json({{"a", 1}}));
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(key, json::parse(R"({"a":1})"));
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey(key), json::parse(R"({"a":1})"));
     EXPECT_EQ(readFile(victim), "precious");
     EXPECT_EQ(readFile(linkTarget), "precious too");
     std::filesystem::remove(victim);
@@ -278,7 +278,7 @@ TEST_F(SecureDictionary, KeysThatAreNotFileNamesAreRefused)
         ::testing::internal::CaptureStdout();
         // Nothing is stored, so the caller's failure path must run, as for an unwritable file.
         try {
-            ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json{{"a", 1}});
+            ZPSecureDictionary::SaveSecureDictionaryWithKey(badKey, json::parse(R"({"a":1})"));
             ADD_FAILURE() << "a refused key saved without an error";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "unable to open file");

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "LoopbackPort.h"
 #include "MainThreadPump.h"
 #include "TempHome.h"
 #include "TestHttpsServer.h"
@@ -51,19 +52,6 @@ ZPNetworkRequest get(const std::string& url) {
     ZPNetworkRequest request;
     request.url = url;
     return request;
-}
-
-// A loopback port with nothing listening on it.
-int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Files in the folder whose names start with the prefix (left-over temporary files).
@@ -160,7 +148,7 @@ TEST(ZPNetworkThread, EveryOutcomeAnswersExactlyOnce) {
          "Only https addresses are allowed"},
         {"other scheme", "ftp://127.0.0.1/file", 5000, 0, "", "Only https addresses are allowed"},
         {"no address", "", 5000, 0, "", "Only https addresses are allowed"},
-        {"refused connection", "https://127.0.0.1:" + std::to_string(closedPort()) + "/", 5000, 0, "", "*"},
+        {"refused connection", "https://127.0.0.1:" + std::to_string(zptest::closedLoopbackPort()) + "/", 5000, 0, "", "*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,12 +87,8 @@ struct Captured {
 
 TEST(NodeBaseDescription, PriorityKeysFirstThenDescriptionKeyOrder)
 {
-    const json description = {{"Tags", json::array({"t"})},
-                              {"Position", {{"X", 1}}},
-                              {"SpriteMapBaseResourceID", "ZPDefault+Sheet"},
-                              {"Color", json::array({1, 1, 1, 1})},
-                              {"Sprite", "icon"},
-                              {"Anchor", {{"X", 1}}}};
+    const json description = json::parse(R"({"Tags":["t"],"Position":{"X":1},"SpriteMapBaseResourceID":"ZPDefault+Sheet",
+                                              "Color":[1,1,1,1],"Sprite":"icon","Anchor":{"X":1}})");
     auto parent = makeDescribedNode(json::object());
     auto node = makeDescribedNode<RecordingNode>(description);
     setUp(node, description, parent);
@@ -112,12 +108,12 @@ TEST(NodeBaseDescription, SeparatesPriorityFromStandardData)
 {
     auto node = makeDescribedNode<RecordingNode>(json::object());
     node->extraPriorityKeys = {"Text"};
-    const json description = {{"Text", "hi"}, {"Sprite", "s"}, {"Position", {{"X", 1}}}, {"Type", "Label"}};
+    const json description = json::parse(R"({"Text":"hi","Sprite":"s","Position":{"X":1},"Type":"Label"})");
     json priority = json::object();
     json standard = json::object();
     node->separatePriorityAndStandardData(description, priority, standard);
-    EXPECT_EQ(priority, (json{{"Text", "hi"}, {"Sprite", "s"}}));
-    EXPECT_EQ(standard, (json{{"Position", {{"X", 1}}}, {"Type", "Label"}}));
+    EXPECT_EQ(priority, json::parse(R"({"Text":"hi","Sprite":"s"})"));
+    EXPECT_EQ(standard, json::parse(R"({"Position":{"X":1},"Type":"Label"})"));
 }
 
 TEST(NodeBaseDescription, UnknownOrThrowingKeysAreReportedOnceAndTheRestStillApply)
@@ -129,10 +125,10 @@ TEST(NodeBaseDescription, UnknownOrThrowingKeysAreReportedOnceAndTheRestStillApp
         std::vector<std::string> expectedApplied;
     };
     const std::vector<Case> cases = {
-        {"unknown key", {{"Alpha", 1}, {"Bogus", 2}, {"Zeta", 3}}, "Bogus", {"Alpha", "Bogus", "Zeta"}},
-        {"unknown key nested in Transformation", {{"Transformation", {{"Bogus", 1}, {"Position", 2}}}, {"Zeta", 3}},
+        {"unknown key", json::parse(R"({"Alpha":1,"Bogus":2,"Zeta":3})"), "Bogus", {"Alpha", "Bogus", "Zeta"}},
+        {"unknown key nested in Transformation", json::parse(R"({"Transformation":{"Bogus":1,"Position":2},"Zeta":3})"),
          "Bogus", {"Transformation", "Bogus", "Position", "Zeta"}},
-        {"setter throws on a wrong type", {{"Alpha", 1}, {"Explodes", 5}, {"Zeta", 3}}, "Explodes",
+        {"setter throws on a wrong type", json::parse(R"({"Alpha":1,"Explodes":5,"Zeta":3})"), "Explodes",
          {"Alpha", "Explodes", "Zeta"}},
     };
     for (const Case& c : cases) {
@@ -186,10 +182,10 @@ TEST(NodeBaseDescription, ScaleForPPMSetsPixelScaleAndFalseSticks)
     };
     const std::vector<Case> cases = {
         {"absent", json::object(), false, 0.25f, true, 0},
-        {"true", {{"ScaleForPPM", true}}, false, 0.25f, true, 0},
-        {"false", {{"ScaleForPPM", false}}, false, 1.0f, false, 0},
-        {"wrong type keeps the default", {{"ScaleForPPM", "no"}}, false, 0.25f, true, 1},
-        {"class turned it off ignores true", {{"ScaleForPPM", true}}, true, 1.0f, false, 0},
+        {"true", json::parse(R"({"ScaleForPPM":true})"), false, 0.25f, true, 0},
+        {"false", json::parse(R"({"ScaleForPPM":false})"), false, 1.0f, false, 0},
+        {"wrong type keeps the default", json::parse(R"({"ScaleForPPM":"no"})"), false, 0.25f, true, 1},
+        {"class turned it off ignores true", json::parse(R"({"ScaleForPPM":true})"), true, 1.0f, false, 0},
     };
     for (const Case& c : cases) {
         auto node = makeDescribedNode<RecordingNode>(c.description, "n", resourceWithPPM(4));
@@ -221,9 +217,8 @@ TEST(NodeBaseDescription, PackageWithoutPixelDensityDrawsUnscaled)
 
 TEST(NodeBaseDescription, ReassignReappliesOnlyTheTransformationObject)
 {
-    const json description = {{"Position", {{"X", 7}, {"Y", 1}}},
-                              {"Transformation", {{"Scale", {{"X", 3}}}, {"Rotation", {{"Z", 15}}}}},
-                              {"LayerField", 2}};
+    const json description =
+        json::parse(R"({"Position":{"X":7,"Y":1},"Transformation":{"Scale":{"X":3},"Rotation":{"Z":15}},"LayerField":2})");
     auto parent = makeDescribedNode(json::object());
     auto node = makeDescribedNode(description);
     setUp(node, description, parent);

@@ -102,12 +102,12 @@ TEST(NodeDynamic, SizeWithoutAPictureComesFromOverrideDimensionsOrIsOneByOne)
         float height;
     };
     const std::vector<Case> cases = {
-        {json{{"Dimensions", {{"Width", 100}, {"Height", 50}}}, {"Scale", {{"X", 2}, {"Y", 2}, {"Z", 1}}}}, 1.0f,
+        {json::parse(R"({"Dimensions":{"Width":100,"Height":50},"Scale":{"X":2,"Y":2,"Z":1}})"), 1.0f,
          200.0f, 100.0f},
-        {json{{"Dimensions", {{"Width", 100}, {"Height", 50}}}, {"Scale", {{"X", 2}, {"Y", 2}, {"Z", 1}}}}, 0.5f,
+        {json::parse(R"({"Dimensions":{"Width":100,"Height":50},"Scale":{"X":2,"Y":2,"Z":1}})"), 0.5f,
          200.0f, 100.0f},
         // A zero density must not turn the size into infinities.
-        {json{{"Dimensions", {{"Width", 100}, {"Height", 50}}}}, 0.0f, 100.0f, 50.0f},
+        {json::parse(R"({"Dimensions":{"Width":100,"Height":50}})"), 0.0f, 100.0f, 50.0f},
         {json::object(), 0.5f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {

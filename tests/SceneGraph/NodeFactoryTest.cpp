@@ -44,7 +44,7 @@ public:
 NodePtr makePanel(const std::string& name = "Panel")
 {
     auto info = std::make_shared<ZPBaseResourceInfo>("Pack+Menu+2");
-    return ZPNodeFactory::create<NodeBase>(json{{"Dimensions", {{"Width", 200}, {"Height", 80}}}}, name, info,
+    return ZPNodeFactory::create<NodeBase>(json::parse(R"({"Dimensions":{"Width":200,"Height":80}})"), name, info,
                                            "Pack+Menu2", "Pack+Menu+Main", {});
 }
 
@@ -89,7 +89,7 @@ TEST(NodeFactory, TypeNamesAreMatchedExactlyAndUnknownNamesGiveAPlainNodeSetUpUn
     };
     NodePtr parent = makePanel();
     auto info = std::make_shared<ZPBaseResourceInfo>("Pack+Gun+2");
-    const json data = {{"Color", {0.25, 0.5, 0.75, 1.0}}, {"Tags", {"#Marked"}}};
+    const json data = json::parse(R"({"Color":[0.25,0.5,0.75,1.0],"Tags":["#Marked"]})");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("type '") + c.type + "'");
         NodePtr node =
@@ -114,7 +114,7 @@ TEST(NodeFactory, DescriptionsOfAnyShapeStillMakeANode)
 {
     NodePtr parent = makePanel();
     const std::vector<json> shapes = {json(), json::array({1, 2}), json("Point"), json(3.5),
-                                      json{{"Color", "red"}, {"Tags", 7}, {"Width", {1, 2}}, {"MirrorParentAlpha", 1}}};
+                                      json::parse(R"({"Color":"red","Tags":7,"Width":[1,2],"MirrorParentAlpha":1})")};
     for (const char* type : {"Base", "Point", "Touch", "Waiting", "RenderProxy", "Unknown"}) {
         for (const json& data : shapes) {
             SCOPED_TRACE(std::string(type) + " " + data.dump());
@@ -130,7 +130,7 @@ TEST(NodeFactory, RootIgnoresEveryArgument)
 {
     NodePtr parent = makePanel();
     auto info = std::make_shared<ZPBaseResourceInfo>("Pack+Gun+2");
-    const json data = {{"Color", {0.0, 0.0, 0.0, 0.0}}, {"Tags", {"#Marked"}}};
+    const json data = json::parse(R"({"Color":[0.0,0.0,0.0,0.0],"Tags":["#Marked"]})");
     NodePtr node = ZPNodeFactory::sharedManager()->createNode("Root", data, "Named", info, "Map", "Cluster", parent);
     ASSERT_TRUE(std::dynamic_pointer_cast<NodeRoot>(node));
     const NodeRoot fresh;
@@ -159,7 +159,7 @@ TEST(NodeFactory, OnlyCreateAndLoadSendsTheLoadEvent)
 TEST(NodeFactory, CreateAndLoadInheritsTheParentsIdentityAndNamesTheChild)
 {
     NodePtr parent = makePanel();
-    const json data = {{"Width", 7}, {"Height", 9}};
+    const json data = json::parse(R"({"Width":7,"Height":9})");
     struct Case {
         const char* given;
         const char* expected;
@@ -180,7 +180,7 @@ TEST(NodeFactory, CreateAndLoadInheritsTheParentsIdentityAndNamesTheChild)
 
 TEST(NodeFactory, CreateAndLoadWithAGoneParentUsesNullNamesAnEmptyDescriptionAndAnEmptyIdentity)
 {
-    const json data = {{"Width", 7}, {"Height", 9}, {"Color", {0.0, 0.0, 0.0, 0.0}}};
+    const json data = json::parse(R"({"Width":7,"Height":9,"Color":[0.0,0.0,0.0,0.0]})");
     struct Case {
         const char* given;
         const char* expected;
@@ -216,9 +216,9 @@ TEST(NodeFactory, TouchAreaTakesTheParentsSizeUnlessTheDataNamesOne)
         float height;
     };
     const std::vector<Case> cases = {
-        {"", json{{"Width", 50}}, "Panel_Touch", 50.0f, 80.0f},
+        {"", json::parse(R"({"Width":50})"), "Panel_Touch", 50.0f, 80.0f},
         {"", json::object(), "Panel_Touch", 200.0f, 80.0f},
-        {"Area", json{{"Width", 50}, {"Height", 20}}, "Area", 50.0f, 20.0f},
+        {"Area", json::parse(R"({"Width":50,"Height":20})"), "Area", 50.0f, 20.0f},
         // Data that is not an object cannot be merged: the parent's size stands.
         {"", json::array({1, 2}), "Panel_Touch", 200.0f, 80.0f},
         {"", json(), "Panel_Touch", 200.0f, 80.0f},
@@ -239,7 +239,7 @@ TEST(NodeFactory, TouchAreaTakesTheParentsSizeUnlessTheDataNamesOne)
 TEST(NodeFactory, TouchAreaWithAGoneParentUsesTheDataAsGiven)
 {
     std::shared_ptr<NodeTouch> touch =
-        ZPNodeFactory::createAndLoad<NodeTouch>("", expiredParent(), json{{"Width", 50}});
+        ZPNodeFactory::createAndLoad<NodeTouch>("", expiredParent(), json::parse(R"({"Width":50})"));
     ASSERT_TRUE(touch);
     EXPECT_EQ(touch->getName(), "Null_Touch");
     EXPECT_FLOAT_EQ(touch->getWidth(), 50.0f);
@@ -268,7 +268,7 @@ TEST(NodeFactory, WaitingCounterAdvancesForNamedCallsToo)
     }
     // A gone parent neither counts nor gets the defaults.
     std::shared_ptr<NodeWaiting> orphan =
-        ZPNodeFactory::createAndLoad<NodeWaiting>("", expiredParent(), json{{"MirrorParentAlpha", true}});
+        ZPNodeFactory::createAndLoad<NodeWaiting>("", expiredParent(), json::parse(R"({"MirrorParentAlpha":true})"));
     EXPECT_EQ(orphan->getName(), "Null_Waiting");
     EXPECT_FALSE(orphan->hasTag("ToSpin"));
     EXPECT_FLOAT_EQ(orphan->getColor().w, 1.0f);
@@ -289,7 +289,7 @@ TEST(NodeFactory, WaitingDefaultsYieldToTheCallersData)
     EXPECT_EQ(plain->getSpriteMapResourceID(), "Pack+Menu2");
 
     std::shared_ptr<NodeWaiting> red =
-        ZPNodeFactory::createAndLoad<NodeWaiting>("", parent, json{{"Color", {1.0, 0.0, 0.0, 0.8}}});
+        ZPNodeFactory::createAndLoad<NodeWaiting>("", parent, json::parse(R"({"Color":[1.0,0.0,0.0,0.8]})"));
     EXPECT_FLOAT_EQ(red->getColor().y, 0.0f);
     EXPECT_FLOAT_EQ(red->getBaseAlpha(), 0.8f);
     EXPECT_TRUE(red->hasTag("ToSpin"));
@@ -299,13 +299,14 @@ TEST(NodeFactory, WaitingSpriteMapFromTheDataMustBeText)
 {
     NodePtr parent = makePanel();
     std::shared_ptr<NodeWaiting> own = ZPNodeFactory::createAndLoad<NodeWaiting>(
-        "", parent, json{{"SpriteMapBaseResourceID", "Pack+Spinner+2"}});
+        "", parent, json::parse(R"({"SpriteMapBaseResourceID":"Pack+Spinner+2"})"));
     ASSERT_TRUE(own->getBaseResourceSpecification());
     EXPECT_EQ(own->getBaseResourceSpecification()->getBaseResourceID(), "Pack+Spinner");
 
     // Outside input of the wrong shape is reported and falls back to the parent's resources.
-    for (const json& bad : {json{{"SpriteMapBaseResourceID", 5}}, json{{"SpriteMapBaseResourceID", nullptr}},
-                            json::array({"SpriteMapBaseResourceID"}), json("text")}) {
+    for (const json& bad : {json::parse(R"({"SpriteMapBaseResourceID":5})"),
+                            json::parse(R"({"SpriteMapBaseResourceID":null})"), json::array({"SpriteMapBaseResourceID"}),
+                            json("text")}) {
         SCOPED_TRACE(bad.dump());
         std::shared_ptr<NodeWaiting> spinner;
         ASSERT_NO_THROW(spinner = ZPNodeFactory::createAndLoad<NodeWaiting>("", parent, bad));

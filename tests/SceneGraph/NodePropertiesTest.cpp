@@ -62,71 +62,69 @@ protected:
 
 TEST_F(NodePropertiesTest, PropertiesSetByKeyReadBackAsJSON)
 {
+    // Values and answers as JSON texts, parsed at run time.
     struct Case {
         std::string key;
-        json value;
-        json expected;
+        const char* value;
+        const char* expected;
     };
-    const json zeroVector = {{"X", 0}, {"Y", 0}, {"Z", 0}};
     const std::vector<Case> cases = {
-        {"Position", {{"X", 5}}, {{"X", 5}, {"Y", 0}, {"Z", 0}}},
-        {"Position", {{"Y", "8%PT"}}, {{"X", 0}, {"Y", 84}, {"Z", 0}}},
-        {"Position", {{"X", "12-Units-PL"}}, {{"X", -38}, {"Y", 0}, {"Z", 0}}},
-        {"Scale", json::array({2, 3, 4}), {{"X", 2}, {"Y", 3}, {"Z", 4}}},
-        {"Scale", {{"Z", 0.5}}, {{"X", 1}, {"Y", 1}, {"Z", 0.5}}},
-        {"Anchor", {{"X", -1}}, {{"X", -1}, {"Y", 0}, {"Z", 0}}},
-        {"Rotation", {{"Z", 90}}, {{"X", 0}, {"Y", 0}, {"Z", 90}}},
-        {"Offset", {{"Y", 7}}, {{"X", 0}, {"Y", 7}, {"Z", 0}}},
-        {"TileOffset", {{"Z", 3}}, {{"X", 0}, {"Y", 0}, {"Z", 3}}},
-        {"LayerField", 2.5, 2.5},
-        {"LayerField", "10%PW", 10.0},
-        {"GlowPercent", 0.75, 0.75},
-        {"ColorHighlight", json::array({0.5, 0.25, 1, 0}), {{"R", 0.5}, {"G", 0.25}, {"B", 1}, {"A", 0}}},
-        {"Color", {{"G", 0.5}}, {{"R", 1}, {"G", 0.5}, {"B", 1}, {"A", 1}}},
-        {"BackgroundColor", {{"A", 1}}, {{"R", 1}, {"G", 1}, {"B", 1}, {"A", 1}}},
-        {"Sprite", "Arrow", "Arrow"},
-        {"Sprite", "50%PT%S", "50%PT"},
-        {"BlendMode", 2, 2u},
-        {"BlendMode", "Add", 1u},
-        {"AnimationSprites", json::array({"a", "b"}), json::array({"a", "b"})},
-        {"AnimationType", 2, 2},
-        {"AnimationType", 3.9, 3},
-        {"AnimationType", "1TO2%RAND", 1},
-        {"AnimationInterpolates", true, true},
-        {"RenderEnabled", false, false},
-        {"RenderBackgroundBoxEnabled", true, true},
-        {"RenderAnchorEnabled", true, true},
-        {"IncludeInMaxBoundingRect", false, false},
-        {"PokeReactors", {{"Hit", "Shake"}}, {{"Hit", "Shake"}}},
-        {"Dimensions", {{"Width", 30}}, {{"Width", 30}, {"Height", 0}}},
-        {"Dimensions", json::array({"25%PW", 8}), {{"Width", 25}, {"Height", 8}}},
-        {"Tile", true, true},
-        {"TileScale", "50%PW", 50.0},
-        {"CameraDepthOverride", 3, 3.0},
-        {"RecordModificationState", false, false},
-        {"CurrentFrame", 4, 4.0},
-        {"Tags", "@a", json::array({"a"})},
-        {"Tags", json::array({"@a", "b"}), json::array({"a", "b"})},
-        {"Tags", {{"first", "#c"}}, json::array({"c"})},
-        {"Transformation", {{"Position", {{"X", 1}}}, {"Scale", {{"X", 2}}}},
-         {{"Position", {{"X", 1}, {"Y", 0}, {"Z", 0}}},
-          {"Scale", {{"X", 2}, {"Y", 1}, {"Z", 1}}},
-          {"Rotation", zeroVector},
-          {"Anchor", zeroVector},
-          {"Offset", zeroVector}}},
+        {"Position", R"({"X":5})", R"({"X":5,"Y":0,"Z":0})"},
+        {"Position", R"({"Y":"8%PT"})", R"({"X":0,"Y":84,"Z":0})"},
+        {"Position", R"({"X":"12-Units-PL"})", R"({"X":-38,"Y":0,"Z":0})"},
+        {"Scale", "[2,3,4]", R"({"X":2,"Y":3,"Z":4})"},
+        {"Scale", R"({"Z":0.5})", R"({"X":1,"Y":1,"Z":0.5})"},
+        {"Anchor", R"({"X":-1})", R"({"X":-1,"Y":0,"Z":0})"},
+        {"Rotation", R"({"Z":90})", R"({"X":0,"Y":0,"Z":90})"},
+        {"Offset", R"({"Y":7})", R"({"X":0,"Y":7,"Z":0})"},
+        {"TileOffset", R"({"Z":3})", R"({"X":0,"Y":0,"Z":3})"},
+        {"LayerField", "2.5", "2.5"},
+        {"LayerField", R"("10%PW")", "10.0"},
+        {"GlowPercent", "0.75", "0.75"},
+        {"ColorHighlight", "[0.5,0.25,1,0]", R"({"R":0.5,"G":0.25,"B":1,"A":0})"},
+        {"Color", R"({"G":0.5})", R"({"R":1,"G":0.5,"B":1,"A":1})"},
+        {"BackgroundColor", R"({"A":1})", R"({"R":1,"G":1,"B":1,"A":1})"},
+        {"Sprite", R"("Arrow")", R"("Arrow")"},
+        {"Sprite", R"("50%PT%S")", R"("50%PT")"},
+        {"BlendMode", "2", "2"},
+        {"BlendMode", R"("Add")", "1"},
+        {"AnimationSprites", R"(["a","b"])", R"(["a","b"])"},
+        {"AnimationType", "2", "2"},
+        {"AnimationType", "3.9", "3"},
+        {"AnimationType", R"("1TO2%RAND")", "1"},
+        {"AnimationInterpolates", "true", "true"},
+        {"RenderEnabled", "false", "false"},
+        {"RenderBackgroundBoxEnabled", "true", "true"},
+        {"RenderAnchorEnabled", "true", "true"},
+        {"IncludeInMaxBoundingRect", "false", "false"},
+        {"PokeReactors", R"({"Hit":"Shake"})", R"({"Hit":"Shake"})"},
+        {"Dimensions", R"({"Width":30})", R"({"Width":30,"Height":0})"},
+        {"Dimensions", R"(["25%PW",8])", R"({"Width":25,"Height":8})"},
+        {"Tile", "true", "true"},
+        {"TileScale", R"("50%PW")", "50.0"},
+        {"CameraDepthOverride", "3", "3.0"},
+        {"RecordModificationState", "false", "false"},
+        {"CurrentFrame", "4", "4.0"},
+        {"Tags", R"("@a")", R"(["a"])"},
+        {"Tags", R"(["@a","b"])", R"(["a","b"])"},
+        {"Tags", R"({"first":"#c"})", R"(["c"])"},
+        {"Transformation", R"({"Position":{"X":1},"Scale":{"X":2}})",
+         R"({"Position":{"X":1,"Y":0,"Z":0},"Scale":{"X":2,"Y":1,"Z":1},"Rotation":{"X":0,"Y":0,"Z":0},
+             "Anchor":{"X":0,"Y":0,"Z":0},"Offset":{"X":0,"Y":0,"Z":0}})"},
         // Accepted, but read where they matter; they read back as null.
-        {"Type", "Button", nullptr},
-        {"ScaleForPPM", false, nullptr},
-        {"IgnoredForScrollBounds", true, nullptr},
-        {"UseParentAlpha", true, nullptr},
+        {"Type", R"("Button")", "null"},
+        {"ScaleForPPM", "false", "null"},
+        {"IgnoredForScrollBounds", "true", "null"},
+        {"UseParentAlpha", "true", "null"},
     };
     for (const Case& c : cases) {
         auto node = makeChild();
         bool accepted = false;
-        const std::string log = capturedStdout([&] { accepted = node->setNodeValue(c.value, c.key); });
+        const json value = json::parse(c.value);
+        const std::string log = capturedStdout([&] { accepted = node->setNodeValue(value, c.key); });
         EXPECT_TRUE(accepted) << c.key;
-        EXPECT_EQ(log, "") << c.key << " " << c.value.dump();
-        EXPECT_EQ(node->getJSONValueForKey(c.key), c.expected) << c.key << " " << c.value.dump();
+        EXPECT_EQ(log, "") << c.key << " " << c.value;
+        EXPECT_EQ(node->getJSONValueForKey(c.key), json::parse(c.expected)) << c.key << " " << c.value;
     }
 }
 
@@ -182,53 +180,54 @@ TEST_F(NodePropertiesTest, WrongTypedValuesAreReportedAndTheDefaultStays)
 {
     struct Case {
         std::string key;
-        json value;
+        const char* value; // JSON text
     };
     const std::vector<Case> cases = {
-        {"LayerField", "abc"},
-        {"LayerField", true},
-        {"GlowPercent", nullptr},
-        {"TileScale", "5%Q"},              // evaluates to 0 with its own report; 0 is a number
-        {"Sprite", 5},
-        {"BlendMode", json::array({1})},
-        {"BlendMode", 1e20},
-        {"AnimationSprites", "a"},
-        {"AnimationSprites", json::array({"a", 1})},
-        {"AnimationType", "x"},
-        {"AnimationType", 1e12},
-        {"AnimationInterpolates", 1},
-        {"RenderEnabled", "yes"},
-        {"Tile", 1},
-        {"PokeReactors", {{"Hit", 1}}},
-        {"PokeReactors", json::array({"Hit"})},
-        {"CurrentFrame", "1"},             // never evaluated
-        {"CameraDepthOverride", "8%PT"},   // never evaluated
-        {"Tags", 5},
-        {"Tags", json::array({json::array({"a"})})},
-        {"Transformation", 5},
-        {"Transformation", {{"Bogus", 1}}},
-        {"Position", json::array({1, 2})},
-        {"Position", {{"X", "abc"}}},
-        {"Dimensions", {{"Width", "w"}}},
-        {"Color", {{"R", nullptr}}},
+        {"LayerField", R"("abc")"},
+        {"LayerField", "true"},
+        {"GlowPercent", "null"},
+        {"TileScale", R"("5%Q")"},            // evaluates to 0 with its own report; 0 is a number
+        {"Sprite", "5"},
+        {"BlendMode", "[1]"},
+        {"BlendMode", "1e20"},
+        {"AnimationSprites", R"("a")"},
+        {"AnimationSprites", R"(["a",1])"},
+        {"AnimationType", R"("x")"},
+        {"AnimationType", "1e12"},
+        {"AnimationInterpolates", "1"},
+        {"RenderEnabled", R"("yes")"},
+        {"Tile", "1"},
+        {"PokeReactors", R"({"Hit":1})"},
+        {"PokeReactors", R"(["Hit"])"},
+        {"CurrentFrame", R"("1")"},           // never evaluated
+        {"CameraDepthOverride", R"("8%PT")"}, // never evaluated
+        {"Tags", "5"},
+        {"Tags", R"([["a"]])"},
+        {"Transformation", "5"},
+        {"Transformation", R"({"Bogus":1})"},
+        {"Position", "[1,2]"},
+        {"Position", R"({"X":"abc"})"},
+        {"Dimensions", R"({"Width":"w"})"},
+        {"Color", R"({"R":null})"},
         // Finite doubles that no float holds.
-        {"Position", {{"X", 1e39}}},
-        {"Rotation", json::array({0, -1e39, 0})},
-        {"LayerField", 1e39},
-        {"GlowPercent", -1e300},
-        {"Color", {{"G", 1e39}}},
+        {"Position", R"({"X":1e39})"},
+        {"Rotation", "[0,-1e39,0]"},
+        {"LayerField", "1e39"},
+        {"GlowPercent", "-1e300"},
+        {"Color", R"({"G":1e39})"},
     };
     for (const Case& c : cases) {
         auto fresh = makeChild();
         auto node = makeChild();
         bool accepted = false;
         std::string log;
-        EXPECT_NO_THROW(log = capturedStdout([&] { accepted = node->setNodeValue(c.value, c.key); }))
-            << c.key << " " << c.value.dump();
+        const json value = json::parse(c.value);
+        EXPECT_NO_THROW(log = capturedStdout([&] { accepted = node->setNodeValue(value, c.key); }))
+            << c.key << " " << c.value;
         EXPECT_TRUE(accepted) << c.key;
-        EXPECT_NE(log, "") << c.key << " " << c.value.dump();
+        EXPECT_NE(log, "") << c.key << " " << c.value;
         const json expected = c.key == "TileScale" ? json(0.0) : fresh->getJSONValueForKey(c.key);
-        EXPECT_EQ(node->getJSONValueForKey(c.key), expected) << c.key << " " << c.value.dump();
+        EXPECT_EQ(node->getJSONValueForKey(c.key), expected) << c.key << " " << c.value;
         EXPECT_TRUE(node->getTags().empty());
     }
 }
@@ -322,24 +321,26 @@ TEST_F(NodePropertiesTest, PointersReachTheStorageOfTheirKey)
         std::string key;
         VT pointerType;
         VT valueType;
-        json expected;  // read back after writing (1, 2, 3, 4) through the pointer
+        const char* expected;  // JSON read back after writing (1, 2, 3, 4) through the pointer
     };
+    const char* const vec3 = R"({"X":1,"Y":2,"Z":3})";
+    const char* const vec4 = R"({"R":1,"G":2,"B":3,"A":4})";
     const std::vector<Case> cases = {
-        {"Position", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"Scale", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"Anchor", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"Rotation", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"Offset", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"TileOffset", VT::ValueTypeVec3, VT::ValueTypeVec3, {{"X", 1}, {"Y", 2}, {"Z", 3}}},
-        {"LayerField", VT::ValueTypeFloat, VT::ValueTypeNumber, 1.0},
-        {"GlowPercent", VT::ValueTypeFloat, VT::ValueTypeNumber, 1.0},
-        {"ColorHighlight", VT::ValueTypeVec4, VT::ValueTypeVec4, {{"R", 1}, {"G", 2}, {"B", 3}, {"A", 4}}},
-        {"Color", VT::ValueTypeVec4, VT::ValueTypeVec4, {{"R", 1}, {"G", 2}, {"B", 3}, {"A", 4}}},
-        {"BackgroundColor", VT::ValueTypeVec4, VT::ValueTypeVec4, {{"R", 1}, {"G", 2}, {"B", 3}, {"A", 4}}},
-        {"Dimensions", VT::ValueTypeSize, VT::ValueTypeSize, {{"Width", 1}, {"Height", 2}}},
-        {"TileScale", VT::ValueTypeFloat, VT::ValueTypeNumber, 1.0},
-        {"CameraDepthOverride", VT::ValueTypeFloat, VT::ValueTypeNumber, 1.0},
-        {"CurrentFrame", VT::ValueTypeFloat, VT::ValueTypeNumber, 1.0},
+        {"Position", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"Scale", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"Anchor", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"Rotation", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"Offset", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"TileOffset", VT::ValueTypeVec3, VT::ValueTypeVec3, vec3},
+        {"LayerField", VT::ValueTypeFloat, VT::ValueTypeNumber, "1.0"},
+        {"GlowPercent", VT::ValueTypeFloat, VT::ValueTypeNumber, "1.0"},
+        {"ColorHighlight", VT::ValueTypeVec4, VT::ValueTypeVec4, vec4},
+        {"Color", VT::ValueTypeVec4, VT::ValueTypeVec4, vec4},
+        {"BackgroundColor", VT::ValueTypeVec4, VT::ValueTypeVec4, vec4},
+        {"Dimensions", VT::ValueTypeSize, VT::ValueTypeSize, R"({"Width":1,"Height":2})"},
+        {"TileScale", VT::ValueTypeFloat, VT::ValueTypeNumber, "1.0"},
+        {"CameraDepthOverride", VT::ValueTypeFloat, VT::ValueTypeNumber, "1.0"},
+        {"CurrentFrame", VT::ValueTypeFloat, VT::ValueTypeNumber, "1.0"},
     };
     for (const Case& c : cases) {
         auto node = makeChild();
@@ -350,7 +351,7 @@ TEST_F(NodePropertiesTest, PointersReachTheStorageOfTheirKey)
         EXPECT_EQ(node->getValueTypeForKey(c.key), c.valueType) << c.key;
         Vec4 value(1, 2, 3, 4);
         NodeBase::setPointerValue(value, storage, type);
-        EXPECT_EQ(node->getJSONValueForKey(c.key), c.expected) << c.key;
+        EXPECT_EQ(node->getJSONValueForKey(c.key), json::parse(c.expected)) << c.key;
     }
 
     auto node = makeChild();

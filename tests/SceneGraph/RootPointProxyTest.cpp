@@ -101,13 +101,15 @@ TEST(NodePointTest, SizeComesFromWidthAndHeightOnly) {
         int width, height;
     };
     const std::vector<Case> cases = {
-        {"both keys", {{"Type", "Point"}, {"Width", 10}, {"Height", 4}}, 10, 4},
-        {"fraction truncated", {{"Type", "Point"}, {"Width", 2.9}}, 2, 2},
-        {"negative fraction toward zero", {{"Type", "Point"}, {"Width", -3.7}}, -3, 2},
-        {"neither key", {{"Type", "Point"}}, 2, 2},
-        {"scale is overwritten", {{"Type", "Point"}, {"Width", 5}, {"Transformation", {{"Scale", {{"X", 3}, {"Y", 3}, {"Z", 3}}}}}}, 5, 2},
-        {"wrong type keeps the default", {{"Type", "Point"}, {"Width", nlohmann::json::array()}, {"Height", true}}, 2, 2},
-        {"out of range keeps the default", {{"Type", "Point"}, {"Width", 1e20}, {"Height", -1e20}}, 2, 2},
+        {"both keys", nlohmann::json::parse(R"({"Type":"Point","Width":10,"Height":4})"), 10, 4},
+        {"fraction truncated", nlohmann::json::parse(R"({"Type":"Point","Width":2.9})"), 2, 2},
+        {"negative fraction toward zero", nlohmann::json::parse(R"({"Type":"Point","Width":-3.7})"), -3, 2},
+        {"neither key", nlohmann::json::parse(R"({"Type":"Point"})"), 2, 2},
+        {"scale is overwritten",
+         nlohmann::json::parse(R"({"Type":"Point","Width":5,"Transformation":{"Scale":{"X":3,"Y":3,"Z":3}}})"), 5, 2},
+        {"wrong type keeps the default", nlohmann::json::parse(R"({"Type":"Point","Width":[],"Height":true})"), 2, 2},
+        {"out of range keeps the default", nlohmann::json::parse(R"({"Type":"Point","Width":1e20,"Height":-1e20})"), 2,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -134,18 +134,10 @@ TEST_F(NodeTouchTest, TypeDefaultsAndKeysReadBack) {
     for (const auto& [key, value] : defaults)
         EXPECT_EQ(node->getJSONValueForKey(key), value) << key;
 
-    const json set = {{"Width", 50},
-                      {"Height", 30},
-                      {"Circular", true},
-                      {"TouchEnabled", false},
-                      {"SoundEnabled", true},
-                      {"Sensitivity", 12.5},
-                      {"LongTouchTime", 0.25},
-                      {"MaxFingerTravel", {1, 2, 3}},
-                      {"TouchHandler", "Delegate.go(a)"},
-                      {"Actions", {{"TouchUp", {{"Type", "Fade"}}}}},
-                      {"TouchEvents", {{"All", "ev"}}},
-                      {"GenerateActivity", "tap"}};
+    const json set = json::parse(R"js({"Width":50,"Height":30,"Circular":true,"TouchEnabled":false,"SoundEnabled":true,
+                                       "Sensitivity":12.5,"LongTouchTime":0.25,"MaxFingerTravel":[1,2,3],
+                                       "TouchHandler":"Delegate.go(a)","Actions":{"TouchUp":{"Type":"Fade"}},
+                                       "TouchEvents":{"All":"ev"},"GenerateActivity":"tap"})js");
     for (const auto& [key, value] : set.items())
         EXPECT_TRUE(node->setNodeValue(value, key)) << key;
     EXPECT_EQ(node->getJSONValueForKey("Width"), 50.0);
@@ -189,20 +181,20 @@ TEST_F(NodeTouchTest, FlagsFollowTheEntriesOfActionsAndTouchEvents) {
     };
     const std::vector<Case> cases = {
         {"nothing", json::object(), false, false, false, false},
-        {"all events", {{"TouchEvents", {{"All", "e"}}}}, true, true, false, false},
-        {"move action", {{"Actions", {{"TouchMove", json::object()}}}}, true, true, false, false},
-        {"up only", {{"TouchEvents", {{"TouchUp", "e"}}}}, true, false, false, false},
-        {"down action", {{"Actions", {{"TouchDown", json::object()}}}}, true, false, false, false},
-        {"all long", {{"TouchEvents", {{"AllLong", "e"}}}}, false, false, true, true},
-        {"long up", {{"Actions", {{"TouchLongUp", json::object()}}}}, false, false, true, false},
-        {"long down", {{"TouchEvents", {{"TouchLongDown", "e"}}}}, false, false, true, false},
-        {"long move", {{"TouchEvents", {{"TouchLongMove", "e"}}}}, false, false, true, true},
-        {"cancels only", {{"TouchEvents", {{"TouchCancel", "e"}, {"TouchLongCancel", "e"}}}}, false, false, false, false},
-        {"handler", {{"TouchHandler", "Delegate.go()"}}, true, false, false, false},
-        {"activity text", {{"GenerateActivity", "go"}}, true, false, false, false},
-        {"empty activity list", {{"GenerateActivity", json::array()}}, false, false, false, false},
-        {"empty activity object", {{"GenerateActivity", json::object()}}, false, false, false, false},
-        {"mixed", {{"Actions", {{"TouchUp", 1}}}, {"TouchEvents", {{"TouchLongMove", "e"}}}}, true, false, true, true},
+        {"all events", json::parse(R"({"TouchEvents":{"All":"e"}})"), true, true, false, false},
+        {"move action", json::parse(R"({"Actions":{"TouchMove":{}}})"), true, true, false, false},
+        {"up only", json::parse(R"({"TouchEvents":{"TouchUp":"e"}})"), true, false, false, false},
+        {"down action", json::parse(R"({"Actions":{"TouchDown":{}}})"), true, false, false, false},
+        {"all long", json::parse(R"({"TouchEvents":{"AllLong":"e"}})"), false, false, true, true},
+        {"long up", json::parse(R"({"Actions":{"TouchLongUp":{}}})"), false, false, true, false},
+        {"long down", json::parse(R"({"TouchEvents":{"TouchLongDown":"e"}})"), false, false, true, false},
+        {"long move", json::parse(R"({"TouchEvents":{"TouchLongMove":"e"}})"), false, false, true, true},
+        {"cancels only", json::parse(R"({"TouchEvents":{"TouchCancel":"e","TouchLongCancel":"e"}})"), false, false, false, false},
+        {"handler", json::parse(R"js({"TouchHandler":"Delegate.go()"})js"), true, false, false, false},
+        {"activity text", json::parse(R"({"GenerateActivity":"go"})"), true, false, false, false},
+        {"empty activity list", json::parse(R"({"GenerateActivity":[]})"), false, false, false, false},
+        {"empty activity object", json::parse(R"({"GenerateActivity":{}})"), false, false, false, false},
+        {"mixed", json::parse(R"({"Actions":{"TouchUp":1},"TouchEvents":{"TouchLongMove":"e"}})"), true, false, true, true},
     };
     for (const auto& c : cases) {
         auto node = make(c.description);

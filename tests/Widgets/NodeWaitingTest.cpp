@@ -32,7 +32,7 @@ std::shared_ptr<NodeWaiting> makeSpinner(const NodePtr& parent, const json& data
     return node;
 }
 
-const json kMirroring = {{"Color", {0.2, 0.4, 0.6, 0.5}}, {"MirrorParentAlpha", true}};
+const json kMirroring = json::parse(R"({"Color":[0.2,0.4,0.6,0.5],"MirrorParentAlpha":true})");
 
 } // namespace
 
@@ -75,8 +75,8 @@ TEST(NodeWaiting, LeavesItsAlphaAloneWhenNotMirroringDismissedOrOrphaned)
         bool dropParent;
     };
     const std::vector<Case> cases = {
-        {"mirroring off", json{{"Color", {0.2, 0.4, 0.6, 0.5}}}, false, false},
-        {"mirroring with a wrong-typed value", json{{"Color", {0.2, 0.4, 0.6, 0.5}}, {"MirrorParentAlpha", "yes"}},
+        {"mirroring off", json::parse(R"({"Color":[0.2,0.4,0.6,0.5]})"), false, false},
+        {"mirroring with a wrong-typed value", json::parse(R"({"Color":[0.2,0.4,0.6,0.5],"MirrorParentAlpha":"yes"})"),
          false, false},
         {"dismissed", kMirroring, true, false},
         {"parent gone", kMirroring, false, true},
@@ -188,9 +188,9 @@ TEST(NodeWaiting, SizeComesFromItsDimensionsNotItsSprite)
         float height;
     };
     const std::vector<Case> cases = {
-        {json{{"Dimensions", {{"Width", 100}, {"Height", 50}}}, {"Scale", {{"X", 2}, {"Y", 2}, {"Z", 1}}}}, 200.0f,
+        {json::parse(R"({"Dimensions":{"Width":100,"Height":50},"Scale":{"X":2,"Y":2,"Z":1}})"), 200.0f,
          100.0f},
-        {json{{"Dimensions", {{"Width", 100}, {"Height", 50}}}}, 100.0f, 50.0f},
+        {json::parse(R"({"Dimensions":{"Width":100,"Height":50}})"), 100.0f, 50.0f},
         {json{{"Sprite", "Spinner"}}, 1.0f, 1.0f},
         {json::object(), 1.0f, 1.0f},
     };

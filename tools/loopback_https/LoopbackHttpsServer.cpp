@@ -452,6 +452,17 @@ struct LoopbackHttpsServer::Impl {
     }
 };
 
+void LoopbackHttpsServer::makeCertificates(const std::string& folder, Certificate certificate) {
+    std::ofstream(folder + "/openssl.cnf") << kOpensslConfig;
+    makeCA(folder, "ca", "Kalovex Test CA");
+    if (certificate == Certificate::OtherCA) {
+        makeCA(folder, "other-ca", "Kalovex Other CA");
+        makeServerCertificate(folder, "other-ca", "v3_server");
+    } else {
+        makeServerCertificate(folder, "ca", certificate == Certificate::WrongHost ? "v3_wronghost" : "v3_server");
+    }
+}
+
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
     : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true}) {}
 
@@ -469,14 +480,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::ma
         impl_->ownsFolder = false;
     }
     const std::string& folder = impl_->folder;
-    std::ofstream(folder + "/openssl.cnf") << kOpensslConfig;
-    makeCA(folder, "ca", "Kalovex Test CA");
-    if (certificate == Certificate::OtherCA) {
-        makeCA(folder, "other-ca", "Kalovex Other CA");
-        makeServerCertificate(folder, "other-ca", "v3_server");
-    } else {
-        makeServerCertificate(folder, "ca", certificate == Certificate::WrongHost ? "v3_wronghost" : "v3_server");
-    }
+    makeCertificates(folder, certificate);
 
     impl_->ctx = SSL_CTX_new(TLS_server_method());
     SSL_CTX_set_min_proto_version(impl_->ctx, TLS1_2_VERSION);

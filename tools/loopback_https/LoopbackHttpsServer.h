@@ -47,6 +47,11 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
+    // Makes, with the `openssl` command, the test CA ("ca.pem") and the server's certificate
+    // and key ("server.pem", "server.key") of the given kind in an existing folder; throws
+    // std::runtime_error on failure. Other loopback servers of the tests share it.
+    static void makeCertificates(const std::string& folder, Certificate certificate);
+
     // Reads an application/x-www-form-urlencoded body as web servers do ("+" is a blank,
     // %XX a byte); a later field of the same name wins.
     static std::map<std::string, std::string> parseForm(const std::string& body);

@@ -100,7 +100,7 @@ void ActionAnimateBezier::setup()
         return;
     const zcore::Vec3& position = node->getTransformation().position;
     const Vec2 fallback(position.x, position.y);
-    const json data = getSourceInformation();
+    const json& data = getSourceData();
     Vec2* const points[] = {&startPoint, &controlPoint1, &controlPoint2, &endPoint};
     for (int i = 0; i < 4; ++i) {
         const char* key = action_bezier_detail::kPointKeys[i];

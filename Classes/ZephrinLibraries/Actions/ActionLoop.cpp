@@ -75,16 +75,17 @@ void ActionLoop::createChildAction()
 {
     children.clear();
     targetNodes.clear();
-    json source = getSourceInformation();
-    if (ZPActionData::has(source, "Loop") && action_loop_detail::isBuildable(source["Loop"])) {
+    const std::shared_ptr<const json>& source = getSharedSourceInformation();
+    const json* repeated = source ? ZPActionData::find(*source, "Loop") : nullptr;
+    if (repeated && action_loop_detail::isBuildable(*repeated)) {
         json overrides;
         if (getResolveOnRun())
             overrides = json{{"ResolveOnRun", true}};
         std::vector<std::string> prioritized = getPrioritizedBaseResourceIDs();
-        // The copy is the loop's own: handed over whole, it is not copied again.
-        std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createAction(
-            std::move(source["Loop"]), getCallingNode(), prioritized, getBaseResourceID(), childInitialPercent,
-            std::move(overrides));
+        // Every repetition is built from the loop's own description, shared, never copied.
+        std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createActionFromSharedData(
+            ZPActionData::shareElement(source, *repeated), getCallingNode(), prioritized, getBaseResourceID(),
+            childInitialPercent, overrides);
         if (child) {
             child->setParent(std::static_pointer_cast<ZPControlAction>(shared_from_this()));
             if (getReverse())

@@ -16,12 +16,12 @@ std::atomic<int> ZPAction::ActionsCreated{0};
 
 namespace zp_action_detail {
 const std::string kWho = "ZPAction ZPAction";
+const std::string kControlType = "ZPControlAction";
 
-// "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
+// The value of "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
 // and reads as null (no specifiers).
-json readNodeSpecifiers(const json& data)
+json readNodeSpecifiers(const json& value)
 {
-    const json& value = data["Nodes"];
     if (value.is_string())
         return json::array({value});
     if (value.is_array()) {
@@ -39,20 +39,30 @@ json readNodeSpecifiers(const json& data)
 ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
-    using ZPActionData::has;
     const int number = ++ActionsCreated;
-    const std::string type =
-        has(data, "ActionType") && data["ActionType"].is_string() ? data["ActionType"].get<std::string>() : "";
-    actionID = type + "_" + std::to_string(number);
-    sourceInformation = data;
+    const json* overlay = nullptr;
+    sourceInformation = ZPActionData::shareOrCopy(data, impliedType, overlay);
+    ZPActionData::CommonKeys keys(data);
+    if (overlay) {
+        keys.apply(*overlay);
+        overlaidActionName = overlay->contains("ActionName");
+        overlaidDerivedName = overlay->contains("DerivedName");
+    }
+    if (keys.actionType && keys.actionType->is_string())
+        actionID = keys.actionType->get_ref<const std::string&>();
+    else if (impliedType)
+        actionID = impliedType;
+    actionID += '_';
+    actionID += std::to_string(number);
     currentTime = 0.0f;
 
+    const std::string& who = zp_action_detail::kWho;
     if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            const std::string target = ZPActionData::readString(data, "TargetNode", "", zp_action_detail::kWho);
-            if (has(data, "TargetNode") && data["TargetNode"].is_string()) {
+            const std::string target = ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+            if (keys.targetNode && keys.targetNode->is_string()) {
                 const auto found = controller->getNodesFromSpecifiers({target}, caller);
                 if (!found.empty())
                     targetNode = found.front().first;
@@ -63,26 +73,37 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     baseResourceID = std::move(baseID);
     prioritizedBaseResourceIDs = std::move(prioritizedIDs);
 
-    const std::string& who = zp_action_detail::kWho;
-    if (has(data, "Nodes"))
-        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(data);
-    targetSpecifier = ZPActionData::readString(data, "TargetSpecifier", "", who);
-    interpolator = ZPActionData::readString(data, "Interpolator", "", who);
-    actionName = ZPActionData::readString(data, "ActionName", "", who);
-    group = ZPActionData::readString(data, "Group", "", who);
-    forked = ZPActionData::readBool(data, "Fork", false, who);
-    runPriority = ZPActionData::readFloat(data, "RunPriority", 0.0f, who);
-    append = ZPActionData::readBool(data, "Append", false, who);
-    duration = ZPActionData::readFloat(data, "Duration", 0.0f, who);
-    resolveOnRun = ZPActionData::readBool(data, "ResolveOnRun", false, who);
-    derivedName = ZPActionData::readString(data, "DerivedName", "", who);
-    derivedOverrideName = ZPActionData::readString(data, "DerivedOverrideName", "", who);
+    if (keys.nodes)
+        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*keys.nodes);
+    targetSpecifier = ZPActionData::readString(keys.targetSpecifier, "TargetSpecifier", "", who);
+    interpolator = ZPActionData::readString(keys.interpolator, "Interpolator", "", who);
+    actionName = ZPActionData::readString(keys.actionName, "ActionName", "", who);
+    group = ZPActionData::readString(keys.group, "Group", "", who);
+    forked = ZPActionData::readBool(keys.fork, "Fork", false, who);
+    runPriority = ZPActionData::readFloat(keys.runPriority, "RunPriority", 0.0f, who);
+    append = ZPActionData::readBool(keys.append, "Append", false, who);
+    duration = ZPActionData::readFloat(keys.duration, "Duration", 0.0f, who);
+    resolveOnRun = ZPActionData::readBool(keys.resolveOnRun, "ResolveOnRun", false, who);
+    derivedName = ZPActionData::readString(keys.derivedName, "DerivedName", "", who);
+    derivedOverrideName = ZPActionData::readString(keys.derivedOverrideName, "DerivedOverrideName", "", who);
     running = false;
 
     // The object is still a ZPAction here: subclasses that override these repeat the work.
-    if (ZPActionData::readBool(data, "Reverse", false, who))
+    if (ZPActionData::readBool(keys.reverse, "Reverse", false, who))
         ZPAction::reverseAction();
     ZPAction::setInitialPercent(percent);
+}
+
+json ZPAction::getSourceInformation() const
+{
+    json information = *sourceInformation;
+    if (overlaidActionName)
+        information["ActionName"] = actionName;
+    if (overlaidDerivedName)
+        information["DerivedName"] = derivedName;
+    if (impliedType)
+        information["ActionType"] = impliedType;
+    return information;
 }
 
 // ---- virtual operations ----
@@ -199,7 +220,7 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
                 return shared_from_this();
             }
         }
-        return amIOfType("ZPControlAction") ? shared_from_this() : nullptr;
+        return amIOfType(zp_action_detail::kControlType) ? shared_from_this() : nullptr;
     }
     if (!controller || !caller)
         return nullptr;
@@ -218,11 +239,12 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     }
 
     // Several nodes: one copy of this action per node, run together.
+    const json source = getSourceInformation();
     json children = json::array();
     for (const ZPNodeController::SpecifiedNode& pair : found) {
         if (!pair.first)
             continue;
-        json child = sourceInformation.is_object() ? sourceInformation : json::object();
+        json child = source.is_object() ? source : json::object();
         child["TargetNode"] = pair.first->getNodeID();
         child["TargetSpecifier"] = pair.second;
         child["ResolveOnRun"] = resolveOnRun;
@@ -230,12 +252,11 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
         child.erase("Group");
         children.push_back(std::move(child));
     }
-    json description = sourceInformation.is_object() ? sourceInformation : json::object();
+    json description = source.is_object() ? source : json::object();
     description.erase("Nodes");
     description.erase("Reverse");
-    const std::string baseName = ZPActionData::has(sourceInformation, "ActionName") && sourceInformation["ActionName"].is_string()
-                                     ? sourceInformation["ActionName"].get<std::string>()
-                                     : actionID;
+    const json* ownName = ZPActionData::find(source, "ActionName");
+    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : actionID;
     description["DerivedName"] = baseName + "_ResolvedSpawn";
     description["ActionType"] = "Spawn";
     description["Spawn"] = std::move(children);

@@ -77,8 +77,19 @@ public:
     void resetCurrentTime();
 
     // ---- accessors ----
-    nlohmann::json getSourceInformation() const { return sourceInformation; }
-    void setSourceInformation(nlohmann::json data) { sourceInformation = std::move(data); }
+    nlohmann::json getSourceInformation() const;
+    void setSourceInformation(nlohmann::json data)
+    {
+        sourceInformation = std::make_shared<const nlohmann::json>(std::move(data));
+        impliedType = nullptr;
+        overlaidActionName = false;
+        overlaidDerivedName = false;
+    }
+    // The description without a copy; it never changes while held (setSourceInformation
+    // replaces it). Unlike getSourceInformation, it may lack the "ActionType" that its form
+    // ("Series", "Spawn", "Loop") implies and the names a stored action was built under.
+    const nlohmann::json& getSourceData() const { return *sourceInformation; }
+    const std::shared_ptr<const nlohmann::json>& getSharedSourceInformation() const { return sourceInformation; }
     std::weak_ptr<ZPActionController> getActionController() const { return actionController; }
     // Also takes the controller's node controller when the controller lives.
     void setActionController(std::weak_ptr<ZPActionController> controller);
@@ -131,7 +142,14 @@ protected:
     void placeClock();
 
 private:
-    nlohmann::json sourceInformation;
+    // Shared with the factory's copy and with the children built from it.
+    std::shared_ptr<const nlohmann::json> sourceInformation;
+    // The "ActionType" the description's form implies when it has none itself; null otherwise.
+    const char* impliedType = nullptr;
+    // Whether actionName / derivedName came from names that stand over the description's own
+    // (a stored action's), which getSourceInformation then shows.
+    bool overlaidActionName = false;
+    bool overlaidDerivedName = false;
     std::weak_ptr<ZPActionController> actionController;
     std::weak_ptr<ZPNodeController> nodeController;
     std::string actionName;

@@ -324,6 +324,7 @@ void ZPActionController::storeActionList(const json& actions, const std::string&
     for (auto it = actions.begin(); it != actions.end(); ++it) {
         if (!it.value().is_object()) {
             stored[baseResourceID][it.key()] = it.value();
+            sharedStoredActions[baseResourceID][it.key()] = std::make_shared<const json>(it.value());
             continue;
         }
         json copy = it.value();
@@ -336,7 +337,8 @@ void ZPActionController::storeActionList(const json& actions, const std::string&
                                               "ZPActionController storeActionData");
         if (!stored.contains(bucket))
             stored[bucket] = json();
-        stored[bucket][it.key()] = std::move(copy);
+        stored[bucket][it.key()] = copy;
+        sharedStoredActions[bucket][it.key()] = std::make_shared<const json>(std::move(copy));
     }
 }
 
@@ -352,6 +354,16 @@ bool ZPActionController::doesStoredActionExistWithName(const std::string& name,
             return true;
     }
     return false;
+}
+
+std::shared_ptr<const json> ZPActionController::getSharedStoredAction(const std::string& bucket,
+                                                                      const std::string& name) const
+{
+    const auto inBucket = sharedStoredActions.find(bucket);
+    if (inBucket == sharedStoredActions.end())
+        return nullptr;
+    const auto entry = inBucket->second.find(name);
+    return entry == inBucket->second.end() ? nullptr : entry->second;
 }
 
 json ZPActionController::getActionData(const std::string& baseResourceID) const

@@ -88,6 +88,10 @@ public:
     bool doesStoredActionExistWithName(const std::string& name, const std::string& baseResourceID) const;
     // Buckets (base resource IDs and "GLOBAL") of action name -> description; null at first.
     const nlohmann::json& getStoredActions() const { return *storedActions; }
+    // The entry under bucket and name as an immutable shared description (kept in step with
+    // getStoredActions); empty when there is none.
+    std::shared_ptr<const nlohmann::json> getSharedStoredAction(const std::string& bucket,
+                                                                const std::string& name) const;
     // A copy of one bucket; null when there is none.
     nlohmann::json getActionData(const std::string& baseResourceID) const;
 
@@ -117,6 +121,10 @@ private:
     ActionTable pendingManualActions;
     // Behind a pointer so that this widely included header needs only the JSON declarations.
     std::unique_ptr<nlohmann::json> storedActions;
+    // The same entries shared, so that actions hold them without copies; an entry replaced by a
+    // later package stays alive for the actions built from it.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>>>
+        sharedStoredActions;
     float timeMultiplier = 1.0f;
     std::unordered_set<std::string> actionClassesToIgnore;
     // Reused by advanceByTime for the copy it steps, so a frame allocates nothing in steady state.

@@ -1,5 +1,7 @@
 #include "Actions/ZPActionData.h"
 
+#include <string_view>
+
 #include "Foundation/ZPMessages.h"
 
 namespace ZPActionData {
@@ -11,44 +13,149 @@ void report(const std::string& text)
 }
 
 namespace action_data_detail {
-void reportWrongType(const std::string& who, const char* key, const nlohmann::json& value)
+void reportWrongType(std::string_view who, const char* key, const nlohmann::json& value)
 {
-    report(who + ": key " + key + " has the wrong type (" + value.dump() + "); using the default");
+    report(std::string(who) + ": key " + key + " has the wrong type (" + value.dump() + "); using the default");
 }
 } // namespace action_data_detail
 
-bool readBool(const nlohmann::json& data, const char* key, bool fallback, const std::string& who)
+bool readBool(const nlohmann::json* found, const char* key, bool fallback, std::string_view who)
 {
-    if (!has(data, key))
+    if (!found)
         return fallback;
-    const nlohmann::json& value = data[key];
-    if (value.is_boolean())
-        return value.get<bool>();
-    action_data_detail::reportWrongType(who, key, value);
+    if (found->is_boolean())
+        return found->get<bool>();
+    action_data_detail::reportWrongType(who, key, *found);
     return fallback;
 }
 
-float readFloat(const nlohmann::json& data, const char* key, float fallback, const std::string& who)
+float readFloat(const nlohmann::json* found, const char* key, float fallback, std::string_view who)
 {
-    if (!has(data, key))
+    if (!found)
         return fallback;
-    const nlohmann::json& value = data[key];
-    if (value.is_number() || value.is_boolean())
-        return value.get<float>();
-    action_data_detail::reportWrongType(who, key, value);
+    if (found->is_number() || found->is_boolean())
+        return found->get<float>();
+    action_data_detail::reportWrongType(who, key, *found);
     return fallback;
 }
 
-std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
-                       const std::string& who)
+std::string readString(const nlohmann::json* found, const char* key, std::string_view fallback,
+                       std::string_view who)
 {
-    if (!has(data, key))
-        return fallback;
-    const nlohmann::json& value = data[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    action_data_detail::reportWrongType(who, key, value);
-    return fallback;
+    if (!found)
+        return std::string(fallback);
+    if (found->is_string())
+        return found->get_ref<const std::string&>();
+    action_data_detail::reportWrongType(who, key, *found);
+    return std::string(fallback);
+}
+
+bool readBool(const nlohmann::json& data, const char* key, bool fallback, std::string_view who)
+{
+    return readBool(find(data, key), key, fallback, who);
+}
+
+float readFloat(const nlohmann::json& data, const char* key, float fallback, std::string_view who)
+{
+    return readFloat(find(data, key), key, fallback, who);
+}
+
+std::string readString(const nlohmann::json& data, const char* key, std::string_view fallback,
+                       std::string_view who)
+{
+    return readString(find(data, key), key, fallback, who);
+}
+
+namespace action_data_detail {
+struct KeySlot {
+    std::string_view key;
+    const nlohmann::json* CommonKeys::*member;
+};
+
+constexpr KeySlot kKeySlots[] = {
+    {"ActionType", &CommonKeys::actionType},
+    {"TargetNode", &CommonKeys::targetNode},
+    {"Nodes", &CommonKeys::nodes},
+    {"TargetSpecifier", &CommonKeys::targetSpecifier},
+    {"Interpolator", &CommonKeys::interpolator},
+    {"ActionName", &CommonKeys::actionName},
+    {"Group", &CommonKeys::group},
+    {"Fork", &CommonKeys::fork},
+    {"RunPriority", &CommonKeys::runPriority},
+    {"Append", &CommonKeys::append},
+    {"Duration", &CommonKeys::duration},
+    {"ResolveOnRun", &CommonKeys::resolveOnRun},
+    {"DerivedName", &CommonKeys::derivedName},
+    {"DerivedOverrideName", &CommonKeys::derivedOverrideName},
+    {"Reverse", &CommonKeys::reverse},
+};
+} // namespace action_data_detail
+
+CommonKeys::CommonKeys(const nlohmann::json& data)
+{
+    apply(data);
+}
+
+void CommonKeys::apply(const nlohmann::json& data)
+{
+    if (!data.is_object())
+        return;
+    // One pass over the (few) members instead of a tree lookup per key.
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const std::string& key = it.key();
+        for (const action_data_detail::KeySlot& slot : action_data_detail::kKeySlots) {
+            if (slot.key.size() == key.size() && slot.key == key) {
+                this->*slot.member = &it.value();
+                break;
+            }
+        }
+    }
+}
+
+bool isNamingOverlay(const nlohmann::json& overrides)
+{
+    if (!overrides.is_object())
+        return false;
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        if ((it.key() != "ActionName" && it.key() != "DerivedName") || !it.value().is_string())
+            return false;
+    return true;
+}
+
+namespace action_data_detail {
+thread_local const SharedDescription* markedDescription = nullptr;
+thread_local const char* markedType = nullptr;
+thread_local const nlohmann::json* markedOverlay = nullptr;
+} // namespace action_data_detail
+
+SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
+                                               const nlohmann::json* overlay)
+    : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
+      previousOverlay(action_data_detail::markedOverlay)
+{
+    action_data_detail::markedDescription = &owner;
+    action_data_detail::markedType = impliedType;
+    action_data_detail::markedOverlay = overlay;
+}
+
+SharedDescriptionScope::~SharedDescriptionScope()
+{
+    action_data_detail::markedDescription = previousOwner;
+    action_data_detail::markedType = previousType;
+    action_data_detail::markedOverlay = previousOverlay;
+}
+
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay)
+{
+    const SharedDescription* marked = action_data_detail::markedDescription;
+    if (marked && marked->get() == &data) {
+        impliedType = action_data_detail::markedType;
+        overlay = action_data_detail::markedOverlay;
+        return *marked;
+    }
+    impliedType = nullptr;
+    overlay = nullptr;
+    return std::make_shared<const nlohmann::json>(data);
 }
 
 } // namespace ZPActionData

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,21 +16,108 @@ void report(const std::string& text);
 // The value under key when data is an object holding it with the right type. A present key of
 // another type is reported as "<who>: key <key> has the wrong type (<value>); using the default"
 // and gives fallback. Numbers accept any JSON number or a boolean.
-bool readBool(const nlohmann::json& data, const char* key, bool fallback, const std::string& who);
-float readFloat(const nlohmann::json& data, const char* key, float fallback, const std::string& who);
-std::string readString(const nlohmann::json& data, const char* key, const std::string& fallback,
-                       const std::string& who);
+bool readBool(const nlohmann::json& data, const char* key, bool fallback, std::string_view who);
+float readFloat(const nlohmann::json& data, const char* key, float fallback, std::string_view who);
+std::string readString(const nlohmann::json& data, const char* key, std::string_view fallback,
+                       std::string_view who);
+
+// The value under key when data is an object holding it, else null: one lookup per key.
+inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
+{
+    if (!data.is_object())
+        return nullptr;
+    const auto found = data.find(key);
+    return found == data.end() ? nullptr : &*found;
+}
+
+// The value under key when data is an object holding it, else null: one lookup per key.
+inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
+{
+    if (!data.is_object())
+        return nullptr;
+    const auto found = data.find(key);
+    return found == data.end() ? nullptr : &*found;
+}
 
 // Whether data is an object that has key.
 inline bool has(const nlohmann::json& data, const char* key)
 {
-    return data.is_object() && data.contains(key);
+    return find(data, key) != nullptr;
 }
 
 // Null, or an array or object without elements.
 inline bool isEmptyValue(const nlohmann::json& value)
 {
     return value.is_null() || ((value.is_array() || value.is_object()) && value.empty());
+}
+
+// Descriptions are immutable once an action holds them, so actions share them instead of
+// copying: a composite's children point into their parent's description.
+using SharedDescription = std::shared_ptr<const nlohmann::json>;
+
+// While alive, marks owner as the holder of the description the factory is building an action
+// from on this thread; the action then keeps a share of owner instead of a copy. Scopes nest
+// (children are built inside their parent's constructor).
+// impliedType, when given, is the "ActionType" that the description's form ("Series", "Spawn",
+// "Loop") implies while the description itself has none; overlay, when given, is an object of
+// naming texts ("ActionName", "DerivedName") that stand over the description's own, alive for
+// the scope. The action reads the description as if both were merged in, without a merged copy.
+class SharedDescriptionScope {
+public:
+    explicit SharedDescriptionScope(const SharedDescription& owner, const char* impliedType = nullptr,
+                                    const nlohmann::json* overlay = nullptr);
+    ~SharedDescriptionScope();
+    SharedDescriptionScope(const SharedDescriptionScope&) = delete;
+    SharedDescriptionScope& operator=(const SharedDescriptionScope&) = delete;
+
+private:
+    const SharedDescription* previousOwner;
+    const char* previousType;
+    const nlohmann::json* previousOverlay;
+};
+
+// A share of the marked owner when it holds data itself, else a new copy of data. impliedType
+// and overlay get the marked scope's for a share, else null.
+SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay);
+
+// Whether overrides only name the action with texts ("ActionName", "DerivedName"), so that
+// they may stand over a description as an overlay.
+bool isNamingOverlay(const nlohmann::json& overrides);
+
+// The members of an action description that every action reads, found in one pass over the
+// object (null when absent); the readers below then check their types.
+struct CommonKeys {
+    const nlohmann::json* actionType = nullptr;
+    const nlohmann::json* targetNode = nullptr;
+    const nlohmann::json* nodes = nullptr;
+    const nlohmann::json* targetSpecifier = nullptr;
+    const nlohmann::json* interpolator = nullptr;
+    const nlohmann::json* actionName = nullptr;
+    const nlohmann::json* group = nullptr;
+    const nlohmann::json* fork = nullptr;
+    const nlohmann::json* runPriority = nullptr;
+    const nlohmann::json* append = nullptr;
+    const nlohmann::json* duration = nullptr;
+    const nlohmann::json* resolveOnRun = nullptr;
+    const nlohmann::json* derivedName = nullptr;
+    const nlohmann::json* derivedOverrideName = nullptr;
+    const nlohmann::json* reverse = nullptr;
+
+    explicit CommonKeys(const nlohmann::json& data);
+    // Members of overlay replace those found in the description.
+    void apply(const nlohmann::json& overlay);
+};
+
+// The readers for a value already found (null when absent), with the same reports.
+bool readBool(const nlohmann::json* found, const char* key, bool fallback, std::string_view who);
+float readFloat(const nlohmann::json* found, const char* key, float fallback, std::string_view who);
+std::string readString(const nlohmann::json* found, const char* key, std::string_view fallback,
+                       std::string_view who);
+
+// A share of owner pointing at element, which must lie within *owner.
+inline SharedDescription shareElement(const SharedDescription& owner, const nlohmann::json& element)
+{
+    return SharedDescription(owner, &element);
 }
 
 } // namespace ZPActionData

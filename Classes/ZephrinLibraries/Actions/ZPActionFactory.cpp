@@ -37,19 +37,24 @@ using nlohmann::json;
 
 namespace action_factory_detail {
 
+// Creators are shared so that a lookup copies a pointer under the lock, not the function; a
+// creator replaced meanwhile lives until its last call returns.
+using SharedCreator = std::shared_ptr<const ZPActionFactory::Creator>;
+
 template <class T>
-ZPActionFactory::Creator creatorOf()
+SharedCreator creatorOf()
 {
-    return [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
-              std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
-        return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized), std::move(baseResourceID),
-                                   initialPercent);
-    };
+    return std::make_shared<const ZPActionFactory::Creator>(
+        [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
+           std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
+            return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized),
+                                       std::move(baseResourceID), initialPercent);
+        });
 }
 
 struct TypeTable {
     std::mutex mutex;
-    std::unordered_map<std::string, ZPActionFactory::Creator> creators;
+    std::unordered_map<std::string, SharedCreator> creators;
 
     TypeTable()
     {
@@ -88,7 +93,7 @@ TypeTable& typeTable()
 // Nesting depth of the dispatcher on this thread, and the stored actions being built on it:
 // package data may name itself, directly or through a chain.
 thread_local int nestingDepth = 0;
-thread_local std::vector<std::string> storedChain;
+thread_local std::vector<std::pair<const std::string*, const std::string*>> storedChain;
 
 struct NestingScope {
     NestingScope() { ++nestingDepth; }
@@ -97,15 +102,16 @@ struct NestingScope {
     NestingScope& operator=(const NestingScope&) = delete;
 };
 
-// Marks bucket/name as being built for the life of the scope; refused when it already is.
+// Marks bucket/name as being built for the life of the scope; refused when it already is. Both
+// texts must outlive the scope and stay unchanged during it.
 class StoredScope {
 public:
-    StoredScope(const std::string& bucket, const std::string& name) : key(bucket + '\n' + name)
+    StoredScope(const std::string& bucket, const std::string& name)
     {
-        for (const std::string& entry : storedChain)
-            if (entry == key)
+        for (const auto& [otherBucket, otherName] : storedChain)
+            if (*otherBucket == bucket && *otherName == name)
                 return;
-        storedChain.push_back(key);
+        storedChain.emplace_back(&bucket, &name);
         entered = true;
     }
     ~StoredScope()
@@ -118,14 +124,26 @@ public:
     bool refused() const { return !entered; }
 
 private:
-    std::string key;
     bool entered = false;
 };
+
+// The keys whose presence gives a description its form, in the order they win.
+const std::vector<std::string>& formWords()
+{
+    static const std::vector<std::string> words{"Series", "Spawn", "Loop"};
+    return words;
+}
+
+const json& noStoredEntry()
+{
+    static const json none;
+    return none;
+}
 
 // The stored entry under bucket and name; null when absent.
 const json& storedEntry(const json& stored, const std::string& bucket, const std::string& name)
 {
-    static const json none;
+    const json& none = noStoredEntry();
     if (!stored.is_object())
         return none;
     const auto inBucket = stored.find(bucket);
@@ -143,13 +161,40 @@ bool bucketHolds(const json& stored, const std::string& bucket, const std::strin
     return inBucket != stored.end() && inBucket->is_object() && inBucket->contains(name);
 }
 
-// Overrides from package data must be null or an object; anything else is reported and dropped.
-void guardOverrides(json& overrides, const char* who)
+// The object data with the overrides merged in, and "ActionType" set to type when one is given.
+// Copied into merged only when that changes something.
+const json& withOverrides(const json& data, const json& overrides, const char* type, json& merged)
+{
+    const bool overridden = overrides.is_object() && !overrides.empty();
+    if (!overridden) {
+        const json* current = ZPActionData::find(data, "ActionType");
+        if (!type || (current && current->is_string() && current->get_ref<const std::string&>() == type))
+            return data;
+    }
+    merged = data;
+    if (overridden)
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            merged[it.key()] = it.value();
+    if (type)
+        merged["ActionType"] = type;
+    return merged;
+}
+
+// Overrides from package data must be null or an object; anything else is reported and read as
+// null. Gives the overrides to use.
+const json& guardedOverrides(const json& overrides, const char* who)
 {
     if (overrides.is_null() || overrides.is_object())
-        return;
+        return overrides;
     ZPActionData::report(std::string(who) + ": overrides are not an object (" + overrides.dump() + "); ignored");
-    overrides = json();
+    return noStoredEntry();
+}
+
+// The same for overrides the caller owns: dropped when they are not an object.
+void guardOverrides(json& overrides, const char* who)
+{
+    if (&guardedOverrides(overrides, who) != &overrides)
+        overrides = json();
 }
 
 // The calling node, its node controller and that controller's action controller, each
@@ -160,21 +205,21 @@ struct Services {
     std::shared_ptr<ZPActionController> actions;
 };
 
-bool lockServices(const std::weak_ptr<NodeBase>& callingNode, const std::string& who, Services& out)
+bool lockServices(const std::weak_ptr<NodeBase>& callingNode, const char* who, Services& out)
 {
     out.node = callingNode.lock();
     if (!out.node) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid node.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid node.");
         return false;
     }
     out.controller = out.node->getController().lock();
     if (!out.controller) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid node controller.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid node controller.");
         return false;
     }
     out.actions = out.controller->getActionController();
     if (!out.actions) {
-        ZPActionData::report(who + ": Tried to create an action from an invalid action controller.");
+        ZPActionData::report(std::string(who) + ": Tried to create an action from an invalid action controller.");
         return false;
     }
     return true;
@@ -206,7 +251,7 @@ void ZPActionFactory::registerActionType(const std::string& typeName, Creator cr
 {
     action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
     const std::lock_guard<std::mutex> lock(table.mutex);
-    table.creators[typeName] = std::move(creator);
+    table.creators[typeName] = std::make_shared<const Creator>(std::move(creator));
 }
 
 bool ZPActionFactory::isActionTypeBuilt(const std::string& typeName)
@@ -214,7 +259,7 @@ bool ZPActionFactory::isActionTypeBuilt(const std::string& typeName)
     action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
     const std::lock_guard<std::mutex> lock(table.mutex);
     const auto found = table.creators.find(typeName);
-    return found != table.creators.end() && found->second != nullptr;
+    return found != table.creators.end() && found->second && *found->second;
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, const json& data,
@@ -222,7 +267,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         std::string baseResourceID, float initialPercent)
 {
-    Creator creator;
+    action_factory_detail::SharedCreator creator;
     bool known = false;
     {
         action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
@@ -233,9 +278,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
             creator = found->second;
         }
     }
-    if (creator)
-        return creator(data, std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
-                       initialPercent);
+    if (creator && *creator)
+        return (*creator)(data, std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
+                          initialPercent);
     if (known)
         ZPLogMessage("ZPActionFactory createAction: the action type " + typeName +
                      " is not built yet; a plain action stands in");
@@ -245,10 +290,33 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                                       std::move(baseResourceID), initialPercent);
 }
 
-std::shared_ptr<ZPAction> ZPActionFactory::createAction(json data, std::weak_ptr<NodeBase> callingNode,
+std::shared_ptr<ZPAction> ZPActionFactory::createAction(const json& data, std::weak_ptr<NodeBase> callingNode,
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         std::string baseResourceID, float initialPercent,
-                                                        json overrides)
+                                                        const json& overrides)
+{
+    return guardedDispatch(data, nullptr, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                           overrides);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::createActionFromSharedData(const std::shared_ptr<const json>& data,
+                                                                      std::weak_ptr<NodeBase> callingNode,
+                                                                      std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                                      std::string baseResourceID, float initialPercent,
+                                                                      const json& overrides)
+{
+    if (!data)
+        return createAction(json(), std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
+                            initialPercent, overrides);
+    return guardedDispatch(*data, &data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                           overrides);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::guardedDispatch(const json& data, const std::shared_ptr<const json>* owner,
+                                                           const std::weak_ptr<NodeBase>& callingNode,
+                                                           std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                           const std::string& baseResourceID, float initialPercent,
+                                                           const json& overrides)
 {
     const action_factory_detail::NestingScope scope;
     if (action_factory_detail::nestingDepth > kMaxNesting) {
@@ -258,17 +326,34 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(json data, std::weak_ptr
     }
     // Action data comes from downloaded packages: a JSON error ends this description, not the app.
     try {
-        return dispatch(data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent, overrides);
+        return dispatch(data, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                        overrides);
     } catch (const json::exception& error) {
         ZPActionData::report(std::string("ZPAction createAction: Bad action data (") + error.what() + ")");
         return nullptr;
     }
 }
 
-std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<NodeBase>& callingNode,
+std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeName,
+                                                        const std::shared_ptr<const json>& owner,
+                                                        const std::weak_ptr<NodeBase>& callingNode,
+                                                        std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                        const std::string& baseResourceID, float initialPercent,
+                                                        const char* impliedType,
+                                                        const json* overlay)
+{
+    const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay);
+    std::shared_ptr<ZPAction> action =
+        createAction(typeName, *owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
+    action_factory_detail::assignParents(action);
+    return action_factory_detail::resolved(action);
+}
+
+std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const std::shared_ptr<const json>* ownerIn,
+                                                    const std::weak_ptr<NodeBase>& callingNode,
                                                     std::vector<std::string>& prioritizedBaseResourceIDs,
-                                                    std::string& baseResourceID, float initialPercent,
-                                                    json& overrides)
+                                                    const std::string& baseResourceID, float initialPercent,
+                                                    const json& overridesIn)
 {
     using namespace action_factory_detail;
     const std::shared_ptr<NodeBase> node = callingNode.lock();
@@ -282,53 +367,84 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<No
         return nullptr;
     }
     const std::shared_ptr<ZPActionController> actions = controller->getActionController();
+    const json* description = &dataIn;
+    std::shared_ptr<const json> owner = ownerIn ? *ownerIn : nullptr;
     if (actions) {
-        // Loading a package brings its stored actions into the controller's table.
-        const std::vector<std::string> ids = prioritizedBaseResourceIDs;
-        for (const std::string& id : ids) {
+        // Loading a package brings its stored actions into the controller's table. That may
+        // rewrite the entry data refers to, so data is copied before the first load unless a
+        // shared owner already keeps it.
+        const std::size_t count = prioritizedBaseResourceIDs.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& id = prioritizedBaseResourceIDs[i];
             if (id.empty() || id == "ZPDefault+Default" || id == "GLOBAL")
                 continue;
             const json& stored = actions->getStoredActions();
             if (stored.is_object() && stored.contains(id))
                 continue;
-            controller->loadOrGetResourcePackageInCacheForBaseResourceID(id);
+            if (!owner) {
+                owner = std::make_shared<const json>(dataIn);
+                description = owner.get();
+            }
+            controller->loadOrGetResourcePackageInCacheForBaseResourceID(std::string(id));
         }
     }
-    guardOverrides(overrides, "ZPAction createAction");
+    const json& data = *description;
+    const json& overrides = guardedOverrides(overridesIn, "ZPAction createAction");
+    // The description an action is built from: data itself when its owner is known and nothing
+    // is merged in, else a new shared copy.
+    auto share = [&](const json& full, json& merged) -> std::shared_ptr<const json> {
+        if (&full == &data && owner)
+            return owner;
+        if (&full == &merged)
+            return std::make_shared<const json>(std::move(merged));
+        return std::make_shared<const json>(full);
+    };
 
     if (data.is_object()) {
-        for (const char* word : {"Series", "Spawn", "Loop"}) {
+        const bool overridden = overrides.is_object() && !overrides.empty();
+        // Overrides that only name the action (a stored action's) stand over a shared
+        // description instead of being merged into a copy of it.
+        const json* overlay = overridden && owner && ZPActionData::isNamingOverlay(overrides) ? &overrides : nullptr;
+        const json* ownType = ZPActionData::find(data, "ActionType");
+        for (const std::string& word : formWords()) {
             if (!data.contains(word))
                 continue;
-            overrides["ActionType"] = word;
-            ZPJSON::merge(data, overrides);
-            std::shared_ptr<ZPAction> action =
-                createAction(std::string(word), data, callingNode, prioritizedBaseResourceIDs, baseResourceID,
-                             initialPercent);
-            assignParents(action);
-            return resolved(action);
+            // Without a type of its own, the form gives the type: nothing to copy.
+            const bool sameType = ownType && ownType->is_string() && ownType->get_ref<const std::string&>() == word;
+            if ((!overridden || overlay) && (!ownType || sameType))
+                return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
+                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                                    ownType ? nullptr : word.c_str(), overlay);
+            json merged;
+            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word.c_str(), merged), merged);
+            return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
-        if (data.contains("ActionType")) {
-            ZPJSON::merge(data, overrides);
-            const std::string type = ZPActionData::readString(data, "ActionType", "", "ZPAction createAction");
-            std::shared_ptr<ZPAction> action =
-                createAction(type, data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
-            assignParents(action);
-            return resolved(action);
+        if (ownType) {
+            if (overlay) {
+                const std::string type = ZPActionData::readString(ownType, "ActionType", "", "ZPAction createAction");
+                return createShared(type, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                    initialPercent, nullptr, overlay);
+            }
+            json merged;
+            const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
+            const std::string type = ZPActionData::readString(*full, "ActionType", "", "ZPAction createAction");
+            return createShared(type, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
-        return resolved(createOverriddenActionWithData(data, callingNode, prioritizedBaseResourceIDs, baseResourceID,
-                                                       initialPercent, overrides));
+        // The override form consumes its copies.
+        json copy = data;
+        json ownOverrides = overrides;
+        return resolved(createOverriddenActionWithData(copy, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                                       initialPercent, ownOverrides));
     }
     if (data.is_array()) {
-        overrides["Series"] = std::move(data);
-        overrides["ActionType"] = "Series";
-        std::shared_ptr<ZPAction> action = createAction(std::string("Series"), overrides, callingNode,
-                                                        prioritizedBaseResourceIDs, baseResourceID, initialPercent);
-        assignParents(action);
-        return resolved(action);
+        json series = overrides.is_object() ? overrides : json::object();
+        series["Series"] = data;
+        series["ActionType"] = "Series";
+        return createShared("Series", std::make_shared<const json>(std::move(series)), callingNode,
+                            prioritizedBaseResourceIDs, baseResourceID, initialPercent);
     }
     if (data.is_string()) {
-        const std::string text = data.get<std::string>();
+        const std::string& text = data.get_ref<const std::string&>();
         // References to actions the controller holds; never resolved again.
         if (text.find('@') != std::string::npos)
             return actions ? actions->getActiveActionFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
@@ -336,8 +452,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(json& data, std::weak_ptr<No
             return actions ? actions->getPendingAppendFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
         if (text.find('.') != std::string::npos)
             return actions ? actions->getPendingManualActionFromID(NodeBase::stripNodeSpecifier(text)) : nullptr;
+        json named = overrides;
         return resolved(
-            createStoredActionWithName(text, callingNode, prioritizedBaseResourceIDs, initialPercent, overrides));
+            createStoredActionWithName(text, callingNode, prioritizedBaseResourceIDs, initialPercent, named));
     }
     ZPActionData::report("ZPAction createAction: Parse error. Unable to identify and run action with data.\n" +
                          data.dump(4));
@@ -361,24 +478,30 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     const json& stored = actions->getStoredActions();
     std::string bucket;
     std::string bare = name;
-    json data;
+    // Read in place: the dispatcher copies it before anything can change the table.
+    const json* data = &noStoredEntry();
+    // The bucket data comes from.
+    const std::string* source = &bucket;
+    const std::string global = "GLOBAL";
     if (parts.size() == 2) {
         bucket = parts[0];
         bare = parts[1];
-        data = bucketHolds(stored, bucket, bare) ? storedEntry(stored, bucket, bare) : storedEntry(stored, "GLOBAL", bare);
+        const bool own = bucketHolds(stored, bucket, bare);
+        data = own ? &storedEntry(stored, bucket, bare) : &storedEntry(stored, global, bare);
+        source = own ? &bucket : &global;
         prioritizedBaseResourceIDs.insert(prioritizedBaseResourceIDs.begin(), parts[0]);
     } else {
-        std::vector<std::string> search = prioritizedBaseResourceIDs;
-        search.push_back("GLOBAL");
-        for (const std::string& entry : search) {
+        const std::size_t count = prioritizedBaseResourceIDs.size();
+        for (std::size_t i = 0; i <= count; ++i) {
+            const std::string& entry = i < count ? prioritizedBaseResourceIDs[i] : global;
             if (bucketHolds(stored, entry, bare)) {
-                data = storedEntry(stored, entry, bare);
+                data = &storedEntry(stored, entry, bare);
                 bucket = entry;
                 break;
             }
         }
     }
-    if (ZPActionData::isEmptyValue(data)) {
+    if (ZPActionData::isEmptyValue(*data)) {
         ZPActionData::report("ZPAction createStoredActionWithName: Action named " + bare +
                              " not found within the stored actions list and cannot be run.");
         return nullptr;
@@ -392,7 +515,11 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     overrides["DerivedName"] = bare;
     if (!overrides.contains("ActionName"))
         overrides["ActionName"] = bare;
-    return createAction(std::move(data), callingNode, prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
+    // The controller's shared copy of the entry: actions built from it copy nothing.
+    if (const std::shared_ptr<const json> shared = actions->getSharedStoredAction(*source, bare))
+        return createActionFromSharedData(shared, callingNode, prioritizedBaseResourceIDs, bucket, initialPercent,
+                                          overrides);
+    return createAction(*data, callingNode, prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
@@ -472,8 +599,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
     data.erase(appliedKey);
     ZPJSON::merge(merged, data);
     merged["DerivedOverrideName"] = name;
-    return createAction(std::move(merged), callingNode, prioritizedBaseResourceIDs, bucket, initialPercent,
-                        overrides);
+    return createActionFromSharedData(std::make_shared<const json>(std::move(merged)), callingNode,
+                                      prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::weak_ptr<ZPAction> action, float initialPercent)
@@ -513,6 +640,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::createManualControlActionWithData(std
 std::vector<std::string> ZPActionFactory::splitResourceAndLoad(std::string name,
                                                                std::weak_ptr<ZPNodeController> controller)
 {
+    if (name.find('+') == std::string::npos)
+        return {};
     const std::vector<std::string> parts = ZPString::splitString(name, '+');
     const std::shared_ptr<ZPNodeController> live = controller.lock();
     if (!live || parts.size() != 3)

@@ -48,9 +48,17 @@ public:
                                                    std::string baseResourceID, float initialPercent);
     // The dispatcher for every form of description. May add package IDs to the front of
     // prioritizedBaseResourceIDs (and "GLOBAL" at its end on the override path).
-    std::shared_ptr<ZPAction> createAction(nlohmann::json data, std::weak_ptr<NodeBase> callingNode,
+    std::shared_ptr<ZPAction> createAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,
                                            std::vector<std::string>& prioritizedBaseResourceIDs,
-                                           std::string baseResourceID, float initialPercent, nlohmann::json overrides);
+                                           std::string baseResourceID, float initialPercent,
+                                           const nlohmann::json& overrides);
+    // The same for a description that a shared owner holds (a stored bucket, a parent's
+    // description, a loop's): the actions built keep shares of it instead of copies.
+    std::shared_ptr<ZPAction> createActionFromSharedData(const std::shared_ptr<const nlohmann::json>& data,
+                                                         std::weak_ptr<NodeBase> callingNode,
+                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
+                                                         std::string baseResourceID, float initialPercent,
+                                                         const nlohmann::json& overrides);
     std::shared_ptr<ZPAction> createStoredActionWithName(std::string name, std::weak_ptr<NodeBase> callingNode,
                                                          std::vector<std::string>& prioritizedBaseResourceIDs,
                                                          float initialPercent, nlohmann::json& overrides);
@@ -93,8 +101,25 @@ public:
 
 private:
     ZPActionFactory() = default;
+    // The dispatcher with its guards; owner, when given, holds data.
+    std::shared_ptr<ZPAction> guardedDispatch(const nlohmann::json& data,
+                                              const std::shared_ptr<const nlohmann::json>* owner,
+                                              const std::weak_ptr<NodeBase>& callingNode,
+                                              std::vector<std::string>& prioritizedBaseResourceIDs,
+                                              const std::string& baseResourceID, float initialPercent,
+                                              const nlohmann::json& overrides);
     // The dispatcher without its guards.
-    std::shared_ptr<ZPAction> dispatch(nlohmann::json& data, std::weak_ptr<NodeBase>& callingNode,
+    std::shared_ptr<ZPAction> dispatch(const nlohmann::json& data, const std::shared_ptr<const nlohmann::json>* owner,
+                                       const std::weak_ptr<NodeBase>& callingNode,
                                        std::vector<std::string>& prioritizedBaseResourceIDs,
-                                       std::string& baseResourceID, float initialPercent, nlohmann::json& overrides);
+                                       const std::string& baseResourceID, float initialPercent,
+                                       const nlohmann::json& overrides);
+    // The class the table gives for typeName, built from the description that owner holds,
+    // assigned as parent and resolved; impliedType as for ZPActionData::SharedDescriptionScope.
+    std::shared_ptr<ZPAction> createShared(const std::string& typeName, const std::shared_ptr<const nlohmann::json>& owner,
+                                           const std::weak_ptr<NodeBase>& callingNode,
+                                           std::vector<std::string>& prioritizedBaseResourceIDs,
+                                           const std::string& baseResourceID, float initialPercent,
+                                           const char* impliedType = nullptr,
+                                           const nlohmann::json* overlay = nullptr);
 };

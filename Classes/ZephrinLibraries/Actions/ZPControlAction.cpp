@@ -117,15 +117,27 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
         overrides = nlohmann::json{{"ResolveOnRun", true}};
     std::vector<const nlohmann::json*> elements;
     if (list.is_array() || list.is_object()) {
+        elements.reserve(list.size());
         for (const nlohmann::json& element : list)
             elements.push_back(&element);
     } else if (!list.is_null()) {
         elements.push_back(&list);
     }
+    // Children point into this action's description when the list lies within it.
+    const std::shared_ptr<const nlohmann::json>& source = getSharedSourceInformation();
+    bool withinSource = false;
+    if (source && source->is_object())
+        for (const nlohmann::json& member : *source)
+            withinSource = withinSource || &member == &list;
     ZPActionFactory* factory = ZPActionFactory::sharedManager();
+    children.reserve(children.size() + elements.size());
     for (const nlohmann::json* element : elements) {
-        std::shared_ptr<ZPAction> child = factory->createAction(*element, callingNode, prioritizedBaseResourceIDs,
-                                                                baseResourceID, initialPercent, overrides);
+        std::shared_ptr<ZPAction> child =
+            withinSource ? factory->createActionFromSharedData(ZPActionData::shareElement(source, *element),
+                                                               callingNode, prioritizedBaseResourceIDs,
+                                                               baseResourceID, initialPercent, overrides)
+                         : factory->createAction(*element, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                                 initialPercent, overrides);
         if (!child)
             continue;
         children.push_back(child);

@@ -1,30 +1,50 @@
 #include "Foundation/ZPMessages.h"
 
+#include <cstdio>
 #include <exception>
 
+#include "Foundation/ZPMessageBoxHook.h"
 #include "Foundation/ZPString.h"
-#include "Platform/ZCDevice.h"
-#include "Platform/ZPPlatform.h"
+
+namespace zp_messages_detail {
+void showMessageBox(const char* message, const char* title)
+{
+    if (const std::shared_ptr<ZPMessageBoxHook> box = ZPMessageBoxHook::registeredHook())
+        box->show(message, title);
+    else
+        ZPPrintLine(std::string("No message box is registered; not shown: ") + title + ": " + message);
+}
+} // namespace zp_messages_detail
+
+void ZPPrintLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
 
 void ZPLogMessage(std::string text)
 {
     try {
-        ZPPlatform::printLine(text);
+        ZPPrintLine(text);
     } catch (const std::exception& e) {
         // Logging must never take the caller down; show what went wrong instead.
-        zcore::MessageBox(e.what(), "-- Exception On Print --");
+        zp_messages_detail::showMessageBox(e.what(), "-- Exception On Print --");
     }
 }
 
 void ZPLogLongMessage(std::string text)
 {
     for (const std::string& line : ZPString::splitString(text, '\n'))
-        ZPPlatform::printLine(line);
+        ZPPrintLine(line);
 }
 
 void ZPShowMessage(std::string message, std::string title)
 {
-    zcore::MessageBox(message.c_str(), title.c_str());
+    zp_messages_detail::showMessageBox(message.c_str(), title.c_str());
 }
 
 void ZPAlertMessage(std::string text)
@@ -36,7 +56,7 @@ void ZPAlertMessage(std::string text)
 void ZPAssert(bool condition)
 {
     if (condition)
-        ZPPlatform::printLine("WARNING -- ASSERT == TRUE but not in app debug mode");
+        ZPPrintLine("WARNING -- ASSERT == TRUE but not in app debug mode");
 }
 
 std::string ZPExtractServerError(std::string text)

@@ -4,6 +4,9 @@
 
 // The engine's diagnostic and alert channel.
 
+// Writes the text and one line feed to standard output in a single write, so lines from two
+// threads never interleave. Every layer prints through it (ZPPlatform::printLine too).
+void ZPPrintLine(const std::string& text);
 // Writes the text and one line feed to standard output, with no prefix.
 void ZPLogMessage(std::string text);
 // Writes the text line by line.

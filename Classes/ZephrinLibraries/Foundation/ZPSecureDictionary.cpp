@@ -19,7 +19,7 @@
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPMessages.h"
-#include "ObjectStore/ZPFileManager.h"
+#include "Foundation/ZPServiceHooks.h"
 
 namespace {
 
@@ -49,7 +49,10 @@ bool isUsableKey(const std::string& key, const char* operation)
 
 std::string pathForKey(const std::string& key)
 {
-    return ZPFileManager::getBackedUpStoragePathForFile(key + kFileSuffix);
+    if (const std::shared_ptr<ZPFilePathsHook> paths = ZPFilePathsHook::registeredHook())
+        return paths->backedUpStoragePathForFile(key + kFileSuffix);
+    ZPLogMessage("ZPSecureDictionary: no file paths are registered; nothing is read or written");
+    return std::string();
 }
 
 // Writes the whole text beside the file, syncs it and renames it over the file, so that a

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "Platform/Host/HostClock.h"
+#include "Foundation/HostClock.h"
 
 namespace {
 bool BaseTimeSet = false;

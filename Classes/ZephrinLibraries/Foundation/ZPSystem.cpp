@@ -7,7 +7,18 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPServiceHooks.h"
+
+namespace zp_system_detail {
+// The device's memory in mebibytes as the platform reads it; -1 (unknown) without a platform.
+int availableMemoryMB()
+{
+    if (const std::shared_ptr<ZPDeviceMemoryHook> memory = ZPDeviceMemoryHook::registeredHook())
+        return memory->availableMemoryMB();
+    ZPLogMessage("ZPSystem: no device memory reading is registered; the memory counts as unknown");
+    return -1;
+}
+} // namespace zp_system_detail
 
 namespace {
 float ScreenMP = 0.0f;
@@ -128,7 +139,7 @@ void ZPSystem::setScreenMegaPixels(float megaPixels)
 float ZPSystem::getMemoryToScreenDownscaleFactor()
 {
     if (memory_to_screen_factor == 0.0f) {
-        float memoryMB = static_cast<float>(ZPPlatform::getAvailableMemoryinMB());
+        float memoryMB = static_cast<float>(zp_system_detail::availableMemoryMB());
         float factor = 1.0f / ((memoryMB / 1024.0f) / ScreenMP);
         // Unknown memory (or no screen size) must not turn into an infinite or NaN factor.
         if (!(factor >= 1.0f) || !std::isfinite(factor))
@@ -141,7 +152,7 @@ float ZPSystem::getMemoryToScreenDownscaleFactor()
 unsigned ZPSystem::getMaximumResoltuionMultiplierForDevice()
 {
     if (MaxResolution == 0)
-        MaxResolution = ZPPlatform::getAvailableMemoryinMB() < 600 ? 4u : 8u;
+        MaxResolution = zp_system_detail::availableMemoryMB() < 600 ? 4u : 8u;
     return MaxResolution;
 }
 

@@ -13,8 +13,7 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPRegularFile.h"
 #include "Foundation/ZPYAMLBuilder.h"
-#include "Networking/ZPCrashReportHelper.h"
-#include "ObjectStore/ZPFileManager.h"
+#include "Foundation/ZPServiceHooks.h"
 
 using nlohmann::json;
 
@@ -42,8 +41,11 @@ json documentOrNullText(json document)
 void recordBadYAML(const std::string& path, const std::string& description)
 {
     try {
-        ZPCrashReportHelper::logCrashReportDataToFile(
-            "BadYAML", {{"YAML_file_path", path}, {"exception", description}});
+        const json record = {{"YAML_file_path", path}, {"exception", description}};
+        if (const std::shared_ptr<ZPCrashRecordHook> crashes = ZPCrashRecordHook::registeredHook())
+            crashes->logCrashReportData("BadYAML", record);
+        else
+            ZPLogMessage("ZPYAML: no crash record is registered; BadYAML " + record.dump());
     } catch (const std::exception&) {
         // A failed write of the record must not replace the loader's own failure.
     }
@@ -129,7 +131,11 @@ void convertNodeToJSONRecursive(YAML::Node& node, json& parent, std::string key,
 
 json ZPYAML::readYAMLFile(std::string name)
 {
-    const std::string path = ZPFileManager::getBundlePathForFile(name);
+    std::string path;
+    if (const std::shared_ptr<ZPFilePathsHook> paths = ZPFilePathsHook::registeredHook())
+        path = paths->bundlePathForFile(name);
+    else
+        ZPLogMessage("ZPYAML: no file paths are registered; " + name + " is not read");
     zcore::FileUtils* utils = zcore::FileUtils::getInstance();
     const std::string text = utils ? utils->getStringFromFile(path) : std::string();
     return zpyaml_reader_detail::documentOrNullText(zpyaml::readFirstDocument(text));

@@ -6,6 +6,7 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSecureDictionary.h"
+#include "Foundation/ZPServiceHooks.h"
 #include "Networking/ZPMixpanelHelper.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Platform/ZPProductUserManagerBase.h"
@@ -66,3 +67,19 @@ void ZPCrashReportHelper::sendCrashReportDataFromFile() {
     if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
         platform->logCrashlytics(dumpText(crashLine(record), -1));
 }
+
+namespace crash_report_helper_detail {
+// Foundation (the YAML reader) records its failures through this hook.
+class CrashRecord : public ZPCrashRecordHook {
+public:
+    void logCrashReportData(const std::string& name, nlohmann::json data) override
+    {
+        ZPCrashReportHelper::logCrashReportDataToFile(name, std::move(data));
+    }
+};
+
+const bool kCrashRecordRegistered = [] {
+    ZPCrashRecordHook::registerHook(std::make_shared<CrashRecord>());
+    return true;
+}();
+} // namespace crash_report_helper_detail

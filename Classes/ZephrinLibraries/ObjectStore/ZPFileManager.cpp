@@ -7,6 +7,7 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPServiceHooks.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/Host/HostPaths.h"
@@ -362,3 +363,25 @@ std::string ZPFileManager::fileKeyFor(const std::string& packageType, const std:
 {
     return packageType + "+" + packageKey + "+" + fileName;
 }
+
+namespace file_manager_detail {
+// Foundation (the secure dictionary, the YAML reader) and the platform facade find files
+// through this hook.
+class FileManagerPaths : public ZPFilePathsHook {
+public:
+    std::string backedUpStoragePathForFile(const std::string& fileName) override
+    {
+        return ZPFileManager::getBackedUpStoragePathForFile(fileName);
+    }
+    std::string bundlePathForFile(const std::string& fileName) override
+    {
+        return ZPFileManager::getBundlePathForFile(fileName);
+    }
+    std::string bundlePath() override { return ZPFileManager::getBundlePath(); }
+};
+
+const bool kFilePathsRegistered = [] {
+    ZPFilePathsHook::registerHook(std::make_shared<FileManagerPaths>());
+    return true;
+}();
+} // namespace file_manager_detail

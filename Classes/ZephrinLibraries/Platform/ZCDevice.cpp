@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/ZPMessageBoxHook.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/ZCAccelerometerDispatcher.h"
 #include "Platform/ZPPlatform.h"
@@ -78,6 +79,19 @@ void MessageBox(const char* message, const char* title)
 {
     zhost::services().messageBox->show(optionalText(title), optionalText(message));
 }
+
+namespace device_detail {
+// The engine's messages reach the device's alert through this hook, registered at load.
+class DeviceMessageBox : public ZPMessageBoxHook {
+public:
+    void show(const char* message, const char* title) override { MessageBox(message, title); }
+};
+
+const bool kMessageBoxRegistered = [] {
+    ZPMessageBoxHook::registerHook(std::make_shared<DeviceMessageBox>());
+    return true;
+}();
+} // namespace device_detail
 
 void LuaLog(const char* text)
 {

@@ -22,7 +22,7 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
-#include "ObjectStore/ZPFileManager.h"
+#include "Foundation/ZPServiceHooks.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostServices.h"
@@ -38,16 +38,7 @@
 #define ZP_BUILD_NUMBER "1"
 #endif
 
-void ZPPlatform::printLine(const std::string& text)
-{
-    // One buffered write of text plus line feed, so lines from two threads never interleave.
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
+void ZPPlatform::printLine(const std::string& text) { ZPPrintLine(text); }
 
 namespace {
 
@@ -458,14 +449,25 @@ std::string ZPPlatform::getPreviewPath()
 // ---------------------------------------------------------------------------------------
 // Bundle files
 
+namespace zp_platform_detail {
+// The bundle's folder as the object store's file manager gives it; empty without one.
+std::string bundleFolder()
+{
+    if (const std::shared_ptr<ZPFilePathsHook> paths = ZPFilePathsHook::registeredHook())
+        return paths->bundlePath();
+    ZPLogMessage("ZPPlatform: no file paths are registered; the bundle has no folder");
+    return std::string();
+}
+} // namespace zp_platform_detail
+
 std::string ZPPlatform::createBundlePathForFile(const std::string& fileName)
 {
-    return ZPFileManager::getBundlePath() + "/" + fileName;
+    return zp_platform_detail::bundleFolder() + "/" + fileName;
 }
 
 bool ZPPlatform::isBundledFile(const std::string& path)
 {
-    return path == ZPFileManager::getBundlePath();
+    return path == zp_platform_detail::bundleFolder();
 }
 
 std::vector<std::string> ZPPlatform::listFilesAtPath(const std::string& path)
@@ -622,3 +624,16 @@ bool ZPPlatform::createAndInitializeOpenGLContext()
     }
     return true;
 }
+
+namespace zp_platform_detail {
+// Foundation (ZPSystem) reads the device's memory through this hook.
+class DeviceMemory : public ZPDeviceMemoryHook {
+public:
+    int availableMemoryMB() override { return ZPPlatform::getAvailableMemoryinMB(); }
+};
+
+const bool kDeviceMemoryRegistered = [] {
+    ZPDeviceMemoryHook::registerHook(std::make_shared<DeviceMemory>());
+    return true;
+}();
+} // namespace zp_platform_detail

@@ -5,7 +5,7 @@
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "ObjectStore/ZPFileManager.h"
+#include "Foundation/ZPServiceHooks.h"
 
 std::vector<std::string> ZPProfanityFilter::ZPProfanityWordSet;
 std::vector<std::string> ZPProfanityFilter::ZPProfanityScanSet;
@@ -34,7 +34,10 @@ std::vector<std::string>& loadList(std::vector<std::string>& list, const char* f
     if (ZPProfanityFilter::langCode != "EN")
         ZPLogMessage("ZPProfanityFilter: wordSet: Unsupported Language Code");
     if (list.empty()) {
-        const std::string path = ZPFileManager::getBundlePathForFile(fileName);
+        const std::shared_ptr<ZPFilePathsHook> paths = ZPFilePathsHook::registeredHook();
+        const std::string path = paths ? paths->bundlePathForFile(fileName) : std::string();
+        if (!paths)
+            ZPLogMessage(std::string("ZPProfanityFilter: no file paths are registered; ") + fileName + " is not read");
         zcore::FileUtils* utils = zcore::FileUtils::getInstance();
         if (utils)
             list = readList(utils->getStringFromFile(path));

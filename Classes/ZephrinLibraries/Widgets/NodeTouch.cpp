@@ -12,6 +12,8 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "SceneGraph/ZPNodeTypes.h"
 #include "SceneGraph/ZPTouchController.h"
 
 namespace {
@@ -439,4 +441,33 @@ void NodeTouch::handleGenerateActivity(const nlohmann::json& activities, std::sh
     } else if (activities.is_string()) {
         delegate->handleNodeActivity(activities.get<std::string>(), shared_from_this(), NodeActivityData::ofJSON(nullValue));
     }
+}
+
+namespace node_touch_detail {
+// Descriptions of type "Touch" make touch areas.
+const bool kTouchTypeRegistered = [] {
+    ZPNodeTypes::registerType("Touch", &ZPNodeTypes::make<NodeTouch>);
+    return true;
+}();
+} // namespace node_touch_detail
+
+template <>
+std::shared_ptr<NodeTouch> ZPNodeFactory::createAndLoad<NodeTouch>(std::string name, std::weak_ptr<NodeBase> parent,
+                                                                   const nlohmann::json& data)
+{
+    std::shared_ptr<NodeTouch> node;
+    if (std::shared_ptr<NodeBase> live = parent.lock()) {
+        if (name.empty())
+            name = live->getName() + "_Touch";
+        // Sized like the parent unless the caller's data names a size.
+        const zcore::Size size = live->getSpriteSize();
+        const nlohmann::json description = ZPNodeTypes::descriptionOverDefaults({{"Height", size.height}, {"Width", size.width}}, data);
+        node = create<NodeTouch>(description, std::move(name), live->getBaseResourceSpecification(),
+                                 live->getSpriteMapResourceID(), live->getClusterID(), parent);
+    } else {
+        node = createOrphan<NodeTouch>(data, std::move(name), "Null_Touch", parent);
+    }
+    if (node)
+        node->onClusterLoaded();
+    return node;
 }

@@ -1,7 +1,13 @@
 #include "Widgets/NodeWaiting.h"
 
+#include <atomic>
+
 #include "Actions/ZPActionController.h"
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "SceneGraph/ZPNodeTypes.h"
 
 using json = nlohmann::json;
 
@@ -100,4 +106,67 @@ void NodeWaiting::dismissAndRemove()
     if (!actions)
         return;
     actions->runAction(dismissAction(getNodeID(), getName()), shared_from_this(), std::string(), 0.0f, false);
+}
+
+namespace node_waiting_detail {
+// Spinners made for a live parent so far; atomic because another thread (the preview
+// renderer) may build nodes too, and two spinners must never share a name.
+std::atomic<int> waitingCounter{0};
+
+// Descriptions of type "Waiting" make spinners.
+const bool kWaitingTypeRegistered = [] {
+    ZPNodeTypes::registerType("Waiting", &ZPNodeTypes::make<NodeWaiting>);
+    return true;
+}();
+} // namespace node_waiting_detail
+
+int ZPNodeFactory::waitingNodesCreated()
+{
+    return node_waiting_detail::waitingCounter.load();
+}
+
+template <>
+std::shared_ptr<NodeWaiting> ZPNodeFactory::createAndLoad<NodeWaiting>(std::string name,
+                                                                       std::weak_ptr<NodeBase> parent,
+                                                                       const nlohmann::json& data)
+{
+    std::shared_ptr<NodeBase> live = parent.lock();
+    if (!live) {
+        std::shared_ptr<NodeWaiting> node = createOrphan<NodeWaiting>(data, std::move(name), "Null_Waiting", parent);
+        if (node)
+            node->onClusterLoaded();
+        return node;
+    }
+
+    // Every call with a live parent counts, named or not.
+    const int count = node_waiting_detail::waitingCounter.fetch_add(1) + 1;
+    if (name.empty())
+        name = "Waiting_" + std::to_string(count);
+
+    std::shared_ptr<ZPBaseResourceInfo> resourceInfo = live->getBaseResourceSpecification();
+    if (data.is_object()) {
+        const auto spriteMap = data.find(NodeBaseConstants::PropertySpriteMapBaseResourceID);
+        if (spriteMap != data.end()) {
+            if (spriteMap->is_string())
+                resourceInfo = std::make_shared<ZPBaseResourceInfo>(spriteMap->get<std::string>());
+            else
+                ZPAlertMessage("ZPNodeFactory::createAndLoad: \"SpriteMapBaseResourceID\" of a waiting node must be "
+                               "text; using the parent's resources");
+        }
+    }
+
+    const json description = ZPNodeTypes::descriptionOverDefaults(
+        {{"Color", json::array({1.0, 1.0, 1.0, 0.5})}, {"Tags", json::array({"ToSpin"})}}, data);
+    std::shared_ptr<NodeWaiting> node = create<NodeWaiting>(description, std::move(name), resourceInfo,
+                                                            live->getSpriteMapResourceID(), live->getClusterID(), parent);
+    if (!node)
+        return node;
+    node->onClusterLoaded();
+
+    std::shared_ptr<ZPNodeController> controller = node->getController().lock();
+    std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
+    if (actions)
+        actions->runAction(NodeWaiting::spinAction(node->getNodeID(), node->getName()), node, std::string(), 0.0f,
+                           false);
+    return node;
 }

@@ -34,7 +34,7 @@
 #include "Foundation/Core/ZCUtils.h"
 #include "Foundation/ZPBuild.h"
 #include "Platform/GLView.h"
-#include "Platform/Host/HostRunLoop.h"
+#include "Foundation/HostRunLoop.h"
 
 namespace zcore {
 

@@ -11,7 +11,7 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Platform/Application.h"
 #include "Platform/GLView.h"
-#include "Platform/Host/HostClock.h"
+#include "Foundation/HostClock.h"
 
 namespace zcore {
 

@@ -21,7 +21,8 @@
 #include "Foundation/Core/AsyncTaskPool.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
-#include "Platform/Host/FileUtilsLinux.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPServiceHooks.h"
 
 namespace zcore {
 
@@ -168,7 +169,12 @@ std::string joinPath(const std::string& folder, const std::string& name)
 FileUtils* FileUtils::getInstance()
 {
     if (!s_sharedFileUtils) {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
+        const std::shared_ptr<ZPFileUtilsHook> maker = ZPFileUtilsHook::registeredHook();
+        if (!maker) {
+            ZPLogMessage("FileUtils: no file utilities are registered for this system");
+            return nullptr;
+        }
+        s_sharedFileUtils = maker->makeFileUtils();
         if (!s_sharedFileUtils)
             return nullptr;
         if (!s_sharedFileUtils->init()) {

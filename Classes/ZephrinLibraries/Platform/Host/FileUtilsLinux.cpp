@@ -12,6 +12,7 @@
 #include <plist/plist.h>
 
 #include "Foundation/Core/ZCLog.h"
+#include "Foundation/ZPServiceHooks.h"
 #include "Platform/Host/HostPaths.h"
 
 namespace zcore {
@@ -282,5 +283,18 @@ void FileUtilsLinux::valueVectorCompact(ValueVector& valueVector)
         ++entry;
     }
 }
+
+namespace file_utils_linux_detail {
+// Foundation's FileUtils::getInstance makes this system's file utilities through this hook.
+class LinuxFileUtilsMaker : public ZPFileUtilsHook {
+public:
+    FileUtils* makeFileUtils() override { return new (std::nothrow) FileUtilsLinux(); }
+};
+
+const bool kFileUtilsRegistered = [] {
+    ZPFileUtilsHook::registerHook(std::make_shared<LinuxFileUtilsMaker>());
+    return true;
+}();
+}  // namespace file_utils_linux_detail
 
 }  // namespace zcore

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPMessages.h"
 
 namespace zhost {
 
@@ -29,7 +29,7 @@ constexpr const char* kDamagedName = "items.json.damaged";
 // Reports name files and reasons only: never a key's value.
 void reportKeychain(const std::string& text)
 {
-    ZPPlatform::printLine("KEYCHAIN: " + text);
+    ZPPrintLine("KEYCHAIN: " + text);
 }
 
 std::string errnoText()

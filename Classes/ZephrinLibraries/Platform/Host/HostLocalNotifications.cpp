@@ -14,7 +14,7 @@
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostShell.h"
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPMessages.h"
 
 namespace zhost {
 
@@ -22,7 +22,7 @@ namespace {
 
 void log(const std::string& text)
 {
-    ZPPlatform::printLine("NOTIFICATIONS: " + text);
+    ZPPrintLine("NOTIFICATIONS: " + text);
 }
 
 nlohmann::json notificationToJson(const LocalNotification& notification)

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Host/HostShell.h"
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPMessages.h"
 
 namespace zhost {
 
@@ -38,7 +38,7 @@ public:
         if (file_ == nullptr && fd >= 0)
             ::close(fd);
         if (file_ == nullptr)
-            ZPPlatform::printLine("JOURNAL: cannot open " + filePath + ", keeping records in memory only");
+            ZPPrintLine("JOURNAL: cannot open " + filePath + ", keeping records in memory only");
     }
 
     ~LinuxJournal() override
@@ -119,7 +119,7 @@ public:
         line += ": ";
         if (message)
             line += oneLine(*message);
-        ZPPlatform::printLine(line);
+        ZPPrintLine(line);
         services().journal->append({
             {"event", "alert"},
             {"title", optionalTextOrNull(title)},

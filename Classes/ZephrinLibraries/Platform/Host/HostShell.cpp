@@ -29,7 +29,7 @@
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPMessages.h"
 
 extern char** environ;
 
@@ -484,7 +484,7 @@ bool HostShell::openURL(const std::string& url)
     switch (where) {
     case UrlRoute::Refused:
         // The link itself stays out of the log: it may carry a token.
-        ZPPlatform::printLine("openURL: refused a link that is not a well-formed http, https, mailto or "
+        ZPPrintLine("openURL: refused a link that is not a well-formed http, https, mailto or "
                               + std::string(kAppScheme) + " link");
         record.erase("url");
         services().journal->append(record);
@@ -520,7 +520,7 @@ bool HostShell::openURL(const std::string& url)
     record["launched"] = launched;
     services().journal->append(record);
     if (!launched)
-        ZPPlatform::printLine("openURL: could not start xdg-open");
+        ZPPrintLine("openURL: could not start xdg-open");
     return launched;
 }
 
@@ -537,11 +537,11 @@ bool HostShell::canSendMail()
 bool HostShell::compose(const MailMessage& message)
 {
     if (!isOutboxOn()) {
-        ZPPlatform::printLine("Device cannot send emails");
+        ZPPrintLine("Device cannot send emails");
         return false;
     }
     if (hasControlCharacters(message.recipient)) {
-        ZPPlatform::printLine("Mail not written: the recipient holds control characters");
+        ZPPrintLine("Mail not written: the recipient holds control characters");
         return false;
     }
 
@@ -550,7 +550,7 @@ bool HostShell::compose(const MailMessage& message)
         if (std::optional<std::string> bytes = readRegularFile(message.attachmentPath))
             attachment = Attachment{lastPathComponent(message.attachmentPath), std::move(*bytes)};
         else
-            ZPPlatform::printLine("Mail attachment could not be read; the mail goes without it: "
+            ZPPrintLine("Mail attachment could not be read; the mail goes without it: "
                                   + message.attachmentPath);
     }
 
@@ -561,7 +561,7 @@ bool HostShell::compose(const MailMessage& message)
     const std::string path = folder + "/" + mailFileName(now);
     std::string error;
     if (!writeFileAtomically(path, text, 0600, &error)) {
-        ZPPlatform::printLine("Mail not written: " + error);
+        ZPPrintLine("Mail not written: " + error);
         return false;
     }
     services().journal->append({
@@ -578,7 +578,7 @@ void HostShell::share(const ShareRequest& request)
 {
     std::string image = request.imagePath;
     if (!image.empty() && !isReadableFile(image)) {
-        ZPPlatform::printLine("Share: the image could not be loaded and is left out: " + image);
+        ZPPrintLine("Share: the image could not be loaded and is left out: " + image);
         image.clear();
     }
     services().journal->append({
@@ -593,7 +593,7 @@ void HostShell::share(const ShareRequest& request)
         if (!request.url.empty())
             clip += (clip.empty() ? "" : "\n") + request.url;
         if (SDL_SetClipboardText(clip.c_str()) == 0)
-            ZPPlatform::printLine("Share: the text was copied to the clipboard");
+            ZPPrintLine("Share: the text was copied to the clipboard");
     }
 }
 

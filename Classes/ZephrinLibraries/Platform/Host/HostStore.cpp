@@ -11,7 +11,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
-#include "Platform/ZPPlatform.h"
+#include "Foundation/ZPMessages.h"
 #include "Platform/ZPProduct.h"
 
 namespace zhost {
@@ -282,12 +282,12 @@ HostStore::HostStore(const std::string& filePath) : state_(std::make_shared<Stat
     const nlohmann::json document = readDocument(filePath, error);
     if (!error.empty()) {
         state_->loadError = "the store file " + filePath + " " + error;
-        ZPPlatform::printLine("HostStore: " + state_->loadError + "; no purchases can be made");
+        ZPPrintLine("HostStore: " + state_->loadError + "; no purchases can be made");
         return;
     }
     if (!state_->parse(document, error)) {
         state_->loadError = "the store file " + filePath + ": " + error;
-        ZPPlatform::printLine("HostStore: " + state_->loadError + "; no purchases can be made");
+        ZPPrintLine("HostStore: " + state_->loadError + "; no purchases can be made");
     }
 }
 
@@ -296,7 +296,7 @@ HostStore::HostStore(const nlohmann::json& document, const std::string& sourceNa
     std::string error;
     if (!state_->parse(document, error)) {
         state_->loadError = sourceName + ": " + error;
-        ZPPlatform::printLine("HostStore: " + state_->loadError + "; no purchases can be made");
+        ZPPrintLine("HostStore: " + state_->loadError + "; no purchases can be made");
     }
 }
 
@@ -446,7 +446,7 @@ std::shared_ptr<IStore> HostStore::storeFor(const HostOptions& options, bool dev
         // when asked to in so many words.
         const char* fromEnvironment = std::getenv("KALOVEX_STORE_FILE");
         if (options.has("store-file") || (fromEnvironment != nullptr && *fromEnvironment != '\0'))
-            ZPPlatform::printLine("HostStore: the store file is read only with --dev-store; no purchases can be made");
+            ZPPrintLine("HostStore: the store file is read only with --dev-store; no purchases can be made");
         return makeUnavailableStore();
     }
     return std::make_shared<HostStore>(storeFilePath(options));

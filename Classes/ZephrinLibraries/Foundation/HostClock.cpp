@@ -1,4 +1,4 @@
-#include "Platform/Host/HostClock.h"
+#include "Foundation/HostClock.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "Platform/Host/HostRunLoop.h"
+#include "Foundation/HostRunLoop.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/Host/HostClock.h"
+#include "Foundation/HostClock.h"
 
 namespace zhost {
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zcore::network {
+
+// A client WebSocket over TLS ("wss://" only), with a network thread of its own.
+//
+// The server's certificate is always checked against the CA file given to init and nothing
+// else (the system store only when it is ""), host name included. Every delegate call runs on the main thread,
+// through the director's scheduler, in the order the network thread saw the events:
+// onOpen at most once, then messages, then at most one onError, then exactly one onClose
+// (for every socket whose init returned true). A socket is used from the main thread only.
+class WebSocket {
+public:
+    // Larger incoming messages end the connection: onError(MessageTooLarge), then onClose.
+    static constexpr std::size_t kMaxMessageBytes = 1u << 20;
+
+    enum class ErrorCode {
+        InvalidURL,         // not "wss://host[:port][/path]"
+        ConnectionFailure,  // no route, refused, certificate refused, handshake refused
+        TimedOut,           // no open connection within the connect timeout
+        MessageTooLarge,    // an incoming message over kMaxMessageBytes
+    };
+
+    // One whole received message (fragments joined). Valid during onMessage only.
+    struct Data {
+        char* bytes = nullptr;  // a text message ends with a NUL byte that len does not count
+        std::size_t len = 0;
+        bool isBinary = false;
+    };
+
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onOpen(WebSocket* ws) = 0;
+        virtual void onMessage(WebSocket* ws, const Data& data) = 0;
+        // The last call for this socket; the delegate may delete the socket inside it.
+        virtual void onClose(WebSocket* ws) = 0;
+        virtual void onError(WebSocket* ws, const ErrorCode& error) = 0;
+    };
+
+    // Unconnected until init.
+    WebSocket();
+    // Stops the network thread (closing any connection) and waits for it; no delegate call
+    // runs for this socket afterwards. Main thread; allowed inside the socket's own onClose.
+    ~WebSocket();
+    WebSocket(const WebSocket&) = delete;
+    WebSocket& operator=(const WebSocket&) = delete;
+
+    // Starts connecting on the socket's own thread and returns at once. False (and no call
+    // at all) for an empty address or a second init; an address that is not wss:// returns
+    // true and ends in onError(InvalidURL), then onClose. protocols: the sub-protocols
+    // offered, none when empty. caFilePath: the PEM file of trusted CAs.
+    bool init(Delegate* delegate, const std::string& url, const std::vector<std::string>& protocols = {},
+              const std::string& caFilePath = "");
+
+    // Queues one text frame. Dropped (with a log line, never the text) unless the socket is open.
+    void send(const std::string& text);
+
+    // Asks for a close and returns at once; onClose follows once (a connection still being
+    // made is abandoned, without onError). Does nothing once closing or closed.
+    void closeAsync();
+
+    // How long connecting (TCP, TLS and the upgrade) may take before onError(TimedOut);
+    // 10 s unless changed. Takes effect at init.
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace zcore::network

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "SceneGraph/ZPNodeFactory.h"
+
+class NodeBase;
+class ZPBaseResourceInfo;
+
+// The type table behind ZPNodeFactory::createNode. The factory lists the node classes of the
+// scene graph and rendering; a layer above that brings node classes of its own (the widgets)
+// registers them here when the engine library loads, so the scene graph needs none of its
+// headers.
+namespace ZPNodeTypes {
+
+using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json& data, std::string name,
+                                            const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                            std::string spriteMapResourceID, std::string clusterID,
+                                            std::weak_ptr<NodeBase> parent);
+
+// Adds (or replaces) the class made for a description type name. Register before nodes are
+// made on other threads.
+void registerType(const std::string& typeName, Maker maker);
+
+// The maker of class T: ZPNodeFactory::create<T>.
+template <class T>
+std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
+                               const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                               std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
+{
+    return ZPNodeFactory::create<T>(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+                                    std::move(clusterID), std::move(parent));
+}
+
+// The description merged over defaults for run-time children: only an object is merged (keys
+// of data win); any other value would not fit into an object and is reported and ignored.
+nlohmann::json descriptionOverDefaults(nlohmann::json defaults, const nlohmann::json& data);
+
+} // namespace ZPNodeTypes

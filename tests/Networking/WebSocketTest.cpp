@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPCrypto.h"
+#include "LoopbackPort.h"
+#include "LoopbackWebSocketServer.h"
+#include "MainThreadPump.h"
+#include "Networking/WebSocket.h"
+#include "TestFiles.h"
+#include "TestHttpsServer.h"
+
+namespace websocket_test {
+
+using namespace std::chrono_literals;
+using zcore::network::WebSocket;
+using zptest::LoopbackWebSocketServer;
+using Frame = LoopbackWebSocketServer::Frame;
+
+const char* errorName(WebSocket::ErrorCode code)
+{
+    switch (code) {
+    case WebSocket::ErrorCode::InvalidURL: return "InvalidURL";
+    case WebSocket::ErrorCode::ConnectionFailure: return "ConnectionFailure";
+    case WebSocket::ErrorCode::TimedOut: return "TimedOut";
+    case WebSocket::ErrorCode::MessageTooLarge: return "MessageTooLarge";
+    }
+    return "?";
+}
+
+// Records every delegate call as a short event text, in order; messages keep their bytes.
+struct RecordingDelegate : WebSocket::Delegate {
+    struct Message {
+        std::string bytes;
+        bool isBinary = false;
+        bool endsWithNul = false;
+    };
+
+    std::vector<std::string> events;
+    std::vector<Message> messages;
+    bool offMainThread = false;
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::function<void(WebSocket*)> afterOpen;
+    std::function<void(WebSocket*, const Message&)> afterMessage;
+    std::function<void(WebSocket*)> afterClose;
+
+    void note(const std::string& event)
+    {
+        events.push_back(event);
+        offMainThread = offMainThread || std::this_thread::get_id() != mainThread;
+    }
+    void onOpen(WebSocket* ws) override
+    {
+        note("open");
+        if (afterOpen)
+            afterOpen(ws);
+    }
+    void onMessage(WebSocket* ws, const WebSocket::Data& data) override
+    {
+        Message message{std::string(data.bytes, data.len), data.isBinary, !data.isBinary && data.bytes[data.len] == '\0'};
+        messages.push_back(message);
+        note(data.isBinary ? "binary" : "text");
+        if (afterMessage)
+            afterMessage(ws, message);
+    }
+    void onClose(WebSocket* ws) override
+    {
+        note("close");
+        if (afterClose)
+            afterClose(ws);
+    }
+    void onError(WebSocket*, const WebSocket::ErrorCode& error) override { note(std::string("error:") + errorName(error)); }
+
+    bool closed() const { return !events.empty() && events.back() == "close"; }
+    bool opened() const { return !events.empty() && events.front() == "open"; }
+    int count(const std::string& event) const
+    {
+        int n = 0;
+        for (const std::string& e : events)
+            n += e == event;
+        return n;
+    }
+};
+
+// The events after the socket closed, with a little more pumping to show nothing follows.
+void awaitClose(RecordingDelegate& delegate, std::chrono::milliseconds deadline = 5000ms)
+{
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.closed(); }, deadline));
+    zptest::pumpMainThreadFor(100ms);
+}
+
+class WebSocketTest : public ::testing::Test {
+protected:
+    // Opens a socket on the test server and waits for onOpen.
+    void open(WebSocket& ws, RecordingDelegate& delegate, const std::vector<std::string>& protocols = {})
+    {
+        ASSERT_TRUE(ws.init(&delegate, server.url("/chat"), protocols, server.caFile()));
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.events.empty(); }));
+        ASSERT_EQ(delegate.events, std::vector<std::string>{"open"});
+    }
+
+    LoopbackWebSocketServer server;
+};
+
+TEST_F(WebSocketTest, EmptyAddressAndSecondInitReturnFalseAndCallNothing)
+{
+    RecordingDelegate delegate;
+    {
+        WebSocket ws;
+        EXPECT_FALSE(ws.init(&delegate, "", {}, server.caFile()));
+        ws.send("dropped");
+        ws.closeAsync();
+        zptest::pumpMainThreadFor(150ms);
+        EXPECT_TRUE(delegate.events.empty());
+    }
+
+    WebSocket ws;
+    open(ws, delegate);
+    RecordingDelegate second;
+    EXPECT_FALSE(ws.init(&second, server.url("/other"), {}, server.caFile()));
+    zptest::pumpMainThreadFor(150ms);
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(WebSocketTest, AddressesThatAreNotWssEndInErrorThenClose)
+{
+    const int port = server.port();
+    const std::string authority = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string url;
+    };
+    for (const Case& c : {Case{"ws://" + authority + "/chat"}, Case{"https://" + authority + "/chat"},
+                          Case{"wss://"}, Case{"wss://:" + std::to_string(port) + "/"},
+                          Case{"wss://127.0.0.1:99999/"}, Case{"wss://127.0.0.1:/"},
+                          Case{"wss://user:pw@" + authority + "/"}, Case{"wss://" + authority + "/a b"},
+                          Case{"wss://" + authority + "/a\r\nX-Injected: 1"}, Case{"chat"}}) {
+        SCOPED_TRACE(c.url);
+        RecordingDelegate delegate;
+        WebSocket ws;
+        EXPECT_TRUE(ws.init(&delegate, c.url, {}, server.caFile()));
+        awaitClose(delegate);
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"error:InvalidURL", "close"}));
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(WebSocketTest, FailedConnectionsGiveErrorThenCloseOnceOnTheMainThread)
+{
+    LoopbackWebSocketServer fromOtherCA(LoopbackWebSocketServer::Certificate::OtherCA);
+    LoopbackWebSocketServer forOtherHost(LoopbackWebSocketServer::Certificate::WrongHost);
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string caFile;
+    };
+    const std::string missingCA = zptest::freshFolder("websocket-ca") + "/missing.pem";
+    for (const Case& c : {Case{"nothing listening", "wss://127.0.0.1:" + std::to_string(zptest::closedLoopbackPort()) + "/", server.caFile()},
+                          Case{"certificate from another CA", fromOtherCA.url("/chat"), fromOtherCA.caFile()},
+                          Case{"certificate for another host", forOtherHost.url("/chat"), forOtherHost.caFile()},
+                          Case{"CA file that is not there", server.url("/chat"), missingCA}}) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        WebSocket ws;
+        ws.setConnectTimeout(3000ms);
+        ASSERT_TRUE(ws.init(&delegate, c.url, {}, c.caFile));
+        ws.send("never sent");
+        awaitClose(delegate);
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"error:ConnectionFailure", "close"}));
+        EXPECT_FALSE(delegate.offMainThread);
+    }
+    EXPECT_EQ(fromOtherCA.connectionCount(), 0);
+    EXPECT_EQ(forOtherHost.connectionCount(), 0);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(WebSocketTest, PeersThatNeverFinishTheHandshakeAreEndedByTheConnectTimeout)
+{
+    // One accepts and never speaks TLS; the other finishes TLS and never answers the upgrade.
+    zptest::TestHttpsServer silent;
+    silent.setSilent(true);
+    zptest::TestHttpsServer unanswered;
+    unanswered.setNeverAnswer("/chat");
+    struct Case {
+        const char* name;
+        zptest::TestHttpsServer& peer;
+    };
+    for (const Case& c : {Case{"no TLS", silent}, Case{"no upgrade", unanswered}}) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        WebSocket ws;
+        ws.setConnectTimeout(400ms);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ws.init(&delegate, "wss://127.0.0.1:" + std::to_string(c.peer.port()) + "/chat", {}, c.peer.caFile()));
+        awaitClose(delegate, 5000ms);
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"error:TimedOut", "close"}));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    }
+}
+
+TEST_F(WebSocketTest, SendIsDroppedUntilOpenThenArrivesAsOneTextFrame)
+{
+    RecordingDelegate delegate;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(&delegate, server.url("/chat"), {}, server.caFile()));
+    ws.send("too early");
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.opened(); }));
+    ws.send("hello");
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
+    zptest::pumpMainThreadFor(100ms);
+
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].payload, "hello");
+    EXPECT_FALSE(server.received()[0].isBinary);
+    ASSERT_EQ(delegate.messages.size(), 1u);
+    EXPECT_EQ(delegate.messages[0].bytes, "hello");
+    EXPECT_FALSE(delegate.messages[0].isBinary);
+    EXPECT_TRUE(delegate.messages[0].endsWithNul);
+    EXPECT_FALSE(delegate.offMainThread);
+}
+
+TEST_F(WebSocketTest, ReceivedMessagesAreWholeWithTheirKind)
+{
+    RecordingDelegate delegate;
+    WebSocket ws;
+    open(ws, delegate);
+
+    std::string large(200000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 997)
+        large[i] = static_cast<char>('a' + i % 26);
+    const std::string binary("\x00\x01\x02\xff\x00", 5);
+    server.push(Frame{"short", false});
+    server.push(Frame{large, false}, 16384);   // in continuation frames
+    server.push(Frame{binary, true});
+    server.push(Frame{binary + binary, true}, 3);
+    server.push(Frame{"", false});
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= 5; }));
+    zptest::pumpMainThreadFor(100ms);
+
+    ASSERT_EQ(delegate.messages.size(), 5u);
+    struct Expected {
+        std::string bytes;
+        bool isBinary;
+    };
+    const Expected expected[] = {{"short", false}, {large, false}, {binary, true}, {binary + binary, true}, {"", false}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(delegate.messages[i].bytes, expected[i].bytes);
+        EXPECT_EQ(delegate.messages[i].isBinary, expected[i].isBinary);
+        if (!expected[i].isBinary) {
+            EXPECT_TRUE(delegate.messages[i].endsWithNul);
+        }
+    }
+}
+
+TEST_F(WebSocketTest, ManyMessagesKeepTheirOrderBothWays)
+{
+    RecordingDelegate delegate;
+    WebSocket ws;
+    open(ws, delegate);
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+        ws.send("message " + std::to_string(i));
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count; }, 10000ms));
+
+    const std::vector<Frame> received = server.received();
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(delegate.messages.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(received[i].payload, "message " + std::to_string(i));
+        EXPECT_EQ(delegate.messages[i].bytes, "message " + std::to_string(i));
+    }
+
+    // Frames held back and then released arrive in a burst, many to one read.
+    server.setHoldBack(true);
+    for (int i = 0; i < 100; ++i)
+        server.push(Frame{"burst " + std::to_string(i), false}, i % 3 == 0 ? 4 : 0);
+    zptest::pumpMainThreadFor(200ms);
+    ASSERT_EQ(delegate.messages.size(), static_cast<std::size_t>(count));
+    server.setHoldBack(false);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count + 100; }));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(delegate.messages[count + i].bytes, "burst " + std::to_string(i));
+}
+
+TEST_F(WebSocketTest, MessagesOverTheCapEndTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::size_t fragmentBytes;
+    };
+    for (const Case& c : {Case{"one frame", 0}, Case{"in fragments", 65536}}) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        WebSocket ws;
+        open(ws, delegate);
+        server.push(Frame{std::string(WebSocket::kMaxMessageBytes, 'a'), false}, c.fragmentBytes);
+        server.push(Frame{std::string(WebSocket::kMaxMessageBytes + 1, 'b'), false}, c.fragmentBytes);
+        server.push(Frame{"after", false});
+        awaitClose(delegate);
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "error:MessageTooLarge", "close"}));
+        ASSERT_EQ(delegate.messages.size(), 1u);
+        EXPECT_EQ(delegate.messages[0].bytes.size(), WebSocket::kMaxMessageBytes);
+    }
+}
+
+TEST_F(WebSocketTest, CloseAsyncReturnsAtOnceAndOneCloseFollows)
+{
+    struct Case {
+        const char* name;
+        bool serverHoldsBack;  // never answers the close frame
+    };
+    for (const Case& c : {Case{"server answers", false}, Case{"server holds back", true}}) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        WebSocket ws;
+        open(ws, delegate);
+        server.setHoldBack(c.serverHoldsBack);
+        const auto start = std::chrono::steady_clock::now();
+        ws.closeAsync();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+        ws.closeAsync();
+        ws.send("after close");
+        awaitClose(delegate, 6000ms);
+        zptest::pumpMainThreadFor(200ms);
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "close"}));
+        server.setHoldBack(false);
+    }
+    zptest::pumpMainThreadFor(100ms);
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(WebSocketTest, CloseAsyncWhileConnectingAbandonsTheAttemptWithoutError)
+{
+    zptest::TestHttpsServer silent;
+    silent.setSilent(true);
+    RecordingDelegate delegate;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(&delegate, "wss://127.0.0.1:" + std::to_string(silent.port()) + "/", {}, silent.caFile()));
+    zptest::pumpMainThreadFor(100ms);
+    ws.closeAsync();
+    awaitClose(delegate, 3000ms);
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"close"});
+}
+
+TEST_F(WebSocketTest, AServerThatDropsTheConnectionGivesOneClose)
+{
+    RecordingDelegate delegate;
+    WebSocket ws;
+    open(ws, delegate);
+    server.dropConnections();
+    awaitClose(delegate);
+    EXPECT_EQ(delegate.count("close"), 1);
+    EXPECT_EQ(delegate.count("open"), 1);
+    ws.send("after the drop");
+    zptest::pumpMainThreadFor(100ms);
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(WebSocketTest, TheOwnerMayDeleteTheSocketInsideOnClose)
+{
+    RecordingDelegate delegate;
+    auto* ws = new WebSocket();
+    delegate.afterClose = [&](WebSocket* closing) {
+        EXPECT_EQ(closing, ws);
+        delete closing;
+        ws = nullptr;
+    };
+    delegate.afterOpen = [](WebSocket* opened) { opened->closeAsync(); };
+    ASSERT_TRUE(ws->init(&delegate, server.url("/chat"), {}, server.caFile()));
+    awaitClose(delegate);
+    EXPECT_EQ(ws, nullptr);
+    delete ws;  // only when onClose never came: no socket outlives its delegate
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "close"}));
+}
+
+TEST_F(WebSocketTest, DestroyingASocketStopsItAndNoCallbackFollows)
+{
+    zptest::TestHttpsServer silent;
+    silent.setSilent(true);
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string caFile;
+        bool waitForOpen;
+    };
+    for (const Case& c : {Case{"while connecting", "wss://127.0.0.1:" + std::to_string(silent.port()) + "/", silent.caFile(), false},
+                          Case{"just after init", server.url("/chat"), server.caFile(), false},
+                          Case{"while open and receiving", server.url("/chat"), server.caFile(), true}}) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        auto ws = std::make_unique<WebSocket>();
+        ASSERT_TRUE(ws->init(&delegate, c.url, {}, c.caFile));
+        if (c.waitForOpen) {
+            ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.opened(); }));
+            for (int i = 0; i < 50; ++i)
+                server.push(Frame{"pushed " + std::to_string(i), false});
+            std::this_thread::sleep_for(50ms);  // messages reach the main thread's queue unread
+        }
+        const std::size_t eventsBefore = delegate.events.size();
+        const auto start = std::chrono::steady_clock::now();
+        ws.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // far below any network timeout
+        zptest::pumpMainThreadFor(300ms);
+        EXPECT_EQ(delegate.events.size(), eventsBefore);
+    }
+}
+
+TEST_F(WebSocketTest, SubProtocolsAreOfferedOnlyWhenGiven)
+{
+    {
+        RecordingDelegate delegate;
+        WebSocket ws;
+        open(ws, delegate);
+        EXPECT_EQ(server.lastRequestedProtocols(), "");
+    }
+    RecordingDelegate delegate;
+    WebSocket ws;
+    open(ws, delegate, {"zp-echo"});
+    EXPECT_EQ(server.lastRequestedProtocols(), "zp-echo");
+}
+
+TEST_F(WebSocketTest, FrameContentsNeverReachTheLog)
+{
+    const std::string secretOut = "ClientAuthenticate-key-0f3a9c";
+    const std::string secretIn = "pushed-secret-77d1e2";
+    const std::string log = zptest::capturedStdout([&] {
+        RecordingDelegate delegate;
+        WebSocket ws;
+        open(ws, delegate);
+        ws.send(secretOut);
+        server.push(Frame{secretIn, false});
+        server.push(Frame{std::string(WebSocket::kMaxMessageBytes + 1, 'z') + secretIn, false});
+        awaitClose(delegate);
+        ws.send(secretOut);  // dropped, with a log line
+    });
+    EXPECT_EQ(log.find(secretOut), std::string::npos) << log;
+    EXPECT_EQ(log.find(secretIn), std::string::npos) << log;
+    EXPECT_NE(log.find("WebSocket"), std::string::npos);
+}
+
+// The clan chat's opening exchange, as its delegate drives it.
+TEST_F(WebSocketTest, ChatOpeningExchangeEndsWithTheSocketDeletedInOnClose)
+{
+    const std::string connectionID = "conn-4711";
+    const std::string integrity = "0123456789abcdef0123456789abcdef01";  // a test value
+    server.setResponder([&](const Frame& frame) {
+        if (frame.payload == "GetConnection")
+            return std::vector<Frame>{{R"({"Type":"Authenticate","ConnectionID":")" + connectionID + R"("})", false}};
+        return std::vector<Frame>{};
+    });
+
+    std::string sentFrame;
+    RecordingDelegate delegate;
+    auto* ws = new WebSocket();
+    delegate.afterOpen = [](WebSocket* socket) { socket->send("GetConnection"); };
+    delegate.afterMessage = [&](WebSocket* socket, const RecordingDelegate::Message& message) {
+        const nlohmann::json in = nlohmann::json::parse(message.bytes);
+        ASSERT_EQ(in.at("Type"), "Authenticate");
+        nlohmann::json out = nlohmann::json::parse(R"({"Type":"ClientAuthenticate","User":"player-1","Time":1.5e12})");
+        out["Key"] = ZPCrypto::MD5(in.at("ConnectionID").get<std::string>() + "_" + "shared-secret");
+        const std::string text = out.dump();
+        sentFrame = "_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text;
+        socket->send(sentFrame);
+        socket->closeAsync();
+    };
+    delegate.afterClose = [&](WebSocket* closing) {
+        delete closing;
+        ws = nullptr;
+    };
+    ASSERT_TRUE(ws->init(&delegate, server.url("/sandbox"), {}, server.caFile()));
+    awaitClose(delegate);
+
+    EXPECT_EQ(ws, nullptr);
+    delete ws;  // only when onClose never came
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "close"}));
+    const std::vector<Frame> received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].payload, "GetConnection");
+    EXPECT_EQ(received[1].payload, sentFrame);
+    EXPECT_FALSE(received[1].isBinary);
+}
+
+}  // namespace websocket_test
