@@ -30,15 +30,6 @@ inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
     return found == data.end() ? nullptr : &*found;
 }
 
-// The value under key when data is an object holding it, else null: one lookup per key.
-inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
-{
-    if (!data.is_object())
-        return nullptr;
-    const auto found = data.find(key);
-    return found == data.end() ? nullptr : &*found;
-}
-
 // Whether data is an object that has key.
 inline bool has(const nlohmann::json& data, const char* key)
 {
