@@ -1,0 +1,616 @@
+#include "Guns/NodeFrame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "Actions/ZPAction.h"
+#include "Actions/ZPActionController.h"
+#include "Common/KaloConstants.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNotificationManager.h"
+#include "Foundation/ZPString.h"
+#include "GunParts/NodeMagazine.h"
+#include "Guns/CrossNodeControllerMessage.h"
+#include "Guns/GunMuzzle.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPPlatform.h"
+#include "SceneGraph/NodeActivityData.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPTouchController.h"
+
+namespace node_frame_detail {
+const std::vector<std::string> watchedSequences = {
+    "FiringSequence",         "DryFireSequence",        "FiringSequenceFinalShot",
+    "FiringSequencePumpAction", "FiringSequenceFullAuto", "FiringSequenceUnlimitedAmmo"};
+
+bool isWatched(const std::shared_ptr<const ZPAction>& action)
+{
+    return action && std::find(watchedSequences.begin(), watchedSequences.end(), action->getActionName()) !=
+                         watchedSequences.end();
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// A setting that exists and is the JSON boolean true.
+bool settingIsTrue(const std::string& key)
+{
+    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+    if (!settings->doesDataExistForKey(key))
+        return false;
+    const nlohmann::json value = settings->getDataForKey(key);
+    return value.is_boolean() && value.get<bool>();
+}
+
+// The whole text as a decimal integer; 0 when it is not one.
+int wholeInteger(const std::string& text)
+{
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return 0;
+    return value;
+}
+
+// The whole text as a finite float, clamped to [0, 1]; false when it is not a number.
+bool flashLevel(const std::string& text, float& out)
+{
+    float value = 0.0f;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return false;
+    out = std::clamp(value, 0.0f, 1.0f);
+    return true;
+}
+
+const std::string kForceFullAuto = KaloKeys::ForceFullAuto;
+} // namespace node_frame_detail
+
+NodeFrame::NodeFrame(const nlohmann::json& data, std::string name,
+                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
+                     std::string clusterID)
+    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
+{
+}
+
+std::string NodeFrame::getType() const
+{
+    return "NodeFrame";
+}
+
+bool NodeFrame::amIOfType(const std::string& type) const
+{
+    return type == "NodeFrame" || NodeBase::amIOfType(type);
+}
+
+nlohmann::json NodeFrame::getJSONValueForKey(const std::string& key) const
+{
+    if (key == "ViewMargin") return viewMargin;
+    if (key == "PreventGunActions") return preventGunActions;
+    if (key == "ExplosionDeviceFlashLevel") return explosionDeviceFlashLevel;
+    return NodeBase::getJSONValueForKey(key);
+}
+
+bool NodeFrame::setNodeValue(const nlohmann::json& value, const std::string& key)
+{
+    const auto refuse = [&key]() {
+        report("NodeFrame setNodeValue: Invalid value for key " + key + ".");
+        return true;
+    };
+    if (key == "FiringModes") {
+        if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_string(); }))
+            return refuse();
+        firingModes = value.get<std::vector<std::string>>();
+        return true;
+    }
+    if (key == "RateOfFire") {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() <= 0.0)
+            return refuse();
+        rateOfFire = value.get<float>();
+        return true;
+    }
+    if (key == "ViewMargin") {
+        const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
+        if (!resolved.is_number())
+            return refuse();
+        setViewMargin(resolved.get<float>());
+        return true;
+    }
+    if (key == "PreventGunActions") {
+        if (!value.is_boolean())
+            return refuse();
+        preventGunActions = value.get<bool>();
+        return true;
+    }
+    if (key == "ExplosionDeviceFlashLevel") {
+        if (!value.is_number())
+            return refuse();
+        explosionDeviceFlashLevel = value.get<float>();
+        deviceFlashEnabled = explosionDeviceFlashLevel > 0.0f;
+        if (!deviceFlashEnabled && !flashPulseActive)
+            ZPPlatform::setFlash(false, 0.0f);
+        return true;
+    }
+    if (key.rfind("Recoil", 0) == 0) {
+        // Kept for the recoil model, which reads the node data when it is set up.
+        recoilSeam();
+        return true;
+    }
+    return NodeBase::setNodeValue(value, key);
+}
+
+void NodeFrame::setViewMargin(float value)
+{
+    viewMargin = value;
+    ZPNotificationManager::sharedManager()->emitNotification("NodeConfigurationUpdate", nullptr);
+}
+
+void NodeFrame::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent)
+{
+    NodeBase::setupWithParent(description, parent);
+}
+
+void NodeFrame::recoilSeam()
+{
+    if (recoilSeamReported)
+        return;
+    recoilSeamReported = true;
+    ZPLogMessage("NodeFrame: the recoil model is not built yet; recoil settings and kicks are ignored.");
+}
+
+void NodeFrame::onClusterLoaded()
+{
+    NodeBase::onClusterLoaded();
+    if (node_frame_detail::settingIsTrue(node_frame_detail::kForceFullAuto)) {
+        fullAutoOverride = true;
+        sendCrossControllerMessage("FiringModeFullAuto");
+        // The selector switch locks itself to full auto once its class is built.
+    } else {
+        sendCrossControllerMessage("FiringModeChange");
+    }
+    flashPulseDuration = 0.0f;
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
+    std::shared_ptr<ZPBaseResourceInfo> info = getBaseResourceSpecification();
+    if (actions && info) {
+        const nlohmann::json& stored = actions->getStoredActions();
+        const std::string id = info->getBaseResourceID();
+        if (stored.is_object() && stored.contains(id) && stored[id].is_object() && stored[id].contains("FadeLight")) {
+            const nlohmann::json& fade = stored[id]["FadeLight"];
+            if (fade.is_object() && fade.contains("Duration") && fade["Duration"].is_number())
+                flashPulseDuration = fade["Duration"].get<float>();
+        }
+    }
+}
+
+void NodeFrame::onDescendantLoaded(NodeBase& node)
+{
+    NodeBase::onDescendantLoaded(node);
+    std::shared_ptr<NodeBase> shared = node.shared_from_this();
+    if (auto muzzle = std::dynamic_pointer_cast<GunMuzzle>(shared)) {
+        if (!muzzle->isTipMuzzle()) {
+            rootMuzzles.push_back(muzzle);
+            std::stable_sort(rootMuzzles.begin(), rootMuzzles.end(),
+                             [](const auto& a, const auto& b) { return a->getMuzzleNum() < b->getMuzzleNum(); });
+        }
+    } else if (node.amIOfType("NodeMagazine")) {
+        if (auto found = std::dynamic_pointer_cast<NodeMagazine>(shared))
+            magazine = found;
+    }
+}
+
+void NodeFrame::sendCrossControllerMessage(const std::string& message, const std::string& target)
+{
+    CrossNodeControllerMessage::send(*this, message, target);
+}
+
+std::shared_ptr<ZPAction> NodeFrame::runFrameAction(const nlohmann::json& action)
+{
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
+    if (!actions)
+        return nullptr;
+    return actions->runAction(action, weak_from_this(), std::string(), 0.0f, false);
+}
+
+// ---- firing modes ----
+
+std::string NodeFrame::getCurrentFiringMode() const
+{
+    if (firingModes.empty()) {
+        report("NodeFrame getCurrentFiringMode: FiringModes has not been set up.");
+        return std::string();
+    }
+    if (fullAutoOverride)
+        return "FullAuto";
+    if (firingModeIndex < 0 || firingModeIndex >= static_cast<int>(firingModes.size()))
+        return firingModes.front();
+    return firingModes[static_cast<size_t>(firingModeIndex)];
+}
+
+bool NodeFrame::isFullAuto() const
+{
+    if (firingModes.empty()) {
+        report("NodeFrame isFullAuto: FiringModes has not been set up.");
+        return false;
+    }
+    return fullAutoOverride || getCurrentFiringMode() == "FullAuto";
+}
+
+void NodeFrame::selectNextFiringMode()
+{
+    ++firingModeIndex;
+    if (firingModeIndex >= static_cast<int>(firingModes.size()))
+        firingModeIndex = 0;
+    // The selector switch plays its sequence for the new mode once its class is built.
+    sendCrossControllerMessage("FiringModeChange");
+}
+
+int NodeFrame::getShotsLeftInBurst() const
+{
+    int limit = 0;
+    if (isFullAuto()) {
+        limit = 999999;
+    } else {
+        const std::string mode = firingModes.empty() ? std::string() : getCurrentFiringMode();
+        if (mode == "SingleShot" || mode == "PumpAction")
+            limit = 1;
+        else if (mode == "TwoShotBurst")
+            limit = 2;
+        else if (mode == "ThreeShotBurst")
+            limit = 3;
+        else if (mode == "VolleyFire")
+            limit = magazine ? magazine->getLoadedSectionCount() : 0;
+    }
+    const int left = limit - shotsThisPull;
+    if (left < 0)
+        return 0;
+    if (chamberState != 1 && (!magazine || !magazine->hasRoundInCurrentSection()))
+        return 0;
+    return left;
+}
+
+// ---- the base behaviour of the variants' slots ----
+
+std::string NodeFrame::updateDefaultTouch()
+{
+    return std::string();
+}
+
+bool NodeFrame::canReload()
+{
+    if (preventGunActions || !magazine || magazine->isUnlimitedAmmo())
+        return false;
+    return !(magazine->getMagazineType() == NodeMagazine::MagazineType::IndividualShell && magazine->isFull());
+}
+
+void NodeFrame::chamberRound()
+{
+    std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(*this);
+    if (!delegate)
+        return;
+    if (!magazineEmptyReported && magazine && magazine->isEmpty()) {
+        sendCrossControllerMessage("MagazineEmpty");
+        magazineEmptyReported = true;
+    }
+    delegate->handleNodeActivity("GunRoundChambered", shared_from_this(), NodeActivityData());
+}
+
+void NodeFrame::reloadWeapon()
+{
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    std::shared_ptr<ZPTouchController> touches = controller ? controller->getTouchController() : nullptr;
+    if (touches)
+        touches->setTouchEnabledForCluster(controller->getRootNode(), false);
+    reloading = true;
+    if (magazine)
+        magazine->reloadWeapon();
+    magazineEmptyReported = false;
+    // Without a running reload sequence no "ReloadCompleted" would ever give the touches back.
+    if (!magazine || !magazine->didReloadStart()) {
+        ZPLogMessage("NodeFrame reloadWeapon: The reload sequence did not start; the gun's touches are restored.");
+        if (touches)
+            touches->reestablishTouchEnabledStatusForCluster(controller->getRootNode());
+        reloading = false;
+    }
+}
+
+std::shared_ptr<GunMuzzle> NodeFrame::getCurrentMuzzle()
+{
+    if (!magazine)
+        return nullptr;
+    const auto index = static_cast<unsigned int>(magazine->getLastUsedSection());
+    if (index < rootMuzzles.size())
+        return rootMuzzles[index];
+    return rootMuzzles.empty() ? nullptr : rootMuzzles.front();
+}
+
+bool NodeFrame::canFire()
+{
+    return !preventGunActions && getShotsLeftInBurst() > 0 && !firingSequenceRunning;
+}
+
+bool NodeFrame::shouldDryFire()
+{
+    return !preventGunActions && !firingSequenceRunning && chamberState != 1;
+}
+
+void NodeFrame::fire()
+{
+    int shots = 1;
+    if (magazine && !firingModes.empty() && getCurrentFiringMode() == "VolleyFire")
+        shots = magazine->getLoadedSectionCount();
+    shotsThisPull += shots;
+    sendCrossControllerMessage("SpentShell");
+}
+
+void NodeFrame::dryFire()
+{
+    runFrameAction("DryFireSequence");
+}
+
+// ---- the firing cycle ----
+
+void NodeFrame::startFire()
+{
+    if (fireStarted)
+        return;
+    shotsThisPull = 0;
+    pullTimer.Reset();
+    fireStarted = true;
+}
+
+void NodeFrame::endFire()
+{
+    if (!isFullAuto())
+        return;
+    fireStarted = false;
+    const float seconds = pullTimer.GetElapsedTime() * timeMultiplier;
+    std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(*this);
+    if (seconds >= 60.0f && delegate) {
+        const nlohmann::json report = {{"Shots", static_cast<int64_t>(shotsThisPull)}, {"Seconds", seconds}};
+        delegate->handleNodeActivity("TestRateOfFire", shared_from_this(), NodeActivityData::ofJSON(report));
+    }
+}
+
+void NodeFrame::advanceByTime(float seconds)
+{
+    NodeBase::advanceByTime(seconds);
+    advanceFiringClock();
+    if (flashPulseActive || deviceFlashEnabled)
+        updateDeviceFlash(seconds);
+    updateMotionControls();
+}
+
+void NodeFrame::advanceFiringClock()
+{
+    if (!fireStarted)
+        return;
+    const float interval = 60.0f / rateOfFire;
+    if (fireTimer.PeekElapsedTime() * timeMultiplier < interval)
+        return;
+    fireTimer.GetElapsedTime();
+    if (canFire()) {
+        fire();
+    } else if (shouldDryFire()) {
+        dryFire();
+        fireStarted = false;
+    } else if (shotsThisPull <= 0) {
+        fireStarted = false;
+    }
+    if (!isFullAuto() && getShotsLeftInBurst() <= 0)
+        fireStarted = false;
+}
+
+std::vector<std::shared_ptr<GunMuzzle>> NodeFrame::getMuzzlesForNonEmptyMagazineSections() const
+{
+    std::vector<std::shared_ptr<GunMuzzle>> muzzles;
+    if (!magazine)
+        return muzzles;
+    if (magazine->getNumSections() != static_cast<int>(rootMuzzles.size())) {
+        report("NodeFrame getMuzzlesForNonEmptyMagazineSections: Make sure that the number of root muzzles is "
+                       "equal to the number of magazine sections!");
+        if (!rootMuzzles.empty())
+            muzzles.push_back(rootMuzzles.front());
+        return muzzles;
+    }
+    for (size_t i = 0; i < rootMuzzles.size(); ++i) {
+        if (!magazine->isSectionEmpty(static_cast<int>(i)))
+            muzzles.push_back(rootMuzzles[i]);
+    }
+    return muzzles;
+}
+
+std::vector<std::shared_ptr<GunMuzzle>> NodeFrame::firingMuzzles()
+{
+    if (!firingModes.empty() && getCurrentFiringMode() == "VolleyFire")
+        return getMuzzlesForNonEmptyMagazineSections();
+    return {getCurrentMuzzle()};
+}
+
+void NodeFrame::emitShell(bool spent)
+{
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    if (controller && controller->getActionController())
+        runFrameAction(spent ? "EmitSpentShell" : "EmitNotSpentShell");
+    sendCrossControllerMessage("DropShell");
+}
+
+void NodeFrame::ejectChamberedShell()
+{
+    if (chamberState != 1 && chamberState != 2)
+        return;
+    emitShell(chamberState == 2);
+    chamberState = 0;
+}
+
+void NodeFrame::updateDeviceFlash(float seconds)
+{
+    flashPulseElapsed += seconds;
+    const float level = heldFlashLevel + explosionDeviceFlashLevel;
+    if (flashPulseActive) {
+        const float r = flashPulseDuration > 0.0f ? flashPulseElapsed / flashPulseDuration : 1.0f;
+        if (r < 1.0f) {
+            ZPPlatform::setFlash(true, 1.0f - (1.0f - level) * r);
+            return;
+        }
+        flashPulseElapsed = 0.0f;
+        flashPulseActive = false;
+    }
+    if (level > 0.0f)
+        ZPPlatform::setFlash(true, level);
+    else
+        ZPPlatform::setFlash(false, 0.0f);
+}
+
+void NodeFrame::updateMotionControls()
+{
+    const zcore::Vec3 g = ZPPlatform::getAccelerometerGravity();
+    const zcore::Vec3 a = ZPPlatform::getAccelerometerAcceleration();
+    if (g.x != 0.0f || g.y != 0.0f || g.z != 0.0f) {
+        const double angle = std::atan2(g.x, g.y) * 57.29577951308232;
+        if (angle >= -115.0 && angle <= -65.0)
+            orientationFlipped = false;
+        else if (angle >= 65.0 && angle <= 115.0)
+            orientationFlipped = true;
+        if (node_frame_detail::settingIsTrue(KaloKeys::PointToReload)) {
+            const bool pointing = orientationFlipped ? (angle >= -15.0 && angle <= 15.0)
+                                                     : (angle >= 165.0 || angle <= -165.0);
+            if (!pointing) {
+                pointToReloadLatched = false;
+            } else if (!pointToReloadLatched && !reloading && !fireStarted && canReload()) {
+                pointToReloadLatched = true;
+                reloadWeapon();
+            }
+        }
+    }
+    if (node_frame_detail::settingIsTrue(KaloKeys::ShakeToShoot) && (a.x != 0.0f || a.y != 0.0f || a.z != 0.0f)) {
+        float sensitivity = 0.0f;
+        ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+        if (settings->doesDataExistForKey(KaloKeys::AccelerometerSensitivity)) {
+            const nlohmann::json value = settings->getDataForKey(KaloKeys::AccelerometerSensitivity);
+            if (value.is_number())
+                sensitivity = value.get<float>();
+        }
+        const float threshold = -1.0f - 3.0f * (1.0f - sensitivity);
+        const float x = orientationFlipped ? -a.x : a.x;
+        if (x <= threshold) {
+            if (!shakeFiring && !reloading && !fireStarted) {
+                shakeFiring = true;
+                startFire();
+            }
+        } else if (shakeFiring) {
+            endFire();
+            shakeFiring = false;
+        }
+    }
+}
+
+// ---- actions and notify keys ----
+
+void NodeFrame::startedAction(const std::shared_ptr<const ZPAction>& action)
+{
+    if (node_frame_detail::isWatched(action))
+        firingSequenceRunning = true;
+}
+
+void NodeFrame::completedAction(const std::shared_ptr<const ZPAction>& action)
+{
+    if (!node_frame_detail::isWatched(action))
+        return;
+    firingSequenceRunning = false;
+    updateDefaultTouch();
+}
+
+void NodeFrame::canceledAction(const std::shared_ptr<const ZPAction>& action)
+{
+    if (node_frame_detail::isWatched(action))
+        firingSequenceRunning = false;
+}
+
+void NodeFrame::notify(const std::string& message, NodeBase& /*sender*/)
+{
+    using node_frame_detail::startsWith;
+    if (message == "EndFire") {
+        endFire();
+    } else if (message == "StartFire") {
+        startFire();
+    } else if (message == "FireMuzzleFX") {
+        for (const auto& muzzle : firingMuzzles()) {
+            if (std::shared_ptr<GunMuzzle> tip = muzzle ? muzzle->getTipMuzzle() : nullptr)
+                tip->emitMuzzleFlash();
+        }
+        if (flashPulseDuration > 0.0f) {
+            flashPulseActive = true;
+            flashPulseElapsed = 0.0f;
+            updateDeviceFlash(0.0f);
+        }
+    } else if (message == "ReloadCompleted") {
+        std::shared_ptr<ZPNodeController> controller = getController().lock();
+        std::shared_ptr<ZPTouchController> touches = controller ? controller->getTouchController() : nullptr;
+        if (touches)
+            touches->reestablishTouchEnabledStatusForCluster(controller->getRootNode());
+        reloading = false;
+        magazineEmptyReported = false;
+        updateDefaultTouch();
+    } else if (startsWith(message, "FireMuzzleAction")) {
+        const std::vector<std::string> parts = ZPString::splitString(message, std::string("FireMuzzleAction"));
+        const int number = parts.size() == 2 ? node_frame_detail::wholeInteger(parts[1]) : 0;
+        for (const auto& muzzle : firingMuzzles()) {
+            if (std::shared_ptr<GunMuzzle> tip = muzzle ? muzzle->getTipMuzzle() : nullptr)
+                tip->runMuzzleAction(number);
+        }
+    } else if (message == "FireSoundFX") {
+        for (const auto& muzzle : firingMuzzles()) {
+            if (std::shared_ptr<GunMuzzle> tip = muzzle ? muzzle->getTipMuzzle() : nullptr)
+                tip->playFiringSound();
+        }
+    } else if (startsWith(message, "EnableDeviceFlash")) {
+        float level = 0.0f;
+        if (!node_frame_detail::flashLevel(ZPString::splitString(message, std::string("EnableDeviceFlash")).back(),
+                                           level))
+            return;
+        heldFlashLevel += level;
+        if (!flashPulseActive)
+            ZPPlatform::setFlash(true, heldFlashLevel);
+    } else if (startsWith(message, "DisableDeviceFlash")) {
+        float level = 0.0f;
+        if (!node_frame_detail::flashLevel(ZPString::splitString(message, std::string("DisableDeviceFlash")).back(),
+                                           level))
+            return;
+        heldFlashLevel -= level;
+        if (!flashPulseActive) {
+            if (heldFlashLevel <= 0.0f) {
+                heldFlashLevel = 0.0f;
+                ZPPlatform::setFlash(false, 0.0f);
+            } else {
+                ZPPlatform::setFlash(true, heldFlashLevel);
+            }
+        }
+    } else if (message == "FireRecoilFX") {
+        recoilSeam();
+        runFrameAction(nlohmann::json{{"ActionType", "Poke"}, {"Nodes", {"#FireRecoil"}}});
+        ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+        if (settings->doesDataExistForKey("ZP_Device_Vibrate")) {
+            const nlohmann::json vibrate = settings->getDataForKey("ZP_Device_Vibrate");
+            if (vibrate.is_boolean() && vibrate.get<bool>())
+                ZPPlatform::vibrate(500);
+        }
+    } else if (message == "ChamberRound") {
+        chamberRound();
+    } else if (message == "NextFiringMode") {
+        selectNextFiringMode();
+    } else if (message == "Reload" || message == "DebugPointToReload") {
+        if (canReload())
+            reloadWeapon();
+    } else if (message == "EmitShell") {
+        ejectChamberedShell();
+    }
+}

@@ -1,0 +1,66 @@
+#include "Guns/ZPProductNodeFactory.h"
+
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "GunParts/NodeMagazine.h"
+#include "GunParts/NodeShell.h"
+#include "Guns/NodeFrame.h"
+#include "Guns/NodeTrigger.h"
+
+namespace product_node_factory_detail {
+using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
+                                            const std::shared_ptr<ZPBaseResourceInfo>&, std::string, std::string,
+                                            std::weak_ptr<NodeBase>);
+
+template <class T>
+std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
+                               const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                               std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
+{
+    return ZPNodeFactory::create<T>(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+                                    std::move(clusterID), std::move(parent));
+}
+
+// Exact, case-sensitive whole names. The classes of the other gun parts and game widgets join
+// this table as they are built; until then their names reach the engine's factory.
+const std::unordered_map<std::string, Maker>& table()
+{
+    static const std::unordered_map<std::string, Maker> types = {
+        {"Frame", &make<NodeFrame>},
+        {"Magazine", &make<NodeMagazine>},
+        {"Shell", &make<NodeShell>},
+        {"Trigger", &make<NodeTrigger>},
+    };
+    return types;
+}
+} // namespace product_node_factory_detail
+
+ZPProductNodeFactory* ZPProductNodeFactory::sharedManager()
+{
+    static ZPProductNodeFactory* const instance = new ZPProductNodeFactory();
+    ZPProductNodeFactoryBase::setSharedManager(instance);
+    return instance;
+}
+
+bool ZPProductNodeFactory::isProductType(const std::string& type)
+{
+    return product_node_factory_detail::table().count(type) != 0;
+}
+
+std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, const nlohmann::json& data,
+                                                           std::string name,
+                                                           const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                           std::string spriteMapResourceID, std::string clusterID,
+                                                           std::weak_ptr<NodeBase> parent)
+{
+    const auto& types = product_node_factory_detail::table();
+    const auto found = types.find(type);
+    if (found != types.end())
+        return found->second(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+                             std::move(clusterID), std::move(parent));
+    // Straight to the engine's implementation: the virtual slot would lead back here.
+    return ZPNodeFactory::createNode(std::move(type), data, std::move(name), baseResourceInfo,
+                                     std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
+}
