@@ -9,6 +9,7 @@
 #include "ObjectStoreFixture.h"
 #include "Platform/ZPProductManager.h"
 #include "Skinning/ItemSkinValue.h"
+#include "Skinning/ZoneSkinValue.h"
 #include "TestFiles.h"
 #include "TextCount.h"
 
@@ -100,6 +101,35 @@ TEST(SkinValueJSON, CompressionSharesDefinitionsInTheTable)
     EXPECT_EQ(back.stickers.count(2), 1u);
     EXPECT_EQ(back.stickers.count(10), 1u);
     EXPECT_EQ(back.flatten()["S"], parsed(R"({"10": [], "2": [{"K": "s", "R": 0.0, "X": 0.0, "Y": 0.0}]})"));
+}
+
+TEST(SkinValueJSON, IndexedTableGivesTheSameTableAndIndicesAsAScan)
+{
+    const ItemSkinValue skin = skinOf(R"({"Z": {"a": [1, 2, 3], "b": [4, 5, 6], "c": [1, 2, 3],
+        "g": {"P": "Camo", "Z": {"0": [1, 2, 3], "1": [7, 8, 9]}}, "m": {"M": "Steel"}, "s": {"P": "p", "A": 0.5}}})");
+    // A table that already holds entries, one of them twice: the first equal one is used.
+    const json start = parsed(R"([[7, 8, 9], [4, 5, 6], [7, 8, 9]])");
+    json scanned = start;
+    const json byScan = skin.flattenAndCompress(&scanned);
+    json indexed = start;
+    json byIndex;
+    {
+        ZoneDefinitionIndexScope scope(&indexed);
+        byIndex = skin.flattenAndCompress(&indexed);
+        // Entries added behind the scope's back are still found.
+        indexed.push_back(parsed(R"([10, 11, 12])"));
+        scanned.push_back(parsed(R"([10, 11, 12])"));
+        json definition = parsed(R"([10, 11, 12])");
+        EXPECT_EQ(ZoneSkinValue::getOrAddZoneDefinitionIndex(definition, &indexed),
+                  ZoneSkinValue::getOrAddZoneDefinitionIndex(definition, &scanned));
+        // Another table is not served by this scope.
+        json other = json::array();
+        EXPECT_EQ(ZoneSkinValue::getOrAddZoneDefinitionIndex(definition, &other), 0);
+        EXPECT_EQ(ZoneDefinitionIndexScope::activeFor(&other), nullptr);
+    }
+    EXPECT_EQ(ZoneDefinitionIndexScope::activeFor(&indexed), nullptr);
+    EXPECT_EQ(byIndex.dump(), byScan.dump());
+    EXPECT_EQ(indexed.dump(), scanned.dump());
 }
 
 TEST(SkinValueJSON, CompressionDropsAlphaThatWritesAs255)

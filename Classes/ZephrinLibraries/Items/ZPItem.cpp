@@ -9,6 +9,7 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPProductManager.h"
 #include "Skinning/ItemSkinValue.h"
+#include "Skinning/ZoneSkinValue.h"
 
 using nlohmann::json;
 
@@ -167,6 +168,14 @@ std::vector<std::string> ZPItem::sortedMountNames() const
 
 json ZPItem::flattenTo_Version_1(bool compress, bool includeSkins, json* givenPalette) const
 {
+    json result = flattenWithoutPalette(compress, includeSkins, givenPalette);
+    if (givenPalette != nullptr && ownsPalette)
+        result["P"] = *givenPalette;
+    return result;
+}
+
+json ZPItem::flattenWithoutPalette(bool compress, bool includeSkins, json* givenPalette) const
+{
     json result = json::object();
     if (itemType != ZPProductManager::sharedManager()->attachmentPackageType)
         result["T"] = itemType;
@@ -196,8 +205,6 @@ json ZPItem::flattenTo_Version_1(bool compress, bool includeSkins, json* givenPa
     }
     if (!attachments.empty())
         result["A"] = std::move(attachments);
-    if (givenPalette != nullptr && ownsPalette)
-        result["P"] = *givenPalette;
     return result;
 }
 
@@ -206,7 +213,15 @@ json ZPItem::flattenAndCompress(bool includeSkins, json* givenPalette)
     if (givenPalette == nullptr) {
         palette = json::array();
         ownsPalette = true;
-        givenPalette = &palette;
+        json result;
+        {
+            ZoneDefinitionIndexScope index(&palette);
+            result = flattenWithoutPalette(true, includeSkins, &palette);
+        }
+        // Written once, so the palette moves into the result; the next write starts a fresh one.
+        result["P"] = std::move(palette);
+        palette = json::array();
+        return result;
     }
     return flattenTo_Version_1(true, includeSkins, givenPalette);
 }

@@ -109,6 +109,8 @@ private:
         int itemsLeft = kMaxItemsInTree;
     };
     void resetToInitialValues();
+    // Everything but the shared palette "P".
+    nlohmann::json flattenWithoutPalette(bool compress, bool includeSkins, nlohmann::json* palette) const;
     void readFrom(const nlohmann::json& value, nlohmann::json* palette, ReadBudget& budget);
     // Mount names in ascending order, so walks that fill a palette or number items are stable.
     std::vector<std::string> sortedMountNames() const;

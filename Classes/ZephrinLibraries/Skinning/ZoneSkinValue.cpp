@@ -296,6 +296,10 @@ json ZoneSkinValue::flattenStructure(bool compress, json* table) const
     }
     if (table == nullptr)
         return result;
+    // The definition is not needed after this, so an indexed table takes it without a copy.
+    auto* scope = table->is_array() ? ZoneDefinitionIndexScope::activeFor(table) : nullptr;
+    if (scope != nullptr)
+        return scope->getOrAdd(std::move(result));
     return getOrAddZoneDefinitionIndex(result, table);
 }
 
@@ -305,12 +309,106 @@ int ZoneSkinValue::getOrAddZoneDefinitionIndex(json& definition, json* table)
         ZPShowMessage("Error- Tried to use non array as lookup array in ZoneSkinValue", "Error");
         *table = json::array();
     }
+    if (auto* scope = ZoneDefinitionIndexScope::activeFor(table))
+        return scope->getOrAdd(json(definition));
     for (std::size_t i = 0; i < table->size(); ++i) {
         if ((*table)[i] == definition)
             return static_cast<int>(i);
     }
     table->push_back(definition);
     return static_cast<int>(table->size() - 1);
+}
+
+namespace zone_skin_detail {
+thread_local ZoneDefinitionIndexScope* activeDefinitionIndexScope = nullptr;
+
+void combineDefinitionHash(std::size_t& seed, std::size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Equal under json == means equal hashes: numbers hash by value whatever their stored kind
+// (a table read back holds unsigned numbers where a fresh one holds signed ones).
+std::size_t definitionHash(const json& value)
+{
+    std::size_t seed = static_cast<std::size_t>(value.is_number() ? json::value_t::number_float : value.type());
+    switch (value.type()) {
+    case json::value_t::object:
+        for (auto item = value.begin(); item != value.end(); ++item) {
+            combineDefinitionHash(seed, std::hash<std::string>{}(item.key()));
+            combineDefinitionHash(seed, definitionHash(item.value()));
+        }
+        break;
+    case json::value_t::array:
+        for (const auto& element : value)
+            combineDefinitionHash(seed, definitionHash(element));
+        break;
+    case json::value_t::string:
+        combineDefinitionHash(seed, std::hash<std::string>{}(value.get_ref<const std::string&>()));
+        break;
+    case json::value_t::boolean:
+        combineDefinitionHash(seed, value.get<bool>() ? 1 : 2);
+        break;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: {
+        const double number = value.get<double>();
+        combineDefinitionHash(seed, std::hash<double>{}(number == 0.0 ? 0.0 : number));
+        break;
+    }
+    default:
+        break;
+    }
+    return seed;
+}
+}  // namespace zone_skin_detail
+
+ZoneDefinitionIndexScope::ZoneDefinitionIndexScope(json* table)
+    : table(table), previous(zone_skin_detail::activeDefinitionIndexScope)
+{
+    zone_skin_detail::activeDefinitionIndexScope = this;
+}
+
+ZoneDefinitionIndexScope::~ZoneDefinitionIndexScope() { zone_skin_detail::activeDefinitionIndexScope = previous; }
+
+ZoneDefinitionIndexScope* ZoneDefinitionIndexScope::activeFor(const json* table)
+{
+    auto* scope = zone_skin_detail::activeDefinitionIndexScope;
+    return scope != nullptr && scope->table == table ? scope : nullptr;
+}
+
+void ZoneDefinitionIndexScope::reindex()
+{
+    positionsByHash.clear();
+    positionsByHash.reserve(table->size() + 64);
+    table->get_ref<json::array_t&>().reserve(table->size() + 64);
+    for (std::size_t i = 0; i < table->size(); ++i)
+        positionsByHash.emplace(zone_skin_detail::definitionHash((*table)[i]), static_cast<int>(i));
+    indexedCount = table->size();
+}
+
+int ZoneDefinitionIndexScope::getOrAdd(json&& definition)
+{
+    // A table changed behind the index (or a fresh one) is indexed again; a size check is enough
+    // while only this scope appends to it.
+    if (indexedCount != table->size() || indexedCount == 0)
+        reindex();
+    const std::size_t hash = zone_skin_detail::definitionHash(definition);
+    auto found = positionsByHash.find(hash);
+    if (found != positionsByHash.end()) {
+        if ((*table)[static_cast<std::size_t>(found->second)] == definition)
+            return found->second;
+        // Two definitions with one hash: the plain scan keeps the first-equal-entry answer.
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            if ((*table)[i] == definition)
+                return static_cast<int>(i);
+        }
+    }
+    table->push_back(std::move(definition));
+    const int position = static_cast<int>(table->size() - 1);
+    positionsByHash.emplace(hash, position);
+    indexedCount = table->size();
+    return position;
 }
 
 void ZoneSkinValue::deduplicateFlattenedStructure(json& zone)

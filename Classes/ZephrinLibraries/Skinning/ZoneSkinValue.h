@@ -98,3 +98,28 @@ private:
     void readValue(const nlohmann::json& value, const nlohmann::json* table);
     void readObject(const nlohmann::json& value, const nlohmann::json* table);
 };
+
+// While one of these lives, getOrAddZoneDefinitionIndex finds the entries of its table through
+// their hashes instead of comparing each entry, so writing a big item tree stays linear. Only the
+// innermost scope is used, and only for its own table; the table must change only through
+// getOrAddZoneDefinitionIndex while the scope lives (any other change makes it re-index).
+class ZoneDefinitionIndexScope {
+public:
+    explicit ZoneDefinitionIndexScope(nlohmann::json* table);
+    ~ZoneDefinitionIndexScope();
+    ZoneDefinitionIndexScope(const ZoneDefinitionIndexScope&) = delete;
+    ZoneDefinitionIndexScope& operator=(const ZoneDefinitionIndexScope&) = delete;
+
+    // The active scope for table, or null.
+    static ZoneDefinitionIndexScope* activeFor(const nlohmann::json* table);
+    int getOrAdd(nlohmann::json&& definition);
+
+private:
+    void reindex();
+
+    nlohmann::json* table;
+    ZoneDefinitionIndexScope* previous;
+    std::size_t indexedCount = 0;
+    // The first position of each hash; a second definition with a taken hash is found by a scan.
+    std::unordered_map<std::size_t, int> positionsByHash;
+};
