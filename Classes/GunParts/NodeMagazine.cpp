@@ -386,14 +386,15 @@ void NodeMagazine::completedAction(const std::shared_ptr<const ZPAction>& action
         fullMagShell->setRenderEnabled(true);
 }
 
-void NodeMagazine::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
+bool NodeMagazine::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                       const NodeActivityData& data)
 {
     if (activity != "MagazineTouch")
-        return;
+        return false;
     const TouchInformation* touch = data.expectTouch(activity, "NodeMagazine");
     if (touch && touch->touchState == TouchInformation::TouchMove)
         handleDrag(*touch);
+    return true;
 }
 
 void NodeMagazine::handleDrag(const TouchInformation& touch)

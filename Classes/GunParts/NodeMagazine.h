@@ -24,7 +24,7 @@ public:
                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
                  std::string clusterID);
 
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
     std::string getType() const override;
     bool amIOfType(const std::string& type) const override;

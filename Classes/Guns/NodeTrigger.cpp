@@ -157,14 +157,14 @@ std::shared_ptr<NodeFrame> NodeTrigger::frameForTouch(const char* handler, bool 
 
 // ---- touches ----
 
-void NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
+bool NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                      const NodeActivityData& data)
 {
     if (activity != "TriggerTouch")
-        return;
+        return false;
     const TouchInformation* info = data.expectTouch(activity, "NodeTrigger");
     if (!info)
-        return;
+        return true;
     switch (info->touchState) {
     case TouchInformation::TouchDown:
         handleTouchDown();
@@ -178,6 +178,7 @@ void NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeB
     default:
         break;
     }
+    return true;
 }
 
 void NodeTrigger::handleTouchDown()

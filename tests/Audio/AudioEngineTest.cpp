@@ -382,10 +382,12 @@ TEST_F(AudioEngineTest, AFileThatFailsToLoadAnswersFalseAndItsPlayIsRemovedWitho
     bool answer = true;
     std::thread::id answerThread;
     int calls = 0;
-    const int id = AudioEngine::play2d(file);
-    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
-    AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
+    int id = AudioEngine::INVALID_AUDIO_ID;
+    // The capture starts before the play: the loader thread may fail and log at once.
     std::string out = zptest::capturedStdout([&] {
+        id = AudioEngine::play2d(file);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+        AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
         AudioEngine::preload(file, [&](bool ok) {
             answered = true;
             answer = ok;

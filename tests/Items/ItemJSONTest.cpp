@@ -152,10 +152,12 @@ TEST(ItemJSON, HostileItemsAreReportedAndSkipped)
         const std::string log = zptest::capturedStdout([&] { item = readItem(c["item"]); });
         ASSERT_TRUE(item) << c["why"];
         // A palette index past the end is an alert of the skin, silent here.
-        if (!c.contains("silent"))
+        if (!c.contains("silent")) {
             EXPECT_NE(log.find("ignored"), std::string::npos) << c["why"] << ": " << log;
-        if (c.contains("plain"))
+        }
+        if (c.contains("plain")) {
             EXPECT_EQ(item->flatten(true), c["plain"]) << c["why"];
+        }
         else
             EXPECT_NO_THROW(item->flattenAndCompress(true, nullptr)) << c["why"];
     }

@@ -207,8 +207,9 @@ TEST_F(ZPCrashReportHelperTest, ARecordNotTakenByAnalyticsIsKept) {
         const json record = storedRecord();
         testing::internal::CaptureStdout();
         ZPCrashReportHelper::sendCrashReportDataFromFile();
-        if (c.analytics)
+        if (c.analytics) {
             EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return server.requestCount() == before + 1; }));
+        }
         zptest::pumpMainThreadFor(200ms);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(platform.crashLines.size(), 1u);

@@ -68,7 +68,7 @@ std::vector<unsigned char> makeWaveBytes(const WaveSpec& spec)
     const bool big = spec.rifx;
     const std::vector<unsigned char> data = waveSamples(spec);
     std::vector<unsigned char> out;
-    out.insert(out.end(), {'R', 'I', 'F', big ? 'X' : 'F'});
+    out.insert(out.end(), {'R', 'I', 'F', static_cast<unsigned char>(big ? 'X' : 'F')});
     put32(out, std::uint32_t(4 + 8 + 16 + 8 + data.size()), big);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put32(out, 16, big);

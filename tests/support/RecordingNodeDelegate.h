@@ -22,11 +22,12 @@ public:
         nlohmann::json data;
     };
 
-    void handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override
     {
         const nlohmann::json* json = data.getJSON();
         activities.push_back({activity, node ? node->getName() : std::string(), json ? *json : nlohmann::json()});
+        return false;  // records only: the parent still gets the activity
     }
 
     // The messages of the "CrossNodeControllerNotify" activities, in order.

@@ -51,9 +51,10 @@ void writeZip(const std::string& path, const std::vector<ZipEntry>& entries)
                                     static_cast<uInt>(entry.content.size()));
             ASSERT_EQ(zipCloseFileInZipRaw64(zip, entry.claimedSize, crc), ZIP_OK);
         } else {
-            if (!entry.content.empty())
+            if (!entry.content.empty()) {
                 ASSERT_EQ(zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())),
                           ZIP_OK);
+            }
             ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
         }
     }
