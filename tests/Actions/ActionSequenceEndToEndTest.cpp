@@ -13,6 +13,7 @@
 
 #include <sndfile.h>
 
+#include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Audio/SimpleAudioEngine.h"
 #include "Audio/ZPAudioManager.h"
@@ -104,14 +105,7 @@ protected:
     // One frame of 1/60 s: advance (actions first), then draw.
     void frame()
     {
-        glManager->setStartThreadState();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        camera->applyOpenGLTransformation();
-        controller->advanceByTime(1.0f / 60.0f);
-        controller->render();
-        glManager->flushSpriteBatch();
-        glFinish();
+        zptest::drawSceneFrame(*glManager, *camera, *controller);
     }
 
     // The grey level at a world point (y up, origin at the centre).

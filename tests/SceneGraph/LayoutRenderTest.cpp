@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPSpriteManager.h"
@@ -130,15 +131,7 @@ protected:
     // One frame: the screen's start state, the camera, the tree, then the batch.
     void frame()
     {
-        glManager->setStartThreadState();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        camera->applyOpenGLTransformation();
-        controller->advanceByTime(1.0f / 60.0f);
-        controller->render();
-        glManager->flushSpriteBatch();
-        glManager->setClippingFor(zcore::Rect::ZERO);
-        glFinish();
+        zptest::drawSceneFrame(*glManager, *camera, *controller);
     }
 
     std::shared_ptr<NodeBase> node(const std::string& name)

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionFactory.h"
@@ -162,15 +163,7 @@ protected:
 
     void frame()
     {
-        glManager->setStartThreadState();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        camera->applyOpenGLTransformation();
-        controller->advanceByTime(1.0f / 60.0f);
-        controller->render();
-        glManager->flushSpriteBatch();
-        glManager->setClippingFor(zcore::Rect::ZERO);
-        glFinish();
+        zptest::drawSceneFrame(*glManager, *camera, *controller);
     }
 
     // The pixel at a world point (y up, origin at the centre).
