@@ -126,7 +126,7 @@ void ActionAnimateProperty::establishStartEndOffset(const std::shared_ptr<NodeBa
         applyPropertyValue(node->getJSONValueForKey(propertyKey), startValue, valueType);
     endValue = startValue;
 
-    const json& data = getSourceInformation();
+    const json& data = getSourceData();  // Start, End and Offset are never overlaid: no copy needed
     if (!data.is_object())
         return;
     if (data.contains("Start"))
