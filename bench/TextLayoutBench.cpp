@@ -196,11 +196,18 @@ void BM_TrivialShaderSameDraws(benchmark::State& state)
         std::copy(quad, quad + 6, indices.begin() + 6 * q);
     }
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    // Argument 1: the text's own shader and glyph textures, the two faces taking turns.
+    const bool textured = state.range(0) == 1;
+    ZPFont standard("Standard", 12, s.controller);
+    ZPFont bold("Bold", 12, s.controller);
     for (auto _ : state) {
         const double begin = threadSeconds();
         s.camera->applyOpenGLTransformation();
-        gl->useShader("Textureless");
+        if (!textured)
+            gl->useShader("Textureless");
         for (int d = 0; d < draws; ++d) {
+            if (textured)
+                (d % 2 == 0 ? standard : bold).bind();
             gl->bindVertexArrayWithData(vertices.data() + static_cast<std::size_t>(d) * perDraw * 4);
             glDrawElements(GL_TRIANGLES, 6 * perDraw, GL_UNSIGNED_SHORT, indices.data());
         }
@@ -254,7 +261,7 @@ void BM_MeasureBlocks(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TextScreenFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrivialShaderSameDraws)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrivialShaderSameDraws)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextScreenLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WrapBlocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeasureBlocks)->Unit(benchmark::kMicrosecond);
