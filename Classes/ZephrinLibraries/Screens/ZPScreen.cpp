@@ -316,7 +316,9 @@ std::vector<std::shared_ptr<NodeBase>> ZPScreen::allNodesNamed(std::string nodeN
 
 void ZPScreen::reportWrongNodeType(const std::string& nodeName, const std::string& who) const
 {
-    ZPAlertMessage(who + ": node " + nodeName + " of screen " + name + " is not of the expected type; treated as missing");
+    const std::string text = who + ": node " + nodeName + " of screen " + name + " is not of the expected type; treated as missing";
+    ZPAlertMessage(text);
+    ZPLogMessage(text);
 }
 
 std::shared_ptr<NodeTextLabel> ZPScreen::setTextNode(std::string nodeName, std::string text, bool alertIfMissing)
