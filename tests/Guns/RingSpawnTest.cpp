@@ -56,6 +56,7 @@ TEST_F(RingSpawnTest, WithoutNoiseItemsStandEvenlyOnTheRadius)
     auto spawner = spawn(R"([{"Speed": 30, "Templates": [["Post"]], "Radius": 100, "RadiusNoise": 0,
                               "Subdivisions": 4, "SubdivisionNoise": 0}])");
     EXPECT_EQ(spawner->getSeed(), 42u) << "the seed is the controller's";
+    EXPECT_EQ(ZPNodeController::createNodeController()->getRandomSeed(), 1392825729u) << "the engine's default seed";
     ASSERT_EQ(spawner->getRingNodes().size(), 1u);
     EXPECT_EQ(spawner->getRingNodes()[0]->getName(), "root_child");
     EXPECT_EQ(spawner->getRingSpeeds(), std::vector<float>{30.0f});

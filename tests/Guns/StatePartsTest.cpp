@@ -285,3 +285,27 @@ TEST_F(StatePartsTest, FlippableThatCannotFinishStaysWhereItWas)
     touch(*part, "FlippableTouch", TouchInformation::TouchUp);
     EXPECT_EQ(part->getFlipState(), NodeFlippable::Flipping) << "the next tap flips again";
 }
+
+// Taps reach the parts from their touch areas through the touch controller.
+TEST_F(StatePartsTest, TapsThroughTheTouchControllerStepAndFlipTheParts)
+{
+    storeActions(R"({"PartToggleState1": {"ActionType": "Record", "Duration": 0, "TargetNode": "Self"},
+                     "FlipFlipUp": {"ActionType": "Record", "Duration": 0, "TargetNode": "Self"}})");
+    buildGun(R"({"FiringModes": ["SingleShot"]})", "");
+    auto multi = std::dynamic_pointer_cast<NodeMultiState>(make("MultiState", R"({"MaxStates": 2})", "Part", frame));
+    make("Touch", R"({"Width": 100, "Height": 100, "TouchEvents": {"All": "MultiStateTouch"}})", "Part_Touch", multi);
+    auto flippable = std::dynamic_pointer_cast<NodeFlippable>(
+        make("Flippable", R"({"Transformation": {"Position": {"X": 300}}})", "Flip", frame));
+    make("Touch", R"({"Width": 100, "Height": 100, "TouchEvents": {"All": "FlippableTouch"}})", "Flip_Touch",
+         flippable);
+    controller->addNodesAndInitializeTree({multi, flippable}, *frame);
+    auto touches = controller->getTouchController();
+    ASSERT_TRUE(touches->touchBegin(0.0f, 0.0f, 1));
+    touches->touchEnd(0.0f, 0.0f);
+    EXPECT_EQ(multi->getCurrentState(), 1);
+    EXPECT_EQ(flippable->getFlipState(), NodeFlippable::Down) << "the other part was not touched";
+    ASSERT_TRUE(touches->touchBegin(300.0f, 0.0f, 2));
+    touches->touchEnd(300.0f, 0.0f);
+    EXPECT_EQ(flippable->getFlipState(), NodeFlippable::Up);
+    EXPECT_EQ(multi->getCurrentState(), 1);
+}
