@@ -309,3 +309,18 @@ TEST_F(StatePartsTest, TapsThroughTheTouchControllerStepAndFlipTheParts)
     EXPECT_EQ(flippable->getFlipState(), NodeFlippable::Up);
     EXPECT_EQ(multi->getCurrentState(), 1);
 }
+
+// Layout values are outside input: a state that is no number, or one so large that the next
+// tap would overflow, is refused and the default kept.
+TEST_F(StatePartsTest, MultiStateRefusesLayoutValuesItCannotStepThrough)
+{
+    for (const char* layout : {R"({"MaxStates": "three", "CurrentState": 1})", R"({"MaxStates": 3, "CurrentState": 3e12})",
+                               R"({"MaxStates": [2], "CurrentState": 1})"}) {
+        testing::internal::CaptureStdout();
+        auto part = std::dynamic_pointer_cast<NodeMultiState>(make("MultiState", layout, "Odd", controller->getRootNode()));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("NodeMultiState setNodeValue: Invalid value for key"), std::string::npos) << layout;
+        EXPECT_LE(part->getCurrentState(), 1) << layout;
+        EXPECT_LE(part->getMaxStates(), 3) << layout;
+    }
+}

@@ -126,3 +126,16 @@ TEST_F(StickerPackTest, ScriptedDragOpensThePackOnce)
     touches->touchEnd(50.0f, 0.0f);
     EXPECT_EQ(opened(), 1) << "a second drag reaches nothing";
 }
+
+// A layout without a positive full travel would divide by zero: any rightward drag tears it all,
+// and no drag leaves it untouched.
+TEST_F(StickerPackTest, ZeroTravelRipsOnTheFirstRightwardMove)
+{
+    buildPack(0.0f);
+    send(TouchInformation::TouchDown);
+    EXPECT_EQ(pack->getRipState(), NodeStickerPack::Ripping);
+    EXPECT_FLOAT_EQ(tear(), 0.0f);
+    send(TouchInformation::TouchMove, 1.0f);
+    EXPECT_EQ(pack->getRipState(), NodeStickerPack::Ripped);
+    EXPECT_FLOAT_EQ(tear(), 1.0f);
+}
