@@ -99,6 +99,8 @@ public:
     std::string getBaseResourceID() const { return baseResourceID; }
     std::vector<std::string> getPrioritizedBaseResourceIDs() const { return prioritizedBaseResourceIDs; }
     std::string getActionID() const { return actionID; }
+    // The ID without a copy, for the tables that are keyed by it.
+    const std::string& getActionIDRef() const { return actionID; }
     std::string getDerivedName() const { return derivedName; }
     std::string getDerivedOverrideName() const { return derivedOverrideName; }
     std::weak_ptr<ZPControlAction> getParent() const { return parent; }

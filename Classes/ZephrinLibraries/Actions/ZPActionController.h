@@ -52,7 +52,7 @@ public:
                                                    std::vector<std::string> prioritizedBaseResourceIDs,
                                                    float initialPercent, bool setController);
     // One step of every active action by seconds x the time multiplier. Actions removed during
-    // the step are still stepped from the copy taken before it; added ones next time.
+    // the step are still stepped in it (and kept alive until it ends); added ones next time.
     void advanceByTime(float seconds);
 
     // ---- ending and cancelling ----
@@ -69,7 +69,7 @@ public:
     void addToActiveActions(std::shared_ptr<ZPAction> action);
 
     // ---- tables ----
-    ActionTable getActiveActions() const { return activeActions; }
+    ActionTable getActiveActions() const;
     std::shared_ptr<ZPAction> getActiveActionFromID(const std::string& actionID) const;
     std::shared_ptr<ZPAction> getPendingAppendFromID(const std::string& actionID) const;
     std::shared_ptr<ZPAction> getPendingManualActionFromID(const std::string& actionID) const;
@@ -115,8 +115,26 @@ private:
     // storeActionData without its guard against JSON errors.
     void storeActionList(const nlohmann::json& actions, const std::string& baseResourceID);
 
+    // One entry of the step list. An entry removed while a step runs stays, marked, until the
+    // outermost step ends: the step still reaches it and keeps it alive, as a copy would.
+    struct ActiveSlot {
+        std::shared_ptr<ZPAction> action;
+        bool removed = false;
+    };
+    // Adds or replaces the active entry of the action's ID.
+    void insertActive(const std::shared_ptr<ZPAction>& action);
+    // Takes the active entry of the ID out of the table; empty when there is none.
+    std::shared_ptr<ZPAction> eraseActive(const std::string& actionID);
+    // Drops the entries marked during a step; the actions are released after the list is whole.
+    void compactActive();
+    std::shared_ptr<ZPAction> activeAt(const std::string& actionID) const;
+
     std::weak_ptr<ZPNodeController> nodeController;
-    ActionTable activeActions;
+    // The active actions: a list stepped in place each frame, and the ID -> position index.
+    std::vector<ActiveSlot> activeSlots;
+    std::unordered_map<std::string, std::size_t> activeIndex;
+    std::size_t removedSlots = 0;
+    int stepDepth = 0;
     ActionTable pendingAppends;
     ActionTable pendingManualActions;
     // Behind a pointer so that this widely included header needs only the JSON declarations.
@@ -127,7 +145,4 @@ private:
         sharedStoredActions;
     float timeMultiplier = 1.0f;
     std::unordered_set<std::string> actionClassesToIgnore;
-    // Reused by advanceByTime for the copy it steps, so a frame allocates nothing in steady state.
-    std::vector<std::shared_ptr<ZPAction>> stepSnapshot;
-    bool stepping = false;
 };
