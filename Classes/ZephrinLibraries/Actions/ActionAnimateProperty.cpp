@@ -258,6 +258,19 @@ void ActionAnimateProperty::setupChangedValue(const json& value)
 void ActionAnimateProperty::update()
 {
     ZPAction::update();
+    // The path of every frame of every animated node, first: set up once (so there is a
+    // property), a pointer from the target itself, and only a check that the node still lives
+    // (the tree's thread is the only one that can release it).
+    if (hasUpdated && valuePointer && pointerOwner == targetAddress) {
+        const float p = getCompletionPercent();
+        if (targetNode.expired())
+            return;
+        if (valueType == NodeBase::ValueTypeVec3 || valueType == NodeBase::ValueTypeVec4)
+            writeVectorAtPointer(p);
+        else
+            writeValue(nullptr, p);
+        return;
+    }
     if (propertyParts.empty())
         return;
     const float p = getCompletionPercent();
@@ -269,8 +282,6 @@ void ActionAnimateProperty::update()
         if (!valuePointer || pointerOwner != node.get())
             askPointer(*node);
     }
-    // The pointer path runs every frame for every animated node: it only checks that the node
-    // still lives (the tree's thread is the only one that can release it).
     if (valuePointer && pointerOwner == targetAddress) {
         if (targetNode.expired())
             return;
@@ -283,6 +294,31 @@ void ActionAnimateProperty::update()
     if (valuePointer && pointerOwner != node.get())
         askPointer(*node);
     writeValue(node.get(), p);
+}
+
+void ActionAnimateProperty::writeVectorAtPointer(float p)
+{
+    // The same mix as writeValue's; the components it does not drive it would write back unchanged.
+    const float q = 1.0f - p;
+    if (valueType == NodeBase::ValueTypeVec4) {
+        zcore::Vec4& out = *static_cast<zcore::Vec4*>(valuePointer);
+        if (changedComponents[0])
+            out.x = startValue.x * q + endValue.x * p;
+        if (changedComponents[1])
+            out.y = startValue.y * q + endValue.y * p;
+        if (changedComponents[2])
+            out.z = startValue.z * q + endValue.z * p;
+        if (changedComponents[3])
+            out.w = startValue.w * q + endValue.w * p;
+        return;
+    }
+    Vec3& out = *static_cast<Vec3*>(valuePointer);
+    if (changedComponents[0])
+        out.x = startValue.x * q + endValue.x * p;
+    if (changedComponents[1])
+        out.y = startValue.y * q + endValue.y * p;
+    if (changedComponents[2])
+        out.z = startValue.z * q + endValue.z * p;
 }
 
 void ActionAnimateProperty::writeValue(NodeBase* node, float p)
