@@ -1,6 +1,7 @@
 #include "Actions/ActionAnimateProperty.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "Actions/ZPActionData.h"
 #include "Foundation/ZPString.h"
@@ -28,6 +29,22 @@ float numberAt(const json& value, const char* key)
 {
     const json& entry = value[key];
     return entry.is_number() ? entry.get<float>() : 0.0f;
+}
+
+// out = start x (1 - p) + end x p in the driven components only (x, y, z, and w for a Vec4).
+template <class Vector>
+void mixDriven(Vector& out, const Vec4& start, const Vec4& end, const std::array<bool, 4>& driven, float p)
+{
+    const float q = 1.0f - p;
+    if (driven[0])
+        out.x = start.x * q + end.x * p;
+    if (driven[1])
+        out.y = start.y * q + end.y * p;
+    if (driven[2])
+        out.z = start.z * q + end.z * p;
+    if constexpr (std::is_same_v<Vector, Vec4>)
+        if (driven[3])
+            out.w = start.w * q + end.w * p;
 }
 
 float& component(Vec4& vec, int index)
@@ -299,26 +316,11 @@ void ActionAnimateProperty::update()
 void ActionAnimateProperty::writeVectorAtPointer(float p)
 {
     // The same mix as writeValue's; the components it does not drive it would write back unchanged.
-    const float q = 1.0f - p;
-    if (valueType == NodeBase::ValueTypeVec4) {
-        zcore::Vec4& out = *static_cast<zcore::Vec4*>(valuePointer);
-        if (changedComponents[0])
-            out.x = startValue.x * q + endValue.x * p;
-        if (changedComponents[1])
-            out.y = startValue.y * q + endValue.y * p;
-        if (changedComponents[2])
-            out.z = startValue.z * q + endValue.z * p;
-        if (changedComponents[3])
-            out.w = startValue.w * q + endValue.w * p;
-        return;
-    }
-    Vec3& out = *static_cast<Vec3*>(valuePointer);
-    if (changedComponents[0])
-        out.x = startValue.x * q + endValue.x * p;
-    if (changedComponents[1])
-        out.y = startValue.y * q + endValue.y * p;
-    if (changedComponents[2])
-        out.z = startValue.z * q + endValue.z * p;
+    using action_animate_property_detail::mixDriven;
+    if (valueType == NodeBase::ValueTypeVec4)
+        mixDriven(*static_cast<Vec4*>(valuePointer), startValue, endValue, changedComponents, p);
+    else
+        mixDriven(*static_cast<Vec3*>(valuePointer), startValue, endValue, changedComponents, p);
 }
 
 void ActionAnimateProperty::writeValue(NodeBase* node, float p)
