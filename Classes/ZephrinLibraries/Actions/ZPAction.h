@@ -183,4 +183,8 @@ private:
     bool manuallyControlled = false;
     // Set from the first manuallySetToPercent of a drag until an end of the clock is reached.
     bool manualStarted = false;
+
+    // Where the controller running it keeps it in its step list; a hint that it checks.
+    friend class ZPActionController;
+    std::size_t activeSlot = static_cast<std::size_t>(-1);
 };

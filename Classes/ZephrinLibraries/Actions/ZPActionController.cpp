@@ -189,32 +189,32 @@ void ZPActionController::advanceByTime(float seconds)
 
 void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
 {
-    const auto [entry, inserted] = activeIndex.try_emplace(action->getActionIDRef(), activeSlots.size());
-    if (inserted) {
-        activeSlots.push_back(ActiveSlot{action, false});
-        return;
+    const auto [entry, inserted] = activeIndex.try_emplace(action->getActionIDRef(), action.get());
+    if (!inserted) {
+        if (entry->second == action.get())
+            return;
+        // Another action under the same ID gives way; a running step still reaches it.
+        const std::size_t old = positionOf(*entry->second);
+        entry->second = action.get();
+        if (old != kNoSlot)
+            retireSlot(old);
     }
-    ActiveSlot& slot = activeSlots[entry->second];
-    if (slot.action == action)
-        return;
-    // Another action under the same ID: the old one keeps its entry for a running step.
-    if (stepDepth > 0) {
-        slot.removed = true;
-        ++removedSlots;
-        entry->second = activeSlots.size();
-        activeSlots.push_back(ActiveSlot{action, false});
-        return;
-    }
-    const std::shared_ptr<ZPAction> replaced = std::exchange(slot.action, action);
+    action->activeSlot = activeSlots.size();
+    activeSlots.push_back(ActiveSlot{action, false});
 }
 
-std::shared_ptr<ZPAction> ZPActionController::eraseActive(const std::string& actionID)
+std::shared_ptr<ZPAction> ZPActionController::eraseActive(const ZPAction& action)
 {
-    const auto entry = activeIndex.find(actionID);
+    const auto entry = activeIndex.find(action.getActionIDRef());
     if (entry == activeIndex.end())
         return nullptr;
-    const std::size_t position = entry->second;
+    const std::size_t position = positionOf(*entry->second);
     activeIndex.erase(entry);
+    return position == kNoSlot ? nullptr : retireSlot(position);
+}
+
+std::shared_ptr<ZPAction> ZPActionController::retireSlot(std::size_t position)
+{
     ActiveSlot& slot = activeSlots[position];
     if (stepDepth > 0) {
         slot.removed = true;
@@ -224,17 +224,34 @@ std::shared_ptr<ZPAction> ZPActionController::eraseActive(const std::string& act
     std::shared_ptr<ZPAction> taken = std::move(slot.action);
     if (position + 1 != activeSlots.size()) {
         slot = std::move(activeSlots.back());
-        activeIndex[slot.action->getActionIDRef()] = position;
+        slot.action->activeSlot = position;
     }
     activeSlots.pop_back();
     return taken;
+}
+
+bool ZPActionController::isAtItsHint(const ZPAction& action) const
+{
+    const std::size_t hint = action.activeSlot;
+    return hint < activeSlots.size() && activeSlots[hint].action.get() == &action && !activeSlots[hint].removed;
+}
+
+std::size_t ZPActionController::positionOf(const ZPAction& action) const
+{
+    if (isAtItsHint(action))
+        return action.activeSlot;
+    // The hint belongs to another controller that runs the same action.
+    for (std::size_t i = 0; i < activeSlots.size(); ++i)
+        if (activeSlots[i].action.get() == &action && !activeSlots[i].removed)
+            return i;
+    return kNoSlot;
 }
 
 void ZPActionController::compactActive()
 {
     std::vector<std::shared_ptr<ZPAction>> released;
     released.reserve(removedSlots);
-    // Each hole takes the last entry, so only the moved entries are re-indexed.
+    // Each hole takes the last entry.
     std::size_t end = activeSlots.size();
     std::size_t i = 0;
     while (i < end) {
@@ -249,7 +266,7 @@ void ZPActionController::compactActive()
             break;
         slot = std::move(activeSlots[end]);
         if (!slot.removed)
-            activeIndex[slot.action->getActionIDRef()] = i;
+            slot.action->activeSlot = i;
     }
     activeSlots.resize(end);
     removedSlots = 0;
@@ -259,7 +276,10 @@ void ZPActionController::compactActive()
 std::shared_ptr<ZPAction> ZPActionController::activeAt(const std::string& actionID) const
 {
     const auto entry = activeIndex.find(actionID);
-    return entry == activeIndex.end() ? nullptr : activeSlots[entry->second].action;
+    if (entry == activeIndex.end())
+        return nullptr;
+    const std::size_t position = positionOf(*entry->second);
+    return position == kNoSlot ? nullptr : activeSlots[position].action;
 }
 
 ZPActionController::ActionTable ZPActionController::getActiveActions() const
@@ -280,7 +300,7 @@ bool ZPActionController::endAction(std::shared_ptr<ZPAction> action)
         ZPActionData::report("ZPActionController endAction: Attempted to end an uninitialized action.");
         return false;
     }
-    if (!eraseActive(action->getActionIDRef())) {
+    if (!eraseActive(*action)) {
         ZPActionData::report("ZPActionController endAction: Attempted to end an action named " +
                              action->getActionName() + " that is not active.");
         return false;
@@ -295,7 +315,7 @@ bool ZPActionController::cancelAction(std::shared_ptr<ZPAction> action)
         return false;
     if (!action->getCancelled())
         action->willCancel();
-    return eraseActive(action->getActionIDRef()) != nullptr;
+    return eraseActive(*action) != nullptr;
 }
 
 bool ZPActionController::cancelActionGroup(std::string group)
@@ -332,7 +352,9 @@ void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
     while (action) {
         insertActive(action);
         std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
-        if (!parent || activeIndex.count(parent->getActionIDRef()))
+        if (!parent)
+            return;
+        if (isAtItsHint(*parent) || activeIndex.count(parent->getActionIDRef()))
             return;
         action = std::move(parent);
     }

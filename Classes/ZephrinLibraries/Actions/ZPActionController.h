@@ -121,18 +121,26 @@ private:
         std::shared_ptr<ZPAction> action;
         bool removed = false;
     };
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
     // Adds or replaces the active entry of the action's ID.
     void insertActive(const std::shared_ptr<ZPAction>& action);
-    // Takes the active entry of the ID out of the table; empty when there is none.
-    std::shared_ptr<ZPAction> eraseActive(const std::string& actionID);
+    // Takes the active entry of the action's ID out of the table; empty when there is none.
+    std::shared_ptr<ZPAction> eraseActive(const ZPAction& action);
+    // Takes the entry at position out of the step list: marked while a step runs, else moved out.
+    std::shared_ptr<ZPAction> retireSlot(std::size_t position);
+    // Whether the action's live entry is where the action says.
+    bool isAtItsHint(const ZPAction& action) const;
+    // The position of an active action's live entry (its hint, else a search); kNoSlot when none.
+    std::size_t positionOf(const ZPAction& action) const;
     // Drops the entries marked during a step; the actions are released after the list is whole.
     void compactActive();
     std::shared_ptr<ZPAction> activeAt(const std::string& actionID) const;
 
     std::weak_ptr<ZPNodeController> nodeController;
-    // The active actions: a list stepped in place each frame, and the ID -> position index.
+    // The active actions: a list stepped in place each frame, and the index by action ID. Each
+    // action remembers its position, so the list can move entries without touching the index.
     std::vector<ActiveSlot> activeSlots;
-    std::unordered_map<std::string, std::size_t> activeIndex;
+    std::unordered_map<std::string, ZPAction*> activeIndex;
     std::size_t removedSlots = 0;
     int stepDepth = 0;
     ActionTable pendingAppends;
