@@ -242,7 +242,8 @@ TEST_F(ActionTest, AForcedRunThatNeverEndsStopsAfter300StepsAndCancels)
 
 // What a step changes in the table reaches the next step: an action removed during the step is
 // still stepped in it and kept alive until it ends; an action added during it is first stepped
-// in the next one; a step nested in a step reaches only what is active at that moment.
+// in the next one (and one added and removed again in it is let go at once); a step nested in a
+// step reaches only what is active at that moment.
 TEST_F(ActionTest, ChangesMadeDuringAStepTakeEffectAtTheNextStep)
 {
     struct Case {
@@ -250,14 +251,16 @@ TEST_F(ActionTest, ChangesMadeDuringAStepTakeEffectAtTheNextStep)
         bool cancelOther;
         bool reset;
         bool nested;
+        bool cancelAdded;
         int otherSteps;  // the forced first step included
         int addedSteps;
         int hookSteps;
     };
     const Case cases[] = {
-        {"cancel one, run one", true, false, false, 2, 1, 2},
-        {"reset", false, true, false, 2, 0, 2},
-        {"cancel one, run one, step again inside", true, false, true, 2, 2, 3},
+        {"cancel one, run one", true, false, false, false, 2, 1, 2},
+        {"reset", false, true, false, false, 2, 0, 2},
+        {"cancel one, run one, step again inside", true, false, true, false, 2, 2, 3},
+        {"cancel one, run one and cancel it too", true, false, false, true, 2, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +284,11 @@ TEST_F(ActionTest, ChangesMadeDuringAStepTakeEffectAtTheNextStep)
                 auto fresh = std::make_shared<SteppingAction>(root(), addedSteps);
                 actions->runAction(fresh);
                 added = fresh;
+                if (c.cancelAdded) {
+                    actions->cancelAction(fresh);
+                    fresh.reset();
+                    EXPECT_TRUE(added.expired()) << "no step holds what was added and removed in it";
+                }
             }
             if (c.nested)
                 actions->advanceByTime(1.0f / 60.0f);
@@ -292,9 +300,9 @@ TEST_F(ActionTest, ChangesMadeDuringAStepTakeEffectAtTheNextStep)
         EXPECT_EQ(otherSteps, c.otherSteps);
         EXPECT_EQ(addedSteps, c.addedSteps);
         EXPECT_EQ(hookSteps, c.hookSteps);
-        const std::size_t expectedActive = c.reset ? 0u : 2u;
+        const std::size_t expectedActive = c.reset ? 0u : c.cancelAdded ? 1u : 2u;
         EXPECT_EQ(actions->getActiveActions().size(), expectedActive);
-        if (c.cancelOther) {
+        if (c.cancelOther && !c.cancelAdded) {
             step(1.0f / 60.0f);
             EXPECT_EQ(addedSteps, c.addedSteps + 1) << "the added action runs on from the next step";
             EXPECT_TRUE(isActive(added.lock()));

@@ -1,5 +1,6 @@
 #include "Actions/ZPActionController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -164,17 +165,29 @@ void ZPActionController::advanceByTime(float seconds)
     // An action may drop the last owner of this controller (its tree) while the step runs.
     const std::shared_ptr<ZPActionController> keepAlive = weak_from_this().lock();
     const float step = seconds * timeMultiplier;
-    struct Depth {
+    // The running steps: how deep they nest, and how far into the list the widest one reaches.
+    struct StepScope {
         int& depth;
-        explicit Depth(int& value) : depth(value) { ++depth; }
-        ~Depth() { --depth; }
+        std::size_t& reach;
+        const std::size_t outerReach;
+        StepScope(int& depthIn, std::size_t& reachIn, std::size_t count)
+            : depth(depthIn), reach(reachIn), outerReach(reachIn)
+        {
+            ++depth;
+            reach = std::max(reach, count);
+        }
+        ~StepScope()
+        {
+            --depth;
+            reach = outerReach;
+        }
     };
     {
         // A nested step (an action that forces a run from inside its own step) reaches only what
         // is active then; the outer step reaches everything that was active when it began.
         const bool nested = stepDepth > 0;
-        const Depth depth(stepDepth);
         const std::size_t count = activeSlots.size();
+        const StepScope scope(stepDepth, stepReach, count);
         for (std::size_t i = 0; i < count; ++i) {
             if (nested && activeSlots[i].removed)
                 continue;
@@ -216,7 +229,9 @@ std::shared_ptr<ZPAction> ZPActionController::eraseActive(const ZPAction& action
 std::shared_ptr<ZPAction> ZPActionController::retireSlot(std::size_t position)
 {
     ActiveSlot& slot = activeSlots[position];
-    if (stepDepth > 0) {
+    // Within a running step's reach the entry stays, marked; beyond it (added during the step)
+    // no step reaches it, so it goes at once, as a copy taken at the start would never have held it.
+    if (stepDepth > 0 && position < stepReach) {
         slot.removed = true;
         ++removedSlots;
         return slot.action;
@@ -224,7 +239,8 @@ std::shared_ptr<ZPAction> ZPActionController::retireSlot(std::size_t position)
     std::shared_ptr<ZPAction> taken = std::move(slot.action);
     if (position + 1 != activeSlots.size()) {
         slot = std::move(activeSlots.back());
-        slot.action->activeSlot = position;
+        if (!slot.removed)
+            slot.action->activeSlot = position;
     }
     activeSlots.pop_back();
     return taken;

@@ -143,6 +143,8 @@ private:
     std::unordered_map<std::string, ZPAction*> activeIndex;
     std::size_t removedSlots = 0;
     int stepDepth = 0;
+    // The entries before this position are reached by a running step.
+    std::size_t stepReach = 0;
     ActionTable pendingAppends;
     ActionTable pendingManualActions;
     // Behind a pointer so that this widely included header needs only the JSON declarations.
