@@ -98,7 +98,7 @@ inline void installItemBundle(const std::string& bundleDir, const std::vector<st
 }
 
 // The product's package types as the game sets them.
-inline void useGameTypes()
+inline void setGameItemTypes()
 {
     auto* product = ZPProductManager::sharedManager();
     product->mainItemPackageType = "KaloGun";
@@ -154,7 +154,7 @@ protected:
         const bool scanned = zptest::packagetest::waitForInitialized();
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(scanned) << "the start-up scan did not finish";
-        useGameTypes();
+        setGameItemTypes();
         factory.install();
         controller = ZPNodeController::createNodeController();
         camera = std::make_shared<ZPOpenGLTransformation>();
