@@ -224,10 +224,10 @@ TEST_F(ItemNodeTest, ReadBackFailuresAreReported)
     EXPECT_TRUE(empty->itemKey.empty());
     EXPECT_TRUE(std::make_shared<ZPItem>(controller, nullptr)->itemKey.empty());
 
-    auto orphan = ZPNodeFactory::create<NodeBase>(json::object(), "Orphan", std::make_shared<ZPBaseResourceInfo>("NoKey"), "", "",
-                                                  std::weak_ptr<NodeBase>());
+    // A node without a base resource.
+    auto orphan = std::make_shared<NodeBase>();
     log = zptest::capturedStdout([&] { std::make_shared<ZPItem>(controller, orphan); });
-    EXPECT_NE(log.find("initWithNodeController: itemType  and/or itemKey  are nil!"), std::string::npos) << "[" << log << "]";
+    EXPECT_NE(log.find("initWithNodeController: itemType  and/or itemKey  are nil!"), std::string::npos) << log;
 
     log = zptest::capturedStdout([&] { itemOf(R"({"T": "KaloGun", "K": "TestGun"})")->generateInNodeController(nullptr, nullptr, false, ""); });
     EXPECT_NE(log.find("Attempted to generate nodes in a null controller or controller lacking a root node"),
