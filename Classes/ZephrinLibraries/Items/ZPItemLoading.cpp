@@ -78,6 +78,15 @@ json* exampleZone(json& example)
     return &zonesPart["17"];
 }
 
+// Stored rows carry every configured column; an empty or null one holds nothing.
+bool columnHoldsValue(const ZPRow& row, const char* column)
+{
+    if (!row.has(column))
+        return false;
+    const std::string& value = row[column];
+    return !value.empty() && value != "NULL" && value != "null";
+}
+
 std::vector<std::string> splitZoneName(const std::string& text)
 {
     std::vector<std::string> parts(1);
@@ -190,9 +199,7 @@ ZPItem::SizeRead ZPItem::readSizeInMillimetres(float& widthInMM, float& heightIn
     widthInMM = 0.0f;
     heightInMM = 0.0f;
     const ZPRow row = getBaseResourceInfo()->getPackage();
-    const bool hasWidth = row.has("widthInMM");
-    const bool hasHeight = row.has("heightInMM");
-    if (!hasWidth || !hasHeight)
+    if (!columnHoldsValue(row, "widthInMM") || !columnHoldsValue(row, "heightInMM"))
         return SizeRead::Missing;
     if (!parseMillimetres(row["widthInMM"], widthInMM) || !parseMillimetres(row["heightInMM"], heightInMM)) {
         widthInMM = 0.0f;
