@@ -90,6 +90,16 @@ TEST_F(ItemNodeTest, DensityFillsTheViewportWithAMargin)
     }
 }
 
+TEST_F(ItemNodeTest, AGunWithoutASizeLeavesTheViewAlone)
+{
+    // Fitting a 0 x 0 rectangle would give the camera an infinite density.
+    const float before = camera->getCurrentPPM();
+    const std::string log = generate(std::make_shared<ZPItem>("KaloGun", "Missing"));
+    EXPECT_FLOAT_EQ(camera->getCurrentPPM(), before);
+    EXPECT_NE(log.find("KaloGun+Missing has no size in millimetres; the view is left as it was."), std::string::npos)
+        << log;
+}
+
 TEST_F(ItemNodeTest, DependenciesOfTheWholeTree)
 {
     auto gun = itemOf(kFixtureGun);

@@ -79,8 +79,14 @@ std::vector<std::shared_ptr<NodeBase>> ZPItem::generateDefaultNodeTreeWithParent
         float widthInMM = 0.0f;
         float heightInMM = 0.0f;
         readSizeInMillimetres(widthInMM, heightInMM);
-        if (auto camera = controller->getTransform())
+        // A missing side fits as 0; with no size at all the fit would divide by zero and give
+        // the camera an infinite density, so the view is left as it is.
+        auto camera = controller->getTransform();
+        if (camera && (widthInMM > 0.0f || heightInMM > 0.0f))
             camera->transitionToRect(zcore::Rect(0.0f, 0.0f, widthInMM, heightInMM), 0.05f, 0.0f);
+        else if (camera)
+            reportGeneration("ZPItem generateDefaultNodeTreeWithParent: " + getBaseResourceID() +
+                             " has no size in millimetres; the view is left as it was.");
         controller->addDefaultClusterForBaseResourceID(getBaseResourceID(), true);
         skinResourceInNodeController(controller);
         root = controller->getRootNode();

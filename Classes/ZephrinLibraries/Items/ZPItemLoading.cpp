@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -199,14 +200,22 @@ ZPItem::SizeRead ZPItem::readSizeInMillimetres(float& widthInMM, float& heightIn
     widthInMM = 0.0f;
     heightInMM = 0.0f;
     const ZPRow row = getBaseResourceInfo()->getPackage();
-    if (!columnHoldsValue(row, "widthInMM") || !columnHoldsValue(row, "heightInMM"))
-        return SizeRead::Missing;
-    if (!parseMillimetres(row["widthInMM"], widthInMM) || !parseMillimetres(row["heightInMM"], heightInMM)) {
+    bool missing = false;
+    bool notNumbers = false;
+    for (auto [column, out] : {std::pair{"widthInMM", &widthInMM}, std::pair{"heightInMM", &heightInMM}}) {
+        if (!columnHoldsValue(row, column))
+            missing = true;
+        else if (!parseMillimetres(row[column], *out))
+            notNumbers = true;
+    }
+    if (notNumbers) {
         widthInMM = 0.0f;
         heightInMM = 0.0f;
         reportLoading("ZPItem: the size in millimetres of " + getBaseResourceID() + " is not a number.");
         return SizeRead::Unusable;
     }
+    if (missing)
+        return SizeRead::Missing;
     if (widthInMM <= 0.0f || heightInMM <= 0.0f) {
         reportLoading("ZPItem: the size in millimetres of " + getBaseResourceID() + " is not above 0.");
         return SizeRead::Unusable;
