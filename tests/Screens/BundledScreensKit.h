@@ -1,7 +1,7 @@
 #pragma once
 
 // Engine screens over their bundled layouts: a headless 256 x 192 surface, a bundle holding the
-// built packages (installed by the start-up scan), the virtual clock, the real screen manager
+// built packages and logo sheets (installed by the start-up scan), the virtual clock, the real screen manager
 // and touch cache. One frame runs touches, screens and the sprite batch as the app's frame does.
 
 #include <gtest/gtest.h>
@@ -40,6 +40,10 @@ protected:
         fs::create_directories(packages);
         for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
             fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
+        // The splash's logo sheets live loose in the bundle.
+        for (const auto& file : fs::directory_iterator(zptest::builtBundleDir()))
+            if (file.path().filename().string().rfind("KaloMenu+ZPLogoSplashScreen+", 0) == 0)
+                fs::copy(file.path(), bundleDir, fs::copy_options::overwrite_existing);
         addPackages(packages.string());
         zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinEngineShaderConfig.yaml");
         zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "Shaders");
