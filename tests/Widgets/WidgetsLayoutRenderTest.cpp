@@ -25,6 +25,7 @@
 #include "Actions/ZPActionFactory.h"
 #include "Audio/ZPAudioManager.h"
 #include "AudioFixtures.h"
+#include "Rendering/ZPFont.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
