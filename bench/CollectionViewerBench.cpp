@@ -1,6 +1,7 @@
 // A three-column collection viewer of 10,000 items in 50 titled sections on a small headless
 // surface, flung and coasting for 600 frames: CPU time per frame for advance + render (also as
-// a share of the 16.7 ms frame budget), and the cells made after the first screenful.
+// a share of the 16.7 ms frame budget), the cells made after the first screenful and those
+// made after the first second.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -96,6 +97,7 @@ void BM_CollectionViewerFling(benchmark::State& state)
     glFinish();
     const int firstScreenful = s.cells->created;
     int frame = 0;
+    int afterFirstSecond = 0;
     double total = 0.0;
     for (auto _ : state) {
         if (frame % 100 == 0)
@@ -104,6 +106,8 @@ void BM_CollectionViewerFling(benchmark::State& state)
         listFrame(s);
         const double spent = listThreadSeconds() - begin;
         total += spent;
+        if (frame == 59)
+            afterFirstSecond = s.cells->created;
         state.SetIterationTime(spent);
         ++frame;
     }
@@ -112,6 +116,8 @@ void BM_CollectionViewerFling(benchmark::State& state)
     state.counters["frame_budget_percent"] = perFrame / (1.0 / 60.0) * 100.0;
     state.counters["cells_first_screenful"] = firstScreenful;
     state.counters["cells_made_after_first_screenful"] = s.cells->created - firstScreenful;
+    // Once the pools hold what the fullest band needs, no cell is made again.
+    state.counters["cells_made_after_first_second"] = s.cells->created - afterFirstSecond;
     state.counters["items"] = s.viewer->totalItems;
 }
 

@@ -49,6 +49,21 @@ protected:
         return node;
     }
 
+    // A viewer fed with the sections, its content built.
+    std::shared_ptr<NodeCollectionViewer> filled(std::vector<NodeCollectionSection> sections,
+                                                 const std::string& extraKeys = "")
+    {
+        give(std::move(sections));
+        auto node = viewer(extraKeys);
+        if (node)
+            node->setDelegate(list);
+        return node;
+    }
+    static bool contains(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
+
     // Sections for the delegate: (cell type, title, count) triples.
     void give(std::vector<NodeCollectionSection> sections) { list->sections = std::move(sections); }
 

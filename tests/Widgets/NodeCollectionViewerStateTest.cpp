@@ -19,22 +19,7 @@ namespace {
 using zptest::widgets::ListWidgetTest;
 using zptest::widgets::logOf;
 
-class CollectionViewerState : public ListWidgetTest {
-protected:
-    std::shared_ptr<NodeCollectionViewer> filled(std::vector<NodeCollectionSection> sections,
-                                                 const std::string& extraKeys = "")
-    {
-        give(std::move(sections));
-        auto node = viewer(extraKeys);
-        if (node)
-            node->setDelegate(list);
-        return node;
-    }
-    static bool contains(const std::string& text, const std::string& part)
-    {
-        return text.find(part) != std::string::npos;
-    }
-};
+using CollectionViewerState = ListWidgetTest;
 
 } // namespace
 

@@ -20,24 +20,10 @@ using zptest::widgets::logOf;
 
 class NodeCollectionViewerTest : public ListWidgetTest {
 protected:
-    // A viewer fed with the sections, its content built.
-    std::shared_ptr<NodeCollectionViewer> filled(std::vector<NodeCollectionSection> sections,
-                                                 const std::string& extraKeys = "")
-    {
-        give(std::move(sections));
-        auto node = viewer(extraKeys);
-        if (node)
-            node->setDelegate(list);
-        return node;
-    }
     void tap(const std::shared_ptr<NodeCollectionViewer>& node, float x, float y)
     {
         touchAt(node, TouchInformation::TouchDown, x, y);
         touchAt(node, TouchInformation::TouchUp, x, y);
-    }
-    static bool contains(const std::string& text, const std::string& part)
-    {
-        return text.find(part) != std::string::npos;
     }
 };
 
@@ -206,8 +192,9 @@ TEST_F(NodeCollectionViewerTest, TapsFindTheItemUnderTheFingerButNeverTitlesOrEm
     auto empty = filled({{"Grid", "", 4}});
     list->taps.clear();
     tap(empty, 60, 50);
-    EXPECT_TRUE(list->taps.empty()) << "an empty slot of the last row";
-    tap(empty, 0, 50);
+    tap(empty, 5, 50);
+    EXPECT_TRUE(list->taps.empty()) << "empty slots of the last row, the nearest column decides";
+    tap(empty, -60, 50);
     ASSERT_EQ(list->taps.size(), 1u);
     EXPECT_EQ(list->taps[0].flatIndex, 3);
 

@@ -141,11 +141,7 @@ void NodeCollectionViewer::setupTouchNode()
 {
     if (lockMovement || touchNode)
         return;
-    const zcore::Rect bounds = getRenderBoundingRect();
-    const json data = {{"TouchEvents", {{"All", "touchEvent"}}},
-                       {"Width", bounds.size.width},
-                       {"Height", bounds.size.height}};
-    touchNode = ZPNodeFactory::createAndLoad<NodeTouch>("Touch", weak_from_this(), data);
+    touchNode = ZPScrollMotion::addTouchChild(*this, "Touch", 0.0f);
 }
 
 void NodeCollectionViewer::setupClipping()
@@ -417,10 +413,7 @@ void NodeCollectionViewer::handleTouch(const TouchInformation& received)
             setPositionToScrollY(getScrollbarTouchHeight(touch));
             return;
         }
-        float scale = 1.0f;
-        if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-            if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-                scale = camera->getScreenScaleFactor();
+        const float scale = ZPScrollMotion::screenScaleFactor(*this);
         touch.delta.x *= scale;
         touch.delta.y *= scale;
         handleXDrag(touch);
@@ -455,14 +448,10 @@ int NodeCollectionViewer::getIndexFromTouchInfo(const TouchInformation& touch) c
 {
     if (totalItems == 0)
         return -1;
-    float x = touch.location.x;
-    float y = touch.location.y;
-    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-        if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-            camera->transformTouchPoints(x, y);
+    const zcore::Vec2 world = ZPScrollMotion::touchPointInWorld(*this, touch);
     const zcore::Rect bounds = getRenderBoundingRect();
-    const float tx = x - (bounds.origin.x + bounds.size.width * 0.5f);
-    float ty = y - (bounds.origin.y + bounds.size.height * 0.5f);
+    const float tx = world.x - (bounds.origin.x + bounds.size.width * 0.5f);
+    float ty = world.y - (bounds.origin.y + bounds.size.height * 0.5f);
     ty = ZPScrollMotion::foldDownInto(ty, 0.0f, -minPos);
     ty = ZPScrollMotion::foldUpInto(ty, minPos, -minPos);
     for (std::size_t i = 0; i < rowY.size(); ++i) {

@@ -183,6 +183,8 @@ private:
     bool inDemoMode() const { return !demoCell.is_null(); }
     bool hasContentSource() const { return !delegate.expired() || inDemoMode(); }
     void runAddCluster(const std::shared_ptr<NodeBase>& root, const std::string& clusterID, nlohmann::json& action);
+    std::shared_ptr<NodeBase> makeCellRoot(const std::string& scaleX, float yPercent);
+    void clipCellToViewer(NodeBase& root) const;
     void returnToPools(std::map<int, PlacedCell>& placed, std::map<std::string, std::vector<NodeVector>>& pools);
 
     nlohmann::json cellClusterAction;

@@ -129,33 +129,51 @@ void NodeCollectionViewer::runAddCluster(const std::shared_ptr<NodeBase>& root, 
     runner->runAction(action, root, "", 0.0f, false);
 }
 
+namespace collection_viewer_cells_detail {
+// The last idle cell of a pool (used last in, first out); empty when there is none.
+NodeVector popIdleCell(std::vector<NodeVector>& pool)
+{
+    if (pool.empty())
+        return {};
+    NodeVector nodes = std::move(pool.back());
+    pool.pop_back();
+    return nodes;
+}
+} // namespace collection_viewer_cells_detail
+
+std::shared_ptr<NodeBase> NodeCollectionViewer::makeCellRoot(const std::string& scaleX, float yPercent)
+{
+    // A 1 x 1 sprite scaled to the cell's size and not drawn.
+    const json data = {{"Sprite", "1x1"},
+                       {"LayerField", 1},
+                       {"Transformation",
+                        {{"Position", {0, 0, 0}},
+                         {"Scale", {scaleX, ZPWidgetValues::sixDecimals(yPercent) + "%PSW", 1}}}},
+                       {"RenderEnabled", false},
+                       {"ScaleForPPM", false}};
+    return ZPNodeFactory::createAndLoad<NodeBase>("cell", weak_from_this(), data);
+}
+
+void NodeCollectionViewer::clipCellToViewer(NodeBase& root) const
+{
+    const zcore::Rect plane = getClippingPlane();
+    root.runBlockOnTree([&plane](NodeBase& node) { node.setClippingPlane(plane); });
+}
+
 NodeVector NodeCollectionViewer::getFreeNode(const std::string& cellType)
 {
     if (!hasContentSource())
         return {};
-    std::vector<NodeVector>& pool = freeCells[cellType];
-    if (!pool.empty()) {
-        NodeVector nodes = std::move(pool.back());
-        pool.pop_back();
-        return nodes;
-    }
+    if (NodeVector idle = collection_viewer_cells_detail::popIdleCell(freeCells[cellType]); !idle.empty())
+        return idle;
     const auto type = cellTypes.find(cellType);
     if (type == cellTypes.end()) {
         NodeBase::report("Asked for a bad cell type for getFreeNode");
         return {};
     }
     const NodeCollectionCellTypeData& record = type->second;
-    const json data = {
-        {"Sprite", "1x1"},
-        {"LayerField", 1},
-        {"Transformation",
-         {{"Position", {0, 0, 0}},
-          {"Scale",
-           {ZPWidgetValues::sixDecimals(record.xPercent) + "%PSW",
-            ZPWidgetValues::sixDecimals(record.yPercentUsingWidth) + "%PSW", 1}}}},
-        {"RenderEnabled", false},
-        {"ScaleForPPM", false}};
-    const std::shared_ptr<NodeBase> root = ZPNodeFactory::createAndLoad<NodeBase>("cell", weak_from_this(), data);
+    const std::shared_ptr<NodeBase> root =
+        makeCellRoot(ZPWidgetValues::sixDecimals(record.xPercent) + "%PSW", record.yPercentUsingWidth);
     if (!root)
         return {};
     NodeVector nodes{root};
@@ -167,8 +185,7 @@ NodeVector NodeCollectionViewer::getFreeNode(const std::string& cellType)
     const auto names = cellNodeNames.find(cellType);
     if (nodes.size() == 1 && names != cellNodeNames.end() && !names->second.empty())
         suspended = !populateCellVector(nodes, cellNodeNames, cellType);
-    const zcore::Rect plane = getClippingPlane();
-    root->runBlockOnTree([&plane](NodeBase& node) { node.setClippingPlane(plane); });
+    clipCellToViewer(*root);
     return nodes;
 }
 
@@ -176,27 +193,15 @@ NodeVector NodeCollectionViewer::getFreeTitleNode(const std::string& cellType)
 {
     if (!hasContentSource())
         return {};
-    std::vector<NodeVector>& pool = freeTitles[cellType];
-    if (!pool.empty()) {
-        NodeVector nodes = std::move(pool.back());
-        pool.pop_back();
-        return nodes;
-    }
+    if (NodeVector idle = collection_viewer_cells_detail::popIdleCell(freeTitles[cellType]); !idle.empty())
+        return idle;
     const auto type = cellTypes.find(cellType);
     if (type == cellTypes.end()) {
         NodeBase::report("Bad type send to getFreeTitleNode");
         return {};
     }
     const NodeCollectionCellTypeData& record = type->second;
-    const json data = {
-        {"Sprite", "1x1"},
-        {"LayerField", 1},
-        {"Transformation",
-         {{"Position", {0, 0, 0}},
-          {"Scale", {"100%PSW", ZPWidgetValues::sixDecimals(record.titleYPercentUsingWidth) + "%PSW", 1}}}},
-        {"RenderEnabled", false},
-        {"ScaleForPPM", false}};
-    const std::shared_ptr<NodeBase> root = ZPNodeFactory::createAndLoad<NodeBase>("cell", weak_from_this(), data);
+    const std::shared_ptr<NodeBase> root = makeCellRoot("100%PSW", record.titleYPercentUsingWidth);
     if (!root)
         return {};
     NodeVector nodes{root};
@@ -210,8 +215,7 @@ NodeVector NodeCollectionViewer::getFreeTitleNode(const std::string& cellType)
         suspended = !populateCellVector(nodes, titleNodeNames, cellType);
     else
         nodes.push_back(label);
-    const zcore::Rect plane = getClippingPlane();
-    root->runBlockOnTree([&plane](NodeBase& node) { node.setClippingPlane(plane); });
+    clipCellToViewer(*root);
     return nodes;
 }
 

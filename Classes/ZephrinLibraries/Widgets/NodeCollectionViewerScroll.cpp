@@ -24,13 +24,9 @@ float signOf(float value) { return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f :
 // The touch point in world units: x from the left edge of node's render rectangle, y from its centre.
 zcore::Vec2 touchFromCentre(const NodeBase& node, const TouchInformation& touch)
 {
-    float x = touch.location.x;
-    float y = touch.location.y;
-    if (const std::shared_ptr<ZPNodeController> live = node.getController().lock())
-        if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-            camera->transformTouchPoints(x, y);
+    const zcore::Vec2 world = ZPScrollMotion::touchPointInWorld(node, touch);
     const zcore::Rect bounds = node.getRenderBoundingRect();
-    return zcore::Vec2(x - bounds.origin.x, y - (bounds.origin.y + bounds.size.height * 0.5f));
+    return zcore::Vec2(world.x - bounds.origin.x, world.y - (bounds.origin.y + bounds.size.height * 0.5f));
 }
 } // namespace collection_viewer_scroll_detail
 

@@ -65,11 +65,7 @@ void NodeCustomTableView::onClusterLoaded()
 
 void NodeCustomTableView::addTouchNode()
 {
-    const zcore::Rect r = getRenderBoundingRect();
-    json data = {{"TouchEvents", {{"All", "touchEvent"}}}, {"Width", r.size.width}, {"Height", r.size.height}};
-    if (sensitivity > 0.0f)
-        data["Sensitivity"] = sensitivity;
-    ZPNodeFactory::createAndLoad<NodeTouch>(name + "_Touch", weak_from_this(), data);
+    ZPScrollMotion::addTouchChild(*this, name + "_Touch", sensitivity);
 }
 
 void NodeCustomTableView::setDelegate(const std::shared_ptr<NodeCustomTableViewDelegate>& newDelegate)
@@ -208,11 +204,7 @@ bool NodeCustomTableView::handleNodeActivity(std::string, std::shared_ptr<NodeBa
         velocity = 0.0f;
         break;
     case TouchInformation::TouchMove: {
-        float scale = 1.0f;
-        if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-            if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-                scale = camera->getScreenScaleFactor();
-        velocity = touch->delta.y * scale;
+        velocity = touch->delta.y * ZPScrollMotion::screenScaleFactor(*this);
         didMove = true;
         scrollIfAllowed(velocity);
         break;
@@ -237,11 +229,7 @@ bool NodeCustomTableView::handleNodeActivity(std::string, std::shared_ptr<NodeBa
 int NodeCustomTableView::getTouchedIndex(const TouchInformation& touch) const
 {
     const zcore::Rect r = getRenderBoundingRect();
-    float x = touch.location.x;
-    float y = touch.location.y;
-    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-        if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-            camera->transformTouchPoints(x, y);
+    const float y = ZPScrollMotion::touchPointInWorld(*this, touch).y;
     const float d = scrollOffset + (r.origin.y + r.size.height - y);
     const float index = std::round((d - cellHeight / 2.0f) / cellHeight);
     if (index < 0.0f)

@@ -113,11 +113,7 @@ void NodeScrollContainer::onClusterLoaded()
 
 void NodeScrollContainer::addTouchNode()
 {
-    const zcore::Rect r = getRenderBoundingRect();
-    json data = {{"TouchEvents", {{"All", "touchEvent"}}}, {"Width", r.size.width}, {"Height", r.size.height}};
-    if (sensitivity > 0.0f)
-        data["Sensitivity"] = sensitivity;
-    touchNode = ZPNodeFactory::createAndLoad<NodeTouch>(touchName(), weak_from_this(), data);
+    touchNode = ZPScrollMotion::addTouchChild(*this, touchName(), sensitivity);
 }
 
 void NodeScrollContainer::onChildLoaded(NodeBase& child)
@@ -272,10 +268,7 @@ void NodeScrollContainer::touchEventWithTouchInfo(const TouchInformation& receiv
         isTouching = false;
         break;
     case TouchInformation::TouchMove: {
-        float scale = 1.0f;
-        if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-            if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
-                scale = camera->getScreenScaleFactor();
+        const float scale = ZPScrollMotion::screenScaleFactor(*this);
         velocity = zcore::Vec2(received.delta.x * scale, received.delta.y * scale);
         const auto [ax, ay] = calculateAllowableScrollDeltaX(velocity.x, velocity.y);
         if (ax != 0.0f || ay != 0.0f) {

@@ -7,6 +7,9 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "SceneGraph/ZPTouchController.h"
+#include "Widgets/NodeTouch.h"
 
 namespace ZPScrollMotion {
 
@@ -61,6 +64,33 @@ float foldDownInto(float value, float high, float length)
         return value;
     const double steps = std::ceil((static_cast<double>(value) - high) / length);
     return static_cast<float>(value - steps * length);
+}
+
+float screenScaleFactor(const NodeBase& node)
+{
+    if (const std::shared_ptr<ZPNodeController> live = node.getController().lock())
+        if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
+            return camera->getScreenScaleFactor();
+    return 1.0f;
+}
+
+zcore::Vec2 touchPointInWorld(const NodeBase& node, const TouchInformation& touch)
+{
+    float x = touch.location.x;
+    float y = touch.location.y;
+    if (const std::shared_ptr<ZPNodeController> live = node.getController().lock())
+        if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform())
+            camera->transformTouchPoints(x, y);
+    return zcore::Vec2(x, y);
+}
+
+std::shared_ptr<NodeTouch> addTouchChild(NodeBase& parent, const std::string& childName, float sensitivity)
+{
+    const zcore::Rect r = parent.getRenderBoundingRect();
+    nlohmann::json data = {{"TouchEvents", {{"All", "touchEvent"}}}, {"Width", r.size.width}, {"Height", r.size.height}};
+    if (sensitivity > 0.0f)
+        data["Sensitivity"] = sensitivity;
+    return ZPNodeFactory::createAndLoad<NodeTouch>(childName, parent.weak_from_this(), data);
 }
 
 } // namespace ZPScrollMotion

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "Foundation/Core/Geometry.h"
+#include "Foundation/Core/Vec2.h"
 
 class NodeBase;
+class NodeTouch;
+class TouchInformation;
 
 // What the scrolling widgets (collection viewer, scroll container, table view) share: how a
 // fling slows down, and how a clipping rectangle goes from world units to screen pixels.
@@ -23,5 +29,13 @@ zcore::Rect worldToHardwarePixels(const NodeBase& node, const zcore::Rect& r);
 // not positive and finite leaves the value as it is.
 float foldUpInto(float value, float low, float length);
 float foldDownInto(float value, float high, float length);
+
+// World units per screen pixel of the camera of node's controller; 1 without one.
+float screenScaleFactor(const NodeBase& node);
+// The touch's location turned into world coordinates by that camera.
+zcore::Vec2 touchPointInWorld(const NodeBase& node, const TouchInformation& touch);
+// The scrolling widget's touch child: reports "touchEvent" for every short touch state, sized
+// like the parent's render rectangle; "Sensitivity" only when sensitivity is above 0.
+std::shared_ptr<NodeTouch> addTouchChild(NodeBase& parent, const std::string& childName, float sensitivity);
 
 } // namespace ZPScrollMotion
