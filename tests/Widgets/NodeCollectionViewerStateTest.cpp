@@ -197,3 +197,21 @@ TEST_F(CollectionViewerState, SidewaysDragsTwistTheCellsAndTheTwistDecays)
     frames(node, 1);
     EXPECT_NEAR(node->twistAngle, 7.0f * 0.92f, 1e-4);
 }
+
+TEST_F(CollectionViewerState, AfterACancelTheListWaitsForALaterTouchToEndBeforeItCoasts)
+{
+    auto node = filled({{"Grid", "", 300}});
+    touchAt(node, TouchInformation::TouchDown, 0, 0);
+    touchAt(node, TouchInformation::TouchMove, 0, 0, 0, 30);
+    touchAt(node, TouchInformation::TouchCancel, 0, 0);
+    EXPECT_TRUE(node->touchHeld) << "kept as the list has it: the cancel leaves the finger held";
+    frames(node, 1);
+    const float held = node->pos;
+    frames(node, 10);
+    EXPECT_FLOAT_EQ(node->pos, held);
+    touchAt(node, TouchInformation::TouchDown, 0, 0);
+    touchAt(node, TouchInformation::TouchMove, 0, 0, 0, 30);
+    touchAt(node, TouchInformation::TouchUp, 0, 0);
+    frames(node, 10);
+    EXPECT_GT(node->pos, held + 10.0f) << "a touch that ends lets it coast";
+}

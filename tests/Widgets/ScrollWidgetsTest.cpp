@@ -287,3 +287,25 @@ TEST_F(ScrollWidgets, TheTiledBandCoversItsWidthAndFollowsTheContainer)
     frames(flat, 1);
     EXPECT_FLOAT_EQ(flat->getTransformation().position.x, 0.0f);
 }
+
+TEST_F(ScrollWidgets, ACloneKeepsOneTouchChildOfItsOwnAndTheSourceKeepsScrolling)
+{
+    auto box = container();
+    const std::shared_ptr<NodeTouch> sourceTouch = box->touchNode;
+    auto copy = std::dynamic_pointer_cast<NodeScrollContainer>(box->cloneTreeWithNewParent(host));
+    ASSERT_NE(copy, nullptr);
+    int touches = 0;
+    for (const auto& node : copy->getChildren())
+        touches += node->amIOfType("NodeTouch") ? 1 : 0;
+    EXPECT_EQ(touches, 1);
+    EXPECT_NE(copy->touchNode, nullptr);
+    ASSERT_NE(copy->scrollPanel, nullptr) << "the copied panel is found again";
+    EXPECT_EQ(copy->scrollPanel->getParent().lock(), copy);
+    EXPECT_EQ(sourceTouch->getParent().lock(), box) << "the source keeps its own touch child";
+
+    // The source still scrolls.
+    send(box, box->touchNode, TouchInformation::TouchDown);
+    send(box, box->touchNode, TouchInformation::TouchMove, -40);
+    EXPECT_FLOAT_EQ(box->scrollOffset.y, -40.0f);
+    EXPECT_FLOAT_EQ(top(content), 160.0f);
+}
