@@ -4,11 +4,14 @@
 #include "SceneGraph/ZPNodeTypes.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
+#include "Widgets/NodeCustomTableView.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeProgressIndicator.h"
+#include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTab.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
+#include "Widgets/NodeTiledBackground.h"
 
 namespace zp_widget_node_types_detail {
 
@@ -22,6 +25,9 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("Checkbox", &ZPNodeTypes::make<NodeCheckbox>);
         ZPNodeTypes::registerType("Tab", &ZPNodeTypes::make<NodeTab>);
         ZPNodeTypes::registerType("ProgressIndicator", &ZPNodeTypes::make<NodeProgressIndicator>);
+        ZPNodeTypes::registerType("ScrollContainer", &ZPNodeTypes::make<NodeScrollContainer>);
+        ZPNodeTypes::registerType("CustomTableView", &ZPNodeTypes::make<NodeCustomTableView>);
+        ZPNodeTypes::registerType("TiledBackground", &ZPNodeTypes::make<NodeTiledBackground>);
     }
 };
 
