@@ -14,9 +14,10 @@
 
 using zcore::Rect;
 using zptest::FakeKeyboardTextBox;
-using Log = std::vector<std::string>;
 
 namespace {
+
+using Log = std::vector<std::string>;
 
 // A real headless view with its text input (the accessory field), handed to the bridge as
 // the app does; the made-up keyboard's openings and closings are recorded.
