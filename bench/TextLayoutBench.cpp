@@ -2,7 +2,11 @@
 // 2,000 words, wrapped lines and "**" lines) in the bundled fonts, laid out and rendered.
 // Figures:
 //   BM_TextScreenFrame    CPU time of one frame (advance + render + flush) of the whole screen;
-//                         the goal is at most 6 % of the 16.7 ms frame budget (1.0 ms).
+//                         the goal is at most 6 % of the 16.7 ms frame budget (1.0 ms);
+//                         "draws" counts the glDrawElements calls of text and sprites per frame.
+//   BM_TrivialShaderSameDraws  the floor of the rasteriser for such a frame: as many draw calls
+//                         and glyph-sized quads as one text frame draws, spread over the
+//                         surface, in the untextured shader with no text code at all.
 //   BM_TextScreenLayout   laying all 20 blocks out again (setupText), for reference.
 //   BM_WrapBlocks         wrapping the blocks' paragraphs with splitTextByMaxLength, beside
 //   BM_MeasureBlocks      the font's own measuring of the same text (getRenderedTextLength);
@@ -11,7 +15,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -140,12 +146,76 @@ void BM_TextScreenFrame(benchmark::State& state)
     }
     frame(s);
     glFinish();
+    const long textDraws = ZPFont::getDrawCallCount();
+    const long textGlyphs = ZPFont::getDrawnGlyphCount();
+    const long spriteDraws = ZPSpriteManager::sharedManager()->getDrawCallCount();
     for (auto _ : state) {
         const double begin = threadSeconds();
         frame(s);
         state.SetIterationTime(threadSeconds() - begin);
     }
     glFinish();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["quads"] = static_cast<double>(ZPFont::getDrawnGlyphCount() - textGlyphs) / frames;
+    state.counters["draws"] = static_cast<double>(ZPFont::getDrawCallCount() - textDraws +
+                                                  ZPSpriteManager::sharedManager()->getDrawCallCount() - spriteDraws) / frames;
+}
+
+void BM_TrivialShaderSameDraws(benchmark::State& state)
+{
+    TextScene& s = textScene();
+    if (!s.ok) {
+        state.SkipWithError("no GL context or no bundled font");
+        return;
+    }
+    const long drawsBefore = ZPFont::getDrawCallCount();
+    const long glyphsBefore = ZPFont::getDrawnGlyphCount();
+    frame(s);
+    glFinish();
+    const int draws = static_cast<int>(ZPFont::getDrawCallCount() - drawsBefore);
+    const int quads = static_cast<int>(ZPFont::getDrawnGlyphCount() - glyphsBefore);
+    if (draws <= 0 || quads <= 0) {
+        state.SkipWithError("the text frame drew nothing");
+        return;
+    }
+    const int perDraw = (quads + draws - 1) / draws;
+    // Glyph-sized quads (6 x 9) on a grid over the surface, white, half transparent.
+    std::vector<ZPSpriteVertex> vertices(static_cast<std::size_t>(perDraw) * draws * 4);
+    for (std::size_t q = 0; q < vertices.size() / 4; ++q) {
+        const float x = static_cast<float>(static_cast<int>(q * 7) % kSurface - kSurface / 2);
+        const float y = static_cast<float>(static_cast<int>(q * 7 / kSurface * 10) % kSurface - kSurface / 2);
+        const float corners[4][2] = {{x + 6, y}, {x + 6, y + 9}, {x, y}, {x, y + 9}};
+        for (int c = 0; c < 4; ++c)
+            vertices[q * 4 + c] = ZPSpriteVertex{0, 0, corners[c][0], corners[c][1], 0, 255, 255, 255, 128, 0};
+    }
+    std::vector<uint16_t> indices(static_cast<std::size_t>(perDraw) * 6);
+    for (int q = 0; q < perDraw; ++q) {
+        const uint16_t n = static_cast<uint16_t>(4 * q);
+        const uint16_t quad[6] = {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
+                                  static_cast<uint16_t>(n + 2), static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 3)};
+        std::copy(quad, quad + 6, indices.begin() + 6 * q);
+    }
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    // Argument 1: the text's own shader and glyph textures, the two faces taking turns.
+    const bool textured = state.range(0) == 1;
+    ZPFont standard("Standard", 12, s.controller);
+    ZPFont bold("Bold", 12, s.controller);
+    for (auto _ : state) {
+        const double begin = threadSeconds();
+        s.camera->applyOpenGLTransformation();
+        if (!textured)
+            gl->useShader("Textureless");
+        for (int d = 0; d < draws; ++d) {
+            if (textured)
+                (d % 2 == 0 ? standard : bold).bind();
+            gl->bindVertexArrayWithData(vertices.data() + static_cast<std::size_t>(d) * perDraw * 4);
+            glDrawElements(GL_TRIANGLES, 6 * perDraw, GL_UNSIGNED_SHORT, indices.data());
+        }
+        state.SetIterationTime(threadSeconds() - begin);
+    }
+    glFinish();
+    state.counters["draws"] = draws;
+    state.counters["quads"] = perDraw * draws;
 }
 
 void BM_TextScreenLayout(benchmark::State& state)
@@ -191,6 +261,7 @@ void BM_MeasureBlocks(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TextScreenFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrivialShaderSameDraws)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextScreenLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WrapBlocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeasureBlocks)->Unit(benchmark::kMicrosecond);

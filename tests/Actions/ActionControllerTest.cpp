@@ -1,5 +1,7 @@
 #include "ActionTestKit.h"
 
+#include <functional>
+
 #include "Actions/ActionSeries.h"
 
 namespace {
@@ -13,6 +15,25 @@ std::string recordIn(const std::string& name, const std::string& group, float pr
            R"(","RunPriority":)" + std::to_string(priority) + R"(,"Append":)" + (append ? "true" : "false") +
            R"(,"Duration":)" + std::to_string(duration) + "}";
 }
+
+// A leaf that counts its steps in a counter the test owns (so the count outlives it) and runs a
+// hook once, at the start of its first step after the hook is set.
+class SteppingAction : public ZPAction {
+public:
+    SteppingAction(const std::shared_ptr<NodeBase>& caller, int& counter)
+        : ZPAction(json::parse(R"({"Duration":100})"), caller, {}, "", 0.0f), steps(counter)
+    {
+    }
+    void advanceByTime(float seconds) override
+    {
+        ++steps;
+        if (hook)
+            std::exchange(hook, nullptr)();
+        ZPAction::advanceByTime(seconds);
+    }
+    int& steps;
+    std::function<void()> hook;
+};
 
 } // namespace
 
@@ -217,4 +238,76 @@ TEST_F(ActionTest, AForcedRunThatNeverEndsStopsAfter300StepsAndCancels)
     EXPECT_EQ(lamp->heard, (Strings{"started Forever", "canceled Forever"}));
     // The forced first step and 300 more of 1/60 s: a little past five seconds.
     EXPECT_NEAR(action->getCurrentTime(), 301.0f / 60.0f, 1e-3f);
+}
+
+// What a step changes in the table reaches the next step: an action removed during the step is
+// still stepped in it and kept alive until it ends; an action added during it is first stepped
+// in the next one (and one added and removed again in it is let go at once); a step nested in a
+// step reaches only what is active at that moment.
+TEST_F(ActionTest, ChangesMadeDuringAStepTakeEffectAtTheNextStep)
+{
+    struct Case {
+        const char* what;
+        bool cancelOther;
+        bool reset;
+        bool nested;
+        bool cancelAdded;
+        int otherSteps;  // the forced first step included
+        int addedSteps;
+        int hookSteps;
+    };
+    const Case cases[] = {
+        {"cancel one, run one", true, false, false, false, 2, 1, 2},
+        {"reset", false, true, false, false, 2, 0, 2},
+        {"cancel one, run one, step again inside", true, false, true, false, 2, 2, 3},
+        {"cancel one, run one and cancel it too", true, false, false, true, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int hookSteps = 0;
+        int otherSteps = 0;
+        int addedSteps = 0;
+        auto hooked = std::make_shared<SteppingAction>(root(), hookSteps);
+        auto other = std::make_shared<SteppingAction>(root(), otherSteps);
+        actions->runAction(hooked);
+        actions->runAction(other);
+        std::weak_ptr<ZPAction> otherAlive = other;
+        other.reset();
+        std::weak_ptr<ZPAction> added;
+        bool otherLivedThroughTheStep = false;
+        hooked->hook = [&] {
+            if (c.cancelOther)
+                actions->cancelAction(otherAlive.lock());
+            if (c.reset)
+                controller->reset();
+            if (c.cancelOther) {
+                auto fresh = std::make_shared<SteppingAction>(root(), addedSteps);
+                actions->runAction(fresh);
+                added = fresh;
+                if (c.cancelAdded) {
+                    actions->cancelAction(fresh);
+                    fresh.reset();
+                    EXPECT_TRUE(added.expired()) << "no step holds what was added and removed in it";
+                }
+            }
+            if (c.nested)
+                actions->advanceByTime(1.0f / 60.0f);
+            otherLivedThroughTheStep = !otherAlive.expired();
+        };
+        printedBy([&] { actions->advanceByTime(1.0f / 60.0f); });
+        EXPECT_TRUE(otherLivedThroughTheStep);
+        EXPECT_TRUE(otherAlive.expired()) << "released once the step is over";
+        EXPECT_EQ(otherSteps, c.otherSteps);
+        EXPECT_EQ(addedSteps, c.addedSteps);
+        EXPECT_EQ(hookSteps, c.hookSteps);
+        const std::size_t expectedActive = c.reset ? 0u : c.cancelAdded ? 1u : 2u;
+        EXPECT_EQ(actions->getActiveActions().size(), expectedActive);
+        if (c.cancelOther && !c.cancelAdded) {
+            step(1.0f / 60.0f);
+            EXPECT_EQ(addedSteps, c.addedSteps + 1) << "the added action runs on from the next step";
+            EXPECT_TRUE(isActive(added.lock()));
+        }
+        EXPECT_EQ(otherSteps, c.otherSteps);
+        controller->reset();
+    }
 }

@@ -66,6 +66,8 @@ protected:
     Coverage coverage(float left, float bottom, float right, float top)
     {
         Coverage result;
+        // Lines wait to be drawn together; the batch flush at the end of a frame draws them.
+        ZPSpriteManager::sharedManager()->executeDraw();
         const auto pixels = zptest::readFramebufferRGBA(kWidth, kHeight);  // rows top first
         for (int row = 0; row < kHeight; ++row)
             for (int x = 0; x < kWidth; ++x) {

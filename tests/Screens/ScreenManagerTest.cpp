@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ScreenTestKit.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "FakeProductHooks.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "SceneGraph/NodeRoot.h"
@@ -291,19 +292,16 @@ TEST_F(ScreenManagerTest, ResetForgetsWhatAsksToBeForgottenAndShowsSplashAndOver
     keep->show();
     forget->show();
 
-    std::string log = zptest::capturedStdout([&] { screens->reset(); });
-    EXPECT_NE(log.find("no ZPOverlayScreen is registered"), std::string::npos) << log;
+    screens->reset();
     EXPECT_EQ(screens->getScreenWithName("Forget"), nullptr);
     EXPECT_EQ(screens->getScreenWithName("Keep"), keep);
     EXPECT_FALSE(keep->isScreenLoaded());
-    EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZPLogoSplashScreen"}));
-
-    JournalScreen* overlay = make("ZPOverlayScreen", 100000);
-    screens->reset();
+    // The overlay screen comes up over the splash.
     EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZPOverlayScreen", "ZPLogoSplashScreen"}));
+    EXPECT_NE(dynamic_cast<ZPOverlayScreen*>(screens->getScreenWithName("ZPOverlayScreen")), nullptr);
     screens->hideAllScreens();
     EXPECT_EQ(stackNames(), (std::vector<std::string>{"ZPOverlayScreen"})) << "the overlay stays up";
-    EXPECT_TRUE(overlay->isScreenActive());
+    EXPECT_TRUE(ZPOverlayScreen::screen()->isScreenActive());
 }
 
 TEST_F(ScreenManagerTest, AnEmptyStackShowsAndDrawsTheSplashInTheSameFrame)

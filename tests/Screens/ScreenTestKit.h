@@ -114,6 +114,9 @@ protected:
         GLStateFixture::SetUp();
         manager->UpdateHardwareScreenScale(1.0f, static_cast<float>(w), static_cast<float>(h));
         screens = ZPScreenManager::sharedManager();
+        // Every hide-all and reset brings the overlay up: start from an empty stack.
+        for (ZPScreen* shown : std::vector<ZPScreen*>(screens->getActiveScreens()))
+            shown->hide();
         journal().clear();
     }
 

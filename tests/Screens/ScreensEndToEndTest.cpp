@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../ObjectStore/ResourcePackageTestKit.h"
-#include "ForwardingNodeFactory.h"
+#include "BundledScreensKit.h"
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeTextMultiLine.h"
 #include "Foundation/HostClock.h"
@@ -68,26 +67,12 @@ std::string layoutData(const std::string& color)
            "        GenerateActivity: tapped\n";
 }
 
-class ScreensEndToEnd : public ::testing::Test {
+class ScreensEndToEnd : public zptest::screens::BundledScreensFixture {
 protected:
-    void SetUp() override
+    // Two layouts drawn with the fixture sheet of the layout test.
+    void addPackages(const std::string& packageDir) override
     {
-        clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
-
-        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
-            zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
-        const fs::path packages = fs::path(bundle.bundleDir()) / "Packages";
-        fs::create_directories(packages);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
-        for (const auto& file : fs::directory_iterator(zptest::builtBundleDir()))
-            if (file.path().filename().string().rfind("KaloMenu+ZPLogoSplashScreen+", 0) == 0)
-                fs::copy(file.path(), bundle.bundleDir(), fs::copy_options::overwrite_existing);
-        // Two layouts drawn with the fixture sheet of the layout test.
+        const fs::path packages(packageDir);
         const fs::path sheet = fs::path(zptest::fixturesDir()) / "packages" / "KaloMenu+LayoutTest";
         for (const auto& [layout, color] : {std::pair<std::string, std::string>{"KaloMenu+RedLayout", "{R: 1, G: 0, B: 0, A: 1}"},
                                             {"KaloMenu+BlueLayout", "{R: 0, G: 0, B: 1, A: 1}"}}) {
@@ -98,51 +83,6 @@ protected:
                               "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1]\nRow:\n  name: " + layout +
                                   "\n  isActive: yes\n  productTarget: 255\n");
         }
-        zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
-        zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
-
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
-        glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        testing::internal::CaptureStdout();
-        glManager->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        const bool scanned = zptest::packagetest::waitForInitialized();
-        const std::string scanLog = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scanned) << "the start-up scan did not finish";
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        ZPProductManager::sharedManager()->productNodeFactory = &factory;
-
-        screens = ZPScreenManager::sharedManager();
-        // The app delegate's part: a black frame to draw on.
-        screens->preRenderBlock = [] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        };
-    }
-
-    void TearDown() override
-    {
-        ZPProductNodeFactoryBase::setSharedManager(nullptr);
-        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
-        ZPPlatform::setAvailableMemoryForTesting(-1);
-        gl.reset();
-        zhost::HostClock::setCurrent(nullptr);
-    }
-
-    // One frame as the app's frame entry runs it: touches first, then the screens.
-    void frame()
-    {
-        clock->advance(1.0 / 60.0);
-        glManager->setStartThreadState();
-        ZPMultiTouchManager::sharedManager()->respondToTouchesInCache();
-        screens->render();
-        ZPSpriteManager::sharedManager()->executeDraw();
-        glFinish();
     }
 
     std::array<uint8_t, 4> pixel(int x, int y) const { return gl->pixel(x, y); }
@@ -161,12 +101,6 @@ protected:
         screens->registerScreen(screen, screenName);
         return screen.get();
     }
-
-    zptest::ForwardingNodeFactory factory;
-    std::shared_ptr<zhost::HostClock> clock;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    ZPOpenGLManager* glManager = nullptr;
-    ZPScreenManager* screens = nullptr;
 };
 
 TEST_F(ScreensEndToEnd, SplashThenASlideReplaceThenATapReachesTheNewScreen)

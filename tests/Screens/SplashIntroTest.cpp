@@ -4,6 +4,7 @@
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPIntroScreen.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPLogoSplashScreen.h"
 
 namespace {
@@ -100,7 +101,8 @@ TEST_F(SplashTest, AFadeOutBlockThatHidesEverythingSurvivesTheSplashUnloading)
     EXPECT_FALSE(splash->isScreenLoaded()) << "unloaded on stop";
     EXPECT_FALSE(splash->fadeOutFinishedBlock) << "its blocks are emptied";
 
-    // Shown again on an empty stack: a fresh run with no blocks.
+    // Shown again on an empty stack (hide-all leaves the overlay up): a fresh run with no blocks.
+    ZPOverlayScreen::screen()->hide();
     frame();
     EXPECT_TRUE(splash->isScreenActive());
     EXPECT_EQ(splash->splashState, ZPLogoSplashScreen::FadingIn);

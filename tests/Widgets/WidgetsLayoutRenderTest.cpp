@@ -9,6 +9,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "Actions/ZPActionFactory.h"
 #include "Audio/ZPAudioManager.h"
 #include "AudioFixtures.h"
+#include "Rendering/ZPFont.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -345,4 +347,63 @@ TEST_F(WidgetsLayoutRender, LabelShadowsAlphaAndBlendModes)
         EXPECT_EQ(sourceAlpha, GL_ONE);
         EXPECT_EQ(destinationAlpha, GL_ONE_MINUS_SRC_ALPHA);
     }
+}
+
+// Text of one glyph texture is drawn a run at a time. A page of overlapping labels in two faces
+// and three colours (shadows, ellipses, boxes drawn under labels, an additive one) and a
+// block with a bold line draws in a few calls, with exactly the pixels it has when every
+// node's drawing is flushed on its own.
+TEST_F(WidgetsLayoutRender, APageOfLabelsDrawsInFewCallsAndAsEachNodeAlone)
+{
+    const char* const colours[] = {"[1, 0.2, 0.2, 1]", "[0.2, 1, 0.2, 0.8]", "[1, 1, 1, 1]"};
+    constexpr int kLabels = 48;
+    for (int i = 0; i < kLabels; ++i) {
+        std::string data = R"({"Text": "Label )" + std::to_string(i) + R"( word", "FontSize": 14, "Color": )" +
+                           colours[i % 3] + R"(, "Font": ")" + (i % 6 == 0 ? "Bold" : "Standard") +
+                           R"(", "Transformation": {"Position": {"X": )" + std::to_string(-100 + (i % 4) * 55) +
+                           R"(, "Y": )" + std::to_string(84 - (i / 4) * 11) + "}}";
+        if (i % 5 == 0)
+            data += R"(, "ShadowLength": 1, "ShadowColor": [0, 0, 1, 1])";
+        if (i % 7 == 0)
+            data += R"(, "UseEllipsis": true, "MaxLength": 40)";
+        if (i == 21)
+            data += R"(, "RenderBackgroundBoxEnabled": true, "BackgroundColor": [0.3, 0.3, 1, 1])";
+        if (i == 30)
+            data += R"(, "BlendMode": "Add", "RenderBackgroundBoxEnabled": true, "BackgroundColor": [0, 0, 1, 1])";
+        ASSERT_NE(add<NodeTextLabel>("TextLabel", "Label" + std::to_string(i), data + "}"), nullptr) << i;
+    }
+    ASSERT_NE(add<NodeTextMultiLine>("TextMultiLine", "Block", R"({"Text": "**Heading**\nand a body of words that wraps",
+        "FontSize": 14, "Leading": 14, "MaxLength": 120, "UseLineModifiers": true, "Color": [1, 1, 0, 1],
+        "Transformation": {"Position": {"X": -60, "Y": -50}}})"), nullptr);
+
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    const auto drawFrame = [&](long& draws) {
+        const long text = ZPFont::getDrawCallCount();
+        const long quads = sprites->getDrawCallCount();
+        frame();
+        draws = ZPFont::getDrawCallCount() - text + sprites->getDrawCallCount() - quads;
+        return gl->readPixels();
+    };
+    long batchedDraws = 0, aloneDraws = 0;
+    frame();
+    const std::vector<uint8_t> batched = drawFrame(batchedDraws);
+    controller->setPostNodeDrawBlock([sprites](NodeBase&) { sprites->executeDraw(); });
+    const std::vector<uint8_t> alone = drawFrame(aloneDraws);
+    controller->setPostNodeDrawBlock(nullptr);
+
+    ASSERT_EQ(batched.size(), alone.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < batched.size(); i += 4)
+        differing += std::equal(batched.begin() + i, batched.begin() + i + 4, alone.begin() + i) ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << "pixels that differ from drawing each node on its own";
+    EXPECT_GT(litIn(-110, -70, 220, 160), 500) << "the page is drawn";
+    // Only the additive label's red text over its blue box makes magenta.
+    int magenta = 0;
+    for (std::size_t i = 0; i < batched.size(); i += 4)
+        magenta += batched[i] > 200 && batched[i + 1] < 150 && batched[i + 2] > 200 ? 1 : 0;
+    EXPECT_GT(magenta, 10) << "the additive label's text is added to its box";
+    // One call per change of face (16 among the labels, 2 in the block), one for each box and
+    // one for the additive label.
+    EXPECT_LE(batchedDraws, 21) << "alone: " << aloneDraws;
+    EXPECT_GE(aloneDraws, kLabels) << "every node drew on its own";
 }

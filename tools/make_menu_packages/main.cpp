@@ -2,7 +2,7 @@
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
 //   <menu>+Default    sprites "CheckMark" and "CheckBox"; the tap sound "ButtonTouch.wav"
-//   <menu>+NineSlice  the slice sets "Button_*" and "MainBar_*" (TL TC TR CL CC CR BL BC BR) and
+//   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
@@ -179,6 +179,9 @@ int main(int argc, char** argv)
         slices.push_back(slice(std::string("Button_") + suffixes[location], location, RGBA{200, 200, 200, 255}, white));
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("MainBar_") + suffixes[location], location, RGBA{40, 40, 48, 255}, grey));
+    // The easy popup's buttons.
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));

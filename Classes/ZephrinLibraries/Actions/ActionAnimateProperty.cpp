@@ -1,6 +1,7 @@
 #include "Actions/ActionAnimateProperty.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "Actions/ZPActionData.h"
 #include "Foundation/ZPString.h"
@@ -28,6 +29,22 @@ float numberAt(const json& value, const char* key)
 {
     const json& entry = value[key];
     return entry.is_number() ? entry.get<float>() : 0.0f;
+}
+
+// out = start x (1 - p) + end x p in the driven components only (x, y, z, and w for a Vec4).
+template <class Vector>
+void mixDriven(Vector& out, const Vec4& start, const Vec4& end, const std::array<bool, 4>& driven, float p)
+{
+    const float q = 1.0f - p;
+    if (driven[0])
+        out.x = start.x * q + end.x * p;
+    if (driven[1])
+        out.y = start.y * q + end.y * p;
+    if (driven[2])
+        out.z = start.z * q + end.z * p;
+    if constexpr (std::is_same_v<Vector, Vec4>)
+        if (driven[3])
+            out.w = start.w * q + end.w * p;
 }
 
 float& component(Vec4& vec, int index)
@@ -258,6 +275,19 @@ void ActionAnimateProperty::setupChangedValue(const json& value)
 void ActionAnimateProperty::update()
 {
     ZPAction::update();
+    // The path of every frame of every animated node, first: set up once (so there is a
+    // property), a pointer from the target itself, and only a check that the node still lives
+    // (the tree's thread is the only one that can release it).
+    if (hasUpdated && valuePointer && pointerOwner == targetAddress) {
+        const float p = getCompletionPercent();
+        if (targetNode.expired())
+            return;
+        if (valueType == NodeBase::ValueTypeVec3 || valueType == NodeBase::ValueTypeVec4)
+            writeVectorAtPointer(p);
+        else
+            writeValue(nullptr, p);
+        return;
+    }
     if (propertyParts.empty())
         return;
     const float p = getCompletionPercent();
@@ -269,8 +299,6 @@ void ActionAnimateProperty::update()
         if (!valuePointer || pointerOwner != node.get())
             askPointer(*node);
     }
-    // The pointer path runs every frame for every animated node: it only checks that the node
-    // still lives (the tree's thread is the only one that can release it).
     if (valuePointer && pointerOwner == targetAddress) {
         if (targetNode.expired())
             return;
@@ -283,6 +311,16 @@ void ActionAnimateProperty::update()
     if (valuePointer && pointerOwner != node.get())
         askPointer(*node);
     writeValue(node.get(), p);
+}
+
+void ActionAnimateProperty::writeVectorAtPointer(float p)
+{
+    // The same mix as writeValue's; the components it does not drive it would write back unchanged.
+    using action_animate_property_detail::mixDriven;
+    if (valueType == NodeBase::ValueTypeVec4)
+        mixDriven(*static_cast<Vec4*>(valuePointer), startValue, endValue, changedComponents, p);
+    else
+        mixDriven(*static_cast<Vec3*>(valuePointer), startValue, endValue, changedComponents, p);
 }
 
 void ActionAnimateProperty::writeValue(NodeBase* node, float p)

@@ -54,20 +54,24 @@ private:
     // Reads the node's value now (zero when it cannot be read), mixes the driven components at
     // p and writes the result back. node may be null when the value has a pointer.
     void writeValue(NodeBase* node, float p);
+    // writeValue for a vector the node gave a pointer to: only the driven components are written.
+    void writeVectorAtPointer(float p);
     void askPointer(NodeBase& node);
 
+    // Read on every frame: kept together, so a frame touches few cache lines per action.
     bool hasUpdated = false;
     std::array<bool, 4> changedComponents{false, false, false, false};
-    std::vector<std::string> propertyParts;
     NodeBase::ValueTypes valueType = NodeBase::ValueTypeNone;
     void* valuePointer = nullptr;
     // The node valuePointer points into: a pointer is only used on the node that gave it.
     const NodeBase* pointerOwner = nullptr;
-    zcore::Vec4 startValue{0.0f, 0.0f, 0.0f, 0.0f};
-    zcore::Vec4 endValue{0.0f, 0.0f, 0.0f, 0.0f};
-    zcore::Vec4 offsetValue{0.0f, 0.0f, 0.0f, 0.0f};
-    std::string propertyKey;
-    std::weak_ptr<NodeBase> targetNode;
     // The address targetNode had at set-up; compared, never followed.
     const NodeBase* targetAddress = nullptr;
+    zcore::Vec4 startValue{0.0f, 0.0f, 0.0f, 0.0f};
+    zcore::Vec4 endValue{0.0f, 0.0f, 0.0f, 0.0f};
+    std::weak_ptr<NodeBase> targetNode;
+
+    std::vector<std::string> propertyParts;
+    zcore::Vec4 offsetValue{0.0f, 0.0f, 0.0f, 0.0f};
+    std::string propertyKey;
 };

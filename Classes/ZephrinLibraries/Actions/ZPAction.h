@@ -99,6 +99,8 @@ public:
     std::string getBaseResourceID() const { return baseResourceID; }
     std::vector<std::string> getPrioritizedBaseResourceIDs() const { return prioritizedBaseResourceIDs; }
     std::string getActionID() const { return actionID; }
+    // The ID without a copy, for the tables that are keyed by it.
+    const std::string& getActionIDRef() const { return actionID; }
     std::string getDerivedName() const { return derivedName; }
     std::string getDerivedOverrideName() const { return derivedOverrideName; }
     std::weak_ptr<ZPControlAction> getParent() const { return parent; }
@@ -181,4 +183,8 @@ private:
     bool manuallyControlled = false;
     // Set from the first manuallySetToPercent of a drag until an end of the clock is reached.
     bool manualStarted = false;
+
+    // Where the controller running it keeps it in its step list; a hint that it checks.
+    friend class ZPActionController;
+    std::size_t activeSlot = static_cast<std::size_t>(-1);
 };

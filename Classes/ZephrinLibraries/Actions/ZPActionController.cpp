@@ -1,5 +1,8 @@
 #include "Actions/ZPActionController.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPAction.h"
@@ -142,12 +145,12 @@ std::shared_ptr<ZPAction> ZPActionController::runAndForceEndAction(const json& d
     if (setController)
         action->setActionController(weak_from_this());
     runAction(action);
-    for (int step = 0; step < kMaxForcedSteps && !activeActions.empty(); ++step)
+    for (int step = 0; step < kMaxForcedSteps && !activeIndex.empty(); ++step)
         advanceByTime(1.0f / 60.0f);
-    if (!activeActions.empty()) {
+    if (!activeIndex.empty()) {
         ZPActionData::report("ZPActionController runAndForceEndAction: Actions tried to run for longer than 300 "
                              "frames. High chance of a bug causing a lingering action. Killing lingering actions.");
-        cancelAllActionsInCollection(activeActions);
+        cancelAllActionsInCollection(getActiveActions());
     }
     if (const std::shared_ptr<NodeBase> caller = callingNode.lock())
         caller->runBlockOnTree([](NodeBase& node) {
@@ -162,20 +165,147 @@ void ZPActionController::advanceByTime(float seconds)
     // An action may drop the last owner of this controller (its tree) while the step runs.
     const std::shared_ptr<ZPActionController> keepAlive = weak_from_this().lock();
     const float step = seconds * timeMultiplier;
-    // A nested step (an action that forces a run from inside its own step) takes its own copy.
-    std::vector<std::shared_ptr<ZPAction>> nested;
-    std::vector<std::shared_ptr<ZPAction>>& snapshot = stepping ? nested : stepSnapshot;
-    const bool outer = !stepping;
-    stepping = true;
-    snapshot.clear();
-    snapshot.reserve(activeActions.size());
-    for (const auto& entry : activeActions)
-        snapshot.push_back(entry.second);
-    for (const std::shared_ptr<ZPAction>& action : snapshot)
-        action->advanceByTime(step);
-    snapshot.clear();
-    if (outer)
-        stepping = false;
+    // The running steps: how deep they nest, and how far into the list the widest one reaches.
+    struct StepScope {
+        int& depth;
+        std::size_t& reach;
+        const std::size_t outerReach;
+        StepScope(int& depthIn, std::size_t& reachIn, std::size_t count)
+            : depth(depthIn), reach(reachIn), outerReach(reachIn)
+        {
+            ++depth;
+            reach = std::max(reach, count);
+        }
+        ~StepScope()
+        {
+            --depth;
+            reach = outerReach;
+        }
+    };
+    {
+        // A nested step (an action that forces a run from inside its own step) reaches only what
+        // is active then; the outer step reaches everything that was active when it began.
+        const bool nested = stepDepth > 0;
+        const std::size_t count = activeSlots.size();
+        const StepScope scope(stepDepth, stepReach, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (nested && activeSlots[i].removed)
+                continue;
+            // The entry owns the action until the outermost step ends, even when it is removed.
+            ZPAction* const action = activeSlots[i].action.get();
+            action->advanceByTime(step);
+        }
+    }
+    if (stepDepth == 0 && removedSlots > 0)
+        compactActive();
+}
+
+void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
+{
+    const auto [entry, inserted] = activeIndex.try_emplace(action->getActionIDRef(), action.get());
+    if (!inserted) {
+        if (entry->second == action.get())
+            return;
+        // Another action under the same ID gives way; a running step still reaches it.
+        const std::size_t old = positionOf(*entry->second);
+        entry->second = action.get();
+        if (old != kNoSlot)
+            retireSlot(old);
+    }
+    action->activeSlot = activeSlots.size();
+    activeSlots.push_back(ActiveSlot{action, false});
+}
+
+std::shared_ptr<ZPAction> ZPActionController::eraseActive(const ZPAction& action)
+{
+    const auto entry = activeIndex.find(action.getActionIDRef());
+    if (entry == activeIndex.end())
+        return nullptr;
+    const std::size_t position = positionOf(*entry->second);
+    activeIndex.erase(entry);
+    return position == kNoSlot ? nullptr : retireSlot(position);
+}
+
+std::shared_ptr<ZPAction> ZPActionController::retireSlot(std::size_t position)
+{
+    ActiveSlot& slot = activeSlots[position];
+    // Within a running step's reach the entry stays, marked; beyond it (added during the step)
+    // no step reaches it, so it goes at once, as a copy taken at the start would never have held it.
+    if (stepDepth > 0 && position < stepReach) {
+        slot.removed = true;
+        ++removedSlots;
+        return slot.action;
+    }
+    std::shared_ptr<ZPAction> taken = std::move(slot.action);
+    if (position + 1 != activeSlots.size()) {
+        slot = std::move(activeSlots.back());
+        if (!slot.removed)
+            slot.action->activeSlot = position;
+    }
+    activeSlots.pop_back();
+    return taken;
+}
+
+bool ZPActionController::isAtItsHint(const ZPAction& action) const
+{
+    const std::size_t hint = action.activeSlot;
+    return hint < activeSlots.size() && activeSlots[hint].action.get() == &action && !activeSlots[hint].removed;
+}
+
+std::size_t ZPActionController::positionOf(const ZPAction& action) const
+{
+    if (isAtItsHint(action))
+        return action.activeSlot;
+    // The hint belongs to another controller that runs the same action.
+    for (std::size_t i = 0; i < activeSlots.size(); ++i)
+        if (activeSlots[i].action.get() == &action && !activeSlots[i].removed)
+            return i;
+    return kNoSlot;
+}
+
+void ZPActionController::compactActive()
+{
+    std::vector<std::shared_ptr<ZPAction>> released;
+    released.reserve(removedSlots);
+    // Each hole takes the last entry.
+    std::size_t end = activeSlots.size();
+    std::size_t i = 0;
+    while (i < end) {
+        ActiveSlot& slot = activeSlots[i];
+        if (!slot.removed) {
+            ++i;
+            continue;
+        }
+        released.push_back(std::move(slot.action));
+        --end;
+        if (end == i)
+            break;
+        slot = std::move(activeSlots[end]);
+        if (!slot.removed)
+            slot.action->activeSlot = i;
+    }
+    activeSlots.resize(end);
+    removedSlots = 0;
+    // Released last: an action's destruction may reach back into this controller.
+}
+
+std::shared_ptr<ZPAction> ZPActionController::activeAt(const std::string& actionID) const
+{
+    const auto entry = activeIndex.find(actionID);
+    if (entry == activeIndex.end())
+        return nullptr;
+    const std::size_t position = positionOf(*entry->second);
+    return position == kNoSlot ? nullptr : activeSlots[position].action;
+}
+
+ZPActionController::ActionTable ZPActionController::getActiveActions() const
+{
+    ActionTable table;
+    table.reserve(activeIndex.size());
+    for (const ActiveSlot& slot : activeSlots)
+        if (!slot.removed)
+            table.emplace(slot.action->getActionIDRef(), slot.action);
+    return table;
 }
 
 // ---- ending and cancelling ----
@@ -186,13 +316,11 @@ bool ZPActionController::endAction(std::shared_ptr<ZPAction> action)
         ZPActionData::report("ZPActionController endAction: Attempted to end an uninitialized action.");
         return false;
     }
-    const auto found = activeActions.find(action->getActionID());
-    if (found == activeActions.end()) {
+    if (!eraseActive(*action)) {
         ZPActionData::report("ZPActionController endAction: Attempted to end an action named " +
                              action->getActionName() + " that is not active.");
         return false;
     }
-    activeActions.erase(found);
     action->willEnd();
     return true;
 }
@@ -203,7 +331,7 @@ bool ZPActionController::cancelAction(std::shared_ptr<ZPAction> action)
         return false;
     if (!action->getCancelled())
         action->willCancel();
-    return activeActions.erase(action->getActionID()) > 0;
+    return eraseActive(*action) != nullptr;
 }
 
 bool ZPActionController::cancelActionGroup(std::string group)
@@ -238,9 +366,11 @@ void ZPActionController::kickOffAction(std::shared_ptr<ZPAction> action)
 void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
 {
     while (action) {
-        activeActions[action->getActionID()] = action;
+        insertActive(action);
         std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
-        if (!parent || activeActions.count(parent->getActionID()))
+        if (!parent)
+            return;
+        if (isAtItsHint(*parent) || activeIndex.count(parent->getActionIDRef()))
             return;
         action = std::move(parent);
     }
@@ -250,7 +380,7 @@ void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
 
 std::shared_ptr<ZPAction> ZPActionController::getActiveActionFromID(const std::string& actionID) const
 {
-    return action_controller_detail::lookUp(activeActions, actionID);
+    return activeAt(actionID);
 }
 
 std::shared_ptr<ZPAction> ZPActionController::getPendingAppendFromID(const std::string& actionID) const
@@ -267,10 +397,10 @@ std::shared_ptr<ZPAction> ZPActionController::getActiveActionInGroup(const std::
 {
     if (group.empty())
         return nullptr;
-    for (const auto& entry : activeActions) {
-        if (entry.second->getGroup() != group)
+    for (const ActiveSlot& slot : activeSlots) {
+        if (slot.removed || slot.action->getGroup() != group)
             continue;
-        std::shared_ptr<ZPAction> highest = entry.second;
+        std::shared_ptr<ZPAction> highest = slot.action;
         for (;;) {
             std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(highest->getParent().lock());
             if (!parent || parent->getGroup() != group)
@@ -375,7 +505,22 @@ json ZPActionController::getActionData(const std::string& baseResourceID) const
     return found == stored.end() ? json() : *found;
 }
 
-void ZPActionController::reset() { activeActions.clear(); }
+void ZPActionController::reset()
+{
+    activeIndex.clear();
+    if (stepDepth == 0) {
+        // Released after the table is empty: a destruction may reach back into this controller.
+        const std::vector<ActiveSlot> released = std::move(activeSlots);
+        activeSlots.clear();
+        removedSlots = 0;
+        return;
+    }
+    for (ActiveSlot& slot : activeSlots)
+        if (!slot.removed) {
+            slot.removed = true;
+            ++removedSlots;
+        }
+}
 
 void ZPActionController::setActionClassesToIgnore(std::unordered_set<std::string> classes)
 {

@@ -52,7 +52,7 @@ public:
                                                    std::vector<std::string> prioritizedBaseResourceIDs,
                                                    float initialPercent, bool setController);
     // One step of every active action by seconds x the time multiplier. Actions removed during
-    // the step are still stepped from the copy taken before it; added ones next time.
+    // the step are still stepped in it (and kept alive until it ends); added ones next time.
     void advanceByTime(float seconds);
 
     // ---- ending and cancelling ----
@@ -69,7 +69,7 @@ public:
     void addToActiveActions(std::shared_ptr<ZPAction> action);
 
     // ---- tables ----
-    ActionTable getActiveActions() const { return activeActions; }
+    ActionTable getActiveActions() const;
     std::shared_ptr<ZPAction> getActiveActionFromID(const std::string& actionID) const;
     std::shared_ptr<ZPAction> getPendingAppendFromID(const std::string& actionID) const;
     std::shared_ptr<ZPAction> getPendingManualActionFromID(const std::string& actionID) const;
@@ -115,8 +115,36 @@ private:
     // storeActionData without its guard against JSON errors.
     void storeActionList(const nlohmann::json& actions, const std::string& baseResourceID);
 
+    // One entry of the step list. An entry removed while a step runs stays, marked, until the
+    // outermost step ends: the step still reaches it and keeps it alive, as a copy would.
+    struct ActiveSlot {
+        std::shared_ptr<ZPAction> action;
+        bool removed = false;
+    };
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    // Adds or replaces the active entry of the action's ID.
+    void insertActive(const std::shared_ptr<ZPAction>& action);
+    // Takes the active entry of the action's ID out of the table; empty when there is none.
+    std::shared_ptr<ZPAction> eraseActive(const ZPAction& action);
+    // Takes the entry at position out of the step list: marked while a step runs, else moved out.
+    std::shared_ptr<ZPAction> retireSlot(std::size_t position);
+    // Whether the action's live entry is where the action says.
+    bool isAtItsHint(const ZPAction& action) const;
+    // The position of an active action's live entry (its hint, else a search); kNoSlot when none.
+    std::size_t positionOf(const ZPAction& action) const;
+    // Drops the entries marked during a step; the actions are released after the list is whole.
+    void compactActive();
+    std::shared_ptr<ZPAction> activeAt(const std::string& actionID) const;
+
     std::weak_ptr<ZPNodeController> nodeController;
-    ActionTable activeActions;
+    // The active actions: a list stepped in place each frame, and the index by action ID. Each
+    // action remembers its position, so the list can move entries without touching the index.
+    std::vector<ActiveSlot> activeSlots;
+    std::unordered_map<std::string, ZPAction*> activeIndex;
+    std::size_t removedSlots = 0;
+    int stepDepth = 0;
+    // The entries before this position are reached by a running step.
+    std::size_t stepReach = 0;
     ActionTable pendingAppends;
     ActionTable pendingManualActions;
     // Behind a pointer so that this widely included header needs only the JSON declarations.
@@ -127,7 +155,4 @@ private:
         sharedStoredActions;
     float timeMultiplier = 1.0f;
     std::unordered_set<std::string> actionClassesToIgnore;
-    // Reused by advanceByTime for the copy it steps, so a frame allocates nothing in steady state.
-    std::vector<std::shared_ptr<ZPAction>> stepSnapshot;
-    bool stepping = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,8 +12,14 @@
 
 #include "Items/ZPModification.h"
 
+#include "Foundation/Core/Geometry.h"
+
 class ItemSkinValue;
+class NodeAttach;
+class NodeBase;
 class ZPBaseResourceInfo;
+class ZPNodeController;
+class ZPPackageDependency;
 
 // The model of one item (a gun, an attachment, an example item): its resource package by
 // type and key, the changes made to nodes of that package, the items placed on its mounts
@@ -32,6 +39,9 @@ public:
 
     ZPItem(std::string packageType, std::string packageKey);
     ZPItem(const nlohmann::json& value, nlohmann::json* palette);
+    // Read back from a live node tree: start is the item's top node, or a root whose first
+    // child is. External attachments come out furthest along the rail first.
+    ZPItem(std::shared_ptr<ZPNodeController> controller, std::shared_ptr<NodeBase> start);
 
     void parseZPItemDictionary_Version_1(const nlohmann::json& value, nlohmann::json* palette);
     nlohmann::json flattenTo_Version_1(bool compress, bool includeSkins, nlohmann::json* palette) const;
@@ -58,6 +68,41 @@ public:
     void getDebugItemList(std::set<std::string>& items) const;
     std::string getDebugDescription() const;
 
+    // Node trees. Callers generate the top item with an empty path ("" stamps "/").
+    void generateInNodeController(std::shared_ptr<ZPNodeController> controller, std::shared_ptr<NodeBase> parent,
+                                  bool applySkin, const std::string& path);
+    std::vector<std::shared_ptr<NodeBase>> generateDefaultNodeTreeWithParent(std::shared_ptr<NodeBase> parent,
+                                                                             std::shared_ptr<ZPNodeController> controller);
+    void applyInternalModificationsToNodes(std::vector<std::shared_ptr<NodeBase>>& nodes);
+    void addExternalAttachmentsWithItemPathComponents(const std::string& path,
+                                                      std::shared_ptr<ZPNodeController> controller);
+    void skinResourceInNodeController(std::shared_ptr<ZPNodeController> controller);
+
+    // Files, views and packages.
+    static std::shared_ptr<ZPItem> loadZPItemFromFile(const std::string& fileName);
+    // The example gun of "GunSkinnedExample.json" showing a pattern ("type+key") or a
+    // material in its zone "17".
+    static std::shared_ptr<ZPItem> createExamplePatternItem(const std::string& patternID);
+    static std::shared_ptr<ZPItem> createExampleMaterial(const std::string& materialKey);
+    // Pixels per millimetre at which the item fills the viewport with a 5 % margin; 0 when
+    // the package gives no usable size.
+    float getPPMWithViewportSize(zcore::Size size) const;
+    std::vector<ZPPackageDependency> getDependenciesAtPPM(float ppm) const;
+    using LoadSuccess = std::function<void(const nlohmann::json&)>;
+    using LoadFailure = std::function<void(const nlohmann::json&, const std::string&)>;
+    // Installs what is missing, then generates the tree; the success callback runs before
+    // this returns when nothing is missing. Callbacks do nothing once the item is gone.
+    void loadIntoNodeController(std::shared_ptr<ZPNodeController> controller, LoadSuccess onSuccess,
+                                LoadFailure onFailure);
+
+    // One skin for the whole tree: zones "<number>-<zone>" by the path-to-index map, sticker
+    // lists under the number. The zones are shared with the items, not copied.
+    std::shared_ptr<ItemSkinValue> getUnifiedSkinFromTree();
+    // Splits it back; false (every skin unchanged) when a zone name or sticker key is bad.
+    bool setUnifiedSkinIntoTree(std::shared_ptr<ItemSkinValue> unified);
+    // Drops zones the package's "SkinZones" does not define, here and in the attachments.
+    void removeIllegalSkinData();
+
     // Editing.
     // Appends mod to every item of the tree whose base resource ID is mod's.
     void addMod(const std::shared_ptr<ZPModification>& mod);
@@ -67,6 +112,9 @@ public:
     void removeItemAtItemPath(const std::string& itemPath);
     // On the mount its first modification names, lists kept furthest along the rail first.
     void addExternalAttachment(const std::shared_ptr<ZPItem>& attachment);
+    // The part behind an attach node leaves the item: an internal one as a Remove, an
+    // external one by its item path. The nodes stay as they are.
+    void removeNodeAttach(NodeAttach& node);
 
     // Queries over the tree (the item first, then mounts and their lists in order).
     std::vector<std::shared_ptr<ZPModification>> getAllModifications() const;
@@ -108,6 +156,9 @@ private:
         int depth = 0;
         int itemsLeft = kMaxItemsInTree;
     };
+    enum class SizeRead { Missing, Unusable, Usable };
+    // "widthInMM" and "heightInMM" of the package row (0 when missing or unusable).
+    SizeRead readSizeInMillimetres(float& widthInMM, float& heightInMM) const;
     void resetToInitialValues();
     // Everything but the shared palette "P".
     nlohmann::json flattenWithoutPalette(bool compress, bool includeSkins, nlohmann::json* palette) const;

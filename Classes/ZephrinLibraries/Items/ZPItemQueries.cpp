@@ -1,6 +1,7 @@
 #include "Items/ZPItem.h"
 
 #include "Foundation/ZPMessages.h"
+#include "Items/NodeAttach.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductManager.h"
@@ -248,3 +249,15 @@ bool operator==(const ZPItem& a, const ZPItem& b)
 }
 
 bool operator!=(const ZPItem& a, const ZPItem& b) { return !(a == b); }
+
+void ZPItem::removeNodeAttach(NodeAttach& node)
+{
+    if (node.isInternal()) {
+        removeAllInternalModsForInternalAttachment(node.getName());
+        addInternalModIfNeeded(node.getRemoveZPModification());
+        return;
+    }
+    const std::string path = node.getItemPath();
+    if (!path.empty())
+        removeItemAtItemPath(path);
+}

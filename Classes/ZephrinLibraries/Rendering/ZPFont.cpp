@@ -20,6 +20,7 @@
 #include "ObjectStore/ZPResourcePackage.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSprite.h"
+#include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
 
 namespace {
@@ -82,6 +83,42 @@ void reportFontData(const std::string& text)
 }
 
 }  // namespace
+
+namespace zpfont_run_detail {
+
+// Consecutive lines drawn with one glyph texture share one draw call: their quads wait here
+// until something else is drawn or any GL state changes (every state change of the GL
+// manager, and every sprite queued, draws them first). Each line draws at most 300 quads.
+constexpr int kRunQuads = 2048;
+static_assert(kRunQuads * 4 <= 65536, "run indices are 16-bit");
+ZPSpriteVertex* RunVertices = nullptr;
+
+struct TextRun {
+    // The GL manager whose state the run was bound with; null when no run is open.
+    ZPOpenGLManager* gl = nullptr;
+    std::string groupID;
+    int quads = 0;
+};
+
+TextRun& pendingRun()
+{
+    static auto* run = new TextRun();
+    return *run;
+}
+
+// The white space of the C locale, inlined into the line walk (the exported my_isspace is
+// called through the symbol table from inside the library).
+inline bool isWrapSpace(unsigned char code)
+{
+    return code == ' ' || (code >= '\t' && code <= '\r');
+}
+
+long TextDrawCalls = 0;
+long TextGlyphsDrawn = 0;
+
+}  // namespace zpfont_run_detail
+
+using namespace zpfont_run_detail;
 
 // ---- glyph tables ----
 
@@ -207,8 +244,10 @@ void ZPFont::initializeZPFontData()
     if (LetterData) return;
     FontToPPM = new std::map<std::string, float>{{"Standard", 11.25f}, {"StandardNoShadow", 11.25f}, {"Bold", 11.25f}};
     LetterData = new ZPSpriteVertex[MaxGlyphsPerLine * 4]();
-    VBIndicies = new uint16_t[MaxGlyphsPerLine * 6];
-    for (int i = 0; i < MaxGlyphsPerLine; ++i) {
+    RunVertices = new ZPSpriteVertex[kRunQuads * 4]();
+    // Indices for a whole run; a single line uses the first 300 quads' worth.
+    VBIndicies = new uint16_t[kRunQuads * 6];
+    for (int i = 0; i < kRunQuads; ++i) {
         const uint16_t n = static_cast<uint16_t>(4 * i);
         const uint16_t quad[6] = {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
                                   static_cast<uint16_t>(n + 2), static_cast<uint16_t>(n + 1),
@@ -353,7 +392,7 @@ void ZPFont::seedRandomNumberWithCString(const char* bytes) const
 
 bool ZPFont::my_isspace(int code)
 {
-    return code == ' ' || code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r';
+    return code >= 0 && code <= 255 && isWrapSpace(static_cast<unsigned char>(code));
 }
 
 std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) const
@@ -361,17 +400,28 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
     if (text.empty()) return {""};
     if (maxLength == -1) return {text};
 
+    // The advances are read straight from the table: this walk runs for every byte of every
+    // wrapped paragraph. Each line is copied once, already trimmed.
+    const float* advances = fontData->xAdvance.data();
+    const float scale = baseScale;
+    const char* bytes = text.data();
     std::vector<std::string> lines;
+    lines.reserve(4);
     // A cut over nothing yields no line, nor does a broken word with nothing before its "-";
     // a cut over blanks only yields an empty line, as the text's gap asks.
     auto emit = [&](std::size_t from, std::size_t to, bool broken) {
         if (to <= from) return;
-        std::string line = ZPString::trim(text.substr(from, to - from), ZPString::WHITESPACE);
-        if (broken) {
-            if (line.empty()) return;
-            line += "-";
+        while (from < to && isWrapSpace(static_cast<unsigned char>(bytes[from]))) ++from;
+        while (to > from && isWrapSpace(static_cast<unsigned char>(bytes[to - 1]))) --to;
+        if (!broken) {
+            lines.emplace_back(bytes + from, to - from);
+            return;
         }
-        lines.push_back(line);
+        if (from == to) return;
+        std::string& line = lines.emplace_back();
+        line.reserve(to - from + 1);
+        line.append(bytes + from, to - from);
+        line += '-';
     };
 
     // f: line start; h: last white space (-1: none yet); c: white space of the last cut.
@@ -379,10 +429,10 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
     float lineLength = 0, wordLength = 0;
     const long size = static_cast<long>(text.size());
     for (long i = 0; i < size; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        const float a = advanceOf(byte);
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        const float a = advances[byte] * scale;
         lineLength += a;
-        if (my_isspace(byte)) {
+        if (isWrapSpace(byte)) {
             wordLength = 0;
             h = i;
         } else {
@@ -399,7 +449,7 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
             // A word longer than a line: hold its last fitting character back for the "-".
             emit(f, i - 1, true);
             f = i - 1;
-            lineLength = advanceOf(static_cast<unsigned char>(text[i - 1])) + a;
+            lineLength = advances[static_cast<unsigned char>(bytes[i - 1])] * scale + a;
         } else {
             // Not even one character and the "-" fit: the character gets a line of its own.
             emit(f, i + 1, false);
@@ -409,11 +459,17 @@ std::vector<std::string> ZPFont::splitTextByMaxLength(const std::string& text) c
         }
     }
     if (f < size) emit(f, size, false);
-    if (lines.empty()) lines.push_back("");
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 
 int ZPFont::fillGlyphs(const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix)
+{
+    return fillGlyphsInto(LetterData, text, position, matrix);
+}
+
+int ZPFont::fillGlyphsInto(ZPSpriteVertex* out, const std::string& text, const zcore::Vec3& position,
+                           const zcore::Mat4* matrix)
 {
     const float scale = calculateStartPointAndSizeWithText(text, position);
     const float unit = scale * baseScale;
@@ -439,7 +495,7 @@ int ZPFont::fillGlyphs(const std::string& text, const zcore::Vec3& position, con
         const ZPFontData::Corners& positions = fontData->glyphPositions[k];
         const ZPFontData::Corners& coordinates = fontData->glyphTextureCoordinates[k];
         for (int corner = 0; corner < 4; ++corner) {
-            ZPSpriteVertex& vertex = LetterData[4 * n + corner];
+            ZPSpriteVertex& vertex = out[4 * n + corner];
             float x = pen + positions[2 * corner] * unit + origin.x;
             float y = positions[2 * corner + 1] * unit + origin.y;
             float z = origin.z;
@@ -468,13 +524,50 @@ int ZPFont::fillGlyphs(const std::string& text, const zcore::Vec3& position, con
 void ZPFont::drawTextWithMatrix(const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix)
 {
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    gl->flushSpriteBatch();
-    // Without its glyph texture the text would be drawn with whatever texture is bound.
-    if (!bind()) return;
-    gl->bindVertexArrayWithData(LetterData);
-    if (text.empty() || !hasFontData()) return;
-    const int glyphs = fillGlyphs(text, position, matrix);
-    glDrawElements(GL_TRIANGLES, 6 * glyphs, GL_UNSIGNED_SHORT, VBIndicies);
+    const int glyphs = text.empty() || !hasFontData() ? 0 : static_cast<int>(std::min<std::size_t>(text.size(), MaxGlyphsPerLine));
+    TextRun& run = pendingRun();
+    const std::string groupID = package ? package->getLoadedSpriteResourceID() : std::string();
+    // An open run of the same texture still has its state bound: nothing was drawn and no
+    // state changed since it was opened, or it would have been drawn and closed.
+    const bool joins = run.gl == gl && !groupID.empty() && run.groupID == groupID && run.quads + glyphs <= kRunQuads;
+    if (!joins) {
+        // The sprite batch and any other run are drawn first.
+        ZPSpriteManager::sharedManager()->executeDraw();
+        // Without its glyph texture the text would be drawn with whatever texture is bound.
+        if (!bind()) return;
+        gl->bindVertexArrayWithData(RunVertices);
+        run.gl = gl;
+        run.groupID = groupID;
+        run.quads = 0;
+    }
+    if (glyphs == 0) return;
+    fillGlyphsInto(RunVertices + 4 * run.quads, text, position, matrix);
+    run.quads += glyphs;
+}
+
+void ZPFont::drawPendingText()
+{
+    TextRun& run = pendingRun();
+    if (run.gl == nullptr || run.gl != ZPOpenGLManager::sharedManager()) return;
+    const int quads = run.quads;
+    // Closed before drawing: nothing below may find it open.
+    run.gl = nullptr;
+    run.groupID.clear();
+    run.quads = 0;
+    if (quads == 0) return;
+    glDrawElements(GL_TRIANGLES, 6 * quads, GL_UNSIGNED_SHORT, VBIndicies);
+    ++TextDrawCalls;
+    TextGlyphsDrawn += quads;
+}
+
+long ZPFont::getDrawCallCount()
+{
+    return TextDrawCalls;
+}
+
+long ZPFont::getDrawnGlyphCount()
+{
+    return TextGlyphsDrawn;
 }
 
 void ZPFont::drawText(const std::string& text, const zcore::Vec3& position)

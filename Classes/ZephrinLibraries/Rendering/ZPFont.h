@@ -75,10 +75,18 @@ public:
     // when the font has no loaded texture.
     bool bind();
 
-    // One line, placed around position, or around the origin of matrix. The sprite batch is
-    // drawn first. Bytes past the 300th are not drawn.
+    // One line, placed around position, or around the origin of matrix. Bytes past the 300th
+    // are not drawn. The sprite batch is drawn first; lines that follow each other with the
+    // same glyph texture are drawn together by one call, in order, when anything else is
+    // drawn or any GL state changes (so flushing the sprite batch draws them too).
     void drawText(const std::string& text, const zcore::Vec3& position);
     void drawText(const std::string& text, const zcore::Mat4& matrix);
+    // Draws the lines queued by drawText on this thread kind's GL state; nothing when none
+    // are. The sprite manager calls it before it draws or queues anything.
+    static void drawPendingText();
+    // glDrawElements calls made for text, and the glyph quads they drew.
+    static long getDrawCallCount();
+    static long getDrawnGlyphCount();
 
     // Measures text, stores its start point and drawn length; returns the effective scale.
     float calculateStartPointAndSizeWithText(const std::string& text, const zcore::Vec3& position);
@@ -127,12 +135,15 @@ public:
     float minGlyphTop = 0;
 
     // Measures text and writes the quads of up to 300 of its bytes into the shared glyph
-    // buffer (corner points moved by matrix when given); returns the count. drawText draws them.
+    // buffer (corner points moved by matrix when given); returns the count. drawText writes the
+    // same quads into the buffer of its run.
     int fillGlyphs(const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix);
     // The glyph buffer shared by every font: 300 quads of 4 vertices.
     static const ZPSpriteVertex* getGlyphBuffer();
 
 private:
+    int fillGlyphsInto(ZPSpriteVertex* out, const std::string& text, const zcore::Vec3& position,
+                       const zcore::Mat4* matrix);
     void drawTextWithMatrix(const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix);
     float advanceOf(unsigned char byte) const;
 

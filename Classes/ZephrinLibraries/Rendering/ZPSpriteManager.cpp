@@ -13,6 +13,7 @@
 #include "Foundation/ZPString.h"
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Rendering/ZPFont.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "Rendering/ZPQuadLayout.h"
@@ -454,6 +455,8 @@ bool ZPSpriteManager::queueVertices(const ZPSpriteVertex* vertices, int count, c
             return false;
         }
     }
+    // Text drawn before this quad stays before it.
+    ZPFont::drawPendingText();
     // Either buffer may fill first: meshes use more indices per vertex than quads.
     if (vertexCount + count > VertexCapacity || indexCount + indicesCount > IndexCapacity)
         executeDraw();
@@ -470,6 +473,8 @@ bool ZPSpriteManager::queueVertices(const ZPSpriteVertex* vertices, int count, c
 
 void ZPSpriteManager::executeDraw()
 {
+    // Text lines still queued were drawn before anything in this batch.
+    ZPFont::drawPendingText();
     if (indexCount == 0)
         return;
     const int indices = indexCount;

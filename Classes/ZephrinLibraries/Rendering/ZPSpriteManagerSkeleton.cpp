@@ -18,6 +18,7 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpineTextureLoader.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "Rendering/ZPFont.h"
 #include "Rendering/ZPQuadLayout.h"
 
 namespace {
@@ -239,6 +240,8 @@ void ZPSpriteManager::drawSkeleton(const std::shared_ptr<spine::Skeleton>& skele
 {
     if (!skeleton || skeleton->getSlots().size() == 0)
         return;
+    // Text drawn before the skeleton stays before it.
+    ZPFont::drawPendingText();
     // Reused between meshes: world positions before they are spread into sprite vertices.
     static thread_local std::vector<float> meshPositions;
     const spine::Color& skeletonColor = skeleton->getColor();

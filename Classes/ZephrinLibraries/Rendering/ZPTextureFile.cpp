@@ -81,6 +81,8 @@ void ZPTextureFile::readCurrentFrameBuffer(const std::string& key, bool flip)
     const std::size_t rowBytes = static_cast<std::size_t>(readWidth) * 4;
     const std::size_t byteCount = rowBytes * static_cast<std::size_t>(readHeight);
 
+    // Queued sprites and text belong in the picture.
+    manager->flushSpriteBatch();
     glFinish();
     glFlush();
     ZPPixelBuffer pixels(new (std::nothrow) unsigned char[byteCount]);

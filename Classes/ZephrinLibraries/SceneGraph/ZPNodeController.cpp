@@ -196,13 +196,49 @@ std::set<std::string> ZPNodeController::getAllSpriteResourceIDs() const {
     return ids;
 }
 
-std::set<std::string> ZPNodeController::getAllMountTypes() const { return {}; }
+namespace node_controller_mount_detail {
+ZPNodeController::MountQueries& installedMountQueries() {
+    static ZPNodeController::MountQueries queries;
+    return queries;
+}
+// Without the item layer there are no mounts; say so once rather than answer silently.
+bool mountQueriesMissing() {
+    if (installedMountQueries().allMountTypes) {
+        return false;
+    }
+    static const bool logged = [] {
+        ZPLogMessage("ZPNodeController: no mount queries installed; answering as for a tree without mounts.");
+        return true;
+    }();
+    (void)logged;
+    return true;
+}
+} // namespace node_controller_mount_detail
 
-std::vector<std::shared_ptr<NodeMount>> ZPNodeController::getNodeMountsWithType(const std::string& /*type*/) const {
-    return {};
+void ZPNodeController::setMountQueries(MountQueries queries) {
+    node_controller_mount_detail::installedMountQueries() = std::move(queries);
 }
 
-float ZPNodeController::getMaxRailMountWidth() const { return 1.0f; }
+std::set<std::string> ZPNodeController::getAllMountTypes() const {
+    if (!rootNode || node_controller_mount_detail::mountQueriesMissing()) {
+        return {};
+    }
+    return node_controller_mount_detail::installedMountQueries().allMountTypes(*rootNode);
+}
+
+std::vector<std::shared_ptr<NodeMount>> ZPNodeController::getNodeMountsWithType(const std::string& type) const {
+    if (!rootNode || node_controller_mount_detail::mountQueriesMissing()) {
+        return {};
+    }
+    return node_controller_mount_detail::installedMountQueries().mountsWithType(*rootNode, type);
+}
+
+float ZPNodeController::getMaxRailMountWidth() const {
+    if (!rootNode || node_controller_mount_detail::mountQueriesMissing()) {
+        return 1.0f;
+    }
+    return std::max(1.0f, node_controller_mount_detail::installedMountQueries().maxRailMountWidth(*rootNode));
+}
 
 zcore::Rect ZPNodeController::getBoundingRectForRootTree() {
     if (!rootNode) {

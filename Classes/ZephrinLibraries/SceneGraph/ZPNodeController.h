@@ -78,11 +78,19 @@ public:
     // Cluster IDs and non-empty sprite map resource IDs of every node but the root.
     std::set<std::string> getAllClusterIDs() const;
     std::set<std::string> getAllSpriteResourceIDs() const;
-    // Mount nodes arrive with the item subsystem; until then a tree has none, so these answer
-    // an empty set, an empty list and 1.
+    // Mount nodes belong to the item layer above, which installs these answers when the
+    // library loads. Over every mount below the root: the union of their types without
+    // orientation; the mounts listing type (once per list that holds it); the largest width,
+    // at least 1. Without a root or installed answers: empty, empty, 1.
     std::set<std::string> getAllMountTypes() const;
     std::vector<std::shared_ptr<NodeMount>> getNodeMountsWithType(const std::string& type) const;
     float getMaxRailMountWidth() const;
+    struct MountQueries {
+        std::function<std::set<std::string>(NodeBase& root)> allMountTypes;
+        std::function<std::vector<std::shared_ptr<NodeMount>>(NodeBase& root, const std::string& type)> mountsWithType;
+        std::function<float(NodeBase& root)> maxRailMountWidth;
+    };
+    static void setMountQueries(MountQueries queries);
     // The union of the render bounding rectangles of every node of the subtree that renders and
     // counts towards the maximum rectangle; (0, 0, 0, 0) when none does. Positions are
     // brought up to date first when the order is stale.

@@ -1,5 +1,6 @@
 #include "SceneGraph/ZPNodeController.h"
 
+#include <array>
 #include <unordered_set>
 
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -116,10 +117,27 @@ private:
         // Every node of a tree is owned through a shared reference; one that is not (a
         // snapshot) cannot be handed out.
         std::shared_ptr<NodeBase> owned = node.weak_from_this().lock();
-        if (!owned || !selected.insert(&node).second) {
+        if (!owned || !selectFirstTime(&node)) {
             return;
         }
         result.emplace_back(std::move(owned), *text);
+    }
+
+    // Most calls select a node or two: those are checked in place, without a hash set.
+    bool selectFirstTime(const NodeBase* node) {
+        if (selectedMany.empty()) {
+            for (std::size_t i = 0; i < selectedFewCount; ++i) {
+                if (selectedFew[i] == node) {
+                    return false;
+                }
+            }
+            if (selectedFewCount < selectedFew.size()) {
+                selectedFew[selectedFewCount++] = node;
+                return true;
+            }
+            selectedMany.insert(selectedFew.begin(), selectedFew.end());
+        }
+        return selectedMany.insert(node).second;
     }
 
     void selectSubtree(NodeBase& top, bool filtered) {
@@ -132,17 +150,21 @@ private:
         if (found == index.end()) {
             return;
         }
+        if (!withSubtrees) {
+            // Selecting changes no index: the entries are read in place.
+            for (const auto& entry : found->second) {
+                if (const std::shared_ptr<NodeBase> node = entry.lock()) {
+                    select(*node, true);
+                }
+            }
+            return;
+        }
         // A copy: the entries stay alive while their subtrees are walked.
         const NodeList entries = found->second;
         for (const auto& entry : entries) {
             const std::shared_ptr<NodeBase> node = entry.lock();
-            if (!node) {
-                continue;
-            }
-            if (withSubtrees) {
+            if (node) {
                 selectSubtree(*node, true);
-            } else {
-                select(*node, true);
             }
         }
     }
@@ -199,7 +221,9 @@ private:
     std::string filter;
     bool hasFilter = false;
     std::string key;
-    std::unordered_set<const NodeBase*> selected;
+    std::array<const NodeBase*, 16> selectedFew{};
+    std::size_t selectedFewCount = 0;
+    std::unordered_set<const NodeBase*> selectedMany;
     std::vector<SpecifiedNode> result;
 };
 

@@ -11,6 +11,7 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductConfigManagerBase.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "Screens/ZPScreenManager.h"

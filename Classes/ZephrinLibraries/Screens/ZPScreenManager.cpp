@@ -1,9 +1,12 @@
 #include "Screens/ZPScreenManager.h"
+#include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Foundation/ZPMessages.h"
+#include "Platform/ZPIAPManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -36,6 +39,9 @@ ZPScreenManager::ZPScreenManager()
     ZPNodeController::setDelegateLookup([](const ZPNodeController& controller) -> std::shared_ptr<NodeDelegate> {
         return controller.getScreen().lock();
     });
+    // Purchases show the counted quick spinner while the store works.
+    ZPIAPManager::setSpinner({[] { ZPQuickSpinnerScreen::addQuickSpinnerScreen(); },
+                              [] { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); }});
     setUpTransitionResources();
 }
 
@@ -167,11 +173,7 @@ void ZPScreenManager::hideAllScreens()
 
 void ZPScreenManager::showOverlayScreen()
 {
-    if (ZPScreen* overlay = getScreenWithName(ZPScreenManagerConstants::OverlayScreenName)) {
-        overlay->show();
-        return;
-    }
-    ZPLogMessage("ZPScreenManager: no ZPOverlayScreen is registered yet, so no overlay is shown over the stack");
+    ZPOverlayScreen::screen()->show();
 }
 
 // ---- lifecycle ----

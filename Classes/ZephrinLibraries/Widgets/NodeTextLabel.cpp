@@ -304,6 +304,9 @@ void NodeTextLabel::render()
         }
         font->drawText(drawText, world);
     }
-    if (blendMode != 0)
+    if (blendMode != 0) {
+        // The text is still queued; it must be drawn under this label's blend function.
+        ZPSpriteManager::sharedManager()->executeDraw();
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
 }

@@ -1,0 +1,263 @@
+#include "Screens/ZPEasyPopupScreen.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Actions/ZPActionController.h"
+#include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Platform/ZPProductManager.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+
+namespace easy_popup_detail {
+
+const std::string kWho = "ZPEasyPopupScreen";
+
+// A colour list counts per entry (array or object), anything else as one; null or empty as none.
+bool noColors(const nlohmann::json& colors) { return colors.is_null() || (colors.is_structured() && colors.empty()); }
+
+}  // namespace easy_popup_detail
+
+ZPEasyPopupScreen::ZPEasyPopupScreen()
+{
+    baseResourceInfo = new ZPBaseResourceInfo(ZPProductManager::sharedManager()->menuPackageType + "+ZPEasyPopupScreen");
+    screenLayer = 101.0f;
+    passesTouchesThrough = false;
+    unloadOnStop = true;
+}
+
+ZPEasyPopupScreen* ZPEasyPopupScreen::screen() { return sharedScreen<ZPEasyPopupScreen>("ZPEasyPopupScreen"); }
+
+void ZPEasyPopupScreen::showPopupScreenWithTitle(std::string title, std::string message,
+                                                 std::vector<std::string> buttonTexts, nlohmann::json textColors,
+                                                 std::vector<std::string> iconNames, nlohmann::json buttonSpriteColors,
+                                                 std::function<void(int)> callback)
+{
+    using namespace easy_popup_detail;
+    for (char& c : title)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (buttonTexts.size() > 3) {
+        ZPAlertMessage("ZPEasyPopupScreen only supports 3 buttons at a time");
+        removeCurrentPopup();
+        return;
+    }
+    // No button would index the layout table before its first row.
+    if (buttonTexts.empty()) {
+        ZPAlertMessage("ZPEasyPopupScreen needs at least 1 button");
+        removeCurrentPopup();
+        return;
+    }
+    if (!iconNames.empty() && iconNames.size() != buttonTexts.size()) {
+        ZPAlertMessage("ZPEasyPopupScreen requires same number of icons and text in array");
+        removeCurrentPopup();
+        return;
+    }
+    if (!noColors(textColors)) {
+        const size_t count = textColors.is_structured() ? textColors.size() : 1;
+        if (count != buttonTexts.size()) {
+            ZPAlertMessage("ZPEasyPopupScreen requires same number of textColor and text in array");
+            removeCurrentPopup();
+            return;
+        }
+    }
+    // Colours are taken per button by index, which only a list gives.
+    if ((!noColors(textColors) && !textColors.is_array()) ||
+        (!noColors(buttonSpriteColors) && (!buttonSpriteColors.is_array() || buttonSpriteColors.size() != buttonTexts.size()))) {
+        ZPAlertMessage("ZPEasyPopupScreen requires button colours as a list with one colour per button");
+        removeCurrentPopup();
+        return;
+    }
+    readyForInput = false;
+    if (!nodeController)
+        show();
+    if (currentWindow)
+        removeCurrentPopup();
+    std::shared_ptr<NodeBase> background = nodeNamed("Background", true, nullptr);
+    if (nodeController)
+        if (std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
+            actions->runAction(nlohmann::json("AddWindow"), background, "", 0.0f, false);
+    buttonCallback = std::move(callback);
+    if (!backgroundNode)
+        return;
+    currentWindow = nodeNamed("MainContainer", true, nullptr);
+    if (!currentWindow)
+        return;
+    addTitleToPanel(title);
+    addTextToPanel(message);
+    addButtonsToPanelWithText(buttonTexts, iconNames, textColors, buttonSpriteColors);
+    fadeInCurrentWindow();
+}
+
+void ZPEasyPopupScreen::showPopupScreenWithTitle(std::string title, std::string message,
+                                                 std::vector<std::string> buttonTexts, std::function<void(int)> callback)
+{
+    showPopupScreenWithTitle(std::move(title), std::move(message), std::move(buttonTexts), nlohmann::json::array(), {},
+                             nlohmann::json::array(), std::move(callback));
+}
+
+void ZPEasyPopupScreen::showPopupNotification(std::string title, std::string message)
+{
+    showPopupScreenWithTitle(std::move(title), std::move(message), {"OK"}, [](int) {});
+}
+
+void ZPEasyPopupScreen::showErrorWithMessage(std::string message)
+{
+    showPopupScreenWithTitle("ERROR", std::move(message), {"OK"}, [](int) {});
+}
+
+std::shared_ptr<NodeBase> ZPEasyPopupScreen::windowPart(const std::string& partName) const
+{
+    if (!currentWindow)
+        return nullptr;
+    std::shared_ptr<NodeBase> part = currentWindow->getFirstDescendantMatching("", "", "", partName, "", "");
+    if (!part)
+        ZPAlertMessage("ZPEasyPopupScreen: the window has no node " + partName);
+    return part;
+}
+
+void ZPEasyPopupScreen::addTitleToPanel(std::string title)
+{
+    std::shared_ptr<NodeBase> part = windowPart("TitleLabel");
+    if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(part))
+        label->setText(std::move(title));
+    else if (part)
+        reportWrongNodeType("TitleLabel", easy_popup_detail::kWho);
+}
+
+void ZPEasyPopupScreen::addTextToPanel(std::string message)
+{
+    std::shared_ptr<NodeBase> part = windowPart("ContentText");
+    if (auto text = std::dynamic_pointer_cast<NodeTextMultiLine>(part))
+        text->setText(std::move(message));
+    else if (part)
+        reportWrongNodeType("ContentText", easy_popup_detail::kWho);
+}
+
+void ZPEasyPopupScreen::addButtonsToPanelWithText(std::vector<std::string> buttonTexts, std::vector<std::string>,
+                                                  nlohmann::json textColors, nlohmann::json buttonSpriteColors)
+{
+    using namespace easy_popup_detail;
+    const size_t n = buttonTexts.size();
+    if (n < 1 || n > 3)
+        return;
+    std::shared_ptr<NodeBase> container = windowPart("ButtonContainer");
+    if (!container)
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        const nlohmann::json button = buttonDescription(n, i, buttonTexts[i], textColors, buttonSpriteColors);
+        ZPNodeFactory::createAndLoad<NodeButton>("PopupButton" + std::to_string(i), container, button);
+    }
+}
+
+nlohmann::json ZPEasyPopupScreen::buttonDescription(size_t count, size_t index, const std::string& text,
+                                                   const nlohmann::json& textColors,
+                                                   const nlohmann::json& buttonSpriteColors)
+{
+    using namespace easy_popup_detail;
+    static const nlohmann::json table = nlohmann::json::parse(R"([
+        {"X": [0], "Width": "40%PSW"},
+        {"X": ["28.333%PL", "28.333%PR"], "Width": "40%PSW"},
+        {"X": ["16.66%PL", 0, "16.66%PR"], "Width": "30%PSW"}])");
+    if (count < 1 || count > 3 || index >= count)
+        return nlohmann::json::object();
+    const nlohmann::json& row = table[count - 1];
+    nlohmann::json button = nlohmann::json::object();
+    button["Transformation"] = {{"Position", {{"X", row["X"][index]}, {"Y", "50.0%PB"}}}};
+    button["NineSpriteWidth"] = row["Width"];
+    button["NineSpriteHeight"] = "75%PSH";
+    button["Text"] = text;
+    button["NineSprites"] = nlohmann::json::array({"button_TL", "button_TC", "button_TR", "button_CL", "button_CC",
+                                                   "button_CR", "button_BL", "button_BC", "button_BR"});
+    button["FontSize"] = "27%PSH";
+    button["TextAlignment"] = 1u;
+    if (!noColors(textColors) && textColors.is_array() && index < textColors.size())
+        button["TextColor"] = textColors[index];
+    if (!noColors(buttonSpriteColors) && buttonSpriteColors.is_array() && index < buttonSpriteColors.size())
+        button["ButtonSpriteColor"] = buttonSpriteColors[index];
+    return button;
+}
+
+void ZPEasyPopupScreen::runLayoutAction(const nlohmann::json& data)
+{
+    if (!nodeController || !baseResourceInfo)
+        return;
+    std::shared_ptr<ZPActionController> actions = nodeController->getActionController();
+    std::shared_ptr<NodeRoot> root = nodeController->getRootNode();
+    if (actions && root)
+        actions->runAction(data, std::shared_ptr<NodeBase>(root), baseResourceInfo->getBaseResourceID(), 0.0f, false);
+}
+
+void ZPEasyPopupScreen::fadeInCurrentWindow()
+{
+    const std::string window = currentWindow ? currentWindow->getName() : "MainContainer";
+    runLayoutAction(nlohmann::json("StartScreen"));
+    runLayoutAction({{"FadeInNodes", {{"Nodes", nlohmann::json::array({".@" + window})}}}});
+    runLayoutAction({{"MoveInNode", {{"Nodes", nlohmann::json::array({"@" + window})}}}});
+}
+
+void ZPEasyPopupScreen::fadeOutCurrentWindow()
+{
+    runLayoutAction(nlohmann::json("StopScreen"));
+    // Without a current window there is nothing to fade out.
+    if (!currentWindow)
+        return;
+    runLayoutAction({{"FadeOutAndRemoveNodes", {{"Nodes", nlohmann::json::array({"@" + currentWindow->getName()})}}}});
+}
+
+void ZPEasyPopupScreen::removeCurrentPopup()
+{
+    fadeOutCurrentWindow();
+    if (currentWindow)
+        currentWindow->setName("OldContainer");
+    currentWindow.reset();
+}
+
+void ZPEasyPopupScreen::removeIfReady()
+{
+    if (!currentWindow)
+        hide();
+}
+
+void ZPEasyPopupScreen::transitionFinished() { readyForInput = true; }
+
+bool ZPEasyPopupScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData&)
+{
+    if (activity == "removeIfReady") {
+        screen()->removeIfReady();
+        return false;
+    }
+    if (activity == "transitionFinished") {
+        transitionFinished();
+        return false;
+    }
+    if (activity != "ButtonPressed")
+        return false;
+    if (!readyForInput)
+        return true;
+    readyForInput = false;
+    removeCurrentPopup();
+    const std::function<void(int)> callback = buttonCallback;
+    const std::string pressed = node ? node->getName() : std::string();
+    for (int i = 0; i < 3; ++i)
+        if (callback && pressed == "PopupButton" + std::to_string(i))
+            callback(i);
+    return true;
+}
+
+void ZPEasyPopupScreen::didLoadAll()
+{
+    ZPScreen::didLoadAll();
+    backgroundNode = nodeNamed("Background", true, nullptr);
+}
+
+void ZPEasyPopupScreen::unloadAll()
+{
+    ZPScreen::unloadAll();
+    backgroundNode.reset();
+    currentWindow.reset();
+}

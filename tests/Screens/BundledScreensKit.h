@@ -1,0 +1,131 @@
+#pragma once
+
+// Engine screens over their bundled layouts: a headless 256 x 192 surface, a bundle holding the
+// built packages and logo sheets (installed by the start-up scan), the virtual clock, the real screen manager
+// and touch cache. One frame runs touches, screens and the sprite batch as the app's frame does.
+
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <filesystem>
+
+#include "../ObjectStore/ResourcePackageTestKit.h"
+#include "ForwardingNodeFactory.h"
+#include "Foundation/HostClock.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreenManager.h"
+#include "TestFiles.h"
+
+namespace zptest::screens {
+
+class BundledScreensFixture : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 256;
+    static constexpr int kHeight = 192;
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        clock = zhost::HostClock::createVirtual();
+        zhost::HostClock::setCurrent(clock);
+        ZPThreading::setMainThreadToCurrentThread();
+        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
+        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
+            zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
+        bundleDir = bundle.bundleDir();
+        const fs::path packages = fs::path(bundleDir) / "Packages";
+        fs::create_directories(packages);
+        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
+            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
+        // The splash's logo sheets live loose in the bundle.
+        for (const auto& file : fs::directory_iterator(zptest::builtBundleDir()))
+            if (file.path().filename().string().rfind("KaloMenu+ZPLogoSplashScreen+", 0) == 0)
+                fs::copy(file.path(), bundleDir, fs::copy_options::overwrite_existing);
+        addPackages(packages.string());
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinEngineShaderConfig.yaml");
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "Shaders");
+
+        ZPSystem::resetDeviceValuesForTesting();
+        ZPPlatform::setAvailableMemoryForTesting(2048);
+        zcore::Director::getInstance()->setOpenGLView(
+            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+        glManager = ZPOpenGLManager::sharedManager();
+        glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
+        testing::internal::CaptureStdout();
+        glManager->loadShaders();
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        const bool scanned = zptest::packagetest::waitForInitialized();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(scanned) << "the start-up scan did not finish";
+        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        ZPProductNodeFactoryBase::setSharedManager(&factory);
+        ZPProductManager::sharedManager()->productNodeFactory = &factory;
+        screens = ZPScreenManager::sharedManager();
+        screens->preRenderBlock = [] {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        };
+    }
+
+    void TearDown() override
+    {
+        // Leave an empty stack to the next test (hide-all brings the overlay up).
+        if (screens) {
+            ZPScreen::hideAll();
+            for (ZPScreen* shown : std::vector<ZPScreen*>(screens->getActiveScreens()))
+                shown->hide();
+        }
+        ZPProductNodeFactoryBase::setSharedManager(nullptr);
+        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
+        ZPPlatform::setAvailableMemoryForTesting(-1);
+        gl.reset();
+        zhost::HostClock::setCurrent(nullptr);
+    }
+
+    // A test may add its own packages before the scan.
+    virtual void addPackages(const std::string&) {}
+
+    void frame(double gap = 1.0 / 60.0)
+    {
+        clock->advance(gap);
+        glManager->setStartThreadState();
+        ZPMultiTouchManager::sharedManager()->respondToTouchesInCache();
+        screens->render();
+        ZPSpriteManager::sharedManager()->executeDraw();
+        glFinish();
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame();
+    }
+
+    std::vector<std::string> stackNames() const
+    {
+        std::vector<std::string> names;
+        for (ZPScreen* screen : screens->getActiveScreens())
+            names.push_back(screen->screenName());
+        return names;
+    }
+
+    bool shown(const std::string& screenName) const
+    {
+        for (ZPScreen* screen : screens->getActiveScreens())
+            if (screen->screenName() == screenName)
+                return true;
+        return false;
+    }
+
+    zptest::ForwardingNodeFactory factory;
+    std::shared_ptr<zhost::HostClock> clock;
+    std::unique_ptr<zptest::HeadlessGL> gl;
+    std::string bundleDir;
+    ZPOpenGLManager* glManager = nullptr;
+    ZPScreenManager* screens = nullptr;
+};
+
+}  // namespace zptest::screens

@@ -1,0 +1,333 @@
+// The engine popups over their bundled layouts: the easy popup, the counted quick spinner, the
+// status panel, and the overlay with its fading text and debug lines.
+
+#include <nlohmann/json.hpp>
+
+#include "BundledScreensKit.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+
+namespace {
+
+using zptest::screens::BundledScreensFixture;
+
+class PopupsTest : public BundledScreensFixture {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        ZPScreen::hideAll();
+        ZPQuickSpinnerScreen::screen()->requestCount = 0;
+        frames(2);
+    }
+
+    std::shared_ptr<NodeBase> under(const std::shared_ptr<NodeBase>& node, const std::string& nodeName)
+    {
+        return node ? node->getFirstDescendantMatching("", "", "", nodeName, "", "") : nullptr;
+    }
+
+    std::shared_ptr<NodeButton> popupButton(int i)
+    {
+        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+        return std::dynamic_pointer_cast<NodeButton>(under(popup->currentWindow, "PopupButton" + std::to_string(i)));
+    }
+
+    // Presses as the button does it: the activity reaches the screen with the button node.
+    bool press(int i)
+    {
+        std::shared_ptr<NodeButton> button = popupButton(i);
+        return ZPEasyPopupScreen::screen()->handleNodeActivity("ButtonPressed", button, NodeActivityData());
+    }
+};
+
+TEST_F(PopupsTest, EasyPopupBuildsItsWindowAndTakesOnePressOnceReady)
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    std::vector<int> heard;
+    popup->showPopupScreenWithTitle("Non-Functional Gun", "It jams.", {"A", "B", "C"},
+                                    [&](int i) { heard.push_back(i); });
+    ASSERT_TRUE(shown("ZPEasyPopupScreen"));
+    ASSERT_NE(popup->currentWindow, nullptr);
+    EXPECT_EQ(popup->currentWindow->getName(), "MainContainer");
+    auto title = std::dynamic_pointer_cast<NodeTextLabel>(under(popup->currentWindow, "TitleLabel"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getText(), "NON-FUNCTIONAL GUN");
+    auto content = std::dynamic_pointer_cast<NodeTextMultiLine>(under(popup->currentWindow, "ContentText"));
+    ASSERT_NE(content, nullptr);
+
+    // Before the layout reports the end of its transition a press does nothing.
+    EXPECT_FALSE(popup->readyForInput);
+    EXPECT_TRUE(press(1));
+    EXPECT_TRUE(heard.empty());
+    EXPECT_NE(popup->currentWindow, nullptr);
+
+    frames(20);
+    ASSERT_TRUE(popup->readyForInput) << "the layout's MoveInNode reports transitionFinished";
+    std::shared_ptr<NodeButton> second = popupButton(1);
+    EXPECT_TRUE(press(1));
+    // A second quick press finds the popup no longer ready.
+    EXPECT_TRUE(popup->handleNodeActivity("ButtonPressed", second, NodeActivityData()));
+    EXPECT_EQ(heard, (std::vector<int>{1}));
+    EXPECT_EQ(popup->currentWindow, nullptr);
+    EXPECT_EQ(second->getParent().lock()->getParent().lock()->getName(), "OldContainer");
+    frames(30);
+    EXPECT_FALSE(shown("ZPEasyPopupScreen")) << "removeIfReady hides it once no window is current";
+    EXPECT_FALSE(popup->isScreenLoaded());
+}
+
+TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
+{
+    struct Case {
+        size_t count;
+        const char* xs;
+        const char* width;
+    };
+    const Case cases[] = {
+        {1, R"([0])", "40%PSW"},
+        {2, R"(["28.333%PL", "28.333%PR"])", "40%PSW"},
+        {3, R"(["16.66%PL", 0, "16.66%PR"])", "30%PSW"},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::json xs = nlohmann::json::parse(c.xs);
+        for (size_t i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(std::to_string(c.count) + " buttons, button " + std::to_string(i));
+            const nlohmann::json button =
+                ZPEasyPopupScreen::buttonDescription(c.count, i, "T", nlohmann::json::array(), nullptr);
+            EXPECT_EQ(button["Transformation"]["Position"]["X"], xs[i]);
+            EXPECT_EQ(button["Transformation"]["Position"]["Y"], "50.0%PB");
+            EXPECT_EQ(button["NineSpriteWidth"], c.width);
+            EXPECT_EQ(button["NineSpriteHeight"], "75%PSH");
+            EXPECT_EQ(button["NineSprites"].size(), 9u);
+            EXPECT_EQ(button["NineSprites"][8], "button_BR");
+            EXPECT_FALSE(button.contains("TextColor")) << "no colours given, none set";
+            EXPECT_FALSE(button.contains("ButtonSpriteColor"));
+        }
+    }
+    const nlohmann::json colored = ZPEasyPopupScreen::buttonDescription(
+        2, 1, "B", nlohmann::json::parse("[[1,0,0,1],[0,1,0,1]]"), nlohmann::json::parse("[[0,0,1,1],[1,1,0,1]]"));
+    EXPECT_EQ(colored["TextColor"], nlohmann::json::parse("[0,1,0,1]"));
+    EXPECT_EQ(colored["ButtonSpriteColor"], nlohmann::json::parse("[1,1,0,1]"));
+
+    // The live popup creates its buttons under the container with those names.
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    popup->showPopupScreenWithTitle("t", "m", {"A", "B", "C"}, [](int) {});
+    std::shared_ptr<NodeBase> container = under(popup->currentWindow, "ButtonContainer");
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->getChildren().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(popupButton(i), nullptr) << i;
+        EXPECT_EQ(popupButton(i)->getText(), std::string(1, static_cast<char>('A' + i)));
+    }
+}
+
+TEST_F(PopupsTest, EasyPopupReplacementAndRejectedCalls)
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    std::vector<std::string> heard;
+    popup->showPopupScreenWithTitle("first", "m", {"OK"}, [&](int i) { heard.push_back("first " + std::to_string(i)); });
+    frames(20);
+    std::shared_ptr<NodeBase> firstWindow = popup->currentWindow;
+    // A second popup replaces the first; the first callback is dropped.
+    popup->showPopupScreenWithTitle("second", "m", {"OK"}, [&](int i) {
+        heard.push_back("second " + std::to_string(i));
+        // A callback that shows the next popup at once.
+        popup->showErrorWithMessage("No spins remaining!");
+    });
+    EXPECT_EQ(firstWindow->getName(), "OldContainer");
+    ASSERT_NE(popup->currentWindow, nullptr);
+    EXPECT_NE(popup->currentWindow, firstWindow);
+    frames(30);
+    EXPECT_TRUE(shown("ZPEasyPopupScreen")) << "the old window's removeIfReady leaves the new popup up";
+    ASSERT_TRUE(popup->readyForInput);
+    press(0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"second 0"}));
+    frames(30);
+    ASSERT_TRUE(shown("ZPEasyPopupScreen")) << "the error popup came in while the old window left";
+    auto title = std::dynamic_pointer_cast<NodeTextLabel>(under(popup->currentWindow, "TitleLabel"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getText(), "ERROR");
+    EXPECT_EQ(popupButton(0)->getText(), "OK");
+    EXPECT_EQ(popupButton(1), nullptr);
+
+    // Calls the popup cannot show take the current popup out, show nothing and never call back.
+    struct Rejected {
+        const char* what;
+        std::vector<std::string> texts;
+        const char* textColors;
+        const char* spriteColors;
+    };
+    const std::vector<Rejected> rejected = {
+        {"four buttons", {"1", "2", "3", "4"}, "[]", "[]"},
+        {"no button", {}, "[]", "[]"},
+        {"colour count", {"1", "2"}, R"([[1,0,0,1]])", "[]"},
+        {"colours not a list", {"1"}, R"({"a": [1,0,0,1]})", "[]"},
+        {"sprite colours not a list", {"1"}, "[]", R"({"R": 1})"},
+    };
+    for (const Rejected& r : rejected) {
+        SCOPED_TRACE(r.what);
+        popup->showPopupScreenWithTitle("t", "m", {"OK"}, [](int) {});
+        frames(20);
+        bool called = false;
+        popup->showPopupScreenWithTitle("t", "m", r.texts, nlohmann::json::parse(r.textColors), {},
+                                        nlohmann::json::parse(r.spriteColors), [&](int) { called = true; });
+        EXPECT_EQ(popup->currentWindow, nullptr);
+        frames(30);
+        EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+        EXPECT_FALSE(called);
+    }
+}
+
+TEST_F(PopupsTest, QuickSpinnerCountsItsRequests)
+{
+    ZPQuickSpinnerScreen* spinner = ZPQuickSpinnerScreen::screen();
+    // add, add, remove: still shown; the last remove runs EndScreen, which hides it.
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    frames(2);
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    frames(30);
+    EXPECT_TRUE(shown("ZPQuickSpinnerScreen"));
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    EXPECT_TRUE(shown("ZPQuickSpinnerScreen")) << "EndScreen runs first";
+    frames(30);
+    EXPECT_FALSE(shown("ZPQuickSpinnerScreen"));
+    EXPECT_TRUE(spinner->isScreenLoaded()) << "the spinner stays loaded";
+
+    // Over-removal goes below zero; adds must make up the difference first.
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    EXPECT_EQ(spinner->requestCount, -1);
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    EXPECT_FALSE(shown("ZPQuickSpinnerScreen"));
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    EXPECT_TRUE(shown("ZPQuickSpinnerScreen"));
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    frames(30);
+    EXPECT_FALSE(shown("ZPQuickSpinnerScreen"));
+    EXPECT_EQ(spinner->requestCount, 0);
+}
+
+class TouchCatcher : public ZPScreen {
+public:
+    bool touchBegin(float, float, long) override
+    {
+        ++begins;
+        return true;
+    }
+    int begins = 0;
+};
+
+TEST_F(PopupsTest, AnAddDuringTheSpinnersClosingKeepsItUpAndModal)
+{
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    frames(20);
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    frames(3);
+    ASSERT_TRUE(shown("ZPQuickSpinnerScreen")) << "closing";
+    // Modal while closing too: a screen below that takes every touch hears nothing.
+    auto below = std::make_shared<TouchCatcher>();
+    below->screenLayer = 5;
+    screens->registerScreen(below, "Below");
+    below->show();
+    EXPECT_FALSE(screens->touchBeginX(10, 10, 1));
+    EXPECT_EQ(below->begins, 0);
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    frames(40);
+    EXPECT_TRUE(shown("ZPQuickSpinnerScreen")) << "a request is outstanding";
+    // A late removeSpinnerScreen is ignored while the count is above zero.
+    ZPQuickSpinnerScreen::screen()->handleNodeActivity("removeSpinnerScreen", nullptr, NodeActivityData());
+    EXPECT_TRUE(shown("ZPQuickSpinnerScreen"));
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    frames(30);
+    EXPECT_FALSE(shown("ZPQuickSpinnerScreen"));
+}
+
+TEST_F(PopupsTest, QuickStatusPanelShowsItsTitleAndDoesNotCount)
+{
+    ZPQuickStatusScreen* panel = ZPQuickStatusScreen::screen();
+    ZPQuickStatusScreen::addQuickStatusScreenWithTitle("LOADING");
+    ASSERT_TRUE(shown("ZPQuickStatusScreen"));
+    ASSERT_NE(panel->statusLabel, nullptr);
+    EXPECT_EQ(panel->statusLabel->getText(), "LOADING");
+    ZPQuickStatusScreen::addQuickStatusScreenWithTitle("LOADING");
+    ZPQuickStatusScreen::removeQuickStatusScreen();
+    EXPECT_FALSE(shown("ZPQuickStatusScreen"));
+    EXPECT_FALSE(panel->isScreenLoaded());
+}
+
+TEST_F(PopupsTest, FadingTextReplacesTheLastAndRemovesItself)
+{
+    ZPOverlayScreen* overlay = ZPOverlayScreen::screen();
+    ASSERT_TRUE(shown("ZPOverlayScreen")) << "hideAll shows the overlay";
+    frames(1);
+    ASSERT_NE(overlay->nodeController, nullptr);
+    const int firstID = ZPFadingTextPopup::Fading_Text_Popup_ID;
+    std::vector<std::shared_ptr<NodeTextLabel>> texts;
+    for (const char* text : {"one", "two", "three"}) {
+        ZPFadingTextPopup::showText(text);
+        texts.push_back(ZPFadingTextPopup::node);
+        frames(10);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_NE(texts[i], nullptr);
+        EXPECT_EQ(texts[i]->getName(), std::to_string(firstID + static_cast<int>(i)) + "_FadingTextPopup");
+        EXPECT_EQ(texts[i]->getParent().lock() != nullptr, i == 2) << "only the last text is attached";
+    }
+    EXPECT_EQ(texts[2]->getText(), "three");
+    frames(60);
+    EXPECT_GT(texts[2]->getColor().w, 0.5f) << "faded in";
+    frames(4 * 60 + 30);
+    EXPECT_EQ(texts[2]->getParent().lock(), nullptr) << "removed itself after about 4.29 s";
+
+    // No controller: nothing shown and the numbering stays.
+    const int before = ZPFadingTextPopup::Fading_Text_Popup_ID;
+    ZPFadingTextPopup::showText("lost", nullptr);
+    EXPECT_EQ(ZPFadingTextPopup::Fading_Text_Popup_ID, before);
+}
+
+class PlainScreen : public ZPScreen {
+public:
+    PlainScreen(const std::string& layout, float layer, bool covers)
+    {
+        if (!layout.empty())
+            baseResourceInfo = new ZPBaseResourceInfo(layout);
+        screenLayer = layer;
+        coversScreensBelow = covers;
+    }
+};
+
+TEST_F(PopupsTest, DebugOverlayListsTheScreensAndTheFrameRate)
+{
+    auto add = [&](const std::string& screenName, const std::string& layout, float layer, bool covers) {
+        auto screen = std::make_shared<PlainScreen>(layout, layer, covers);
+        screen->name = screenName;
+        screens->registerScreen(screen, screenName);
+        screen->show();
+        return screen.get();
+    };
+    add("Bottom", "", 3, false);
+    add("Middle", "KaloMenu+ZPQuickStatusScreen", 5, true);
+    add("Top", "KaloMenu+ZPIntroScreen", 7, false);
+    frames(2);
+    ZPOverlayScreen* overlay = ZPOverlayScreen::screen();
+    overlay->toggleOverlay();
+    ASSERT_TRUE(overlay->overlayIsOn());
+    for (int i = 0; i < 60; ++i)
+        overlay->refreshOverlayLines(1.0f / 30.0f);
+    EXPECT_EQ(overlay->overlayLine(0), "ZPOverlayScreen  -  ");
+    EXPECT_EQ(overlay->overlayLine(1), "Top  -  KaloMenu+ZPIntroScreen");
+    EXPECT_EQ(overlay->overlayLine(2), "Middle  -  KaloMenu+ZPQuickStatusScreen");
+    EXPECT_EQ(overlay->overlayLine(3), "Bottom  -    -  (NOT DRAWING)");
+    EXPECT_EQ(overlay->overlayLine(4), "");
+    EXPECT_EQ(overlay->overlayLine(13), "FPS: 30.0");
+    overlay->toggleOverlay();
+    EXPECT_FALSE(overlay->overlayIsOn());
+    EXPECT_EQ(overlay->overlayLine(0), "");
+}
+
+}  // namespace
