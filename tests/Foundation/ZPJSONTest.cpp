@@ -226,6 +226,24 @@ TEST(ZPJSONTest, GetKeysFromDictIsByteOrder)
     EXPECT_TRUE(ZPJSON::getKeysFromDict(json::object()).empty());
 }
 
+// Members added in key order, out of order, again, and into null: always what operator[]
+// would give.
+TEST(ZPJSONTest, AppendMemberActsAsSubscriptInAnyOrder)
+{
+    json built;  // null becomes an object
+    for (const char* key : {"A", "K", "Z", "b", "B", "K", "a"})
+        ZPJSON::appendMember(built, key) = std::string(key) + "!";
+    json expected;
+    for (const char* key : {"A", "K", "Z", "b", "B", "K", "a"})
+        expected[key] = std::string(key) + "!";
+    EXPECT_EQ(built.dump(), expected.dump());
+    EXPECT_EQ(built.size(), 6u);
+
+    // An existing member is returned, not replaced.
+    json object = json::parse(R"({"x": [1, 2]})");
+    EXPECT_EQ(ZPJSON::appendMember(object, "x"), json::parse("[1, 2]"));
+}
+
 TEST(ZPJSONTest, ArrayContainsString)
 {
     struct Case {

@@ -132,6 +132,40 @@ TEST(SkinValueJSON, IndexedTableGivesTheSameTableAndIndicesAsAScan)
     EXPECT_EQ(indexed.dump(), scanned.dump());
 }
 
+// Colours are looked up in an indexed table by their channels; whatever kind of number or
+// value a table entry holds, the answer is the one a scan of the table gives.
+TEST(SkinValueJSON, IndexedColourLookupsMatchTheScanForEveryKindOfEntry)
+{
+    const ItemSkinValue skin = skinOf(R"({"Z": {"a": [1, 2, 3], "b": [1, 2, 3, 200], "c": [1, 2, 3, 200, 100],
+        "d": [4, 5, 6], "e": [1, 2, 3], "g": {"P": "Camo", "Z": {"0": [4, 5, 6], "1": [7, 8, 9]}}}})");
+    struct Case {
+        const char* what;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"empty table", "[]"},
+        {"equal entries stored as floats", "[[1.0, 2.0, 3.0], [4.0, 5, 6.0]]"},
+        {"a fraction equals no channel", "[[1.5, 2, 3], [4, 5, 6.25]]"},
+        {"shorter and longer colours stay apart", "[[1, 2], [1, 2, 3, 200, 100, 0], [1, 2, 3, 200]]"},
+        {"the first of equal entries", "[[9, 9, 9], [1, 2, 3], [1, 2, 3], [4, 5, 6]]"},
+        {"other values with the same numbers", R"([{"0": 1, "1": 2, "2": 3}, [[1, 2, 3]], "1,2,3", [true, 2, 3], null])"},
+        {"huge numbers", "[[1e300, 2, 3], [18446744073709551615, 2, 3], [-9223372036854775808, 5, 6]]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json scanned = json::parse(c.start);
+        const json byScan = skin.flattenAndCompress(&scanned);
+        json indexed = json::parse(c.start);
+        json byIndex;
+        {
+            ZoneDefinitionIndexScope scope(&indexed);
+            byIndex = skin.flattenAndCompress(&indexed);
+        }
+        EXPECT_EQ(byIndex.dump(), byScan.dump());
+        EXPECT_EQ(indexed.dump(), scanned.dump());
+    }
+}
+
 TEST(SkinValueJSON, CompressionDropsAlphaThatWritesAs255)
 {
     ZoneSkinValue zone;

@@ -125,6 +125,14 @@ bool ZPJSON::arrayContainsString(const json& array, std::string text)
     return false;
 }
 
+json& ZPJSON::appendMember(json& object, std::string key)
+{
+    if (object.is_null())
+        object = json::object();
+    auto& members = object.get_ref<json::object_t&>();
+    return members.emplace_hint(members.end(), std::move(key), nullptr)->second;
+}
+
 std::vector<std::string> ZPJSON::getKeysFromDict(const json& dictionary)
 {
     std::vector<std::string> keys;

@@ -37,4 +37,8 @@ public:
     // Whether any element equals the text; elements must be strings.
     static bool arrayContainsString(const nlohmann::json& array, std::string text);
     static std::vector<std::string> getKeysFromDict(const nlohmann::json& dictionary);
+
+    // object[key] for an object (or null, which becomes one) that is being written in key
+    // order: a key after every present one is added without a search. Any key works.
+    static nlohmann::json& appendMember(nlohmann::json& object, std::string key);
 };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPPackageDependency.h"
 #include "Skinning/SkinJSONRead.h"
@@ -75,19 +76,21 @@ json ItemSkinValue::flattenItemWithCompress(bool compress, json* table) const
     json result = json::object();
     json written = json::object();
     // Sorted, so that equal skins fill a lookup table in the same order.
-    std::vector<std::string> names;
+    std::vector<const decltype(zones)::value_type*> sorted;
+    sorted.reserve(zones.size());
     for (const auto& entry : zones)
-        names.push_back(entry.first);
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-        const auto& zone = zones.at(name);
-        written[name] = zone ? zone->flattenStructure(compress, table) : json::object();
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : sorted) {
+        const auto& zone = entry->second;
+        ZPJSON::appendMember(written, entry->first) = zone ? zone->flattenStructure(compress, table) : json::object();
     }
     result["Z"] = std::move(written);
     if (!stickers.empty()) {
         json groups = json::object();
         for (const auto& [group, list] : stickers) {
             json entries = json::array();
+            entries.get_ref<json::array_t&>().reserve(list.size());
             for (const auto& sticker : list)
                 entries.push_back(sticker ? sticker->flatten() : StickerValue().flatten());
             groups[std::to_string(group)] = std::move(entries);

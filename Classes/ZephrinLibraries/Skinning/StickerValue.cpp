@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
@@ -30,11 +31,12 @@ StickerValue::StickerValue(const json& value)
 
 json StickerValue::flatten() const
 {
+    // Written in key order, so each member goes at the end.
     json result = json::object();
-    result["K"] = key;
-    result["R"] = static_cast<double>(rotation);
-    result["X"] = static_cast<double>(x);
-    result["Y"] = static_cast<double>(y);
+    ZPJSON::appendMember(result, "K") = key;
+    ZPJSON::appendMember(result, "R") = static_cast<double>(rotation);
+    ZPJSON::appendMember(result, "X") = static_cast<double>(x);
+    ZPJSON::appendMember(result, "Y") = static_cast<double>(y);
     return result;
 }
 

@@ -1,11 +1,13 @@
 #include "Skinning/ZoneSkinValue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
@@ -35,6 +37,17 @@ std::optional<float> materialColumn(const ZPRow& row, const char* column)
     if (end == text.c_str() || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The written colour [r, g, b] with shine, or shine and alpha.
+json colorDefinition(const int* channels, std::size_t count)
+{
+    json definition = json::array();
+    auto& list = definition.get_ref<json::array_t&>();
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list.emplace_back(channels[i]);
+    return definition;
 }
 
 // "Z" and "C" of a written item skin or zone: equal entries become copies of the first.
@@ -239,13 +252,20 @@ json ZoneSkinValue::flattenStructure(bool compress, json* table) const
     }
     json result;
     if (type == ZoneSkinType::Color) {
-        result = json::array({channelInteger(red), channelInteger(green), channelInteger(blue)});
+        int channels[5] = {channelInteger(red), channelInteger(green), channelInteger(blue), 0, 0};
+        std::size_t count = 3;
         if (alpha != 1.0f) {
-            result.push_back(channelInteger(shine));
-            result.push_back(channelInteger(alpha));
+            channels[count++] = channelInteger(shine);
+            channels[count++] = channelInteger(alpha);
         } else if (shine != 1.0f) {
-            result.push_back(channelInteger(shine));
+            channels[count++] = channelInteger(shine);
         }
+        // An indexed table finds a colour by its channels: its JSON is made only when it is new.
+        if (compress && table != nullptr && table->is_array()) {
+            if (auto* scope = ZoneDefinitionIndexScope::activeFor(table))
+                return scope->getOrAddColor(channels, count);
+        }
+        result = zone_skin_detail::colorDefinition(channels, count);
     } else {
         result = json::object();
         if (type != ZoneSkinType::Pattern)
@@ -274,13 +294,14 @@ json ZoneSkinValue::flattenStructure(bool compress, json* table) const
         if (!subZones.empty()) {
             json zones = json::object();
             // Sorted, so that equal skins fill a lookup table in the same order.
-            std::vector<std::string> names;
+            std::vector<const decltype(subZones)::value_type*> sorted;
+            sorted.reserve(subZones.size());
             for (const auto& entry : subZones)
-                names.push_back(entry.first);
-            std::sort(names.begin(), names.end());
-            for (const auto& name : names) {
-                const auto& zone = subZones.at(name);
-                zones[name] = zone ? zone->flattenStructure(compress, table) : json::object();
+                sorted.push_back(&entry);
+            std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+            for (const auto* entry : sorted) {
+                const auto& zone = entry->second;
+                ZPJSON::appendMember(zones, entry->first) = zone ? zone->flattenStructure(compress, table) : json::object();
             }
             result["Z"] = std::move(zones);
         }
@@ -327,11 +348,22 @@ void combineDefinitionHash(std::size_t& seed, std::size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-// Equal under json == means equal hashes: numbers hash by value whatever their stored kind
-// (a table read back holds unsigned numbers where a fresh one holds signed ones).
+// Numbers hash by value whatever their stored kind (a table read back holds unsigned numbers
+// where a fresh one holds signed ones).
+std::size_t numberHash(double number)
+{
+    // The bits of the value (-0 counted as 0), mixed by a multiply: cheaper than hashing bytes.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(number == 0.0 ? 0.0 : number);
+    const std::uint64_t mixed = bits * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 31));
+}
+
+// Equal under json == means equal hashes.
 std::size_t definitionHash(const json& value)
 {
-    std::size_t seed = static_cast<std::size_t>(value.is_number() ? json::value_t::number_float : value.type());
+    if (value.is_number())
+        return numberHash(value.get<double>());
+    std::size_t seed = static_cast<std::size_t>(value.type());
     switch (value.type()) {
     case json::value_t::object:
         for (auto item = value.begin(); item != value.end(); ++item) {
@@ -349,17 +381,38 @@ std::size_t definitionHash(const json& value)
     case json::value_t::boolean:
         combineDefinitionHash(seed, value.get<bool>() ? 1 : 2);
         break;
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: {
-        const double number = value.get<double>();
-        combineDefinitionHash(seed, std::hash<double>{}(number == 0.0 ? 0.0 : number));
-        break;
-    }
     default:
         break;
     }
     return seed;
+}
+
+// definitionHash of the colour definition, without making it.
+std::size_t colorHash(const int* channels, std::size_t count)
+{
+    std::size_t seed = static_cast<std::size_t>(json::value_t::array);
+    for (std::size_t i = 0; i < count; ++i)
+        combineDefinitionHash(seed, numberHash(static_cast<double>(channels[i])));
+    return seed;
+}
+
+// entry == colorDefinition(channels, count), without making the definition.
+bool isColor(const json& entry, const int* channels, std::size_t count)
+{
+    if (!entry.is_array() || entry.size() != count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(entry[i] == channels[i]))  // not !=, which holds NaN equal to any number
+            return false;
+    }
+    return true;
+}
+
+std::size_t slotIndex(std::size_t hash, std::size_t mask)
+{
+    // Multiplied, then the high bits: hashes that differ only in a few bits still spread.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 32)) & mask;
 }
 }  // namespace zone_skin_detail
 
@@ -367,9 +420,21 @@ ZoneDefinitionIndexScope::ZoneDefinitionIndexScope(json* table)
     : table(table), previous(zone_skin_detail::activeDefinitionIndexScope)
 {
     zone_skin_detail::activeDefinitionIndexScope = this;
+    slots.swap(spareSlots());
 }
 
-ZoneDefinitionIndexScope::~ZoneDefinitionIndexScope() { zone_skin_detail::activeDefinitionIndexScope = previous; }
+ZoneDefinitionIndexScope::~ZoneDefinitionIndexScope()
+{
+    zone_skin_detail::activeDefinitionIndexScope = previous;
+    if (slots.capacity() > spareSlots().capacity())
+        slots.swap(spareSlots());
+}
+
+std::vector<ZoneDefinitionIndexScope::Slot>& ZoneDefinitionIndexScope::spareSlots()
+{
+    thread_local std::vector<Slot> spare;
+    return spare;
+}
 
 ZoneDefinitionIndexScope* ZoneDefinitionIndexScope::activeFor(const json* table)
 {
@@ -377,14 +442,63 @@ ZoneDefinitionIndexScope* ZoneDefinitionIndexScope::activeFor(const json* table)
     return scope != nullptr && scope->table == table ? scope : nullptr;
 }
 
+int ZoneDefinitionIndexScope::positionOfHash(std::size_t hash) const
+{
+    if (slots.empty())
+        return -1;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = zone_skin_detail::slotIndex(hash, mask);; i = (i + 1) & mask) {
+        if (slots[i].position < 0)
+            return -1;
+        if (slots[i].hash == hash)
+            return slots[i].position;
+    }
+}
+
+void ZoneDefinitionIndexScope::rememberPosition(std::size_t hash, int position)
+{
+    if ((usedSlots + 1) * 2 > slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(kMinimumSlots, slots.size() * 2));
+        slots.swap(old);
+        usedSlots = 0;
+        for (const Slot& slot : old) {
+            if (slot.position >= 0)
+                rememberPosition(slot.hash, slot.position);
+        }
+    }
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = zone_skin_detail::slotIndex(hash, mask);; i = (i + 1) & mask) {
+        if (slots[i].position < 0) {
+            slots[i] = Slot{hash, position};
+            ++usedSlots;
+            return;
+        }
+        if (slots[i].hash == hash)
+            return;
+    }
+}
+
 void ZoneDefinitionIndexScope::reindex()
 {
-    positionsByHash.clear();
-    positionsByHash.reserve(table->size() + 64);
+    // Cleared in place: the storage is kept from write to write.
+    std::size_t size = kMinimumSlots;
+    while (size < 2 * (table->size() + 1))
+        size *= 2;
+    slots.assign(size, Slot{});
+    usedSlots = 0;
     table->get_ref<json::array_t&>().reserve(table->size() + 64);
     for (std::size_t i = 0; i < table->size(); ++i)
-        positionsByHash.emplace(zone_skin_detail::definitionHash((*table)[i]), static_cast<int>(i));
+        rememberPosition(zone_skin_detail::definitionHash((*table)[i]), static_cast<int>(i));
     indexedCount = table->size();
+}
+
+int ZoneDefinitionIndexScope::append(json&& definition, std::size_t hash)
+{
+    table->push_back(std::move(definition));
+    const int position = static_cast<int>(table->size() - 1);
+    rememberPosition(hash, position);
+    indexedCount = table->size();
+    return position;
 }
 
 int ZoneDefinitionIndexScope::getOrAdd(json&& definition)
@@ -394,21 +508,35 @@ int ZoneDefinitionIndexScope::getOrAdd(json&& definition)
     if (indexedCount != table->size() || indexedCount == 0)
         reindex();
     const std::size_t hash = zone_skin_detail::definitionHash(definition);
-    auto found = positionsByHash.find(hash);
-    if (found != positionsByHash.end()) {
-        if ((*table)[static_cast<std::size_t>(found->second)] == definition)
-            return found->second;
+    const int found = positionOfHash(hash);
+    if (found >= 0) {
+        if ((*table)[static_cast<std::size_t>(found)] == definition)
+            return found;
         // Two definitions with one hash: the plain scan keeps the first-equal-entry answer.
         for (std::size_t i = 0; i < table->size(); ++i) {
             if ((*table)[i] == definition)
                 return static_cast<int>(i);
         }
     }
-    table->push_back(std::move(definition));
-    const int position = static_cast<int>(table->size() - 1);
-    positionsByHash.emplace(hash, position);
-    indexedCount = table->size();
-    return position;
+    return append(std::move(definition), hash);
+}
+
+int ZoneDefinitionIndexScope::getOrAddColor(const int* channels, std::size_t count)
+{
+    using zone_skin_detail::isColor;
+    if (indexedCount != table->size() || indexedCount == 0)
+        reindex();
+    const std::size_t hash = zone_skin_detail::colorHash(channels, count);
+    const int found = positionOfHash(hash);
+    if (found >= 0) {
+        if (isColor((*table)[static_cast<std::size_t>(found)], channels, count))
+            return found;
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            if (isColor((*table)[i], channels, count))
+                return static_cast<int>(i);
+        }
+    }
+    return append(zone_skin_detail::colorDefinition(channels, count), hash);
 }
 
 void ZoneSkinValue::deduplicateFlattenedStructure(json& zone)

@@ -113,13 +113,31 @@ public:
     // The active scope for table, or null.
     static ZoneDefinitionIndexScope* activeFor(const nlohmann::json* table);
     int getOrAdd(nlohmann::json&& definition);
+    // The same for the colour definition [channels...]; its JSON is made only when it is new.
+    int getOrAddColor(const int* channels, std::size_t count);
 
 private:
+    struct Slot {
+        std::size_t hash = 0;
+        int position = -1;  // -1: free
+    };
+    // Enough for a gun with a dozen skinned attachments without growing.
+    static constexpr std::size_t kMinimumSlots = 256;
+    // Slot storage a finished scope left to the next one on this thread: writing an item then
+    // allocates no index.
+    static std::vector<Slot>& spareSlots();
     void reindex();
+    // The first position recorded for hash, or -1.
+    int positionOfHash(std::size_t hash) const;
+    // Keeps the first position of each hash.
+    void rememberPosition(std::size_t hash, int position);
+    int append(nlohmann::json&& definition, std::size_t hash);
 
     nlohmann::json* table;
     ZoneDefinitionIndexScope* previous;
     std::size_t indexedCount = 0;
-    // The first position of each hash; a second definition with a taken hash is found by a scan.
-    std::unordered_map<std::size_t, int> positionsByHash;
+    // The first position of each hash, open addressing over a power-of-two number of slots at
+    // most half full; a second definition with a taken hash is found by a scan.
+    std::vector<Slot> slots;
+    std::size_t usedSlots = 0;
 };
