@@ -25,12 +25,11 @@ public:
                std::string clusterID);
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
     void setSoloRenderSwitch(bool value) override;
     void setColor(zcore::Vec4 value) override;
     void setRenderEnabled(bool value) override;
     void setStopOutOfBoundsRendering(bool value) override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeButton, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

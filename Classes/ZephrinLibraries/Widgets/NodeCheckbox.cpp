@@ -11,7 +11,6 @@ using nlohmann::json;
 
 namespace node_checkbox_detail {
 const std::string kCheckboxClass = "NodeCheckbox";
-const std::string kCheckboxType = "NodeCheckbox";
 } // namespace node_checkbox_detail
 
 using namespace node_checkbox_detail;
@@ -23,10 +22,6 @@ NodeCheckbox::NodeCheckbox(const json& description, std::string name,
       checkedSpriteResourceID(ZPWidgetValues::menuResource("+Default"))
 {
 }
-
-std::string NodeCheckbox::getType() const { return kCheckboxType; }
-
-bool NodeCheckbox::amIOfType(const std::string& type) const { return type == kCheckboxType || NodeBase::amIOfType(type); }
 
 bool NodeCheckbox::setNodeValue(const json& value, const std::string& key)
 {

@@ -16,7 +16,6 @@ using nlohmann::json;
 
 namespace node_tab_detail {
 const std::string kTabClass = "NodeTab";
-const std::string kTabType = "NodeTab";
 const std::string kTouchPrefix = "tabTouch-";
 } // namespace node_tab_detail
 
@@ -28,10 +27,6 @@ NodeTab::NodeTab(const json& description, std::string name, const std::shared_pt
       tappedSound(ZPWidgetValues::menuResource("+Default+ButtonTouch.wav"))
 {
 }
-
-std::string NodeTab::getType() const { return kTabType; }
-
-bool NodeTab::amIOfType(const std::string& type) const { return type == kTabType || NodeBase::amIOfType(type); }
 
 bool NodeTab::setNodeValue(const json& value, const std::string& key)
 {
