@@ -46,14 +46,6 @@ json positionY(const json& transformation)
 
 using namespace node_button_detail;
 
-NodeButton::NodeButton(const json& description, std::string name,
-                       const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                       std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      tappedSound(ZPWidgetValues::menuResource("+Default+ButtonTouch.wav"))
-{
-}
-
 // ---- keys ----
 
 json NodeButton::getJSONValueForKey(const std::string& key) const

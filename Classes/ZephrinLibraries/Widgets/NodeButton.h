@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneGraph/NodeBase.h"
+#include "Widgets/ZPWidgetValues.h"
 
 class NodeNineSprite;
 class NodeTextLabel;
@@ -20,9 +21,7 @@ public:
     static constexpr float iconWidthPercent = 28.0f;
     static constexpr float iconHeightPercent = 70.0f;
 
-    NodeButton(const nlohmann::json& description, std::string name,
-               const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-               std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
     void setSoloRenderSwitch(bool value) override;
@@ -101,7 +100,7 @@ private:
     float nineSpriteWidth = 1.0f;
     float nineSpriteHeight = 1.0f;
     bool soundEnabled = true;
-    std::string tappedSound;
+    std::string tappedSound = ZPWidgetValues::menuResource("+Default+ButtonTouch.wav");
     float touchExpand = 1.0f;
     float touchExpandX = 1.0f;
     float touchExpandY = 1.0f;

@@ -15,14 +15,6 @@ const std::string kCheckboxClass = "NodeCheckbox";
 
 using namespace node_checkbox_detail;
 
-NodeCheckbox::NodeCheckbox(const json& description, std::string name,
-                           const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                           std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      checkedSpriteResourceID(ZPWidgetValues::menuResource("+Default"))
-{
-}
-
 bool NodeCheckbox::setNodeValue(const json& value, const std::string& key)
 {
     using namespace ZPWidgetValues;

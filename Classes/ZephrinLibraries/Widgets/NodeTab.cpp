@@ -21,13 +21,6 @@ const std::string kTouchPrefix = "tabTouch-";
 
 using namespace node_tab_detail;
 
-NodeTab::NodeTab(const json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                 std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      tappedSound(ZPWidgetValues::menuResource("+Default+ButtonTouch.wav"))
-{
-}
-
 bool NodeTab::setNodeValue(const json& value, const std::string& key)
 {
     using namespace ZPWidgetValues;
