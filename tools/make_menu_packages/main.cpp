@@ -1,10 +1,13 @@
-// make_menu_packages <output folder> <menu package type>
+// make_menu_packages <output folder> <menu package type> [<logo folder>]
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
 //   <menu>+Default    sprites "CheckMark" and "CheckBox"; the tap sound "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*" and "MainBar_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
+// With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
+//   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
+//   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
 // Every sprite is a 16 x 16 cell at one pixel per millimetre. The output depends only on the
 // arguments (no dates, fixed order).
 #include <png.h>
@@ -112,12 +115,45 @@ bool writeClick(const std::filesystem::path& path)
     return written == kFrames && !error;
 }
 
+// The logo at multiplier n: an orange bar with a white frame and a white stripe through the
+// middle, sampled from the 1X design so each resolution shows the same picture.
+bool writeLogoSheets(const std::filesystem::path& outDir, const std::string& menu)
+{
+    constexpr int kLogoWidth = 64;
+    constexpr int kLogoHeight = 32;
+    const std::string prefix = menu + "+ZPLogoSplashScreen+SpriteMap";
+    for (int n : {1, 2, 4, 8}) {
+        const int width = kLogoWidth * n;
+        const int height = kLogoHeight * n;
+        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int dx = x / n;
+                const int dy = y / n;
+                const bool frame = dx < 3 || dy < 3 || dx >= kLogoWidth - 3 || dy >= kLogoHeight - 3;
+                const bool stripe = dy >= 14 && dy < 18 && dx >= 8 && dx < kLogoWidth - 8;
+                const RGBA p = frame || stripe ? RGBA{255, 255, 255, 255} : RGBA{255, 128, 0, 255};
+                for (int c = 0; c < 4; ++c)
+                    rgba[(static_cast<size_t>(y) * width + x) * 4 + c] = p[static_cast<size_t>(c)];
+            }
+        std::string png;
+        if (!encodePNG(rgba, width, height, png) ||
+            !writeFile(outDir / (prefix + "@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    const nlohmann::ordered_json frames = nlohmann::ordered_json::array(
+        {{{"filename", "ZPLogo.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", kLogoWidth}, {"h", kLogoHeight}}}}});
+    const nlohmann::ordered_json sheet = {{"frames", frames},
+                                          {"meta", {{"size", {{"w", kLogoWidth}, {"h", kLogoHeight}}}}}};
+    return writeFile(outDir / (prefix + ".json"), sheet.dump(1) + "\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_menu_packages <output folder> <menu package type>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_menu_packages <output folder> <menu package type> [<logo folder>]\n");
         return 2;
     }
     const std::filesystem::path outDir = argv[1];
@@ -157,7 +193,8 @@ int main(int argc, char** argv)
                           "Default") &&
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
-                          "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice");
+                          "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&
+        (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());
         return 1;
