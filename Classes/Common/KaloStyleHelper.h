@@ -1,8 +1,15 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Vec4.h"
+
+class NodeBase;
+class NodeButton;
 
 // The interface colours shared by the game's screens.
 namespace KaloStyleHelper {
@@ -21,3 +28,16 @@ inline const zcore::Vec4 GreenFont(20.0f / 255.0f, 105.0f / 255.0f, 20.0f / 255.
 inline const zcore::Vec4 RedFont(0.69f, 0.137f, 0.137f, 1.0f);
 inline const zcore::Vec4 DarkGrayFont(0.35f, 0.35f, 0.35f, 1.0f);
 } // namespace KaloStyleHelper
+
+// Shows a rating counted in half stars (0 to 10) on exactly five star nodes: "star",
+// "starHalf" or "starOutline". Another number of nodes is reported and nothing changes.
+void setStarsToRating(std::vector<std::shared_ptr<NodeBase>>& stars, int rating);
+
+// "Active" within 12 hours of the last-active time (server-clock milliseconds), then
+// "Idle <h> Hours", "Idle <d> Days" and from 5 days on "Idle 4+ Days".
+std::string getActivityStringForTime(double lastActiveMs);
+
+// Restyles a button in place: 1 selected, 2 and 4 greyed out, anything else normal. Texts and
+// icon are recoloured; the background's slices are renamed between "button_",
+// "buttonInactive_", "buttonWhite_" and "black"/"white".
+void setButtonStyle(std::shared_ptr<NodeButton> button, int style);

@@ -4,8 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
+#include "GunParts/NodeMultiState.h"
+#include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
+#include "GunParts/NodeStickerPack.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeTrigger.h"
 
@@ -28,9 +32,13 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"Magazine", &make<NodeMagazine>},
+        {"MultiState", &make<NodeMultiState>},
+        {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
+        {"StickerPack", &make<NodeStickerPack>},
         {"Trigger", &make<NodeTrigger>},
     };
     return types;

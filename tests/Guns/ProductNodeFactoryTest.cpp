@@ -47,6 +47,27 @@ TEST(ProductNodeFactoryTest, MatchesWholeNamesExactlyAndPassesTheRestOn)
     EXPECT_EQ(touch->getType(), "NodeTouch");
 }
 
+TEST(ProductNodeFactoryTest, BuildsTheCosmeticPartsByTheirLayoutNames)
+{
+    auto parent = product_factory_test_detail::makeGunRoot();
+    struct Case {
+        const char* type;
+        const char* nodeType;
+    };
+    for (const Case c : {Case{"MultiState", "NodeMultiState"}, Case{"Flippable", "NodeFlippable"},
+                         Case{"RingSpawn", "NodeRingSpawn"}, Case{"StickerPack", "NodeStickerPack"}}) {
+        auto node = ZPProductNodeFactory::sharedManager()->createNode(c.type, json::object(), "N",
+                                                                      parent->getBaseResourceSpecification(), "", "",
+                                                                      parent);
+        ASSERT_NE(node, nullptr) << c.type;
+        EXPECT_EQ(node->getType(), c.nodeType);
+        EXPECT_TRUE(node->amIOfType(c.nodeType));
+        EXPECT_TRUE(node->amIOfType("NodeBase"));
+        EXPECT_FALSE(node->amIOfType("NodeFrame"));
+        EXPECT_TRUE(ZPProductNodeFactory::isProductType(c.type));
+    }
+}
+
 TEST(ProductNodeFactoryTest, SharedManagerInstallsItselfAsTheHookEveryTime)
 {
     ZPProductNodeFactory* first = ZPProductNodeFactory::sharedManager();

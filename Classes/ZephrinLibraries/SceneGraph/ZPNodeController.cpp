@@ -391,6 +391,13 @@ std::shared_ptr<NodeDelegate> ZPNodeController::getDelegate() const {
     return lookup(*this);
 }
 void ZPNodeController::setScreen(std::weak_ptr<ZPScreen> newScreen) { screen = std::move(newScreen); }
+float ZPNodeController::getGameTime() const { return gameTime + gameTimer.PeekElapsedTime(); }
+void ZPNodeController::setGameTime(float seconds)
+{
+    gameTime = seconds;
+    gameTimer.Reset();
+}
+
 bool ZPNodeController::getUsedForPreviews() const { return usedForPreviews; }
 void ZPNodeController::setUsedForPreviews(bool used) { usedForPreviews = used; }
 std::function<bool(NodeBase&)> ZPNodeController::getPreNodeDrawBlock() const { return preNodeDrawBlock; }

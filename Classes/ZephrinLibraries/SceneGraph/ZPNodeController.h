@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/Core/Geometry.h"
+#include "Foundation/ZPSimpleTimer.h"
 
 class NodeBase;
 class NodeDelegate;
@@ -151,6 +153,18 @@ public:
     bool getRenderingForHitTest() const;
     void setRenderingForHitTest(bool rendering);
 
+    // ---- random seed and clock ----
+    // The seed nodes copy when their cluster loads, so every device that loads a level with the
+    // same seed places and schedules the same things. A screen sets it (the range from its level).
+    static constexpr std::uint32_t kDefaultRandomSeed = 1392825729u;
+    std::uint32_t getRandomSeed() const { return randomSeed; }
+    void setRandomSeed(std::uint32_t seed) { randomSeed = seed; }
+    // The tree's clock in seconds: the time base a screen last set plus the time its timer has
+    // run since then.
+    float getGameTime() const;
+    // Sets the time base and restarts the timer.
+    void setGameTime(float seconds);
+
     // ---- action and touch controllers ----
     std::shared_ptr<ZPActionController> getActionController() const;
     std::shared_ptr<ZPTouchController> getTouchController() const;
@@ -223,6 +237,9 @@ private:
     static NodeList listInIndex(const NodeIndex& index, const std::string& key);
 
     std::shared_ptr<ZPOpenGLTransformation> transform;
+    std::uint32_t randomSeed = kDefaultRandomSeed;
+    float gameTime = 0.0f;
+    ZPSimpleTimer gameTimer;
     bool usedForPreviews = false;
     std::function<bool(NodeBase&)> preNodeDrawBlock;
     std::function<void(NodeBase&)> postNodeDrawBlock;
