@@ -5,7 +5,7 @@
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Guns/ZPProductNodeFactory.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 
