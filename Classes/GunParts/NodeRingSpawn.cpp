@@ -35,23 +35,6 @@ nlohmann::json& objectMember(nlohmann::json& obj, const char* key)
 }
 } // namespace ring_spawn_detail
 
-NodeRingSpawn::NodeRingSpawn(const nlohmann::json& data, std::string name,
-                             const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                             std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeRingSpawn::getType() const
-{
-    return "NodeRingSpawn";
-}
-
-bool NodeRingSpawn::amIOfType(const std::string& type) const
-{
-    return type == "NodeRingSpawn" || NodeBase::amIOfType(type);
-}
-
 std::size_t NodeRingSpawn::maxSpawnedNodes()
 {
     return ZPResourcePackage::kMaxClusterNodes;
