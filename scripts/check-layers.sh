@@ -7,13 +7,11 @@
 #   4 SceneGraph, Rendering, Actions
 #   5 Widgets, Screens, Items, Skinning
 #   6 the game (every other folder of Classes/)
-# A file may include its own layer and those below. scripts/layer-exceptions.txt lists the
-# upward includes still to be turned around ("<file> -> <included header>"); an entry that no
-# longer occurs fails too, so the list only shrinks.
+# A file may include its own layer and those below; there are no exceptions. Where a lower
+# layer must reach a higher one, it declares an interface the higher one installs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root/Classes"
-exceptions="$root/scripts/layer-exceptions.txt"
 
 layer_of() {  # a path below ZephrinLibraries/ (or a game path) -> its layer, or "" when unknown
     case "$1" in
@@ -45,20 +43,9 @@ while IFS= read -r -d '' file; do
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find . \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print0)
 
-allowed=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$exceptions" 2>/dev/null | sort -u || true)
-actual=$(sort -u "$found")
-new=$(comm -13 <(echo "$allowed") <(echo "$actual") | sed '/^$/d')
-stale=$(comm -23 <(echo "$allowed") <(echo "$actual") | sed '/^$/d')
-status=0
-if [[ -n "$new" ]]; then
+if [[ -s "$found" ]]; then
     echo "check-layers: includes that go up a layer (let the lower layer define an interface the higher one installs):"
-    echo "$new" | sed 's/^/  /'
-    status=1
+    sort -u "$found" | sed 's/^/  /'
+    exit 1
 fi
-if [[ -n "$stale" ]]; then
-    echo "check-layers: remove these lines from scripts/layer-exceptions.txt, they no longer occur:"
-    echo "$stale" | sed 's/^/  /'
-    status=1
-fi
-[[ $status -eq 0 ]] && echo "check-layers: no include goes up a layer ($(echo "$allowed" | sed '/^$/d' | wc -l) listed exceptions)"
-exit $status
+echo "check-layers: no include goes up a layer"

@@ -8,23 +8,6 @@
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPTouchController.h"
 
-NodeFlippable::NodeFlippable(const nlohmann::json& data, std::string name,
-                             const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                             std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeFlippable::getType() const
-{
-    return "NodeFlippable";
-}
-
-bool NodeFlippable::amIOfType(const std::string& type) const
-{
-    return type == "NodeFlippable" || NodeBase::amIOfType(type);
-}
-
 bool NodeFlippable::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                        const NodeActivityData& data)
 {

@@ -15,14 +15,11 @@ class NodeFlippable : public NodeBase {
 public:
     enum FlipState : int { Down = 0, Up = 1, Flipping = 2 };
 
-    NodeFlippable(const nlohmann::json& data, std::string name,
-                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                  std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeFlippable, NodeBase)
     void completedAction(const std::shared_ptr<const ZPAction>& action) override;
     void canceledAction(const std::shared_ptr<const ZPAction>& action) override;
     std::vector<std::shared_ptr<ZPModification>> getZPModifications(bool force) override;

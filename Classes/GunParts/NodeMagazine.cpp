@@ -45,23 +45,6 @@ bool integerValue(const nlohmann::json& value, int& out)
 }
 } // namespace node_magazine_detail
 
-NodeMagazine::NodeMagazine(const nlohmann::json& data, std::string name,
-                           const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                           std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeMagazine::getType() const
-{
-    return "NodeMagazine";
-}
-
-bool NodeMagazine::amIOfType(const std::string& type) const
-{
-    return type == "NodeMagazine" || NodeBase::amIOfType(type);
-}
-
 nlohmann::json NodeMagazine::getJSONValueForKey(const std::string& key) const
 {
     if (key == "NumSections") return numSections;

@@ -10,23 +10,6 @@
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPTouchController.h"
 
-NodeMultiState::NodeMultiState(const nlohmann::json& data, std::string name,
-                               const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                               std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeMultiState::getType() const
-{
-    return "NodeMultiState";
-}
-
-bool NodeMultiState::amIOfType(const std::string& type) const
-{
-    return type == "NodeMultiState" || NodeBase::amIOfType(type);
-}
-
 nlohmann::json NodeMultiState::getJSONValueForKey(const std::string& key) const
 {
     if (key == "CurrentState")

@@ -13,14 +13,11 @@
 // AlterState modification while it differs from the layout's.
 class NodeMultiState : public NodeBase {
 public:
-    NodeMultiState(const nlohmann::json& data, std::string name,
-                   const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                   std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeMultiState, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

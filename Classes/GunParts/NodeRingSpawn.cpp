@@ -5,7 +5,7 @@
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Guns/ZPProductNodeFactory.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 
@@ -34,23 +34,6 @@ nlohmann::json& objectMember(nlohmann::json& obj, const char* key)
     return member;
 }
 } // namespace ring_spawn_detail
-
-NodeRingSpawn::NodeRingSpawn(const nlohmann::json& data, std::string name,
-                             const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                             std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeRingSpawn::getType() const
-{
-    return "NodeRingSpawn";
-}
-
-bool NodeRingSpawn::amIOfType(const std::string& type) const
-{
-    return type == "NodeRingSpawn" || NodeBase::amIOfType(type);
-}
 
 std::size_t NodeRingSpawn::maxSpawnedNodes()
 {

@@ -15,12 +15,9 @@
 // level with the same seed gives the same rings on every device.
 class NodeRingSpawn : public NodeBase {
 public:
-    NodeRingSpawn(const nlohmann::json& data, std::string name,
-                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                  std::string clusterID);
+    using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeRingSpawn, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void onClusterLoaded() override;
     void advanceByTime(float seconds) override;

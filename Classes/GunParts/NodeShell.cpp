@@ -23,26 +23,9 @@ std::string fixedSix(float value)
 }
 } // namespace node_shell_detail
 
-NodeShell::NodeShell(const nlohmann::json& data, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 int NodeShell::getShellsLoaded()
 {
     return node_shell_detail::shellsLoaded;
-}
-
-std::string NodeShell::getType() const
-{
-    return "NodeShell";
-}
-
-bool NodeShell::amIOfType(const std::string& type) const
-{
-    return type == "NodeShell" || NodeBase::amIOfType(type);
 }
 
 nlohmann::json NodeShell::getJSONValueForKey(const std::string& key) const

@@ -11,11 +11,9 @@
 // on, then it flies off with the launch velocity, gravity and spin drawn when its cluster loaded.
 class NodeShell : public NodeBase {
 public:
-    NodeShell(const nlohmann::json& data, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-              std::string spriteMapResourceID, std::string clusterID);
+    using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeShell, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

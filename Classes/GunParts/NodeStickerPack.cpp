@@ -16,23 +16,6 @@
 #include "SceneGraph/ZPTouchController.h"
 #include "Widgets/NodeTouch.h"
 
-NodeStickerPack::NodeStickerPack(const nlohmann::json& data, std::string name,
-                                 const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                                 std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeStickerPack::getType() const
-{
-    return "NodeStickerPack";
-}
-
-bool NodeStickerPack::amIOfType(const std::string& type) const
-{
-    return type == "NodeStickerPack" || NodeBase::amIOfType(type);
-}
-
 void NodeStickerPack::onClusterLoaded()
 {
     NodeBase::onClusterLoaded();

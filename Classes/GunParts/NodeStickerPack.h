@@ -24,14 +24,11 @@ class NodeStickerPack : public NodeBase {
 public:
     enum RipState : int { Untouched = 0, Ripping = 1, Ripped = 2 };
 
-    NodeStickerPack(const nlohmann::json& data, std::string name,
-                    const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                    std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeStickerPack, NodeBase)
     void onClusterLoaded() override;
 
     float getRipDistance() const { return ripDistance; }

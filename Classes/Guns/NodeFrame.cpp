@@ -73,23 +73,6 @@ bool flashLevel(const std::string& text, float& out)
 const std::string kForceFullAuto = KaloKeys::ForceFullAuto;
 } // namespace node_frame_detail
 
-NodeFrame::NodeFrame(const nlohmann::json& data, std::string name,
-                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                     std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeFrame::getType() const
-{
-    return "NodeFrame";
-}
-
-bool NodeFrame::amIOfType(const std::string& type) const
-{
-    return type == "NodeFrame" || NodeBase::amIOfType(type);
-}
-
 nlohmann::json NodeFrame::getJSONValueForKey(const std::string& key) const
 {
     if (key == "ViewMargin") return viewMargin;

@@ -18,11 +18,9 @@ class NodeMagazine;
 // through notify keys, cross-controller messages and stored actions.
 class NodeFrame : public NodeBase {
 public:
-    NodeFrame(const nlohmann::json& data, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-              std::string spriteMapResourceID, std::string clusterID);
+    using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeFrame, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

@@ -29,23 +29,6 @@ std::string ownResourceID(const NodeBase& node)
 }
 } // namespace node_trigger_detail
 
-NodeTrigger::NodeTrigger(const nlohmann::json& data, std::string name,
-                         const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                         std::string clusterID)
-    : NodeBase(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeTrigger::getType() const
-{
-    return "NodeTrigger";
-}
-
-bool NodeTrigger::amIOfType(const std::string& type) const
-{
-    return type == "NodeTrigger" || NodeBase::amIOfType(type);
-}
-
 nlohmann::json NodeTrigger::getJSONValueForKey(const std::string& key) const
 {
     if (key == "FireAgainPercent")

@@ -20,14 +20,11 @@ struct TriggerMoveDelegate {
 // notifies "StartFire" and the trigger starts fire on its frame.
 class NodeTrigger : public NodeBase {
 public:
-    NodeTrigger(const nlohmann::json& data, std::string name,
-                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID,
-                std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeTrigger, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;

@@ -95,55 +95,55 @@ TEST(ZPJSONTest, MergeNestedPackageDataRules)
 // the source's sub-object must not reach the destination.
 TEST(ZPJSONTest, MergedValuesAreIndependentCopies)
 {
-    json source = {{"a", {{"x", {1, 2}}}}};
+    json source = json::parse(R"({"a":{"x":[1,2]}})");
     json nested;
     json shallow;
     ZPJSON::mergeNestedPackageData(source, nested);
     ZPJSON::merge(shallow, source);
     source["a"]["x"].push_back(3);
-    EXPECT_EQ(nested, json({{"a", {{"x", {1, 2}}}}}));
-    EXPECT_EQ(shallow, json({{"a", {{"x", {1, 2}}}}}));
+    EXPECT_EQ(nested, json::parse(R"({"a":{"x":[1,2]}})"));
+    EXPECT_EQ(shallow, json::parse(R"({"a":{"x":[1,2]}})"));
 }
 
 // A value merged into itself or into its own container is well defined.
 TEST(ZPJSONTest, MergeIntoItself)
 {
-    json object = {{"a", 1}, {"b", {{"c", {1, 2}}}}};
+    json object = json::parse(R"({"a":1,"b":{"c":[1,2]}})");
     const json objectBefore = object;
     ZPJSON::deepMerge(object, object);
     EXPECT_EQ(object, objectBefore);
 
-    json array = {1, "two", {{"three", 3}}};
+    json array = json::parse(R"([1,"two",{"three":3}])");
     ZPJSON::deepMerge(array, array);
-    EXPECT_EQ(array, json({1, "two", {{"three", 3}}, 1, "two", {{"three", 3}}}));
+    EXPECT_EQ(array, json::parse(R"([1,"two",{"three":3},1,"two",{"three":3}])"));
 
     // The source lies inside the target and shares a key with it.
-    json outer = {{"inner", {{"inner", 1}, {"x", 2}}}, {"keep", true}};
+    json outer = json::parse(R"({"inner":{"inner":1,"x":2},"keep":true})");
     ZPJSON::deepMerge(outer, outer["inner"]);
-    EXPECT_EQ(outer, json({{"inner", 1}, {"x", 2}, {"keep", true}}));
+    EXPECT_EQ(outer, json::parse(R"({"inner":1,"x":2,"keep":true})"));
 
-    json list = {{"items", {1, 2}}};
+    json list = json::parse(R"({"items":[1,2]})");
     ZPJSON::deepMerge(list["items"], list["items"]);
-    EXPECT_EQ(list, json({{"items", {1, 2, 1, 2}}}));
+    EXPECT_EQ(list, json::parse(R"({"items":[1,2,1,2]})"));
 
     // The plain forms are also safe with such aliases.
-    json plainArray = {1, 2, 3};
+    json plainArray = json::parse("[1,2,3]");
     ZPJSON::merge(plainArray, plainArray);
-    EXPECT_EQ(plainArray, json({1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(plainArray, json::parse("[1,2,3,1,2,3]"));
 
-    json holder = json::array({json::array({7, 8})});
+    json holder = json::parse("[[7,8]]");
     ZPJSON::merge(holder, holder[0]);
-    EXPECT_EQ(holder, json({{7, 8}, 7, 8}));
+    EXPECT_EQ(holder, json::parse("[[7,8],7,8]"));
 
-    json plainOuter = {{"inner", {{"inner", 1}, {"x", 2}}}};
+    json plainOuter = json::parse(R"({"inner":{"inner":1,"x":2}})");
     ZPJSON::merge(plainOuter, plainOuter["inner"]);
-    EXPECT_EQ(plainOuter, json({{"inner", 1}, {"x", 2}}));
+    EXPECT_EQ(plainOuter, json::parse(R"({"inner":1,"x":2})"));
 
-    json package = {{"a", {{"a", 1}, {"b", {{"c", 2}}}}}};
+    json package = json::parse(R"({"a":{"a":1,"b":{"c":2}}})");
     ZPJSON::mergeNestedPackageData(package["a"], package);
-    EXPECT_EQ(package, json({{"a", 1}, {"b", {{"c", 2}}}}));
+    EXPECT_EQ(package, json::parse(R"({"a":1,"b":{"c":2}})"));
 
-    json self = {{"a", {{"b", 1}}}, {"c", {1}}};
+    json self = json::parse(R"({"a":{"b":1},"c":[1]})");
     const json selfBefore = self;
     ZPJSON::mergeNestedPackageData(self, self);
     EXPECT_EQ(self, selfBefore);
@@ -176,7 +176,7 @@ TEST(ZPJSONTest, WrongKindsRaiseLibraryErrors)
 
 struct KeysCase {
     const char* name;
-    json dictionary;
+    const char* dictionary;  // JSON text
     std::vector<std::string> keys;
     bool expected;
 };
@@ -184,33 +184,33 @@ struct KeysCase {
 TEST(ZPJSONTest, AllKeysExist)
 {
     const std::vector<KeysCase> cases = {
-        {"empty list on object", {{"a", 1}}, {}, true},
-        {"empty list on array", {1, 2}, {}, true},
-        {"empty list on null", nullptr, {}, true},
-        {"all present", {{"a", 1}, {"b", 2}, {"c", 3}}, {"c", "a"}, true},
-        {"null value counts", {{"a", nullptr}}, {"a"}, true},
-        {"one missing", {{"a", 1}, {"b", 2}}, {"a", "x", "b"}, false},
-        {"case sensitive", {{"Key", 1}}, {"key"}, false},
-        {"array is not a dictionary", {"a"}, {"a"}, false},
-        {"null is not a dictionary", nullptr, {"a"}, false},
-        {"string is not a dictionary", "a", {"a"}, false},
-        {"nested keys are not top level", {{"a", {{"b", 1}}}}, {"b"}, false},
-        {"empty key", {{"", 1}}, {""}, true},
+        {"empty list on object", R"({"a":1})", {}, true},
+        {"empty list on array", "[1,2]", {}, true},
+        {"empty list on null", "null", {}, true},
+        {"all present", R"({"a":1,"b":2,"c":3})", {"c", "a"}, true},
+        {"null value counts", R"({"a":null})", {"a"}, true},
+        {"one missing", R"({"a":1,"b":2})", {"a", "x", "b"}, false},
+        {"case sensitive", R"({"Key":1})", {"key"}, false},
+        {"array is not a dictionary", R"(["a"])", {"a"}, false},
+        {"null is not a dictionary", "null", {"a"}, false},
+        {"string is not a dictionary", R"("a")", {"a"}, false},
+        {"nested keys are not top level", R"({"a":{"b":1}})", {"b"}, false},
+        {"empty key", R"({"":1})", {""}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ZPJSON::allKeysExist(c.dictionary, c.keys), c.expected);
+        EXPECT_EQ(ZPJSON::allKeysExist(json::parse(c.dictionary), c.keys), c.expected);
     }
 }
 
 TEST(ZPJSONTest, FlattenListsKeysOfNonObjectMembersInKeyOrder)
 {
-    const json dictionary = {{"c", nullptr}, {"b", {{"x", 1}}}, {"a", 1}};
-    EXPECT_EQ(ZPJSON::flattenDataDictionary(dictionary), json({"a", "c"}));
+    const json dictionary = json::parse(R"({"c":null,"b":{"x":1},"a":1})");
+    EXPECT_EQ(ZPJSON::flattenDataDictionary(dictionary), json::parse(R"(["a","c"])"));
 
-    const json mixed = {{"z", "s"},      {"y", json::array()}, {"x", json::object()},
-                        {"w", {1, 2}},   {"V", false},         {"u", {{"deep", {{"n", 1}}}}}};
-    EXPECT_EQ(ZPJSON::flattenDataDictionary(mixed), json({"V", "w", "y", "z"}));
+    const json mixed =
+        json::parse(R"({"z":"s","y":[],"x":{},"w":[1,2],"V":false,"u":{"deep":{"n":1}}})");
+    EXPECT_EQ(ZPJSON::flattenDataDictionary(mixed), json::parse(R"(["V","w","y","z"])"));
 
     EXPECT_EQ(ZPJSON::flattenDataDictionary(nullptr), json::array());
     EXPECT_TRUE(ZPJSON::flattenDataDictionary(json::object()).is_array());
@@ -320,7 +320,7 @@ protected:
 TEST_F(ZPJSONFileTest, LoadsValidFiles)
 {
     EXPECT_EQ(ZPJSON::loadFromFile(write("good.json", R"({"b":[1,2],"a":{"c":null}})")),
-              json({{"a", {{"c", nullptr}}}, {"b", {1, 2}}}));
+              json::parse(R"({"a":{"c":null},"b":[1,2]})"));
     EXPECT_EQ(ZPJSON::loadFromFile(write("spaced.json", "\n  [1, \"x\"]  \n")), json({1, "x"}));
     EXPECT_EQ(ZPJSON::loadFromFile(write("scalar.json", "42")), json(42));
 }

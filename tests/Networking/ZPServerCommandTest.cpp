@@ -116,7 +116,7 @@ TEST(ZPServerCommand, RefusedDeleteNeverReachesTheQueueHook)
 TEST(ZPServerCommandObject, CreateCopiesTheParametersKeepsTheCallbacksAndQueuesNothing)
 {
     zptest::FakeCommandQueue queue;
-    json parameters = {{"a", 1}, {"list", {1, 2}}};
+    json parameters = json::parse(R"({"a":1,"list":[1,2]})");
     CommandCallbackLog log;
     const auto command =
         ZPServerCommandObject::createServerCommand("DoThing", parameters, log.success(), log.failure());
@@ -125,7 +125,7 @@ TEST(ZPServerCommandObject, CreateCopiesTheParametersKeepsTheCallbacksAndQueuesN
     parameters["a"] = 99;
     parameters["list"].push_back(3);
     EXPECT_EQ(command->command, "DoThing");
-    EXPECT_EQ(command->parameters, (json{{"a", 1}, {"list", {1, 2}}}));
+    EXPECT_EQ(command->parameters, json::parse(R"({"a":1,"list":[1,2]})"));
     EXPECT_EQ(command->responseState, 0);
     EXPECT_TRUE(queue.commands.empty());
 

@@ -44,7 +44,9 @@ TEST_F(ResourcePackage, ChoosesTheResolutionFromTheCameraAndLoadsThatSheet)
         EXPECT_EQ(package->getBaseResourceSpecification()->getBaseResourceID(), kLayoutID);
         EXPECT_FLOAT_EQ(package->getScreenPPM(), c.cameraPPM * c.scale);
         EXPECT_EQ(package->getResolutionLoaded(), c.resolution);
-        const std::string sheet = std::string(kLayoutID) + "+SpriteMap@ZP" + std::to_string(c.resolution) + "X.png";
+        // Appended step by step: GCC 12 warns falsely (-Warray-bounds) on the chained temporaries.
+        std::string sheet = kLayoutID;
+        sheet += "+SpriteMap@ZP" + std::to_string(c.resolution) + "X.png";
         EXPECT_EQ(package->getLoadedSpriteResourceID(), sheet);
         EXPECT_TRUE(sprites->textureAndSpriteLoaded(sheet, "Square"));
         EXPECT_TRUE(sprites->textureAndSpriteLoaded(sheet, "Bar"));

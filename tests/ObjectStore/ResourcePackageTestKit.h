@@ -23,7 +23,7 @@
 #include "PackageTestSupport.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

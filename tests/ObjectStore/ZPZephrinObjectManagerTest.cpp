@@ -294,8 +294,8 @@ TEST_F(ZPZephrinObjectManagerTest, ServerRecordsAreStoredAsText)
 TEST_F(ZPZephrinObjectManagerTest, ServerRecordsMergeIntoTheStoredRow)
 {
     ASSERT_TRUE(store->setRowValue(ZPRow("KaloGun", {{"key", "Pistol"}, {"name", "Old"}, {"rarity", "2"}, {"zpBundled", "1"}})));
-    ASSERT_TRUE(store->setRowValue(json{{"key", "Pistol"}, {"name", "New"}, {"unknownColumn", "dropped"}, {"zpBundled", "0"}},
-                                   "KaloGun"));
+    ASSERT_TRUE(store->setRowValue(
+        json::parse(R"({"key":"Pistol","name":"New","unknownColumn":"dropped","zpBundled":"0"})"), "KaloGun"));
     const ZPRow row = store->getPackageForType("KaloGun", "Pistol");
     EXPECT_EQ(row["name"], "New");
     EXPECT_EQ(row["rarity"], "2");       // not in the record: kept

@@ -110,7 +110,7 @@ TEST_F(EnvironmentStore, ValuesKeepTheirJsonType)
     env->setData<bool>(true, "bool", 3);
     env->setData(std::string("text"), "string", 3);
     env->setData("literal", "literal", 3);
-    env->setData(json{{"a", json::array({1, 2})}}, "json", 3);
+    env->setData(json::parse(R"({"a":[1,2]})"), "json", 3);
 
     EXPECT_TRUE(env->getDataForKey("int").is_number_integer());
     EXPECT_TRUE(env->getDataForKey("float").is_number_float());
@@ -119,7 +119,7 @@ TEST_F(EnvironmentStore, ValuesKeepTheirJsonType)
     EXPECT_TRUE(env->getDataForKey("bool").is_boolean());
     EXPECT_EQ(env->getDataForKey("string"), "text");
     EXPECT_EQ(env->getDataForKey("literal"), "literal");
-    EXPECT_EQ(env->getDataForKey("json"), (json{{"a", json::array({1, 2})}}));
+    EXPECT_EQ(env->getDataForKey("json"), json::parse(R"({"a":[1,2]})"));
 }
 
 TEST_F(EnvironmentStore, IncrementCountsFromTheFirstLevelFoundAndWritesTheGivenLevel)

@@ -11,7 +11,7 @@
 #include "FontTestKit.h"
 #include "Foundation/Core/Mat4.h"
 #include "GLStateFixture.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPOpenGLTransformation.h"

@@ -55,8 +55,8 @@ protected:
     // A loaded emitter: the white sprite, unscaled, long-lived particles unless data says otherwise.
     std::shared_ptr<Emitter> make(json data)
     {
-        json description = {{"Type", "ParticleEmitter"}, {"Sprite", "white"}, {"ScaleForPPM", false},
-                            {"LifespanRandom", 0}, {"Lifespan", 100}};
+        json description = json::parse(
+            R"({"Type":"ParticleEmitter","Sprite":"white","ScaleForPPM":false,"LifespanRandom":0,"Lifespan":100})");
         description.update(data);
         auto node = ZPNodeFactory::create<Emitter>(description, "Particles", nullptr, sheetID, "", root);
         node->onClusterLoaded();
@@ -317,8 +317,8 @@ TEST_F(ParticleEmitterTest, ColourStopsSpreadOverTheLife)
         int stops;
         std::vector<Probe> probes;
     };
-    const json red = {{"R", 1}, {"G", 0}, {"B", 0}, {"A", 1}};
-    const json blue = {{"R", 0}, {"G", 0}, {"B", 1}, {"A", 1}};
+    const json red = json::parse(R"({"R":1,"G":0,"B":0,"A":1})");
+    const json blue = json::parse(R"({"R":0,"G":0,"B":1,"A":1})");
     const std::vector<Case> cases = {
         {"no colour key: every particle is (0, 0, 0, 0)", json::object(), 1, {{0.5f, {0, 0, 0, 0}}}},
         {"one stop keeps its colour", {{"Color1", red}}, 1, {{0.25f, {255, 0, 0, 255}}, {1.0f, {255, 0, 0, 255}}}},

@@ -17,7 +17,7 @@
 #include "ForwardingNodeFactory.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPFileManager.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

@@ -1,6 +1,6 @@
 // Resource packages skin their sprite sheets through the installed hook.
 
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SkinnerTestKit.h"
 #include "Skinning/ZPSkinningPackageHook.h"

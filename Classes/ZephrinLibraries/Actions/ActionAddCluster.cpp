@@ -6,7 +6,7 @@
 #include "Actions/ZPActionData.h"
 #include "Actions/ZPActionFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"

@@ -2,7 +2,7 @@
 
 #include "Actions/ZPActionData.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
 

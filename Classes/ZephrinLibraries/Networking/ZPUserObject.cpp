@@ -1,8 +1,11 @@
 #include "Networking/ZPUserObject.h"
 
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "Platform/ZPPlatformHooks.h"
 
 ZPUserObject::ZPUserObject(std::string userID, std::string sharedSecret)
     : UserID(std::move(userID)), SharedSecret(std::move(sharedSecret))
@@ -25,3 +28,20 @@ bool ZPUserObject::operator==(const ZPUserObject& other) const
 {
     return UserID == other.UserID && SharedSecret == other.SharedSecret;
 }
+
+namespace zp_user_object_detail {
+// The platform's deep store keeps the current user in this form.
+class StoredUser : public ZPStoredUserHook {
+public:
+    User readUser(const nlohmann::json& data) override
+    {
+        const ZPUserObject user(data);
+        return {user.UserID, user.SharedSecret, user.flatten().dump()};
+    }
+};
+
+const bool kStoredUserRegistered = [] {
+    ZPStoredUserHook::registerHook(std::make_shared<StoredUser>());
+    return true;
+}();
+} // namespace zp_user_object_detail

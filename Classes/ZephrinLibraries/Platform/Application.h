@@ -4,16 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Core/DirectorHooks.h"
+
 namespace zcore {
 
 class Touch;
-
-// Why the Director asks the application for a new frame rate; the application ignores it.
-enum class SetIntervalReason : int {
-    BY_GAME = 0,            // the game or the engine asks for a rate
-    BY_ENGINE = 1,          // start, resume or restart of the animation
-    BY_DIRECTOR_PAUSE = 4,  // the Director's slow paused rate
-};
 
 // Languages the application reports; every code not listed is ENGLISH.
 enum class AppLanguage : int {

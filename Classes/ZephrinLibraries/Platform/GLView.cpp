@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -347,5 +348,58 @@ void GLView::handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]
 {
     handleTouchesOfEndOrCancel(num, ids, xs, ys);
 }
+
+namespace glview_detail {
+// The director's and the console's calls on the view and the application.
+class DirectorCalls : public DirectorPlatformHook {
+public:
+    void retainView(GLView* view) override { view->retain(); }
+    void releaseView(GLView* view) override { view->release(); }
+    void endView(GLView* view) override { view->end(); }
+    void pollEvents(GLView* view) override { view->pollEvents(); }
+    void swapBuffers(GLView* view) override { view->swapBuffers(); }
+    Size designResolutionSize(GLView* view) override { return view->getDesignResolutionSize(); }
+    Size visibleSize(GLView* view) override { return view->getVisibleSize(); }
+    Vec2 visibleOrigin(GLView* view) override { return view->getVisibleOrigin(); }
+    Rect visibleRect(GLView* view) override { return view->getVisibleRect(); }
+    int resolutionPolicy(GLView* view) override { return static_cast<int>(view->getResolutionPolicy()); }
+    void setDesignResolutionSize(GLView* view, float width, float height, int policy) override
+    {
+        view->setDesignResolutionSize(width, height, static_cast<ResolutionPolicy>(policy));
+    }
+    void handleTouch(GLView* view, TouchPhase phase, intptr_t id, float x, float y) override
+    {
+        intptr_t ids[1] = {id};
+        float xs[1] = {x};
+        float ys[1] = {y};
+        switch (phase) {
+        case TouchPhase::Begin:
+            view->handleTouchesBegin(1, ids, xs, ys);
+            break;
+        case TouchPhase::Move:
+            view->handleTouchesMove(1, ids, xs, ys);
+            break;
+        case TouchPhase::End:
+            view->handleTouchesEnd(1, ids, xs, ys);
+            break;
+        }
+    }
+    void setAnimationInterval(float interval, SetIntervalReason reason) override
+    {
+        if (Application* application = Application::getInstance())
+            application->setAnimationInterval(interval, reason);
+    }
+    void drawScreen() override
+    {
+        if (Application* application = Application::getInstance())
+            application->drawScreen();
+    }
+};
+
+const bool kDirectorCallsRegistered = [] {
+    DirectorPlatformHook::registerHook(std::make_shared<DirectorCalls>());
+    return true;
+}();
+}  // namespace glview_detail
 
 }  // namespace zcore

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <unistd.h>
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/ZPThreading.h"
+#include "Platform/Application.h"
 #include "Platform/GLView.h"
 #include "Platform/ZCES2Renderer.h"
 
@@ -362,3 +364,33 @@ void ZCEAGLView::removeFromSuperview()
     inWindow_ = false;
     release();  // may delete this view: nothing may follow
 }
+
+namespace zceaglview_detail {
+// The host application's reach to the views and the application.
+class HostViews : public zhost::HostViewHook {
+public:
+    zhost::SurfaceKind defaultSurfaceKind() override { return ZCEAGLView::getDefaultSurfaceKind(); }
+    void setDefaultSurfaceKind(zhost::SurfaceKind kind) override { ZCEAGLView::setDefaultSurfaceKind(kind); }
+    zcore::Rect mainScreenBounds() override { return ZCEAGLView::getMainScreenBounds(); }
+    float mainScreenScale() override { return ZCEAGLView::getMainScreenScale(); }
+    void setMainScreen(const zcore::Rect& boundsInPoints, float scale) override
+    {
+        ZCEAGLView::setMainScreen(boundsInPoints, scale);
+    }
+    zhost::HostTouchView* directorView() override
+    {
+        zcore::Director* director = zcore::s_SharedDirector;
+        zcore::GLView* glView = director ? director->getOpenGLView() : nullptr;
+        return glView ? static_cast<ZCEAGLView*>(glView->getEAGLView()) : nullptr;
+    }
+    void setURLOpener(std::function<bool(const std::string& url)> opener) override
+    {
+        zcore::Application::setURLOpener(std::move(opener));
+    }
+};
+
+const bool kHostViewsRegistered = [] {
+    zhost::HostViewHook::registerHook(std::make_shared<HostViews>());
+    return true;
+}();
+}  // namespace zceaglview_detail

@@ -9,6 +9,7 @@
 #include "Foundation/Core/Ref.h"
 #include "Foundation/Core/Vec2.h"
 #include "Platform/Host/HostSurface.h"
+#include "Platform/Host/HostView.h"
 
 class ZCES2Renderer;
 
@@ -16,23 +17,13 @@ class ZCES2Renderer;
 inline constexpr const char* kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
 inline constexpr const char* kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 
-// One platform touch as the view receives it: location in view points (origin top left,
-// y downwards) and, on moves, force and maximum force (0 where none).
-struct ZCTouchPoint {
-    intptr_t id = 0;  // unique while the touch is down
-    float x = 0.0f;
-    float y = 0.0f;
-    float force = 0.0f;
-    float maximumPossibleForce = 0.0f;
-};
-
 // The platform view carrying the engine's OpenGL ES 2 drawable: owns the renderer (and so
 // the context), presents frames, turns platform touches into the GL view's touch reports
 // (in pixels) and takes the keyboard focus.
-class ZCEAGLView : public zcore::Ref {
+class ZCEAGLView : public zcore::Ref, public zhost::HostTouchView {
 public:
     // At most this many touches of one platform event reach the GL view.
-    static constexpr int kMaxTouchesPerEvent = 10;
+    static constexpr int kMaxTouchesPerEvent = zhost::HostTouchView::kMaxTouchesPerEvent;
 
     // Autoreleased views; null when the surface cannot be made.
     static ZCEAGLView* viewWithFrame(const zcore::Rect& frame);
@@ -77,7 +68,7 @@ public:
     ZCES2Renderer* renderer() const { return renderer_.get(); }
 
     // View geometry, in points.
-    const zcore::Rect& frame() const { return frame_; }
+    const zcore::Rect& frame() const override { return frame_; }
     // A new frame (a resized window); the next layout pass reads the drawable again.
     void setFrame(const zcore::Rect& frame)
     {
@@ -102,10 +93,10 @@ public:
     void swapBuffers();
 
     // Platform touch events; at most the first ten touches of each reach the GL view.
-    void touchesBegan(const std::vector<ZCTouchPoint>& touches);
-    void touchesMoved(const std::vector<ZCTouchPoint>& touches);
-    void touchesEnded(const std::vector<ZCTouchPoint>& touches);
-    void touchesCancelled(const std::vector<ZCTouchPoint>& touches);
+    void touchesBegan(const std::vector<ZCTouchPoint>& touches) override;
+    void touchesMoved(const std::vector<ZCTouchPoint>& touches) override;
+    void touchesEnded(const std::vector<ZCTouchPoint>& touches) override;
+    void touchesCancelled(const std::vector<ZCTouchPoint>& touches) override;
 
     // Keyboard focus.
     bool becomeFirstResponder();

@@ -6,6 +6,7 @@
 
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/Core/IMEDispatcher.h"
+#include "Platform/Host/HostView.h"
 #include "Platform/ZCAccessoryTextField.h"
 
 class ZCEAGLView;
@@ -35,7 +36,7 @@ int getFixedOrientation(int orientation);
 // paste and pressControlKey.
 //
 // Made right after the view; it holds a reference to the view while it lives. Main thread only.
-class ZCEAGLViewTextInput : public ZCAccessoryTextField::Delegate {
+class ZCEAGLViewTextInput : public ZCAccessoryTextField::Delegate, public zhost::HostTextInput {
 public:
     static constexpr int kDefaultTextCapLength = 100;
     // The platform's small system font size; the caret sits this far above the keyboard.
@@ -124,26 +125,28 @@ public:
         InputMethod,     // the view has the focus
     };
     InputMode inputMode() const;
+    // inputMode() is not None.
+    bool takesText() const override { return inputMode() != InputMode::None; }
 
     // Keyboard height in points (0: the keyboard covers nothing).
     void setKeyboardHeight(float points) { keyboardHeight_ = points < 0.0f ? 0.0f : points; }
     float keyboardHeight() const { return keyboardHeight_; }
     // Posts will/did show or will/did hide when the focus came or went since the last call.
-    void syncKeyboardVisibility();
+    void syncKeyboardVisibility() override;
     // Told true or false each time the made-up keyboard appears or goes (text input on/off).
-    void setKeyboardVisibilityListener(std::function<void(bool shown)> listener);
+    void setKeyboardVisibilityListener(std::function<void(bool shown)> listener) override;
 
     // Committed text from the host keyboard.
-    void typeText(const std::string& utf8);
+    void typeText(const std::string& utf8) override;
     // The host input method's composing text ("" when the composition is dropped).
-    void composeText(const std::string& utf8);
-    void pressBackspace();
+    void composeText(const std::string& utf8) override;
+    void pressBackspace() override;
     // The field's "Done"; a line feed for the input method, as a keyboard's return key types.
-    void pressReturn();
+    void pressReturn() override;
     // A paste is one edit: a field refuses it whole when the result would be too long.
-    void paste(const std::string& utf8);
+    void paste(const std::string& utf8) override;
     // Keys that type nothing (escape, arrows ...), for the input method only.
-    void pressControlKey(zcore::EventKeyboard::KeyCode key);
+    void pressControlKey(zcore::EventKeyboard::KeyCode key) override;
 
 private:
     void dropMarkedText() { markedText_.reset(); }

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPMessages.h"
-#include "Networking/ZPUserObject.h"
 #include "Platform/Host/HostServices.h"
+#include "Platform/ZPPlatformHooks.h"
 
 namespace {
 
@@ -20,21 +20,33 @@ void reportUserFailure()
     ZPShowMessage("Fatal Error Saving User To Deep Store", "Report This Error");
 }
 
+// The user reader the networking layer registers; null (with a line logged) when none is.
+std::shared_ptr<ZPStoredUserHook> storedUserReader()
+{
+    std::shared_ptr<ZPStoredUserHook> reader = ZPStoredUserHook::registeredHook();
+    if (!reader)
+        ZPLogMessage("ZPPlatform: no user record reader is registered; the current user is not stored or read");
+    return reader;
+}
+
 bool saveCurrentUser(const std::string& value)
 {
-    std::optional<ZPUserObject> user;
+    const std::shared_ptr<ZPStoredUserHook> reader = storedUserReader();
+    if (!reader)
+        return false;
+    std::optional<ZPStoredUserHook::User> user;
     try {
-        user.emplace(nlohmann::json::parse(value));
+        user.emplace(reader->readUser(nlohmann::json::parse(value)));
     } catch (const std::exception&) {
         reportUserFailure();
         return false;
     }
-    if (user->UserID.empty() || user->SharedSecret.empty()) {
+    if (user->userID.empty() || user->sharedSecret.empty()) {
         ZPAlertMessage("Attempted to save an empty user");
         return false;
     }
     // Both are texts that came from valid JSON, so the dump cannot fail.
-    return zhost::services().keychain->set(kCurrentUserItem, user->flatten().dump());
+    return zhost::services().keychain->set(kCurrentUserItem, user->flattened);
 }
 
 std::string loadCurrentUser()
@@ -42,13 +54,16 @@ std::string loadCurrentUser()
     const std::optional<std::string> stored = zhost::services().keychain->get(kCurrentUserItem);
     if (!stored)
         return "";
+    const std::shared_ptr<ZPStoredUserHook> reader = storedUserReader();
+    if (!reader)
+        return "";
     try {
-        const ZPUserObject user(nlohmann::json::parse(*stored));
-        if (user.UserID.empty()) {
+        const ZPStoredUserHook::User user = reader->readUser(nlohmann::json::parse(*stored));
+        if (user.userID.empty()) {
             ZPAlertMessage("Attempted to restore blank user");
             return "";
         }
-        return user.flatten().dump();
+        return user.flattened;
     } catch (const std::exception&) {
         reportUserFailure();
         return "";

@@ -1,6 +1,5 @@
 #include "Platform/ZPProduct.h"
 
-#include "Foundation/ZPString.h"
 #include "Platform/Host/HostPaths.h"
 
 namespace ZPProduct {
@@ -14,16 +13,7 @@ const std::string PatternPackageType = "KaloPattern";
 const std::string MainItemPackageType = "KaloGun";
 const std::string DebugFolder = "KaloDebug";
 
-namespace {
-std::string lowerCaseBundlePrefix()
-{
-    std::string prefix = zhost::HostPaths::kBundleIdentifier;
-    ZPString::toLowercase(prefix);
-    return prefix + ".";
-}
-}  // namespace
-
-const std::string iAPPrefix = lowerCaseBundlePrefix();
+const std::string iAPPrefix = zhost::HostPaths::storeProductPrefix();
 
 // "salebundle30" follows "salebundle100": the screens index this order.
 const std::vector<std::string> iAPItems = {

@@ -1,7 +1,8 @@
 #include "Platform/ZPProductManager.h"
 
+#include "Foundation/ZPMessages.h"
+#include "Platform/ZPPlatformHooks.h"
 #include "Platform/ZPProductNodeFactoryBase.h"
-#include "SceneGraph/ZPNodeFactory.h"
 
 ZPProductManager* ZPProductManager::sharedManager()
 {
@@ -15,5 +16,8 @@ ZPProductManager::ZPProductManager()
     // Made before the game installed its factory: report it and hold null until the game
     // sets productNodeFactory itself, rather than fail the whole launch here.
     productNodeFactory = ZPProductNodeFactoryBase::sharedManagerOrReport();
-    defaultNodeFactory = ZPNodeFactory::sharedManager();
+    if (const std::shared_ptr<ZPDefaultNodeFactoryHook> factory = ZPDefaultNodeFactoryHook::registeredHook())
+        defaultNodeFactory = factory->defaultNodeFactory();
+    else
+        ZPLogMessage("ZPProductManager: no default node factory is registered; it stays null");
 }

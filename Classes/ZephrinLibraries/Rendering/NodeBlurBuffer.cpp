@@ -102,20 +102,10 @@ void NodeBlurBuffer::report(const std::string& text)
     ZPLogMessage(text);
 }
 
-std::string NodeBlurBuffer::getType() const
-{
-    return "NodeBlurBuffer";
-}
-
 void NodeBlurBuffer::setRenderEnabled(bool value)
 {
     (void)value;
     report("RenderEnabled not supported for BlurBuffer");
-}
-
-bool NodeBlurBuffer::amIOfType(const std::string& type) const
-{
-    return type == "NodeBlurBuffer" || NodeBase::amIOfType(type);
 }
 
 json NodeBlurBuffer::getJSONValueForKey(const std::string& key) const

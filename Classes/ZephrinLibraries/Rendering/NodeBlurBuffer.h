@@ -42,10 +42,9 @@ public:
     using NodeBase::NodeBase;
     ~NodeBlurBuffer() override;
 
-    std::string getType() const override;
     // Not supported: reported, renderEnabled keeps its value.
     void setRenderEnabled(bool value) override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeBlurBuffer, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void onClusterLoaded() override;

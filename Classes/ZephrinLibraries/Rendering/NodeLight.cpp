@@ -12,16 +12,6 @@
 
 using nlohmann::json;
 
-std::string NodeLight::getType() const
-{
-    return "NodeLight";
-}
-
-bool NodeLight::amIOfType(const std::string& type) const
-{
-    return type == "NodeLight" || NodeBase::amIOfType(type);
-}
-
 float* NodeLight::floatMember(const std::string& key) const
 {
     auto* self = const_cast<NodeLight*>(this);

@@ -15,8 +15,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeLight, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     bool getPointerForKey(const std::string& key, void** out, ValueTypes* type) const override;

@@ -22,8 +22,6 @@ using zcore::Vec3;
 using zcore::Vec4;
 
 namespace {
-
-const std::string kType = "NodeParticleEmitter";
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kParticlePi = 3.1415927f;
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -207,16 +205,6 @@ void NodeParticleEmitter::readBool(const json& value, const std::string& key, bo
 }
 
 // ---- virtual operations ----
-
-std::string NodeParticleEmitter::getType() const
-{
-    return kType;
-}
-
-bool NodeParticleEmitter::amIOfType(const std::string& type) const
-{
-    return type == kType || NodeBase::amIOfType(type);
-}
 
 NodeBase::ValueTypes NodeParticleEmitter::getValueTypeForKey(const std::string& key) const
 {

@@ -58,8 +58,7 @@ public:
     NodeParticleEmitter& operator=(const NodeParticleEmitter&) = delete;
 
     // ---- virtual operations, in slot order ----
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeParticleEmitter, NodeBase)
     ValueTypes getValueTypeForKey(const std::string& key) const override;
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

@@ -14,16 +14,6 @@ using nlohmann::json;
 namespace {
 } // namespace
 
-std::string NodeShaderSettings::getType() const
-{
-    return "NodeShaderSettings";
-}
-
-bool NodeShaderSettings::amIOfType(const std::string& type) const
-{
-    return type == "NodeShaderSettings" || NodeBase::amIOfType(type);
-}
-
 bool NodeShaderSettings::setNodeValue(const json& value, const std::string& key)
 {
     float* member = key == "Specular"   ? &specular

@@ -14,8 +14,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeShaderSettings, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;
     // Sets the uniforms and "colorChange" to white; the parent is not told of the load.

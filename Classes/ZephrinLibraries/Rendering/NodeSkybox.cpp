@@ -15,7 +15,6 @@
 #include "SceneGraph/ZPNodeController.h"
 
 namespace {
-const std::string kTypeNodeSkybox = "NodeSkybox";
 const std::string kKeyTextureName = "SkyboxTextureName";
 const std::string kKeyTextureBaseResource = "SkyboxTextureBaseResource";
 const std::string kFirstFaceSuffix = "_posx.png";
@@ -35,12 +34,6 @@ void NodeSkybox::deleteCubeMap() {
         return;
     glDeleteTextures(1, &cubeMapTexture);
     cubeMapTexture = 0;
-}
-
-std::string NodeSkybox::getType() const { return kTypeNodeSkybox; }
-
-bool NodeSkybox::amIOfType(const std::string& type) const {
-    return type == kTypeNodeSkybox || NodeBase::amIOfType(type);
 }
 
 bool NodeSkybox::setNodeValue(const nlohmann::json& value, const std::string& key) {

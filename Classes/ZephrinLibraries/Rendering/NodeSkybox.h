@@ -23,8 +23,7 @@ public:
     NodeSkybox(const NodeSkybox&) = delete;
     NodeSkybox& operator=(const NodeSkybox&) = delete;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeSkybox, NodeBase)
     // "SkyboxTextureName" and "SkyboxTextureBaseResource" (text); other keys go to NodeBase.
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;

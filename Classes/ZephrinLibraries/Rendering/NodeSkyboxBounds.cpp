@@ -12,7 +12,6 @@
 #include "Rendering/ZPOpenGLManager.h"
 
 namespace {
-const std::string kTypeNodeSkyboxBounds = "NodeSkyboxBounds";
 const std::string kKeyXRotationStart = "XRotationStart";
 const std::string kKeyYRotationStart = "YRotationStart";
 const std::string kKeyXRotationSize = "XRotationSize";
@@ -22,12 +21,6 @@ constexpr float kBoundsLayer = 10000.0f;
 constexpr float kSkyboxRadiansPerDegree = 0.017453292f;
 
 } // namespace
-
-std::string NodeSkyboxBounds::getType() const { return kTypeNodeSkyboxBounds; }
-
-bool NodeSkyboxBounds::amIOfType(const std::string& type) const {
-    return type == kTypeNodeSkyboxBounds || NodeBase::amIOfType(type);
-}
 
 void NodeSkyboxBounds::setAngle(const nlohmann::json& value, const std::string& key, float& field) {
     const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));

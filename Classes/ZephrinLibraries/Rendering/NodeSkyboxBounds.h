@@ -17,8 +17,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeSkyboxBounds, NodeBase)
     // "XRotationStart", "YRotationStart", "XRotationSize", "YRotationSize" in degrees (unit
     // expressions allowed); other keys go to NodeBase.
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

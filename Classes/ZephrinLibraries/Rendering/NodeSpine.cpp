@@ -10,8 +10,6 @@
 #include "SceneGraph/ZPNodeController.h"
 
 namespace {
-
-const std::string kTypeNodeSpine = "NodeSpine";
 const std::string kKeyLoop = "Loop";
 const std::string kKeySpineFile = "SpineFile";
 const std::string kKeyStartAnimation = "StartAnimation";
@@ -32,16 +30,6 @@ NodeSpine::~NodeSpine()
     // A scripted action may still hold the state: it must not call back into a dead node.
     if (animationState)
         animationState->setListener(nullptr);
-}
-
-std::string NodeSpine::getType() const
-{
-    return kTypeNodeSpine;
-}
-
-bool NodeSpine::amIOfType(const std::string& type) const
-{
-    return type == kTypeNodeSpine || NodeBase::amIOfType(type);
 }
 
 bool NodeSpine::setNodeValue(const nlohmann::json& value, const std::string& key)

@@ -26,8 +26,7 @@ public:
     using NodeBase::NodeBase;
     ~NodeSpine() override;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeSpine, NodeBase)
     // "Loop", "SpineFile", "StartAnimation" and "EventHandlers"; other keys go to NodeBase.
     // A value of the wrong type is reported and refused. Changes after the cluster loaded do
     // not reach the running animation.

@@ -17,7 +17,7 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPFileManager.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSprite.h"
 #include "Rendering/ZPSpriteManager.h"

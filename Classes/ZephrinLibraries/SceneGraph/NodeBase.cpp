@@ -8,7 +8,7 @@
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "Platform/ZPProductManager.h"
 #include "SceneGraph/NodePoint.h"
 #include "SceneGraph/ZPNodeController.h"

@@ -417,3 +417,19 @@ private:
     void chooseSpriteMap(const nlohmann::json& description, const std::string& spriteName,
                          const std::shared_ptr<ZPNodeController>& liveController);
 };
+
+// A node class's type identity, written once in its class body in place of declaring getType()
+// and amIOfType() and defining them: getType() answers the class's name, amIOfType() is true for
+// that name and for every type Base answers to. With the inherited description constructor a
+// node class starts:
+//     class NodeFrame : public NodeBase {
+//     public:
+//         using NodeBase::NodeBase;
+//         ZP_NODE_TYPE(NodeFrame, NodeBase)
+// A class whose type name is not its class name writes the two overrides out instead.
+#define ZP_NODE_TYPE(Class, Base)                                  \
+    std::string getType() const override { return #Class; }        \
+    bool amIOfType(const std::string& type) const override         \
+    {                                                              \
+        return type == #Class || Base::amIOfType(type);            \
+    }

@@ -4,7 +4,7 @@
 
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMessages.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPDynamicTextureDrawer.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -12,7 +12,7 @@
 #include "Rendering/ZPSprite.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
-#include "Widgets/NodeTouch.h"
+#include "SceneGraph/NodeTouch.h"
 
 namespace {
 
@@ -31,16 +31,6 @@ bool isSizeSet(const zcore::Size& size)
 }
 
 } // namespace
-
-std::string NodeDynamic::getType() const
-{
-    return NodeDynamicConstants::TypeNodeDynamic;
-}
-
-bool NodeDynamic::amIOfType(const std::string& type) const
-{
-    return type == NodeDynamicConstants::TypeNodeDynamic || NodeBase::amIOfType(type);
-}
 
 std::shared_ptr<NodeBase> NodeDynamic::cloneNode()
 {

@@ -34,8 +34,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeDynamic, NodeBase)
     // Dynamic nodes are left out of cloned trees.
     std::shared_ptr<NodeBase> cloneNode() override;
     // NodeBase's advance, then the spinner turns (45 per second) and fades out.

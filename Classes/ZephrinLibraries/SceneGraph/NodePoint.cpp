@@ -8,14 +8,9 @@
 #include "Foundation/ZPMessages.h"
 
 namespace {
-const std::string kTypeNodePoint = "NodePoint";
 const std::string kKeyWidth = "Width";
 const std::string kKeyHeight = "Height";
 } // namespace
-
-std::string NodePoint::getType() const { return kTypeNodePoint; }
-
-bool NodePoint::amIOfType(const std::string& type) const { return type == kTypeNodePoint || NodeBase::amIOfType(type); }
 
 void NodePoint::setDimension(const nlohmann::json& value, const std::string& key, int& field) {
     const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));

@@ -15,8 +15,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodePoint, NodeBase)
     // "Width" and "Height" (unit expressions allowed, truncated to whole units); other keys
     // go to NodeBase.
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

@@ -2,16 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-const std::string kTypeNodeRenderProxy = "NodeRenderProxy";
-}
-
-std::string NodeRenderProxy::getType() const { return kTypeNodeRenderProxy; }
-
-bool NodeRenderProxy::amIOfType(const std::string& type) const {
-    return type == kTypeNodeRenderProxy || NodeBase::amIOfType(type);
-}
-
 void NodeRenderProxy::render() {
     NodeBase::render();
     if (auto proxied = proxiedNode.lock()) {

@@ -14,8 +14,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeBase::NodeBase;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeRenderProxy, NodeBase)
     void render() override;
 
     // Set directly by the node that creates the proxy; there is no description key for it.

@@ -13,8 +13,7 @@ public:
     // An empty node named "Root", with no controller until its creator gives it one.
     NodeRoot();
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeRoot, NodeBase)
     void updatePosition() override;
 
     zcore::Vec3 getRootScale() const { return rootScale; }

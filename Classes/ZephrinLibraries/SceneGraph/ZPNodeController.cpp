@@ -8,7 +8,7 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
-#include "Widgets/NodeTouch.h"
+#include "SceneGraph/NodeTouch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeBase.h"

@@ -5,6 +5,7 @@
 
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
+#include "Platform/ZPPlatformHooks.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/NodeBlurBuffer.h"
 #include "Rendering/NodeLight.h"
@@ -82,6 +83,19 @@ ZPNodeFactory* ZPNodeFactory::sharedManager()
     static ZPNodeFactory* const instance = new ZPNodeFactory();
     return instance;
 }
+
+namespace node_factory_detail {
+// The product manager's default node factory is this one.
+class DefaultNodeFactory : public ZPDefaultNodeFactoryHook {
+public:
+    ZPNodeFactory* defaultNodeFactory() override { return ZPNodeFactory::sharedManager(); }
+};
+
+const bool kDefaultNodeFactoryRegistered = [] {
+    ZPDefaultNodeFactoryHook::registerHook(std::make_shared<DefaultNodeFactory>());
+    return true;
+}();
+} // namespace node_factory_detail
 
 std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, const json& data, std::string name,
                                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,

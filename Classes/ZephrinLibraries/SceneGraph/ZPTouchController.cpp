@@ -8,7 +8,7 @@
 #include "Foundation/ZPMessages.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
-#include "Widgets/NodeTouch.h"
+#include "SceneGraph/NodeTouch.h"
 
 namespace {
 // Layout faults go to the alert channel and the log, so they are visible on every build.

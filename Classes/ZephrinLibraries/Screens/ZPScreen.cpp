@@ -7,7 +7,7 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductConfigManagerBase.h"
 #include "Rendering/ZPOpenGLTransformation.h"

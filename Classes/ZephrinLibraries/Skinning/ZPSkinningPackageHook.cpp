@@ -4,7 +4,7 @@
 
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "Skinning/ItemSkinValue.h"
 #include "Skinning/ZPTextureGroupSkinner.h"
 

@@ -18,7 +18,6 @@ using nlohmann::json;
 
 namespace node_button_detail {
 const std::string kButtonClass = "NodeButton";
-const std::string kButtonType = "NodeButton";
 
 // The number at the start of text (the whole text when whole is set); false when there is none.
 bool leadingNumber(const std::string& text, double& out, bool whole = false)
@@ -46,18 +45,6 @@ json positionY(const json& transformation)
 } // namespace node_button_detail
 
 using namespace node_button_detail;
-
-NodeButton::NodeButton(const json& description, std::string name,
-                       const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                       std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      tappedSound(ZPWidgetValues::menuResource("+Default+ButtonTouch.wav"))
-{
-}
-
-std::string NodeButton::getType() const { return kButtonType; }
-
-bool NodeButton::amIOfType(const std::string& type) const { return type == kButtonType || NodeBase::amIOfType(type); }
 
 // ---- keys ----
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneGraph/NodeBase.h"
+#include "Widgets/ZPWidgetValues.h"
 
 class NodeNineSprite;
 class NodeTextLabel;
@@ -20,17 +21,14 @@ public:
     static constexpr float iconWidthPercent = 28.0f;
     static constexpr float iconHeightPercent = 70.0f;
 
-    NodeButton(const nlohmann::json& description, std::string name,
-               const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-               std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
     void setSoloRenderSwitch(bool value) override;
     void setColor(zcore::Vec4 value) override;
     void setRenderEnabled(bool value) override;
     void setStopOutOfBoundsRendering(bool value) override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeButton, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;
@@ -102,7 +100,7 @@ private:
     float nineSpriteWidth = 1.0f;
     float nineSpriteHeight = 1.0f;
     bool soundEnabled = true;
-    std::string tappedSound;
+    std::string tappedSound = ZPWidgetValues::menuResource("+Default+ButtonTouch.wav");
     float touchExpand = 1.0f;
     float touchExpandX = 1.0f;
     float touchExpandY = 1.0f;

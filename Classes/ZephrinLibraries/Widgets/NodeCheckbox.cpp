@@ -11,22 +11,9 @@ using nlohmann::json;
 
 namespace node_checkbox_detail {
 const std::string kCheckboxClass = "NodeCheckbox";
-const std::string kCheckboxType = "NodeCheckbox";
 } // namespace node_checkbox_detail
 
 using namespace node_checkbox_detail;
-
-NodeCheckbox::NodeCheckbox(const json& description, std::string name,
-                           const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                           std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      checkedSpriteResourceID(ZPWidgetValues::menuResource("+Default"))
-{
-}
-
-std::string NodeCheckbox::getType() const { return kCheckboxType; }
-
-bool NodeCheckbox::amIOfType(const std::string& type) const { return type == kCheckboxType || NodeBase::amIOfType(type); }
 
 bool NodeCheckbox::setNodeValue(const json& value, const std::string& key)
 {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneGraph/NodeBase.h"
+#include "Widgets/ZPWidgetValues.h"
 
 class NodeTextLabel;
 class NodeTouch;
@@ -15,13 +16,10 @@ class NodeTouch;
 // the screen hears the new state.
 class NodeCheckbox : public NodeBase {
 public:
-    NodeCheckbox(const nlohmann::json& description, std::string name,
-                 const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                 std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeCheckbox, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void reassignTransformationData() override;
     void onClusterLoaded() override;
@@ -55,7 +53,7 @@ private:
     nlohmann::json textTransformation;
     nlohmann::json textColor;
     std::string checkedSprite;
-    std::string checkedSpriteResourceID;
+    std::string checkedSpriteResourceID = ZPWidgetValues::menuResource("+Default");
     nlohmann::json checkedTransformation;
     nlohmann::json checkedColor;
     nlohmann::json generateActivity;

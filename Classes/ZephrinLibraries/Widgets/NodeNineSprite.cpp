@@ -10,19 +10,11 @@ float Universal9SliceScale = 0.0f;
 
 namespace node_nine_sprite_detail {
 const std::string kNineSpriteClass = "NodeNineSprite";
-const std::string kNineSpriteType = "NodeNineSprite";
 // The screen aspect the slice art was drawn for.
 constexpr float kReferenceAspect = 2.1642f;
 } // namespace node_nine_sprite_detail
 
 using namespace node_nine_sprite_detail;
-
-NodeNineSprite::NodeNineSprite(const nlohmann::json& description, std::string name,
-                               const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                               std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
 
 std::string NodeNineSprite::getNineSpriteLocationName(int location)
 {
@@ -32,10 +24,6 @@ std::string NodeNineSprite::getNineSpriteLocationName(int location)
         return "Unknown";
     return names[location];
 }
-
-std::string NodeNineSprite::getType() const { return kNineSpriteType; }
-
-bool NodeNineSprite::amIOfType(const std::string& type) const { return type == kNineSpriteType || NodeBase::amIOfType(type); }
 
 void NodeNineSprite::setColor(zcore::Vec4 value)
 {

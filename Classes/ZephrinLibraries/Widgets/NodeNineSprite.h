@@ -30,16 +30,13 @@ public:
         BottomRight = 8,
     };
 
-    NodeNineSprite(const nlohmann::json& description, std::string name,
-                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                   std::string clusterID);
+    using NodeBase::NodeBase;
 
     static std::string getNineSpriteLocationName(int location);
 
-    std::string getType() const override;
     void setColor(zcore::Vec4 value) override;
     void setRenderEnabled(bool value) override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeNineSprite, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

@@ -7,24 +7,9 @@ using nlohmann::json;
 
 namespace node_progress_indicator_detail {
 const std::string kProgressClass = "NodeProgressIndicator";
-const std::string kProgressType = "NodeProgressIndicator";
 } // namespace node_progress_indicator_detail
 
 using namespace node_progress_indicator_detail;
-
-NodeProgressIndicator::NodeProgressIndicator(const json& description, std::string name,
-                                             const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                             std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeProgressIndicator::getType() const { return kProgressType; }
-
-bool NodeProgressIndicator::amIOfType(const std::string& type) const
-{
-    return type == kProgressType || NodeBase::amIOfType(type);
-}
 
 NodeBase::ValueTypes NodeProgressIndicator::getValueTypeForKey(const std::string& key) const
 {

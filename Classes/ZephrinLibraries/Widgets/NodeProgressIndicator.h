@@ -25,14 +25,11 @@ class NodeProgressIndicator : public NodeBase {
 public:
     enum ProgressSpriteLocation : int { Fill = 0, Center = 1, Left = 2, Right = 3 };
 
-    NodeProgressIndicator(const nlohmann::json& description, std::string name,
-                          const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                          std::string clusterID);
+    using NodeBase::NodeBase;
 
-    std::string getType() const override;
     void setColor(zcore::Vec4 value) override;
     void setRenderEnabled(bool value) override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeProgressIndicator, NodeBase)
     ValueTypes getValueTypeForKey(const std::string& key) const override;
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

@@ -16,22 +16,10 @@ using nlohmann::json;
 
 namespace node_tab_detail {
 const std::string kTabClass = "NodeTab";
-const std::string kTabType = "NodeTab";
 const std::string kTouchPrefix = "tabTouch-";
 } // namespace node_tab_detail
 
 using namespace node_tab_detail;
-
-NodeTab::NodeTab(const json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                 std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID)),
-      tappedSound(ZPWidgetValues::menuResource("+Default+ButtonTouch.wav"))
-{
-}
-
-std::string NodeTab::getType() const { return kTabType; }
-
-bool NodeTab::amIOfType(const std::string& type) const { return type == kTabType || NodeBase::amIOfType(type); }
 
 bool NodeTab::setNodeValue(const json& value, const std::string& key)
 {

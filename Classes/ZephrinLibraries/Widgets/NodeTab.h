@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneGraph/NodeBase.h"
+#include "Widgets/ZPWidgetValues.h"
 
 class NodeNineSprite;
 class NodeTextLabel;
@@ -17,13 +18,10 @@ class NodeTouch;
 // configured activity to the screen.
 class NodeTab : public NodeBase {
 public:
-    NodeTab(const nlohmann::json& description, std::string name,
-            const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-            std::string clusterID);
+    using NodeBase::NodeBase;
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeTab, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;
     void onClusterLoaded() override;
@@ -51,7 +49,7 @@ private:
     bool indexInRange(int index) const;
 
     std::vector<std::string> titles;
-    std::string tappedSound;
+    std::string tappedSound = ZPWidgetValues::menuResource("+Default+ButtonTouch.wav");
     bool soundEnabled = true;
     bool touchEnabled = true;
     int selected = 0;

@@ -17,21 +17,7 @@ const std::string kEllipsis = "...";
 
 using namespace node_text_label_detail;
 
-NodeTextLabel::NodeTextLabel(const nlohmann::json& description, std::string name,
-                             const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                             std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
 NodeTextLabel::NodeTextLabel() = default;
-
-std::string NodeTextLabel::getType() const { return NodeTextLabelConstants::TypeNodeTextLabel; }
-
-bool NodeTextLabel::amIOfType(const std::string& type) const
-{
-    return type == NodeTextLabelConstants::TypeNodeTextLabel || NodeBase::amIOfType(type);
-}
 
 std::vector<std::string> NodeTextLabel::getPriorityKeys() const
 {

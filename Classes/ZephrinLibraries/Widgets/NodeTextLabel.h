@@ -21,14 +21,11 @@ inline const std::string PropertyText = "Text";
 // length limit (shrunk to fit, or cut and ended with "..."), drop shadows and jitter.
 class NodeTextLabel : public NodeBase {
 public:
-    NodeTextLabel(const nlohmann::json& description, std::string name,
-                  const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                  std::string clusterID);
+    using NodeBase::NodeBase;
     NodeTextLabel();
 
-    std::string getType() const override;
     std::vector<std::string> getPriorityKeys() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeTextLabel, NodeBase)
     ValueTypes getValueTypeForKey(const std::string& key) const override;
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;

@@ -9,7 +9,6 @@
 
 namespace node_text_multi_line_detail {
 const std::string kMultiLineClass = "NodeTextMultiLine";
-const std::string kMultiLineType = "NodeTextMultiLine";
 const std::string kBoldMarker = "**";
 
 bool rectsMeet(const zcore::Rect& a, const zcore::Rect& b)
@@ -20,20 +19,6 @@ bool rectsMeet(const zcore::Rect& a, const zcore::Rect& b)
 } // namespace node_text_multi_line_detail
 
 using namespace node_text_multi_line_detail;
-
-NodeTextMultiLine::NodeTextMultiLine(const nlohmann::json& description, std::string name,
-                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
-                                     std::string spriteMapResourceID, std::string clusterID)
-    : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
-{
-}
-
-std::string NodeTextMultiLine::getType() const { return kMultiLineType; }
-
-bool NodeTextMultiLine::amIOfType(const std::string& type) const
-{
-    return type == kMultiLineType || NodeBase::amIOfType(type);
-}
 
 std::vector<std::string> NodeTextMultiLine::getPriorityKeys() const
 {

@@ -15,13 +15,10 @@ class ZPFont;
 // that meet the last visibility box are drawn.
 class NodeTextMultiLine : public NodeBase {
 public:
-    NodeTextMultiLine(const nlohmann::json& description, std::string name,
-                      const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
-                      std::string clusterID);
+    using NodeBase::NodeBase;
 
-    std::string getType() const override;
     std::vector<std::string> getPriorityKeys() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeTextMultiLine, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

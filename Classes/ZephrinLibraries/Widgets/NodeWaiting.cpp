@@ -25,16 +25,6 @@ json rotationAction(const std::string& nodeID, const std::string& groupName)
 
 } // namespace
 
-std::string NodeWaiting::getType() const
-{
-    return NodeWaitingConstants::TypeNodeWaiting;
-}
-
-bool NodeWaiting::amIOfType(const std::string& type) const
-{
-    return type == NodeWaitingConstants::TypeNodeWaiting || NodeDynamic::amIOfType(type);
-}
-
 bool NodeWaiting::setNodeValue(const json& value, const std::string& key)
 {
     if (key == NodeWaitingConstants::PropertyMirrorParentAlpha) {

@@ -22,8 +22,7 @@ public:
     // The description constructor (description, name, base resource, sprite map ID, cluster ID).
     using NodeDynamic::NodeDynamic;
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeWaiting, NodeDynamic)
     // "MirrorParentAlpha" (boolean); every other key goes to NodeBase.
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     // baseAlpha <- the colour's alpha as the description left it.

@@ -33,7 +33,6 @@
 #include "Foundation/Core/ZCLog.h"
 #include "Foundation/Core/ZCUtils.h"
 #include "Foundation/ZPBuild.h"
-#include "Platform/GLView.h"
 #include "Foundation/HostRunLoop.h"
 
 namespace zcore {
@@ -125,6 +124,12 @@ std::string format(const char* fmt, ...)
 GLView* consoleGLView()
 {
     return s_SharedDirector ? s_SharedDirector->getOpenGLView() : nullptr;
+}
+
+// The platform's calls on the view; null (reported once) when none are registered.
+std::shared_ptr<DirectorPlatformHook> consoleViewCalls()
+{
+    return DirectorPlatformHook::registeredOrReport();
 }
 
 // A list of commands: the heading, then every entry with a help text in name order.
@@ -1084,9 +1089,10 @@ void Console::commandResolution(int /*fd*/, const std::string& args)
     if (std::sscanf(args.c_str(), "%d %d %d", &width, &height, &policy) != 3)
         return;
     performInMainThread([width, height, policy]() {
-        if (GLView* view = consoleGLView())
-            view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
-                                          static_cast<ResolutionPolicy>(policy));
+        GLView* view = consoleGLView();
+        const std::shared_ptr<DirectorPlatformHook> calls = view ? consoleViewCalls() : nullptr;
+        if (calls)
+            calls->setDesignResolutionSize(view, static_cast<float>(width), static_cast<float>(height), policy);
     });
 }
 
@@ -1097,12 +1103,13 @@ void Console::commandResolutionSubCommandEmpty(int fd, const std::string& /*args
     std::shared_ptr<Shared> shared = _shared;
     postToMainQueue([shared, fd]() {
         Director* director = s_SharedDirector;
-        GLView* view = consoleGLView();
+        const std::shared_ptr<DirectorPlatformHook> calls = consoleGLView() ? consoleViewCalls() : nullptr;
+        GLView* view = calls ? consoleGLView() : nullptr;
         const Size points = director ? director->getWinSize() : Size::ZERO;
         const float scale = director ? director->getContentScaleFactor() : 1.0f;
-        const Size design = view ? view->getDesignResolutionSize() : Size::ZERO;
-        const int policy = view ? static_cast<int>(view->getResolutionPolicy()) : 0;
-        const Rect visible = view ? view->getVisibleRect() : Rect::ZERO;
+        const Size design = view ? calls->designResolutionSize(view) : Size::ZERO;
+        const int policy = view ? calls->resolutionPolicy(view) : 0;
+        const Rect visible = view ? calls->visibleRect(view) : Rect::ZERO;
         const std::string report = format(
             "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
             "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
@@ -1117,7 +1124,7 @@ void Console::commandResolutionSubCommandEmpty(int fd, const std::string& /*args
 
 namespace {
 
-enum class TouchPhase { Begin, Move, End };
+using TouchPhase = DirectorPlatformHook::TouchPhase;
 
 std::function<void()> touchEvent(TouchPhase phase, intptr_t id, float x, float y)
 {
@@ -1125,20 +1132,8 @@ std::function<void()> touchEvent(TouchPhase phase, intptr_t id, float x, float y
         GLView* view = consoleGLView();
         if (!view)
             return;
-        intptr_t ids[1] = {id};
-        float xs[1] = {x};
-        float ys[1] = {y};
-        switch (phase) {
-        case TouchPhase::Begin:
-            view->handleTouchesBegin(1, ids, xs, ys);
-            break;
-        case TouchPhase::Move:
-            view->handleTouchesMove(1, ids, xs, ys);
-            break;
-        case TouchPhase::End:
-            view->handleTouchesEnd(1, ids, xs, ys);
-            break;
-        }
+        if (const std::shared_ptr<DirectorPlatformHook> calls = consoleViewCalls())
+            calls->handleTouch(view, phase, id, x, y);
     };
 }
 

@@ -9,9 +9,8 @@
 #include "Foundation/Core/Console.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/Core/Scheduler.h"
-#include "Platform/Application.h"
-#include "Platform/GLView.h"
 #include "Foundation/HostClock.h"
+#include "Foundation/ZPMessages.h"
 
 namespace zcore {
 
@@ -30,6 +29,17 @@ std::int64_t nowNanos()
 }
 
 }  // namespace
+
+std::shared_ptr<DirectorPlatformHook> DirectorPlatformHook::registeredOrReport()
+{
+    std::shared_ptr<DirectorPlatformHook> hook = registeredHook();
+    static bool reported = false;
+    if (!hook && !reported) {
+        reported = true;
+        ZPLogMessage("Director: no platform view and application are registered; frames run without them");
+    }
+    return hook;
+}
 
 const char* zcoreVersion()
 {
@@ -85,13 +95,16 @@ void Director::setOpenGLView(GLView* openGLView)
         return;
     if (Configuration* configuration = Configuration::getInstance())
         configuration->gatherGPUInfo();
+    const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport();
+    if (!platform)
+        return;
     if (openGLView)
-        openGLView->retain();
+        platform->retainView(openGLView);
     if (_openGLView)
-        _openGLView->release();
+        platform->releaseView(_openGLView);
     _openGLView = openGLView;
     if (_openGLView)
-        _winSizeInPoints = _openGLView->getDesignResolutionSize();
+        _winSizeInPoints = platform->designResolutionSize(_openGLView);
 }
 
 void Director::setScheduler(Scheduler* scheduler)
@@ -114,12 +127,18 @@ Size Director::getWinSizeInPixels() const
 
 Size Director::getVisibleSize() const
 {
-    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
+    if (!_openGLView)
+        return Size::ZERO;
+    const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport();
+    return platform ? platform->visibleSize(_openGLView) : Size::ZERO;
 }
 
 Vec2 Director::getVisibleOrigin() const
 {
-    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+    if (!_openGLView)
+        return Vec2::ZERO;
+    const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport();
+    return platform ? platform->visibleOrigin(_openGLView) : Vec2::ZERO;
 }
 
 void Director::setContentScaleFactor(float scaleFactor)
@@ -132,8 +151,8 @@ void Director::startAnimation(SetIntervalReason reason)
 {
     _lastUpdate = nowNanos();
     _invalid = false;
-    if (Application* application = Application::getInstance())
-        application->setAnimationInterval(_animationInterval, reason);
+    if (const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport())
+        platform->setAnimationInterval(_animationInterval, reason);
     _nextDeltaTimeZero = true;
 }
 
@@ -193,14 +212,15 @@ void Director::mainLoop()
 void Director::drawScene()
 {
     calculateDeltaTime();
-    if (_openGLView)
-        _openGLView->pollEvents();
+    const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport();
+    if (_openGLView && platform)
+        platform->pollEvents(_openGLView);
     if (!_paused && _scheduler)
         _scheduler->update(_deltaTime);
-    if (Application* application = Application::getInstance())
-        application->drawScreen();
-    if (_openGLView)
-        _openGLView->swapBuffers();
+    if (platform)
+        platform->drawScreen();
+    if (_openGLView && platform)
+        platform->swapBuffers(_openGLView);
 }
 
 void Director::calculateDeltaTime()
@@ -236,7 +256,8 @@ void Director::purgeDirector()
     reset();
     if (_openGLView) {
         // Ends the display link and gives back the view's reference.
-        _openGLView->end();
+        if (const std::shared_ptr<DirectorPlatformHook> platform = DirectorPlatformHook::registeredOrReport())
+            platform->endView(_openGLView);
         _openGLView = nullptr;
     }
     release();

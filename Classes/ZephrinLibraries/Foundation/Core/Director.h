@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "Foundation/Core/DirectorHooks.h"
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/Core/Ref.h"
 #include "Foundation/Core/Vec2.h"
-#include "Platform/Application.h"
 
 namespace zcore {
 

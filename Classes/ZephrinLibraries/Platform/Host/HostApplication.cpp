@@ -6,20 +6,28 @@
 #include <map>
 
 #include "Foundation/ZPMessages.h"
-#include "Platform/Application.h"
 #include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostClock.h"
-#include "Platform/GLView.h"
-#include "Foundation/Core/Director.h"
 #include "Platform/Host/HostInput.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostDevice.h"
 #include "Platform/Host/HostStore.h"
-#include "Platform/ZCEAGLView.h"
+#include "Platform/Host/HostView.h"
 
 namespace zhost {
+
+std::shared_ptr<HostViewHook> HostViewHook::registeredOrReport()
+{
+    std::shared_ptr<HostViewHook> hook = registeredHook();
+    static bool reported = false;
+    if (!hook && !reported) {
+        reported = true;
+        ZPLogMessage("HostApplication: no platform views are registered; running without touches or a link opener");
+    }
+    return hook;
+}
 
 namespace {
 
@@ -92,29 +100,34 @@ private:
 // one run and put back after it.
 class ViewSettings {
 public:
-    explicit ViewSettings(const HostOptions& options)
-        : kind_(ZCEAGLView::getDefaultSurfaceKind()),
-          bounds_(ZCEAGLView::getMainScreenBounds()),
-          scale_(ZCEAGLView::getMainScreenScale())
+    explicit ViewSettings(const HostOptions& options) : views_(HostViewHook::registeredOrReport())
     {
-        ZCEAGLView::setDefaultSurfaceKind(options.headless ? SurfaceKind::Pbuffer : SurfaceKind::Window);
+        if (!views_)
+            return;
+        kind_ = views_->defaultSurfaceKind();
+        bounds_ = views_->mainScreenBounds();
+        scale_ = views_->mainScreenScale();
+        views_->setDefaultSurfaceKind(options.headless ? SurfaceKind::Pbuffer : SurfaceKind::Window);
         const float scale = static_cast<float>(options.scale);
-        ZCEAGLView::setMainScreen(zcore::Rect(0.0f, 0.0f, static_cast<float>(options.width) / scale,
-                                              static_cast<float>(options.height) / scale),
-                                  scale);
+        views_->setMainScreen(zcore::Rect(0.0f, 0.0f, static_cast<float>(options.width) / scale,
+                                          static_cast<float>(options.height) / scale),
+                              scale);
     }
     ~ViewSettings()
     {
-        ZCEAGLView::setDefaultSurfaceKind(kind_);
-        ZCEAGLView::setMainScreen(bounds_, scale_);
+        if (!views_)
+            return;
+        views_->setDefaultSurfaceKind(kind_);
+        views_->setMainScreen(bounds_, scale_);
     }
     ViewSettings(const ViewSettings&) = delete;
     ViewSettings& operator=(const ViewSettings&) = delete;
 
 private:
-    SurfaceKind kind_;
+    std::shared_ptr<HostViewHook> views_;
+    SurfaceKind kind_ = SurfaceKind::Pbuffer;
     zcore::Rect bounds_;
-    float scale_;
+    float scale_ = 1.0f;
 };
 
 const char* stateName(ApplicationState state)
@@ -283,9 +296,8 @@ class WindowEvents final : public IHostEventSource {
 public:
     void pollEvents(std::uint64_t refresh) override
     {
-        zcore::Director* director = zcore::s_SharedDirector;
-        zcore::GLView* glView = director ? director->getOpenGLView() : nullptr;
-        input_.setView(glView ? static_cast<ZCEAGLView*>(glView->getEAGLView()) : nullptr);
+        const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
+        input_.setView(views ? views->directorView() : nullptr);
         input_.pollEvents(refresh);
     }
     HostInput& input() { return input_; }
@@ -386,10 +398,13 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         g_windowEvents = windowEvents.get();
     }
     // Links the application opens go through the host's allow-listed opener.
-    zcore::Application::setURLOpener([](const std::string& url) {
-        const auto& opener = services().urlOpener;
-        return opener && opener->openURL(url);
-    });
+    const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
+    if (views) {
+        views->setURLOpener([](const std::string& url) {
+            const auto& opener = services().urlOpener;
+            return opener && opener->openURL(url);
+        });
+    }
     app.delegate = std::move(delegate);
     app.running = true;
 
@@ -425,7 +440,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         exitCode = kExitUncaughtException;
     }
 
-    zcore::Application::setURLOpener(nullptr);
+    if (views)
+        views->setURLOpener(nullptr);
     if (windowEvents) {
         loop.removeEventSource(windowEvents.get());
         g_windowEvents = nullptr;

@@ -6,7 +6,6 @@
 #include <cstddef>
 
 #include "Foundation/Core/IMEDispatcher.h"
-#include "Platform/ZCEAGLViewTextInput.h"
 
 namespace zhost {
 
@@ -68,7 +67,7 @@ void HostInput::configureHints()
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 }
 
-void HostInput::setTextInput(ZCEAGLViewTextInput* textInput)
+void HostInput::setTextInput(HostTextInput* textInput)
 {
     if (textInput_ != nullptr) {
         textInput_->setKeyboardVisibilityListener(nullptr);
@@ -89,7 +88,7 @@ void HostInput::setTextInput(ZCEAGLViewTextInput* textInput)
             SDL_StopTextInput();
         }
     });
-    if (videoRunning() && textInput_->inputMode() == ZCEAGLViewTextInput::InputMode::None) {
+    if (videoRunning() && !textInput_->takesText()) {
         SDL_StopTextInput();  // SDL starts with text input on
     }
 }
@@ -276,7 +275,7 @@ void HostInput::cancelHeldTouches()
     pinching_ = false;
     mouseTouches_.clear();
     // The view reports at most ten touches of one event, so a larger crowd goes in batches.
-    const std::size_t batch = ZCEAGLView::kMaxTouchesPerEvent;
+    const std::size_t batch = HostTouchView::kMaxTouchesPerEvent;
     for (std::size_t first = 0; first < held.size(); first += batch) {
         const std::size_t last = std::min(held.size(), first + batch);
         view_->touchesCancelled(std::vector<ZCTouchPoint>(held.begin() + static_cast<std::ptrdiff_t>(first),

@@ -8,10 +8,9 @@
 
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostRunLoop.h"
-#include "Platform/ZCEAGLView.h"
+#include "Platform/Host/HostView.h"
 
 union SDL_Event;
-class ZCEAGLViewTextInput;
 
 namespace zhost {
 
@@ -41,8 +40,8 @@ public:
     HostInput& operator=(const HostInput&) = delete;
 
     // Neither is owned; either may be null (its events are then dropped).
-    void setView(ZCEAGLView* view) { view_ = view; }
-    void setTextInput(ZCEAGLViewTextInput* textInput);
+    void setView(HostTouchView* view) { view_ = view; }
+    void setTextInput(HostTextInput* textInput);
 
     // Where state events go; HostApplication::handleEvent by default.
     void setStateSink(StateSink sink) { stateSink_ = std::move(sink); }
@@ -70,8 +69,8 @@ private:
     void cancelHeldTouches();
     void syncKeyboard();
 
-    ZCEAGLView* view_ = nullptr;
-    ZCEAGLViewTextInput* textInput_ = nullptr;
+    HostTouchView* view_ = nullptr;
+    HostTextInput* textInput_ = nullptr;
     StateSink stateSink_;
     ClipboardReader clipboardReader_;
     bool focusIsActive_ = false;

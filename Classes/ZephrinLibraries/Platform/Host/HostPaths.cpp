@@ -10,7 +10,19 @@
 #include <system_error>
 #include <vector>
 
+#include "Foundation/ZPString.h"
+
 namespace zhost {
+
+const std::string& HostPaths::storeProductPrefix()
+{
+    static const std::string prefix = [] {
+        std::string identifier = kBundleIdentifier;
+        ZPString::toLowercase(identifier);
+        return identifier + ".";
+    }();
+    return prefix;
+}
 
 namespace {
 

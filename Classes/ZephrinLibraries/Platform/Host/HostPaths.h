@@ -14,6 +14,9 @@ public:
     static constexpr const char* kBundleIdentifier = "com.kalovex.game";
     // The app-group identifier shared with the sticker extension.
     static constexpr const char* kAppGroupIdentifier = "group.com.kalovex.game";
+    // The lower-case bundle identifier and ".": a store product identifier is this plus a
+    // base key (ZPProduct::iAPPrefix).
+    static const std::string& storeProductPrefix();
 
     // $KALOVEX_HOME, else $XDG_DATA_HOME/kalovex, else ~/.local/share/kalovex.
     static std::string home();

@@ -12,7 +12,6 @@
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
 #include "Foundation/ZPMessages.h"
-#include "Platform/ZPProduct.h"
 
 namespace zhost {
 
@@ -73,7 +72,6 @@ bool isCurrencyCode(const std::string& code)
     return code.size() == 3 && code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
 }
 
-
 }  // namespace
 
 struct HostStore::State {
@@ -92,7 +90,7 @@ struct HostStore::State {
     // The base key of a full store identifier; "" when it is not one of this app's.
     static std::string baseKeyOf(const std::string& identifier)
     {
-        const std::string& prefix = ZPProduct::iAPPrefix;
+        const std::string& prefix = HostPaths::storeProductPrefix();
         if (identifier.size() <= prefix.size() || identifier.compare(0, prefix.size(), prefix) != 0)
             return {};
         return identifier.substr(prefix.size());
@@ -133,7 +131,7 @@ bool HostStore::State::parse(const nlohmann::json& document, std::string& error)
             return false;
         }
         StoreProduct product;
-        product.identifier = ZPProduct::iAPPrefix + key;
+        product.identifier = HostPaths::storeProductPrefix() + key;
         const auto price = entry.find("price");
         if (price != entry.end() && price->is_string())
             product.price = price->get<std::string>();
@@ -378,7 +376,7 @@ void HostStore::restoreCompletedTransactions()
         return;
     const std::weak_ptr<State> weak = state_;
     for (const std::string& key : state_->owned) {
-        const std::string identifier = ZPProduct::iAPPrefix + key;
+        const std::string identifier = HostPaths::storeProductPrefix() + key;
         deliverLater(state_->latencyFrames,
                      [weak, identifier] { notifyObserver(weak, {0, identifier, kTransactionRestored, {}}); });
     }

@@ -1,4 +1,4 @@
-#include "Widgets/NodeTouch.h"
+#include "SceneGraph/NodeTouch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +65,6 @@ void NodeTouch::playEffect(const std::string& resourceID) {
     } else {
         ZPLogMessage("NodeTouch: no effect player installed; not playing " + resourceID);
     }
-}
-
-std::string NodeTouch::getType() const { return NodeTouchConstants::TypeNodeTouch; }
-
-bool NodeTouch::amIOfType(const std::string& type) const {
-    return type == NodeTouchConstants::TypeNodeTouch || NodeBase::amIOfType(type);
 }
 
 // ---- description keys ----

@@ -1,4 +1,4 @@
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 
 #include <algorithm>
 #include <atomic>
