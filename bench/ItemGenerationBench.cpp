@@ -15,7 +15,7 @@
 #include "ForwardingNodeFactory.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
-#include "ObjectStore/ZPResourcePackage.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductManager.h"
