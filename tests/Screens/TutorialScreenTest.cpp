@@ -154,6 +154,7 @@ TEST_F(TutorialScreenTest, ClickThroughLetsTheEndingTapReachTheScreenBelow)
 {
     auto below = std::make_shared<TutorialBelowScreen>();
     below->screenLayer = 5;
+    below->name = "TutorialBelow";
     screens->registerScreen(below, "TutorialBelow");
     below->show();
     for (const bool through : {false, true}) {
@@ -188,6 +189,7 @@ TEST_F(TutorialScreenTest, TheLayerFollowsTheStepsScreen)
             auto game = std::make_shared<TutorialBelowScreen>();
             game->screenLayer = c.stepScreenLayer;
             screenName = "LayerScreen" + std::to_string(static_cast<int>(c.stepScreenLayer));
+            game->name = screenName;
             screens->registerScreen(game, screenName);
         }
         tutorial->showTutorialStep(step(R"({"Text": [{"Text": "x"}]})", {}, "K", "T", screenName));
@@ -199,6 +201,7 @@ TEST_F(TutorialScreenTest, TheStepEndsByItselfOnceItsScreenLeavesTheStack)
 {
     auto game = std::make_shared<TutorialBelowScreen>();
     game->screenLayer = 20;
+    game->name = "TutorialGame";
     screens->registerScreen(game, "TutorialGame");
     game->show();
     tutorial->showTutorialStep(step(R"({"Text": [{"Text": "x"}]})", {areaAround(50, 50, 5)}, "First", "Chain",
@@ -228,7 +231,10 @@ TEST_F(TutorialScreenTest, TheManagersStepsChainThroughNextTriggerAndAReplacedSt
     run(0.6f);
     ASSERT_NE(tutorial->currentStep, nullptr);
     EXPECT_EQ(tutorial->currentStep->tutorialKey, "Second");
-    run(2.0f);
+    run(0.5f);
+    EXPECT_TRUE(tutorial->touchBegin(10, 10, 1));
+    run(1.0f);
+    EXPECT_FALSE(shown("ZPTutorialScreen"));
 
     // A step replaced before it ends still reports, so its NextTrigger fires.
     tutorials->debugResetFinishedTriggerList();
