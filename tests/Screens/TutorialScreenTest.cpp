@@ -246,4 +246,40 @@ TEST_F(TutorialScreenTest, TheManagersStepsChainThroughNextTriggerAndAReplacedSt
     EXPECT_EQ(tutorial->currentStep->tutorialKey, "Second");
 }
 
+TEST_F(TutorialScreenTest, TheCoversTileTheBackgroundAroundTheBoxHoldingEveryArea)
+{
+    // Two areas (and a zero one, left out of the box): the box is the smallest rectangle holding both.
+    const zcore::Rect first = areaAround(100, 80, 5);
+    const zcore::Rect second = areaAround(150, 120, 5);
+    tutorial->showTutorialStep(step(R"({"Text": [{"Text": "x"}]})", {first, zcore::Rect(), second}));
+    const zcore::Rect s = tutorial->nodeNamed("Background", false, nullptr)->getRenderBoundingRect();
+    ASSERT_GT(s.size.width, 0.0f);
+    const zcore::Rect b = first.unionWithRect(second);
+    const zcore::Rect expected[4] = {
+        {s.origin.x, s.origin.y, b.origin.x - s.origin.x, s.size.height},
+        {b.getMaxX(), s.origin.y, s.getMaxX() - b.getMaxX(), s.size.height},
+        {b.origin.x, s.origin.y, b.size.width, b.origin.y - s.origin.y},
+        {b.origin.x, b.getMaxY(), b.size.width, s.getMaxY() - b.getMaxY()},
+    };
+    const std::vector<std::shared_ptr<NodeBase>> covers = named(tutorial->blackBoxName);
+    ASSERT_EQ(covers.size(), 4u);
+    const float tolerance = s.size.width * 1e-4f;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const zcore::Rect got = covers[i]->getRenderBoundingRect();
+        EXPECT_NEAR(got.origin.x, expected[i].origin.x, tolerance);
+        EXPECT_NEAR(got.origin.y, expected[i].origin.y, tolerance);
+        EXPECT_NEAR(got.size.width, expected[i].size.width, tolerance);
+        EXPECT_NEAR(got.size.height, expected[i].size.height, tolerance);
+    }
+    EXPECT_EQ(named("arrowA").size(), 2u) << "four arrows per area with a width; none for the zero area";
+    EXPECT_EQ(named("arrowD").size(), 2u);
+
+    // A tap inside either area ends the step.
+    run(0.5f);
+    ASSERT_EQ(tutorial->state, ZPTutorialScreen::Ready);
+    EXPECT_TRUE(tutorial->touchBegin(150, 120, 1));
+    EXPECT_EQ(tutorial->state, ZPTutorialScreen::Closing);
+}
+
 }  // namespace
