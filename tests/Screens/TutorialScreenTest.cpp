@@ -282,4 +282,33 @@ TEST_F(TutorialScreenTest, TheCoversTileTheBackgroundAroundTheBoxHoldingEveryAre
     EXPECT_EQ(tutorial->state, ZPTutorialScreen::Closing);
 }
 
+TEST_F(TutorialScreenTest, WithoutABackgroundTheCoversSpanTheScreenAndTheOldCoverFadesAway)
+{
+    tutorial->showTutorialStep(step(R"({"Text": [{"Text": "x"}]})", {}));
+    std::shared_ptr<NodeBase> background = tutorial->nodeNamed("Background", false, nullptr);
+    ASSERT_NE(background, nullptr);
+    const zcore::Rect s = background->getRenderBoundingRect();
+    background->getParent().lock()->detachChild(*background);
+    background.reset();
+    ASSERT_EQ(tutorial->nodeNamed("Background", false, nullptr), nullptr);
+
+    const zcore::Rect area = areaAround(128, 96, 10);
+    tutorial->showTutorialStep(step(R"({"Text": [{"Text": "x"}]})", {area}));
+    const std::vector<std::shared_ptr<NodeBase>> covers = named(tutorial->blackBoxName);
+    ASSERT_EQ(covers.size(), 4u);
+    const float tolerance = s.size.width * 1e-4f;
+    EXPECT_NEAR(covers[0]->getRenderBoundingRect().origin.x, s.origin.x, tolerance) << "from the left edge";
+    EXPECT_NEAR(covers[0]->getRenderBoundingRect().size.height, s.size.height, tolerance);
+    EXPECT_NEAR(covers[1]->getRenderBoundingRect().getMaxX(), s.getMaxX(), tolerance) << "to the right edge";
+    EXPECT_NEAR(covers[3]->getRenderBoundingRect().getMaxY(), s.getMaxY(), tolerance) << "to the top";
+
+    // The new cover darkens to 0.81; the previous step's cover fades out and is removed.
+    const std::string previous = "BlackBoxes_" + std::to_string(tutorial->blackBoxCount - 1);
+    EXPECT_EQ(named(previous).size(), 1u);
+    run(1.0f);
+    EXPECT_TRUE(named(previous).empty());
+    for (const std::shared_ptr<NodeBase>& cover : named(tutorial->blackBoxName))
+        EXPECT_NEAR(cover->getColor().w, 0.81f, 1e-3);
+}
+
 }  // namespace

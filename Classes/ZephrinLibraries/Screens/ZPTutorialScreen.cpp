@@ -183,6 +183,12 @@ zcore::Rect ZPTutorialScreen::coverArea()
     if (std::shared_ptr<NodeBase> background = nodeNamed("Background", true, nullptr))
         return background->getRenderBoundingRect();
     // Without the layout's background the cover spans the whole screen, so the step stays usable.
+    std::shared_ptr<ZPOpenGLTransformation> camera = nodeController ? nodeController->getTransform() : nullptr;
+    if (!camera)
+        camera = cameraTransform;
+    if (camera)
+        return zcore::Rect(camera->positionForPercentFromLeftSide(0.0f), camera->positionForPercentFromBottomSide(0.0f),
+                           camera->getWidth(), camera->getHeight());
     const zcore::Size size = zcore::Director::getInstance()->getWinSize();
     return zcore::Rect(0.0f, 0.0f, size.width, size.height);
 }
