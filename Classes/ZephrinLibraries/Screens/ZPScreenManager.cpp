@@ -1,6 +1,7 @@
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
+#include "Screens/ZPTutorialScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,8 @@ ZPScreenManager::ZPScreenManager()
     // Purchases show the counted quick spinner while the store works.
     ZPIAPManager::setSpinner({[] { ZPQuickSpinnerScreen::addQuickSpinnerScreen(); },
                               [] { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); }});
+    // Tutorial steps are shown by the tutorial screen.
+    ZPTutorialScreen::installAsStepPresenter();
     setUpTransitionResources();
 }
 
