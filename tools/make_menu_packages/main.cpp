@@ -1,14 +1,15 @@
 // make_menu_packages <output folder> <menu package type> [<logo folder>]
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
-//   <menu>+Default    sprites "CheckMark" and "CheckBox"; the tap sound "ButtonTouch.wav"
+//   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
+//                     cover areas), "leftArrow" and "button"; the tap sound "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
-// Every sprite is a 16 x 16 cell at one pixel per millimetre. The output depends only on the
+// Every sprite is a 16 x 16 cell (its frame 16 x 16 unless it says otherwise) at one pixel per millimetre. The output depends only on the
 // arguments (no dates, fixed order).
 #include <png.h>
 #include <sndfile.h>
@@ -39,6 +40,7 @@ using RGBA = std::array<unsigned char, 4>;
 struct Sprite {
     std::string name;
     std::function<RGBA(int x, int y)> pixel; // x from the left, y from the top of the cell
+    int size = kCell;                        // the frame's side; the whole cell is still painted so filtering never bleeds
 };
 
 // One slice of a box with a two-pixel border on its outer sides: location 0..8 row by row
@@ -73,7 +75,7 @@ bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& r
                     rgba[(static_cast<size_t>(top + y) * width + left + x) * 4 + c] = p[static_cast<size_t>(c)];
             }
         frames.push_back({{"filename", sprites[i].name + ".png"},
-                          {"frame", {{"x", left}, {"y", top}, {"w", kCell}, {"h", kCell}}}});
+                          {"frame", {{"x", left}, {"y", top}, {"w", sprites[i].size}, {"h", sprites[i].size}}}});
     }
     const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
     std::string png;
@@ -171,6 +173,14 @@ int main(int argc, char** argv)
              const bool shortStroke = x >= 3 && x <= 6 && std::abs((y - 8) - (x - 3)) <= 1;
              const bool longStroke = x >= 6 && x <= 13 && std::abs((11 - y) - (x - 6)) <= 1;
              return shortStroke || longStroke ? white : clear;
+         }},
+        {"1x1", [=](int, int) { return white; }, 1},
+        // A triangle with its point at the left edge.
+        {"leftArrow", [=](int x, int y) { return std::abs(2 * y - (kCell - 1)) <= x ? white : clear; }},
+        {"button", [=](int x, int y) {
+             const bool corner = (x == 0 || x == kCell - 1) && (y == 0 || y == kCell - 1);
+             const bool edge = x < 2 || y < 2 || x >= kCell - 2 || y >= kCell - 2;
+             return corner ? clear : edge ? white : RGBA{60, 110, 200, 255};
          }},
     };
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
