@@ -26,7 +26,8 @@ inline const nlohmann::json* find(const nlohmann::json& data, const char* key)
 {
     if (!data.is_object())
         return nullptr;
-    const auto found = data.find(key);
+    // A view measures the key once, not at every comparison down the tree.
+    const auto found = data.find(std::string_view(key));
     return found == data.end() ? nullptr : &*found;
 }
 

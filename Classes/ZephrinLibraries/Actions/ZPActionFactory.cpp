@@ -1,5 +1,6 @@
 #include "Actions/ZPActionFactory.h"
 
+#include <array>
 #include <mutex>
 #include <unordered_map>
 
@@ -128,9 +129,9 @@ private:
 };
 
 // The keys whose presence gives a description its form, in the order they win.
-const std::vector<std::string>& formWords()
+const std::array<std::string, 3>& formWords()
 {
-    static const std::vector<std::string> words{"Series", "Spawn", "Loop"};
+    static const std::array<std::string, 3> words{"Series", "Spawn", "Loop"};
     return words;
 }
 
@@ -405,10 +406,24 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
         // Overrides that only name the action (a stored action's) stand over a shared
         // description instead of being merged into a copy of it.
         const json* overlay = overridden && owner && ZPActionData::isNamingOverlay(overrides) ? &overrides : nullptr;
-        const json* ownType = ZPActionData::find(data, "ActionType");
-        for (const std::string& word : formWords()) {
-            if (!data.contains(word))
+        // One pass over the (few) members finds the type and the forms, instead of a tree
+        // lookup for each; the forms keep their order of precedence.
+        const json* ownType = nullptr;
+        const std::array<std::string, 3>& words = formWords();
+        std::array<bool, 3> formPresent{};
+        for (auto member = data.begin(); member != data.end(); ++member) {
+            const std::string& key = member.key();
+            if (key == "ActionType") {
+                ownType = &member.value();
                 continue;
+            }
+            for (std::size_t w = 0; w < words.size(); ++w)
+                formPresent[w] = formPresent[w] || key == words[w];
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (!formPresent[w])
+                continue;
+            const std::string& word = words[w];
             // Without a type of its own, the form gives the type: nothing to copy.
             const bool sameType = ownType && ownType->is_string() && ownType->get_ref<const std::string&>() == word;
             if ((!overridden || overlay) && (!ownType || sameType))
