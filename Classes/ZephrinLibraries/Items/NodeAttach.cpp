@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Foundation/ZPMessages.h"
+#include "Items/ItemNodeValues.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPModification.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -19,19 +20,12 @@ namespace node_attach_detail {
 
 void reportBadAttachValue(const std::string& nodeName, const std::string& key)
 {
-    NodeBase::report("NodeAttach setNodeValue: ignored a value of the wrong type for \"" + key + "\" on node named " +
-                     nodeName + ".");
+    item_node_values::reportBadValue("NodeAttach", nodeName, key);
 }
 
 bool readAttachNumber(const NodeBase& node, const json& value, const std::string& key, float& out)
 {
-    const json resolved = node.getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
-    if (!resolved.is_number()) {
-        reportBadAttachValue(node.getName(), key);
-        return false;
-    }
-    out = resolved.get<float>();
-    return true;
+    return item_node_values::readNumber("NodeAttach", node, value, key, out);
 }
 
 void readAttachText(const NodeBase& node, const json& value, const std::string& key, std::string& out)

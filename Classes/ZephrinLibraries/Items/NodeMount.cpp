@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Foundation/Core/Mat4.h"
+#include "Items/ItemNodeValues.h"
 #include "Items/NodeAttach.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPSpriteManager.h"
@@ -18,20 +19,12 @@ const std::array<const char*, 7> kOrientationNames = {"", "Up", "Down", "Left", 
 
 void reportBadMountValue(const std::string& nodeName, const std::string& key)
 {
-    NodeBase::report("NodeMount setNodeValue: ignored a value of the wrong type for \"" + key + "\" on node named " +
-                     nodeName + ".");
+    item_node_values::reportBadValue("NodeMount", nodeName, key);
 }
 
-// A number or unit expression evaluated with zero reference sizes; false when it is neither.
 bool readMountNumber(const NodeBase& node, const json& value, const std::string& key, float& out)
 {
-    const json resolved = node.getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
-    if (!resolved.is_number()) {
-        reportBadMountValue(node.getName(), key);
-        return false;
-    }
-    out = resolved.get<float>();
-    return true;
+    return item_node_values::readNumber("NodeMount", node, value, key, out);
 }
 
 void readMountTypeList(const NodeBase& node, const json& value, const std::string& key, std::vector<std::string>& out)
