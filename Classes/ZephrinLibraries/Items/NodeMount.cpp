@@ -82,16 +82,9 @@ bool NodeMount::handleNodeActivity(std::string activity, std::shared_ptr<NodeBas
     return NodeBase::handleNodeActivity(std::move(activity), std::move(node), data);
 }
 
-std::string NodeMount::getType() const { return "NodeMount"; }
-
 bool NodeMount::isOperational() const
 {
     return !(attachmentRequiredToOperate && !hasAttachmentChild());
-}
-
-bool NodeMount::amIOfType(const std::string& type) const
-{
-    return type == "NodeMount" || NodeBase::amIOfType(type);
 }
 
 json NodeMount::getJSONValueForKey(const std::string& key) const

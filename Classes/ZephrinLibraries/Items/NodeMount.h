@@ -34,9 +34,8 @@ public:
               std::string spriteMapResourceID, std::string clusterID);
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
+    ZP_NODE_TYPE(NodeMount, NodeBase)
     bool isOperational() const override;
-    bool amIOfType(const std::string& type) const override;
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;

@@ -59,13 +59,6 @@ NodePreview::NodePreview(const json& description, std::string nodeName, const st
 {
 }
 
-std::string NodePreview::getType() const { return "NodePreview"; }
-
-bool NodePreview::amIOfType(const std::string& type) const
-{
-    return type == "NodePreview" || NodeDynamic::amIOfType(type);
-}
-
 bool NodePreview::setNodeValue(const json& value, const std::string& key)
 {
     if (key == "HighPriority" || key == "ShowWaitingNode") {

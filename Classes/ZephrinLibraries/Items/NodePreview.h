@@ -28,9 +28,8 @@ public:
     NodePreview(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
                 std::string spriteMapResourceID, std::string clusterID);
 
-    std::string getType() const override;
+    ZP_NODE_TYPE(NodePreview, NodeDynamic)
     void setParent(std::weak_ptr<NodeBase> parent) override;
-    bool amIOfType(const std::string& type) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;
     void onClusterLoaded() override;

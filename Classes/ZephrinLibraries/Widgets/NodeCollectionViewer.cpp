@@ -18,7 +18,6 @@ using nlohmann::json;
 
 namespace node_collection_viewer_detail {
 const std::string kViewerClass = "NodeCollectionViewer";
-const std::string kViewerType = "NodeCollectionViewer";
 } // namespace node_collection_viewer_detail
 
 using namespace node_collection_viewer_detail;
@@ -31,13 +30,6 @@ NodeCollectionViewer::NodeCollectionViewer(const json& description, std::string 
 }
 
 NodeCollectionViewer::~NodeCollectionViewer() = default;
-
-std::string NodeCollectionViewer::getType() const { return kViewerType; }
-
-bool NodeCollectionViewer::amIOfType(const std::string& type) const
-{
-    return type == kViewerType || NodeBase::amIOfType(type);
-}
 
 bool NodeCollectionViewer::setNodeValue(const json& value, const std::string& key)
 {

@@ -14,7 +14,6 @@ using nlohmann::json;
 
 namespace node_custom_table_view_detail {
 const std::string kTableClass = "NodeCustomTableView";
-const std::string kTableType = "NodeCustomTableView";
 } // namespace node_custom_table_view_detail
 
 using namespace node_custom_table_view_detail;
@@ -24,13 +23,6 @@ NodeCustomTableView::NodeCustomTableView(const json& description, std::string na
                                          std::string spriteMapResourceID, std::string clusterID)
     : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
 {
-}
-
-std::string NodeCustomTableView::getType() const { return kTableType; }
-
-bool NodeCustomTableView::amIOfType(const std::string& type) const
-{
-    return type == kTableType || NodeBase::amIOfType(type);
 }
 
 std::shared_ptr<NodeCustomTableView> NodeCustomTableView::self()

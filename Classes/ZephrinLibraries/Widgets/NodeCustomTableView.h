@@ -36,8 +36,7 @@ public:
                         std::string clusterID);
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override;
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeCustomTableView, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void onClusterLoaded() override;
     void advanceByTime(float seconds) override;

@@ -15,7 +15,6 @@ using nlohmann::json;
 
 namespace node_scroll_container_detail {
 const std::string kContainerClass = "NodeScrollContainer";
-const std::string kContainerType = "NodeScrollContainer";
 } // namespace node_scroll_container_detail
 
 using namespace node_scroll_container_detail;
@@ -28,13 +27,6 @@ NodeScrollContainer::NodeScrollContainer(const json& description, std::string na
 }
 
 NodeScrollContainer::NodeScrollContainer() = default;
-
-std::string NodeScrollContainer::getType() const { return kContainerType; }
-
-bool NodeScrollContainer::amIOfType(const std::string& type) const
-{
-    return type == kContainerType || NodeBase::amIOfType(type);
-}
 
 bool NodeScrollContainer::setNodeValue(const json& value, const std::string& key)
 {

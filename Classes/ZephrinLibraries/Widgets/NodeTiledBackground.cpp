@@ -10,7 +10,6 @@ using nlohmann::json;
 
 namespace node_tiled_background_detail {
 const std::string kTiledClass = "NodeTiledBackground";
-const std::string kTiledType = "NodeTiledBackground";
 // However wide the band, no more segments than this per side: a tiny tile must not flood the tree.
 constexpr int kMaxSegmentsPerSide = 512;
 } // namespace node_tiled_background_detail
@@ -22,13 +21,6 @@ NodeTiledBackground::NodeTiledBackground(const json& description, std::string na
                                          std::string spriteMapResourceID, std::string clusterID)
     : NodeBase(description, std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID))
 {
-}
-
-std::string NodeTiledBackground::getType() const { return kTiledType; }
-
-bool NodeTiledBackground::amIOfType(const std::string& type) const
-{
-    return type == kTiledType || NodeBase::amIOfType(type);
 }
 
 bool NodeTiledBackground::setNodeValue(const json& value, const std::string& key)

@@ -17,8 +17,7 @@ public:
                         const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                         std::string clusterID);
 
-    std::string getType() const override;
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeTiledBackground, NodeBase)
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void onClusterLoaded() override;
     void advanceByTime(float seconds) override;
