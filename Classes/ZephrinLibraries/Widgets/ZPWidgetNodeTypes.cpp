@@ -5,6 +5,7 @@
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
 #include "Widgets/NodeCustomTableView.h"
+#include "Widgets/NodeGridLayout.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeScrollContainer.h"
@@ -30,6 +31,7 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("CustomTableView", &ZPNodeTypes::make<NodeCustomTableView>);
         ZPNodeTypes::registerType("TiledBackground", &ZPNodeTypes::make<NodeTiledBackground>);
         ZPNodeTypes::registerType("TextEdit", &ZPNodeTypes::make<NodeTextEdit>);
+        ZPNodeTypes::registerType("GridLayout", &ZPNodeTypes::make<NodeGridLayout>);
     }
 };
 
