@@ -9,6 +9,7 @@
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeScrollContainer.h"
+#include "Widgets/NodeSlider.h"
 #include "Widgets/NodeTab.h"
 #include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeTextLabel.h"
@@ -32,6 +33,7 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("TiledBackground", &ZPNodeTypes::make<NodeTiledBackground>);
         ZPNodeTypes::registerType("TextEdit", &ZPNodeTypes::make<NodeTextEdit>);
         ZPNodeTypes::registerType("GridLayout", &ZPNodeTypes::make<NodeGridLayout>);
+        ZPNodeTypes::registerType("Slider", &ZPNodeTypes::make<NodeSlider>);
     }
 };
 
