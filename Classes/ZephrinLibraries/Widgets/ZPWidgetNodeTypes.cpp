@@ -5,6 +5,7 @@
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
 #include "Widgets/NodeCustomTableView.h"
+#include "Widgets/NodeGraph.h"
 #include "Widgets/NodeGridLayout.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeProgressIndicator.h"
@@ -34,6 +35,7 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("TextEdit", &ZPNodeTypes::make<NodeTextEdit>);
         ZPNodeTypes::registerType("GridLayout", &ZPNodeTypes::make<NodeGridLayout>);
         ZPNodeTypes::registerType("Slider", &ZPNodeTypes::make<NodeSlider>);
+        ZPNodeTypes::registerType("Graph", &ZPNodeTypes::make<NodeGraph>);
     }
 };
 
