@@ -21,6 +21,7 @@
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -65,6 +66,7 @@ protected:
         glManager->UpdateHardwareScreenScale(1.0f, static_cast<float>(sceneWidth), static_cast<float>(sceneHeight));
         testing::internal::CaptureStdout();
         glManager->loadShaders();
+        ZPSpriteManager::sharedManager();  // the app makes it at start-up, before any screen
         ZPZephrinObjectManager::sharedManager()->initialize();
         const bool scanned = packagetest::waitForInitialized();
         testing::internal::GetCapturedStdout();
