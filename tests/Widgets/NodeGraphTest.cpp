@@ -150,6 +150,9 @@ TEST_F(NodeGraphTest, TheExampleGraphHasThePartsNumbersAndDrawsIntoItsOwnBuffer)
 
     auto second = graph(R"(, "Prices": [1, 2])", "Other");
     EXPECT_EQ(second->getFrameBufferName(), "GraphBuffer_1") << "one buffer per graph";
+    controller->getRootNode()->detachChild(*second);
+    second.reset();
+    EXPECT_FALSE(glManager->doesFrameBufferExistWithName("GraphBuffer_1")) << "a destroyed graph gives its buffer back";
 
     // On screen the node draws its buffer as one quad over its own size.
     frame();

@@ -71,6 +71,10 @@ TEST_F(NodeSliderTest, CapsCentreAndIconFollowTheStatus)
     EXPECT_EQ(node->iconTouch->getName(), "S_TouchMove");
     EXPECT_EQ(node->trackTouch->getName(), "S_Touch");
     EXPECT_FLOAT_EQ(node->trackTouch->getWidth(), 300.0f);
+    EXPECT_FLOAT_EQ(node->iconTouch->getWidth(), 27.0f) << "the icon's touch area takes the icon's size";
+    auto roomy = slider(R"(, "SpriteTouchScale": 2)");
+    const zcore::Size icon = roomy->getIconNode()->getSpriteSize();
+    EXPECT_FLOAT_EQ(roomy->iconTouch->getWidth(), icon.width * roomy->getIconNode()->getTransformation().scale.x * 2.0f);
 
     const auto left = node->getPart(NodeSlider::Left);
     const auto right = node->getPart(NodeSlider::Right);
