@@ -120,12 +120,31 @@ protected:
         return false;
     }
 
+    // Frames until the transition in progress has ended, then one more.
+    void settle()
+    {
+        for (int i = 0; i < 90 && screens->getTransitionType() != ZPTransitionType::None; ++i)
+            frame();
+        frame();
+    }
+
     zptest::ForwardingNodeFactory factory;
     std::shared_ptr<zhost::HostClock> clock;
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::string bundleDir;
     ZPOpenGLManager* glManager = nullptr;
     ZPScreenManager* screens = nullptr;
+};
+
+// The engine popups from an empty stack: hide-all brings the overlay up, two frames settle it.
+class EnginePopupsFixture : public BundledScreensFixture {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        ZPScreen::hideAll();
+        frames(2);
+    }
 };
 
 }  // namespace zptest::screens
