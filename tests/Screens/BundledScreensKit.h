@@ -15,6 +15,7 @@
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "TestFiles.h"
 
