@@ -32,8 +32,9 @@ protected:
         clock = zhost::HostClock::createVirtual();
         zhost::HostClock::setCurrent(clock);
         ZPThreading::setMainThreadToCurrentThread();
-        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
+        setUpDisplay();
+        if (HasFatalFailure())
+            return;
         const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
             zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
         bundleDir = bundle.bundleDir();
@@ -51,8 +52,7 @@ protected:
 
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+        attachGLView();
         glManager = ZPOpenGLManager::sharedManager();
         glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
         testing::internal::CaptureStdout();
@@ -88,6 +88,20 @@ protected:
 
     // A test may add its own packages before the scan.
     virtual void addPackages(const std::string&) {}
+
+    // The surface the screens draw into, current on this thread: a headless one unless a test
+    // brings its own (a window).
+    virtual void setUpDisplay()
+    {
+        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
+    }
+    // The Director's GL view: a stand-in of the surface's size unless the test has a real one.
+    virtual void attachGLView()
+    {
+        zcore::Director::getInstance()->setOpenGLView(
+            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+    }
 
     void frame(double gap = 1.0 / 60.0)
     {
