@@ -35,8 +35,7 @@ protected:
         setUpDisplay();
         if (HasFatalFailure())
             return;
-        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
-            zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
+        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(storeConfig());
         bundleDir = bundle.bundleDir();
         const fs::path packages = fs::path(bundleDir) / "Packages";
         fs::create_directories(packages);
@@ -85,6 +84,9 @@ protected:
         gl.reset();
         zhost::HostClock::setCurrent(nullptr);
     }
+
+    // The store configuration of the bundle: the app's own unless a test changes it.
+    virtual std::string storeConfig() { return zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"); }
 
     // A test may add its own packages before the scan.
     virtual void addPackages(const std::string&) {}
