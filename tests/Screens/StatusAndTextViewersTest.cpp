@@ -207,3 +207,59 @@ TEST_F(StatusAndTextViewers, TextPopupShowsAResourceFileAndReadsNothingOutsideTh
 }
 
 }  // namespace
+
+namespace {
+
+// Layouts whose named nodes are of the wrong kind (they come from the content server too).
+class WrongLayoutNodes : public zptest::screens::EnginePopupsFixture {
+protected:
+    void addPackages(const std::string& packageDir) override
+    {
+        zptest::writeFile(packageDir + "/KaloMenu+ZPTextViewerPopup+Data.yaml",
+                          "StartupCluster: Main\nClusters:\n  Main:\n    Nodes:\n"
+                          "      - {Name: Details, Type: TextLabel, Text: layout}\n"
+                          "      - {Name: Title, Type: Base}\n");
+        zptest::writeFile(packageDir + "/KaloMenu+ZPProgressStatusScreen+Data.yaml",
+                          "StartupCluster: Main\nClusters:\n  Main:\n    Nodes:\n"
+                          "      - {Name: Progress, Type: TextLabel, Text: \"\"}\n"
+                          "      - {Name: TitleText, Type: TextMultiLine, Text: \"\"}\n"
+                          "      - {Name: TipText, Type: TextLabel, Text: \"\"}\n");
+    }
+};
+
+TEST_F(WrongLayoutNodes, ANodeOfTheWrongKindCountsAsMissingAndIsReported)
+{
+    const std::string viewerLog =
+        zptest::capturedStdout([] { ZPTextViewerPopup::showPopup("TITLE", "Some text"); });
+    ASSERT_TRUE(shown("ZPTextViewerPopup"));
+    EXPECT_NE(viewerLog.find("node Details of screen ZPTextViewerPopup is not of the expected type"), std::string::npos)
+        << viewerLog;
+    EXPECT_NE(viewerLog.find("node Title of screen ZPTextViewerPopup is not of the expected type"), std::string::npos);
+    auto details = std::dynamic_pointer_cast<NodeTextLabel>(
+        ZPTextViewerPopup::screen()->nodeNamed("Details", false, nullptr));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->getText(), "layout") << "left as the layout has it";
+    ZPTextViewerPopup::screen()->hide();
+
+    ZPProgressStatusScreen* popup = nullptr;
+    const std::string progressLog = zptest::capturedStdout([&] {
+        popup = ZPProgressStatusScreen::addProgressStatusScreenWithMessage("Downloading", 0.0f, nullptr);
+        popup->setPercentComplete(0.5f);
+        popup->setTipIcon("CheckMark", "");
+    });
+    ASSERT_TRUE(shown("ZPProgressStatusScreen"));
+    for (const char* nodeName : {"Progress", "TitleText", "TipText"})
+        EXPECT_NE(progressLog.find(std::string("node ") + nodeName + " of screen ZPProgressStatusScreen is not of"),
+                  std::string::npos)
+            << nodeName << "\n" << progressLog;
+    EXPECT_EQ(popup->progressIndicator, nullptr);
+    EXPECT_EQ(popup->titleText, nullptr);
+    EXPECT_EQ(popup->tipText, nullptr);
+    EXPECT_EQ(popup->tipIcon, nullptr) << "absent from this layout";
+    EXPECT_FLOAT_EQ(popup->percentComplete, 0.5f) << "stored all the same";
+    EXPECT_EQ(popup->statusMessage, "Downloading");
+    EXPECT_EQ(popup->tipIconSprite, "CheckMark");
+    frames(5);
+}
+
+}  // namespace
