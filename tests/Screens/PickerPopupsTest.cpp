@@ -122,6 +122,24 @@ TEST_F(PickerPopups, PickerBackGivesBackPressedAndATapOffTheListIsIgnored)
     EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST_F(PickerPopups, APlayersTapOnARowOfTheBundledLayoutPicksIt)
+{
+    std::vector<std::string> heard;
+    ZPOptionSelectScreen::ShowWithTitles("PICK", {"one", "two", "three"}, {}, false, [&](std::string text, int index) {
+        heard.push_back(text + " " + std::to_string(index));
+    });
+    settle();
+    // The table's top edge is at y 450 of the 1500-unit camera and its rows are 130 high:
+    // the third row's middle is 125 above the centre of the 192-pixel surface.
+    const float thirdRow = kHeight / 2.0f - 125.0f * kHeight / 1500.0f;
+    ZPMultiTouchManager::sharedManager()->addTouchEventToCache(ZPTouchEvent::Began, {{3, zcore::Vec2(kWidth / 2.0f, thirdRow)}});
+    ZPMultiTouchManager::sharedManager()->addTouchEventToCache(ZPTouchEvent::Ended, {{3, zcore::Vec2(kWidth / 2.0f, thirdRow)}});
+    frame();
+    EXPECT_EQ(heard, std::vector<std::string>{"three 2"});
+    settle();
+    EXPECT_FALSE(shown("ZPOptionSelectScreen"));
+}
+
 // The labels of the list's placed cells, by item.
 std::map<int, std::string> multiSelectRows(ZPMultiSelectScreen* list)
 {
