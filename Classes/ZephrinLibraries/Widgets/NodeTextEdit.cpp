@@ -182,7 +182,7 @@ void NodeTextEdit::createTitleTextNode()
 
 void NodeTextEdit::createTextNode()
 {
-    const json data = {{"Text", text},
+    const json data = {{"Text", shownText()},
                        {"FontSize", "40%PSH"},
                        {"MaxLength", "90%PSW"},
                        {"Color", {0, 0, 0, 1}},
@@ -245,6 +245,20 @@ void NodeTextEdit::setDisabled(bool value)
     setColor(value ? zcore::Vec4(0.45f, 0.45f, 0.45f, 1.0f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
+void NodeTextEdit::setSecret(bool value)
+{
+    secret = value;
+    if (textNode)
+        textNode->setText(shownText());
+}
+
+std::string NodeTextEdit::shownText() const
+{
+    if (!secret)
+        return text;
+    return std::string(textEditCharacters(text).size(), '*');
+}
+
 void NodeTextEdit::updateLengthText()
 {
     if (limitNode)
@@ -302,7 +316,7 @@ void NodeTextEdit::applyRulesAndRefresh()
     showTitleIfEmpty();
     if (textNode) {
         textNode->setStopOutOfBoundsRendering(false);
-        textNode->setText(text);
+        textNode->setText(shownText());
     }
 }
 
@@ -315,7 +329,7 @@ void NodeTextEdit::deleteBackward()
     text.erase(text.size() - std::min(last, text.size()));
     showTitleIfEmpty();
     if (textNode)
-        textNode->setText(text);
+        textNode->setText(shownText());
     updateLengthText();
 }
 

@@ -58,6 +58,10 @@ public:
     // -1 is no limit; any other value shows the counter (made on first use).
     void setLengthLimit(int value);
     void setDisabled(bool value);
+    // A secret field (a password) shows one "*" per character and asks the keyboard to mask
+    // its field; `text` keeps what was typed. Off by default.
+    void setSecret(bool value);
+    bool isSecureTextEntry() override { return secret; }
     void updateLengthText();
 
     void createTouchNode();
@@ -87,6 +91,8 @@ private:
     // Steps shared by setText and insertText once `text` holds the raw input.
     void applyRulesAndRefresh();
     void showTitleIfEmpty();
+    // What the text child shows: the text, or its mask for a secret field.
+    std::string shownText() const;
 
     std::string titleText;
     int lengthLimit = -1;
@@ -95,4 +101,5 @@ private:
     std::set<std::string> allowedCharacters;
     bool isSelected = false;
     bool disabled = false;
+    bool secret = false;
 };
