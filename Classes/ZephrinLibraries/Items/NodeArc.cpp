@@ -206,10 +206,10 @@ std::vector<zcore::Vec4> NodeArc::gradientStops() const
     for (std::size_t i = 0; i < count; ++i) {
         const auto found = zoneSkin->subZones.find(std::to_string(i));
         if (found == zoneSkin->subZones.end() || !found->second) {
-            ZPAlertMessage("Invalid Gradient with non sequential zone names detected");
+            report("Invalid Gradient with non sequential zone names detected");
             stops.emplace_back(1.0f, 1.0f, 1.0f, 1.0f);
         } else if (found->second->type != ZoneSkinType::Color) {
-            ZPAlertMessage("Invalid Gradient. Children can only be of type color");
+            report("Invalid Gradient. Children can only be of type color");
             stops.emplace_back(1.0f, 1.0f, 1.0f, 1.0f);
         } else {
             const ZoneSkinValue& stop = *found->second;

@@ -296,7 +296,7 @@ std::shared_ptr<ZoneSkinValue> NodeOrbControl::getNonCopiedSlectedSkinValue()
         std::shared_ptr<ZoneSkinValue> reached;
         if (walkPath(selectedPath, reached, nullptr))
             return reached;
-        ZPAlertMessage("Illeagal Skin path in orb");
+        report("Illeagal Skin path in orb");
     }
     return rootSkinValue;
 }
@@ -317,7 +317,7 @@ std::shared_ptr<ZoneSkinValue> NodeOrbControl::getNonCopiedSlectedParentsSkinVal
     std::vector<std::shared_ptr<ZoneSkinValue>> trail;
     if (walkPath(selectedPath, reached, &trail) && !trail.empty())
         return trail.back();
-    ZPAlertMessage("Bad Zone Path in Orb");
+    report("Bad Zone Path in Orb");
     return rootSkinValue;
 }
 
@@ -345,7 +345,7 @@ void NodeOrbControl::setArc(std::shared_ptr<NodeArc> arc, std::vector<std::strin
     std::shared_ptr<ZoneSkinValue> reached;
     std::vector<std::shared_ptr<ZoneSkinValue>> trail;
     if (!arc || !value || path.empty() || !walkPath(path, reached, &trail) || trail.empty()) {
-        ZPAlertMessage("Invalid zone path in skin orb. Aborting");
+        report("Invalid zone path in skin orb. Aborting");
         return;
     }
     const bool pattern = value->type == ZoneSkinType::Pattern;
