@@ -213,6 +213,7 @@ TEST_F(ArcNodeTest, GoingArcGivesBackItsData)
     ASSERT_TRUE(gl->textureGroupExists(name));
     controller->removeNode(arc);
     arc.reset();
+    drawFrame();  // the draw list lets go of the removed arc
     EXPECT_FALSE(gl->getVertexDataObjects().contains(name));
     EXPECT_FALSE(gl->textureGroupExists(name)) << "the texture group goes with the arc";
 }

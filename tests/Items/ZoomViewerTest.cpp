@@ -129,6 +129,8 @@ TEST_F(ZoomViewerTest, DrawsTheSceneEnlargedAndNothingWhileLocked)
 
     viewer.setLocked(false);
     fullyShown(viewer);
+    // As a screen draws: the start state (blending on), its camera, its scene, then the viewer.
+    ZPOpenGLManager::sharedManager()->setStartThreadState();
     camera->applyOpenGLTransformation();
     clear();
     viewer.drawZoomAtScreenPoint(finger, [&] {
