@@ -103,6 +103,7 @@ struct RailFixture {
     {
         ZPThreading::setMainThreadToCurrentThread();
         controller = ZPNodeController::createNodeController();
+        controller->setTransform(std::make_shared<ZPOpenGLTransformation>());
         auto root = controller->getRootNode();
         rail = ZPNodeFactory::create<NodeMount>(json::parse(R"({"Width": 100})"), "Rail",
                                                 std::make_shared<ZPBaseResourceInfo>("KaloGun+G"), "", "", root);
@@ -137,5 +138,24 @@ void BM_RailCollisionCheckPerMove(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RailCollisionCheckPerMove)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The same frame with no nodes: what the frame costs around the orb.
+void BM_EmptySceneFrame(benchmark::State& state)
+{
+    static OrbFixture fixture;
+    if (!fixture.ok) {
+        state.SkipWithError("no headless context");
+        return;
+    }
+    auto empty = ZPNodeController::createNodeController();
+    empty->setTransform(fixture.camera);
+    for (auto _ : state)
+        zptest::drawSceneFrame(*ZPOpenGLManager::sharedManager(), *fixture.camera, *empty);
+}
+BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -350,3 +350,19 @@ TEST_F(OrbControlTest, ArcActionsEndingAfterTheOrbReachNobody)
     step(0.3f);
     EXPECT_NEAR(arc->getTransformation().scale.x, 0.1f, 1e-4);
 }
+
+TEST_F(OrbControlTest, WrongTypedValuesFromOtherPlayersAreReportedAndSkipped)
+{
+    std::shared_ptr<NodeOrbControl> orb;
+    const std::string nodeLog = zptest::resourcepackage::outputOf([&] { orb = orbOf(R"(, "ArcThickness": "thick")"); });
+    EXPECT_NE(nodeLog.find("NodeOrbControl Orb: a number was expected"), std::string::npos) << nodeLog;
+    EXPECT_FLOAT_EQ(orb->getArcThickness(), 20.0f) << "the default stays";
+    // A skin from another player with a pattern scale that is text and a zone that is a flag.
+    const std::string skinLog = zptest::resourcepackage::outputOf([&] {
+        activate(*orb, R"({"T": 1, "P": "Camo", "TSX": "big", "Z": {"0": [255, 0, 0], "1": [0, 255, 0], "2": true}})");
+    });
+    EXPECT_EQ(orb->getOrbState(), NodeOrbControl::Active);
+    EXPECT_FLOAT_EQ(orb->rootSkinValue->patternScaleX, 14.0f);
+    ASSERT_EQ(orb->getRings().size(), 1u);
+    EXPECT_EQ(orb->getRings()[0].size(), 3u) << "every zone still gets its arc";
+}

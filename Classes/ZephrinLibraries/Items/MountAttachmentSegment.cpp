@@ -97,13 +97,14 @@ void MountAttachmentSegment::updateRightOverhangPosition()
 
 bool MountAttachmentSegment::checkForCollisionWithSegment(const MountAttachmentSegment& other) const
 {
+    // The spans first: most pairs on a rail are apart, and the tree walks below cost far more.
+    if (!(other.start <= end && other.end >= start))
+        return false;
     auto mine = attachment.lock();
     auto theirs = other.attachment.lock();
     if (!mine || !theirs || mine == theirs)
         return false;
-    if (mine->isAncestorOf(*theirs) || theirs->isAncestorOf(*mine))
-        return false;
-    return other.start <= end && other.end >= start;
+    return !mine->isAncestorOf(*theirs) && !theirs->isAncestorOf(*mine);
 }
 
 void MountAttachmentSegment::render()
