@@ -4,7 +4,14 @@
 
 #include <algorithm>
 
+#include <GLES2/gl2.h>
+
 #include "EditorNodeTestKit.h"
+#include "ObjectStore/ZPPackageSkinHook.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "SceneGraph/ZPResourcePackage.h"
+#include "Skinning/ZPTextureGroupSkinner.h"
+#include "Skinning/ZPSkinningPackageHook.h"
 #include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "TextCount.h"
@@ -365,4 +372,35 @@ TEST_F(OrbControlTest, WrongTypedValuesFromOtherPlayersAreReportedAndSkipped)
     EXPECT_FLOAT_EQ(orb->rootSkinValue->patternScaleX, 14.0f);
     ASSERT_EQ(orb->getRings().size(), 1u);
     EXPECT_EQ(orb->getRings()[0].size(), 3u) << "every zone still gets its arc";
+}
+
+TEST_F(OrbControlTest, TheFaceIsPaintedWithTheRootSkinThroughZone16)
+{
+    auto hook = ZPSkinningPackageHook::install();
+    auto orb = orbOf();
+    auto package = controller->loadOrGetResourcePackageInCacheForBaseResourceID("KaloMenu+MagicOrbControl");
+    ASSERT_TRUE(package);
+    EXPECT_TRUE(package->getActiveSkinMode());
+    auto skinner = hook->skinnerForPackage(*package);
+    ASSERT_TRUE(skinner) << "the orb switches its package's live skinning on";
+    // The disc's middle (the sheet is the 64 x 64 orb) and a corner outside it, in the painted picture.
+    auto painted = [&](int x, int y) {
+        ZPOpenGLManager::sharedManager()->bindFrameBuffer(skinner->getPrimaryFrameBufferName());
+        std::array<uint8_t, 4> rgba{};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ZPOpenGLManager::sharedManager()->bindFrameBuffer("Front");
+        return rgba;
+    };
+    orb->setSelectedSkinValueTo(zoneOf("[255, 0, 0]"), true);
+    const auto red = painted(32, 32);
+    EXPECT_GT(red[0], 180);
+    EXPECT_LT(red[1], 60);
+    orb->setRootGlossTo(0.5f);
+    orb->setSelectedSkinValueTo(zoneOf("[0, 0, 255]"), true);
+    const auto blue = painted(32, 32);
+    EXPECT_GT(blue[2], 180);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_LT(painted(1, 1)[2], 40) << "only zone 16 is painted";
+    ZPPackageSkinHook::registerHook(nullptr);
 }
