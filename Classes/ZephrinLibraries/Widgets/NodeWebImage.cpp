@@ -97,12 +97,12 @@ std::string extensionOfURL(const std::string& url)
 
 std::string itemPreviewURL(const std::string& id, const ZPRow& row)
 {
-    return ZPZephrinObjectConfig::getCDNPath() + id + "+PreviewV" + row["versionAvailable"] + ".png";
+    return ZPZephrinObjectConfig::getCDNPath() + id + "+PreviewV" + NodeWebImage::rowText(row, "versionAvailable") + ".png";
 }
 
 std::string factoryPreviewURL(const std::string& id, const ZPRow& row)
 {
-    return ZPZephrinObjectConfig::getWebImageResourcePath() + id + "+FactoryPreviewV" + row["versionAvailable"] + ".png";
+    return ZPZephrinObjectConfig::getWebImageResourcePath() + id + "+FactoryPreviewV" + NodeWebImage::rowText(row, "versionAvailable") + ".png";
 }
 
 void logBadRowNumber(const std::string& column, const std::string& value, const std::string& id)
@@ -253,21 +253,31 @@ bool NodeWebImage::setNodeValue(const json& value, const std::string& key)
     return NodeBase::setNodeValue(value, key);
 }
 
+bool NodeWebImage::rowHas(const ZPRow& row, const std::string& column)
+{
+    return row.has(column) && row[column] != "NULL";
+}
+
+std::string NodeWebImage::rowText(const ZPRow& row, const std::string& column)
+{
+    return rowHas(row, column) ? row[column] : std::string();
+}
+
 void NodeWebImage::takeShaderFromRow(const ZPRow& row)
 {
-    if (row.has("shader"))
-        shaderName = row["shader"];
-    if (row.has("previewShader"))
-        shaderName = row["previewShader"];
+    if (rowHas(row, "shader"))
+        shaderName = rowText(row, "shader");
+    if (rowHas(row, "previewShader"))
+        shaderName = rowText(row, "previewShader");
 }
 
 int NodeWebImage::blendFromRow(const ZPRow& row, int fallback) const
 {
-    if (!row.has("blend"))
+    if (!rowHas(row, "blend"))
         return fallback;
     int blend = 0;
-    if (!node_web_image_detail::readRowInteger(row["blend"], blend)) {
-        node_web_image_detail::logBadRowNumber("blend", row["blend"], itemType + "+" + itemKey);
+    if (!node_web_image_detail::readRowInteger(rowText(row, "blend"), blend)) {
+        node_web_image_detail::logBadRowNumber("blend", rowText(row, "blend"), itemType + "+" + itemKey);
         return blendMode;
     }
     return blend;
@@ -290,15 +300,15 @@ void NodeWebImage::setItemPreview(const std::string& id)
     takeShaderFromRow(row);
     imageURL = node_web_image_detail::itemPreviewURL(id, row);
     if (useItemSize) {
-        if (row.has("imageWidth") && row.has("imageHeight")) {
+        if (rowHas(row, "imageWidth") && rowHas(row, "imageHeight")) {
             int width = 0;
             int height = 0;
-            if (node_web_image_detail::readRowInteger(row["imageWidth"], width) &&
-                node_web_image_detail::readRowInteger(row["imageHeight"], height) && width > 0 && height > 0)
+            if (node_web_image_detail::readRowInteger(rowText(row, "imageWidth"), width) &&
+                node_web_image_detail::readRowInteger(rowText(row, "imageHeight"), height) && width > 0 && height > 0)
                 imageSize = zcore::Size(static_cast<float>(width), static_cast<float>(height));
             else
                 node_web_image_detail::logBadRowNumber("imageWidth/imageHeight",
-                                                       row["imageWidth"] + "x" + row["imageHeight"], id);
+                                                       rowText(row, "imageWidth") + "x" + rowText(row, "imageHeight"), id);
         }
         blendMode = blendFromRow(row, blendMode);
     }
@@ -669,7 +679,10 @@ void NodeWebImage::advanceFlip(float seconds)
         transformation.rotation.x = 90.0f * ZPInterpolate::GetInterpolatedValue(flipTime / flipDuration, IN_SFUp);
         flipTime += seconds;
         if (flipTime > flipDuration) {
-            ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(itemType, itemKey);
+            // A picture that is not an item's has no row to read.
+            const ZPRow row = itemType.empty()
+                                  ? ZPRow()
+                                  : ZPZephrinObjectManager::sharedManager()->getPackageForType(itemType, itemKey);
             specialShaderSetup(shaderName, row);
             showPicture();
             flipTime = 0.0f;

@@ -112,6 +112,10 @@ public:
     // The https address a picture file is fetched from: "https://" in front of a bare address;
     // "" for any other scheme.
     static std::string secureAddress(const std::string& address);
+    // A column that holds a value: SQL NULL reads as "NULL" and counts as absent.
+    static bool rowHas(const ZPRow& row, const std::string& column);
+    // The column's text, "" when absent.
+    static std::string rowText(const ZPRow& row, const std::string& column);
     // Where a downloaded picture file of that URL is kept: its own folder, a digest of the URL.
     static std::string downloadPathForURL(const std::string& url);
 

@@ -74,19 +74,19 @@ void NodeWebImage::parseParalaxData(const ZPRow& row)
 {
     using namespace node_web_image_paralax_detail;
     resetParalaxData();
-    if (row.has("imageWidth") && row.has("imageHeight")) {
+    if (rowHas(row, "imageWidth") && rowHas(row, "imageHeight")) {
         float width = 0.0f;
         float height = 0.0f;
-        if (readRowFloat(row["imageWidth"], width) && readRowFloat(row["imageHeight"], height) && height != 0.0f)
+        if (readRowFloat(rowText(row, "imageWidth"), width) && readRowFloat(rowText(row, "imageHeight"), height) && height != 0.0f)
             imageAspect = width / height;
         else
             ZPLogMessage("WebImage " + imageFileName + ": unusable \"imageWidth\"/\"imageHeight\" (" +
-                         row["imageWidth"] + ", " + row["imageHeight"] + "); keeping the aspect " +
+                         rowText(row, "imageWidth") + ", " + rowText(row, "imageHeight") + "); keeping the aspect " +
                          std::to_string(imageAspect));
     }
-    if (!row.has("shaderData"))
+    if (!rowHas(row, "shaderData"))
         return;
-    const json data = json::parse(row["shaderData"], nullptr, false);
+    const json data = json::parse(rowText(row, "shaderData"), nullptr, false);
     if (data.is_discarded()) {
         ZPAlertMessage("Invalid shader data in " + imageFileName);
         ZPLogMessage("Invalid shader data in " + imageFileName);
