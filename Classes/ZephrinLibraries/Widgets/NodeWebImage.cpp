@@ -408,6 +408,11 @@ std::string NodeWebImage::pendingPathOfPicture() const
 
 void NodeWebImage::downloadOrLoadImage()
 {
+    if (imageURL.empty()) {
+        // No source key gave an address (or its row was missing): there is nothing to fetch.
+        ZPLogMessage("WebImage " + name + ": no picture address; nothing to load");
+        return;
+    }
     const std::vector<std::string> postfixes =
         ZPOpenGLManager::sharedManager()->getTexturePostfixesForShaderName(shaderName);
     if (postfixes.empty()) {
