@@ -80,6 +80,7 @@ protected:
         for (const char* name : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
             fs::copy(fs::path(builtBundleDir()) / name, fs::path(bundle) / name,
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        prepareBundle();
 
         // A device with 2 GiB: no memory downscale.
         ZPSystem::resetDeviceValuesForTesting();
@@ -110,6 +111,9 @@ protected:
         ZPPlatform::setAvailableMemoryForTesting(-1);
         gl.reset();
     }
+
+    // Last changes to the bundle before the start-up scan installs it.
+    virtual void prepareBundle() {}
 
     virtual std::string configText() const
     {
