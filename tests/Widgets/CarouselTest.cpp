@@ -21,9 +21,9 @@
 using namespace zptest::widgets;
 using json = nlohmann::json;
 
-namespace {
+namespace carousel_test {
 
-const char* const kLine = R"({"StartingPointX": 0, "StartingPointY": 0, "StartingPointZ": 0,
+const char* const kCarouselLine = R"({"StartingPointX": 0, "StartingPointY": 0, "StartingPointZ": 0,
                               "EndingPointX": 0, "EndingPointY": 100, "EndingPointZ": -500})";
 
 class CarouselTest : public WidgetTest {
@@ -41,7 +41,7 @@ protected:
         WidgetTest::TearDown();
     }
 
-    std::shared_ptr<NodeCarousel> carousel(const std::string& data = kLine)
+    std::shared_ptr<NodeCarousel> carousel(const std::string& data = kCarouselLine)
     {
         return make<NodeCarousel>("Carousel", data, "Carousel");
     }
@@ -89,7 +89,9 @@ protected:
     std::shared_ptr<zptest::FakePreviewManager> previews;
 };
 
-} // namespace
+} // namespace carousel_test
+
+using namespace carousel_test;
 
 TEST_F(CarouselTest, PlacesStandAlongTheLineNearestFirstWithBrightnessAndFade)
 {

@@ -16,9 +16,9 @@
 using namespace zptest::widgets;
 using json = nlohmann::json;
 
-namespace {
+namespace complication_renderer_test {
 
-const std::vector<std::string> kBlocks = {"TopTitleMid",  "TopTitle1",   "TopTitle2",           "BottomTitle1",
+const std::vector<std::string> kComplicationBlocks = {"TopTitleMid",  "TopTitle1",   "TopTitle2",           "BottomTitle1",
                                           "BottomSubTitle1", "BottomTitle2", "ClickableBottomTitle2"};
 
 class ComplicationRendererTest : public WidgetTest {
@@ -31,11 +31,11 @@ protected:
         std::size_t next = 0;
         for (const std::shared_ptr<NodeBase>& child : host->getChildren()) {
             if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(child))
-                labels[kBlocks.at(next++)] = label;
+                labels[kComplicationBlocks.at(next++)] = label;
             else if (auto area = std::dynamic_pointer_cast<NodeTouch>(child))
                 touch = area;
         }
-        ASSERT_EQ(labels.size(), kBlocks.size());
+        ASSERT_EQ(labels.size(), kComplicationBlocks.size());
         ASSERT_TRUE(touch);
     }
 
@@ -48,7 +48,7 @@ protected:
     std::vector<std::string> shown() const
     {
         std::vector<std::string> names;
-        for (const std::string& name : kBlocks)
+        for (const std::string& name : kComplicationBlocks)
             if (labels.at(name)->getRenderEnabled())
                 names.push_back(name);
         return names;
@@ -59,11 +59,13 @@ protected:
     std::shared_ptr<NodeTouch> touch;
 };
 
-} // namespace
+} // namespace complication_renderer_test
+
+using namespace complication_renderer_test;
 
 TEST_F(ComplicationRendererTest, TheEntrysKeysChooseTheBlocksAndTheHiddenOffsetHidesThemAll)
 {
-    EXPECT_EQ(renderer.getBlocks().size(), kBlocks.size());
+    EXPECT_EQ(renderer.getBlocks().size(), kComplicationBlocks.size());
     EXPECT_EQ(labels.at("TopTitle1")->getName(), "Complication_ItemName");
 
     renderer.updateComplicationsForItem(entryWith("null"), 0.0f, 0.0f, 0.0f);

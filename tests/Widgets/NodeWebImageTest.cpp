@@ -11,12 +11,14 @@
 
 using namespace zptest::webimage;
 
-namespace {
+namespace node_web_image_test {
 
-const std::array<uint8_t, 4> kRed{255, 0, 0, 255};
-const std::array<uint8_t, 4> kBlue{0, 0, 255, 255};
+const std::array<uint8_t, 4> kWebImageRed{255, 0, 0, 255};
+const std::array<uint8_t, 4> kWebImageBlue{0, 0, 255, 255};
 
-} // namespace
+} // namespace node_web_image_test
+
+using namespace node_web_image_test;
 
 TEST_F(WebImageTest, AddressesComeFromTheSourceKeyWithTheResolutionTagAndPostfixesBeforeIt)
 {
@@ -106,7 +108,7 @@ TEST_F(WebImageTest, AddressesAreHttpsOnlyAndDownloadsAreKeptUnderADigestOfTheWh
 
 TEST_F(WebImageTest, ABundlePictureShowsAtOnceWithoutDownloadSpinnerOrFlip)
 {
-    writePNG(bundle + "/Bundled@ZP1X.png", kRed);
+    writePNG(bundle + "/Bundled@ZP1X.png", kWebImageRed);
     Calls calls;
     std::shared_ptr<NodeWebImage> image =
         makeImage(R"({"URL": ")" + server.url("/pics/Bundled.png") + R"(", "PPM": 8, "FlipFromPreviousImage": true})",
@@ -128,7 +130,7 @@ TEST_F(WebImageTest, ABundlePictureShowsAtOnceWithoutDownloadSpinnerOrFlip)
 TEST_F(WebImageTest, AStoredPictureFlipsInAfterItsTextureLoadsInTwoHalvesOfFlipDuration)
 {
     const std::string url = server.url("/pics/Flip@ZP1X.png");
-    storeDownloaded(url, kBlue);
+    storeDownloaded(url, kWebImageBlue);
     Calls calls;
     std::shared_ptr<NodeWebImage> image =
         makeImage(R"({"URL": ")" + server.url("/pics/Flip.png") + R"(", "PPM": 8, "FlipFromPreviousImage": true})",
@@ -156,7 +158,7 @@ TEST_F(WebImageTest, AStoredPictureFlipsInAfterItsTextureLoadsInTwoHalvesOfFlipD
 
 TEST_F(WebImageTest, ADownloadShowsTheSpinnerUntilOneSecondAfterItEnds)
 {
-    const std::string url = servePNG("/pics/Plain@ZP1X.png", kRed);
+    const std::string url = servePNG("/pics/Plain@ZP1X.png", kWebImageRed);
     Calls calls;
     std::shared_ptr<NodeWebImage> image =
         makeImage(R"({"URL": ")" + server.url("/pics/Plain.png") + R"(", "PPM": 8})", calls);
@@ -183,7 +185,7 @@ TEST_F(WebImageTest, ADownloadShowsTheSpinnerUntilOneSecondAfterItEnds)
 
 TEST_F(WebImageTest, SpinnerAndFadeFollowTheirKeys)
 {
-    servePNG("/pics/Quiet@ZP1X.png", kRed);
+    servePNG("/pics/Quiet@ZP1X.png", kWebImageRed);
     Calls calls;
     std::shared_ptr<NodeWebImage> image = makeImage(
         R"({"URL": ")" + server.url("/pics/Quiet.png") + R"(", "PPM": 8, "UseSpinner": false, "UseFade": false})",
@@ -196,8 +198,8 @@ TEST_F(WebImageTest, SpinnerAndFadeFollowTheirKeys)
 
 TEST_F(WebImageTest, ADownloadBehindAPlaceholderReportsAndSizesTheTouchAreaWhenTheFlipPutsItUp)
 {
-    writePNG(bundle + "/CardBack@ZP1X.png", kBlue);
-    const std::string url = servePNG("/pics/Card@ZP1X.png", kRed);
+    writePNG(bundle + "/CardBack@ZP1X.png", kWebImageBlue);
+    const std::string url = servePNG("/pics/Card@ZP1X.png", kWebImageRed);
     Calls calls;
     std::shared_ptr<NodeWebImage> image = makeImage(R"({"URL": ")" + server.url("/pics/Card.png") +
                                                         R"(", "PPM": 8, "PlaceHolderBaseResource": "CardBack.png"})",
@@ -225,7 +227,7 @@ TEST_F(WebImageTest, ADownloadBehindAPlaceholderReportsAndSizesTheTouchAreaWhenT
 
 TEST_F(WebImageTest, AFailedDownloadIsLoggedReportedOnceAndNotRetried)
 {
-    writePNG(bundle + "/Old@ZP1X.png", kBlue);
+    writePNG(bundle + "/Old@ZP1X.png", kWebImageBlue);
     Calls calls;
     std::shared_ptr<NodeWebImage> image =
         makeImage(R"({"URL": ")" + server.url("/pics/Gone.png") + R"(", "PPM": 8})", calls);
@@ -291,7 +293,7 @@ TEST_F(WebImageTest, APreviewArrayCyclesAfterTimePlusOffsetThenEveryTimeAndPause
     const std::string cdn = ZPZephrinObjectConfig::getCDNPath();
     for (const char* key : {"A", "B", "C"}) {
         putCard(key, {{"versionAvailable", "1"}});
-        storeDownloaded(cdn + "KaloCard+" + key + "+PreviewV1@ZP1X.png", kRed);
+        storeDownloaded(cdn + "KaloCard+" + key + "+PreviewV1@ZP1X.png", kWebImageRed);
     }
     Calls calls;
     std::shared_ptr<NodeWebImage> image = makeImage(
@@ -339,7 +341,7 @@ TEST_F(WebImageTest, SwapsReportUnusableIdsAndRowsAndStartNoLoad)
 {
     putCard("Ace", {{"versionAvailable", "2"}, {"blend", "1"}});
     putCard("Odd", {{"versionAvailable", "2"}, {"blend", "lots"}});
-    writePNG(bundle + "/Bundled@ZP1X.png", kRed);
+    writePNG(bundle + "/Bundled@ZP1X.png", kWebImageRed);
     Calls calls;
     std::shared_ptr<NodeWebImage> image =
         makeImage(R"({"URL": ")" + server.url("/Bundled.png") + R"(", "PPM": 8})", calls);

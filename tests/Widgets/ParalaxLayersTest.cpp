@@ -17,26 +17,26 @@
 
 using namespace zptest::webimage;
 
-namespace {
+namespace paralax_layers_test {
 
-struct Point {
+struct LayerPoint {
     float x;
     float y;
 };
 
 // The matrix (column-major) applied to the texture point (x, y, 0, 1).
-Point apply(const std::array<float, 16>& m, float x, float y)
+LayerPoint applyLayerMatrix(const std::array<float, 16>& m, float x, float y)
 {
     return {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13]};
 }
 
-void expectPoint(const Point& actual, float x, float y, const std::string& what)
+void expectLayerPoint(const LayerPoint& actual, float x, float y, const std::string& what)
 {
     EXPECT_NEAR(actual.x, x, 1e-4f) << what;
     EXPECT_NEAR(actual.y, y, 1e-4f) << what;
 }
 
-std::shared_ptr<NodeWebImage> parsed(const std::string& shaderData, const std::string& width = "",
+std::shared_ptr<NodeWebImage> parsedLayers(const std::string& shaderData, const std::string& width = "",
                                      const std::string& height = "")
 {
     auto image = ZPNodeFactory::create<NodeWebImage>(json::object(), "Layers", nullptr, "", "", {});
@@ -51,7 +51,7 @@ std::shared_ptr<NodeWebImage> parsed(const std::string& shaderData, const std::s
     return image;
 }
 
-bool isIdentity(const std::array<float, 16>& m)
+bool isIdentityMatrix(const std::array<float, 16>& m)
 {
     for (int i = 0; i < 16; ++i)
         if (std::fabs(m[i] - ((i % 5 == 0) ? 1.0f : 0.0f)) > 1e-6f)
@@ -59,13 +59,15 @@ bool isIdentity(const std::array<float, 16>& m)
     return true;
 }
 
-} // namespace
+} // namespace paralax_layers_test
+
+using namespace paralax_layers_test;
 
 TEST(ParalaxLayers, WithoutShaderDataEveryLayerIsIdentityOverTheWholePicture)
 {
-    auto image = parsed("");
+    auto image = parsedLayers("");
     for (const auto& m : image->paralaxMatrices(0.7f, -0.3f))
-        EXPECT_TRUE(isIdentity(m));
+        EXPECT_TRUE(isIdentityMatrix(m));
     for (const AnimationLayer& layer : image->getLayers()) {
         EXPECT_EQ(layer.clampLow, zcore::Vec3(0.0f, 0.0f, 0.0f));
         EXPECT_EQ(layer.clampHigh, zcore::Vec3(1.0f, 1.0f, 0.0f));
@@ -81,31 +83,31 @@ TEST(ParalaxLayers, MatricesTurnAboutTheOriginOrTheAnchorScaleAndTranslate)
     const float c = std::cos(30.0f * 0.017453289f);
     const float s = std::sin(30.0f * 0.017453289f);
 
-    const auto origin = parsed(R"({"R": [[0, 0, 30]]})")->paralaxMatrices(0.0f, 0.0f);
-    expectPoint(apply(origin[0], 1.0f, 0.0f), c, s, "about the origin");
-    EXPECT_TRUE(isIdentity(origin[1]));
+    const auto origin = parsedLayers(R"({"R": [[0, 0, 30]]})")->paralaxMatrices(0.0f, 0.0f);
+    expectLayerPoint(applyLayerMatrix(origin[0], 1.0f, 0.0f), c, s, "about the origin");
+    EXPECT_TRUE(isIdentityMatrix(origin[1]));
 
-    const auto centred = parsed(R"({"R": [[0, 0, 30]], "A": [[0.5, 0.5]]})")->paralaxMatrices(0.0f, 0.0f);
-    expectPoint(apply(centred[0], 0.5f, 0.5f), 0.5f, 0.5f, "the centre stays");
-    expectPoint(apply(centred[0], 1.0f, 0.5f), 0.5f + 0.5f * c, 0.5f + 0.5f * s, "about the centre");
+    const auto centred = parsedLayers(R"({"R": [[0, 0, 30]], "A": [[0.5, 0.5]]})")->paralaxMatrices(0.0f, 0.0f);
+    expectLayerPoint(applyLayerMatrix(centred[0], 0.5f, 0.5f), 0.5f, 0.5f, "the centre stays");
+    expectLayerPoint(applyLayerMatrix(centred[0], 1.0f, 0.5f), 0.5f + 0.5f * c, 0.5f + 0.5f * s, "about the centre");
 
     // A 2:1 picture keeps its proportions while it turns.
-    const auto wide = parsed(R"({"R": [[0, 0, 30]]})", "200", "100")->paralaxMatrices(0.0f, 0.0f);
-    expectPoint(apply(wide[0], 1.0f, 0.0f), c, 2.0f * s, "aspect");
+    const auto wide = parsedLayers(R"({"R": [[0, 0, 30]]})", "200", "100")->paralaxMatrices(0.0f, 0.0f);
+    expectLayerPoint(applyLayerMatrix(wide[0], 1.0f, 0.0f), c, 2.0f * s, "aspect");
 
-    const auto scaled = parsed(R"({"S": [[2, 2, 1]], "CL": [[0.1, 0.2]], "CH": [[], [0.9, 0.8]]})");
+    const auto scaled = parsedLayers(R"({"S": [[2, 2, 1]], "CL": [[0.1, 0.2]], "CH": [[], [0.9, 0.8]]})");
     const auto scaledMatrices = scaled->paralaxMatrices(0.0f, 0.0f);
-    expectPoint(apply(scaledMatrices[0], 1.0f, 1.0f), 2.0f, 2.0f, "scale about the origin");
-    EXPECT_TRUE(isIdentity(scaledMatrices[1])) << "a window alone moves nothing";
+    expectLayerPoint(applyLayerMatrix(scaledMatrices[0], 1.0f, 1.0f), 2.0f, 2.0f, "scale about the origin");
+    EXPECT_TRUE(isIdentityMatrix(scaledMatrices[1])) << "a window alone moves nothing";
     EXPECT_EQ(scaled->getLayers()[0].clampLow, zcore::Vec3(0.1f, 0.2f, 0.0f));
     EXPECT_EQ(scaled->getLayers()[1].clampHigh, zcore::Vec3(0.9f, 0.8f, 0.0f));
 
     // Time and tilt: layer 1 moves 0.02 plus 0.05 per unit of forward tilt plus 0.1 per second.
-    auto moving = parsed(R"({"T": [[0, 0], [0.02, 0]], "AXT": [[0, 0], [0.05, 0]], "TT": [[], [0.1, 0]], "ST": 3})");
+    auto moving = parsedLayers(R"({"T": [[0, 0], [0.02, 0]], "AXT": [[0, 0], [0.05, 0]], "TT": [[], [0.1, 0]], "ST": 3})");
     EXPECT_FLOAT_EQ(moving->getShaderTime(), 3.0f);
     const auto movingMatrices = moving->paralaxMatrices(0.5f, 0.0f);
-    expectPoint(apply(movingMatrices[1], 0.0f, 0.0f), 0.02f + 0.025f + 0.3f, 0.0f, "time and tilt");
-    expectPoint(apply(movingMatrices[0], 0.0f, 0.0f), 0.0f, 0.0f, "layer 0 at rest");
+    expectLayerPoint(applyLayerMatrix(movingMatrices[1], 0.0f, 0.0f), 0.02f + 0.025f + 0.3f, 0.0f, "time and tilt");
+    expectLayerPoint(applyLayerMatrix(movingMatrices[0], 0.0f, 0.0f), 0.0f, 0.0f, "layer 0 at rest");
 }
 
 TEST(ParalaxLayers, UnusableDataIsReportedAndOnlyItsKeyIsSkipped)
@@ -115,7 +117,7 @@ TEST(ParalaxLayers, UnusableDataIsReportedAndOnlyItsKeyIsSkipped)
 
     // Five entries for "T": no layer's translation changes; "S" is still read.
     testing::internal::CaptureStdout();
-    image = parsed(R"({"T": [[1], [1], [1], [1], [1]], "S": [[3, 3, 1]]})");
+    image = parsedLayers(R"({"T": [[1], [1], [1], [1], [1]], "S": [[3, 3, 1]]})");
     log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Invalid transform in"), std::string::npos) << log;
     for (const AnimationLayer& layer : image->getLayers()) {
@@ -126,7 +128,7 @@ TEST(ParalaxLayers, UnusableDataIsReportedAndOnlyItsKeyIsSkipped)
     EXPECT_EQ(image->getLayers()[0].scale, zcore::Vec3(3.0f, 3.0f, 1.0f));
 
     // Unusable entries keep their vector but still set the flag; a non-number component keeps its value.
-    image = parsed(R"({"R": ["x", [0, 0, 10]], "T": [[1, 2, 3, 4]], "A": [[0.25, "y"]]})");
+    image = parsedLayers(R"({"R": ["x", [0, 0, 10]], "T": [[1, 2, 3, 4]], "A": [[0.25, "y"]]})");
     const auto& layers = image->getLayers();
     EXPECT_TRUE(layers[0].hasRotation);
     EXPECT_EQ(layers[0].rotation, zcore::Vec3(0.0f, 0.0f, 0.0f));
@@ -137,7 +139,7 @@ TEST(ParalaxLayers, UnusableDataIsReportedAndOnlyItsKeyIsSkipped)
 
     // Text that is not JSON: every layer at its defaults, the aspect as read.
     testing::internal::CaptureStdout();
-    image = parsed("{not json", "300", "100");
+    image = parsedLayers("{not json", "300", "100");
     log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Invalid shader data in"), std::string::npos) << log;
     EXPECT_FLOAT_EQ(image->getImageAspect(), 3.0f);
@@ -145,7 +147,7 @@ TEST(ParalaxLayers, UnusableDataIsReportedAndOnlyItsKeyIsSkipped)
 
     // Sizes and "ST" of the wrong kind are reported and change nothing.
     testing::internal::CaptureStdout();
-    image = parsed(R"({"ST": "soon"})", "wide", "100");
+    image = parsedLayers(R"({"ST": "soon"})", "wide", "100");
     log = testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(image->getImageAspect(), 1.0f);
     EXPECT_FLOAT_EQ(image->getShaderTime(), 0.0f);
@@ -182,16 +184,16 @@ TEST(ParalaxLayers, TiltMapsSidewaysAndForwardTilt)
     }
 }
 
-namespace {
+namespace paralax_layers_test {
 
-class TiltApp : public zcore::Application {
+class ParalaxTiltApp : public zcore::Application {
 public:
     bool applicationDidFinishLaunching() override { return true; }
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 };
 
-class Gravity : public zhost::IDeviceMotion {
+class ParalaxGravity : public zhost::IDeviceMotion {
 public:
     void start() override {}
     void stop() override {}
@@ -199,7 +201,9 @@ public:
     zhost::DeviceMotion motion;
 };
 
-} // namespace
+} // namespace paralax_layers_test
+
+using namespace paralax_layers_test;
 
 TEST_F(WebImageTest, ParalaxDrawingSetsTheLayerUniformsFromTiltAndCappedTime)
 {
@@ -213,8 +217,8 @@ TEST_F(WebImageTest, ParalaxDrawingSetsTheLayerUniformsFromTiltAndCappedTime)
     image->animateParalaxData();
     EXPECT_FLOAT_EQ(image->getShaderTime(), 0.0f);
 
-    TiltApp app;
-    auto gravity = std::make_shared<Gravity>();
+    ParalaxTiltApp app;
+    auto gravity = std::make_shared<ParalaxGravity>();
     // Held up by 30 degrees: pitch 30, roll 0.
     gravity->motion.gravity = {0.0, 0.5, std::sqrt(0.75)};
     ZPDeviceManager::sharedZPDeviceManager()->MotionManager = gravity;

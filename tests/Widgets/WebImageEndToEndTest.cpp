@@ -15,10 +15,10 @@
 using namespace zptest::webimage;
 using zptest::writeFile;
 
-namespace {
+namespace web_image_end_to_end_test {
 
-const std::array<uint8_t, 4> kPicture{40, 200, 90, 255};
-const std::array<uint8_t, 4> kPlaceholder{200, 40, 160, 255};
+const std::array<uint8_t, 4> kEndToEndPicture{40, 200, 90, 255};
+const std::array<uint8_t, 4> kEndToEndPlaceholder{200, 40, 160, 255};
 
 class WebImageEndToEnd : public WebImageTest {
 protected:
@@ -89,13 +89,15 @@ protected:
     std::array<uint8_t, 4> centre() const { return gl->pixel(32, 32); }
 };
 
-} // namespace
+} // namespace web_image_end_to_end_test
+
+using namespace web_image_end_to_end_test;
 
 TEST_F(WebImageEndToEnd, ThePictureDownloadsShowsAndIsKeptWhileAnUntrustedServerLeavesThePlaceholder)
 {
     zptest::TestHttpsServer::FileOptions slow;
     slow.delayMs = 700;
-    const std::string fileURL = servePNG("/e2e/Pic@ZP1X.png", kPicture, slow);
+    const std::string fileURL = servePNG("/e2e/Pic@ZP1X.png", kEndToEndPicture, slow);
     const std::string data =
         R"({"URL": ")" + server.url("/e2e/Pic.png") + R"(", "PPM": 1, "UseFade": false})";
 
@@ -108,12 +110,12 @@ TEST_F(WebImageEndToEnd, ThePictureDownloadsShowsAndIsKeptWhileAnUntrustedServer
     draw();
     EXPECT_GT(litNearCentre(), 16) << "the spinner's pixels";
     EXPECT_TRUE(near(centre(), {255, 255, 255, 255})) << "the white spinner";
-    EXPECT_FALSE(near(centre(), kPicture));
+    EXPECT_FALSE(near(centre(), kEndToEndPicture));
     EXPECT_EQ(calls.loaded, 0);
 
     // 2. The picture is drawn with its own colours, and its file is in storage.
     ASSERT_TRUE(drawUntil([&] { return calls.loaded == 1 && image->spinnerState == NodeDynamic::SpinnerNone &&
-                                       near(centre(), kPicture); }))
+                                       near(centre(), kEndToEndPicture); }))
         << "centre " << int(centre()[0]) << "," << int(centre()[1]) << "," << int(centre()[2]);
     EXPECT_EQ(calls.failed, 0);
     EXPECT_TRUE(fs::exists(NodeWebImage::downloadPathForURL(fileURL)));
@@ -127,16 +129,16 @@ TEST_F(WebImageEndToEnd, ThePictureDownloadsShowsAndIsKeptWhileAnUntrustedServer
     EXPECT_EQ(second.loaded, 1) << "at once: the file is in storage";
     EXPECT_TRUE(again->getDownloadURLs().empty());
     EXPECT_EQ(again->spinnerState, NodeDynamic::SpinnerNone);
-    ASSERT_TRUE(drawUntil([&] { return near(centre(), kPicture); }));
+    ASSERT_TRUE(drawUntil([&] { return near(centre(), kEndToEndPicture); }));
     EXPECT_EQ(server.requestCount("/e2e/Pic@ZP1X.png"), 1u);
     again->setParent(std::weak_ptr<NodeBase>());
 
     // 4. A server whose certificate comes from an unknown CA: the placeholder stays and the
     //    failure callback runs once.
-    writePNG(bundle + "/CardBack@ZP1X.png", kPlaceholder);
+    writePNG(bundle + "/CardBack@ZP1X.png", kEndToEndPlaceholder);
     zptest::TestHttpsServer untrusted(zptest::TestHttpsServer::Certificate::OtherCA);
     const std::string file = server.folder() + "/untrusted.png";
-    writePNG(file, kPicture);
+    writePNG(file, kEndToEndPicture);
     untrusted.serveFile("/e2e/Other@ZP1X.png", file);
     Calls refused;
     std::shared_ptr<NodeWebImage> guarded = makeImage(
@@ -144,7 +146,7 @@ TEST_F(WebImageEndToEnd, ThePictureDownloadsShowsAndIsKeptWhileAnUntrustedServer
             R"(", "PPM": 1, "UseFade": false, "PlaceHolderBaseResource": "CardBack.png"})",
         refused, "Guarded");
     testing::internal::CaptureStdout();
-    const bool failed = drawUntil([&] { return refused.failed == 1 && near(centre(), kPlaceholder); });
+    const bool failed = drawUntil([&] { return refused.failed == 1 && near(centre(), kEndToEndPlaceholder); });
     for (int i = 0; i < 30; ++i)
         draw();
     testing::internal::GetCapturedStdout();
@@ -152,6 +154,6 @@ TEST_F(WebImageEndToEnd, ThePictureDownloadsShowsAndIsKeptWhileAnUntrustedServer
     EXPECT_EQ(refused.failed, 1);
     EXPECT_EQ(refused.loaded, 0);
     EXPECT_TRUE(guarded->getShowingPlaceholder());
-    EXPECT_TRUE(near(centre(), kPlaceholder));
+    EXPECT_TRUE(near(centre(), kEndToEndPlaceholder));
     EXPECT_FALSE(fs::exists(NodeWebImage::downloadPathForURL(untrusted.url("/e2e/Other@ZP1X.png"))));
 }
