@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Rendering/ZPOpenGLManager.h"
 #include "WidgetTestKit.h"
 #include "Widgets/NodeNineSprite.h"
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Actions/ZPActionController.h"
 #include "HeadlessGL.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
@@ -221,4 +222,31 @@ TEST(NodeWaiting, DrawingFlushesTheSpriteBatchFirst)
     }
     EXPECT_EQ(flushes, 2);
     ZPOpenGLManager::sharedManager()->setSpriteBatchFlush(nullptr);
+}
+
+TEST(NodeWaiting, TheSpinTurnsThreeTimesAMinuteAndTheFlyAwayRemovesTheSpinnerOnce)
+{
+    std::shared_ptr<ZPNodeController> controller = ZPNodeController::createNodeController();
+    ASSERT_TRUE(controller->getActionController());
+    std::weak_ptr<NodeBase> root = controller->getRootNode();
+    std::shared_ptr<NodeWaiting> spinner = ZPNodeFactory::createAndLoad<NodeWaiting>("", root, json::object());
+    ASSERT_TRUE(controller->getActionController()->getActiveActionInGroup(spinner->getName()));
+
+    for (int i = 0; i < 60; ++i)
+        controller->advanceByTime(0.5f);
+    EXPECT_NEAR(spinner->getTransformation().rotation.z, 540.0f, 0.5f) << "1080 degrees in 60 s";
+
+    spinner->dismissAndRemove();
+    const std::size_t running = controller->getActionController()->getActiveActions().size();
+    spinner->dismissAndRemove();
+    EXPECT_EQ(controller->getActionController()->getActiveActions().size(), running) << "a second call runs nothing";
+    controller->advanceByTime(0.5f);
+    EXPECT_GT(spinner->getTransformation().rotation.z, 540.0f) << "still turning";
+    EXPECT_NEAR(spinner->getColor().w, 0.25f, 0.01f) << "half-way through the fade";
+    EXPECT_FALSE(spinner->getParent().expired());
+    for (int i = 0; i < 4; ++i)
+        controller->advanceByTime(0.5f);
+    EXPECT_TRUE(spinner->getParent().expired()) << "removed after the fade";
+    for (const std::shared_ptr<NodeBase>& child : controller->getRootNode()->getChildren())
+        EXPECT_NE(child, spinner);
 }

@@ -88,7 +88,7 @@ void ZPDownloadManager::downloadFilesAtURL(std::vector<std::string> urls, int pr
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& url : queue_.add(urls, priority, std::move(onSuccess), std::move(onFailure))) {
-            if (storagePathForURL(url).empty()) {
+            if (destinationForURLLocked(url).empty()) {
                 ZPLogMessage("Refusing to download a file without an https URL or a usable name: " + url);
                 refused.append(queue_.finish(url, false));
             }
@@ -100,6 +100,28 @@ void ZPDownloadManager::downloadFilesAtURL(std::vector<std::string> urls, int pr
         zcore::Director::getInstance()->getScheduler()->performFunctionInMainThread(
             [refused = std::move(refused)]() mutable { runCallbacks(std::move(refused)); });
     }
+}
+
+void ZPDownloadManager::downloadFilesAtURLToPaths(std::vector<std::string> urls, std::vector<std::string> paths,
+                                                  int priority, SuccessCallback onSuccess, FailureCallback onFailure)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < urls.size() && i < paths.size(); ++i) {
+            // Only an https file may take a chosen path, like any other download.
+            if (ZPNetworkThread::isHttpsURL(urls[i]) && !paths[i].empty())
+                destinations_[urls[i]] = paths[i];
+        }
+    }
+    downloadFilesAtURL(std::move(urls), priority, std::move(onSuccess), std::move(onFailure));
+}
+
+std::string ZPDownloadManager::destinationForURLLocked(const std::string& url) const
+{
+    auto chosen = destinations_.find(url);
+    if (chosen != destinations_.end())
+        return chosen->second;
+    return storagePathForURL(url);
 }
 
 void ZPDownloadManager::resetRequestTimeForFilesAtURL(std::vector<std::string> urls)
@@ -206,7 +228,10 @@ void ZPDownloadManager::fetch(const std::string& url)
 {
     ZPNetworkRequest request;
     request.url = url;
-    request.downloadPath = storagePathForURL(url);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request.downloadPath = destinationForURLLocked(url);
+    }
     request.connectTimeoutMs = DownloadConnectTimeoutMs;
     request.totalTimeoutMs = DownloadTotalTimeoutMs;
     request.maxResponseBytes = MaxDownloadBytes;
@@ -246,6 +271,8 @@ void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
         std::lock_guard<std::mutex> lock(mutex_);
         outcome = queue_.finish(url, succeeded);
         running_.erase(url);
+        if (!queue_.isQueued(url))
+            destinations_.erase(url);
     }
     startWaitingDownloads();
     runCallbacks(std::move(outcome));

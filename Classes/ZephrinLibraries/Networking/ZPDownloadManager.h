@@ -30,6 +30,10 @@ public:
     // cannot be fetched (not https, or no usable name) fails its groups on the main thread.
     void downloadFilesAtURL(std::vector<std::string> urls, int priority, SuccessCallback onSuccess,
                             FailureCallback onFailure);
+    // As downloadFilesAtURL, but file i is stored at paths[i] (a path in the storage folder)
+    // instead of under its URL's name. A URL keeps the path of its latest request.
+    void downloadFilesAtURLToPaths(std::vector<std::string> urls, std::vector<std::string> paths, int priority,
+                                   SuccessCallback onSuccess, FailureCallback onFailure);
     // The queued files among these become the most recently requested of their priority.
     void resetRequestTimeForFilesAtURL(std::vector<std::string> urls);
     // No further download starts; running ones finish.
@@ -64,6 +68,8 @@ private:
     void fetch(const std::string& url);
     void fileFinished(const std::string& url, bool succeeded);
     static void runCallbacks(ZPDownloadQueue::Outcome outcome);
+    // The path chosen for url, else storagePathForURL (mutex_ held).
+    std::string destinationForURLLocked(const std::string& url) const;
 
     struct Transfer {
         std::uint64_t requestID = 0;  // of the network thread
@@ -74,4 +80,5 @@ private:
     std::mutex mutex_;
     ZPDownloadQueue queue_;
     std::unordered_map<std::string, Transfer> running_;  // by URL
+    std::unordered_map<std::string, std::string> destinations_;  // chosen paths, by URL
 };

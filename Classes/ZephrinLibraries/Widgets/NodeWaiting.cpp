@@ -95,6 +95,10 @@ void NodeWaiting::dismissAndRemove()
     std::shared_ptr<ZPActionController> actions = live ? live->getActionController() : nullptr;
     if (!actions)
         return;
+    // The fly-away's turn takes over the spin's group: a newcomer of equal priority would be
+    // refused by the running spin, and its refusal would cancel the whole fly-away, leaving the
+    // spinner in place for good.
+    actions->cancelActionGroup(getName());
     actions->runAction(dismissAction(getNodeID(), getName()), shared_from_this(), std::string(), 0.0f, false);
 }
 

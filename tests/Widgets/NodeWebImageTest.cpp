@@ -1,0 +1,368 @@
+// Web images against a real loopback HTTPS server, the real download manager, storage folder
+// and dynamic texture drawer, with the timers on a virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneGraph/NodeTouch.h"
+#include "WebImageTestKit.h"
+
+using namespace zptest::webimage;
+
+namespace node_web_image_test {
+
+const std::array<uint8_t, 4> kWebImageRed{255, 0, 0, 255};
+const std::array<uint8_t, 4> kWebImageBlue{0, 0, 255, 255};
+
+} // namespace node_web_image_test
+
+using namespace node_web_image_test;
+
+TEST_F(WebImageTest, AddressesComeFromTheSourceKeyWithTheResolutionTagAndPostfixesBeforeIt)
+{
+    putCard("Ace", {{"versionAvailable", "3"}, {"shader", "Basic"}, {"previewShader", "Standard"}});
+    putCard("Plain", {{"versionAvailable", "7"}});
+    const std::string cdn = ZPZephrinObjectConfig::getCDNPath();
+    const std::string web = ZPZephrinObjectConfig::getWebImageResourcePath();
+
+    struct Case {
+        std::string data;
+        std::string imageURL;
+        std::string fileName;
+    };
+    const std::vector<Case> cases = {
+        {R"({"ItemPreview": "KaloCard+Ace", "PPM": 8})", cdn + "KaloCard+Ace+PreviewV3.png",
+         "KaloCard+Ace+PreviewV3@ZP1X.png"},
+        {R"({"FactoryPreview": "KaloCard+Plain", "PPM": 8})", web + "KaloCard+Plain+FactoryPreviewV7.png",
+         "KaloCard+Plain+FactoryPreviewV7@ZP1X.png"},
+        {R"({"FileName": "folder/Sign.png", "PPM": 8})", web + "folder/Sign.png", "Sign@ZP1X.png"},
+        {R"({"URL": ")" + server.url("/a/b/Logo.png") + R"(", "PPM": 8})", server.url("/a/b/Logo.png"),
+         "Logo@ZP1X.png"},
+        // No cap on the tag: 8 / (0.096 x 1.1) asks for 128.
+        {R"({"URL": ")" + server.url("/Big.png") + R"("})", server.url("/Big.png"), "Big@ZP128X.png"},
+        // Not a type and a key, or no row: no address.
+        {R"({"ItemPreview": "KaloCard", "PPM": 8})", "", ""},
+        {R"({"ItemPreview": "KaloCard+Missing", "PPM": 8})", "", ""},
+        {R"({"FactoryPreview": "KaloCard+Ace+Extra", "PPM": 8})", "", ""},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        std::shared_ptr<NodeWebImage> image = makeImage(c.data, calls);
+        ASSERT_TRUE(image) << c.data;
+        EXPECT_EQ(image->getImageURL(), c.imageURL) << c.data;
+        EXPECT_EQ(image->getImageFileName(), c.fileName) << c.data;
+    }
+
+    // "previewShader" wins over "shader"; the standard shader's second file goes before the tag.
+    Calls calls;
+    std::shared_ptr<NodeWebImage> ace = makeImage(R"({"ItemPreview": "KaloCard+Ace", "PPM": 8})", calls);
+    EXPECT_EQ(ace->getShaderName(), "Standard");
+    EXPECT_EQ(ace->getDownloadURLs(), (std::vector<std::string>{cdn + "KaloCard+Ace+PreviewV3@ZP1X.png",
+                                                                cdn + "KaloCard+Ace+PreviewV3-Normal@ZP1X.png"}));
+}
+
+TEST_F(WebImageTest, AddressesAreHttpsOnlyAndDownloadsAreKeptUnderADigestOfTheWholeURL)
+{
+    struct Case {
+        const char* address;
+        const char* secure;
+    };
+    const std::vector<Case> cases = {
+        {"https://cdn.example/p/a.png", "https://cdn.example/p/a.png"},
+        {"cdn.example/p/a.png", "https://cdn.example/p/a.png"},
+        // "https://" further in does not make an address secure.
+        {"cdn.example/p?next=https://x/a.png", "https://cdn.example/p?next=https://x/a.png"},
+        {"http://cdn.example/p/a.png", ""},
+        {"ftp://cdn.example/p/a.png", ""},
+        {"file:///etc/passwd", ""},
+        {"HTTPS://cdn.example/a.png", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NodeWebImage::secureAddress(c.address), c.secure) << c.address;
+
+    // Two URLs that end alike keep their own files, both inside the web-image folder.
+    const std::string first = NodeWebImage::downloadPathForURL("https://a.example/x/Card@ZP1X.png");
+    const std::string second = NodeWebImage::downloadPathForURL("https://b.example/y/Card@ZP1X.png");
+    EXPECT_NE(first, second);
+    const std::string folder = ZPFileManager::getStoragePathForFile("WebImages");
+    for (const std::string& path : {first, second}) {
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder)) << path;
+        EXPECT_EQ(fs::path(path).extension(), ".png") << path;
+    }
+
+    // A layout address of another scheme is refused with a report; nothing is asked for.
+    Calls calls;
+    std::string log;
+    std::shared_ptr<NodeWebImage> image;
+    testing::internal::CaptureStdout();
+    image = makeImage(R"({"URL": "http://127.0.0.1:1/Plain.png", "PPM": 8})", calls);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(calls.failed, 1);
+    EXPECT_EQ(calls.message, "Refused a web image address that is not https: http://127.0.0.1:1/Plain@ZP1X.png");
+    EXPECT_NE(log.find(calls.message), std::string::npos);
+    EXPECT_TRUE(image->getDownloadURLs().empty());
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+}
+
+TEST_F(WebImageTest, ABundlePictureShowsAtOnceWithoutDownloadSpinnerOrFlip)
+{
+    writePNG(bundle + "/Bundled@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/pics/Bundled.png") + R"(", "PPM": 8, "FlipFromPreviousImage": true})",
+                  calls);
+    EXPECT_EQ(calls.loaded, 1) << "the loaded callback fires before createWebImageWithName returns";
+    EXPECT_EQ(image->texturePath, ZPFileManager::getBundlePath() + "/Bundled@ZP1X.png");
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipIdle);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+    EXPECT_TRUE(image->getDownloadURLs().empty());
+    EXPECT_TRUE(image->getTouchSized());
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // A reload of a bundle picture takes the bundle copy, which exists.
+    image->hadReload();
+    EXPECT_EQ(image->getPendingImagePath(), ZPFileManager::getBundlePath() + "/Bundled@ZP1X.png");
+    EXPECT_TRUE(fs::exists(image->getPendingImagePath()));
+}
+
+TEST_F(WebImageTest, AStoredPictureFlipsInAfterItsTextureLoadsInTwoHalvesOfFlipDuration)
+{
+    const std::string url = server.url("/pics/Flip@ZP1X.png");
+    storeDownloaded(url, kWebImageBlue);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/pics/Flip.png") + R"(", "PPM": 8, "FlipFromPreviousImage": true})",
+                  calls);
+    EXPECT_EQ(calls.loaded, 1) << "fires at the start of the flip";
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipLoading);
+    EXPECT_TRUE(image->texturePath.empty()) << "the old picture (none) stays until the flip";
+    EXPECT_EQ(image->getPendingImagePath(), NodeWebImage::downloadPathForURL(url));
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    ASSERT_TRUE(framesUntil(*image, [&] { return image->getFlipState() == NodeWebImage::FlipTurningAway; }));
+    frame(*image, 0.1f);
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipTurningAway);
+    EXPECT_TRUE(image->texturePath.empty());
+    frame(*image, 0.1f);  // 0.2 s > 0.17 s: turned towards edge-on, then replaced
+    EXPECT_GT(image->getTransformation().rotation.x, 10.0f);
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipTurningBack);
+    EXPECT_EQ(image->texturePath, NodeWebImage::downloadPathForURL(url));
+    frame(*image, 0.1f);
+    EXPECT_LT(image->getTransformation().rotation.x, 0.0f) << "turns back from the other side";
+    frame(*image, 0.1f);
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipIdle);
+    EXPECT_EQ(calls.loaded, 1);
+}
+
+TEST_F(WebImageTest, ADownloadShowsTheSpinnerUntilOneSecondAfterItEnds)
+{
+    const std::string url = servePNG("/pics/Plain@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/pics/Plain.png") + R"(", "PPM": 8})", calls);
+    EXPECT_EQ(image->getDownloadURLs(), std::vector<std::string>{url});
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerTurning);
+    EXPECT_EQ(calls.loaded, 0);
+
+    ASSERT_TRUE(framesUntil(*image, [&] { return image->getDownloadURLs().empty(); }));
+    EXPECT_EQ(calls.loaded, 1);
+    EXPECT_EQ(calls.failed, 0);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerFading);
+    EXPECT_TRUE(image->useFade);
+    EXPECT_EQ(image->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_TRUE(fs::exists(image->texturePath));
+    EXPECT_FALSE(fs::exists(ZPFileManager::getStoragePathForFile("Plain@ZP1X.png")))
+        << "nothing lands under the URL's own file name";
+
+    frame(*image, 0.5f);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerFading);
+    frame(*image, 0.6f);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(WebImageTest, SpinnerAndFadeFollowTheirKeys)
+{
+    servePNG("/pics/Quiet@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(
+        R"({"URL": ")" + server.url("/pics/Quiet.png") + R"(", "PPM": 8, "UseSpinner": false, "UseFade": false})",
+        calls);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+    ASSERT_TRUE(framesUntil(*image, [&] { return calls.loaded == 1; }));
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+    EXPECT_FALSE(image->useFade);
+}
+
+TEST_F(WebImageTest, ADownloadBehindAPlaceholderReportsAndSizesTheTouchAreaWhenTheFlipPutsItUp)
+{
+    writePNG(bundle + "/CardBack@ZP1X.png", kWebImageBlue);
+    const std::string url = servePNG("/pics/Card@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(R"({"URL": ")" + server.url("/pics/Card.png") +
+                                                        R"(", "PPM": 8, "PlaceHolderBaseResource": "CardBack.png"})",
+                                                    calls);
+    std::shared_ptr<NodeTouch> touch = ZPNodeFactory::create<NodeTouch>(
+        json{{"TouchEnabled", false}, {"Width", 1}, {"Height", 1}}, "Hit", nullptr, "", "", image);
+    EXPECT_TRUE(image->getShowingPlaceholder());
+    EXPECT_EQ(image->texturePath, ZPFileManager::getBundlePath() + "/CardBack@ZP1X.png");
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerNone);
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipWaiting);
+
+    ASSERT_TRUE(framesUntil(*image, [&] { return image->getFlipState() == NodeWebImage::FlipTurningAway; }));
+    EXPECT_EQ(calls.loaded, 0) << "the placeholder still shows";
+    EXPECT_FALSE(touch->getTouchEnabled());
+    EXPECT_FLOAT_EQ(touch->getWidth(), 1.0f);
+
+    frame(*image, 0.2f);
+    EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipTurningBack);
+    EXPECT_FALSE(image->getShowingPlaceholder());
+    EXPECT_EQ(image->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_EQ(calls.loaded, 1);
+    EXPECT_TRUE(touch->getTouchEnabled());
+    EXPECT_FLOAT_EQ(touch->getWidth(), image->getRenderBoundingRect().size.width);
+}
+
+TEST_F(WebImageTest, AFailedDownloadIsLoggedReportedOnceAndNotRetried)
+{
+    writePNG(bundle + "/Old@ZP1X.png", kWebImageBlue);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/pics/Gone.png") + R"(", "PPM": 8})", calls);
+    testing::internal::CaptureStdout();
+    const bool ended = framesUntil(*image, [&] { return image->getDownloadURLs().empty(); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(calls.failed, 1);
+    EXPECT_EQ(calls.message, "Failed to download file");
+    EXPECT_NE(log.find("Failed to download files needed for WebImage: " + server.url("/pics/Gone.png")),
+              std::string::npos);
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerFading);
+    for (int i = 0; i < 30; ++i)
+        frame(*image, 0.1f);
+    EXPECT_EQ(calls.failed, 1);
+    EXPECT_EQ(server.requestCount("/pics/Gone@ZP1X.png"), 1u);
+
+    // A swap clears the callbacks: its failure calls nothing, and a spinner shown again is opaque.
+    image->swapToImage(std::string("Missing.png"));
+    EXPECT_FALSE(image->hasLoadedCallback());
+    EXPECT_FALSE(image->hasFailedCallback());
+    EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerTurning);
+    EXPECT_FLOAT_EQ(image->spinnerAlpha, 1.0f);
+    testing::internal::CaptureStdout();
+    const bool swappedEnded = framesUntil(*image, [&] { return image->getDownloadURLs().empty(); });
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(swappedEnded);
+    EXPECT_EQ(calls.failed, 1);
+    EXPECT_EQ(calls.loaded, 0);
+}
+
+TEST_F(WebImageTest, TheResolutionTagFollowsTheImageSizeUpToSixteenAndSizesStandInUntilTheTextureLoads)
+{
+    // Before the cluster has loaded: (width / height, 1).
+    std::shared_ptr<NodeBase> unloaded = ZPNodeFactory::sharedManager()->createNode(
+        "WebImage", json::parse(R"({"URL": ")" + server.url("/a.png") + R"(", "ImageSize": {"Width": 200, "Height": 100}})"),
+        "Unloaded", nullptr, "", "", host);
+    ASSERT_TRUE(unloaded);
+    EXPECT_TRUE(unloaded->getSpriteSize().equals(zcore::Size(2.0f, 1.0f)));
+
+    struct Case {
+        float scaleY;
+        int multiplier;
+    };
+    // Display height x 8 (screen density) against the picture's 100 pixels, powers of two, at most 16.
+    for (const Case& c : std::vector<Case>{{2.0f, 1}, {20.0f, 2}, {100.0f, 8}, {400.0f, 16}, {4000.0f, 16}}) {
+        Calls calls;
+        const std::string data = R"({"URL": ")" + server.url("/a.png") + R"(", "ImageSize": {"Width": 200, "Height": 100},
+                                     "Transformation": {"Scale": {"X": 3, "Y": )" +
+                                 std::to_string(c.scaleY) + "}}}";
+        std::shared_ptr<NodeWebImage> image = makeImage(data, calls);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getResolutionMultiplier(), c.multiplier) << c.scaleY;
+        EXPECT_FLOAT_EQ(image->getImagePPM(), 100.0f / c.scaleY);
+        EXPECT_TRUE(image->getDisplaySize().equals(zcore::Size(3.0f * 2.0f, c.scaleY))) << c.scaleY;
+        EXPECT_TRUE(image->getSpriteSize().equals(image->getDisplaySize())) << "texture not loaded";
+        EXPECT_EQ(image->getTransformation().scale, zcore::Vec3(1.0f, 1.0f, 1.0f));
+    }
+}
+
+TEST_F(WebImageTest, APreviewArrayCyclesAfterTimePlusOffsetThenEveryTimeAndPausesForDownloads)
+{
+    const std::string cdn = ZPZephrinObjectConfig::getCDNPath();
+    for (const char* key : {"A", "B", "C"}) {
+        putCard(key, {{"versionAvailable", "1"}});
+        storeDownloaded(cdn + "KaloCard+" + key + "+PreviewV1@ZP1X.png", kWebImageRed);
+    }
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(
+        R"({"ItemPreviewArray": ["KaloCard+A", "KaloCard+B", "KaloCard+C"], "PPM": 8, "TransitionTime": 5,
+            "TransitionTimeOffset": 2})",
+        calls);
+    auto shown = [&] { return image->getItemKey(); };
+    auto advance = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.25f)
+            frame(*image, 0.25f);
+    };
+    EXPECT_EQ(shown(), "A");
+    advance(7.0f);
+    EXPECT_EQ(shown(), "A");
+    advance(0.25f);
+    EXPECT_EQ(shown(), "B") << "just over 7 s";
+    advance(5.0f);
+    EXPECT_EQ(shown(), "B");
+    advance(0.25f);
+    EXPECT_EQ(shown(), "C") << "just over 5 s later";
+    advance(5.25f);
+    EXPECT_EQ(shown(), "A");
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // A list whose second picture never arrives: the timer stands while its download runs.
+    putCard("Slow", {{"versionAvailable", "1"}});
+    server.setNeverAnswer("/cdn/KaloCard+Slow+PreviewV1@ZP1X.png");
+    image->swapToImages({"KaloCard+A", "KaloCard+Slow", "KaloCard+C"});
+    advance(5.25f);
+    EXPECT_EQ(shown(), "Slow");
+    EXPECT_FALSE(image->getDownloadURLs().empty());
+    advance(20.0f);
+    EXPECT_EQ(shown(), "Slow");
+
+    // One entry never cycles.
+    Calls single;
+    std::shared_ptr<NodeWebImage> lone = makeImage(R"({"ItemPreviewArray": ["KaloCard+A"], "PPM": 8})", single);
+    for (int i = 0; i < 40; ++i)
+        frame(*lone, 0.5f);
+    EXPECT_EQ(lone->getItemKey(), "A");
+    EXPECT_EQ(lone->getCurrentImageIndex(), 0);
+}
+
+TEST_F(WebImageTest, SwapsReportUnusableIdsAndRowsAndStartNoLoad)
+{
+    putCard("Ace", {{"versionAvailable", "2"}, {"blend", "1"}});
+    putCard("Odd", {{"versionAvailable", "2"}, {"blend", "lots"}});
+    writePNG(bundle + "/Bundled@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/Bundled.png") + R"(", "PPM": 8})", calls);
+    const std::string before = image->getImageURL();
+
+    image->swapToImages({"NoPlus"});
+    EXPECT_EQ(image->getImageURL(), before);
+    image->swapToImages({"KaloCard+Missing"});
+    EXPECT_EQ(image->getImageURL(), before);
+    image->swapToImage("KaloCard", "Missing");
+    EXPECT_EQ(image->getImageURL(), before);
+    EXPECT_EQ(image->getItemKey(), "Missing") << "the names are set before the row is read";
+    EXPECT_TRUE(image->getDownloadURLs().empty());
+
+    image->swapToImage("KaloCard", "Ace");
+    EXPECT_EQ(image->getBlendMode(), 1);
+    EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getCDNPath() + "KaloCard+Ace+PreviewV2.png");
+    // An unreadable "blend" is reported and the blend mode stays.
+    testing::internal::CaptureStdout();
+    image->swapToImage("KaloCard", "Odd");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->getBlendMode(), 1);
+    EXPECT_NE(log.find("unusable \"blend\""), std::string::npos) << log;
+}
