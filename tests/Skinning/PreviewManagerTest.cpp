@@ -10,6 +10,7 @@
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPProductManager.h"
 #include "Rendering/ZPDynamicTextureDrawer.h"
 
 using namespace previewtest;
@@ -357,4 +358,31 @@ TEST_F(PreviewManagerTest, MemoryPreviewsBecomeDrawerImages)
     Outcome again;
     EXPECT_EQ(request(gun, "StoreCard", again, ZPPreviewDeliveryMemory), "");
     EXPECT_EQ(again.successes, 1);
+}
+
+TEST_F(PreviewManagerTest, SharePictureIsWrittenBeforeTheCallReturnsOrFailsWithTheInstallersMessage)
+{
+    ZPProductManager::sharedManager()->shortName = "Kalovex";
+    std::string path;
+    Outcome outcome;
+    manager->generateSocialPreviewForItem(
+        itemOf(kBareGun), zcore::Size(100, 60), false, [&](const json& value) { path = value.get<std::string>(); },
+        outcome.failure());
+    ASSERT_EQ(path, ZPFileManager::getPreviewPathForFile("Kalovex.png")) << outcome.message;
+    // Only the picture area of the 128 x 64 buffer, the gun framed in it.
+    const Picture picture = decode(path);
+    EXPECT_EQ(picture.width, 100);
+    EXPECT_EQ(picture.height, 60);
+    const auto box = picture.opaqueBox();
+    EXPECT_LE(box[0], box[2]);
+    EXPECT_EQ(ZPOpenGLManager::sharedManager()->getCurrentFramebufferName(), "Front");
+    EXPECT_FALSE(ZPOpenGLManager::sharedManager()->doesFrameBufferExistWithName("SocialShareFB"));
+
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+        ZPRow("KaloGun", {{"key", "Ghost"}, {"isActive", "1"}, {"widthInMM", "8"}, {"heightInMM", "8"}})));
+    manager->generateSocialPreviewForItem(itemOf(R"({"T": "KaloGun", "K": "Ghost"})"), zcore::Size(100, 60), false,
+                                          [&](const json&) { ++outcome.successes; }, outcome.failure());
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.message, "Missing_Dependency");
 }
