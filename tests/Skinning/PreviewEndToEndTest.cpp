@@ -9,6 +9,9 @@
 
 #include "Foundation/ZPThreading.h"
 #include "MainThreadPump.h"
+#include "Networking/ZPNetworkThread.h"
+#include "TestHttpsServer.h"
+#include "TestZip.h"
 #include "ObjectStore/ZPFileManager.h"
 
 using namespace previewtest;
@@ -87,4 +90,74 @@ TEST_F(PreviewTest, StoredPreviewIsRenderedOnThePreviewThreadAndDeliveredOnTheMa
     manager->restartGeneration();
     EXPECT_TRUE(zptest::runSchedulerUntil([&] { return later > 0 || !failure.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(later, 1);
+}
+
+namespace preview_end_to_end_test {
+
+// The laser is not bundled: the content server has it, and answers slowly.
+class SlowPackagePreviewTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<zptest::TestHttpsServer>();
+        ZPNetworkThread::setCAFile(server->caFile());
+        std::string config =
+            zptest::readFile(zptest::fixturesDir() + "/item-packages/" + ZPZephrinObjectConfig::kConfigFileName);
+        const std::string cdn = "https://cdn.test.example/packages/";
+        config.replace(config.find(cdn), cdn.size(), server->url("/packages/"));
+        setUpWith({"KaloAttachment+Laser"}, config,
+                  [](const std::string& bundle) { addPreviewBundleFiles(bundle, kPreviewConfig); });
+        const std::string packages = zptest::fixturesDir() + "/item-packages/Packages/";
+        const std::string sprites = zptest::fixturesDir() + "/sprites/";
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            ZPRow("KaloAttachment", {{"key", "Laser"}, {"versionAvailable", "2"}, {"pixelsPerMillimeter", "8"},
+                                     {"widthInMM", "2"}, {"heightInMM", "2"}})));
+        zptest::writeZip(server->folder() + "/shared.zip",
+                         {{"Data.yaml", zptest::readFile(packages + "KaloAttachment+Laser+Data.yaml")},
+                          {"SpriteMap.json", zptest::readFile(sprites + "sheet.json")}});
+        zptest::writeZip(server->folder() + "/sized.zip", {{"SpriteMap@ZP1X.png", zptest::readFile(sprites + "sheet@ZP1X.png")},
+                                                           {"SpriteMap-Normal@ZP1X.png", zptest::readFile(sprites + "sheet@ZP1X.png")}});
+        zptest::TestHttpsServer::FileOptions slow;
+        slow.delayMs = 1500;
+        server->serveFile("/packages/KaloAttachment+Laser+PackageV2@ZP0X.zip", server->folder() + "/shared.zip", slow);
+        for (const char* tag : {"1", "2", "4", "8"})
+            server->serveFile(std::string("/packages/KaloAttachment+Laser+PackageV2@ZP") + tag + "X.zip",
+                              server->folder() + "/sized.zip", slow);
+    }
+
+    std::unique_ptr<zptest::TestHttpsServer> server;
+};
+
+}  // namespace preview_end_to_end_test
+
+using namespace preview_end_to_end_test;
+
+TEST_F(SlowPackagePreviewTest, PauseIsGrantedAtOnceWhileThePreviewWaitsForItsPackages)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    int successes = 0;
+    std::string failure;
+    const std::string id = manager->generatePreviewIfNeededForItem(
+        itemOf(kFixtureGun), "Shop", "StoreCard", ZPPreviewDeliveryFile, 8.0f, false,
+        [&](const json&) { ++successes; }, [&](const json&, const std::string& message) { failure = message; });
+    // The thread has the request and waits for the laser.
+    ASSERT_TRUE(zptest::runSchedulerUntil(
+        [&] {
+            manager->updateRequestTimeForID(id);
+            return manager->getGenerationState() == ZPPreviewManager::Generating && manager->isPauseAcknowledged();
+        },
+        std::chrono::seconds(10)));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(manager->requestGenerationPause());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(150));
+
+    // The laser arrives meanwhile; the paused thread neither renders nor delivers.
+    zptest::runSchedulerFor(std::chrono::milliseconds(3000));
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Generating);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failure, "");
+
+    manager->restartGeneration();
+    ASSERT_TRUE(zptest::runSchedulerUntil([&] { return successes > 0 || !failure.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(successes, 1) << failure;
 }
