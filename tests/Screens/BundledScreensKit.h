@@ -15,6 +15,7 @@
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "TestFiles.h"
 
@@ -31,10 +32,10 @@ protected:
         clock = zhost::HostClock::createVirtual();
         zhost::HostClock::setCurrent(clock);
         ZPThreading::setMainThreadToCurrentThread();
-        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
-        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
-            zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
+        setUpDisplay();
+        if (HasFatalFailure())
+            return;
+        const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(storeConfig());
         bundleDir = bundle.bundleDir();
         const fs::path packages = fs::path(bundleDir) / "Packages";
         fs::create_directories(packages);
@@ -50,8 +51,7 @@ protected:
 
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+        attachGLView();
         glManager = ZPOpenGLManager::sharedManager();
         glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
         testing::internal::CaptureStdout();
@@ -85,8 +85,25 @@ protected:
         zhost::HostClock::setCurrent(nullptr);
     }
 
+    // The store configuration of the bundle: the app's own unless a test changes it.
+    virtual std::string storeConfig() { return zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"); }
+
     // A test may add its own packages before the scan.
     virtual void addPackages(const std::string&) {}
+
+    // The surface the screens draw into, current on this thread: a headless one unless a test
+    // brings its own (a window).
+    virtual void setUpDisplay()
+    {
+        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
+    }
+    // The Director's GL view: a stand-in of the surface's size unless the test has a real one.
+    virtual void attachGLView()
+    {
+        zcore::Director::getInstance()->setOpenGLView(
+            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+    }
 
     void frame(double gap = 1.0 / 60.0)
     {
@@ -120,12 +137,31 @@ protected:
         return false;
     }
 
+    // Frames until the transition in progress has ended, then one more.
+    void settle()
+    {
+        for (int i = 0; i < 90 && screens->getTransitionType() != ZPTransitionType::None; ++i)
+            frame();
+        frame();
+    }
+
     zptest::ForwardingNodeFactory factory;
     std::shared_ptr<zhost::HostClock> clock;
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::string bundleDir;
     ZPOpenGLManager* glManager = nullptr;
     ZPScreenManager* screens = nullptr;
+};
+
+// The engine popups from an empty stack: hide-all brings the overlay up, two frames settle it.
+class EnginePopupsFixture : public BundledScreensFixture {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        ZPScreen::hideAll();
+        frames(2);
+    }
 };
 
 }  // namespace zptest::screens

@@ -2,6 +2,7 @@
 // slide and the full-screen fade with its block.
 
 #include "ScreenTestKit.h"
+#include "TestFiles.h"
 
 namespace {
 

@@ -37,22 +37,7 @@ constexpr int kListSurfaceWidth = 256;
 constexpr int kListSurfaceHeight = 192;
 
 // The game's factory as far as this layout needs it.
-class ListProductFactory : public zptest::ForwardingNodeFactory {
-public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const json& data, std::string name,
-                                         const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
-                                         std::string spriteMapResourceID, std::string clusterID,
-                                         std::weak_ptr<NodeBase> parent) override
-    {
-        if (type == "CollectionViewer")
-            return ZPNodeFactory::create<NodeCollectionViewer>(data, std::move(name), baseResourceInfo,
-                                                               std::move(spriteMapResourceID), std::move(clusterID),
-                                                               std::move(parent));
-        return ForwardingNodeFactory::createNode(std::move(type), data, std::move(name), baseResourceInfo,
-                                                 std::move(spriteMapResourceID), std::move(clusterID),
-                                                 std::move(parent));
-    }
-};
+using ListProductFactory = zptest::ForwardingNodeFactory;
 
 class CollectionViewerLayout : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "Platform/GLView.h"
 
@@ -16,12 +17,14 @@ public:
     void end() override;
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override;
-    void setIMEKeyboardState(bool) override {}
+    void setIMEKeyboardState(bool open) override { keyboardStates.push_back(open); }
     void pollEvents() override { ++polls; }
 
     int swaps = 0;
     int polls = 0;
     int ends = 0;
+    // Every keyboard request, in order (true: show).
+    std::vector<bool> keyboardStates;
     // Runs inside every swap (a frame capture, a pixel check ...).
     std::function<void()> onSwap;
     // Runs inside end(), before the reference is given back (the real view ends the

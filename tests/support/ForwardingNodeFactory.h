@@ -1,7 +1,8 @@
 #pragma once
 
 // The product node factory of engine tests: the game's own factory is not part of them, so
-// every type goes to the engine's node factory.
+// every type goes to the engine's node factory, except the one engine node that the game's
+// factory makes itself ("CollectionViewer").
 
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Platform/ZPProductNodeFactoryBase.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "Widgets/NodeCollectionViewer.h"
 
 namespace zptest {
 
@@ -21,6 +23,10 @@ public:
                                          std::string spriteMapResourceID, std::string clusterID,
                                          std::weak_ptr<NodeBase> parent) override
     {
+        if (type == "CollectionViewer")
+            return ZPNodeFactory::create<NodeCollectionViewer>(data, std::move(name), baseResourceInfo,
+                                                               std::move(spriteMapResourceID), std::move(clusterID),
+                                                               std::move(parent));
         return ZPNodeFactory::sharedManager()->createNode(type, data, name, baseResourceInfo, spriteMapResourceID,
                                                           clusterID, parent);
     }

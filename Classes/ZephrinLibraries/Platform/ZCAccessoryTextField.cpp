@@ -31,6 +31,17 @@ std::size_t ZCAccessoryTextField::utf16Length(const std::string& utf8)
     return units;
 }
 
+std::string ZCAccessoryTextField::displayText() const
+{
+    if (!secureTextEntry_)
+        return text_;
+    std::string bullets;
+    for (const char c : text_)
+        if (!isContinuationByte(static_cast<unsigned char>(c)))
+            bullets += "\u2022";
+    return bullets;
+}
+
 void ZCAccessoryTextField::setText(const std::string& text)
 {
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());

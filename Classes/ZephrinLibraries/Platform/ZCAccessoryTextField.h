@@ -25,6 +25,12 @@ public:
 
     void setDelegate(Delegate* delegate) { delegate_ = delegate; }
 
+    // A secure field (a password) shows one bullet per character instead of its text.
+    void setSecureTextEntry(bool secure) { secureTextEntry_ = secure; }
+    bool isSecureTextEntry() const { return secureTextEntry_; }
+    // What the field shows: the text, or "\u2022" per character when secure.
+    std::string displayText() const;
+
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const { return firstResponder_; }
@@ -46,4 +52,5 @@ private:
     std::string text_;
     Delegate* delegate_ = nullptr;
     bool firstResponder_ = false;
+    bool secureTextEntry_ = false;
 };

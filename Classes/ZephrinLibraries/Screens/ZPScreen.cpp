@@ -315,11 +315,15 @@ std::vector<std::shared_ptr<NodeBase>> ZPScreen::allNodesNamed(std::string nodeN
     return found;
 }
 
-void ZPScreen::reportWrongNodeType(const std::string& nodeName, const std::string& who) const
+void ZPScreen::report(const std::string& text)
 {
-    const std::string text = who + ": node " + nodeName + " of screen " + name + " is not of the expected type; treated as missing";
     ZPAlertMessage(text);
     ZPLogMessage(text);
+}
+
+void ZPScreen::reportWrongNodeType(const std::string& nodeName, const std::string& who) const
+{
+    report(who + ": node " + nodeName + " of screen " + name + " is not of the expected type; treated as missing");
 }
 
 std::shared_ptr<NodeTextLabel> ZPScreen::setTextNode(std::string nodeName, std::string text, bool alertIfMissing)

@@ -110,11 +110,12 @@ public:
     void liveEditFile(std::string path);
 
     // The first descendant of the root named nodeName when it is a T; one of another type
-    // counts as missing ("<who>: node <name> is not of the expected type" is logged).
+    // counts as missing ("<who>: node <name> is not of the expected type" is logged). With
+    // alertIfMissing, an absent node is reported as nodeNamed does.
     template <class T>
-    std::shared_ptr<T> typedNodeNamed(const std::string& nodeName, const std::string& who)
+    std::shared_ptr<T> typedNodeNamed(const std::string& nodeName, const std::string& who, bool alertIfMissing = false)
     {
-        std::shared_ptr<NodeBase> found = nodeNamed(nodeName, false, nullptr);
+        std::shared_ptr<NodeBase> found = nodeNamed(nodeName, alertIfMissing, nullptr);
         std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(found);
         if (found && !typed)
             reportWrongNodeType(nodeName, who);
@@ -131,6 +132,8 @@ public:
     void unsubscribeToAll();
 
 protected:
+    // A screen's failure report: the alert channel, also logged (alerts print nothing here).
+    static void report(const std::string& text);
     void reportWrongNodeType(const std::string& nodeName, const std::string& who) const;
     // advanceByTime and render: false when there is nothing to advance or draw.
     bool loadLazily();

@@ -1,5 +1,6 @@
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPProgressStatusScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Screens/ZPTutorialScreen.h"
 
@@ -45,6 +46,8 @@ ZPScreenManager::ZPScreenManager()
                               [] { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); }});
     // Tutorial steps are shown by the tutorial screen.
     ZPTutorialScreen::installAsStepPresenter();
+    // Package downloads that ask for progress show the progress status popup.
+    ZPProgressStatusScreen::installAsPackageProgress();
     setUpTransitionResources();
 }
 

@@ -46,9 +46,13 @@ void ZPiOSKeyboardBridge::startEdit(std::weak_ptr<ZPiOSKeyboardBridgeNode> node,
         previous->didDetachWithIME();
     }
     ActiveTextBox = std::move(node);
+    bool secure = false;
     if (auto current = ActiveTextBox.lock()) {
         current->didAttachWithIME();
+        secure = current->isSecureTextEntry();
     }
+    // Set before the text arrives, so a password is never shown in the field.
+    MySystemScreen->textField().setSecureTextEntry(secure);
     // The view may have put its keyboard away on its own (a touch elsewhere resigns the
     // field); then only opening it again lets the user type.
     if (keyboard_shown && !MySystemScreen->textField().isFirstResponder()) {

@@ -18,4 +18,6 @@ public:
     virtual void setText(std::string text) = 0;
     // The text the node accepted.
     virtual const std::string& getContentText() = 0;
+    // Whether the keyboard's own field must mask the text (a password).
+    virtual bool isSecureTextEntry() { return false; }
 };

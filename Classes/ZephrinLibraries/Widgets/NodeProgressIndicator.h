@@ -9,15 +9,7 @@
 
 #include "Foundation/Core/Vec4.h"
 #include "SceneGraph/NodeBase.h"
-
-// Hash of any enumeration by its underlying value.
-struct EnumHash {
-    template <class T>
-    std::size_t operator()(T value) const
-    {
-        return static_cast<std::size_t>(value);
-    }
-};
+#include "Widgets/EnumHash.h"
 
 // A horizontal progress bar: a background of three slices (left cap, stretched centre, right
 // cap) and a fill that grows from the left end of the centre slice.

@@ -9,6 +9,7 @@
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTab.h"
+#include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
 #include "Widgets/NodeTiledBackground.h"
@@ -28,6 +29,7 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("ScrollContainer", &ZPNodeTypes::make<NodeScrollContainer>);
         ZPNodeTypes::registerType("CustomTableView", &ZPNodeTypes::make<NodeCustomTableView>);
         ZPNodeTypes::registerType("TiledBackground", &ZPNodeTypes::make<NodeTiledBackground>);
+        ZPNodeTypes::registerType("TextEdit", &ZPNodeTypes::make<NodeTextEdit>);
     }
 };
 
