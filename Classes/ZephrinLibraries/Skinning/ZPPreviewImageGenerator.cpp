@@ -22,6 +22,7 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "Rendering/ZPTextureFile.h"
 #include "SceneGraph/NodeBase.h"
+#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 
 namespace preview_generator_detail {
