@@ -7,6 +7,8 @@
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
+//   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
+//   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -118,6 +120,47 @@ bool writeClick(const std::filesystem::path& path)
     return written == kFrames && !error;
 }
 
+// The skin orb's package: one sprite "Orb" (a disc), with the maps live skinning needs beside
+// its sheet: the unskinned colour ("-Color"), a flat normal map ("-Normal") and the zone map
+// ("-SkinInfo") marking the disc as zone 16 in blue.
+bool writeOrbPackage(const std::filesystem::path& outDir, const std::string& resourceID)
+{
+    constexpr int kOrb = 64;
+    const double middle = (kOrb - 1) / 2.0;
+    auto inDisc = [=](int x, int y) { return std::hypot(x - middle, y - middle) <= kOrb / 2.0 - 1.0; };
+    auto picture = [&](const std::function<RGBA(int, int)>& pixel, std::string& png) {
+        std::vector<unsigned char> rgba(static_cast<size_t>(kOrb) * kOrb * 4, 0);
+        for (int y = 0; y < kOrb; ++y)
+            for (int x = 0; x < kOrb; ++x) {
+                const RGBA p = pixel(x, y);
+                for (int c = 0; c < 4; ++c)
+                    rgba[(static_cast<size_t>(y) * kOrb + x) * 4 + c] = p[static_cast<size_t>(c)];
+            }
+        return encodePNG(rgba, kOrb, kOrb, png);
+    };
+    const RGBA clear{0, 0, 0, 0};
+    std::string face, colour, normal, zones;
+    if (!picture([&](int x, int y) { return inDisc(x, y) ? RGBA{220, 220, 220, 255} : clear; }, face) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{255, 255, 255, 255} : clear; }, colour) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{128, 128, 255, 255} : clear; }, normal) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{0, 0, 16, 255} : clear; }, zones))
+        return false;
+    const nlohmann::ordered_json frames = nlohmann::ordered_json::array(
+        {{{"filename", "Orb.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", kOrb}, {"h", kOrb}}}}});
+    const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", kOrb}, {"h", kOrb}}}}}};
+    const std::string prefix = resourceID + "+";
+    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), face) &&
+           writeFile(outDir / (prefix + "SpriteMap-Color@ZP1X.png"), colour) &&
+           writeFile(outDir / (prefix + "SpriteMap-Normal@ZP1X.png"), normal) &&
+           writeFile(outDir / (prefix + "SpriteMap-SkinInfo@ZP1X.png"), zones) &&
+           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
+           writeFile(outDir / (prefix + "Data.yaml"),
+                     "# The skin orb's face, drawn at build time; zone 16 is painted live.\nStartupCluster: None\n"
+                     "PreLoadSounds: [OrbTouch.wav]\n") &&
+           writeFile(outDir / (prefix + "Package.yaml"), "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1]\nRow:\n"
+                                                          "  name: MagicOrbControl\n  isActive: 1\n");
+}
+
 // The logo at multiplier n: an orange bar with a white frame and a white stripe through the
 // middle, sampled from the 1X design so each resolution shows the same picture.
 bool writeLogoSheets(const std::filesystem::path& outDir, const std::string& menu)
@@ -203,7 +246,14 @@ int main(int argc, char** argv)
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
     slices.push_back({"ProgressFill", [=](int, int) { return white; }});
 
+    // The zoom window's crosshair: two white strokes through the middle.
+    std::vector<Sprite> zoomSprites = {
+        {"zoomCrosshair", [=](int x, int y) { return (x == 7 || x == 8 || y == 7 || y == 8) ? white : clear; }},
+    };
+
     const std::string defaultID = menu + "+Default";
+    const std::string orbID = menu + "+MagicOrbControl";
+    const std::string zoomID = menu + "+ZoomWindowControl";
     const std::string sliceID = menu + "+NineSlice";
     const bool written =
         writeSheetPackage(outDir, defaultID, defaults,
@@ -213,6 +263,9 @@ int main(int argc, char** argv)
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
                           "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&
+        writeOrbPackage(outDir, orbID) && writeClick(outDir / (orbID + "+OrbTouch.wav")) &&
+        writeSheetPackage(outDir, zoomID, zoomSprites,
+                          "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());

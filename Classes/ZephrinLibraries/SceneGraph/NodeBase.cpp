@@ -280,11 +280,36 @@ void NodeBase::onChildLoaded(NodeBase& child)
     child.updatePosition();
 }
 
+namespace node_base_load_detail {
+// A load being handed up the ancestors on this thread: the node, already placed, and the
+// ancestor it is handed to next. Good for that one call only.
+struct LoadOnItsWayUp {
+    const NodeBase* node = nullptr;
+    const NodeBase* nextAncestor = nullptr;
+};
+thread_local LoadOnItsWayUp loadOnItsWayUp;
+} // namespace node_base_load_detail
+
 void NodeBase::onDescendantLoaded(NodeBase& node)
 {
-    node.updatePosition();
-    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
-        liveParent->onDescendantLoaded(node);
+    // Nothing moves the node between one ancestor's call and the next (overrides add their work
+    // after this returns), so the nearest ancestor places it and the farther ones would only
+    // compute the same matrix again. The mark is taken at once: whatever this call starts (an
+    // override's work, another load) sees no walk in progress and places its node itself.
+    node_base_load_detail::LoadOnItsWayUp& onItsWayUp = node_base_load_detail::loadOnItsWayUp;
+    const bool placed = onItsWayUp.node == &node && onItsWayUp.nextAncestor == this;
+    onItsWayUp = {};
+    if (!placed)
+        node.updatePosition();
+    const std::shared_ptr<NodeBase> liveParent = parent.lock();
+    if (!liveParent)
+        return;
+    struct Handed {
+        node_base_load_detail::LoadOnItsWayUp& mark;
+        ~Handed() { mark = {}; }
+    } handed{onItsWayUp};
+    onItsWayUp = {&node, liveParent.get()};
+    liveParent->onDescendantLoaded(node);
 }
 
 void NodeBase::shutdown()
