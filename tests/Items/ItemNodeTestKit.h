@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,7 +134,9 @@ class ItemNodeTest : public ::testing::Test {
 protected:
     void SetUp() override { setUpWith({}); }
 
-    void setUpWith(const std::vector<std::string>& leaveOut, const std::string& configText = std::string())
+    // beforeScan may add files to the bundle before the start-up scan registers them.
+    void setUpWith(const std::vector<std::string>& leaveOut, const std::string& configText = std::string(),
+                   const std::function<void(const std::string& bundleDir)>& beforeScan = {})
     {
         ZPThreading::setMainThreadToCurrentThread();
         gl = std::make_unique<zptest::HeadlessGL>(surfaceWidth, surfaceHeight);
@@ -145,6 +148,8 @@ protected:
         addToBundle(bundle.bundleDir());
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
+        if (beforeScan)
+            beforeScan(bundle.bundleDir());
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
         zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(float(surfaceWidth), float(surfaceHeight)));

@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        ZPPreviewManager::registerHook(nullptr);
+        ZPPreviewService::registerHook(nullptr);
         ItemNodeTest::TearDown();
     }
 
@@ -176,7 +176,7 @@ TEST_F(PreviewNodeTest, BadRequestsFailClearly)
     EXPECT_TRUE(manager->requests.empty());
 
     // No manager at all: the request fails once, with the reason.
-    ZPPreviewManager::registerHook(nullptr);
+    ZPPreviewService::registerHook(nullptr);
     errors.clear();
     auto orphaned = preview();
     EXPECT_EQ(errors, (std::vector<std::string>{"No preview manager is installed; the preview cannot be made."}));

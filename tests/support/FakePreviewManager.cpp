@@ -9,7 +9,7 @@ namespace zptest {
 std::shared_ptr<FakePreviewManager> FakePreviewManager::install()
 {
     auto manager = std::make_shared<FakePreviewManager>();
-    ZPPreviewManager::registerHook(manager);
+    ZPPreviewService::registerHook(manager);
     return manager;
 }
 
@@ -43,16 +43,20 @@ bool FakePreviewManager::isPreviewReadyForItem(std::shared_ptr<ZPItem> item, con
     return item && ready.count(getFileNameForForType(type, *item, tag)) > 0;
 }
 
-void FakePreviewManager::updateRequestTimeForID(const std::string& requestID)
+bool FakePreviewManager::updateRequestTimeForID(const std::string& requestID)
 {
-    if (Request* request = find(requestID))
+    Request* request = find(requestID);
+    if (request)
         ++request->refreshes;
+    return request != nullptr;
 }
 
-void FakePreviewManager::cancelRequestForID(const std::string& requestID)
+bool FakePreviewManager::cancelRequestForID(const std::string& requestID)
 {
-    if (Request* request = find(requestID))
+    Request* request = find(requestID);
+    if (request)
         request->cancelled = true;
+    return request != nullptr;
 }
 
 std::string FakePreviewManager::getShaderForType(const std::string&) { return "Standard"; }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Items/ZPPreviewManager.h"
+#include "Items/ZPPreviewService.h"
 
 namespace zptest {
 
-class FakePreviewManager : public ZPPreviewManager {
+class FakePreviewManager : public ZPPreviewService {
 public:
     struct Request {
         std::string id;
@@ -38,8 +38,8 @@ public:
                                                Failure onFailure) override;
     bool isPreviewReadyForItem(std::shared_ptr<ZPItem> item, const std::string& tag, const std::string& type,
                                ZPPreviewDelivery delivery) override;
-    void updateRequestTimeForID(const std::string& requestID) override;
-    void cancelRequestForID(const std::string& requestID) override;
+    bool updateRequestTimeForID(const std::string& requestID) override;
+    bool cancelRequestForID(const std::string& requestID) override;
     std::string getShaderForType(const std::string& type) override;
 
     Request* find(const std::string& requestID);

@@ -18,9 +18,20 @@ const char* const kNoPreviewManager = "No preview manager is installed; the prev
 
 }  // namespace node_preview_detail
 
-std::string ZPPreviewManager::getFileNameForForType(const std::string& type, const ZPItem& item, const std::string& tag)
+std::string ZPPreviewService::getFileNameForForType(const std::string& type, const ZPItem& item, const std::string& tag)
 {
+    for (const std::string* part : {&type, &item.itemType, &item.itemKey, &tag})
+        if (!isSafeNamePart(*part)) {
+            ZPLogMessage("ZPPreviewService getFileNameForForType: refused a name part with a path separator, \"..\" or NUL");
+            return std::string();
+        }
     return item.itemType + "+" + item.itemKey + "+" + type + "TAG" + tag + ".png";
+}
+
+bool ZPPreviewService::isSafeNamePart(const std::string& part)
+{
+    return part.find('/') == std::string::npos && part.find("..") == std::string::npos &&
+           part.find('\0') == std::string::npos;
 }
 
 std::shared_ptr<NodePreview> NodePreview::createPreviewWithName(const std::string& name, std::weak_ptr<NodeBase> parent,
@@ -110,7 +121,7 @@ void NodePreview::doPostClusterLoadOperations()
             onError("Failed to get base resource ID");
         return;
     }
-    auto manager = ZPPreviewManager::registeredHook();
+    auto manager = ZPPreviewService::registeredHook();
     if (manager && showWaitingNode && !manager->isPreviewReadyForItem(item, tag, previewType, delivery))
         spinnerState = SpinnerTurning;
     createPreviewImage();
@@ -121,7 +132,7 @@ void NodePreview::createPreviewImage()
     auto live = controller.lock();
     if (!live)
         return;
-    auto manager = ZPPreviewManager::registeredHook();
+    auto manager = ZPPreviewService::registeredHook();
     if (!manager) {
         // Nothing can make the picture: fail the request once, clearly, instead of waiting.
         requestFailedWith(node_preview_detail::kNoPreviewManager);
@@ -182,8 +193,8 @@ void NodePreview::loadCachedImage()
 {
     setSpriteMapResourceID("");
     setSprite("");
-    imageFileName = item ? ZPPreviewManager::getFileNameForForType(previewType, *item, tag) : std::string();
-    if (auto manager = ZPPreviewManager::registeredHook())
+    imageFileName = item ? ZPPreviewService::getFileNameForForType(previewType, *item, tag) : std::string();
+    if (auto manager = ZPPreviewService::registeredHook())
         textureShader = manager->getShaderForType(previewType);
     if (auto live = controller.lock()) {
         auto camera = live->getTransform();
@@ -205,7 +216,7 @@ void NodePreview::releaseTicket()
 void NodePreview::setParent(std::weak_ptr<NodeBase> newParent)
 {
     if (!requestFinished && !requestID.empty() && newParent.expired()) {
-        if (auto manager = ZPPreviewManager::registeredHook())
+        if (auto manager = ZPPreviewService::registeredHook())
             manager->cancelRequestForID(requestID);
         requestID.clear();
         // The request no longer holds the node, whatever the manager keeps of it.
@@ -217,7 +228,7 @@ void NodePreview::setParent(std::weak_ptr<NodeBase> newParent)
 void NodePreview::render()
 {
     if (!requestFinished && !requestID.empty()) {
-        if (auto manager = ZPPreviewManager::registeredHook())
+        if (auto manager = ZPPreviewService::registeredHook())
             manager->updateRequestTimeForID(requestID);
     }
     NodeDynamic::render();
@@ -234,7 +245,7 @@ void NodePreview::hadLoadFileError()
 
 void NodePreview::hadReload()
 {
-    auto manager = ZPPreviewManager::registeredHook();
+    auto manager = ZPPreviewService::registeredHook();
     if (manager && showWaitingNode && !manager->isPreviewReadyForItem(item, tag, previewType, delivery)) {
         spinnerState = SpinnerTurning;
         spinnerAlpha = 1.0f;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Items/ZPPreviewManager.h"
+#include "Items/ZPPreviewService.h"
 #include "SceneGraph/NodeDynamic.h"
 
 class ZPItem;

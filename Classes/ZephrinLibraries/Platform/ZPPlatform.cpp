@@ -30,6 +30,7 @@
 #include "Platform/Host/HostSurface.h"
 #include "Platform/ZPIAPManager.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Platform/ZPThreadGLSetupHook.h"
 
 #ifndef ZP_APP_VERSION
 #define ZP_APP_VERSION "1.0"
@@ -622,6 +623,10 @@ bool ZPPlatform::createAndInitializeOpenGLContext()
         ZPAlertMessage("Previews will not be available. Unable to start background context");
         return false;
     }
+    if (std::shared_ptr<ZPThreadGLSetupHook> setup = ZPThreadGLSetupHook::registeredHook())
+        setup->initializeCurrentContext();
+    else
+        ZPLogMessage("ZPPlatform createAndInitializeOpenGLContext: no context set-up is registered; the context has no shaders");
     return true;
 }
 

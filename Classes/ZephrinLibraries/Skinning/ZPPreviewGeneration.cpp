@@ -1,0 +1,386 @@
+// The render side of the preview manager: the background thread, the main-thread tick that
+// hands out requests and delivers results, and the three deliveries.
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSimpleTimer.h"
+#include "Items/ZPItem.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageDependency.h"
+#include "ObjectStore/ZPPackageDependencyInstaller.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPDynamicTextureDrawer.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPTextureFile.h"
+#include "Skinning/ZPPreviewManager.h"
+
+using nlohmann::json;
+
+namespace preview_generation_detail {
+
+const char* const kDependencyFailure = "Failed to load dependency for preview";
+const char* const kRenderFailure = "An exception occured during preview render";
+const char* const kIllegalDelivery = "Asked for illeagal preview delivery type?";
+
+// The render thread polls in real time, whatever clock the rest of the process runs on.
+void pollPause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+zcore::Scheduler* scheduler()
+{
+    return zcore::Director::getInstance()->getScheduler();
+}
+
+}  // namespace preview_generation_detail
+
+using namespace preview_generation_detail;
+
+// A hand-over to the main thread that the render thread waits for: ok before done.
+struct ZPPreviewManager::Handover {
+    std::atomic<bool> ok{false};
+    std::atomic<bool> done{false};
+};
+
+// ---- thread ----
+
+bool ZPPreviewManager::setupOpenGLContext()
+{
+    return ZPPlatform::createAndInitializeOpenGLContext();
+}
+
+void ZPPreviewManager::primaryBackgroundRunner()
+{
+    // Read once on the main thread before the thread needs it.
+    ZPOpenGLManager::sharedManager()->getScreenSize();
+    std::thread([this] {
+        if (!setupOpenGLContext()) {
+            // Nothing can be drawn here: the tick renders on the main thread instead.
+            ZPLogMessage("ZPPreviewManager: no preview context; previews are rendered on the main thread");
+            backgroundMode.store(-1);
+            return;
+        }
+        ZPOpenGLManager::sharedManager()->setStartThreadState();
+        backgroundMode.store(1);
+        for (;;) {
+            pollPause();
+            while (pauseRequested.load()) {
+                pauseAcknowledged.store(true);
+                pollPause();
+            }
+            pauseAcknowledged.store(false);
+            if (generationState.load(std::memory_order_acquire) == Generating) {
+                std::shared_ptr<ZPPreviewGenerationItem> record = currentRequest;
+                generatePreviewItem(record);
+            }
+        }
+    }).detach();
+}
+
+bool ZPPreviewManager::isRenderingInForeground() const
+{
+    return backgroundMode.load() == -1;
+}
+
+bool ZPPreviewManager::requestGenerationPause()
+{
+    pauseRequested.store(true);
+    ZPLogMessage("Started Stop Request");
+    // Without a render thread nothing else uses GL: nothing to wait for.
+    if (isRenderingInForeground() || pauseAcknowledged.load())
+        return true;
+    for (int i = 0; i < 35; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (pauseAcknowledged.load())
+            return true;
+    }
+    return false;
+}
+
+void ZPPreviewManager::restartGeneration()
+{
+    pauseRequested.store(false);
+}
+
+// ---- tick and choice ----
+
+void ZPPreviewManager::previewTick(float)
+{
+    if (pauseRequested.load())
+        return;
+    const int32_t state = generationState.load(std::memory_order_acquire);
+    if (state == Generating)
+        return;
+    if ((state == Succeeded || state == Failed) && currentRequest) {
+        const std::shared_ptr<ZPPreviewGenerationItem> done = currentRequest;
+        if (state == Succeeded)
+            runSuccessAndRemoveForFrameBufferKey(done->frameBufferKey);
+        else
+            runFailureAndRemoveFrameBufferKey(done->frameBufferKey, failureMessage);
+        // A callback may have asked for the same picture again: only this record leaves.
+        if (auto queued = queueByRequestID.find(done->requestID); queued != queueByRequestID.end() && queued->second == done)
+            forgetRecord(done);
+        currentRequest = nullptr;
+        failureMessage.clear();
+    }
+    // The thread has not made its context yet: it takes requests once it has (or the tick
+    // renders them here when it could not).
+    if (backgroundMode.load() == 0) {
+        generationState.store(Idle, std::memory_order_release);
+        return;
+    }
+    if (!queueByRequestID.empty()) {
+        currentRequest = getNextPreviewToGenerate();
+        if (currentRequest) {
+            generationState.store(Generating, std::memory_order_release);
+            if (!isRenderingInForeground())
+                return;
+            generatePreviewItem(currentRequest);
+            return;
+        }
+    }
+    generationState.store(Idle, std::memory_order_release);
+}
+
+std::shared_ptr<ZPPreviewGenerationItem> ZPPreviewManager::getNextPreviewToGenerate()
+{
+    const int64_t now = ZPSimpleTimer::GetCurrentTime();
+    std::shared_ptr<ZPPreviewGenerationItem> best;
+    int64_t bestTime = -1;
+    bool bestHighPriority = false;
+    for (const auto& [id, record] : queueByRequestID) {
+        if (bestHighPriority && !record->highPriority)
+            continue;
+        const bool candidate = record->requestTime > bestTime || (!bestHighPriority && record->highPriority);
+        if (candidate && record->requestTime + 2 >= now) {
+            best = record;
+            bestTime = record->requestTime;
+            bestHighPriority = record->highPriority;
+        }
+    }
+    return best;
+}
+
+bool ZPPreviewManager::generatePreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record)
+{
+    if (!isRenderingInForeground())
+        return generateBackgroundPreviewItem(std::move(record));
+    generateForegroundPreviewItem(std::move(record));
+    return true;
+}
+
+void ZPPreviewManager::finishWith(const std::string& failure)
+{
+    failureMessage = failure;
+    generationState.store(failure.empty() ? Succeeded : Failed, std::memory_order_release);
+}
+
+// ---- renders ----
+
+bool ZPPreviewManager::generateBackgroundPreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record)
+{
+    if (!record) {
+        finishWith("No preview request to render");
+        return false;
+    }
+    // The package check runs on the main thread; no GL work here meanwhile.
+    auto handover = std::make_shared<Handover>();
+    pauseAcknowledged.store(true);
+    scheduler()->performFunctionInMainThread([this, record, handover] {
+        std::vector<ZPPackageDependency> dependencies =
+            record->item ? record->item->getDependenciesAtPPM(getPPMForType(record->previewType, record->item))
+                         : std::vector<ZPPackageDependency>();
+        ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
+            dependencies, record->highPriority, true,
+            [handover](const json&) {
+                handover->ok.store(true);
+                handover->done.store(true);
+            },
+            [handover](const json&, const std::string& message) {
+                ZPAlertMessage("Error with preview: " + message);
+                handover->ok.store(false);
+                handover->done.store(true);
+            });
+    });
+    while (!handover->done.load() || pauseRequested.load())
+        pollPause();
+    pauseAcknowledged.store(false);
+    if (!handover->ok.load()) {
+        finishWith(kDependencyFailure);
+        return false;
+    }
+    const std::string failure = renderAndDeliver(record, false);
+    finishWith(failure);
+    return failure.empty();
+}
+
+bool ZPPreviewManager::generateForegroundPreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record)
+{
+    if (!record) {
+        finishWith("No preview request to render");
+        return true;
+    }
+    std::vector<ZPPackageDependency> dependencies =
+        record->item ? record->item->getDependenciesAtPPM(getPPMForType(record->previewType, record->item))
+                     : std::vector<ZPPackageDependency>();
+    ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
+        dependencies, record->highPriority, true,
+        [this, record](const json&) { finishWith(renderAndDeliver(record, true)); },
+        [this](const json&, const std::string& message) {
+            ZPAlertMessage("Error with preview. :" + message);
+            finishWith(kDependencyFailure);
+        });
+    return true;
+}
+
+std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGenerationItem>& record,
+                                               bool onMainThread)
+{
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->invalidateShader();
+    gl->invalidateTextureBinding();
+    ZPPreviewChannels channels;
+    try {
+        channels = generatePreviewForData(record);
+        if (!onMainThread) {
+            glFinish();
+            while (pauseRequested.load()) {
+                pauseAcknowledged.store(true);
+                pollPause();
+            }
+            pauseAcknowledged.store(false);
+        }
+    } catch (const std::exception& error) {
+        deleteFrameBuffers(channels);
+        ZPAlertMessage("Preview failed to render for " +
+                       (record->item ? record->item->getBaseResourceID() : std::string()) + ": " + error.what());
+        return kRenderFailure;
+    }
+    // A type the configuration lacks renders nothing: that is no picture, not a success.
+    if (!settingsOf(record->previewType)) {
+        deleteFrameBuffers(channels);
+        return "Invalid preview type " + record->previewType;
+    }
+
+    std::string failure;
+    switch (record->delivery) {
+    case ZPPreviewDeliveryMemory: {
+        const std::string shader = getShaderForType(record->previewType);
+        ChannelTextures textures = getUninitializedZPTextureGroupWitPreviewData(record, channels);
+        const std::string name = getFileNameForForType(record->previewType, record->item, record->tag);
+        if (name.empty()) {
+            failure = "The preview's item key or tag cannot name a file";
+        } else if (onMainThread) {
+            ZPDynamicTextureDrawer::sharedManager()->addPreLoadedMemoryZPTexturesWithPath(textures, name, shader,
+                                                                                          record->scale, true);
+        } else {
+            glFinish();
+            auto handover = std::make_shared<Handover>();
+            const float scale = record->scale;
+            scheduler()->performFunctionInMainThread([textures, name, shader, scale, handover] {
+                ZPOpenGLManager::sharedManager()->setStartThreadState();
+                ZPDynamicTextureDrawer::sharedManager()->addPreLoadedMemoryZPTexturesWithPath(textures, name, shader,
+                                                                                              scale, true);
+                handover->done.store(true);
+            });
+            while (!handover->done.load())
+                pollPause();
+        }
+        break;
+    }
+    case ZPPreviewDeliveryFile:
+        failure = saveFilesForRenderWithPreviewData(record, channels);
+        break;
+    case ZPPreviewDeliveryServer:
+        failure = savePreviewForServerUploadForItem(record, channels);
+        break;
+    default:
+        ZPAlertMessage(kIllegalDelivery);
+        failure = kIllegalDelivery;
+        break;
+    }
+    deleteFrameBuffers(channels);
+    if (onMainThread)
+        gl->setStartThreadState();
+    return failure;
+}
+
+ZPPreviewChannels ZPPreviewManager::generatePreviewForData(const std::shared_ptr<ZPPreviewGenerationItem>& record)
+{
+    const json* settings = settingsOf(record->previewType);
+    if (!settings) {
+        ZPAlertMessage("Invalid preview type " + record->previewType);
+        return {};
+    }
+    if (settings->is_object() && settings->contains("PPMHeightFactor"))
+        return ZPPreviewImageGenerator::generateFixedPPMPreviewForItem(
+            record->item, record->frameBufferKey, getPPMForType(record->previewType, record->item));
+    if (!record->item)
+        throw std::invalid_argument("the request has no item");
+    if (settings->is_object() && settings->value("AllMaps", json()) == true) {
+        const zcore::Size screen = ZPOpenGLManager::sharedManager()->getScreenSize();
+        return ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChannelsForItem(
+            record->item, record->frameBufferKey, zcore::Size(screen.width, screen.height * 0.7f));
+    }
+    return ZPPreviewImageGenerator::generateFixedSizePreviewForItem(record->item, record->frameBufferKey,
+                                                                   getPreviewSizeForType(record->previewType));
+}
+
+// ---- deliveries ----
+
+ZPPreviewManager::ChannelTextures ZPPreviewManager::getUninitializedZPTextureGroupWitPreviewData(
+    const std::shared_ptr<ZPPreviewGenerationItem>& record, const ZPPreviewChannels& channels)
+{
+    ChannelTextures textures;
+    const std::string name = getFileNameForForType(record->previewType, record->item, record->tag);
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    for (const auto& [postfix, frameBuffer] : channels) {
+        const std::string channelName = ZPOpenGLManager::addTexturePostfix(postfix, name);
+        gl->bindFrameBuffer(frameBuffer);
+        textures[channelName] =
+            std::make_shared<ZPTextureFile>(channelName, ZPTextureLoadType::ReadCurrentFrameBuffer, true);
+    }
+    return textures;
+}
+
+std::string ZPPreviewManager::saveFilesForRenderWithPreviewData(const std::shared_ptr<ZPPreviewGenerationItem>& record,
+                                                                const ZPPreviewChannels& channels)
+{
+    const std::string name = getFileNameForForType(record->previewType, record->item, record->tag);
+    if (name.empty())
+        return "The preview's item key or tag cannot name a file";
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    for (const auto& [postfix, frameBuffer] : channels) {
+        const std::string channelName = ZPOpenGLManager::addTexturePostfix(postfix, name);
+        gl->bindFrameBuffer(frameBuffer);
+        const std::string path = ZPFileManager::getStoragePathForFile(channelName);
+        int shadow = 0;
+        if (postfix == "-Normal")
+            shadow = getNormalShadowForHeight(gl->getFramebufferSize(frameBuffer).height,
+                                              getPPMForType(record->previewType, record->item));
+        if (path.empty() || !gl->writeCurrentFramebufferToPngAtPath(path, true, shadow))
+            return "Failed to write preview file " + channelName;
+        if (!ZPFileManager::addFileForBaseResourceID(record->item->getBaseResourceID(), false, channelName))
+            return "Failed to record preview file " + channelName;
+    }
+    return std::string();
+}
+
+void ZPPreviewManager::deleteFrameBuffers(const ZPPreviewChannels& channels)
+{
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    for (const auto& [postfix, frameBuffer] : channels)
+        gl->releaseFrameBuffer(frameBuffer);
+}

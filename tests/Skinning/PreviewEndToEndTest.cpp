@@ -1,0 +1,163 @@
+// A screen asks the shared preview manager for a stored preview of the fixture gun; the
+// manager's own thread renders it in its own context. The PNG files appear in storage with
+// their file-table rows and show the gun; the caller hears once, on the main thread. Then
+// the pause handshake holds the thread and the tick.
+
+#include "PreviewTestKit.h"
+
+#include <filesystem>
+
+#include "Foundation/ZPThreading.h"
+#include "MainThreadPump.h"
+#include "Networking/ZPNetworkThread.h"
+#include "TestHttpsServer.h"
+#include "TestZip.h"
+#include "ObjectStore/ZPFileManager.h"
+
+using namespace previewtest;
+
+TEST_F(PreviewTest, StoredPreviewIsRenderedOnThePreviewThreadAndDeliveredOnTheMainThread)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    std::shared_ptr<ZPPreviewService> service = ZPPreviewService::registeredHook();
+    ASSERT_EQ(service.get(), manager);
+
+    auto gun = itemOf(kBareGun);
+    int successes = 0;
+    int offMainThread = 0;
+    std::string failure;
+    auto onSuccess = [&](const json&) {
+        ++successes;
+        offMainThread += ZPThreading::isMainThread() ? 0 : 1;
+    };
+    auto onFailure = [&](const json&, const std::string& message) { failure = message; };
+    const std::string id = service->generatePreviewIfNeededForItem(gun, "Shop", "StoreCard", ZPPreviewDeliveryFile,
+                                                                   8.0f, false, onSuccess, onFailure);
+    ASSERT_EQ(id, "1");
+    ASSERT_TRUE(zptest::runSchedulerUntil(
+        [&] {
+            service->updateRequestTimeForID(id);  // the node refreshes while it is drawn
+            return successes > 0 || !failure.empty();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(manager->isRenderingInForeground()) << "the preview context could not be made";
+    zptest::runSchedulerFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(offMainThread, 0);
+    EXPECT_EQ(manager->previewCountInQueue(), 0);
+
+    const std::string name = ZPPreviewManager::getFileNameForForType("StoreCard", gun, "Shop");
+    const std::string colourName = ZPOpenGLManager::addTexturePostfix("-Color", name);
+    const std::string colourPath = ZPFileManager::getPathForResourceID(colourName);
+    EXPECT_EQ(colourPath, ZPFileManager::getStoragePathForFile("KaloGun+TestGun+StoreCardTAGShop-Color.png"));
+    const std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(
+        "ZPFileTable", "fileName = 'StoreCardTAGShop-Color.png'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["packageType"], "KaloGun");
+    EXPECT_EQ(rows[0]["packageKey"], "TestGun");
+    EXPECT_TRUE(service->isPreviewReadyForItem(gun, "Shop", "StoreCard", ZPPreviewDeliveryFile));
+
+    // The picture: 128 x 64 with the gun in its middle, clear corners, and on the normal
+    // channel a drop shadow where the colour has nothing.
+    const Picture colour = decode(colourPath);
+    const Picture normal = decode(ZPFileManager::getPathForResourceID(ZPOpenGLManager::addTexturePostfix("-Normal", name)));
+    ASSERT_EQ(colour.width, 128);
+    ASSERT_EQ(colour.height, 64);
+    fs::copy_file(colourPath, fs::current_path() / "PreviewEndToEnd.png", fs::copy_options::overwrite_existing);
+    const auto box = colour.opaqueBox();
+    ASSERT_LE(box[0], box[2]) << "nothing drawn";
+    EXPECT_NEAR((box[0] + box[2]) / 2.0, 64.0, 16.0);
+    EXPECT_EQ(colour.at(box[0] + 2, (box[1] + box[3]) / 2)[3], 255);
+    for (auto corner : {colour.at(0, 0), colour.at(127, 0), colour.at(0, 63), colour.at(127, 63)})
+        EXPECT_EQ(corner[3], 0);
+    int shadow = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (colour.at(x, y)[3] == 0 && normal.at(x, y)[3] > 0)
+                ++shadow;
+    EXPECT_GT(shadow, 10);
+
+    // Pause: the idle thread acknowledges; nothing starts until the pause is lifted.
+    EXPECT_TRUE(manager->requestGenerationPause());
+    int later = 0;
+    service->generatePreviewIfNeededForItem(gun, "Other", "StoreCard", ZPPreviewDeliveryFile, 8.0f, false,
+                                            [&](const json&) { ++later; }, onFailure);
+    zptest::runSchedulerFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Idle);
+    EXPECT_TRUE(manager->isPauseAcknowledged());
+    manager->restartGeneration();
+    EXPECT_TRUE(zptest::runSchedulerUntil([&] { return later > 0 || !failure.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(later, 1);
+}
+
+namespace preview_end_to_end_test {
+
+// The laser is not bundled: the content server has it, and answers slowly.
+class SlowPackagePreviewTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<zptest::TestHttpsServer>();
+        ZPNetworkThread::setCAFile(server->caFile());
+        std::string config =
+            zptest::readFile(zptest::fixturesDir() + "/item-packages/" + ZPZephrinObjectConfig::kConfigFileName);
+        const std::string cdn = "https://cdn.test.example/packages/";
+        config.replace(config.find(cdn), cdn.size(), server->url("/packages/"));
+        setUpWith({"KaloAttachment+Laser"}, config,
+                  [](const std::string& bundle) { addPreviewBundleFiles(bundle, kPreviewConfig); });
+        const std::string packages = zptest::fixturesDir() + "/item-packages/Packages/";
+        const std::string sprites = zptest::fixturesDir() + "/sprites/";
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            ZPRow("KaloAttachment", {{"key", "Laser"}, {"versionAvailable", "2"}, {"pixelsPerMillimeter", "8"},
+                                     {"widthInMM", "2"}, {"heightInMM", "2"}})));
+        zptest::writeZip(server->folder() + "/shared.zip",
+                         {{"Data.yaml", zptest::readFile(packages + "KaloAttachment+Laser+Data.yaml")},
+                          {"SpriteMap.json", zptest::readFile(sprites + "sheet.json")}});
+        zptest::writeZip(server->folder() + "/sized.zip", {{"SpriteMap@ZP1X.png", zptest::readFile(sprites + "sheet@ZP1X.png")},
+                                                           {"SpriteMap-Normal@ZP1X.png", zptest::readFile(sprites + "sheet@ZP1X.png")}});
+        zptest::TestHttpsServer::FileOptions slow;
+        slow.delayMs = 1500;
+        server->serveFile("/packages/KaloAttachment+Laser+PackageV2@ZP0X.zip", server->folder() + "/shared.zip", slow);
+        for (const char* tag : {"1", "2", "4", "8"})
+            server->serveFile(std::string("/packages/KaloAttachment+Laser+PackageV2@ZP") + tag + "X.zip",
+                              server->folder() + "/sized.zip", slow);
+    }
+
+    std::unique_ptr<zptest::TestHttpsServer> server;
+};
+
+}  // namespace preview_end_to_end_test
+
+using namespace preview_end_to_end_test;
+
+TEST_F(SlowPackagePreviewTest, PauseIsGrantedAtOnceWhileThePreviewWaitsForItsPackages)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    int successes = 0;
+    std::string failure;
+    const std::string id = manager->generatePreviewIfNeededForItem(
+        itemOf(kFixtureGun), "Shop", "StoreCard", ZPPreviewDeliveryFile, 8.0f, false,
+        [&](const json&) { ++successes; }, [&](const json&, const std::string& message) { failure = message; });
+    // The thread has the request and waits for the laser.
+    ASSERT_TRUE(zptest::runSchedulerUntil(
+        [&] {
+            manager->updateRequestTimeForID(id);
+            return manager->getGenerationState() == ZPPreviewManager::Generating && manager->isPauseAcknowledged();
+        },
+        std::chrono::seconds(10)));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(manager->requestGenerationPause());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(150));
+
+    // The laser arrives meanwhile; the paused thread neither renders nor delivers.
+    zptest::runSchedulerFor(std::chrono::milliseconds(3000));
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Generating);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failure, "");
+
+    manager->restartGeneration();
+    ASSERT_TRUE(zptest::runSchedulerUntil([&] { return successes > 0 || !failure.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(successes, 1) << failure;
+}
