@@ -78,12 +78,13 @@ TEST(NodeFactory, TypeNamesAreMatchedExactlyAndUnknownNamesGiveAPlainNodeSetUpUn
         {"Touch", "NodeTouch"},
         {"Waiting", "NodeWaiting"},
         {"RenderProxy", "NodeRenderProxy"},
-        // Outside the table: case, spacing, empty, and widget names whose classes are not here yet.
+        {"Slider", "NodeSlider"},  // a widget, registered by the widgets layer
+        // Outside the table: case, spacing, empty, and names of no class.
         {"point", "NodeBase"},
         {"POINT", "NodeBase"},
         {"Point ", "NodeBase"},
         {"", "NodeBase"},
-        {"Slider", "NodeBase"},
+        {"slider", "NodeBase"},
         {"NodeBase", "NodeBase"},
         {"root", "NodeBase"},
     };

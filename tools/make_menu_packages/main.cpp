@@ -2,7 +2,8 @@
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
 //   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
-//                     cover areas), "leftArrow" and "button"; the tap sound "ButtonTouch.wav"
+//                     cover areas), "leftArrow", "button" and the graph's currency "ruby"; the tap
+//                     sound "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
@@ -181,6 +182,11 @@ int main(int argc, char** argv)
              const bool corner = (x == 0 || x == kCell - 1) && (y == 0 || y == kCell - 1);
              const bool edge = x < 2 || y < 2 || x >= kCell - 2 || y >= kCell - 2;
              return corner ? clear : edge ? white : RGBA{60, 110, 200, 255};
+         }},
+        // A red diamond.
+        {"ruby", [=](int x, int y) {
+             const int distance = std::abs(2 * x - (kCell - 1)) + std::abs(2 * y - (kCell - 1));
+             return distance <= kCell - 1 ? RGBA{220, 30, 60, 255} : clear;
          }},
     };
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};

@@ -55,6 +55,9 @@ void NodeTouch::setEffectPlayer(EffectPlayer player) { effectPlayer() = std::mov
 std::shared_ptr<NodeDelegate> NodeTouch::lockDelegate() const { return lookUpDelegate(*this); }
 
 std::shared_ptr<NodeDelegate> NodeTouch::lookUpDelegate(const NodeBase& node) {
+    // A node given a receiver of its own (a slider's icon area) reports there first.
+    if (std::shared_ptr<NodeDelegate> own = node.getDelegate().lock())
+        return own;
     const std::shared_ptr<ZPNodeController> live = node.getController().lock();
     return live ? live->getDelegate() : nullptr;
 }

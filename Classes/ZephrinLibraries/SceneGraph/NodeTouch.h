@@ -62,8 +62,9 @@ public:
     static void setEffectPlayer(EffectPlayer player);
     // Plays through the installed player; logs one line when none is installed.
     static void playEffect(const std::string& resourceID);
-    // The receiver of any node's activities: the delegate of the node's controller (widgets send
-    // their own activities to it); null without a controller or a lookup.
+    // The receiver of any node's activities: the node's own delegate when it has one, else the
+    // delegate of the node's controller (widgets send their own activities to it); null
+    // without either.
     static std::shared_ptr<NodeDelegate> lookUpDelegate(const NodeBase& node);
 
     // ---- flags derived from the description ----

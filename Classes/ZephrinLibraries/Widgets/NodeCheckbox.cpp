@@ -153,26 +153,9 @@ void NodeCheckbox::handleTouchDelegate()
     const std::shared_ptr<NodeDelegate> delegate = NodeTouch::lookUpDelegate(*this);
     if (!delegate)
         return;
-    const std::shared_ptr<NodeBase> self = shared_from_this();
     // The state travels as a JSON boolean, the payload kind that activities carry.
     const json status = currentStatus;
-    const NodeActivityData state = NodeActivityData::ofJSON(status);
-    if (!ZPWidgetValues::isEmptyActivity(generateActivity) && touchNode) {
-        if (generateActivity.is_object()) {
-            for (const auto& [key, value] : generateActivity.items())
-                delegate->handleNodeActivity(key, self, NodeActivityData::ofJSON(value));
-            delegate->handleNodeActivity("CurrentStatus", self, state);
-        } else if (generateActivity.is_array()) {
-            for (const auto& element : generateActivity)
-                if (element.is_string())
-                    delegate->handleNodeActivity(element.get<std::string>(), self, state);
-        } else if (generateActivity.is_string()) {
-            delegate->handleNodeActivity(generateActivity.get<std::string>(), self, state);
-        }
-        return;
-    }
-    if (!delegateCall.empty()) {
-        const std::vector<std::string> call = ZPNodeController::parseDelegateCall(delegateCall);
-        delegate->handleNodeActivity(call.empty() ? std::string() : call.front(), self, state);
-    }
+    // Generated activities belong to the touch area; without it only the delegate call is left.
+    ZPWidgetValues::reportStateChange(*delegate, shared_from_this(), touchNode ? generateActivity : json(),
+                                      delegateCall, status);
 }

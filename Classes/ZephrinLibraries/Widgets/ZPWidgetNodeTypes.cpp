@@ -5,9 +5,12 @@
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
 #include "Widgets/NodeCustomTableView.h"
+#include "Widgets/NodeGraph.h"
+#include "Widgets/NodeGridLayout.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeScrollContainer.h"
+#include "Widgets/NodeSlider.h"
 #include "Widgets/NodeTab.h"
 #include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeTextLabel.h"
@@ -30,6 +33,9 @@ struct WidgetTypeRegistration {
         ZPNodeTypes::registerType("CustomTableView", &ZPNodeTypes::make<NodeCustomTableView>);
         ZPNodeTypes::registerType("TiledBackground", &ZPNodeTypes::make<NodeTiledBackground>);
         ZPNodeTypes::registerType("TextEdit", &ZPNodeTypes::make<NodeTextEdit>);
+        ZPNodeTypes::registerType("GridLayout", &ZPNodeTypes::make<NodeGridLayout>);
+        ZPNodeTypes::registerType("Slider", &ZPNodeTypes::make<NodeSlider>);
+        ZPNodeTypes::registerType("Graph", &ZPNodeTypes::make<NodeGraph>);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Foundation/ZPString.h"
 #include "Platform/ZPProductManager.h"
 #include "SceneGraph/NodeBase.h"
+#include "SceneGraph/ZPNodeController.h"
 
 namespace ZPWidgetValues {
 
@@ -114,6 +115,31 @@ bool readStringList(const std::string& className, const nlohmann::json& value, c
 bool isEmptyActivity(const nlohmann::json& value)
 {
     return value.is_null() || ((value.is_array() || value.is_object()) && value.empty());
+}
+
+void reportStateChange(NodeDelegate& delegate, const std::shared_ptr<NodeBase>& sender,
+                       const nlohmann::json& generateActivity, const std::string& delegateCall,
+                       const nlohmann::json& state)
+{
+    const NodeActivityData stateData = NodeActivityData::ofJSON(state);
+    if (!isEmptyActivity(generateActivity)) {
+        if (generateActivity.is_object()) {
+            for (const auto& [key, value] : generateActivity.items())
+                delegate.handleNodeActivity(key, sender, NodeActivityData::ofJSON(value));
+            delegate.handleNodeActivity("CurrentStatus", sender, stateData);
+        } else if (generateActivity.is_array()) {
+            for (const auto& element : generateActivity)
+                if (element.is_string())
+                    delegate.handleNodeActivity(element.get<std::string>(), sender, stateData);
+        } else if (generateActivity.is_string()) {
+            delegate.handleNodeActivity(generateActivity.get<std::string>(), sender, stateData);
+        }
+        return;
+    }
+    if (!delegateCall.empty()) {
+        const std::vector<std::string> call = ZPNodeController::parseDelegateCall(delegateCall);
+        delegate.handleNodeActivity(call.empty() ? std::string() : call.front(), sender, stateData);
+    }
 }
 
 std::string menuResource(const std::string& suffix)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 class NodeBase;
+class NodeDelegate;
 
 // Typed reading of layout values for the widget nodes. Layouts come from the content server,
 // so a value of the wrong kind is reported (as "<Class> setNodeValue: Invalid value for key
@@ -29,6 +31,13 @@ void reportInvalid(const std::string& className, const std::string& key);
 
 // Null, or an empty array or object: no activities to generate.
 bool isEmptyActivity(const nlohmann::json& value);
+// Tells delegate of a widget's new state (sender's "CurrentStatus"): each member of a
+// "GenerateActivity" object with its value and then "CurrentStatus", each text of an array,
+// or the one text, with state; with no activities to generate, the activity named by the
+// "Delegate" call text. Numbers and booleans raise nothing.
+void reportStateChange(NodeDelegate& delegate, const std::shared_ptr<NodeBase>& sender,
+                       const nlohmann::json& generateActivity, const std::string& delegateCall,
+                       const nlohmann::json& state);
 // The product's menu package type followed by suffix ("+Default+ButtonTouch.wav", "+NineSlice").
 std::string menuResource(const std::string& suffix);
 // Six decimals in fixed notation, whatever the locale.
