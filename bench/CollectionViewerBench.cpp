@@ -1,7 +1,7 @@
 // A three-column collection viewer of 10,000 items in 50 titled sections on a small headless
 // surface, flung and coasting for 600 frames: CPU time per frame for advance + render (also as
-// a share of the 16.7 ms frame budget), the cells made after the first screenful and those
-// made after the first second.
+// a share of the 16.7 ms frame budget), the cells made by the first frame (those in view and the
+// spares the fullest band needs), those made after it and those made after the first second.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>

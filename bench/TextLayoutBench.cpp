@@ -3,7 +3,9 @@
 // Figures:
 //   BM_TextScreenFrame    CPU time of one frame (advance + render + flush) of the whole screen;
 //                         the goal is at most 6 % of the 16.7 ms frame budget (1.0 ms);
-//                         "draws" counts the glDrawElements calls of text and sprites per frame.
+//                         "draws" counts the glDrawElements calls of text and sprites per frame,
+//                         "quads" the glyph quads drawn, "culled" the lines left out as wholly
+//                         outside the surface.
 //   BM_TrivialShaderSameDraws  the floor of the rasteriser for such a frame: as many draw calls
 //                         and glyph-sized quads as one text frame draws, spread over the
 //                         surface, in the untextured shader with no text code at all.
@@ -149,6 +151,7 @@ void BM_TextScreenFrame(benchmark::State& state)
     const long textDraws = ZPFont::getDrawCallCount();
     const long textGlyphs = ZPFont::getDrawnGlyphCount();
     const long spriteDraws = ZPSpriteManager::sharedManager()->getDrawCallCount();
+    const long textCulled = ZPFont::getCulledLineCount();
     for (auto _ : state) {
         const double begin = threadSeconds();
         frame(s);
@@ -157,6 +160,7 @@ void BM_TextScreenFrame(benchmark::State& state)
     glFinish();
     const double frames = static_cast<double>(state.iterations());
     state.counters["quads"] = static_cast<double>(ZPFont::getDrawnGlyphCount() - textGlyphs) / frames;
+    state.counters["culled"] = static_cast<double>(ZPFont::getCulledLineCount() - textCulled) / frames;
     state.counters["draws"] = static_cast<double>(ZPFont::getDrawCallCount() - textDraws +
                                                   ZPSpriteManager::sharedManager()->getDrawCallCount() - spriteDraws) / frames;
 }

@@ -119,6 +119,25 @@ TEST_F(ActionTest, IgnoredClassesAreCancelledUnstartedAndCountAsFinished)
     EXPECT_EQ(lamp->heard, (Strings{"started Chain", "started After", "completed After", "completed Chain"}));
 }
 
+// "@" references find an active action by its whole ID: the number at its end alone is not
+// enough, and texts of other forms find nothing.
+TEST_F(ActionTest, ActiveActionsAreFoundByTheirWholeID)
+{
+    addNode("Lamp");
+    auto action = run(recordIn("Busy", "", 0, false, 5));
+    ASSERT_NE(action, nullptr);
+    const std::string id = action->getActionID();
+    const std::string number = id.substr(id.rfind('_') + 1);
+    EXPECT_EQ(actions->getActiveActionFromID(id), action);
+    for (const std::string& other : {"Pause_" + number, number, "_" + number, id + "0", id + "_", id + "x", " " + id,
+                                     id.substr(0, id.size() - 1), std::string(), std::string("_")}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(actions->getActiveActionFromID(other), nullptr);
+    }
+    actions->endAction(action);
+    EXPECT_EQ(actions->getActiveActionFromID(id), nullptr);
+}
+
 TEST_F(ActionTest, ResetForgetsActiveActionsWithoutTellingThem)
 {
     auto lamp = addNode("Lamp");

@@ -136,18 +136,19 @@ protected:
     void setUpWith(const std::vector<std::string>& leaveOut, const std::string& configText = std::string())
     {
         ZPThreading::setMainThreadToCurrentThread();
-        gl = std::make_unique<zptest::HeadlessGL>(kSurface, kSurface);
+        gl = std::make_unique<zptest::HeadlessGL>(surfaceWidth, surfaceHeight);
         ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
         const std::string fixture = zptest::fixturesDir() + "/item-packages";
         const zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
             configText.empty() ? zptest::readFile(fixture + "/" + ZPZephrinObjectConfig::kConfigFileName) : configText);
         installItemBundle(bundle.bundleDir(), leaveOut);
+        addToBundle(bundle.bundleDir());
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(float(kSurface), float(kSurface)));
-        ZPOpenGLManager::sharedManager()->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
+        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(float(surfaceWidth), float(surfaceHeight)));
+        ZPOpenGLManager::sharedManager()->UpdateHardwareScreenScale(1.0f, float(surfaceWidth), float(surfaceHeight));
         testing::internal::CaptureStdout();
         ZPOpenGLManager::sharedManager()->loadShaders();
         ZPZephrinObjectManager::sharedManager()->initialize();
@@ -158,10 +159,13 @@ protected:
         factory.install();
         controller = ZPNodeController::createNodeController();
         camera = std::make_shared<ZPOpenGLTransformation>();
-        camera->setViewportSize(zcore::Size(kSurface, kSurface));
+        camera->setViewportSize(zcore::Size(float(surfaceWidth), float(surfaceHeight)));
         controller->setTransform(camera);
         clusterLoads().clear();
     }
+
+    // More content for the bundle before the start-up scan reads it.
+    virtual void addToBundle(const std::string& bundleDir) { (void)bundleDir; }
 
     void TearDown() override
     {
@@ -187,6 +191,8 @@ protected:
         return nullptr;
     }
 
+    int surfaceWidth = kSurface;
+    int surfaceHeight = kSurface;
     std::unique_ptr<zptest::HeadlessGL> gl;
     CountingNodeFactory factory;
     std::shared_ptr<ZPNodeController> controller;

@@ -275,3 +275,29 @@ TEST_F(SpecifierTest, ResultsKeepTheirNodesAlive) {
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(result.front().first->getName(), "Pin");
 }
+
+TEST_F(SpecifierTest, TheFirstNodeOfASpecifierIsTheFullResolversFirst) {
+    // Actions ask for one target on every build through a shorter path for "@" and "#"; it must
+    // pick what the full resolution picks first, dead index entries and filters included.
+    nodes["round"]->addTag("");
+    const std::vector<std::string> texts = {
+        "@Trigger", "#Shell", "Trigger", "@Gun+Rifle+Trigger", "#Gun+Pistol+Shell", "@Gun+Trigger", "@A+B+C+D",
+        "@Bolt",    "#Bolt",  "#",       "@",                  "@@Trigger",          "Self",         "Root",
+        "*",        "^@Frame", "!@Frame", ".Muzzle",           ".@Magazine",         "",             "@Frame",
+    };
+    for (const std::string& context : {std::string("pin"), std::string()}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text + " from " + context);
+            const NodePtr contextNode = context.empty() ? nullptr : nodes.at(context);
+            const auto all = controller->getNodesFromSpecifiers({text}, contextNode);
+            EXPECT_EQ(labelOf(controller->getFirstNodeFromSpecifier(text, contextNode)),
+                      labelOf(all.empty() ? nullptr : all.front().first));
+        }
+    }
+    // The shorter path stops at dead entries too: the first live one wins.
+    std::weak_ptr<NodeBase> watch = nodes["rifleTrigger"];
+    nodes["root"]->detachChild(*nodes["rifleTrigger"]);
+    nodes.erase("rifleTrigger");
+    ASSERT_TRUE(watch.expired());
+    EXPECT_EQ(labelOf(controller->getFirstNodeFromSpecifier("@Trigger", nullptr)), "trigger");
+}

@@ -4,10 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "BundledScreensKit.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
+#include "SceneGraph/NodeDynamic.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeFactory.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
@@ -79,6 +83,85 @@ TEST_F(PopupsTest, EasyPopupBuildsItsWindowAndTakesOnePressOnceReady)
     frames(30);
     EXPECT_FALSE(shown("ZPEasyPopupScreen")) << "removeIfReady hides it once no window is current";
     EXPECT_FALSE(popup->isScreenLoaded());
+}
+
+TEST_F(PopupsTest, ATapThroughTheTouchCacheOnAnEasyPopupsButtonCallsBackWithItsIndex)
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    std::vector<int> heard;
+    popup->showPopupScreenWithTitle("Pick", "One of two.", {"LEFT", "RIGHT"}, [&](int i) { heard.push_back(i); });
+    frames(20);
+    ASSERT_TRUE(popup->readyForInput);
+
+    // The screen point over a button's centre: the camera's touch mapping is linear, so two
+    // corners give it, and it is inverted for the world point.
+    std::shared_ptr<ZPOpenGLTransformation> camera = popup->cameraTransform;
+    float x0 = 0, y0 = 0, x1 = kWidth, y1 = kHeight;
+    camera->transformTouchPoints(x0, y0);
+    camera->transformTouchPoints(x1, y1);
+    const auto screenPoint = [&](const std::shared_ptr<NodeBase>& node) {
+        const zcore::Rect box = node->getRenderBoundingRect();
+        const float wx = box.origin.x + box.size.width / 2, wy = box.origin.y + box.size.height / 2;
+        return zcore::Vec2((wx - x0) / (x1 - x0) * kWidth, (wy - y0) / (y1 - y0) * kHeight);
+    };
+    const auto tapAt = [&](zcore::Vec2 point) {
+        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(ZPTouchEvent::Began, {{1, point}});
+        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(ZPTouchEvent::Ended, {{1, point}});
+        frame();
+    };
+    std::shared_ptr<NodeButton> left = popupButton(0);
+    std::shared_ptr<NodeButton> right = popupButton(1);
+    ASSERT_NE(right, nullptr);
+    const zcore::Vec2 leftPoint = screenPoint(left);
+    const zcore::Vec2 rightPoint = screenPoint(right);
+    ASSERT_LT(leftPoint.x, rightPoint.x) << "the second button is on the right";
+    ASSERT_GT(rightPoint.x, 0.0f);
+    ASSERT_LT(rightPoint.x, static_cast<float>(kWidth));
+
+    tapAt(zcore::Vec2(4, 4));
+    EXPECT_TRUE(heard.empty()) << "a tap beside the buttons chooses nothing";
+    tapAt(rightPoint);
+    EXPECT_EQ(heard, (std::vector<int>{1}));
+    tapAt(leftPoint);
+    EXPECT_EQ(heard, (std::vector<int>{1})) << "the popup took one answer and is leaving";
+    frames(30);
+    EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+}
+
+TEST_F(PopupsTest, TheSpinnerPackageDrawsTheDynamicNodesLoadingSpinner)
+{
+    // Any screen's node: the spinner's sheet comes with the bundled quick spinner layout.
+    ZPQuickStatusScreen* status = ZPQuickStatusScreen::screen();
+    ZPQuickStatusScreen::addQuickStatusScreenWithTitle("");
+    frames(2);
+    ASSERT_NE(status->nodeController, nullptr);
+    std::shared_ptr<NodeRoot> root = status->nodeController->getRootNode();
+    auto node = ZPNodeFactory::createAndLoad<NodeDynamic>("Picture", std::weak_ptr<NodeBase>(root),
+                                                          nlohmann::json::parse(R"({"LayerField": 50})"));
+    ASSERT_NE(node, nullptr);
+    node->spinnerState = NodeDynamic::SpinnerTurning;
+    testing::internal::CaptureStdout();
+    frames(2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find(NodeDynamicConstants::MissingSpinnerPackage), std::string::npos) << log;
+    EXPECT_FALSE(node->spinnerSpriteMapID.empty());
+
+    // A ring a tenth of the view high (19 pixels) round the node at the centre, its middle clear,
+    // its opacity rising around it.
+    const auto lit = [&](int x, int y) {
+        const std::array<uint8_t, 4> p = gl->pixel(x, y);
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    const int centre = lit(128, 96);
+    int dimmest = 255, brightest = 0;
+    for (const auto& [x, y] : {std::pair{136, 96}, {120, 96}, {128, 104}, {128, 88}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_GT(lit(x, y), centre + 20) << "the ring is drawn";
+        dimmest = std::min(dimmest, lit(x, y));
+        brightest = std::max(brightest, lit(x, y));
+    }
+    EXPECT_GT(brightest, dimmest + 30) << "brighter on one side, so its turning shows";
+    EXPECT_LT(std::abs(lit(128, 60) - centre), 10) << "nothing beyond the ring";
 }
 
 TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)

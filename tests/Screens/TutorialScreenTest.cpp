@@ -1,5 +1,9 @@
 // The tutorial screen over its bundled layout, driven by the real tutorial manager (configuration
-// hook tables) and by steps built directly: covers, arrows, the button, taps, layers, chaining.
+// hook tables) and by steps built directly: covers, arrows, the button, taps, layers, chaining;
+// and end to end on the headless surface, pixels read back.
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +14,11 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPTutorialManager.h"
 #include "Screens/ZPTutorialScreen.h"
 #include "Screens/ZPTutorialStep.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -23,6 +29,39 @@ constexpr const char* kTutorialDefaults = R"({"Prerequisites": [], "CountRequire
 constexpr const char* kTutorialTriggers = R"({
     "Chain": {"First": {"NextTrigger": "ChainNext"}},
     "ChainNext": {"Second": {"Text": [{"Text": "Again"}]}}})";
+
+// "Play" points at the game's play button and chains to "PlayDone", a text step with a button.
+constexpr const char* kEndToEndTutorialTables = R"({
+    "Play": {"PlayTap": {"TouchPoints": [{"Screen": "TutorialGame", "Node": "PlayButton"}],
+                         "Text": [{"Text": "TAP TO PLAY", "Y": 20}], "NextTrigger": "PlayDone"}},
+    "PlayDone": {"PlayNext": {"Text": [{"Text": "WELL DONE", "Y": 30}], "ButtonText": "OK"}}})";
+
+// The game: white all over, with a touch node in the middle. The camera is the engine's default
+// one, as the tutorial screen's is, so the manager's touch box lands where the button is drawn.
+constexpr const char* kEndToEndGameLayout = R"(StartupCluster: Main
+Clusters:
+  Main:
+    Nodes:
+      - Name: Fill
+        Type: Base
+        Sprite: 1x1
+        Transformation:
+          Scale: {X: 100%SW, Y: 100%SH}
+      - Name: PlayButton
+        Type: Touch
+        Width: 300
+        Height: 300
+)";
+
+class TutorialGameScreen : public ZPScreen {
+public:
+    TutorialGameScreen()
+    {
+        screenLayer = 5;
+        baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+TutorialGame");
+        cameraTransform = std::make_shared<ZPOpenGLTransformation>();
+    }
+};
 
 // A screen below the tutorial that counts the touches reaching it.
 class TutorialBelowScreen : public ZPScreen {
@@ -309,6 +348,127 @@ TEST_F(TutorialScreenTest, WithoutABackgroundTheCoversSpanTheScreenAndTheOldCove
     EXPECT_TRUE(named(previous).empty());
     for (const std::shared_ptr<NodeBase>& cover : named(tutorial->blackBoxName))
         EXPECT_NEAR(cover->getColor().w, 0.81f, 1e-3);
+}
+
+// The tutorial end to end: a game screen from a layout package with a touch node, the manager's
+// tables, the bundled tutorial layout and menu sprites, taps through the touch cache, pixels.
+class TutorialEndToEnd : public TutorialScreenTest {
+protected:
+    void addPackages(const std::string& packageDir) override
+    {
+        const std::filesystem::path packages(packageDir);
+        zptest::writeFile((packages / "KaloMenu+TutorialGame+Data.yaml").string(), kEndToEndGameLayout);
+        zptest::writeFile((packages / "KaloMenu+TutorialGame+Package.yaml").string(),
+                          "Version: 1\nPixelsPerMillimeter: 1\nRow:\n  name: Tutorial game\n  isActive: yes\n"
+                          "  productTarget: 255\n");
+    }
+
+    void SetUp() override
+    {
+        TutorialScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        config.configurations[2] = nlohmann::json::parse(kEndToEndTutorialTables);
+        tutorials->reset();
+        ASSERT_TRUE(tutorials->startup());
+        auto made = std::make_shared<TutorialGameScreen>();
+        made->name = "TutorialGame";
+        screens->registerScreen(made, "TutorialGame");
+        game = made.get();
+    }
+
+    void tap(float x, float y)
+    {
+        ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
+        touches->addTouchEventToCache(ZPTouchEvent::Began, {{1, zcore::Vec2(x, y)}});
+        touches->addTouchEventToCache(ZPTouchEvent::Ended, {{1, zcore::Vec2(x, y)}});
+        run(1.0f / 60.0f);
+    }
+
+    int brightness(int x, int y) const
+    {
+        const std::array<uint8_t, 4> p = gl->pixel(x, y);
+        return (p[0] + p[1] + p[2]) / 3;
+    }
+
+    // Pixels in the box around (x, y) whose colour the predicate accepts.
+    template <typename Accept>
+    int countAround(int x, int y, int half, Accept accept) const
+    {
+        int count = 0;
+        for (int py = y - half; py <= y + half; ++py)
+            for (int px = x - half; px <= x + half; ++px)
+                if (px >= 0 && py >= 0 && px < kWidth && py < kHeight && accept(gl->pixel(px, py)))
+                    ++count;
+        return count;
+    }
+
+    // Kept for a look ($KALOVEX_TEST_OUTPUT, or the working folder).
+    void capture(const std::string& fileName)
+    {
+        const char* chosen = std::getenv("KALOVEX_TEST_OUTPUT");
+        const std::filesystem::path dir = chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::current_path();
+        glManager->writeCurrentFramebufferToPngAtPath((dir / fileName).string(), true, 0);
+    }
+
+    ZPScreen* game = nullptr;
+};
+
+TEST_F(TutorialEndToEnd, AStepDarkensAllButItsAreaAndATapThereLeadsToTheNextStep)
+{
+    game->show();
+    run(0.2f);
+    ASSERT_GT(brightness(128, 96), 240) << "the game is white all over";
+    ASSERT_GT(brightness(10, 10), 240);
+
+    // Reached: shown after 0.5 s of virtual time.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tutorials->reachedTrigger("Play"));
+    run(0.45f);
+    EXPECT_FALSE(shown("ZPTutorialScreen"));
+    run(0.1f);
+    const std::string shownLog = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shownLog.find("does not exist"), std::string::npos) << "the menu sprites are found: " << shownLog;
+    ASSERT_TRUE(shown("ZPTutorialScreen"));
+    ASSERT_NE(tutorial->currentStep, nullptr);
+    EXPECT_EQ(tutorial->currentStep->tutorialKey, "PlayTap");
+    ASSERT_EQ(tutorial->currentStep->touchRects.size(), 1u);
+    run(1.0f);
+    ASSERT_EQ(tutorial->state, ZPTutorialScreen::Ready);
+    capture("TutorialEndToEndTest-area.png");
+
+    // Dark all around the area, clear inside it (the play button's touch area spans 38 pixels at the centre).
+    for (const auto& [x, y] : {std::pair{10, 10}, {245, 10}, {10, 180}, {245, 180}, {128, 40}, {60, 96}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_LT(brightness(x, y), 70) << "the cover darkens the game to 19 %";
+    }
+    EXPECT_GT(brightness(128, 96), 240) << "the area is not covered";
+    EXPECT_GT(brightness(120, 90), 240);
+    // The arrows (pink, about 8 pixels long) sit at the area's corners.
+    const auto pink = [](const std::array<uint8_t, 4>& p) { return p[0] > 150 && p[1] + 40 < p[0]; };
+    EXPECT_GE(countAround(109, 77, 12, pink), 10) << "an arrow at the top-left corner";
+    EXPECT_GE(countAround(147, 115, 12, pink), 10) << "an arrow at the bottom-right corner";
+    EXPECT_EQ(countAround(128, 96, 12, pink), 0) << "none over the area itself";
+
+    // A tap on the area, through the touch cache, ends the step; the next one follows.
+    tap(128, 96);
+    EXPECT_EQ(tutorial->state, ZPTutorialScreen::Closing);
+    run(0.7f);
+    ASSERT_NE(tutorial->currentStep, nullptr);
+    EXPECT_EQ(tutorial->currentStep->tutorialKey, "PlayNext");
+    run(1.0f);
+    ASSERT_EQ(tutorial->state, ZPTutorialScreen::Ready);
+    capture("TutorialEndToEndTest-button.png");
+    EXPECT_LT(brightness(128, 96), 70) << "no area: the whole game is covered";
+    const auto blue = [](const std::array<uint8_t, 4>& p) { return p[2] > 150 && p[2] > p[0] + 60; };
+    EXPECT_GE(countAround(128, 173, 20, blue), 50) << "the OK button (16 pixels wide) at 90 % from the top";
+
+    // Its button ends it, and the cover goes away.
+    tap(128, 173);
+    EXPECT_EQ(tutorial->state, ZPTutorialScreen::Closing);
+    run(1.5f);
+    EXPECT_FALSE(shown("ZPTutorialScreen"));
+    EXPECT_GT(brightness(10, 10), 240);
 }
 
 }  // namespace

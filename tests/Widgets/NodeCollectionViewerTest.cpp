@@ -76,12 +76,14 @@ TEST_F(NodeCollectionViewerTest, SectionsBecomeRowTablesWithColumnsTitlesAndTheL
     EXPECT_EQ(flat->rowY, (std::vector<float>{-20.0f}));
 }
 
-TEST_F(NodeCollectionViewerTest, CellsAreMadeOnlyWhenFirstNeededAndRecycledAfterwards)
+TEST_F(NodeCollectionViewerTest, CellsAreFilledOnlyWhenInViewAndRecycledAfterwards)
 {
     auto node = filled({{"Grid", "", 1000}});
+    EXPECT_EQ(list->created, 0) << "nothing is made before the first frame";
     frames(node, 1);
-    EXPECT_EQ(list->created, 15) << "five rows of three lie in the band";
-    EXPECT_EQ(list->populated, 15);
+    EXPECT_EQ(list->populated, 15) << "five rows of three lie in the band";
+    EXPECT_EQ(node->activeCells.size(), 15u);
+    EXPECT_EQ(list->created, 21) << "the first frame makes what the fullest band (seven rows) needs";
     ASSERT_EQ(node->activeCells.count(0), 1u);
     const auto& first = node->activeCells.at(0).nodes.front();
     EXPECT_FLOAT_EQ(first->getTransformation().position.x, -60.0f);
@@ -99,7 +101,7 @@ TEST_F(NodeCollectionViewerTest, CellsAreMadeOnlyWhenFirstNeededAndRecycledAfter
     };
     scroll(25.0f, 80);
     const int afterFirstPass = list->created;
-    EXPECT_LE(afterFirstPass, 21) << "only as many cells as fit the band";
+    EXPECT_EQ(afterFirstPass, 21) << "only as many cells as fit the band";
     scroll(-25.0f, 80);
     scroll(25.0f, 80);
     EXPECT_EQ(list->created, afterFirstPass) << "scrolling back and forth makes no cells";
@@ -125,6 +127,39 @@ TEST_F(NodeCollectionViewerTest, CellsAreMadeOnlyWhenFirstNeededAndRecycledAfter
     frames(node, 1);
     EXPECT_EQ(list->created, afterFirstPass) << "the pool gives them back";
     EXPECT_EQ(list->populated, populated + 1 + static_cast<int>(node->activeCells.size()));
+}
+
+TEST_F(NodeCollectionViewerTest, NoCellOrTitleIsMadeAfterTheFirstFrameHoweverFastTheListMoves)
+{
+    // Titled sections of uneven length, so the fullest band is somewhere in the middle of the list.
+    std::vector<NodeCollectionSection> sections;
+    for (int s = 0; s < 40; ++s)
+        sections.push_back({"Grid", "S" + std::to_string(s), 1 + (s * 7) % 11});
+    const auto titleCells = [](const NodeCollectionViewer& node) {
+        std::size_t count = node.activeTitles.size();
+        for (const auto& [type, pool] : node.freeTitles)
+            count += pool.size();
+        return count;
+    };
+    // Per frame: less than a row, more than a row, more than the band, backwards past the loop.
+    for (const float step : {25.0f, 130.0f, 350.0f, -610.0f}) {
+        SCOPED_TRACE(step);
+        list->created = 0;
+        list->populated = 0;
+        auto node = filled(sections);
+        frames(node, 1);
+        const int made = list->created;
+        const std::size_t titles = titleCells(*node);
+        EXPECT_GT(made, static_cast<int>(node->activeCells.size())) << "the pools hold spare cells";
+        for (int i = 0; i < 120; ++i) {
+            node->setPosition(node->pos + step);
+            frames(node, 1);
+            ASSERT_LE(node->activeCells.size(), static_cast<std::size_t>(made));
+        }
+        EXPECT_EQ(list->created, made) << "every cell after the first frame came from a pool";
+        EXPECT_EQ(titleCells(*node), titles);
+        EXPECT_GT(list->populated, 60) << "recycled cells were filled with their new items";
+    }
 }
 
 TEST_F(NodeCollectionViewerTest, ReloadingKeepsRowsInPlaceAndAClampedEndGlidesToTheNewEnd)

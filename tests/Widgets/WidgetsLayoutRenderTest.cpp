@@ -407,3 +407,82 @@ TEST_F(WidgetsLayoutRender, APageOfLabelsDrawsInFewCallsAndAsEachNodeAlone)
     EXPECT_LE(batchedDraws, 21) << "alone: " << aloneDraws;
     EXPECT_GE(aloneDraws, kLabels) << "every node drew on its own";
 }
+
+// Text wholly outside the surface or a node's clipping box never reaches GL, and leaving it out
+// changes no pixel: lines across an edge still draw their inside part. A grid of labels in two
+// faces runs past every edge, with a block across the bottom edge. Drawn plainly, the frame
+// equals the same frame flushed after every node. Clipped to a box, the pixels inside the box
+// equal the plain frame's, outside it nothing is drawn, and more lines are left out.
+TEST_F(WidgetsLayoutRender, TextOutsideTheSurfaceOrTheClipIsLeftOutAndNoPixelChanges)
+{
+    const int columns[] = {-300, -130, -60, 0, 60, 130, 300};
+    const int rows[] = {-200, -98, -40, 0, 40, 98, 200};
+    std::vector<std::shared_ptr<NodeBase>> nodes;
+    int outside = 0;
+    for (int row : rows)
+        for (int column : columns) {
+            const std::string data = R"({"Text": "Edge )" + std::to_string(column) + R"(", "FontSize": 14, "TextAlignment": 1, "Font": ")" +
+                                     ((row + column) % 3 == 0 ? "Bold" : "Standard") +
+                                     R"(", "Transformation": {"Position": {"X": )" + std::to_string(column) +
+                                     R"(, "Y": )" + std::to_string(row) + "}}}";
+            const std::string name = "Edge" + std::to_string(nodes.size());
+            nodes.push_back(add<NodeTextLabel>("TextLabel", name, data));
+            ASSERT_NE(nodes.back(), nullptr) << name;
+            outside += std::abs(row) == 200 || std::abs(column) == 300 ? 1 : 0;
+        }
+    nodes.push_back(add<NodeTextMultiLine>("TextMultiLine", "Block", R"({"Text": "**Across**\nthe bottom edge of the surface and on below it",
+        "FontSize": 14, "Leading": 16, "MaxLength": 120, "UseLineModifiers": true, "Color": [1, 1, 0, 1],
+        "Transformation": {"Position": {"X": -110, "Y": -70}}})"));
+    ASSERT_NE(nodes.back(), nullptr);
+
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    const auto drawFrame = [&](long& culled, long& glyphs) {
+        const long culledBefore = ZPFont::getCulledLineCount();
+        const long glyphsBefore = ZPFont::getDrawnGlyphCount();
+        frame();
+        culled = ZPFont::getCulledLineCount() - culledBefore;
+        glyphs = ZPFont::getDrawnGlyphCount() - glyphsBefore;
+        return gl->readPixels();
+    };
+    long plainCulled = 0, plainGlyphs = 0, aloneCulled = 0, aloneGlyphs = 0, clippedCulled = 0, clippedGlyphs = 0;
+    frame();
+    const std::vector<uint8_t> plain = drawFrame(plainCulled, plainGlyphs);
+    controller->setPostNodeDrawBlock([sprites](NodeBase&) { sprites->executeDraw(); });
+    const std::vector<uint8_t> alone = drawFrame(aloneCulled, aloneGlyphs);
+    controller->setPostNodeDrawBlock(nullptr);
+    EXPECT_GE(plainCulled, outside) << "every label off the surface is left out";
+    EXPECT_EQ(plain, alone) << "queued text draws as each node alone";
+    EXPECT_EQ(plainGlyphs, aloneGlyphs);
+
+    // Labels across each edge draw their inside part.
+    EXPECT_GT(litIn(-128, -20, 6, 40), 0) << "left edge";
+    EXPECT_GT(litIn(122, -20, 6, 40), 0) << "right edge";
+    EXPECT_GT(litIn(-80, 90, 160, 6), 0) << "top edge";
+    EXPECT_GT(litIn(-80, -96, 160, 6), 0) << "bottom edge";
+
+    // A clipping box in window pixels (origin bottom left): x 60..180, y 50..140.
+    const zcore::Rect clip(60, 50, 120, 90);
+    for (const auto& node : nodes)
+        node->setClippingPlane(clip);
+    const std::vector<uint8_t> clipped = drawFrame(clippedCulled, clippedGlyphs);
+    EXPECT_GT(clippedCulled, plainCulled) << "lines outside the box are left out";
+    EXPECT_LT(clippedGlyphs, plainGlyphs);
+    ASSERT_EQ(clipped.size(), plain.size());
+    int inside = 0, differing = 0, outsideLit = 0;
+    for (int row = 0; row < kLayoutHeight; ++row)
+        for (int x = 0; x < kLayoutWidth; ++x) {
+            const int y = kLayoutHeight - 1 - row;
+            const std::size_t at = (static_cast<std::size_t>(row) * kLayoutWidth + x) * 4;
+            const bool inBox = x >= 60 && x < 180 && y >= 50 && y < 140;
+            const bool same = std::equal(clipped.begin() + at, clipped.begin() + at + 4, plain.begin() + at);
+            if (inBox) {
+                inside += plain[at] > 0 ? 1 : 0;
+                differing += same ? 0 : 1;
+            } else {
+                outsideLit += clipped[at] || clipped[at + 1] || clipped[at + 2] ? 1 : 0;
+            }
+        }
+    EXPECT_GT(inside, 100) << "the box holds text";
+    EXPECT_EQ(differing, 0) << "pixels inside the box differ from the unclipped frame";
+    EXPECT_EQ(outsideLit, 0) << "nothing is drawn outside the box";
+}

@@ -7,14 +7,20 @@
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
+//   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
+//   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
+//   <menu>+ZPQuickSpinnerScreen  the sheet of the quick spinner's layout (which ships with the
+//                     app): the loading spinner "Spinner", a 102 x 102 frame
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
-// Every sprite is a 16 x 16 cell (its frame 16 x 16 unless it says otherwise) at one pixel per millimetre. The output depends only on the
+// Every sprite is a 16 x 16 cell (its frame 16 x 16 unless it says otherwise) at one pixel per
+// millimetre, except the tutorial's "leftArrow" and "button" and the spinner, which take 128 x 128. The output depends only on the
 // arguments (no dates, fixed order).
 #include <png.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -35,13 +41,15 @@ using zptool::writeFile;
 
 constexpr int kCell = 16;
 constexpr int kColumns = 8;
+constexpr int kLargeCell = 128;
 
 using RGBA = std::array<unsigned char, 4>;
 
 struct Sprite {
     std::string name;
     std::function<RGBA(int x, int y)> pixel; // x from the left, y from the top of the cell
-    int size = kCell;                        // the frame's side; the whole cell is still painted so filtering never bleeds
+    int size = 0;                            // the frame's side (0: the cell's); the whole cell is still painted so filtering never bleeds
+    int cell = kCell;                        // the cell's side, a power of two
 };
 
 // One slice of a box with a two-pixel border on its outer sides: location 0..8 row by row
@@ -57,30 +65,59 @@ Sprite slice(const std::string& name, int location, RGBA fill, RGBA border)
             }};
 }
 
-// Writes a sheet package: texture, frame table, data and the row the start-up scan fills.
-bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& resourceID,
-                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title)
+// Writes a sprite sheet (texture and frame table): cells in rows at least eight small cells
+// wide, a new row when a cell does not fit; both sides of the texture are powers of two.
+bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites)
 {
-    const int width = kColumns * kCell;
-    const int rows = (static_cast<int>(sprites.size()) + kColumns - 1) / kColumns;
-    const int height = rows * kCell;
+    int width = kColumns * kCell;
+    for (const Sprite& sprite : sprites)
+        width = std::max(width, sprite.cell);
+    struct Place {
+        int left, top;
+    };
+    std::vector<Place> places;
+    int x = 0, top = 0, rowHeight = 0;
+    for (const Sprite& sprite : sprites) {
+        if (x + sprite.cell > width) {
+            top += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        places.push_back({x, top});
+        x += sprite.cell;
+        rowHeight = std::max(rowHeight, sprite.cell);
+    }
+    int height = 1;
+    while (height < top + rowHeight)
+        height *= 2;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
     for (size_t i = 0; i < sprites.size(); ++i) {
-        const int left = static_cast<int>(i % kColumns) * kCell;
-        const int top = static_cast<int>(i / kColumns) * kCell;
-        for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kCell; ++x) {
-                const RGBA p = sprites[i].pixel(x, y);
+        const Sprite& sprite = sprites[i];
+        for (int y = 0; y < sprite.cell; ++y)
+            for (int px = 0; px < sprite.cell; ++px) {
+                const RGBA p = sprite.pixel(px, y);
                 for (int c = 0; c < 4; ++c)
-                    rgba[(static_cast<size_t>(top + y) * width + left + x) * 4 + c] = p[static_cast<size_t>(c)];
+                    rgba[(static_cast<size_t>(places[i].top + y) * width + places[i].left + px) * 4 + c] =
+                        p[static_cast<size_t>(c)];
             }
-        frames.push_back({{"filename", sprites[i].name + ".png"},
-                          {"frame", {{"x", left}, {"y", top}, {"w", sprites[i].size}, {"h", sprites[i].size}}}});
+        const int side = sprite.size > 0 ? sprite.size : sprite.cell;
+        frames.push_back({{"filename", sprite.name + ".png"},
+                          {"frame", {{"x", places[i].left}, {"y", places[i].top}, {"w", side}, {"h", side}}}});
     }
     const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
     std::string png;
-    if (!encodePNG(rgba, width, height, png)) return false;
+    if (!encodePNG(rgba, width, height, png))
+        return false;
+    const std::string prefix = resourceID + "+";
+    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
+           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n");
+}
+
+// Writes a sheet package: the sheet, its data and the row the start-up scan fills.
+bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& resourceID,
+                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title)
+{
     const std::string packageYaml = "Version: 1\n"
                                     "PixelsPerMillimeter: 1\n"
                                     "Resolutions: [1]\n"
@@ -88,10 +125,27 @@ bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& r
                                     "  name: " + title + "\n"
                                     "  isActive: 1\n";
     const std::string prefix = resourceID + "+";
-    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
-           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
-           writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
+    return writeSheet(outDir, resourceID, sprites) && writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
            writeFile(outDir / (prefix + "Package.yaml"), packageYaml);
+}
+
+// The loading spinner: a ring whose opacity rises around it, so its turning shows. Its frame is
+// as tall as the dynamic node expects (it draws the sprite at a tenth of the view height), in
+// the corner of a 128 x 128 cell.
+Sprite spinnerSprite()
+{
+    constexpr int kSide = 102;
+    Sprite spinner{"Spinner", [](int x, int y) {
+                       const double dx = x + 0.5 - kSide / 2.0;
+                       const double dy = y + 0.5 - kSide / 2.0;
+                       const double r = std::sqrt(dx * dx + dy * dy);
+                       if (r < 30.0 || r > 48.0)
+                           return RGBA{0, 0, 0, 0};
+                       const double turn = (std::atan2(dy, dx) + M_PI) / (2.0 * M_PI);
+                       return RGBA{255, 255, 255, static_cast<unsigned char>(64 + 191 * turn)};
+                   },
+                   kSide, 128};
+    return spinner;
 }
 
 // A short click: a 2 kHz tone under a fast exponential decay, 60 ms, 16-bit mono.
@@ -116,6 +170,47 @@ bool writeClick(const std::filesystem::path& path)
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     return written == kFrames && !error;
+}
+
+// The skin orb's package: one sprite "Orb" (a disc), with the maps live skinning needs beside
+// its sheet: the unskinned colour ("-Color"), a flat normal map ("-Normal") and the zone map
+// ("-SkinInfo") marking the disc as zone 16 in blue.
+bool writeOrbPackage(const std::filesystem::path& outDir, const std::string& resourceID)
+{
+    constexpr int kOrb = 64;
+    const double middle = (kOrb - 1) / 2.0;
+    auto inDisc = [=](int x, int y) { return std::hypot(x - middle, y - middle) <= kOrb / 2.0 - 1.0; };
+    auto picture = [&](const std::function<RGBA(int, int)>& pixel, std::string& png) {
+        std::vector<unsigned char> rgba(static_cast<size_t>(kOrb) * kOrb * 4, 0);
+        for (int y = 0; y < kOrb; ++y)
+            for (int x = 0; x < kOrb; ++x) {
+                const RGBA p = pixel(x, y);
+                for (int c = 0; c < 4; ++c)
+                    rgba[(static_cast<size_t>(y) * kOrb + x) * 4 + c] = p[static_cast<size_t>(c)];
+            }
+        return encodePNG(rgba, kOrb, kOrb, png);
+    };
+    const RGBA clear{0, 0, 0, 0};
+    std::string face, colour, normal, zones;
+    if (!picture([&](int x, int y) { return inDisc(x, y) ? RGBA{220, 220, 220, 255} : clear; }, face) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{255, 255, 255, 255} : clear; }, colour) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{128, 128, 255, 255} : clear; }, normal) ||
+        !picture([&](int x, int y) { return inDisc(x, y) ? RGBA{0, 0, 16, 255} : clear; }, zones))
+        return false;
+    const nlohmann::ordered_json frames = nlohmann::ordered_json::array(
+        {{{"filename", "Orb.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", kOrb}, {"h", kOrb}}}}});
+    const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", kOrb}, {"h", kOrb}}}}}};
+    const std::string prefix = resourceID + "+";
+    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), face) &&
+           writeFile(outDir / (prefix + "SpriteMap-Color@ZP1X.png"), colour) &&
+           writeFile(outDir / (prefix + "SpriteMap-Normal@ZP1X.png"), normal) &&
+           writeFile(outDir / (prefix + "SpriteMap-SkinInfo@ZP1X.png"), zones) &&
+           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
+           writeFile(outDir / (prefix + "Data.yaml"),
+                     "# The skin orb's face, drawn at build time; zone 16 is painted live.\nStartupCluster: None\n"
+                     "PreLoadSounds: [OrbTouch.wav]\n") &&
+           writeFile(outDir / (prefix + "Package.yaml"), "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1]\nRow:\n"
+                                                          "  name: MagicOrbControl\n  isActive: 1\n");
 }
 
 // The logo at multiplier n: an orange bar with a white frame and a white stripe through the
@@ -176,13 +271,14 @@ int main(int argc, char** argv)
              return shortStroke || longStroke ? white : clear;
          }},
         {"1x1", [=](int, int) { return white; }, 1},
+        // The tutorial's pointers and button, large enough to read in the default camera.
         // A triangle with its point at the left edge.
-        {"leftArrow", [=](int x, int y) { return std::abs(2 * y - (kCell - 1)) <= x ? white : clear; }},
+        {"leftArrow", [=](int x, int y) { return std::abs(2 * y - (kLargeCell - 1)) <= x ? white : clear; }, 0, kLargeCell},
         {"button", [=](int x, int y) {
-             const bool corner = (x == 0 || x == kCell - 1) && (y == 0 || y == kCell - 1);
-             const bool edge = x < 2 || y < 2 || x >= kCell - 2 || y >= kCell - 2;
+             const bool corner = (x < 4 || x >= kLargeCell - 4) && (y < 4 || y >= kLargeCell - 4);
+             const bool edge = x < 8 || y < 8 || x >= kLargeCell - 8 || y >= kLargeCell - 8;
              return corner ? clear : edge ? white : RGBA{60, 110, 200, 255};
-         }},
+         }, 0, kLargeCell},
         // A red diamond.
         {"ruby", [=](int x, int y) {
              const int distance = std::abs(2 * x - (kCell - 1)) + std::abs(2 * y - (kCell - 1));
@@ -203,7 +299,14 @@ int main(int argc, char** argv)
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
     slices.push_back({"ProgressFill", [=](int, int) { return white; }});
 
+    // The zoom window's crosshair: two white strokes through the middle.
+    std::vector<Sprite> zoomSprites = {
+        {"zoomCrosshair", [=](int x, int y) { return (x == 7 || x == 8 || y == 7 || y == 8) ? white : clear; }},
+    };
+
     const std::string defaultID = menu + "+Default";
+    const std::string orbID = menu + "+MagicOrbControl";
+    const std::string zoomID = menu + "+ZoomWindowControl";
     const std::string sliceID = menu + "+NineSlice";
     const bool written =
         writeSheetPackage(outDir, defaultID, defaults,
@@ -213,6 +316,10 @@ int main(int argc, char** argv)
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
                           "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&
+        writeOrbPackage(outDir, orbID) && writeClick(outDir / (orbID + "+OrbTouch.wav")) &&
+        writeSheetPackage(outDir, zoomID, zoomSprites,
+                          "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
+        writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
         (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());

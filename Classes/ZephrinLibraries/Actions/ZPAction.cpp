@@ -40,6 +40,7 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                    std::vector<std::string> prioritizedIDs, std::string baseID, float percent)
 {
     const int number = ++ActionsCreated;
+    actionNumber = number;
     const json* overlay = nullptr;
     sourceInformation = ZPActionData::shareOrCopy(data, impliedType, overlay);
     ZPActionData::CommonKeys keys(data);
@@ -61,12 +62,11 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            const std::string target = ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
-            if (keys.targetNode && keys.targetNode->is_string()) {
-                const auto found = controller->getNodesFromSpecifiers({target}, caller);
-                if (!found.empty())
-                    targetNode = found.front().first;
-            }
+            if (keys.targetNode && keys.targetNode->is_string())
+                targetNode = controller->getFirstNodeFromSpecifier(
+                    keys.targetNode->get_ref<const std::string&>(), caller);
+            else
+                ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
         }
     }
     callingNode = std::move(callingNodeIn);

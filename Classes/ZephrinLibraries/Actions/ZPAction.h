@@ -187,4 +187,6 @@ private:
     // Where the controller running it keeps it in its step list; a hint that it checks.
     friend class ZPActionController;
     std::size_t activeSlot = static_cast<std::size_t>(-1);
+    // The number that ends the action ID, unique in the process: the controller's index key.
+    int actionNumber = 0;
 };

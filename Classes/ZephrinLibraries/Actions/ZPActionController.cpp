@@ -1,6 +1,7 @@
 #include "Actions/ZPActionController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,18 @@ std::string baseResourceIDOf(const NodeBase& node, const std::string& fallback)
 {
     const std::shared_ptr<ZPBaseResourceInfo> info = node.getBaseResourceSpecification();
     return info ? info->getBaseResourceID() : fallback;
+}
+
+// The number that ends an action ID ("Pause_12" gives 12); false for a text of another form.
+bool numberOfActionID(const std::string& actionID, int& number)
+{
+    const std::size_t mark = actionID.rfind('_');
+    if (mark == std::string::npos || mark + 1 == actionID.size())
+        return false;
+    const char* const first = actionID.data() + mark + 1;
+    const char* const last = actionID.data() + actionID.size();
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last;
 }
 
 std::shared_ptr<ZPAction> lookUp(const ZPActionController::ActionTable& table, const std::string& actionID)
@@ -202,7 +215,7 @@ void ZPActionController::advanceByTime(float seconds)
 
 void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
 {
-    const auto [entry, inserted] = activeIndex.try_emplace(action->getActionIDRef(), action.get());
+    const auto [entry, inserted] = activeIndex.try_emplace(action->actionNumber, action.get());
     if (!inserted) {
         if (entry->second == action.get())
             return;
@@ -218,7 +231,7 @@ void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
 
 std::shared_ptr<ZPAction> ZPActionController::eraseActive(const ZPAction& action)
 {
-    const auto entry = activeIndex.find(action.getActionIDRef());
+    const auto entry = activeIndex.find(action.actionNumber);
     if (entry == activeIndex.end())
         return nullptr;
     const std::size_t position = positionOf(*entry->second);
@@ -291,8 +304,11 @@ void ZPActionController::compactActive()
 
 std::shared_ptr<ZPAction> ZPActionController::activeAt(const std::string& actionID) const
 {
-    const auto entry = activeIndex.find(actionID);
-    if (entry == activeIndex.end())
+    int number = 0;
+    if (!action_controller_detail::numberOfActionID(actionID, number))
+        return nullptr;
+    const auto entry = activeIndex.find(number);
+    if (entry == activeIndex.end() || entry->second->getActionIDRef() != actionID)
         return nullptr;
     const std::size_t position = positionOf(*entry->second);
     return position == kNoSlot ? nullptr : activeSlots[position].action;
@@ -370,7 +386,7 @@ void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
         std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
         if (!parent)
             return;
-        if (isAtItsHint(*parent) || activeIndex.count(parent->getActionIDRef()))
+        if (isAtItsHint(*parent) || activeIndex.count(parent->actionNumber))
             return;
         action = std::move(parent);
     }

@@ -140,7 +140,8 @@ private:
     // The active actions: a list stepped in place each frame, and the index by action ID. Each
     // action remembers its position, so the list can move entries without touching the index.
     std::vector<ActiveSlot> activeSlots;
-    std::unordered_map<std::string, ZPAction*> activeIndex;
+    // Keyed by the number that ends the ID (unique per action), so that no ID text is hashed.
+    std::unordered_map<int, ZPAction*> activeIndex;
     std::size_t removedSlots = 0;
     int stepDepth = 0;
     // The entries before this position are reached by a running step.

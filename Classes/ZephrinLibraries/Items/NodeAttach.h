@@ -16,6 +16,18 @@ class NodeMount;
 // (0 left end, 1 right end), the mounts it may move to, and its placement as modifications.
 class NodeAttach : public NodeBase {
 public:
+    // While another attachment is dragged over it, an attachment floats up and fades, then
+    // settles back once the dragged one has left.
+    enum AttachmentCollisionState : int32_t {
+        Idle = 0,
+        Dragging = 1,
+        StartingFloatUp = 2,
+        FloatingUp = 3,
+        FloatedUp = 4,
+        StartingFloatDown = 5,
+        FloatingDown = 6,
+    };
+
     NodeAttach(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
                std::string spriteMapResourceID, std::string clusterID);
 
@@ -28,6 +40,8 @@ public:
     std::vector<std::shared_ptr<ZPModification>> getZPModifications(bool force) override;
     bool handleZPModification(ZPModification& modification) override;
     bool isInternalAttachment() const override;
+    void completedAction(const std::shared_ptr<const ZPAction>& action) override;
+    void canceledAction(const std::shared_ptr<const ZPAction>& action) override;
 
     std::unordered_set<std::shared_ptr<NodeMount>> getValidMounts();
     void determineValidMounts();
@@ -52,6 +66,25 @@ public:
     bool hasAttachmentDescendant() const;
     void renderAttach();
 
+    // ---- segments and collisions (NodeAttachCollision.cpp) ----
+    // Every valid mount rebuilds its segment list.
+    void calculateAttachmentSegments();
+    // Every valid mount updates its segments and checks them against this attachment.
+    void updateAttachmentSegments();
+    void beginDragging();
+    void endDragging();
+    void collide();
+    void uncollide(bool force);
+    bool isColliding() const { return collisionState != Idle; }
+    bool allActionsStopped() const { return pendingActions == 0; }
+    void cancelAllActions();
+    void handleAttachmentCollisionStateStartingFloatUp();
+    void handleAttachmentCollisionStateFloatingUp();
+    void handleAttachmentCollisionStateStartingFloatDown();
+    void handleAttachmentCollisionStateFloatingDown();
+    int32_t getCollisionState() const { return collisionState; }
+    int32_t getPendingActions() const { return pendingActions; }
+
     float getRailMountLocationPercentage() const { return railMountLocationPercentage; }
     float getBaseWidth() const { return baseWidth; }
     float getBaseOffset() const { return baseOffset; }
@@ -69,6 +102,14 @@ private:
     float clampedRailPercent(float percent, float mountWidth) const;
     // A Move onto another mount: the replacement is built before the node leaves its mount.
     bool moveToOtherMount(ZPModification& modification, const std::shared_ptr<NodeMount>& target);
+    // Runs the move and fade of a float up (true) or down through the controller's actions.
+    void runCollisionActions(bool up);
+
+    int32_t collisionState = Idle;
+    int32_t pendingActions = 0;
+    float savedLayerField = 0.0f;
+    // Whether savedLayerField holds a layer a float-up raised, so only that is put back.
+    bool layerRaised = false;
 
     float railMountLocationPercentage = 0.5f;
     float baseWidth = 1.0f;

@@ -179,12 +179,15 @@ void NodeMount::attachNodeAsChild(NodeBase& child)
 {
     NodeBase::attachNodeAsChild(child);
     resetExternalAttachmentItemPaths();
+    calculateAttachmentSegments();
 }
 
 void NodeMount::detachChild(NodeBase& child)
 {
     NodeBase::detachChild(child);
     resetExternalAttachmentItemPaths();
+    calculateAttachmentSegments();
+    stopAllCollides();
 }
 
 void NodeMount::render()

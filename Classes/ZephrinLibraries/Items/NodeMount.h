@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/Core/Vec2.h"
+#include "Items/MountAttachmentSegment.h"
 #include "SceneGraph/NodeBase.h"
 
 class NodeAttach;
@@ -71,6 +73,18 @@ public:
     void resetExternalAttachmentItemPaths();
     void renderMountWithHeight(float height);
 
+    // ---- segments and collisions (NodeMountSegments.cpp) ----
+    // Three segments per attachment child, in child order.
+    void calculateAttachmentSegments();
+    void updateAttachmentSegments();
+    void renderCollisionSegments();
+    // The attachments whose segments overlap attachment's collide; the others uncollide.
+    void checkForAttachmentSegmentCollisionsWithAttachment(const std::shared_ptr<NodeAttach>& attachment);
+    void finalizeCollisionsIgnoringAttachment(const std::shared_ptr<NodeAttach>& attachment,
+                                              const std::function<void(NodeAttach&)>& callback);
+    void stopAllCollides();
+    const std::vector<MountAttachmentSegment>& getAttachmentSegments() const { return attachmentSegments; }
+
     bool getAttachmentRequiredToOperate() const { return attachmentRequiredToOperate; }
     bool getInoperable() const { return inoperable; }
     float getWidth() const { return width; }
@@ -97,4 +111,5 @@ private:
     int32_t mountOrientation = MountOrientationNone;
     std::vector<std::string> realTypes;
     std::vector<std::string> otherTypes;
+    std::vector<MountAttachmentSegment> attachmentSegments;
 };

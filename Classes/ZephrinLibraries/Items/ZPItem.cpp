@@ -41,18 +41,6 @@ void readItemText(const json& object, const char* key, std::string& field)
 
 }  // namespace item_model_detail
 
-template <typename Visit>
-void ZPItem::forEachInTree(Visit&& visit) const
-{
-    visit(*this);
-    for (const auto& name : sortedMountNames()) {
-        for (const auto& attachment : externalAttachments.at(name)) {
-            if (attachment)
-                attachment->forEachInTree(visit);
-        }
-    }
-}
-
 ZPItem::ZPItem(std::string packageType, std::string packageKey)
 {
     resetToInitialValues();

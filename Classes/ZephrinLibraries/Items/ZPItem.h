@@ -169,5 +169,18 @@ private:
     void forEachInTree(Visit&& visit) const;
 };
 
+// In the header: ZPItem.cpp and ZPItemQueries.cpp both walk the tree.
+template <typename Visit>
+void ZPItem::forEachInTree(Visit&& visit) const
+{
+    visit(*this);
+    for (const auto& name : sortedMountNames()) {
+        for (const auto& attachment : externalAttachments.at(name)) {
+            if (attachment)
+                attachment->forEachInTree(visit);
+        }
+    }
+}
+
 bool operator==(const ZPItem& a, const ZPItem& b);
 bool operator!=(const ZPItem& a, const ZPItem& b);

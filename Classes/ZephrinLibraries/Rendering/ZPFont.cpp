@@ -86,24 +86,131 @@ void reportFontData(const std::string& text)
 
 namespace zpfont_run_detail {
 
-// Consecutive lines drawn with one glyph texture share one draw call: their quads wait here
-// until something else is drawn or any GL state changes (every state change of the GL
-// manager, and every sprite queued, draws them first). Each line draws at most 300 quads.
+// Lines of text wait here and are drawn a run at a time: every state change of the GL manager
+// and every sprite queued draws them first, so they keep their place among other draws. A run
+// holds lines of one glyph texture. A line may join an earlier run of its texture only where
+// it overlaps nothing queued after that run, so the pixels are those of drawing every line on
+// its own, in order; the two faces then need not take turns a line at a time. Lines that lie
+// wholly outside the viewport or the scissor box never reach GL.
 constexpr int kRunQuads = 2048;
+constexpr int kOpenRuns = 4;
 static_assert(kRunQuads * 4 <= 65536, "run indices are 16-bit");
-ZPSpriteVertex* RunVertices = nullptr;
+ZPSpriteVertex* RunVertices = nullptr;  // kOpenRuns runs of kRunQuads quads
+ZPSpriteVertex* LineVertices = nullptr;  // one line, before it is placed in a run
 
-struct TextRun {
-    // The GL manager whose state the run was bound with; null when no run is open.
-    ZPOpenGLManager* gl = nullptr;
-    std::string groupID;
-    int quads = 0;
+// A rectangle in normalised device coordinates (the viewport is -1..1 on both axes).
+struct DeviceBox {
+    float left = 0, bottom = 0, right = 0, top = 0;
+
+    bool meets(const DeviceBox& other) const
+    {
+        return left < other.right && other.left < right && bottom < other.top && other.bottom < top;
+    }
 };
 
-TextRun& pendingRun()
+struct TextRun {
+    std::string groupID;
+    int quads = 0;
+    DeviceBox bounds;                // every line of the run
+    std::vector<DeviceBox> lines;
+};
+
+// The part of the viewport that can be drawn (the scissor box's, while scissoring), and a
+// pixel's size.
+struct VisibleArea {
+    DeviceBox box;
+    float pixelWidth = 0, pixelHeight = 0;
+};
+
+struct TextQueue {
+    // The GL manager whose state the queued lines were made under; null when none are queued.
+    ZPOpenGLManager* gl = nullptr;
+    // Read when the queue was opened: the state does not change while lines are queued.
+    VisibleArea area;
+    int runs = 0;
+    TextRun run[kOpenRuns];
+};
+
+TextQueue& pendingText()
 {
-    static auto* run = new TextRun();
-    return *run;
+    static auto* queue = new TextQueue();
+    return *queue;
+}
+
+// The drawable part of the viewport from GL's own state (raw glViewport and glScissor calls
+// count too). An empty viewport culls nothing: nothing is drawn anyway.
+VisibleArea readVisibleArea()
+{
+    constexpr float kEverywhere = 1e30f;
+    VisibleArea area;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) {
+        area.box = {-kEverywhere, -kEverywhere, kEverywhere, kEverywhere};
+        return area;
+    }
+    area.box = {-1, -1, 1, 1};
+    area.pixelWidth = 2.0f / static_cast<float>(viewport[2]);
+    area.pixelHeight = 2.0f / static_cast<float>(viewport[3]);
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        const auto deviceX = [&](GLint x) { return static_cast<float>(x - viewport[0]) * area.pixelWidth - 1.0f; };
+        const auto deviceY = [&](GLint y) { return static_cast<float>(y - viewport[1]) * area.pixelHeight - 1.0f; };
+        area.box.left = std::max(area.box.left, deviceX(box[0]));
+        area.box.right = std::min(area.box.right, deviceX(box[0] + box[2]));
+        area.box.bottom = std::max(area.box.bottom, deviceY(box[1]));
+        area.box.top = std::min(area.box.top, deviceY(box[1] + box[3]));
+    }
+    return area;
+}
+
+// The device rectangle of quads (as the "Basic" program places them: projection times
+// position), widened by a pixel on every side against rounding. A line reaching behind the
+// camera gets a rectangle that covers everything.
+DeviceBox deviceBoxOf(const ZPSpriteVertex* vertices, int quads, const zcore::Mat4& projection,
+                      const VisibleArea& area)
+{
+    constexpr float kEverywhere = 1e30f;
+    float low[3] = {vertices[0].x, vertices[0].y, vertices[0].z};
+    float high[3] = {low[0], low[1], low[2]};
+    for (int i = 1; i < 4 * quads; ++i) {
+        const ZPSpriteVertex& v = vertices[i];
+        low[0] = std::min(low[0], v.x), high[0] = std::max(high[0], v.x);
+        low[1] = std::min(low[1], v.y), high[1] = std::max(high[1], v.y);
+        low[2] = std::min(low[2], v.z), high[2] = std::max(high[2], v.z);
+    }
+    DeviceBox box{kEverywhere, kEverywhere, -kEverywhere, -kEverywhere};
+    for (int corner = 0; corner < 8; ++corner) {
+        const zcore::Vec4 point((corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
+                                (corner & 4) ? high[2] : low[2], 1.0f);
+        const zcore::Vec4 clip = projection * point;
+        if (!(clip.w > 1e-6f) || !std::isfinite(clip.x) || !std::isfinite(clip.y))
+            return {-kEverywhere, -kEverywhere, kEverywhere, kEverywhere};
+        const float x = clip.x / clip.w, y = clip.y / clip.w;
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.bottom = std::min(box.bottom, y), box.top = std::max(box.top, y);
+    }
+    box.left -= area.pixelWidth, box.right += area.pixelWidth;
+    box.bottom -= area.pixelHeight, box.top += area.pixelHeight;
+    return box;
+}
+
+// The run a line of groupID may join: the last run of that texture with room, when the line
+// overlaps no line queued in a later run; -1 when there is none.
+int runToJoin(const TextQueue& queue, const std::string& groupID, int quads, const DeviceBox& box)
+{
+    for (int r = queue.runs - 1; r >= 0; --r) {
+        const TextRun& run = queue.run[r];
+        if (run.groupID == groupID)
+            return run.quads + quads <= kRunQuads ? r : -1;
+        if (!run.bounds.meets(box))
+            continue;
+        for (const DeviceBox& line : run.lines)
+            if (line.meets(box))
+                return -1;
+    }
+    return -1;
 }
 
 // The white space of the C locale, inlined into the line walk (the exported my_isspace is
@@ -115,6 +222,7 @@ inline bool isWrapSpace(unsigned char code)
 
 long TextDrawCalls = 0;
 long TextGlyphsDrawn = 0;
+long TextLinesCulled = 0;
 
 }  // namespace zpfont_run_detail
 
@@ -244,7 +352,8 @@ void ZPFont::initializeZPFontData()
     if (LetterData) return;
     FontToPPM = new std::map<std::string, float>{{"Standard", 11.25f}, {"StandardNoShadow", 11.25f}, {"Bold", 11.25f}};
     LetterData = new ZPSpriteVertex[MaxGlyphsPerLine * 4]();
-    RunVertices = new ZPSpriteVertex[kRunQuads * 4]();
+    RunVertices = new ZPSpriteVertex[kOpenRuns * kRunQuads * 4]();
+    LineVertices = new ZPSpriteVertex[MaxGlyphsPerLine * 4]();
     // Indices for a whole run; a single line uses the first 300 quads' worth.
     VBIndicies = new uint16_t[kRunQuads * 6];
     for (int i = 0; i < kRunQuads; ++i) {
@@ -309,6 +418,9 @@ bool ZPFont::bind()
     std::string spriteID = package ? package->getLoadedSpriteResourceID() : std::string();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     if (spriteID.empty() || !gl->textureGroupExists(spriteID)) return false;
+    // While lines are queued each run binds its own texture when it is drawn; binding now
+    // would draw the queue ahead of the lines still to come.
+    if (pendingText().gl == gl) return true;
     // The GL manager's result tells whether the shader changed, not whether the bind worked.
     gl->bindTextureGroupWithResourceID(spriteID, "", "Basic");
     return true;
@@ -525,39 +637,81 @@ void ZPFont::drawTextWithMatrix(const std::string& text, const zcore::Vec3& posi
 {
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     const int glyphs = text.empty() || !hasFontData() ? 0 : static_cast<int>(std::min<std::size_t>(text.size(), MaxGlyphsPerLine));
-    TextRun& run = pendingRun();
+    TextQueue& queue = pendingText();
     const std::string groupID = package ? package->getLoadedSpriteResourceID() : std::string();
-    // An open run of the same texture still has its state bound: nothing was drawn and no
-    // state changed since it was opened, or it would have been drawn and closed.
-    const bool joins = run.gl == gl && !groupID.empty() && run.groupID == groupID && run.quads + glyphs <= kRunQuads;
-    if (!joins) {
-        // The sprite batch and any other run are drawn first.
-        ZPSpriteManager::sharedManager()->executeDraw();
-        // Without its glyph texture the text would be drawn with whatever texture is bound.
-        if (!bind()) return;
-        gl->bindVertexArrayWithData(RunVertices);
-        run.gl = gl;
-        run.groupID = groupID;
-        run.quads = 0;
+    const bool queued = queue.gl == gl;
+    const bool textured = !groupID.empty() && gl->textureGroupExists(groupID);
+    if (glyphs == 0) {
+        // An empty line draws nothing; outside a queue it draws the batch and binds as a line would.
+        if (!queued) {
+            ZPSpriteManager::sharedManager()->executeDraw();
+            bind();
+        }
+        return;
     }
-    if (glyphs == 0) return;
-    fillGlyphsInto(RunVertices + 4 * run.quads, text, position, matrix);
+    if (!textured) {
+        // Without its glyph texture the text would be drawn with whatever texture is bound.
+        ZPSpriteManager::sharedManager()->executeDraw();
+        return;
+    }
+    // Measured and placed whether drawn or not: the owner reads the measures afterwards.
+    fillGlyphsInto(LineVertices, text, position, matrix);
+    const VisibleArea area = queued ? queue.area : readVisibleArea();
+    const DeviceBox box = deviceBoxOf(LineVertices, glyphs, gl->getProjectionMatrix(), area);
+    if (!box.meets(area.box)) {
+        ++TextLinesCulled;
+        return;
+    }
+    if (!queued) {
+        // The sprite batch is drawn first (it changes no viewport, scissor or projection).
+        ZPSpriteManager::sharedManager()->executeDraw();
+        queue.gl = gl;
+        queue.runs = 0;
+        queue.area = area;
+    }
+    int r = runToJoin(queue, groupID, glyphs, box);
+    if (r < 0) {
+        if (queue.runs == kOpenRuns) {
+            // Drawing the runs changes no viewport, scissor or projection: the area stays.
+            drawPendingText();
+            queue.gl = gl;
+            queue.runs = 0;
+            queue.area = area;
+        }
+        r = queue.runs++;
+        TextRun& opened = queue.run[r];
+        opened.groupID = groupID;
+        opened.quads = 0;
+        opened.bounds = box;
+        opened.lines.clear();
+    }
+    TextRun& run = queue.run[r];
+    std::memcpy(RunVertices + (static_cast<std::size_t>(r) * kRunQuads + run.quads) * 4, LineVertices,
+                sizeof(ZPSpriteVertex) * 4 * static_cast<std::size_t>(glyphs));
     run.quads += glyphs;
+    run.lines.push_back(box);
+    run.bounds = {std::min(run.bounds.left, box.left), std::min(run.bounds.bottom, box.bottom),
+                  std::max(run.bounds.right, box.right), std::max(run.bounds.top, box.top)};
 }
 
 void ZPFont::drawPendingText()
 {
-    TextRun& run = pendingRun();
-    if (run.gl == nullptr || run.gl != ZPOpenGLManager::sharedManager()) return;
-    const int quads = run.quads;
-    // Closed before drawing: nothing below may find it open.
-    run.gl = nullptr;
-    run.groupID.clear();
-    run.quads = 0;
-    if (quads == 0) return;
-    glDrawElements(GL_TRIANGLES, 6 * quads, GL_UNSIGNED_SHORT, VBIndicies);
-    ++TextDrawCalls;
-    TextGlyphsDrawn += quads;
+    TextQueue& queue = pendingText();
+    ZPOpenGLManager* gl = queue.gl;
+    if (gl == nullptr || gl != ZPOpenGLManager::sharedManager()) return;
+    // Closed before drawing: binding a texture flushes the sprite batch, which comes back here.
+    const int runs = queue.runs;
+    queue.gl = nullptr;
+    queue.runs = 0;
+    for (int r = 0; r < runs; ++r) {
+        const TextRun& run = queue.run[r];
+        if (run.quads == 0 || !gl->textureGroupExists(run.groupID)) continue;
+        gl->bindTextureGroupWithResourceID(run.groupID, "", "Basic");
+        gl->bindVertexArrayWithData(RunVertices + static_cast<std::size_t>(r) * kRunQuads * 4);
+        glDrawElements(GL_TRIANGLES, 6 * run.quads, GL_UNSIGNED_SHORT, VBIndicies);
+        ++TextDrawCalls;
+        TextGlyphsDrawn += run.quads;
+    }
 }
 
 long ZPFont::getDrawCallCount()
@@ -568,6 +722,11 @@ long ZPFont::getDrawCallCount()
 long ZPFont::getDrawnGlyphCount()
 {
     return TextGlyphsDrawn;
+}
+
+long ZPFont::getCulledLineCount()
+{
+    return TextLinesCulled;
 }
 
 void ZPFont::drawText(const std::string& text, const zcore::Vec3& position)

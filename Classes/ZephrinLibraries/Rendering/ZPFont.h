@@ -72,13 +72,16 @@ public:
     static float getPixelsPerMillimeterForFont(const std::string& name);
 
     // Binds the glyph texture (the package's loaded sprite resource, shader "Basic"). False
-    // when the font has no loaded texture.
+    // when the font has no loaded texture. While text is queued it binds nothing: the queue
+    // binds each run's texture as it draws it (flush the sprite batch before raw GL draws).
     bool bind();
 
     // One line, placed around position, or around the origin of matrix. Bytes past the 300th
-    // are not drawn. The sprite batch is drawn first; lines that follow each other with the
-    // same glyph texture are drawn together by one call, in order, when anything else is
-    // drawn or any GL state changes (so flushing the sprite batch draws them too).
+    // are not drawn. The sprite batch is drawn first; lines are queued and drawn together, a
+    // call per glyph texture run, when anything else is drawn or any GL state changes (so
+    // flushing the sprite batch draws them too). The pixels are those of drawing each line at
+    // once: a line goes ahead of lines of the other face only where it overlaps none of them.
+    // A line wholly outside the viewport or the scissor box is measured but not drawn.
     void drawText(const std::string& text, const zcore::Vec3& position);
     void drawText(const std::string& text, const zcore::Mat4& matrix);
     // Draws the lines queued by drawText on this thread kind's GL state; nothing when none
@@ -87,6 +90,8 @@ public:
     // glDrawElements calls made for text, and the glyph quads they drew.
     static long getDrawCallCount();
     static long getDrawnGlyphCount();
+    // Lines left out because they lay wholly outside the viewport or the scissor box.
+    static long getCulledLineCount();
 
     // Measures text, stores its start point and drawn length; returns the effective scale.
     float calculateStartPointAndSizeWithText(const std::string& text, const zcore::Vec3& position);

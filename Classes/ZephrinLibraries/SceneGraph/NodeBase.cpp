@@ -53,6 +53,13 @@ bool contains(const std::vector<std::string>& list, const std::string& text)
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// The untextured square names its package ("<type>+Default") as the sprite map of its subtree; no
+// sheet is ever loaded under a package's name, so no other sprite is looked up there.
+bool spriteMapNamesAPackage(const std::string& mapID)
+{
+    return mapID.ends_with(kDefaultPackageSuffix);
+}
+
 std::string packageTypeOf(const std::shared_ptr<ZPBaseResourceInfo>& info)
 {
     return info ? info->getPackageType() : std::string();
@@ -232,9 +239,12 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
         spriteResourcePPM = kUntexturedSpritePPM;
         return;
     }
-    const zcore::Size found = lookUpSpriteSize(spriteName, spriteMapResourceID);
-    if (found.width != 0.0f || found.height != 0.0f)
-        return;
+    // Below an untextured square nothing can be found in the inherited map: straight to the package.
+    if (!spriteMapNamesAPackage(spriteMapResourceID)) {
+        const zcore::Size found = lookUpSpriteSize(spriteName, spriteMapResourceID);
+        if (found.width != 0.0f || found.height != 0.0f)
+            return;
+    }
     // Not in the inherited map: the node's own "+Default" package; silently kept when missing.
     if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(defaultPackage)))
         applyPackage(*package);
@@ -280,11 +290,36 @@ void NodeBase::onChildLoaded(NodeBase& child)
     child.updatePosition();
 }
 
+namespace node_base_load_detail {
+// A load being handed up the ancestors on this thread: the node, already placed, and the
+// ancestor it is handed to next. Good for that one call only.
+struct LoadOnItsWayUp {
+    const NodeBase* node = nullptr;
+    const NodeBase* nextAncestor = nullptr;
+};
+thread_local LoadOnItsWayUp loadOnItsWayUp;
+} // namespace node_base_load_detail
+
 void NodeBase::onDescendantLoaded(NodeBase& node)
 {
-    node.updatePosition();
-    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
-        liveParent->onDescendantLoaded(node);
+    // Nothing moves the node between one ancestor's call and the next (overrides add their work
+    // after this returns), so the nearest ancestor places it and the farther ones would only
+    // compute the same matrix again. The mark is taken at once: whatever this call starts (an
+    // override's work, another load) sees no walk in progress and places its node itself.
+    node_base_load_detail::LoadOnItsWayUp& onItsWayUp = node_base_load_detail::loadOnItsWayUp;
+    const bool placed = onItsWayUp.node == &node && onItsWayUp.nextAncestor == this;
+    onItsWayUp = {};
+    if (!placed)
+        node.updatePosition();
+    const std::shared_ptr<NodeBase> liveParent = parent.lock();
+    if (!liveParent)
+        return;
+    struct Handed {
+        node_base_load_detail::LoadOnItsWayUp& mark;
+        ~Handed() { mark = {}; }
+    } handed{onItsWayUp};
+    onItsWayUp = {&node, liveParent.get()};
+    liveParent->onDescendantLoaded(node);
 }
 
 void NodeBase::shutdown()
@@ -568,8 +603,9 @@ zcore::Rect NodeBase::generateBoundingRectForSize(const zcore::Size& size, const
 
 void NodeBase::resetCachedSpriteSize()
 {
-    cachedSpriteSize = (sprite.empty() || spriteMapResourceID.empty()) ? zcore::Size::ZERO
-                                                                        : lookUpSpriteSize(sprite, spriteMapResourceID);
+    const bool nothingToFind = sprite.empty() || spriteMapResourceID.empty() ||
+                               (sprite != kUntexturedSprite && spriteMapNamesAPackage(spriteMapResourceID));
+    cachedSpriteSize = nothingToFind ? zcore::Size::ZERO : lookUpSpriteSize(sprite, spriteMapResourceID);
 }
 
 // ---- transformation ----

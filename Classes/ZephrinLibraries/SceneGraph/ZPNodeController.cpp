@@ -378,6 +378,11 @@ void ZPNodeController::removeFromIndex(NodeIndex& index, NodeBase& node, const s
         auto alive = entry.lock();
         return !alive || alive.get() == &node;
     });
+    // Node IDs are mostly unique: a key kept with an empty list would stay for the life of
+    // the controller, and the index would grow with every node ever added.
+    if (list.empty()) {
+        index.erase(found);
+    }
 }
 
 ZPNodeController::NodeList ZPNodeController::listInIndex(const NodeIndex& index, const std::string& key) {

@@ -231,6 +231,10 @@ public:
     // select nothing; reads only.
     std::vector<SpecifiedNode> getNodesFromSpecifiers(const std::vector<std::string>& specifiers,
                                                       const std::shared_ptr<NodeBase>& contextNode) const;
+    // The first node that getNodesFromSpecifiers({specifier}, contextNode) gives, or empty;
+    // a plain "@" name or "#" tag is read from its index without building any list.
+    std::shared_ptr<NodeBase> getFirstNodeFromSpecifier(const std::string& specifier,
+                                                        const std::shared_ptr<NodeBase>& contextNode) const;
     // ---- end specifiers ----
 
 private:

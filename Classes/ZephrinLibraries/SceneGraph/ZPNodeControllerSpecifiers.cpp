@@ -1,5 +1,6 @@
 #include "SceneGraph/ZPNodeController.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -234,4 +235,29 @@ std::vector<ZPNodeController::SpecifiedNode> ZPNodeController::getNodesFromSpeci
         resolver.resolve(specifier);
     }
     return resolver.takeResult();
+}
+
+std::shared_ptr<NodeBase> ZPNodeController::getFirstNodeFromSpecifier(const std::string& specifier,
+                                                                      const std::shared_ptr<NodeBase>& contextNode) const {
+    // Actions name their target this way on every build: "@" or "#" and a key, without a
+    // package filter (which takes exactly two plus signs).
+    const bool byName = specifier.starts_with("@");
+    if ((byName || specifier.starts_with("#")) && std::count(specifier.begin(), specifier.end(), '+') != 2) {
+        const NodeIndex& index = byName ? nodesByName : nodesByTag;
+        const auto found = index.find(specifier.substr(1));
+        if (found == index.end()) {
+            return nullptr;
+        }
+        // The first live entry that is owned through a shared reference, as the full resolver picks.
+        for (const auto& entry : found->second) {
+            if (const std::shared_ptr<NodeBase> node = entry.lock()) {
+                if (std::shared_ptr<NodeBase> owned = node->weak_from_this().lock()) {
+                    return owned;
+                }
+            }
+        }
+        return nullptr;
+    }
+    std::vector<SpecifiedNode> found = getNodesFromSpecifiers({specifier}, contextNode);
+    return found.empty() ? nullptr : std::move(found.front().first);
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Geometry.h"
+#include "Foundation/Core/Mat4.h"
 #include "Foundation/Core/Vec4.h"
 
 class ItemSkinValue;

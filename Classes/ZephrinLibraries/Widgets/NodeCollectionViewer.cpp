@@ -217,6 +217,7 @@ bool NodeCollectionViewer::updateCollectionWithDelegate(bool resetPosition, bool
     }
     populateVerticalFields();
     populateSectionFields();
+    poolsNeedFilling = true;
     if (resetPosition) {
         velocity = 0.0f;
         pos = halfNodeHeight - verticalMargin;
@@ -330,6 +331,8 @@ void NodeCollectionViewer::advanceByTime(float seconds)
     placeNeededNodes();
     animateScrollIndicator(seconds);
     placeNeededTitleNodes();
+    if (poolsNeedFilling)
+        fillPoolsForFullestBand();
     placeScrollIndicator();
 }
 

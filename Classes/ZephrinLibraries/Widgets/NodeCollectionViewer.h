@@ -165,8 +165,19 @@ public:
     std::map<int, PlacedCell> activeTitles;
     std::map<std::string, std::vector<NodeVector>> freeTitles;
     bool suspended = false;
+    // Set by every rebuild: the next frame grows the pools to what the fullest band needs.
+    bool poolsNeedFilling = false;
 
 private:
+    // A cell or title in view this frame: its item (or section), cell type and transform.
+    struct BandSlot {
+        int key = 0;
+        std::string cellType;
+        zcore::Vec3 position;
+        zcore::Vec3 rotation;
+        bool kept = false;
+    };
+
     void populateCellTypeData();
     void setupTouchNode();
     void setupClipping();
@@ -185,6 +196,15 @@ private:
     std::shared_ptr<NodeBase> makeCellRoot(const std::string& scaleX, float yPercent);
     void clipCellToViewer(NodeBase& root) const;
     void returnToPools(std::map<int, PlacedCell>& placed, std::map<std::string, std::vector<NodeVector>>& pools);
+    // Takes the cells whose keys are still in view out of `active` (marking their slots kept) and
+    // returns the rest to the pools, so cells that leave can serve cells that enter this frame.
+    std::map<int, PlacedCell> keepCellsInView(std::map<int, PlacedCell>& active,
+                                              std::map<std::string, std::vector<NodeVector>>& pools);
+    NodeVector makeCell(const std::string& cellType);
+    NodeVector makeTitleCell(const std::string& cellType);
+    void fillPoolsForFullestBand();
+
+    std::vector<BandSlot> slotsInView;
 
     nlohmann::json cellClusterAction;
     nlohmann::json titleClusterAction;

@@ -1,5 +1,6 @@
 // The collection viewer's cells and title cells: making, placing, recycling and the twist.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Actions/ZPActionController.h"
@@ -22,12 +23,28 @@ bool NodeCollectionViewer::foldIntoBand(float y0, float& y) const
     return !(y < -top);
 }
 
+std::map<int, NodeCollectionViewer::PlacedCell> NodeCollectionViewer::keepCellsInView(
+    std::map<int, PlacedCell>& active, std::map<std::string, std::vector<NodeVector>>& pools)
+{
+    std::map<int, PlacedCell> placed;
+    for (BandSlot& slot : slotsInView) {
+        const auto found = active.find(slot.key);
+        if (found == active.end())
+            continue;
+        placed.emplace(slot.key, std::move(found->second));
+        active.erase(found);
+        slot.kept = true;
+    }
+    returnToPools(active, pools);
+    return placed;
+}
+
 void NodeCollectionViewer::placeNeededNodes()
 {
     if (!hasContentSource() || totalItems <= 0 || suspended)
         return;
     const std::shared_ptr<NodeCollectionViewerDelegate> source = delegate.lock();
-    std::map<int, PlacedCell> placed;
+    slotsInView.clear();
     for (std::size_t i = 0; i < rowY.size(); ++i) {
         float y = 0.0f;
         if (!foldIntoBand(rowY[i], y))
@@ -36,39 +53,41 @@ void NodeCollectionViewer::placeNeededNodes()
         const auto type = cellTypes.find(cellType);
         const std::vector<int>& slots = rowItems[i];
         for (std::size_t j = 0; j < slots.size(); ++j) {
-            const int item = slots[j];
-            if (item == -1)
+            if (slots[j] == -1)
                 continue;
-            zcore::Vec3 position(type == cellTypes.end() || j >= NodeCollectionCellTypeData::kMaxColumns
-                                     ? 0.0f
-                                     : type->second.columnX[j],
-                                 y, 0.0f);
-            zcore::Vec3 rotation(0.0f, 0.0f, 0.0f);
-            addTransitionToPosition(position, rotation);
-
-            PlacedCell cell;
-            const auto active = activeCells.find(item);
-            if (active != activeCells.end()) {
-                cell = std::move(active->second);
-                activeCells.erase(active);
-            } else {
-                cell.cellType = cellType;
-                cell.nodes = getFreeNode(cellType);
-                if (cell.nodes.empty() || !cell.nodes.front())
-                    continue;
-                cell.nodes.front()->setParent(weak_from_this());
-                if (!inDemoMode() && !suspended && source) {
-                    const auto [section, inSection] = getSectionAndSubSectionFromIndex(item);
-                    source->populateCellWithItem(item, section, inSection, cellType, cell.nodes, this);
-                }
-            }
-            ZPTransformation& t = cell.nodes.front()->getTransformation();
-            t.position = position;
-            t.rotation = rotation;
-            placed.emplace(item, std::move(cell));
+            BandSlot slot;
+            slot.key = slots[j];
+            slot.cellType = cellType;
+            slot.position = zcore::Vec3(
+                type == cellTypes.end() || j >= NodeCollectionCellTypeData::kMaxColumns ? 0.0f : type->second.columnX[j],
+                y, 0.0f);
+            addTransitionToPosition(slot.position, slot.rotation);
+            slotsInView.push_back(slot);
         }
     }
-    returnToPools(activeCells, freeCells);
+    std::map<int, PlacedCell> placed = keepCellsInView(activeCells, freeCells);
+    for (const BandSlot& slot : slotsInView) {
+        std::shared_ptr<NodeBase> root;
+        if (slot.kept) {
+            root = placed.at(slot.key).nodes.front();
+        } else {
+            PlacedCell cell;
+            cell.cellType = slot.cellType;
+            cell.nodes = getFreeNode(cell.cellType);
+            if (cell.nodes.empty() || !cell.nodes.front())
+                continue;
+            root = cell.nodes.front();
+            root->setParent(weak_from_this());
+            if (!inDemoMode() && !suspended && source) {
+                const auto [section, inSection] = getSectionAndSubSectionFromIndex(slot.key);
+                source->populateCellWithItem(slot.key, section, inSection, cell.cellType, cell.nodes, this);
+            }
+            placed.emplace(slot.key, std::move(cell));
+        }
+        ZPTransformation& t = root->getTransformation();
+        t.position = slot.position;
+        t.rotation = slot.rotation;
+    }
     activeCells = std::move(placed);
 }
 
@@ -77,42 +96,46 @@ void NodeCollectionViewer::placeNeededTitleNodes()
     if (!hasTitles || suspended || titleTexts.empty())
         return;
     const std::shared_ptr<NodeCollectionViewerDelegate> source = delegate.lock();
-    std::map<int, PlacedCell> placed;
+    slotsInView.clear();
     for (std::size_t s = 0; s < titleY.size() && s < sections.size(); ++s) {
         float y = 0.0f;
         if (!foldIntoBand(titleY[s], y))
             continue;
-        zcore::Vec3 position(0.0f, y, 0.0f);
-        zcore::Vec3 rotation(0.0f, 0.0f, 0.0f);
-        addTransitionToPosition(position, rotation);
-        const int section = static_cast<int>(s);
-        const std::string& cellType = sections[s].cellType;
-
-        PlacedCell title;
-        const auto active = activeTitles.find(section);
-        if (active != activeTitles.end()) {
-            title = std::move(active->second);
-            activeTitles.erase(active);
+        BandSlot slot;
+        slot.key = static_cast<int>(s);
+        slot.cellType = sections[s].cellType;
+        slot.position = zcore::Vec3(0.0f, y, 0.0f);
+        addTransitionToPosition(slot.position, slot.rotation);
+        slotsInView.push_back(slot);
+    }
+    std::map<int, PlacedCell> placed = keepCellsInView(activeTitles, freeTitles);
+    for (const BandSlot& slot : slotsInView) {
+        std::shared_ptr<NodeBase> root;
+        if (slot.kept) {
+            root = placed.at(slot.key).nodes.front();
         } else {
-            title.cellType = cellType;
-            title.nodes = getFreeTitleNode(cellType);
+            const int section = slot.key;
+            PlacedCell title;
+            title.cellType = slot.cellType;
+            title.nodes = getFreeTitleNode(title.cellType);
             if (title.nodes.empty() || !title.nodes.front())
                 continue;
-            title.nodes.front()->setParent(weak_from_this());
-            if (titleNodeNames.find(cellType) == titleNodeNames.end()) {
+            root = title.nodes.front();
+            root->setParent(weak_from_this());
+            const std::string& text = titleTexts[static_cast<std::size_t>(section)];
+            if (titleNodeNames.find(title.cellType) == titleNodeNames.end()) {
                 if (title.nodes.size() > 1 && title.nodes[1])
                     if (auto* label = dynamic_cast<NodeTextLabel*>(title.nodes[1].get()))
-                        label->setText(titleTexts[s]);
+                        label->setText(text);
             } else if (!inDemoMode() && !suspended && source) {
-                source->populateTitleCellWithItem(section, cellType, titleTexts[s], title.nodes, this);
+                source->populateTitleCellWithItem(section, title.cellType, text, title.nodes, this);
             }
+            placed.emplace(section, std::move(title));
         }
-        ZPTransformation& t = title.nodes.front()->getTransformation();
-        t.position = position;
-        t.rotation = rotation;
-        placed.emplace(section, std::move(title));
+        ZPTransformation& t = root->getTransformation();
+        t.position = slot.position;
+        t.rotation = slot.rotation;
     }
-    returnToPools(activeTitles, freeTitles);
     activeTitles = std::move(placed);
 }
 
@@ -141,6 +164,78 @@ NodeVector popIdleCell(std::vector<NodeVector>& pool)
 }
 } // namespace collection_viewer_cells_detail
 
+namespace collection_viewer_cells_detail {
+// The most cells of each type that the visible band (bandLength long) holds at once over every
+// scroll position. Rows sit at heights ys (falling), each with counts[i] cells of types[i]; the
+// list repeats every loopLength, so a band may span the loop's seam.
+std::map<std::string, int> fullestBand(const std::vector<float>& ys, const std::vector<std::string>& types,
+                                       const std::vector<int>& counts, float bandLength, float loopLength)
+{
+    std::map<std::string, int> most;
+    const std::size_t n = std::min({ys.size(), types.size(), counts.size()});
+    if (n == 0 || !std::isfinite(bandLength) || !(bandLength >= 0.0f))
+        return most;
+    const bool loops = std::isfinite(loopLength) && loopLength > 0.0f;
+    const auto depth = [&](std::size_t k) {
+        const double d = -static_cast<double>(ys[k % n]);
+        return k < n || !loops ? d : d + loopLength;
+    };
+    // A little slack for the float arithmetic of the fold.
+    const double reach = static_cast<double>(bandLength) + 1e-3;
+    std::map<std::string, int> inBand;
+    std::size_t end = 0;
+    const std::size_t limit = loops ? 2 * n : n;
+    for (std::size_t start = 0; start < n; ++start) {
+        while (end < limit && end < start + n && depth(end) - depth(start) <= reach) {
+            int& count = inBand[types[end % n]];
+            count += counts[end % n];
+            int& best = most[types[end % n]];
+            best = std::max(best, count);
+            ++end;
+        }
+        inBand[types[start]] -= counts[start];
+    }
+    return most;
+}
+} // namespace collection_viewer_cells_detail
+
+void NodeCollectionViewer::fillPoolsForFullestBand()
+{
+    using collection_viewer_cells_detail::fullestBand;
+    poolsNeedFilling = false;
+    if (!hasContentSource() || suspended)
+        return;
+    const float band = 2.0f * (halfNodeHeight + maxYSpace);
+    const float loop = -minPos;
+    const auto grow = [this](const std::map<std::string, int>& needed, std::map<int, PlacedCell>& active,
+                             std::map<std::string, std::vector<NodeVector>>& pools, bool titles) {
+        for (const auto& [cellType, count] : needed) {
+            int have = static_cast<int>(pools[cellType].size());
+            for (const auto& [key, cell] : active)
+                have += cell.cellType == cellType ? 1 : 0;
+            for (; have < count && !suspended; ++have) {
+                NodeVector made = titles ? makeTitleCell(cellType) : makeCell(cellType);
+                if (made.empty() || !made.front())
+                    break;
+                made.front()->setParent(std::weak_ptr<NodeBase>());
+                pools[cellType].push_back(std::move(made));
+            }
+        }
+    };
+    std::vector<int> rowCounts;
+    rowCounts.reserve(rowItems.size());
+    for (const std::vector<int>& slots : rowItems)
+        rowCounts.push_back(static_cast<int>(std::count_if(slots.begin(), slots.end(), [](int item) { return item != -1; })));
+    grow(fullestBand(rowY, rowCellType, rowCounts, band, loop), activeCells, freeCells, false);
+    if (!hasTitles || titleTexts.empty())
+        return;
+    std::vector<std::string> titleTypes;
+    for (std::size_t s = 0; s < titleY.size() && s < sections.size(); ++s)
+        titleTypes.push_back(sections[s].cellType);
+    grow(fullestBand(titleY, titleTypes, std::vector<int>(titleTypes.size(), 1), band, loop), activeTitles, freeTitles,
+         true);
+}
+
 std::shared_ptr<NodeBase> NodeCollectionViewer::makeCellRoot(const std::string& scaleX, float yPercent)
 {
     // A 1 x 1 sprite scaled to the cell's size and not drawn.
@@ -166,6 +261,11 @@ NodeVector NodeCollectionViewer::getFreeNode(const std::string& cellType)
         return {};
     if (NodeVector idle = collection_viewer_cells_detail::popIdleCell(freeCells[cellType]); !idle.empty())
         return idle;
+    return makeCell(cellType);
+}
+
+NodeVector NodeCollectionViewer::makeCell(const std::string& cellType)
+{
     const auto type = cellTypes.find(cellType);
     if (type == cellTypes.end()) {
         NodeBase::report("Asked for a bad cell type for getFreeNode");
@@ -195,6 +295,11 @@ NodeVector NodeCollectionViewer::getFreeTitleNode(const std::string& cellType)
         return {};
     if (NodeVector idle = collection_viewer_cells_detail::popIdleCell(freeTitles[cellType]); !idle.empty())
         return idle;
+    return makeTitleCell(cellType);
+}
+
+NodeVector NodeCollectionViewer::makeTitleCell(const std::string& cellType)
+{
     const auto type = cellTypes.find(cellType);
     if (type == cellTypes.end()) {
         NodeBase::report("Bad type send to getFreeTitleNode");

@@ -1,0 +1,22 @@
+precision mediump float;
+
+// Window pixels: only the band between the two radii around the centre is drawn, coloured
+// from the zone's rendered pattern placed by the zone's own transform.
+uniform vec2 center;
+uniform float radiusMin;
+uniform float radiusMax;
+uniform float fade;
+uniform mat3 skinOffsetMatrix;
+uniform sampler2D ColorMap;
+
+varying vec2 vTexCoord;
+
+void main()
+{
+    float distance = length(gl_FragCoord.xy - center);
+    if (distance < radiusMin || distance > radiusMax)
+        discard;
+    vec2 uv = (skinOffsetMatrix * vec3(vTexCoord * 0.5 + 0.5, 1.0)).xy;
+    vec4 pattern = texture2D(ColorMap, fract(uv));
+    gl_FragColor = vec4(pattern.rgb, pattern.a * fade);
+}

@@ -1,0 +1,1 @@
+// Compiled only to build the benchmarks' shared precompiled header (bench/CMakeLists.txt).
