@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        ZPPreviewManager::registerHook(nullptr);
+        ZPPreviewService::registerHook(nullptr);
         ItemNodeTest::TearDown();
     }
 

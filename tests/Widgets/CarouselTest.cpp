@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        ZPPreviewManager::registerHook(nullptr);
+        ZPPreviewService::registerHook(nullptr);
         WidgetTest::TearDown();
     }
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Items/ZPPreviewManager.h"
+#include "Items/ZPPreviewService.h"
 
 class ZPItem;
 
