@@ -119,6 +119,8 @@ public:
 
 private:
     void runOrbAction(const nlohmann::json& action);
+    // An eased move or scale of the orb itself to `end`.
+    void runOrbTransition(const char* actionName, const char* property, nlohmann::json end);
     // Repaints zone "16" of the orb's package with the root skin.
     void renderOrbFace();
     // The zone path walked from the root; false at the first missing name. trail receives

@@ -50,57 +50,38 @@ void NodeOrbControl::runOrbAction(const json& action)
         actions->runAction(action, weak_from_this(), std::string(), 0.0f, false);
 }
 
-void NodeOrbControl::scaleToActive()
+void NodeOrbControl::runOrbTransition(const char* actionName, const char* property, json end)
 {
-    determineControlScale();
     json action = json::object();
-    action["ActionName"] = "SkinOrbScaleToActive";
+    action["ActionName"] = actionName;
     action["ActionType"] = "AnimateProperty";
-    action["Property"] = "Transformation.Scale";
+    action["Property"] = property;
     action["Duration"] = activePositionTransitionTime;
     action["Nodes"] = "@" + name;
     action["Interpolator"] = "IN_SSUp";
-    action["End"] = {{"X", controlScale}, {"Y", controlScale}};
+    action["End"] = std::move(end);
     runOrbAction(action);
+}
+
+void NodeOrbControl::scaleToActive()
+{
+    determineControlScale();
+    runOrbTransition("SkinOrbScaleToActive", "Transformation.Scale", {{"X", controlScale}, {"Y", controlScale}});
 }
 
 void NodeOrbControl::scaleToInActive()
 {
-    json action = json::object();
-    action["ActionName"] = "SkinOrbScaleToInActive";
-    action["ActionType"] = "AnimateProperty";
-    action["Property"] = "Transformation.Scale";
-    action["Duration"] = activePositionTransitionTime;
-    action["Nodes"] = "@" + name;
-    action["Interpolator"] = "IN_SSUp";
-    action["End"] = {{"X", inactiveScale}, {"Y", inactiveScale}};
-    runOrbAction(action);
+    runOrbTransition("SkinOrbScaleToInActive", "Transformation.Scale", {{"X", inactiveScale}, {"Y", inactiveScale}});
 }
 
 void NodeOrbControl::moveToActive()
 {
-    json action = json::object();
-    action["ActionName"] = "SkinOrbMoveToActive";
-    action["ActionType"] = "AnimateProperty";
-    action["Property"] = "Transformation.Position";
-    action["Duration"] = activePositionTransitionTime;
-    action["Nodes"] = "@" + name;
-    action["Interpolator"] = "IN_SSUp";
-    action["End"] = orbVector(activePosition);
-    runOrbAction(action);
+    runOrbTransition("SkinOrbMoveToActive", "Transformation.Position", orbVector(activePosition));
 }
 
 void NodeOrbControl::moveToInActive()
 {
-    json action = json::object();
-    action["ActionName"] = "SkinOrbMoveToInActive";
-    action["ActionType"] = "AnimateProperty";
-    action["Property"] = "Transformation.Position";
-    action["Duration"] = activePositionTransitionTime;
-    action["Nodes"] = "@" + name;
-    action["Interpolator"] = "IN_SSUp";
-    action["End"] = orbVector(inactivePosition);
-    runOrbAction(action);
+    runOrbTransition("SkinOrbMoveToInActive", "Transformation.Position", orbVector(inactivePosition));
 }
 
 void NodeOrbControl::goActive()
