@@ -57,18 +57,9 @@ protected:
         copyFromBuiltBundle(bundleDir, "ZephrinEngineShaderConfig.yaml");
         copyFromBuiltBundle(bundleDir, "Shaders");
 
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
-        glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        testing::internal::CaptureStdout();
-        glManager->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        const bool scanned = zptest::packagetest::waitForInitialized();
-        const std::string scanLog = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scanned) << "the start-up scan did not finish: " << scanLog;
+        std::string scanLog;
+        glManager = zptest::startHeadlessScene(kWidth, kHeight, scanLog);
+        ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish: " << scanLog;
 
         // The package's sound, on disk and loaded; the device opens here.
         ding = std::string(kScene) + "+Ding.wav";

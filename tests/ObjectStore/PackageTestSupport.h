@@ -18,6 +18,7 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPPlatform.h"
 #include "ObjectStoreFixture.h"
+#include "SceneFrame.h"
 #include "TempHome.h"
 #include "TestPaths.h"
 #include "TextCount.h"
@@ -95,13 +96,7 @@ inline void putStoredFile(const std::string& type, const std::string& key, const
 // Waits, with a deadline, for the start-up scan to finish.
 inline bool waitForInitialized(std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!ZPZephrinObjectManager::hasInitialized()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitForStartupScan(deadline);
 }
 
 // "a: [[[...]]]" nested depth lists deep.

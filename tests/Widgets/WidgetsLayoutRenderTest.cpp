@@ -106,18 +106,9 @@ protected:
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
 
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kLayoutWidth), static_cast<float>(kLayoutHeight)));
-        glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kLayoutWidth, kLayoutHeight);
-        testing::internal::CaptureStdout();
-        glManager->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        const bool scanned = zptest::packagetest::waitForInitialized();
-        const std::string scanLog = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scanned) << "the start-up scan did not finish";
+        std::string scanLog;
+        glManager = zptest::startHeadlessScene(kLayoutWidth, kLayoutHeight, scanLog);
+        ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish";
 
         ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
         ZPAudioSceneHooks::install();

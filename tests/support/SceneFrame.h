@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <string>
+
 class ZPNodeController;
 class ZPOpenGLManager;
 class ZPOpenGLTransformation;
@@ -10,5 +13,14 @@ namespace zptest {
 // the tree advanced (actions first) and rendered on black, the batch flushed, clipping
 // switched off, and GL finished so pixels can be read.
 void drawSceneFrame(ZPOpenGLManager& glManager, ZPOpenGLTransformation& camera, ZPNodeController& controller);
+
+// Waits, with a deadline, for the object store's start-up scan to finish.
+bool waitForStartupScan(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// Brings up the headless scene over the bundle already in place: fresh device values, a fake
+// view of width x height at scale 1, the shaders loaded and the object store's start-up scan
+// finished. Returns the GL manager, or null when the scan did not finish; the scan's output goes
+// to scanLog.
+ZPOpenGLManager* startHeadlessScene(int width, int height, std::string& scanLog);
 
 } // namespace zptest
