@@ -23,6 +23,7 @@
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneFrame.h"
 
 namespace itemnodetest {
 
@@ -150,16 +151,9 @@ protected:
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
         if (beforeScan)
             beforeScan(bundle.bundleDir());
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(float(surfaceWidth), float(surfaceHeight)));
-        ZPOpenGLManager::sharedManager()->UpdateHardwareScreenScale(1.0f, float(surfaceWidth), float(surfaceHeight));
-        testing::internal::CaptureStdout();
-        ZPOpenGLManager::sharedManager()->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        const bool scanned = zptest::packagetest::waitForInitialized();
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scanned) << "the start-up scan did not finish";
+        std::string scanLog;
+        ASSERT_NE(zptest::startHeadlessScene(surfaceWidth, surfaceHeight, scanLog), nullptr)
+            << "the start-up scan did not finish";
         setGameItemTypes();
         factory.install();
         controller = ZPNodeController::createNodeController();

@@ -96,17 +96,9 @@ protected:
         copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
 
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
-        glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        testing::internal::CaptureStdout();
-        glManager->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        const bool scanned = zptest::packagetest::waitForInitialized();
-        const std::string scanLog = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(scanned) << "the start-up scan did not finish";
+        std::string scanLog;
+        glManager = zptest::startHeadlessScene(kWidth, kHeight, scanLog);
+        ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish";
         EXPECT_NE(scanLog.find("installed 2 bundled packages"), std::string::npos) << scanLog;
 
         factory.install();

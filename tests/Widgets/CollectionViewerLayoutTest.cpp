@@ -60,18 +60,9 @@ protected:
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         zptest::resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
 
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(
-            static_cast<float>(kListSurfaceWidth), static_cast<float>(kListSurfaceHeight)));
-        glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kListSurfaceWidth, kListSurfaceHeight);
-        const std::string scanLog = zptest::resourcepackage::outputOf([&] {
-            glManager->loadShaders();
-            ZPZephrinObjectManager::sharedManager()->initialize();
-            scanned = zptest::packagetest::waitForInitialized();
-        });
-        ASSERT_TRUE(scanned) << scanLog;
+        std::string scanLog;
+        glManager = zptest::startHeadlessScene(kListSurfaceWidth, kListSurfaceHeight, scanLog);
+        ASSERT_NE(glManager, nullptr) << scanLog;
         ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
         ZPProductNodeFactoryBase::setSharedManager(&factory);
         ZPProductManager::sharedManager()->productNodeFactory = &factory;
@@ -162,7 +153,6 @@ protected:
     ListProductFactory factory;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;
-    bool scanned = false;
 };
 
 } // namespace
