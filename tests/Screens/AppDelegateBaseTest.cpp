@@ -16,6 +16,9 @@
 #include "ScreenTestKit.h"
 #include "Screens/ZPAppDelegateBase.h"
 #include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPiOSKeyboardBridge.h"
+#include "SceneGraph/ZPEffectPreloader.h"
+#include "Skinning/ZPSkinningPackageHook.h"
 #include "TextCount.h"
 
 namespace {
@@ -189,6 +192,8 @@ TEST_F(AppDelegateBaseTest, TheLaunchRecordsTheInstallDateOnceAndSetsUpTheFrame)
     zptest::FakePlatformHook platform;
     platform.install();
     ZPPlatform::deepStoreEraseKey(ZPAppDelegateBase::kInstallDateKey);
+    ASSERT_EQ(ZPEffectPreloader::registeredPreloader(), nullptr);
+    ASSERT_EQ(ZPPackageSkinHook::registeredHook(), nullptr);
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(delegate->applicationDidFinishLaunching());
@@ -197,6 +202,10 @@ TEST_F(AppDelegateBaseTest, TheLaunchRecordsTheInstallDateOnceAndSetsUpTheFrame)
     EXPECT_FLOAT_EQ(zcore::Director::getInstance()->getAnimationInterval(), 1.0f / 60.0f);
     EXPECT_TRUE(static_cast<bool>(screens->preRenderBlock)) << "the tilt and lighting block is installed";
     EXPECT_TRUE(services.motion->running()) << "the accelerometer is started";
+    // The engine's connections across layers are in place.
+    EXPECT_EQ(&ZPKeyboardBridge::shared(), &ZPiOSKeyboardBridge::sharedBridge());
+    EXPECT_NE(ZPEffectPreloader::registeredPreloader(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ZPSkinningPackageHook>(ZPPackageSkinHook::registeredHook()), nullptr);
 
     // A later launch on the same device keeps the first date.
     clock->advance(86400.0);
