@@ -14,6 +14,7 @@
 #include "Foundation/Core/Director.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommandObject.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
 #include "Screens/ZPAppDelegateBase.h"
@@ -503,6 +504,28 @@ TEST_F(LifecycleStagesTest, TheVersionConfigurationDecidesBetweenRunningUpdating
         ZPScreen::hideAll();
         tickUntil([&] { return !shown("ZPEasyPopupScreen"); }, 120);
     }
+
+    // DOWNLOAD opens the server's link and asks for a reset.
+    class RecordingOpener : public zhost::IUrlOpener {
+    public:
+        bool openURL(const std::string& url) override
+        {
+            opened.push_back(url);
+            return true;
+        }
+        bool canOpenURL(const std::string&) override { return true; }
+        std::vector<std::string> opened;
+    };
+    auto opener = std::make_shared<RecordingOpener>();
+    zhost::installForTest({.urlOpener = opener});
+    ZPPlatform::setBundleVersionForTesting("1.0", "1");
+    lifecycle->resetRequested = false;
+    lifecycle->isVersionValid();
+    pressPopupButton(0);
+    EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://example.invalid/app"}));
+    EXPECT_TRUE(lifecycle->resetRequested);
+    ZPScreen::hideAll();
+    tickUntil([&] { return !shown("ZPEasyPopupScreen"); }, 120);
 
     // OK on the retirement prompt asks for a reset.
     ZPPlatform::setBundleVersionForTesting("2.0", "1");
