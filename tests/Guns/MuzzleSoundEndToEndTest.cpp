@@ -1,6 +1,6 @@
 // End to end through OpenAL Soft's wave-file output: a gun whose package has no firing-sound
 // action of its muzzle's name plays the built-in shot, the file the build synthesises, from
-// the gun's package; the mix file holds it where it was fired and silence before.
+// the gun's package at a random pitch; the mix file holds it where it was fired and silence before.
 
 #include "GunTestKit.h"
 
@@ -84,8 +84,16 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     const auto opened = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const double firedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    // A random pitch draws from the manager's random source.
+    int draws = 0;
+    audio->setRandomSource([&draws] {
+        ++draws;
+        return std::uint32_t(1u << 30);
+    });
     notifyFrame("FireSoundFX");
     step();
+    audio->setRandomSource(nullptr);
+    EXPECT_EQ(draws, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     zsound::SimpleAudioEngine::end();  // closes the device, which completes the file
 
