@@ -318,7 +318,7 @@ void ZPProductCommandQueue::failAllCommands(const ZPServerCommandBatch& batch, c
         if (command->onFailure)
             command->onFailure(json(), message);
         else
-            ZPAlertMessage("Caller did not provide a handler for error: " + message);
+            command_queue_detail::reportQueueProblem("Caller did not provide a handler for error: " + message);
     }
 }
 

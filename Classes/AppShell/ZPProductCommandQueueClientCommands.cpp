@@ -344,7 +344,7 @@ void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command,
         if (answered->onFailure)
             answered->onFailure(response, error);
         else
-            ZPAlertMessage("Caller did not provide a handler for error: " + error);
+            client_commands_detail::reportClientCommandProblem("Caller did not provide a handler for error: " + error);
     } else {
         answered->responseState = 1;
         if (answered->onSuccess)

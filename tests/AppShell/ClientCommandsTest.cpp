@@ -9,10 +9,23 @@
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPLifecycleManager.h"
+#include "Screens/ZPScreen.h"
 
 namespace client_commands_test {
 
 using namespace command_queue_kit;
+
+// A screen told of the owned cards' updates through its table-update hook.
+class OwnedCardsScreen : public ZPScreen {
+public:
+    OwnedCardsScreen() { subscribeGroup({}, {"KaloOwnedCards"}); }
+    ~OwnedCardsScreen() override { unsubscribeToAll(); }
+    void gotZephrinObjectUpdateForType(const std::string& type, json& modifiedKeys) override
+    {
+        received.emplace_back(type, modifiedKeys);
+    }
+    std::vector<std::pair<std::string, json>> received;
+};
 
 class ClientCommandsTest : public QueueWithGameServer {
 protected:
@@ -45,6 +58,7 @@ TEST_F(ClientCommandsTest, AddToTablesWritesTheServersTablesAndTellsEachItsKeysB
 {
     std::vector<std::string> order;
     TableUpdateListener listener({"KaloOwnedCards", "KaloLoadouts", "KaloFavorites", "ZPFileTable", "NoSuchTable"});
+    OwnedCardsScreen screen;
     listener.onReceive = [&](const std::string& name) { order.push_back(name); };
     zpgameserver::TestSwitches switches;
     switches.clientCommands = R"([{"command": "AddToTables", "data": {
@@ -66,6 +80,8 @@ TEST_F(ClientCommandsTest, AddToTablesWritesTheServersTablesAndTellsEachItsKeysB
                   {"UpdateNotification-KaloFavorites", json::parse(R"({"ModifiedKeys": ["f1"]})")},
                   {"UpdateNotification-KaloLoadouts", json::parse(R"({"ModifiedKeys": []})")},
                   {"UpdateNotification-KaloOwnedCards", json::parse(R"({"ModifiedKeys": ["a", "7.000000"]})")}}));
+    EXPECT_EQ(screen.received, (std::vector<std::pair<std::string, json>>{
+                                   {"KaloOwnedCards", json::parse(R"(["a", "7.000000"])")}}));
     EXPECT_EQ(store()->getPackageForType("KaloOwnedCards", "a")["card"], "Pistol");
     EXPECT_EQ(store()->getPackageForType("KaloOwnedCards", "7.000000")["card"], "Rifle");
     EXPECT_TRUE(hasRow("KaloFavorites", "f1"));
@@ -254,17 +270,29 @@ TEST_F(ClientCommandsTest, TheOtherClientCommandsRunAroundBadOnes)
                              "ZPProductCommandQueue GotReward: no reward manager is registered; the reward is not shown: "})
         EXPECT_TRUE(contains(log, line)) << line << " in\n" << log;
 
-    // With a reward manager registered, the reward reaches it whole.
+    // With a reward manager registered, the reward reaches it whole; one that throws stops
+    // only its own client command.
     struct Rewards : KaloRewardHandlerHook {
-        void addRewardFromJson(const json& reward) override { received.push_back(reward); }
+        void addRewardFromJson(const json& reward) override
+        {
+            if (reward.value("reward", "") == "broken")
+                throw std::runtime_error("no such reward");
+            received.push_back(reward);
+        }
         std::vector<json> received;
     };
     auto rewards = std::make_shared<Rewards>();
     KaloRewardHandlerHook::registerHook(rewards);
     Answers more;
-    runReplyWith(R"([{"command": "GotReward", "reward": "crate"}])", more);
+    const std::string rewardLog = runReplyWith(R"([{"command": "GotReward", "reward": "broken"},
+        {"command": "GotReward", "reward": "crate"}, {"command": "SetUserData", "name": "Cy", "subscribedUntil": 0}])",
+                                               more);
     KaloRewardHandlerHook::registerHook(nullptr);
     EXPECT_EQ(rewards->received, std::vector<json>{json::parse(R"({"command": "GotReward", "reward": "crate"})")});
+    EXPECT_TRUE(contains(rewardLog, "ZPProductCommandQueue runClientCommands: GotReward failed: no such reward\n"))
+        << rewardLog;
+    EXPECT_EQ(users->name, "Cy");
+    EXPECT_EQ(more.list, std::vector<std::string>{"success null"});
 }
 
 }  // namespace client_commands_test

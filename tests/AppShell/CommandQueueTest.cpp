@@ -183,8 +183,11 @@ TEST_F(CommandQueueTest, EveryFailureReachesEveryCommandWithItsMessage)
         SCOPED_TRACE(c.name);
         setSwitches(c.switches);
         Answers answers;
-        send({answers.command("GetTrades"), answers.command("GetUserData")});
+        auto unhandled = ZPServerCommandObject::createServerCommand("GetClan", json(), nullptr, nullptr);
+        const std::string log = zptest::capturedStdout(
+            [&] { send({answers.command("GetTrades"), unhandled, answers.command("GetUserData")}); });
         EXPECT_EQ(answers.list, (std::vector<std::string>{"failure " + c.message, "failure " + c.message}));
+        EXPECT_NE(log.find("Caller did not provide a handler for error: " + c.message + "\n"), std::string::npos) << log;
         EXPECT_EQ(answers.replies, (std::vector<json>{json(), json()}));
         EXPECT_FALSE(queue->callInFlight);
     }
