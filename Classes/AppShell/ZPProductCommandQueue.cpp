@@ -273,13 +273,13 @@ void ZPProductCommandQueue::answerReply(const std::shared_ptr<ZPServerCommandBat
         return;
     }
     const json& metadata = reply["metadata"];
+    const bool cacheReady = metadata["cacheReady"].get<bool>();
+    if (!cacheReady && batch->cacheRetriesLeft <= 0) {
+        failAllCommands(*batch, kCacheNotReady);
+        return;
+    }
     ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(metadata["serverTime"].get<double>() / 1000.0);
-
-    if (!metadata["cacheReady"].get<bool>()) {
-        if (batch->cacheRetriesLeft <= 0) {
-            failAllCommands(*batch, kCacheNotReady);
-            return;
-        }
+    if (!cacheReady) {
         // The server will answer this batch again; this reply answers nothing.
         --batch->cacheRetriesLeft;
         scheduleRetry(batch);
