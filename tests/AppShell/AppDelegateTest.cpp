@@ -25,6 +25,7 @@
 #include "Guns/ZPProductNodeFactory.h"
 #include "Networking/ZPStatTrackingManager.h"
 #include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPProductCommandQueueBase.h"
@@ -165,6 +166,17 @@ TEST_F(AppDelegateRunTest, PeriodicSyncWaitsForMoreThanThirtySecondsAlsoDuringSt
     ASSERT_EQ(syncs.size(), 7u) << log;
     EXPECT_EQ(syncs, (std::vector<int>{0, 0, 0, 0, 1, 1, 1})) << "30.0 s exactly does not sync; the next frame does";
     EXPECT_LT(stages[4], 5) << "the sync does not wait for the start-up";
+}
+
+TEST_F(AppDelegateRunTest, EveryStageChangeIsJournalledOnce)
+{
+    const std::string log = run(40);
+    ASSERT_NE(log.find("STARTING STAGE 1"), std::string::npos) << log;
+    std::vector<int> stages;
+    for (const nlohmann::json& record : zhost::services().journal->records())
+        if (record.value("event", "") == "lifecycle.stage")
+            stages.push_back(record.at("stage").get<int>());
+    EXPECT_EQ(stages, (std::vector<int>{0, 1}));
 }
 
 TEST_F(AppDelegateRunTest, PushedTextIsLookedForOnEvery31stFrameOfTheRunningStage)
