@@ -78,13 +78,13 @@ protected:
     void TearDown() override { unsetenv("KALOVEX_BUNDLE"); }
 
     // Runs the program headless for the frames; the log it printed.
-    std::string run(int frames, const std::string& size = "256x192")
+    std::string run(int frames, const std::string& size = "256x192", const std::vector<std::string>& more = {})
     {
+        std::vector<std::string> arguments = {"--headless", "--size", size, "--scale", "2", "--frames", std::to_string(frames)};
+        arguments.insert(arguments.end(), more.begin(), more.end());
         int exitCode = -1;
-        const std::string log = zptest::capturedStdout([&] {
-            exitCode = zptest::runHostMain({"--headless", "--size", size, "--scale", "2", "--frames", std::to_string(frames)},
-                                           std::make_unique<AppController>());
-        });
+        const std::string log = zptest::capturedStdout(
+            [&] { exitCode = zptest::runHostMain(arguments, std::make_unique<AppController>()); });
         EXPECT_EQ(exitCode, 0) << log;
         return log;
     }
@@ -177,6 +177,14 @@ TEST_F(AppDelegateRunTest, EveryStageChangeIsJournalledOnce)
         if (record.value("event", "") == "lifecycle.stage")
             stages.push_back(record.at("stage").get<int>());
     EXPECT_EQ(stages, (std::vector<int>{0, 1}));
+}
+
+TEST_F(AppDelegateRunTest, AStageThatIsNoStageIsReportedAndTheRunGoesOn)
+{
+    const std::string log = run(25, "256x192", {"--until-stage", "9"});
+    EXPECT_NE(log.find("--until-stage takes a stage from 0 to 5, not \"9\""), std::string::npos) << log;
+    EXPECT_NE(log.find("STARTING STAGE 1"), std::string::npos) << "not stopped at stage 1";
+    EXPECT_GE(application.ticks, 20);
 }
 
 TEST_F(AppDelegateRunTest, PushedTextIsLookedForOnEvery31stFrameOfTheRunningStage)
