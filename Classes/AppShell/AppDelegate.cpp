@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -38,14 +39,10 @@ constexpr int kRunningStage = 5;
 std::optional<ZPSimpleTimer> syncTimer;
 int pushTextFrames = 0;
 
+// Through the hook, which the launch filled with the game's command queue.
 void periodicSync()
 {
-    ZPProductCommandQueueBase* queue = ZPProductCommandQueueBase::sharedManagerIfInstalled();
-    if (queue == nullptr) {
-        ZPLogMessage("AppDelegate: no command queue is installed yet; the periodic sync is skipped");
-        return;
-    }
-    queue->periodicSync();
+    ZPProductCommandQueueBase::sharedManager()->periodicSync();
 }
 
 void showPushedText(const std::string& text)
@@ -94,8 +91,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     ZPProductConfigManager::sharedManager();
     ZPProductUserManager::sharedManager();
     ZPProductNodeFactory::sharedManager();
-    if (ZPProductCommandQueueBase::sharedManagerIfInstalled() == nullptr)
-        ZPLogMessage("AppDelegate: the command queue is not built yet; no command queue hook is installed");
+    ZPProductCommandQueue::sharedManager();
     setShowMountSegments(false);
     setupProductManager();
     const bool launched = ZPAppDelegateBase::applicationDidFinishLaunching();

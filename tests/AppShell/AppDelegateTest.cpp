@@ -17,6 +17,7 @@
 
 #include "AppShell/AppController.h"
 #include "AppShell/AppDelegate.h"
+#include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -123,8 +124,7 @@ TEST_F(AppDelegateRunTest, LaunchInstallsTheProductAndSetsTheSkyboxAspectCorrect
     EXPECT_EQ(ZPProductConfigManagerBase::sharedManagerIfInstalled(), ZPProductConfigManager::sharedManager());
     EXPECT_EQ(ZPProductUserManagerBase::sharedManagerIfInstalled(), ZPProductUserManager::sharedManager());
     EXPECT_EQ(ZPProductNodeFactoryBase::sharedManagerIfInstalled(), ZPProductNodeFactory::sharedManager());
-    EXPECT_EQ(ZPProductCommandQueueBase::sharedManagerIfInstalled(), nullptr);
-    EXPECT_NE(log.find("AppDelegate: the command queue is not built yet"), std::string::npos) << log;
+    EXPECT_EQ(ZPProductCommandQueueBase::sharedManagerIfInstalled(), ZPProductCommandQueue::sharedManager());
 
     const ZPProductManager* product = ZPProductManager::sharedManager();
     EXPECT_EQ(std::vector<std::string>({product->name, product->shortName, product->stickerPackageType,
@@ -144,21 +144,24 @@ TEST_F(AppDelegateRunTest, LaunchInstallsTheProductAndSetsTheSkyboxAspectCorrect
 
 TEST_F(AppDelegateRunTest, PeriodicSyncWaitsForMoreThanThirtySecondsAlsoDuringStartUp)
 {
-    zptest::FakeCommandQueue queue;
+    std::unique_ptr<zptest::FakeCommandQueue> queue;
     double firstTick = 0.0;
     std::vector<int> syncs;
     std::vector<int> stages;
     application.beforeTick = [&](int call) {
         const std::shared_ptr<zhost::HostClock> clock = zhost::HostClock::current();
-        if (call == 0)
+        if (call == 0) {
+            // In place of the game's queue the launch installed.
+            queue = std::make_unique<zptest::FakeCommandQueue>();
             firstTick = clock->now();
+        }
         if (call == 3)
             clock->advanceTo(firstTick + 30.0);
         if (call == 4)
             clock->advance(1.0 / 60.0);
     };
     application.afterTick = [&](int) {
-        syncs.push_back(queue.periodicSyncs);
+        syncs.push_back(queue->periodicSyncs);
         stages.push_back(ZPLifecycleManager::sharedManager()->currentStage);
     };
     const std::string log = run(7);
