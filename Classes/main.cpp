@@ -1,24 +1,16 @@
-// The application shell is not built yet: the program reads its options, takes up a local
-// game server when one is named, and ends cleanly.
-#include <string>
+// The program: the game's application object exists before main runs; main hands the
+// process to the host's application loop with the application controller as its delegate.
+#include <memory>
 
-#include "Foundation/ZPMessages.h"
-#include "Networking/ZPLocalGameServer.h"
+#include "AppShell/AppController.h"
+#include "AppShell/AppDelegate.h"
 #include "Platform/Host/HostApplication.h"
-#include "Platform/Host/HostOptions.h"
+
+namespace {
+AppDelegate s_sharedApplication;
+}
 
 int main(int argc, char** argv)
 {
-    zhost::HostOptions options;
-    std::string error;
-    if (!zhost::HostOptions::parse(argc, argv, options, error)) {
-        ZPLogMessage(error);
-        ZPLogMessage(zhost::HostOptions::usage());
-        return zhost::HostApplication::kExitBadArguments;
-    }
-    if (options.has("game-server") && !ZPLocalGameServer::useDescriptorFile(options.value("game-server"), error)) {
-        ZPLogMessage("Kalovex: " + error);
-        return zhost::HostApplication::kExitLaunchFailed;
-    }
-    return zhost::HostApplication::kExitOk;
+    return zhost::HostApplication::main(argc, argv, std::make_unique<AppController>());
 }

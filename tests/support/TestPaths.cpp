@@ -27,4 +27,9 @@ std::string gameServerProgram()
     return ZP_GAME_SERVER_PROGRAM;
 }
 
+std::string kalovexProgram()
+{
+    return ZP_KALOVEX_PROGRAM;
+}
+
 }  // namespace zptest

@@ -15,5 +15,7 @@ std::string builtBundleDir();
 std::string testLocaleDir();
 // The local game server program (tools/game_server).
 std::string gameServerProgram();
+// The game program, built beside its assembled bundle.
+std::string kalovexProgram();
 
 }  // namespace zptest

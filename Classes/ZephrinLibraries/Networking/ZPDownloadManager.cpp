@@ -8,6 +8,7 @@
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/ZPHexDigit.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -24,24 +25,13 @@ std::atomic<long> stalledPeerSeconds{30};
 
 const char* const FailedText = "Failed to download file";
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecoded(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && ZPHexDigitValue(text[i + 1]) >= 0 && ZPHexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(ZPHexDigitValue(text[i + 1]) * 16 + ZPHexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

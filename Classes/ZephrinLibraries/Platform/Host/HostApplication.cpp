@@ -39,6 +39,7 @@ struct AppRecord {
     std::map<int, HostApplication::Observer> observers;
     std::map<int, HostApplication::FrameObserver> frameObservers;
     int nextObserverId = 1;
+    int badgeNumber = 0;
 };
 
 AppRecord& record()
@@ -181,6 +182,18 @@ ApplicationState HostApplication::applicationState()
 bool HostApplication::isRunning()
 {
     return record().running;
+}
+
+void HostApplication::setApplicationIconBadgeNumber(int number)
+{
+    record().badgeNumber = number;
+    if (const auto& journal = services().journal)
+        journal->append({{"event", "badge"}, {"number", number}});
+}
+
+int HostApplication::applicationIconBadgeNumber()
+{
+    return record().badgeNumber;
 }
 
 void HostApplication::requestQuit(int exitCode)

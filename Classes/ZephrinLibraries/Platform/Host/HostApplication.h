@@ -92,6 +92,10 @@ public:
     // or not running); the app's view controller hands it the view's text input.
     static HostInput* input();
 
+    // The number on the app's icon; journalled as {"event": "badge", "number": n}.
+    static void setApplicationIconBadgeNumber(int number);
+    static int applicationIconBadgeNumber();
+
     // Any thread: ends the loop after the current iteration with this exit code.
     static void requestQuit(int exitCode = kExitOk);
     static bool quitRequested();

@@ -1,0 +1,178 @@
+#include "AppShell/AppDelegate.h"
+
+#include <GLES2/gl2.h>
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductPlatform.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSimpleTimer.h"
+#include "Guns/ZPProductNodeFactory.h"
+#include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPStatTrackingManager.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPLifecycleManager.h"
+#include "Platform/ZPProduct.h"
+#include "Platform/ZPProductCommandQueueBase.h"
+#include "Platform/ZPProductManager.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPTextureLoader.h"
+#include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPScreen.h"
+#include "Screens/ZPScreenManager.h"
+#include "Screens/ZPTutorialManager.h"
+
+namespace app_delegate_detail {
+
+// The start-up stage that is running when the whole start-up has finished.
+constexpr int kRunningStage = 5;
+
+// The frame tick's own state for the life of the process.
+std::optional<ZPSimpleTimer> syncTimer;
+int pushTextFrames = 0;
+
+void periodicSync()
+{
+    ZPProductCommandQueueBase* queue = ZPProductCommandQueueBase::sharedManagerIfInstalled();
+    if (queue == nullptr) {
+        ZPLogMessage("AppDelegate: no command queue is installed yet; the periodic sync is skipped");
+        return;
+    }
+    queue->periodicSync();
+}
+
+void showPushedText(const std::string& text)
+{
+    ZPScreenManager::sharedManager()->addNextFrameBlock([text] {
+        ZPFadingTextPopup::showText(text);
+        nlohmann::json data = nlohmann::json::object();
+        ZPScreen::sendScreenNotification("PushReceived", data);
+    });
+}
+
+void setAspectCorrection(ZPOpenGLManager* gl, const char* shader, float x, float y, float z)
+{
+    gl->useShader(shader);
+    glUniform3f(gl->getUniformLocation("aspectCorrection"), x, y, z);
+}
+
+}  // namespace app_delegate_detail
+
+void setShowMountSegments(bool show)
+{
+    ZPEnvironmentManager::sharedManager()->setData(show, "Show_Mount_Segments", Temporary);
+}
+
+void setupProductManager()
+{
+    ZPProductManager* manager = ZPProductManager::sharedManager();
+    manager->name = ZPProduct::Name;
+    manager->shortName = ZPProduct::ShortName;
+    manager->stickerPackageType = ZPProduct::StickerPackageType;
+    manager->menuPackageType = ZPProduct::MenuPackageType;
+    manager->attachmentPackageType = ZPProduct::AttachmentPackageType;
+    manager->patternPackageType = ZPProduct::PatternPackageType;
+    manager->mainItemPackageType = ZPProduct::MainItemPackageType;
+    manager->debugFolder = ZPProduct::DebugFolder;
+    manager->productNodeFactory = static_cast<ZPProductNodeFactoryBase*>(ZPProductNodeFactory::sharedManager());
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // The hooks in this order, all before the engine's launch: its platform set-up already
+    // calls the platform hook.
+    ZPProductPlatform::sharedManager()->setup();
+    ZPProductConfigManager::sharedManager();
+    ZPProductUserManager::sharedManager();
+    ZPProductNodeFactory::sharedManager();
+    if (ZPProductCommandQueueBase::sharedManagerIfInstalled() == nullptr)
+        ZPLogMessage("AppDelegate: the command queue is not built yet; no command queue hook is installed");
+    setShowMountSegments(false);
+    setupProductManager();
+    const bool launched = ZPAppDelegateBase::applicationDidFinishLaunching();
+    setupLifecycleManager();
+    zcore::Director::getInstance()->startAnimation();
+    ZPLifecycleManager::sharedManager()->applicationDidFinishLaunching();
+    return launched;
+}
+
+void AppDelegate::drawScreen()
+{
+    using namespace app_delegate_detail;
+    // The sync runs in every stage, also while the game is still starting.
+    if (!syncTimer)
+        syncTimer.emplace();
+    if (syncTimer->PeekElapsedTime() > kPeriodicSyncSeconds) {
+        syncTimer->Reset();
+        periodicSync();
+    }
+    if (ZPLifecycleManager::sharedManager()->currentStage == kRunningStage) {
+        const int before = pushTextFrames++;
+        if (before >= kPushTextFrameInterval) {
+            pushTextFrames = 0;
+            const std::string text = ZPProductPlatformBase::sharedManager()->getPendingPushText();
+            if (!text.empty())
+                showPushedText(text);
+        }
+    }
+    ZPAppDelegateBase::drawScreen();
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    // The special offers' expiry notifications come with the offers.
+    ZPLogMessage("AppDelegate: the special offers are not built yet; no expiry notifications are scheduled");
+    ZPStatTrackingManager* stats = ZPStatTrackingManager::sharedManager();
+    stats->markBackgroundEnter();
+    const nlohmann::json sessionStats = stats->getStatsAndClear();
+    if (ZPIdentityManager::sharedManager()->currentUser) {
+        // The session statistics command comes with the game's server commands.
+        ZPLogMessage("AppDelegate: the session statistics command is not built yet; " +
+                     std::to_string(sessionStats.size()) + " statistics groups are dropped");
+    }
+    ZPAppDelegateBase::applicationDidEnterBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    ZPAppDelegateBase::applicationWillEnterForeground();
+}
+
+void AppDelegate::setupLifecycleManager()
+{
+    ZPAppDelegateBase::setupLifecycleManager();
+    // The systems built so far, in their start-up order; the game's card, season, reward, sort
+    // and clan managers and its start-up commands and launch blocks join with them.
+    ZPLifecycleManager::sharedManager()->systems = {
+        ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(),
+        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager()};
+    ZPLogMessage("AppDelegate: the game's card, season, reward, sort and clan systems and its start-up blocks are "
+                 "not built yet");
+}
+
+void AppDelegate::setupInitialOpenGLState()
+{
+    ZPAppDelegateBase::setupInitialOpenGLState();
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->useShader("Standard");
+    unsigned cubeMap = 0;
+    int width = 0;
+    int height = 0;
+    ZPTextureLoader::getTextureCube(ZPFileManager::getBundlePath() + "/Prefilter1", cubeMap, 0, width, height);
+    gl->permanentlyBindRawTexture(cubeMap, "PrefilterCubeMap1");
+    const zcore::Size screen = gl->getScreenSize();
+    const float x = screen.width * 0.5f;
+    const float y = screen.height * 0.5f;
+    const float z = x / kSkyboxTanHalfFov;
+    app_delegate_detail::setAspectCorrection(gl, "Skybox", x, y, z);
+    app_delegate_detail::setAspectCorrection(gl, "SkyboxBounds", x, y, z);
+}
