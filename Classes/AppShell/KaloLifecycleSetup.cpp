@@ -70,7 +70,7 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
-    // The start-up command provider (startupCommands) joins here once the manager takes one.
+    manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
     // The home, collection and contest screens' preloads (blocks 2 to 4) and the menu

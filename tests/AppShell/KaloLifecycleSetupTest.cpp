@@ -93,6 +93,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
+    ASSERT_TRUE(manager->startupCommandsBlock);
+    EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
     EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 5u) << "the engine's, then the game's four built so far";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
