@@ -9,7 +9,8 @@ build="${KALOVEX_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" Kalovex kalovex-game-server >/dev/null
 
-export KALOVEX_BUNDLE="${KALOVEX_BUNDLE:-$root/Resources}"
+# The assembled bundle beside the program: the source Resources/ lack the generated files.
+export KALOVEX_BUNDLE="${KALOVEX_BUNDLE:-$build/Classes/Resources}"
 
 for argument in "$@"; do
   case "$argument" in

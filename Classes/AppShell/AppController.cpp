@@ -162,18 +162,18 @@ void AppController::watchStages(const zhost::LaunchOptions& options)
         if (const auto& journal = zhost::services().journal)
             journal->append({{"event", "lifecycle.stage"}, {"stage", stage}});
     };
-    const int firstStage = ZPLifecycleManager::sharedManager()->currentStage;
-    journalStage(firstStage);
-    stageObserver_ = zhost::HostApplication::addFrameObserver(
-        [journalStage, untilStage, lastStage = firstStage](std::uint64_t) mutable {
-            const int stage = ZPLifecycleManager::sharedManager()->currentStage;
-            if (stage != lastStage) {
-                lastStage = stage;
-                journalStage(stage);
-            }
-            if (untilStage >= 0 && stage >= untilStage)
-                zhost::HostApplication::requestQuit(zhost::HostApplication::kExitOk);
-        });
+    // The stage last journalled lives here: the host calls a copy of the observer each time.
+    journalledStage_ = ZPLifecycleManager::sharedManager()->currentStage;
+    journalStage(journalledStage_);
+    stageObserver_ = zhost::HostApplication::addFrameObserver([this, journalStage, untilStage](std::uint64_t) {
+        const int stage = ZPLifecycleManager::sharedManager()->currentStage;
+        if (stage != journalledStage_) {
+            journalledStage_ = stage;
+            journalStage(stage);
+        }
+        if (untilStage >= 0 && stage >= untilStage)
+            zhost::HostApplication::requestQuit(zhost::HostApplication::kExitOk);
+    });
 }
 
 void AppController::willResignActive()

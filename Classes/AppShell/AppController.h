@@ -58,4 +58,5 @@ private:
 
     std::unique_ptr<RootViewController> viewController_;
     int stageObserver_ = 0;
+    int journalledStage_ = -1;
 };

@@ -131,6 +131,18 @@ TEST_F(AppControllerPushTokenTest, ATokenWaitsForAUserAndOneWithAUserIsSentAtOnc
     EXPECT_TRUE(queue.succeed(0, nlohmann::json::object()));
 }
 
+TEST(AppControllerNotificationTest, ALocalNotificationClearsTheIconBadge)
+{
+    const zptest::FakeServices services = zptest::FakeServices::install();
+    zhost::HostApplication::setApplicationIconBadgeNumber(3);
+    AppController controller;
+    controller.didReceiveLocalNotification("offer-1");
+    EXPECT_EQ(zhost::HostApplication::applicationIconBadgeNumber(), 0);
+    const std::vector<nlohmann::json> badges = services.journal->events("badge");
+    ASSERT_EQ(badges.size(), 2u);
+    EXPECT_EQ(badges.back().at("number"), 0);
+}
+
 // Records the size reports of a rotation.
 class SizeRecordingApplication : public zcore::Application {
 public:

@@ -26,6 +26,9 @@
 #include "Rendering/ZPTextureFile.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPScreenManager.h"
+#include "Screens/ZPiOSKeyboardBridge.h"
+#include "Skinning/ZPSkinningPackageHook.h"
+#include "Widgets/ZPAudioSceneHooks.h"
 
 int32_t stage_flag = 0;
 float Global_MacNotchPercent = 0.0f;
@@ -201,6 +204,12 @@ bool ZPAppDelegateBase::applicationDidFinishLaunching()
     // The first launch on the device records its time once; later launches keep it.
     if (ZPPlatform::deepStoreGetValue(kInstallDateKey).empty())
         ZPPlatform::deepStoreSetKeyValue(kInstallDateKey, std::to_string(ZPSimpleTimer::GetCurrentTime()));
+
+    // The engine's own connections across layers: the keyboard before the view that uses it,
+    // the sound seams of the scene graph, and the skins of resource packages.
+    ZPiOSKeyboardBridge::install();
+    ZPAudioSceneHooks::install();
+    ZPSkinningPackageHook::install();
 
     zcore::Director* director = zcore::Director::getInstance();
     if (director->getOpenGLView() == nullptr)
