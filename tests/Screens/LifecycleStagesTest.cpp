@@ -14,6 +14,7 @@
 #include "Foundation/Core/Director.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommandObject.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
 #include "Screens/ZPAppDelegateBase.h"
@@ -354,6 +355,45 @@ TEST_F(LifecycleStagesTest, AResetDuringTheServerReplyWaitsForItAndRunsTheWholeP
               (std::vector<std::string>{"finish1 at 0.5", "finish2 at 0.666667", "finish3 at 0.833333"}));
 }
 
+TEST_F(LifecycleStagesTest, AMissingUserIsRecreatedAndAFailedRecreationRestartsWithAnAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(runToStage3());
+    ZPIdentityManager* identity = ZPIdentityManager::sharedManager();
+    const std::string firstUser = identity->currentUser->UserID;
+    // Spend the process's silent retry, so only the missing-user rule keeps the prompt away.
+    lifecycle->first_restart = true;
+    batchCommand("GetUserData")->onFailure(json(), "Error: User does not exist");
+    EXPECT_EQ(popupShown().second, 0);
+    EXPECT_TRUE(lifecycle->recreateUserRequested);
+
+    // The next pass recreates the user in stage 2: the same user registered again.
+    const std::size_t before = queue.commands.size();
+    ASSERT_TRUE(tickUntil([&] { return queue.commands.size() > before; }, 900)) << "stage " << lifecycle->currentStage;
+    EXPECT_EQ(lifecycle->currentStage, 2);
+    EXPECT_FALSE(lifecycle->recreateUserRequested);
+    ASSERT_EQ(queue.commands.back()->command, "RegisterUser");
+    queue.fail(queue.commands.size() - 1, json(), "Error: Server busy");
+    ASSERT_EQ(services.messageBox->shown.size(), 1u);
+    EXPECT_EQ(services.messageBox->shown[0].title.value_or(""), "Failed to recreate user");
+    EXPECT_EQ(services.messageBox->shown[0].message.value_or(""),
+              "There was an error while trying to recreate the user. Trying again. Error: Error: Server busy");
+    tick();
+    EXPECT_EQ(lifecycle->currentStage, 0) << "the whole start-up repeats at once";
+    EXPECT_EQ(identity->currentUser->UserID, firstUser);
+}
+
+TEST_F(LifecycleStagesTest, RequiredScreenResourcesAreCheckedBeforeTheFinishBlocksAndAnUnknownOneIsSkipped)
+{
+    registerBlocks();
+    config.screenResourceOverrides = {{"ZPIntroScreen", "KaloMenu+ZPIntroScreen"}, {"Nowhere", "KaloMenu+NoSuchScreen"}};
+    ASSERT_EQ(config.getScreenResourceOverrideIDs().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(runToStage3());
+    batchCommand("GetUserData")->onSuccess(json::object());
+    ASSERT_TRUE(tickUntil([&] { return lifecycle->currentStage == 5; })) << "stage " << lifecycle->currentStage;
+    EXPECT_EQ(entriesStartingWith("finish").size(), 4u);
+    EXPECT_EQ(popupShown().second, 0);
+}
+
 TEST_F(LifecycleStagesTest, WithNothingToWaitForStageOneEndsInTheFrameItStarts)
 {
     lifecycle->requestReset();
@@ -464,6 +504,28 @@ TEST_F(LifecycleStagesTest, TheVersionConfigurationDecidesBetweenRunningUpdating
         ZPScreen::hideAll();
         tickUntil([&] { return !shown("ZPEasyPopupScreen"); }, 120);
     }
+
+    // DOWNLOAD opens the server's link and asks for a reset.
+    class RecordingOpener : public zhost::IUrlOpener {
+    public:
+        bool openURL(const std::string& url) override
+        {
+            opened.push_back(url);
+            return true;
+        }
+        bool canOpenURL(const std::string&) override { return true; }
+        std::vector<std::string> opened;
+    };
+    auto opener = std::make_shared<RecordingOpener>();
+    zhost::installForTest({.urlOpener = opener});
+    ZPPlatform::setBundleVersionForTesting("1.0", "1");
+    lifecycle->resetRequested = false;
+    lifecycle->isVersionValid();
+    pressPopupButton(0);
+    EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://example.invalid/app"}));
+    EXPECT_TRUE(lifecycle->resetRequested);
+    ZPScreen::hideAll();
+    tickUntil([&] { return !shown("ZPEasyPopupScreen"); }, 120);
 
     // OK on the retirement prompt asks for a reset.
     ZPPlatform::setBundleVersionForTesting("2.0", "1");

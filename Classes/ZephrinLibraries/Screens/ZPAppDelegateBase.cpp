@@ -119,11 +119,9 @@ using namespace app_delegate_detail;
 
 ZPAppDelegateBase::ZPAppDelegateBase() = default;
 
-ZPAppDelegateBase::~ZPAppDelegateBase()
-{
-    if (focusObserver_ >= 0)
-        zhost::HostApplication::removeObserver(focusObserver_);
-}
+// The focus observer holds nothing of this object and stays registered: the game's delegate is
+// a static object, destroyed after the host application's own records at exit.
+ZPAppDelegateBase::~ZPAppDelegateBase() = default;
 
 bool ZPAppDelegateBase::inBackground()
 {
