@@ -138,6 +138,33 @@ TEST_F(ActionTest, ActiveActionsAreFoundByTheirWholeID)
     EXPECT_EQ(actions->getActiveActionFromID(id), nullptr);
 }
 
+// Many actions leave the active index in an order unlike the one they came in: every one still
+// there is found by its ID and none that left is.
+TEST_F(ActionTest, ManyActiveActionsStayFoundWhileOthersLeaveInAnyOrder)
+{
+    addNode("Lamp");
+    std::vector<std::shared_ptr<ZPAction>> running;
+    for (int i = 0; i < 300; ++i)
+        running.push_back(run(recordIn("Busy" + std::to_string(i), "", 0, false, 5)));
+    std::vector<bool> gone(running.size(), false);
+    // Ends and cancels scattered over the list, from its back and its front alike.
+    for (std::size_t k = 0; k < running.size(); ++k) {
+        const std::size_t i = (k * 7919) % running.size();
+        if (i % 3 == 0)
+            gone[i] = actions->endAction(running[i]);
+        else if (i % 5 == 0)
+            gone[i] = actions->cancelAction(running[i]);
+    }
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gone[i], i % 3 == 0 || i % 5 == 0);
+        EXPECT_EQ(isActive(running[i]), !gone[i]);
+        left += gone[i] ? 0 : 1;
+    }
+    EXPECT_EQ(actions->getActiveActions().size(), left);
+}
+
 TEST_F(ActionTest, ResetForgetsActiveActionsWithoutTellingThem)
 {
     auto lamp = addNode("Lamp");

@@ -260,6 +260,35 @@ TEST_F(ActionTest, ActionIDsStayUniqueWhenSeveralThreadsBuildActions)
     EXPECT_FALSE(unique.count(""));
 }
 
+// Actions built one after another with different lists each keep their own, children their
+// parent's, registered classes theirs too; and a type registered anew is what the next build makes.
+TEST_F(ActionTest, EachActionKeepsTheListItWasBuiltWithAndNewRegistrationsCount)
+{
+    const json series = json::parse(R"({"Series":[{"ActionType":"Pause"},{"ActionType":"Record","TargetNode":"Self"}]})");
+    ZPActionFactory* factory = ZPActionFactory::sharedManager();
+    // Lists the dispatcher never loads packages for.
+    for (const Strings& list : {Strings{"GLOBAL"}, Strings{"ZPDefault+Default", "GLOBAL"}, Strings{}, Strings{"GLOBAL"}}) {
+        SCOPED_TRACE(list.size());
+        Strings ids = list;
+        auto built = as<ActionSeries>(factory->createAction(series, root(), ids, "", 0.0f, json()));
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->getPrioritizedBaseResourceIDs(), list);
+        ASSERT_EQ(built->getChildren().size(), 2u);
+        for (const auto& child : built->getChildren())
+            EXPECT_EQ(child->getPrioritizedBaseResourceIDs(), list) << child->getType();
+        EXPECT_EQ(ids, list);
+    }
+
+    RecordingAction::registerType("Probe");
+    EXPECT_EQ(build(R"({"ActionType":"Probe","TargetNode":"Self"})")->getType(), "RecordingAction");
+    ZPActionFactory::registerActionType(
+        "Probe", [](const json& data, std::weak_ptr<NodeBase> caller, Strings ids, std::string base, float percent) {
+            return std::make_shared<ZPControlAction>(data, std::move(caller), std::move(ids), std::move(base),
+                                                     percent);
+        });
+    EXPECT_EQ(build(R"({"ActionType":"Probe","TargetNode":"Self"})")->getType(), "ZPControlAction");
+}
+
 TEST_F(ActionTest, BuildersWriteOnlyTheValuesGiven)
 {
     ZPActionFactory* factory = ZPActionFactory::sharedManager();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdlib>
@@ -176,6 +177,59 @@ TEST(HostSurface, PresentDiscardsDepthWithoutAGLError)
     glDeleteRenderbuffers(1, &colourBuffer);
     glDeleteFramebuffers(1, &fbo);
 }
+
+// The sanitizers bring allocators of their own, whose reuse this does not describe.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(HostSurface, FramesOfDrawsInChangingColoursReuseTheRenderersMemory)
+{
+    // Each draw with another colour makes the software rasterizer store a new copy of its state;
+    // the heap those copies take must be reused by the next frame, not faulted in afresh.
+    auto surface = HostSurface::create(pbuffer(256, 192));
+    ASSERT_NE(surface, nullptr);
+    const auto compile = [](GLenum type, const char* source) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    };
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, "attribute vec2 position;\n"
+                                                      "void main() { gl_Position = vec4(position, 0.0, 1.0); }"));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, "precision mediump float;\nuniform vec4 colour;\n"
+                                                        "void main() { gl_FragColor = colour; }"));
+    glBindAttribLocation(program, 0, "position");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    glUseProgram(program);
+    const GLint colour = glGetUniformLocation(program, "colour");
+    const float square[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, square);
+    glEnableVertexAttribArray(0);
+    const auto frame = [&] {
+        for (int draw = 0; draw < 48; ++draw) {
+            glUniform4f(colour, static_cast<float>(draw) / 48.0f, 0.5f, 0.0f, 1.0f);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glFinish();
+    };
+    for (int warm = 0; warm < 3; ++warm)
+        frame();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    constexpr int kFrames = 10;
+    for (int measured = 0; measured < kFrames; ++measured)
+        frame();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Handing the freed heap back each frame costs about 400 page faults a frame here.
+    EXPECT_LT((after.ru_minflt - before.ru_minflt) / kFrames, 40);
+    EXPECT_NEAR(zptest::readFramebufferRGBA(256, 192)[0], 47.0 * 255.0 / 48.0, 1.0) << "the last colour is drawn";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteProgram(program);
+}
+#endif
 
 TEST(HostSurface, MultisamplingRequestStillGivesAWorkingSurface)
 {

@@ -81,7 +81,8 @@ void ActionLoop::createChildAction()
         json overrides;
         if (getResolveOnRun())
             overrides = json{{"ResolveOnRun", true}};
-        std::vector<std::string> prioritized = getPrioritizedBaseResourceIDs();
+        std::vector<std::string>& prioritized = childPrioritizedBaseResourceIDs;
+        prioritized = getPrioritizedBaseResourceIDsRef();
         // Every repetition is built from the loop's own description, shared, never copied.
         std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createActionFromSharedData(
             ZPActionData::shareElement(source, *repeated), getCallingNode(), prioritized, getBaseResourceID(),

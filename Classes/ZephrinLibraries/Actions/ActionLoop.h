@@ -46,4 +46,7 @@ private:
     bool manualChildReversed = false;
     bool startChildOnNextAdvance = false;
     std::shared_ptr<ZPAction> manualChild;
+    // The list handed to the factory for each repetition (which may add package IDs to it);
+    // kept so that refilling it reuses its storage.
+    std::vector<std::string> childPrioritizedBaseResourceIDs;
 };

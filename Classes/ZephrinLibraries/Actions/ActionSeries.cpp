@@ -23,7 +23,7 @@ void driveToEnd(const std::shared_ptr<ZPAction>& child)
 ActionSeries::ActionSeries(const json& data, std::weak_ptr<NodeBase> callingNode,
                            std::vector<std::string> prioritizedBaseResourceIDs, std::string baseResourceID,
                            float initialPercent)
-    : ZPControlAction(data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent)
+    : ZPControlAction(data, callingNode, std::move(prioritizedBaseResourceIDs), baseResourceID, initialPercent)
 {
     if (!ZPActionData::has(data, "Series")) {
         ZPActionData::report("ActionSeries ActionSeries: Attempted to create a series action with no children.");
@@ -31,7 +31,9 @@ ActionSeries::ActionSeries(const json& data, std::weak_ptr<NodeBase> callingNode
     }
     firstItemAlreadyRunning =
         ZPActionData::readBool(data, "FirstItemAlreadyRunning", false, "ActionSeries ActionSeries");
-    buildChildren(data["Series"], callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+    // The factory may hand the list beside an empty argument: the children start from the kept one.
+    std::vector<std::string> childList = getPrioritizedBaseResourceIDs();
+    buildChildren(data["Series"], callingNode, childList, baseResourceID, initialPercent,
                   [this](const std::shared_ptr<ZPAction>& child) { setDuration(getDuration() + child->getDuration()); });
 
     if (firstItemAlreadyRunning && !children.empty() && children.front()) {

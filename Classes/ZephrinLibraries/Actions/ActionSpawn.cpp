@@ -21,14 +21,16 @@ float shareOf(float time, float duration)
 ActionSpawn::ActionSpawn(const json& data, std::weak_ptr<NodeBase> callingNode,
                          std::vector<std::string> prioritizedBaseResourceIDs, std::string baseResourceID,
                          float initialPercent)
-    : ZPControlAction(data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent)
+    : ZPControlAction(data, callingNode, std::move(prioritizedBaseResourceIDs), baseResourceID, initialPercent)
 {
     if (!ZPActionData::has(data, "Spawn")) {
         ZPActionData::report("ActionSpawn ActionSpawn: Attempted to create a spawn action with no children.");
         return;
     }
     buildingChildren = true;
-    buildChildren(data["Spawn"], callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+    // The factory may hand the list beside an empty argument: the children start from the kept one.
+    std::vector<std::string> childList = getPrioritizedBaseResourceIDs();
+    buildChildren(data["Spawn"], callingNode, childList, baseResourceID, initialPercent,
                   [this](const std::shared_ptr<ZPAction>& child) {
                       if (child->getDuration() > getDuration())
                           setDuration(child->getDuration());

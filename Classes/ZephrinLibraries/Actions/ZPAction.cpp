@@ -71,7 +71,12 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     }
     callingNode = std::move(callingNodeIn);
     baseResourceID = std::move(baseID);
-    prioritizedBaseResourceIDs = std::move(prioritizedIDs);
+    // The factory hands its built-in classes the list beside the description, shared, and an empty one here.
+    const ZPActionData::SharedList* handed = ZPActionData::markedPrioritizedList(data);
+    if (handed && *handed && prioritizedIDs.empty())
+        prioritizedBaseResourceIDs = *handed;
+    else
+        prioritizedBaseResourceIDs = std::make_shared<const std::vector<std::string>>(std::move(prioritizedIDs));
 
     if (keys.nodes)
         nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*keys.nodes);
@@ -262,7 +267,7 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     description["Spawn"] = std::move(children);
 
     std::shared_ptr<ActionSpawn> spawn = std::make_shared<ActionSpawn>(description, callingNode,
-                                                                       prioritizedBaseResourceIDs, baseResourceID,
+                                                                       *prioritizedBaseResourceIDs, baseResourceID,
                                                                        initialPercent);
     spawn->assignParentToChildren();
     std::shared_ptr<ZPAction> result = resolveOnRun ? std::shared_ptr<ZPAction>(spawn) : spawn->resolveIfNeeded();
@@ -295,7 +300,7 @@ void ZPAction::appendAction(const std::shared_ptr<ZPAction>& next)
     const float played = reverse ? duration - currentTime : currentTime;
     const float percent = played / (duration + next->getDuration());
     std::shared_ptr<ActionSeries> built = std::make_shared<ActionSeries>(description, callingNode,
-                                                                         prioritizedBaseResourceIDs, baseResourceID,
+                                                                         *prioritizedBaseResourceIDs, baseResourceID,
                                                                          percent);
     built->assignParentToChildren();
     std::shared_ptr<ZPAction> series = built;

@@ -97,7 +97,9 @@ public:
     void setNodeController(std::weak_ptr<ZPNodeController> controller) { nodeController = std::move(controller); }
     std::string getActionName() const { return actionName; }
     std::string getBaseResourceID() const { return baseResourceID; }
-    std::vector<std::string> getPrioritizedBaseResourceIDs() const { return prioritizedBaseResourceIDs; }
+    std::vector<std::string> getPrioritizedBaseResourceIDs() const { return *prioritizedBaseResourceIDs; }
+    // The list without a copy.
+    const std::vector<std::string>& getPrioritizedBaseResourceIDsRef() const { return *prioritizedBaseResourceIDs; }
     std::string getActionID() const { return actionID; }
     // The ID without a copy, for the tables that are keyed by it.
     const std::string& getActionIDRef() const { return actionID; }
@@ -156,7 +158,8 @@ private:
     std::weak_ptr<ZPNodeController> nodeController;
     std::string actionName;
     std::string baseResourceID;
-    std::vector<std::string> prioritizedBaseResourceIDs;
+    // Never null. Actions the factory builds one after another share one list while it stays the same.
+    std::shared_ptr<const std::vector<std::string>> prioritizedBaseResourceIDs;
     std::string actionID;
     std::string derivedName;
     std::string derivedOverrideName;

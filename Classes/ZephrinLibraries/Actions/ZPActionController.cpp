@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -99,9 +100,9 @@ void ZPActionController::runAction(std::shared_ptr<ZPAction> action)
     }
     const std::shared_ptr<ZPAction> current = getActiveActionInGroup(action->getGroup());
     if (!current) {
-        const std::shared_ptr<ZPAction> started = action->willStart();
+        std::shared_ptr<ZPAction> started = action->willStart();
         if (started) {
-            kickOffAction(started);
+            kickOffAction(std::move(started));
             return;
         }
         if (!action->getForked())
@@ -117,8 +118,8 @@ void ZPActionController::runAction(std::shared_ptr<ZPAction> action)
             return;
         }
         cancelAction(current);
-        if (const std::shared_ptr<ZPAction> started = action->willStart())
-            kickOffAction(started);
+        if (std::shared_ptr<ZPAction> started = action->willStart())
+            kickOffAction(std::move(started));
         return;
     }
     if (action->getRunPriority() == 0.0f && current->getRunPriority() == 0.0f && action->getAppend()) {
@@ -213,15 +214,104 @@ void ZPActionController::advanceByTime(float seconds)
         compactActive();
 }
 
+// ---- the number index ----
+
+std::size_t ZPActionController::NumberIndex::home(int number) const
+{
+    // Action numbers are consecutive: a multiplicative hash spreads them over the array.
+    const std::uint32_t spread = static_cast<std::uint32_t>(number) * 2654435769u;
+    return static_cast<std::size_t>(spread) & (entries.size() - 1);
+}
+
+ZPAction* ZPActionController::NumberIndex::find(int number) const
+{
+    if (entries.empty())
+        return nullptr;
+    const std::size_t mask = entries.size() - 1;
+    for (std::size_t i = home(number);; i = (i + 1) & mask) {
+        const Entry& entry = entries[i];
+        if (!entry.action)
+            return nullptr;
+        if (entry.number == number)
+            return entry.action;
+    }
+}
+
+ZPAction*& ZPActionController::NumberIndex::tryEmplace(int number, ZPAction* action, bool& inserted)
+{
+    // At most half full, so that every probe ends soon at a free entry.
+    if ((count + 1) * 2 > entries.size())
+        grow();
+    const std::size_t mask = entries.size() - 1;
+    for (std::size_t i = home(number);; i = (i + 1) & mask) {
+        Entry& entry = entries[i];
+        if (!entry.action) {
+            entry.number = number;
+            entry.action = action;
+            ++count;
+            inserted = true;
+            return entry.action;
+        }
+        if (entry.number == number) {
+            inserted = false;
+            return entry.action;
+        }
+    }
+}
+
+void ZPActionController::NumberIndex::erase(int number)
+{
+    if (entries.empty())
+        return;
+    const std::size_t mask = entries.size() - 1;
+    std::size_t hole = home(number);
+    for (;; hole = (hole + 1) & mask) {
+        if (!entries[hole].action)
+            return;
+        if (entries[hole].number == number)
+            break;
+    }
+    --count;
+    // Entries after the hole whose probe passed through it move back, so that no lookup
+    // stops early at the hole.
+    for (std::size_t next = (hole + 1) & mask; entries[next].action; next = (next + 1) & mask) {
+        const std::size_t want = home(entries[next].number);
+        const bool reachesHole = ((next - want) & mask) >= ((next - hole) & mask);
+        if (reachesHole) {
+            entries[hole] = entries[next];
+            hole = next;
+        }
+    }
+    entries[hole] = Entry{};
+}
+
+void ZPActionController::NumberIndex::grow()
+{
+    std::vector<Entry> old = std::move(entries);
+    entries.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    count = 0;
+    bool inserted = false;
+    for (const Entry& entry : old)
+        if (entry.action)
+            tryEmplace(entry.number, entry.action, inserted);
+}
+
+void ZPActionController::NumberIndex::clear()
+{
+    std::fill(entries.begin(), entries.end(), Entry{});
+    count = 0;
+}
+
 void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
 {
-    const auto [entry, inserted] = activeIndex.try_emplace(action->actionNumber, action.get());
+    bool inserted = false;
+    ZPAction*& entry = activeIndex.tryEmplace(action->actionNumber, action.get(), inserted);
     if (!inserted) {
-        if (entry->second == action.get())
+        if (entry == action.get())
             return;
         // Another action under the same ID gives way; a running step still reaches it.
-        const std::size_t old = positionOf(*entry->second);
-        entry->second = action.get();
+        const std::size_t old = positionOf(*entry);
+        entry = action.get();
         if (old != kNoSlot)
             retireSlot(old);
     }
@@ -231,11 +321,11 @@ void ZPActionController::insertActive(const std::shared_ptr<ZPAction>& action)
 
 std::shared_ptr<ZPAction> ZPActionController::eraseActive(const ZPAction& action)
 {
-    const auto entry = activeIndex.find(action.actionNumber);
-    if (entry == activeIndex.end())
+    ZPAction* const entry = activeIndex.find(action.actionNumber);
+    if (!entry)
         return nullptr;
-    const std::size_t position = positionOf(*entry->second);
-    activeIndex.erase(entry);
+    const std::size_t position = positionOf(*entry);
+    activeIndex.erase(action.actionNumber);
     return position == kNoSlot ? nullptr : retireSlot(position);
 }
 
@@ -307,10 +397,10 @@ std::shared_ptr<ZPAction> ZPActionController::activeAt(const std::string& action
     int number = 0;
     if (!action_controller_detail::numberOfActionID(actionID, number))
         return nullptr;
-    const auto entry = activeIndex.find(number);
-    if (entry == activeIndex.end() || entry->second->getActionIDRef() != actionID)
+    ZPAction* const entry = activeIndex.find(number);
+    if (!entry || entry->getActionIDRef() != actionID)
         return nullptr;
-    const std::size_t position = positionOf(*entry->second);
+    const std::size_t position = positionOf(*entry);
     return position == kNoSlot ? nullptr : activeSlots[position].action;
 }
 
@@ -386,7 +476,7 @@ void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
         std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
         if (!parent)
             return;
-        if (isAtItsHint(*parent) || activeIndex.count(parent->actionNumber))
+        if (isAtItsHint(*parent) || activeIndex.find(parent->actionNumber))
             return;
         action = std::move(parent);
     }

@@ -140,8 +140,31 @@ private:
     // The active actions: a list stepped in place each frame, and the index by action ID. Each
     // action remembers its position, so the list can move entries without touching the index.
     std::vector<ActiveSlot> activeSlots;
+    // Action number -> action, open addressing in one array: entering and leaving it allocates
+    // nothing, where a node-based map allocates and frees a node for every action run.
+    class NumberIndex {
+    public:
+        // The action under number; null when there is none.
+        ZPAction* find(int number) const;
+        // Adds number -> action unless number is present; gives the entry's action either way.
+        ZPAction*& tryEmplace(int number, ZPAction* action, bool& inserted);
+        void erase(int number);
+        bool empty() const { return count == 0; }
+        std::size_t size() const { return count; }
+        void clear();
+
+    private:
+        struct Entry {
+            int number = 0;
+            ZPAction* action = nullptr; // null marks a free entry
+        };
+        std::size_t home(int number) const;
+        void grow();
+        std::vector<Entry> entries;
+        std::size_t count = 0;
+    };
     // Keyed by the number that ends the ID (unique per action), so that no ID text is hashed.
-    std::unordered_map<int, ZPAction*> activeIndex;
+    NumberIndex activeIndex;
     std::size_t removedSlots = 0;
     int stepDepth = 0;
     // The entries before this position are reached by a running step.

@@ -126,16 +126,18 @@ namespace action_data_detail {
 thread_local const SharedDescription* markedDescription = nullptr;
 thread_local const char* markedType = nullptr;
 thread_local const nlohmann::json* markedOverlay = nullptr;
+thread_local const SharedList* markedList = nullptr;
 } // namespace action_data_detail
 
 SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
-                                               const nlohmann::json* overlay)
+                                               const nlohmann::json* overlay, const SharedList* list)
     : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
-      previousOverlay(action_data_detail::markedOverlay)
+      previousOverlay(action_data_detail::markedOverlay), previousList(action_data_detail::markedList)
 {
     action_data_detail::markedDescription = &owner;
     action_data_detail::markedType = impliedType;
     action_data_detail::markedOverlay = overlay;
+    action_data_detail::markedList = list;
 }
 
 SharedDescriptionScope::~SharedDescriptionScope()
@@ -143,6 +145,13 @@ SharedDescriptionScope::~SharedDescriptionScope()
     action_data_detail::markedDescription = previousOwner;
     action_data_detail::markedType = previousType;
     action_data_detail::markedOverlay = previousOverlay;
+    action_data_detail::markedList = previousList;
+}
+
+const SharedList* markedPrioritizedList(const nlohmann::json& data)
+{
+    const SharedDescription* marked = action_data_detail::markedDescription;
+    return marked && marked->get() == &data ? action_data_detail::markedList : nullptr;
 }
 
 SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,8 @@ inline bool isEmptyValue(const nlohmann::json& value)
 // Descriptions are immutable once an action holds them, so actions share them instead of
 // copying: a composite's children point into their parent's description.
 using SharedDescription = std::shared_ptr<const nlohmann::json>;
+// A prioritized list of base resource IDs that several actions hold.
+using SharedList = std::shared_ptr<const std::vector<std::string>>;
 
 // While alive, marks owner as the holder of the description the factory is building an action
 // from on this thread; the action then keeps a share of owner instead of a copy. Scopes nest
@@ -54,10 +57,12 @@ using SharedDescription = std::shared_ptr<const nlohmann::json>;
 // "Loop") implies while the description itself has none; overlay, when given, is an object of
 // naming texts ("ActionName", "DerivedName") that stand over the description's own, alive for
 // the scope. The action reads the description as if both were merged in, without a merged copy.
+// list, when given, is the prioritized list of the action being built, handed beside an empty
+// constructor argument so that it is shared instead of copied.
 class SharedDescriptionScope {
 public:
     explicit SharedDescriptionScope(const SharedDescription& owner, const char* impliedType = nullptr,
-                                    const nlohmann::json* overlay = nullptr);
+                                    const nlohmann::json* overlay = nullptr, const SharedList* list = nullptr);
     ~SharedDescriptionScope();
     SharedDescriptionScope(const SharedDescriptionScope&) = delete;
     SharedDescriptionScope& operator=(const SharedDescriptionScope&) = delete;
@@ -66,7 +71,11 @@ private:
     const SharedDescription* previousOwner;
     const char* previousType;
     const nlohmann::json* previousOverlay;
+    const SharedList* previousList;
 };
+
+// The list marked beside data when data is the marked description; null otherwise.
+const SharedList* markedPrioritizedList(const nlohmann::json& data);
 
 // A share of the marked owner when it holds data itself, else a new copy of data. impliedType
 // and overlay get the marked scope's for a share, else null.

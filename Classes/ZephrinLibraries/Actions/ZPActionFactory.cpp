@@ -1,8 +1,11 @@
 #include "Actions/ZPActionFactory.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Actions/ActionAddCluster.h"
 #include "Actions/ActionAddTag.h"
@@ -56,6 +59,11 @@ SharedCreator creatorOf()
 struct TypeTable {
     std::mutex mutex;
     std::unordered_map<std::string, SharedCreator> creators;
+    // The engine's own creators, whose classes take the prioritized list beside the description
+    // (ZPActionData::SharedDescriptionScope); registered creators get their own copy as ever.
+    std::unordered_set<const ZPActionFactory::Creator*> builtIn;
+    // Bumped by every registration, so that threads can keep what they looked up until then.
+    std::atomic<unsigned> generation{0};
 
     TypeTable()
     {
@@ -81,6 +89,8 @@ struct TypeTable {
         creators["SetProperty"] = creatorOf<ActionSetProperty>();
         creators["SetSprite"] = creatorOf<ActionSetSprite>();
         creators["PlaySound"] = creatorOf<ActionPlaySound>();
+        for (const auto& [name, creator] : creators)
+            builtIn.insert(creator.get());
     }
 };
 
@@ -89,6 +99,111 @@ TypeTable& typeTable()
     // Never destroyed: the preview thread may build actions while statics die.
     static TypeTable* const table = new TypeTable();
     return *table;
+}
+
+// The creators this thread looked up last, valid while the table's generation stays: the few
+// types a frame builds over and over are found without the lock and without hashing the name.
+struct RecentCreator {
+    std::string typeName;
+    SharedCreator creator;
+    bool known = false;
+    bool builtIn = false;
+};
+struct RecentCreators {
+    unsigned generation = 0;
+    std::array<RecentCreator, 8> entries;
+    std::size_t used = 0;
+    std::size_t next = 0;
+    // The list handed last to a built-in class, shared by the actions built with the same one.
+    ZPActionData::SharedList list;
+};
+// Plain pointers, usable while the thread's objects die: an action built then takes the
+// locked path.
+thread_local RecentCreators* recentCreators = nullptr;
+thread_local bool recentCreatorsGone = false;
+struct RecentCreatorsOwner {
+    ~RecentCreatorsOwner()
+    {
+        delete recentCreators;
+        recentCreators = nullptr;
+        recentCreatorsGone = true;
+    }
+};
+thread_local RecentCreatorsOwner recentCreatorsOwner;
+
+RecentCreators* recentCreatorsOfThread()
+{
+    if (!recentCreators && !recentCreatorsGone) {
+        (void)&recentCreatorsOwner;
+        recentCreators = new RecentCreators();
+    }
+    return recentCreators;
+}
+
+// The table's entry for typeName: known tells whether the name is listed at all, builtIn
+// whether it is one of the engine's own creators.
+SharedCreator lookUpCreator(const std::string& typeName, bool& known, bool& builtIn)
+{
+    TypeTable& table = typeTable();
+    RecentCreators* const recentOrNull = recentCreatorsOfThread();
+    builtIn = false;
+    if (!recentOrNull) {
+        const std::lock_guard<std::mutex> lock(table.mutex);
+        const auto found = table.creators.find(typeName);
+        known = found != table.creators.end();
+        return known ? found->second : nullptr;
+    }
+    RecentCreators& recent = *recentOrNull;
+    const unsigned generation = table.generation.load(std::memory_order_acquire);
+    if (recent.generation != generation) {
+        recent.used = 0;
+        recent.next = 0;
+        recent.generation = generation;
+    }
+    for (std::size_t i = 0; i < recent.used; ++i) {
+        const RecentCreator& entry = recent.entries[i];
+        if (entry.typeName == typeName) {
+            known = entry.known;
+            builtIn = entry.builtIn;
+            return entry.creator;
+        }
+    }
+    SharedCreator creator;
+    known = false;
+    unsigned seen = 0;
+    {
+        const std::lock_guard<std::mutex> lock(table.mutex);
+        seen = table.generation.load(std::memory_order_relaxed);
+        const auto found = table.creators.find(typeName);
+        if (found != table.creators.end()) {
+            known = true;
+            creator = found->second;
+            builtIn = creator && table.builtIn.count(creator.get()) > 0;
+        }
+    }
+    // A registration since the generation was read: the entry may be stale already.
+    if (seen != generation)
+        return creator;
+    RecentCreator& slot = recent.entries[recent.next];
+    slot.typeName = typeName;
+    slot.creator = creator;
+    slot.known = known;
+    slot.builtIn = builtIn;
+    recent.next = (recent.next + 1) % recent.entries.size();
+    recent.used = std::max(recent.used, recent.next == 0 ? recent.entries.size() : recent.next);
+    return creator;
+}
+
+// The list as a shared one: the last one handed out while the contents stay the same.
+ZPActionData::SharedList shareList(const std::vector<std::string>& list)
+{
+    RecentCreators* const recent = recentCreatorsOfThread();
+    if (recent && recent->list && *recent->list == list)
+        return recent->list;
+    ZPActionData::SharedList shared = std::make_shared<const std::vector<std::string>>(list);
+    if (recent)
+        recent->list = shared;
+    return shared;
 }
 
 // Nesting depth of the dispatcher on this thread, and the stored actions being built on it:
@@ -252,7 +367,11 @@ void ZPActionFactory::registerActionType(const std::string& typeName, Creator cr
 {
     action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
     const std::lock_guard<std::mutex> lock(table.mutex);
-    table.creators[typeName] = std::make_shared<const Creator>(std::move(creator));
+    action_factory_detail::SharedCreator& entry = table.creators[typeName];
+    // A replaced built-in creator is built-in no more (its address may be reused).
+    table.builtIn.erase(entry.get());
+    entry = std::make_shared<const Creator>(std::move(creator));
+    ++table.generation;
 }
 
 bool ZPActionFactory::isActionTypeBuilt(const std::string& typeName)
@@ -268,17 +387,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                                                         std::vector<std::string>& prioritizedBaseResourceIDs,
                                                         std::string baseResourceID, float initialPercent)
 {
-    action_factory_detail::SharedCreator creator;
     bool known = false;
-    {
-        action_factory_detail::TypeTable& table = action_factory_detail::typeTable();
-        const std::lock_guard<std::mutex> lock(table.mutex);
-        const auto found = table.creators.find(typeName);
-        if (found != table.creators.end()) {
-            known = true;
-            creator = found->second;
-        }
-    }
+    bool builtIn = false;
+    const action_factory_detail::SharedCreator creator =
+        action_factory_detail::lookUpCreator(typeName, known, builtIn);
     if (creator && *creator)
         return (*creator)(data, std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
                           initialPercent);
@@ -343,9 +455,21 @@ std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeN
                                                         const char* impliedType,
                                                         const json* overlay)
 {
-    const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay);
-    std::shared_ptr<ZPAction> action =
-        createAction(typeName, *owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
+    bool known = false;
+    bool builtIn = false;
+    const action_factory_detail::SharedCreator creator =
+        action_factory_detail::lookUpCreator(typeName, known, builtIn);
+    std::shared_ptr<ZPAction> action;
+    if (builtIn && creator && *creator) {
+        // The engine's classes take the list beside the description instead of a copy each.
+        const ZPActionData::SharedList list = action_factory_detail::shareList(prioritizedBaseResourceIDs);
+        const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay, &list);
+        action = (*creator)(*owner, callingNode, std::vector<std::string>(), baseResourceID, initialPercent);
+    } else {
+        const ZPActionData::SharedDescriptionScope shared(owner, impliedType, overlay);
+        action = createAction(typeName, *owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                              initialPercent);
+    }
     action_factory_detail::assignParents(action);
     return action_factory_detail::resolved(action);
 }

@@ -8,6 +8,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -308,6 +310,7 @@ public:
         if (!pbuffer_.open(attrs_, attrs_.width, attrs_.height, "the requested colour and depth formats"))
             return false;
         loadGLExtensions();
+        keepHeapForSoftwareRenderer();
         return true;
     }
 
@@ -389,6 +392,21 @@ void HostSurface::loadGLExtensions()
     discardFn_ = discardSupported_ ? eglGetProcAddress("glDiscardFramebufferEXT") : nullptr;
     if (!discardFn_)
         discardSupported_ = false;
+}
+
+void HostSurface::keepHeapForSoftwareRenderer()
+{
+    // llvmpipe copies its fragment state (about 33 KB) into a fresh heap block for every draw whose
+    // uniforms or textures differ from the previous draw's, and frees those blocks once the frame is
+    // rasterized. With glibc's default trim threshold the freed top of the heap goes back to the
+    // kernel every frame and the next frame faults it in again, page by page, with TLB shootdowns
+    // across the rasterizer threads: that cost ten times the drawing itself. Keeping up to 64 MB of
+    // freed heap lets each frame reuse the last one's blocks.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+        return;
+    static std::once_flag kept;
+    std::call_once(kept, [] { mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024); });
 }
 
 void HostSurface::discardDepthBeforePresent()

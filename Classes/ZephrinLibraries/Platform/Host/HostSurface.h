@@ -75,6 +75,8 @@ protected:
 
     // After the context is current: reads the extension list and looks up the discard call.
     void loadGLExtensions();
+    // After the context is current: on a software rasterizer, keeps the heap it frees each frame.
+    static void keepHeapForSoftwareRenderer();
     // The discard step of present(); the context must be current.
     void discardDepthBeforePresent();
 

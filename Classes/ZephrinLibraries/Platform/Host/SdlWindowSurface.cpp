@@ -68,6 +68,7 @@ public:
         // Frames are paced by the run loop's clock; a display without vsync refuses this.
         SDL_GL_SetSwapInterval(1);
         loadGLExtensions();
+        keepHeapForSoftwareRenderer();
         return true;
     }
 
