@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/KaloLifecycleSetup.h"
 #include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -146,13 +147,7 @@ void AppDelegate::applicationWillEnterForeground()
 void AppDelegate::setupLifecycleManager()
 {
     ZPAppDelegateBase::setupLifecycleManager();
-    // The systems built so far, in their start-up order; the game's card, season, reward, sort
-    // and clan managers and its start-up commands and launch blocks join with them.
-    ZPLifecycleManager::sharedManager()->systems = {
-        ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(),
-        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager()};
-    ZPLogMessage("AppDelegate: the game's card, season, reward, sort and clan systems and its start-up blocks are "
-                 "not built yet");
+    KaloLifecycleSetup::registerWith(*ZPLifecycleManager::sharedManager());
 }
 
 void AppDelegate::setupInitialOpenGLState()

@@ -346,7 +346,9 @@ TEST(KaloServerCommand, SetDesignSendsTheCompactItemAndTheSlotOnlyWhenNotNegativ
                           Slot{3, "contest design loadoutSlot"}}) {
         SCOPED_TRACE(s.slot);
         zptest::FakeCommandQueue queue;
-        auto item = std::make_shared<ZPItem>(json::parse(R"({"K": "gun7"})"), nullptr);
+        std::shared_ptr<ZPItem> item;
+        // The item asks for the product's types; the node factory it reports missing is not needed.
+        zptest::capturedStdout([&] { item = std::make_shared<ZPItem>(json::parse(R"({"K": "gun7"})"), nullptr); });
         KSC::setDesign(item, "42", s.slot, nullptr, nullptr);
         ASSERT_EQ(queue.commands.size(), 1u);
         const json& parameters = queue.commands[0]->parameters;

@@ -1,0 +1,199 @@
+#include "AppShell/KaloLifecycleSetup.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/KaloServerCommand.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductPlatform.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Audio/ZPAudioManager.h"
+#include "Common/KaloConstants.h"
+#include "Foundation/ZPMessages.h"
+#include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPServerCommand.h"
+#include "Networking/ZPServerCommandObject.h"
+#include "Networking/ZPUserObject.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPLifecycleManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Platform/ZPProductPlatformBase.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Screens/ZPScreenManager.h"
+#include "Screens/ZPTutorialManager.h"
+#include "Skinning/ZPPreviewManager.h"
+
+using nlohmann::json;
+
+namespace lifecycle_setup_detail {
+
+const char* const kAdTokenSentKey = "HasiAdTokenBeenSent";
+const char* const kHideStartupTrainingKey = "HideStartupTraining";
+
+// A stored bool; false when the key is absent or holds anything else.
+bool environmentFlag(const std::string& key)
+{
+    const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
+    return value.is_boolean() && value.get<bool>();
+}
+
+// Failures of the start-up commands reach the player; the start-up goes on.
+void alertFailure(const json&, const std::string& message)
+{
+    ZPLogMessage(message);
+    ZPAlertMessage(message);
+}
+
+// Screens and managers that are not part of the game yet: the reply or the step is dropped,
+// and says so.
+void notBuiltYet(const std::string& what)
+{
+    ZPLogMessage("KaloLifecycleSetup: " + what + " is not built yet; skipped");
+}
+
+}  // namespace lifecycle_setup_detail
+
+bool markFirstLaunchIfNeeded()
+{
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    if (lifecycle_setup_detail::environmentFlag(KaloKeys::HasFinishedFirstTutorial)) {
+        environment->setData(false, KaloKeys::IsNewUser, Temporary);
+        return false;
+    }
+    environment->setData(true, KaloKeys::HasFinishedFirstTutorial, Persistent);
+    environment->setData(true, KaloKeys::IsNewUser, Temporary);
+    environment->saveEnvironment();
+    return true;
+}
+
+void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
+{
+    manager.systems = systems();
+    manager.startupCommandsBlock = &startupCommands;
+    manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
+    manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
+    // The home, collection and contest screens' preloads (blocks 2 to 4) and the menu
+    // background screen (block 5) join here, in that order, as those screens are built.
+    manager.addAppFinishLaunchBlock(&finishReputationWarnings);
+    manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
+    manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
+}
+
+std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
+{
+    // The card, collectable card, season pass, reward, sort and clan managers take their
+    // places in this list as they are built: cards and collectable cards after the screen
+    // manager, the other four after the identity manager, in that order.
+    return {
+        ZPProductConfigManager::sharedManager(),
+        ZPScreenManager::sharedManager(),
+        ZPTutorialManager::sharedManager(),
+        ZPIdentityManager::sharedManager(),
+    };
+}
+
+std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupCommands()
+{
+    using lifecycle_setup_detail::alertFailure;
+    using lifecycle_setup_detail::notBuiltYet;
+    return {
+        ZPServerCommandObject::createServerCommand(
+            "GetTopEntries", json{{"chart", 0}}, [](const json&) { notBuiltYet("the home screen's chart"); },
+            &alertFailure),
+        ZPServerCommandObject::createServerCommand(
+            "GetGlobalCardCountAndPrice", json::object(),
+            [](const json&) { notBuiltYet("the collectable card manager's global counts"); }, &alertFailure),
+        ZPServerCommandObject::createServerCommand(
+            "GetTrades", json::object(), [](const json&) { notBuiltYet("the trade screen"); }, &alertFailure),
+    };
+}
+
+void KaloLifecycleSetup::startBackgroundMusic(bool otherMusicPlaying)
+{
+    ZPAudioManager* audio = ZPAudioManager::sharedManager();
+    audio->loadBackgroundMusicWithResourceID(kSoundtrack);
+    if (otherMusicPlaying) {
+        // Silent for now, but the player's own volume setting stays as it was.
+        audio->setBackgroundMusicVolume(0, false);
+        return;
+    }
+    audio->playBackgroundMusicWithResourceID(kSoundtrack);
+}
+
+void KaloLifecycleSetup::finishPushAndPreviews()
+{
+    ZPOpenGLManager::sharedManager()->setStartThreadState();
+    // Made here, ahead of the first screen that asks for a preview; it starts generating.
+    ZPPreviewManager::sharedManager();
+    registerPushUser();
+}
+
+void KaloLifecycleSetup::registerPushUser()
+{
+    ZPProductPlatformBase* push = ZPProductPlatformBase::sharedManager();
+    ZPProductUserManager* users = ZPProductUserManager::sharedManager();
+    if (const auto user = ZPIdentityManager::sharedManager()->currentUser) {
+        push->loginPushUser(user->UserID);
+        if (!users->pendingPushToken.empty()) {
+            const std::string token = users->pendingPushToken;
+            // Kept until the server took it, so a failed send is tried again on the next pass;
+            // a newer token that arrived meanwhile stays pending.
+            ZPServerCommand::setPushToken(
+                token,
+                [token](const json&) {
+                    ZPProductUserManager* manager = ZPProductUserManager::sharedManager();
+                    if (manager->pendingPushToken == token)
+                        manager->pendingPushToken.clear();
+                },
+                [](const json&, const std::string&) {});
+        }
+    }
+    push->setPushSplitTestTag(ZPProductUserManager::getSplitTest());
+    push->setPushSubscribedTag(users->isSubscribed);
+}
+
+void KaloLifecycleSetup::finishReputationWarnings()
+{
+    ZPProductUserManager::sharedManager()->showReputationWarningsIfNeeded();
+}
+
+void KaloLifecycleSetup::finishAdTokenAndHome()
+{
+    using lifecycle_setup_detail::kAdTokenSentKey;
+    if (!ZPEnvironmentManager::sharedManager()->doesDataExistForKey(kAdTokenSentKey)) {
+        const std::string token = ZPProductPlatform::sharedManager()->getAdAttributionToken();
+        // Without a token nothing is sent or set, so the next start-up pass tries again.
+        if (!token.empty()) {
+            KaloServerCommand::setiADToken(
+                token,
+                [](const json&) {
+                    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+                    environment->setData(true, kAdTokenSentKey, Persistent);
+                    environment->saveEnvironment();
+                },
+                &lifecycle_setup_detail::alertFailure);
+        }
+    }
+    markFirstLaunchIfNeeded();
+    lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
+}
+
+void KaloLifecycleSetup::finishFirstLaunchHowTo()
+{
+    if (shouldShowStartupHowTo())
+        lifecycle_setup_detail::notBuiltYet("the collect how-to screen");
+}
+
+bool KaloLifecycleSetup::shouldShowStartupHowTo()
+{
+    if (!lifecycle_setup_detail::environmentFlag(KaloKeys::IsNewUser))
+        return false;
+    if (ZPProductUserManager::sharedManager()->points >= kHowToPointLimit)
+        return false;
+    const json training = ZPProductConfigManager::sharedManager()->getConfiguration(TrainingConfig);
+    const bool hide = training.is_object() && training.contains(lifecycle_setup_detail::kHideStartupTrainingKey) &&
+                      training[lifecycle_setup_detail::kHideStartupTrainingKey].is_boolean() &&
+                      training[lifecycle_setup_detail::kHideStartupTrainingKey].get<bool>();
+    return !hide;
+}
