@@ -20,7 +20,9 @@
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPStoreReviewHelper.h"
 #include "SceneGraph/NodeRoot.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTouch.h"
 
 namespace firing_screen_e2e_detail {
 namespace fs = std::filesystem;
@@ -168,30 +170,45 @@ TEST_F(FiringScreenEndToEnd, LeavingSavesThePartStatesOnlyWhenTheyChanged)
     listener->subscribeGroup({"PreviewChanged"}, {});
     struct Case {
         const char* label;
-        bool toggleSight;
-        size_t saves;
+        bool sightRecords;  // the live sight reports its state
+        int sightState;
+        bool saved;
+        size_t modsAfter;   // AlterState modifications of the design afterwards
     };
-    for (const Case& c : {Case{"untouched", false, 0}, Case{"sight changed", true, 1}}) {
+    // The read-back reports every recording part's state, changed or not: any such part saves.
+    const Case cases[] = {
+        {"nothing recorded", false, 0, false, 0},
+        {"sight set", true, 1, true, 1},
+        {"sight no longer recorded", false, 0, true, 0},
+    };
+    size_t saves = 0;
+    int stops = 0;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         GunFiringScreen* firing = showPistol();
         ASSERT_NE(firing->gunController, nullptr);
-        if (c.toggleSight)
-            firstOfType<NodeMultiState>(*firing->gunController, "NodeMultiState")->setState(1);
+        auto sight = firstOfType<NodeMultiState>(*firing->gunController, "NodeMultiState");
+        ASSERT_NE(sight, nullptr);
+        sight->setNodeValue(json(c.sightRecords), "RecordModificationState");
+        sight->setState(c.sightState);
         EXPECT_TRUE(firing->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
         settle();
+        ++stops;
         EXPECT_FALSE(shown("GunFiringScreen"));
         EXPECT_EQ(firing->gunController, nullptr) << "hiding unloads the screen";
-        EXPECT_EQ(cards->saves.size(), c.saves);
-        EXPECT_EQ(listener->heard.size(), c.saves);
+        saves += c.saved ? 1 : 0;
+        EXPECT_EQ(cards->saves.size(), saves);
+        EXPECT_EQ(listener->heard.size(), saves);
+        std::shared_ptr<ZPItem> design = cards->cards["TestPistol"];
+        ASSERT_EQ(design->internalModifications.size(), c.modsAfter);
+        if (c.modsAfter) {
+            EXPECT_EQ(design->internalModifications[0]->modType, ZPItemModificationType::AlterState);
+            EXPECT_EQ(design->internalModifications[0]->nodeName, "Sight");
+            EXPECT_EQ(design->internalModifications[0]->state, 1);
+        }
     }
-    // The saved design keeps the sight's state as an AlterState modification.
-    std::shared_ptr<ZPItem> saved = cards->cards["TestPistol"];
-    ASSERT_EQ(saved->internalModifications.size(), 1u);
-    EXPECT_EQ(saved->internalModifications[0]->modType, ZPItemModificationType::AlterState);
-    EXPECT_EQ(saved->internalModifications[0]->nodeName, "Sight");
-    EXPECT_EQ(saved->internalModifications[0]->state, 1);
     // Each stop counted an occasion for the review prompt.
-    EXPECT_EQ(setting(ZPStoreReviewHelper::kTimesReviewedKey), json(2));
+    EXPECT_EQ(setting(ZPStoreReviewHelper::kTimesReviewedKey), json(stops));
 }
 
 TEST_F(FiringScreenEndToEnd, TheFlashNoticeIsShownOncePerInstallation)

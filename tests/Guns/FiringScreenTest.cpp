@@ -302,6 +302,7 @@ TEST_F(FiringScreenTest, AnInstallerAnswerAfterTheScreenUnloadedIsIgnored)
 
 TEST_F(FiringScreenTest, WithoutAnOwnedCardNoGunIsLoaded)
 {
+    GunCardLookup::registerHook(nullptr);
     testing::internal::CaptureStdout();
     firing->loadGun();
     EXPECT_NE(testing::internal::GetCapturedStdout().find(
