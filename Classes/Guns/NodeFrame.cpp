@@ -20,6 +20,7 @@
 #include "Platform/ZPPlatform.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
 
@@ -68,6 +69,19 @@ bool flashLevel(const std::string& text, float& out)
         return false;
     out = std::clamp(value, 0.0f, 1.0f);
     return true;
+}
+
+// A recoil strength setting: 0.5 (the layout's own strength) when it is absent, not a number
+// or not finite.
+float recoilSetting(const std::string& key)
+{
+    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+    if (!settings->doesDataExistForKey(key))
+        return 0.5f;
+    const nlohmann::json value = settings->getDataForKey(key);
+    if (!value.is_number() || !std::isfinite(value.get<double>()))
+        return 0.5f;
+    return value.get<float>();
 }
 
 const std::string kForceFullAuto = KaloKeys::ForceFullAuto;
@@ -121,9 +135,11 @@ bool NodeFrame::setNodeValue(const nlohmann::json& value, const std::string& key
             ZPPlatform::setFlash(false, 0.0f);
         return true;
     }
-    if (key.rfind("Recoil", 0) == 0) {
-        // Kept for the recoil model, which reads the node data when it is set up.
-        recoilSeam();
+    if (float* recoil = recoilMember(key)) {
+        const nlohmann::json resolved = getValueFromInput(value, zcore::Size(0.0f, 0.0f), zcore::Size(0.0f, 0.0f));
+        if (!resolved.is_number() || !std::isfinite(resolved.get<double>()))
+            return refuse();
+        *recoil = resolved.get<float>();
         return true;
     }
     return NodeBase::setNodeValue(value, key);
@@ -135,17 +151,63 @@ void NodeFrame::setViewMargin(float value)
     ZPNotificationManager::sharedManager()->emitNotification("NodeConfigurationUpdate", nullptr);
 }
 
+float* NodeFrame::recoilMember(const std::string& key)
+{
+    if (key == "RecoilRotationMax") return &recoilRotationMax;
+    if (key == "RecoilRotationGradientDrag") return &recoilRotationGradientDrag;
+    if (key == "RecoilRotationUniversalDrag") return &recoilRotationUniversalDrag;
+    if (key == "RecoilRotationCorrectiveForce") return &recoilRotationCorrectiveForce;
+    if (key == "RecoilRotationShotImpulse") return &recoilRotationShotImpulse;
+    if (key == "RecoilVerticalMax") return &recoilVerticalMax;
+    if (key == "RecoilVerticalGradientDrag") return &recoilVerticalGradientDrag;
+    if (key == "RecoilVerticalUniversalDrag") return &recoilVerticalUniversalDrag;
+    if (key == "RecoilVerticalCorrectiveForce") return &recoilVerticalCorrectiveForce;
+    if (key == "RecoilVerticalShotImpulse") return &recoilVerticalShotImpulse;
+    return nullptr;
+}
+
 void NodeFrame::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent)
 {
     NodeBase::setupWithParent(description, parent);
+    applyRecoilSettings();
 }
 
-void NodeFrame::recoilSeam()
+void NodeFrame::applyRecoilSettings()
 {
-    if (recoilSeamReported)
-        return;
-    recoilSeamReported = true;
-    ZPLogMessage("NodeFrame: the recoil model is not built yet; recoil settings and kicks are ignored.");
+    const float r = node_frame_detail::recoilSetting("GunRotationalRecoil");
+    const float h = node_frame_detail::recoilSetting("GunHorizontalRecoil");
+    recoilRotationShotImpulse = r * (recoilRotationShotImpulse * 2.0f);
+    recoilVerticalShotImpulse = h * (recoilVerticalShotImpulse * 2.0f);
+    rotationRecoil = RecoilAxis(recoilRotationMax * 2.0f * r, recoilRotationGradientDrag, recoilRotationUniversalDrag,
+                                recoilRotationCorrectiveForce);
+    verticalRecoil = RecoilAxis(recoilVerticalMax * 2.0f * h, recoilVerticalGradientDrag, recoilVerticalUniversalDrag,
+                                recoilVerticalCorrectiveForce);
+}
+
+void NodeFrame::advanceRecoil(float seconds)
+{
+    rotationRecoil.advanceByTime(seconds);
+    verticalRecoil.advanceByTime(seconds);
+    // A spring that went wild (huge layout numbers) must not carry the gun off to infinity.
+    const auto finiteOrRest = [](RecoilAxis& axis) {
+        if (!std::isfinite(axis.offset) || !std::isfinite(axis.velocity)) {
+            axis.offset = 0.0f;
+            axis.velocity = 0.0f;
+        }
+        return axis.offset;
+    };
+    ZPTransformation& transformation = getTransformation();
+    transformation.rotation.z = finiteOrRest(rotationRecoil);
+    transformation.offset.x = finiteOrRest(verticalRecoil);
+}
+
+void NodeFrame::fireRecoil()
+{
+    rotationRecoil.addShotImpulse(recoilRotationShotImpulse);
+    verticalRecoil.addShotImpulse(recoilVerticalShotImpulse);
+    runFrameAction(nlohmann::json{{"ActionType", "Poke"}, {"Nodes", {"#FireRecoil"}}});
+    if (node_frame_detail::settingIsTrue("ZP_Device_Vibrate"))
+        ZPPlatform::vibrate(500);
 }
 
 void NodeFrame::onClusterLoaded()
@@ -201,6 +263,55 @@ std::shared_ptr<ZPAction> NodeFrame::runFrameAction(const nlohmann::json& action
     if (!actions)
         return nullptr;
     return actions->runAction(action, weak_from_this(), std::string(), 0.0f, false);
+}
+
+bool NodeFrame::storedActionExists(const std::string& name) const
+{
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
+    std::shared_ptr<ZPBaseResourceInfo> info = getBaseResourceSpecification();
+    return actions && info && actions->doesStoredActionExistWithName(name, info->getBaseResourceID());
+}
+
+void NodeFrame::tellDelegate(const std::string& activity)
+{
+    if (std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(*this))
+        delegate->handleNodeActivity(activity, shared_from_this(), NodeActivityData());
+}
+
+std::string NodeFrame::chooseDefaultTouch(const std::shared_ptr<NodeBase>& touch, const std::string& name)
+{
+    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    std::shared_ptr<ZPTouchController> touches = controller ? controller->getTouchController() : nullptr;
+    if (!touches)
+        return std::string();
+    if (auto node = std::dynamic_pointer_cast<NodeTouch>(touch))
+        touches->setDefaultTouchObject(node);
+    return name;
+}
+
+std::string NodeFrame::chooseDefaultTouchTagged(const std::string& tag)
+{
+    return chooseDefaultTouch(getFirstDescendantMatching("", "", "", "", tag, ""), tag);
+}
+
+void NodeFrame::takeRoundIntoChamber()
+{
+    const bool taken = magazine && magazine->useRound();
+    chamberState = taken ? 1 : 0;
+    dryFireReady = !taken;
+}
+
+void NodeFrame::takeRoundFromSection()
+{
+    if (!magazine)
+        return;
+    if (magazine->useRound()) {
+        chamberState = 2;
+        dryFireReady = false;
+    }
+    if (!magazine->hasRoundInCurrentSection())
+        dryFireReady = true;
 }
 
 // ---- firing modes ----
@@ -366,6 +477,7 @@ void NodeFrame::endFire()
 void NodeFrame::advanceByTime(float seconds)
 {
     NodeBase::advanceByTime(seconds);
+    advanceRecoil(seconds);
     advanceFiringClock();
     if (flashPulseActive || deviceFlashEnabled)
         updateDeviceFlash(seconds);
@@ -578,14 +690,7 @@ void NodeFrame::notify(const std::string& message, NodeBase& /*sender*/)
             }
         }
     } else if (message == "FireRecoilFX") {
-        recoilSeam();
-        runFrameAction(nlohmann::json{{"ActionType", "Poke"}, {"Nodes", {"#FireRecoil"}}});
-        ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
-        if (settings->doesDataExistForKey("ZP_Device_Vibrate")) {
-            const nlohmann::json vibrate = settings->getDataForKey("ZP_Device_Vibrate");
-            if (vibrate.is_boolean() && vibrate.get<bool>())
-                ZPPlatform::vibrate(500);
-        }
+        fireRecoil();
     } else if (message == "ChamberRound") {
         chamberRound();
     } else if (message == "NextFiringMode") {

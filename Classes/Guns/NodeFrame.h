@@ -7,10 +7,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Foundation/ZPSimpleTimer.h"
+#include "Guns/RecoilAxis.h"
 #include "SceneGraph/NodeBase.h"
 
 class GunMuzzle;
 class NodeMagazine;
+class NodeTouch;
 
 // The root part of a gun: its firing modes and rate of fire, the firing clock, the chamber, the
 // magazine and muzzles found among its descendants, the torch used as a muzzle flash and the
@@ -52,6 +54,10 @@ public:
     void ejectChamberedShell();
     void endFire();
     void setViewMargin(float value);
+    // Scales the recoil by the player's settings and sets both springs up at rest.
+    void applyRecoilSettings();
+    // One shot's kick: both springs, the nodes tagged "FireRecoil" and the vibration.
+    void fireRecoil();
 
     // Sends message M to the nodes tagged M (or to target) through the delegate.
     void sendCrossControllerMessage(const std::string& message, const std::string& target = "");
@@ -65,6 +71,10 @@ public:
     float getHeldFlashLevel() const { return heldFlashLevel; }
     float getFlashPulseDuration() const { return flashPulseDuration; }
     std::shared_ptr<NodeMagazine> getMagazine() const { return magazine; }
+    const RecoilAxis& getRotationRecoil() const { return rotationRecoil; }
+    const RecoilAxis& getVerticalRecoil() const { return verticalRecoil; }
+    float getRecoilRotationShotImpulse() const { return recoilRotationShotImpulse; }
+    float getRecoilVerticalShotImpulse() const { return recoilVerticalShotImpulse; }
     const std::vector<std::shared_ptr<GunMuzzle>>& getRootMuzzles() const { return rootMuzzles; }
 
     // Read and written by the gun parts and the frame variants.
@@ -79,13 +89,29 @@ public:
 
 protected:
     std::shared_ptr<ZPAction> runFrameAction(const nlohmann::json& action);
+    // Whether the gun's package stores an action of that name; false without the controllers.
+    bool storedActionExists(const std::string& name) const;
+    // Tells the screen that owns the gun about an activity of the frame.
+    void tellDelegate(const std::string& activity);
+    // Makes the touch the default one of the gun's touch controller and answers name; empty
+    // without a controller or a touch controller. An empty touch leaves the default as it was.
+    std::string chooseDefaultTouch(const std::shared_ptr<NodeBase>& touch, const std::string& name);
+    // The same for the first descendant tagged tag, answering tag.
+    std::string chooseDefaultTouchTagged(const std::string& tag);
+    void advanceRecoil(float seconds);
+    // Chambering from the magazine: a live round in the chamber, or none and ready to dry-fire.
+    void takeRoundIntoChamber();
+    // Chambering where the round stays in its section (cylinder, open bolt): the chamber counts
+    // as spent at once, and ready to dry-fire when the section is then empty.
+    void takeRoundFromSection();
+    // The member a recoil layout key sets; null for other keys.
+    float* recoilMember(const std::string& key);
     void advanceFiringClock();
     void updateDeviceFlash(float seconds);
     void updateMotionControls();
     // The muzzles that play an effect now: the current one, or one per loaded section in volley.
     std::vector<std::shared_ptr<GunMuzzle>> firingMuzzles();
     void startFire();
-    void recoilSeam();
 
     bool fireStarted = false;
     bool reloading = false;
@@ -108,5 +134,16 @@ protected:
     float flashPulseElapsed = 0.0f;
     float heldFlashLevel = 0.0f;
     float explosionDeviceFlashLevel = 0.0f;
-    bool recoilSeamReported = false;
+    float recoilRotationMax = 20.0f;
+    float recoilRotationGradientDrag = 16.0f;
+    float recoilRotationUniversalDrag = 12.0f;
+    float recoilRotationCorrectiveForce = 180.0f;
+    float recoilRotationShotImpulse = -70.0f;
+    float recoilVerticalMax = 50.0f;
+    float recoilVerticalGradientDrag = 16.0f;
+    float recoilVerticalUniversalDrag = 12.0f;
+    float recoilVerticalCorrectiveForce = 180.0f;
+    float recoilVerticalShotImpulse = 70.0f;
+    RecoilAxis rotationRecoil;
+    RecoilAxis verticalRecoil;
 };

@@ -13,6 +13,13 @@
 #include "GunParts/NodeSlideCatch.h"
 #include "GunParts/NodeStickerPack.h"
 #include "Guns/NodeFrame.h"
+#include "Guns/NodeFrameBoltAction.h"
+#include "Guns/NodeFrameClosedBolt.h"
+#include "Guns/NodeFrameOpenBolt.h"
+#include "Guns/NodeFramePistol.h"
+#include "Guns/NodeFrameRevolver.h"
+#include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
 namespace product_node_factory_detail {
@@ -36,8 +43,15 @@ const std::unordered_map<std::string, Maker>& table()
     static const std::unordered_map<std::string, Maker> types = {
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
+        {"FrameBoltAction", &make<NodeFrameBoltAction>},
+        {"FrameClosedBolt", &make<NodeFrameClosedBolt>},
+        {"FrameOpenBolt", &make<NodeFrameOpenBolt>},
+        {"FramePistol", &make<NodeFramePistol>},
+        {"FrameRevolver", &make<NodeFrameRevolver>},
+        {"FrameSimple", &make<NodeFrameSimple>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
+        {"Muzzle", &make<NodeMuzzle>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
         {"Slide", &make<NodeSlide>},

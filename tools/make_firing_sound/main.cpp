@@ -1,0 +1,57 @@
+// Writes the bundle's "FiringSound.wav", the shot that plays wherever a gun or screen has no shot
+// of its own: a short synthesised gunshot (a sharp noise burst with a low thump under it, both
+// decaying fast), 16-bit mono. Made at build time so the bundle carries no recorded audio.
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_firing_sound <output.wav>\n");
+        return 2;
+    }
+    constexpr int kRate = 44100;
+    constexpr int kFrames = kRate * 45 / 100;  // 0.45 s
+    std::vector<float> samples(kFrames);
+    // A fixed linear congruential noise: the same file on every build.
+    std::uint32_t state = 0x2545F491u;
+    double lowPassed = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        const double t = double(i) / kRate;
+        state = state * 1664525u + 1013904223u;
+        const double noise = double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+        // Soften the crack a little as it dies away.
+        const double smoothing = 0.15 + 0.8 * std::exp(-t * 40.0);
+        lowPassed += (noise - lowPassed) * smoothing;
+        const double attack = std::min(1.0, t / 0.002);
+        const double crack = lowPassed * std::exp(-t * 18.0);
+        const double thump = std::sin(2.0 * M_PI * (90.0 - 40.0 * t) * t) * std::exp(-t * 12.0);
+        samples[std::size_t(i)] = float(attack * (0.6 * crack + 0.35 * thump));
+    }
+    const std::string temporary = std::string(argv[1]) + ".tmp";
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "make_firing_sound: cannot write %s: %s\n", temporary.c_str(), sf_strerror(nullptr));
+        return 1;
+    }
+    const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
+    sf_close(file);
+    std::error_code error;
+    std::filesystem::rename(temporary, argv[1], error);
+    if (written != kFrames || error) {
+        std::fprintf(stderr, "make_firing_sound: writing %s failed\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
