@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Guns/GunFrameParts.h"
 #include "SceneGraph/NodeBase.h"
 
 class NodeFrame;
@@ -14,7 +15,7 @@ class NodeTouch;
 // round, and while it is engaged the slide ignores its own touches. A tap on the engaged catch
 // chambers a round and sends catch and slide forward. With an individual-shell magazine it
 // reports "MagazineEmpty" once engaged and ignores taps until "MagazineReloaded".
-class NodeSlideCatch : public NodeBase {
+class NodeSlideCatch : public NodeBase, public GunSlideCatch {
 public:
     enum SlideCatchState : int32_t { Released = 0, Engaging = 1, Engaged = 2, Releasing = 3 };
 
@@ -29,7 +30,9 @@ public:
     void notify(const std::string& message, NodeBase& sender) override;
 
     SlideCatchState getSlideCatchState() const { return catchState; }
-    bool getMagazineEmptySent() const { return magazineEmptySent; }
+    // The frame's face: the same state in the frame parts' terms.
+    CatchState getCatchState() const override { return static_cast<CatchState>(catchState); }
+    bool getMagazineEmptySent() const override { return magazineEmptySent; }
     std::shared_ptr<NodeTouch> getTouch() const { return touch; }
 
 private:

@@ -10,6 +10,7 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/CrossNodeControllerMessage.h"
 #include "Guns/GunCardLookup.h"
+#include "Guns/GunFrameParts.h"
 #include "Guns/NodeFrame.h"
 #include "Items/NodeAttach.h"
 #include "Items/NodeMount.h"
@@ -422,8 +423,9 @@ void GunFiringScreen::updateStaleUserMessage()
     } else if (frame->amIOfType("NodeFrameOpenBolt")) {
         staleUserMessage = 5;
     } else if (frame->amIOfType("NodeFrameRevolver")) {
-        std::shared_ptr<NodeBase> hammer = frame->getFirstDescendantMatching("NodeHammer", "", "", "", "", "");
-        staleUserMessage = hammer && hammer->getJSONValueForKey("HammerType") == "SingleAction" ? 6 : 7;
+        auto hammer = std::dynamic_pointer_cast<GunHammer>(
+            frame->getFirstDescendantMatching("NodeHammer", "", "", "", "", ""));
+        staleUserMessage = hammer && hammer->getHammerType() == GunHammer::HammerType::SingleAction ? 6 : 7;
     } else if (frame->amIOfType("NodeFrameSimple")) {
         staleUserMessage =
             frame->getFirstDescendantMatching("NodeFireActivator", "", "", "", "", "") ? 8 : 9;

@@ -56,8 +56,9 @@ protected:
         for (const char* file : {"KaloGun+TestPistol+Data.yaml", "KaloGun+TestPistol+Package.yaml"})
             fs::copy_file(fixture / file, packages / file, fs::copy_options::overwrite_existing);
         const fs::path sprites = fs::path(zptest::fixturesDir()) / "sprites";
-        fs::copy_file(sprites / "sheet.json", packages / "KaloGun+TestPistol+SpriteMap.json");
-        fs::copy_file(sprites / "sheet@ZP1X.png", packages / "KaloGun+TestPistol+SpriteMap@ZP1X.png");
+        fs::copy_file(sprites / "sheet.json", packages / "KaloGun+TestPistol+SpriteMap.json", fs::copy_options::overwrite_existing);
+        fs::copy_file(sprites / "sheet@ZP1X.png", packages / "KaloGun+TestPistol+SpriteMap@ZP1X.png",
+                      fs::copy_options::overwrite_existing);
     }
 
     void SetUp() override
@@ -144,14 +145,18 @@ TEST_F(FiringScreenEndToEnd, TheCardsDesignIsBuiltAndANewPlayerGetsTheGlowAndLat
     EXPECT_EQ(ZPFadingTextPopup::node->getText(), "Drag right to pull the slide and chamber a round.");
 }
 
-TEST_F(FiringScreenEndToEnd, RackingTheSlideByTouchChambersARoundAndEndsTheHint)
+TEST_F(FiringScreenEndToEnd, TouchesRackTheSlideAndFireOneShotWithFlashAndRecoil)
 {
     setSetting("GunHelpOnGunLoad", true);
     GunFiringScreen* firing = showPistol();
     ASSERT_NE(firing->gunController, nullptr);
     auto pistol = firstOfType<NodeFrame>(*firing->gunController, "NodeFramePistol");
     auto slide = firstOfType<NodeSlide>(*firing->gunController, "NodeSlide");
-    ASSERT_TRUE(pistol && slide);
+    auto muzzle = firstOfType<NodeBase>(*firing->gunController, "NodeMuzzle");
+    auto trigger = firing->gunController->getRootNode()->getFirstDescendantMatching("", "", "", "Trigger_Touch", "", "");
+    ASSERT_TRUE(pistol && slide && muzzle && trigger);
+
+    // Rack: drag the slide back to full travel and let go.
     const zcore::Vec2 grip = screenPointOf(*firing, slide->getTouch());
     touch(ZPTouchEvent::Began, grip);
     for (int step = 1; step <= 6; ++step)
@@ -162,6 +167,25 @@ TEST_F(FiringScreenEndToEnd, RackingTheSlideByTouchChambersARoundAndEndsTheHint)
     EXPECT_EQ(pistol->chamberState, 1);
     EXPECT_EQ(pistol->getMagazine()->getRoundCount(), 6);
     EXPECT_TRUE(firing->hintDone) << "a chambered round ends the hint";
+
+    // Nothing at the muzzle before the shot.
+    const auto flashOf = [&muzzle] { return muzzle->getFirstDescendantMatching("", "", "", "Flash", "", ""); };
+    EXPECT_EQ(flashOf(), nullptr);
+    EXPECT_FLOAT_EQ(pistol->getTransformation().rotation.z, 0.0f);
+
+    // Tap the trigger: the pull breaks, the frame fires one shot.
+    const zcore::Vec2 finger = screenPointOf(*firing, trigger);
+    touch(ZPTouchEvent::Began, finger);
+    touch(ZPTouchEvent::Ended, finger);
+    bool kicked = false;
+    for (int i = 0; i < 20 && !(flashOf() && kicked); ++i) {
+        frame();
+        kicked = kicked || pistol->getTransformation().rotation.z != 0.0f;
+    }
+    EXPECT_NE(flashOf(), nullptr) << "the muzzle added its flash cluster";
+    EXPECT_TRUE(kicked) << "the recoil turned the gun";
+    frames(30);
+    EXPECT_EQ(pistol->getMagazine()->getRoundCount(), 5) << "the shot took the next round into the chamber";
 }
 
 TEST_F(FiringScreenEndToEnd, LeavingSavesThePartStatesOnlyWhenTheyChanged)

@@ -6,6 +6,7 @@
 
 #include "FixedCardLookup.h"
 #include "Guns/CrossNodeControllerMessage.h"
+#include "Guns/GunFrameParts.h"
 #include "Guns/GunFiringScreen.h"
 #include "Items/ZPItem.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -23,15 +24,18 @@ public:
     std::string typeName;
 };
 
-// A part answering to a type name and reporting a layout value, for the hint table.
-class TypedPart : public NodeBase {
+// A part answering to a type name, with a hammer's face, for the hint table.
+class TypedPart : public NodeBase, public GunHammer {
 public:
     using NodeBase::NodeBase;
     bool amIOfType(const std::string& type) const override { return type == typeName || NodeBase::amIOfType(type); }
-    nlohmann::json getJSONValueForKey(const std::string& key) const override
+    HammerType getHammerType() const override
     {
-        return key == "HammerType" ? nlohmann::json(hammerType) : NodeBase::getJSONValueForKey(key);
+        return hammerType == "SingleAction" ? HammerType::SingleAction
+               : hammerType == "DoubleAction" ? HammerType::DoubleAction
+                                              : HammerType::DoubleActionOnly;
     }
+    HammerState getHammerState() const override { return HammerState::Down; }
     std::string typeName;
     std::string hammerType;
 };
@@ -185,8 +189,9 @@ TEST_F(FiringScreenTest, TheHintWaitsFiveSecondsAndOnlyForNewPlayers)
         firing->unloadAll();  // a fresh load: timer at 0, hint pending
         ASSERT_FALSE(firing->hintDone);
         firing->nodeController = ZPNodeController::createNodeController();
-        if (c.chamberFirst)
+        if (c.chamberFirst) {
             EXPECT_TRUE(firing->handleNodeActivity("GunRoundChambered", nullptr, NodeActivityData()));
+        }
         for (int i = 0; i < 49; ++i)
             firing->advanceByTime(0.1f);
         EXPECT_EQ(firing->hintDone, c.chamberFirst);

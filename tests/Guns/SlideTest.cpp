@@ -4,6 +4,7 @@
 
 #include "GunParts/NodeSlide.h"
 #include "GunParts/NodeSlideCatch.h"
+#include "Guns/NodeFramePistol.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "Widgets/NodeTouch.h"
@@ -11,21 +12,6 @@
 using namespace zptest::guns;
 
 namespace slide_test_detail {
-// A frame that feeds the chamber from its magazine as a pistol does: a live round, or an empty
-// chamber when the magazine has none. It counts its calls.
-class ChamberingFrame : public NodeFrame {
-public:
-    using NodeFrame::NodeFrame;
-    void chamberRound() override
-    {
-        ++chamberings;
-        std::shared_ptr<NodeMagazine> feed = getMagazine();
-        chamberState = feed && feed->useRound() ? 1 : 0;
-        NodeFrame::chamberRound();
-    }
-    int chamberings = 0;
-};
-
 int startsOf(const std::string& name)
 {
     const auto& lines = zptest::actionJournal();
@@ -33,7 +19,6 @@ int startsOf(const std::string& name)
 }
 } // namespace slide_test_detail
 
-using slide_test_detail::ChamberingFrame;
 using slide_test_detail::startsOf;
 
 class SlideTest : public GunTest {
@@ -51,8 +36,8 @@ public:
             "SlideEmitNotSpentShell": {"ActionType": "Record", "Duration": 0.1, "TargetNode": "@Slide"},
             "RotateSlideShell": {"ActionType": "Record", "Duration": 1, "TargetNode": "@Slide"})" +
                      extraStored + "}");
-        pistol = ZPNodeFactory::create<ChamberingFrame>(json::parse(R"({"FiringModes": ["SingleShot"]})"), "Gun",
-                                                        info, "", "", controller->getRootNode());
+        pistol = std::dynamic_pointer_cast<NodeFramePistol>(
+            make("FramePistol", R"({"FiringModes": ["SingleShot"]})", "Gun", controller->getRootNode()));
         frame = pistol;
         magazine = std::dynamic_pointer_cast<NodeMagazine>(make("Magazine", magazineLayout, "Mag", frame));
         slide = std::dynamic_pointer_cast<NodeSlide>(make("Slide", slideLayout, "Slide", frame));
@@ -61,8 +46,11 @@ public:
         make("Touch", "{}", "SlideCatch_Touch", slideCatch);
         make("Base", R"({"Tags": ["SlideShell"]})", "Shell", slide);
         controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
-        ASSERT_TRUE(slide && slideCatch && magazine);
+        ASSERT_TRUE(pistol && slide && slideCatch && magazine);
     }
+
+    // The pistol's chamberings: each tells the screen (a standard magazine).
+    size_t chamberings() const { return screen->named("GunRoundChambered").size(); }
 
     void touchSlide(int state, float dx = 0.0f)
     {
@@ -85,7 +73,7 @@ public:
     }
     void run(float seconds) { actions->advanceByTime(seconds); }
 
-    std::shared_ptr<ChamberingFrame> pistol;
+    std::shared_ptr<NodeFramePistol> pistol;
     std::shared_ptr<NodeSlide> slide;
     std::shared_ptr<NodeSlideCatch> slideCatch;
 };
@@ -96,7 +84,7 @@ TEST_F(SlideTest, ThePullChambersOnceAndEachSoundPlaysOncePerTransition)
     pull();
     touchSlide(TouchInformation::TouchMove, 10.0f);  // past the end: still full travel
     touchSlide(TouchInformation::TouchMove, -10.0f);
-    EXPECT_EQ(pistol->chamberings, 1);
+    EXPECT_EQ(chamberings(), 1u);
     EXPECT_EQ(pistol->chamberState, 1);
     EXPECT_EQ(magazine->getRoundCount(), 6);
     EXPECT_EQ(startsOf("SlideSlideBackSound"), 1);
@@ -107,7 +95,7 @@ TEST_F(SlideTest, ThePullChambersOnceAndEachSoundPlaysOncePerTransition)
     touchSlide(TouchInformation::TouchMove, -50.0f);
     touchSlide(TouchInformation::TouchMove, 50.0f);
     EXPECT_EQ(startsOf("SlideSlideBackSound"), 2);
-    EXPECT_EQ(pistol->chamberings, 1);
+    EXPECT_EQ(chamberings(), 1u);
 
     // Let go: the slide runs forward by itself and plays the forward sound once.
     touchSlide(TouchInformation::TouchUp);
@@ -118,7 +106,7 @@ TEST_F(SlideTest, ThePullChambersOnceAndEachSoundPlaysOncePerTransition)
 
     // A second pull chambers again.
     pull();
-    EXPECT_EQ(pistol->chamberings, 2);
+    EXPECT_EQ(chamberings(), 2u);
     EXPECT_EQ(magazine->getRoundCount(), 5);
 }
 
@@ -130,7 +118,7 @@ TEST_F(SlideTest, ADragThatNeverMovesPlaysNoSound)
     run(1.1f);
     EXPECT_EQ(startsOf("SlideSlideForwardSound"), 0);
     EXPECT_EQ(startsOf("SlideSlideBackSound"), 0);
-    EXPECT_EQ(pistol->chamberings, 0);
+    EXPECT_EQ(chamberings(), 0u);
 }
 
 TEST_F(SlideTest, AShortDragBackToRestPlaysTheForwardSoundOnce)
@@ -170,7 +158,7 @@ TEST_F(SlideTest, AnEmptyGunLocksTheSlideBackUntilTheCatchReleasesIt)
     // touch comes back and the forward sound plays; the catch's own touch is switched off.
     const int forwardBefore = startsOf("SlideSlideForwardSound");
     EXPECT_TRUE(tapCatch());
-    EXPECT_EQ(pistol->chamberings, 2);
+    EXPECT_EQ(chamberings(), 2u);
     EXPECT_EQ(slideCatch->getSlideCatchState(), NodeSlideCatch::Releasing);
     EXPECT_FALSE(slideCatch->getTouch()->getTouchEnabled());
     run(1.1f);
@@ -194,7 +182,7 @@ TEST_F(SlideTest, TheCatchIgnoresTapsItCannotServeButConsumesThem)
     TouchInformation down;
     down.touchState = TouchInformation::TouchDown;
     EXPECT_TRUE(slideCatch->handleNodeActivity("SlideCatchTouch", slideCatch, NodeActivityData::ofTouch(down)));
-    EXPECT_EQ(pistol->chamberings, 1) << "only the pull chambered";
+    EXPECT_EQ(chamberings(), 1u) << "only the pull chambered";
     EXPECT_EQ(slideCatch->getSlideCatchState(), NodeSlideCatch::Engaged);
     EXPECT_FALSE(slideCatch->handleNodeActivity("SlideTouch", slideCatch, NodeActivityData()));
     EXPECT_TRUE(tapCatch());
