@@ -240,7 +240,9 @@ void NodeFrame::onDescendantLoaded(NodeBase& node)
     NodeBase::onDescendantLoaded(node);
     std::shared_ptr<NodeBase> shared = node.shared_from_this();
     if (auto muzzle = std::dynamic_pointer_cast<GunMuzzle>(shared)) {
-        if (!muzzle->isTipMuzzle()) {
+        // An attachment's muzzle is announced again each time the attachment settles on its
+        // mount; listing it twice would fire it twice and upset the section order.
+        if (!muzzle->isTipMuzzle() && std::find(rootMuzzles.begin(), rootMuzzles.end(), muzzle) == rootMuzzles.end()) {
             rootMuzzles.push_back(muzzle);
             std::stable_sort(rootMuzzles.begin(), rootMuzzles.end(),
                              [](const auto& a, const auto& b) { return a->getMuzzleNum() < b->getMuzzleNum(); });

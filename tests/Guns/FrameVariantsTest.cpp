@@ -1,6 +1,7 @@
 #include "GunTestKit.h"
 
 #include "Guns/GunFrameParts.h"
+#include "GunParts/NodeShell.h"
 #include "Guns/NodeFrameBoltAction.h"
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameSimple.h"
@@ -66,6 +67,7 @@ struct Parts {
     int activator = -1;
     int triggers = 0;
     bool chargingHandle = false;
+    int muzzles = 0;
 };
 
 // One touch per default-touch tag, named after it without "Default".
@@ -110,6 +112,8 @@ public:
         }
         for (int i = 0; i < parts.triggers; ++i)
             make("Trigger", json{{"TriggerNum", i}}.dump(), "Trigger" + std::to_string(i), frame);
+        for (int i = 0; i < parts.muzzles; ++i)
+            make("Muzzle", json{{"MuzzleNum", i}}.dump(), "Muzzle" + std::to_string(i), frame);
         if (parts.chargingHandle)
             ZPNodeFactory::create<PlainChargingHandle>(json::object(), "Handle", info, "", "", frame);
         controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
@@ -471,4 +475,53 @@ TEST_F(FrameVariantsTest, ReloadsWaitForTheCatchOrTheOpenBoltWithSingleShells)
     buildVariant("FrameBoltAction", {}, R"({"NumRoundsPerSection": 5})");
     magazine->useRound();
     EXPECT_TRUE(frame->canReload());
+}
+
+TEST_F(FrameVariantsTest, APistolThrowsItsSlideShellOutOfTheGun)
+{
+    storeActions(R"({"SpentShellEmitSequence": {"ActionType": "Record", "Duration": 0, "TargetNode": "@Casing"},
+                     "EmitSpentShell": {"ActionType": "Record", "Duration": 0, "TargetNode": "@Gun"}})");
+    frame = std::dynamic_pointer_cast<NodeFrame>(make("FramePistol", R"({"FiringModes": ["SingleShot"]})", "Gun",
+                                                      controller->getRootNode()));
+    magazine = std::dynamic_pointer_cast<NodeMagazine>(make("Magazine", R"({"NumRoundsPerSection": 5})", "Mag", frame));
+    auto casing = std::dynamic_pointer_cast<NodeShell>(make("Shell", R"({"Tags": ["SlideShell"]})", "Casing", frame));
+    controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
+    frame->chamberState = 2;
+    screen->activities.clear();
+    frame->chamberRound();
+    EXPECT_EQ(casing->getParent().lock(), controller->getRootNode());
+    EXPECT_TRUE(casing->getApplyPhysics());
+    EXPECT_EQ(zptest::journalOf("SpentShellEmitSequence").size(), 2u);
+    EXPECT_TRUE(zptest::journalOf("EmitSpentShell").empty());
+    EXPECT_EQ(screen->crossMessages(), std::vector<std::string>{"DropShell"});
+    EXPECT_EQ(frame->chamberState, 1);
+
+    // With the shell gone from the gun the frame's own ejection takes over.
+    frame->chamberState = 2;
+    frame->chamberRound();
+    EXPECT_EQ(zptest::journalOf("EmitSpentShell").size(), 2u);
+}
+
+TEST_F(FrameVariantsTest, ASimpleFrameFiresFromItsCurrentSectionAndReportsEmptyOnce)
+{
+    buildVariant("FrameSimple", {.triggers = 2, .muzzles = 2}, R"({"NumRoundsPerSection": 1, "NumSections": 2})");
+    screen->activities.clear();
+    frame->chamberRound();  // section 0 is used up, section 1 is next
+    EXPECT_FALSE(frame->dryFireReady);
+    EXPECT_EQ(frame->getCurrentMuzzle(), frame->getRootMuzzles()[1]);
+    EXPECT_EQ(frame->NodeFrame::getCurrentMuzzle(), frame->getRootMuzzles()[0]);
+    frame->chamberRound();
+    EXPECT_TRUE(frame->dryFireReady);
+    EXPECT_EQ(defaultTouch(), "TriggerTouch0");  // chosen again once empty
+    frame->chamberRound();
+    EXPECT_EQ(screen->crossMessages(),
+              (std::vector<std::string>{"RecedeSection", "RecedeSection", "MagazineEmpty", "RecedeSection"}));
+
+    // Volley fire takes from every section and recedes none.
+    buildVariant("FrameSimple", {.triggers = 2}, R"({"NumRoundsPerSection": 2, "NumSections": 3})",
+                 R"({"FiringModes": ["VolleyFire"]})");
+    screen->activities.clear();
+    frame->chamberRound();
+    EXPECT_EQ(magazine->getRoundCount(), 3);
+    EXPECT_TRUE(screen->crossMessages().empty());
 }

@@ -1,6 +1,6 @@
 // End to end through OpenAL Soft's wave-file output: a gun whose package has no firing-sound
 // action of its muzzle's name plays the built-in shot, the file the build synthesises, from
-// the gun's package; the mix file holds it where it was fired and silence before.
+// the gun's package at a random pitch; the mix file holds it where it was fired and silence before.
 
 #include "GunTestKit.h"
 
@@ -72,6 +72,8 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     ASSERT_TRUE(ZPFileManager::addFileForBaseResourceID(info->getBaseResourceID(), false, shot));
     std::filesystem::copy_file(bundled, ZPFileManager::getStoragePathForFile(shot),
                                std::filesystem::copy_options::overwrite_existing);
+    // The device opens with the audio manager; the mix file's time starts about then.
+    const auto opened = std::chrono::steady_clock::now();
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
     ASSERT_TRUE(audio->loadEffectWithResourceID(shot));
 
@@ -81,11 +83,18 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     make("Muzzle", "{}", "Barrel", frame);
     controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
 
-    const auto opened = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const double firedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    // A random pitch draws from the manager's random source.
+    int draws = 0;
+    audio->setRandomSource([&draws] {
+        ++draws;
+        return std::uint32_t(1u << 30);
+    });
     notifyFrame("FireSoundFX");
     step();
+    audio->setRandomSource(nullptr);
+    EXPECT_EQ(draws, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     zsound::SimpleAudioEngine::end();  // closes the device, which completes the file
 
@@ -100,8 +109,9 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
         }
     }
     ASSERT_LT(first, levels.size()) << "no shot in the mix";
-    // The device may open a little after the clock started, never before.
-    EXPECT_LE(double(first) * 0.02, firedAt + 0.1);
+    // Where it was fired: never before, and after at most the output's latency on a busy machine.
+    EXPECT_GE(double(first) * 0.02, firedAt - 0.1);
+    EXPECT_LE(double(first) * 0.02, firedAt + 0.4);
     for (std::size_t i = 0; i + 5 < first; ++i)
         EXPECT_LT(levels[i], 50.0) << "window " << i << " before the shot";
     // The shot dies away within half a second.

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,11 @@ TestSwitches GameServerLogic::switches() const {
     return switches_;
 }
 
+std::vector<std::string> GameServerLogic::requestBodies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requestBodies_;
+}
+
 bool GameServerLogic::hasUser(const std::string& userID) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return users_.count(userID) != 0;
@@ -193,6 +199,10 @@ json GameServerLogic::newerRows(const json& tableTimes) const {
 ServerReply GameServerLogic::handle(const ServerRequest& request) {
     ServerReply reply;
     const TestSwitches switches = this->switches();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requestBodies_.push_back(request.body);
+    }
     reply.delayMs = switches.delayMs;
     if (switches.failStatus != 0) {
         reply.status = switches.failStatus;
@@ -200,6 +210,30 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
     }
     if (switches.emptyBody)
         return reply;
+    if (!switches.rawBody.empty()) {
+        reply.body = switches.rawBody;
+        return reply;
+    }
+    // The signature switches apply to every signed reply below.
+    auto signedBody = [&switches, this](const json& members) {
+        std::string text = signedReplyText(members, phrases_);
+        if (switches.corruptSignature)
+            text[kSignatureStart] = text[kSignatureStart] == '0' ? '1' : '0';
+        if (switches.upperCaseSignature)
+            for (std::size_t i = kSignatureStart; i < kSignatureStart + kSignatureLength; ++i)
+                text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        return text;
+    };
+    if (!switches.replyMembers.empty()) {
+        const json members = json::parse(switches.replyMembers, nullptr, false);
+        if (!members.is_object()) {
+            reply.status = 500;
+            reply.body = "game server: the replyMembers switch is not a JSON object";
+            return reply;
+        }
+        reply.body = signedBody(members);
+        return reply;
+    }
 
     const json envelope = json::parse(request.body, nullptr, false);
     const json* commands = nullptr;
@@ -285,11 +319,19 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
             cacheReady = false;
         }
     }
+    if (!switches.clientCommands.empty()) {
+        const json extra = json::parse(switches.clientCommands, nullptr, false);
+        if (!extra.is_array()) {
+            reply.status = 500;
+            reply.body = "game server: the clientCommands switch is not a JSON array";
+            return reply;
+        }
+        for (const json& command : extra)
+            clientCommands.push_back(command);
+    }
     json members = {{"metadata", {{"cacheReady", cacheReady}, {"serverTime", serverTimeMs()}}},
                     {"commands", std::move(clientCommands)}};
-    reply.body = signedReplyText(members, phrases_);
-    if (switches.corruptSignature)
-        reply.body[kSignatureStart] = reply.body[kSignatureStart] == '0' ? '1' : '0';
+    reply.body = signedBody(members);
     return reply;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -42,6 +43,10 @@ struct TestSwitches {
     int failStatus = 0;            // non-zero: every reply is this HTTP status with no envelope
     bool emptyBody = false;        // every reply is a 200 with no body
     int delayMs = 0;               // every reply waits this long
+    std::string rawBody;           // non-empty: every reply is this 200 body, exactly and unsigned
+    std::string replyMembers;      // non-empty (a JSON object's text): every reply is these members, signed
+    std::string clientCommands;    // non-empty (a JSON array's text): appended to every signed reply's "commands"
+    bool upperCaseSignature = false;  // every reply's signature is in upper-case hex digits
 };
 
 // The game server's whole behaviour: request text and headers in, reply text out. It keeps
@@ -68,6 +73,8 @@ public:
     void setSwitches(const TestSwitches& switches);
     TestSwitches switches() const;
     bool hasUser(const std::string& userID) const;
+    // The body of every request handled so far, in arrival order.
+    std::vector<std::string> requestBodies() const;
 
     // The reply text for the members (an object): the signature first, at offsets 22-61.
     static std::string signedReplyText(const nlohmann::json& members, const ReplyPhrases& phrases);
@@ -88,6 +95,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> users_;
     TestSwitches switches_;
+    std::vector<std::string> requestBodies_;
 };
 
 }  // namespace zpgameserver

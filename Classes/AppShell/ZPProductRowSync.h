@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class ZPServerCommandObject;
+
+// The row sync: rows of "KaloOwnedCards", "KaloFavorites" and "KaloUpvotes" that game code
+// flagged with "needsSynced" = "1" become server commands, which ZPProductCommandQueue::
+// periodicSync sends in one batch. A row's callbacks settle it ("needsSynced" "0") when the
+// server accepted it, or count "syncRetriesRemaining" down and give it up at 0 (then "2"
+// again). A callback only touches a row that is unchanged since it was sent, so a change
+// made meanwhile is sent by a later sync instead of being settled unsent.
+//
+// Each builder appends one command per waiting row of its table and sends nothing. A row
+// whose key or numbers cannot be read is given up at once, unsent (log line and alert).
+// Main thread only.
+void addOwnedCardsSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject>>& commands);
+void addFavoriteSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject>>& commands);
+void addUpvoteSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject>>& commands);
