@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,23 @@
 #include "Foundation/ZPSimpleTimer.h"
 #include "Platform/ZPLifecycleManagerSystem.h"
 
+class ZPServerCommandObject;
+
 // Takes the app through start-up and play sessions. Long-lived services join as systems;
 // one-off work joins as blocks in ten lists, each run at its own moment. This class holds
 // the systems, the lists and the session rules; the start-up stages drive the lists through
 // the queue and run operations below.
+//
+// The stages reach the screens, the identity, the object store and the server through
+// ZPLifecycleStageServices, which the screens layer installs; without it a stage logs one
+// line and goes no further.
 //
 // Main thread only.
 class ZPLifecycleManager : public ZPNotificationConsumer {
 public:
     using Block = std::function<void()>;
     using DoneCheck = std::function<bool()>;
+    using CommandList = std::vector<std::shared_ptr<ZPServerCommandObject>>;
     // The block lists only ever grow, and a deque never moves its elements when one is
     // appended: the stage queues point into these lists, so a block registered while a
     // queue is being worked off leaves every queued pointer valid.
@@ -62,6 +70,42 @@ public:
 
     // A reset is wanted; the start-up stages act on it at their next safe point.
     void requestReset();
+    // Once per frame, before anything else of the frame: with a reset both requested and
+    // allowed, clears both and starts stage 0.
+    void checkResetRequests();
+
+    // ---- the start-up stages; each is entered only from the one before it (or a reset) ----
+    // 0: resets the systems, runs resetBlock once and prepares the splash hand-over.
+    void stage0_StartReset();
+    // 1: the pre-launch blocks, one per frame, then the done checks.
+    void stage1_StartPreLoad();
+    void stage1_ExecuteNextBlock();
+    // Re-checked every 0.5 s ("RetryStart") until every done check passes.
+    void stage1_EndPreLoadIfReady();
+    // 2: creates, recreates or keeps the player's account.
+    void stage2_DetermineUser();
+    void createNewUser();
+    void recreateCurrentUser();
+    // 3: the start-up batch ("GetUserData", "SyncAllTableTimes"), the systems, the version check.
+    void stage3_SyncDataFromServer();
+    // 4: the required screen packages, then the finish blocks, one per frame; then running (5).
+    void stage4_FinalizeInitialization();
+    void stage4_RunAppFinishLaunchingBlocks();
+    void stage4_ExecuteNextBlock();
+
+    // The server's version configuration against the app's version; false after showing
+    // the download or retirement prompt.
+    bool isVersionValid();
+    // The app's major.minor is at least the "a.b" text. Anything other than two parts is an
+    // alert and false; a part that is not a number never throws.
+    bool greaterOrEqualToVersion(std::string version);
+
+    // The failure prompts; every one ends in a requested reset.
+    void showRetryPromptWithErrorMessage(std::string error);
+    void showRetryWithRetireMessage(std::string message);
+    void showRetryDownloadMessage(std::string message, std::string url);
+    // Does nothing.
+    void promptAndExecuteClear();
 
     // What the start-up stages run, in the orders the lists and systems are kept in.
     // reset() on every system.
@@ -92,10 +136,16 @@ public:
     bool resetAllowed = true;
     // No pre-load has run yet in this process.
     bool firstPreLoad = true;
+    // Stage 2 must recreate the current user.
+    bool recreateUserRequested = false;
     // Time since the last background or foreground transition.
     ZPSimpleTimer sessionTimer;
     // 1 when the next foreground transition starts a new session.
     int newSessionPending = 0;
+    // The game's own commands for the start-up batch of stage 3 (empty: none).
+    std::function<CommandList()> startupCommandsBlock;
+    // Set by the game before it requests a reset: run once at the start of the next stage 0.
+    Block resetBlock;
 
     BlockList<Block> appPreLaunchBlocks;
     BlockList<Block> appPreLaunchOnlyOnceBlocks;
@@ -116,6 +166,8 @@ public:
 
     // The once-only finish blocks have been queued in this process.
     bool has_run = false;
+    // A start-up failure has been handled in this process (the first one retries silently).
+    bool first_restart = false;
 
 private:
     ZPLifecycleManager();

@@ -1,0 +1,406 @@
+#include "Screens/ZPAppDelegateBase.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "Audio/ZPAudioManager.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/Touch.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSystem.h"
+#include "Foundation/ZPThreading.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/GLView.h"
+#include "Platform/GLViewImpl.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPLifecycleManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Rendering/ZPTextureFile.h"
+#include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreenManager.h"
+#include "Screens/ZPiOSKeyboardBridge.h"
+#include "Skinning/ZPSkinningPackageHook.h"
+#include "Widgets/ZPAudioSceneHooks.h"
+
+int32_t stage_flag = 0;
+float Global_MacNotchPercent = 0.0f;
+
+const std::unordered_map<std::string, std::pair<int, int>> SCREEN_RESOLUTION_SIZES = {
+    {"design", {1824, 1000}},       {"small", {480, 320}},          {"medium", {1024, 768}},
+    {"large", {2048, 1536}},        {"iphone4", {960, 640}},        {"iphone11", {1792, 828}},
+    {"iphone5", {1136, 640}},       {"iphone6", {1334, 750}},       {"iphonex", {2436, 1125}},
+    {"iphonexsmall", {1218, 562}},  {"ipad", {2160, 1620}},         {"ipadsmall", {1080, 810}},
+    {"ipadmed", {1620, 1215}},      {"ipadpro", {2732, 2048}},      {"iphone13", {2532, 1170}},
+    {"iphone12", {2532, 1170}},     {"iphonese2", {1334, 750}},     {"iphone7", {1334, 750}},
+    {"iphone8", {1334, 750}},       {"iphonese", {1136, 640}},      {"ipadmini", {2266, 1488}},
+    {"ipodtouch", {1136, 640}},     {"ipadair", {2360, 1640}},      {"nexus6", {2560, 1440}},
+    {"nexus5", {1920, 1080}},       {"pixel3", {2160, 1080}},       {"pixel2", {2560, 1440}},
+    {"pixel", {1920, 1080}},        {"galaxynote9", {2960, 1440}},  {"galaxynote5", {2560, 1440}},
+    {"g5", {2560, 1440}},           {"galaxys9", {2960, 1440}},     {"galaxys8", {2960, 1440}},
+    {"galaxys7", {2560, 1440}},     {"nexus9", {2048, 1536}},       {"nexus7", {1920, 1200}},
+    {"galaxytab10", {1280, 800}},   {"chromebookpixel", {2560, 1700}}, {"macbookair13", {1680, 1050}},
+};
+
+zcore::Size ScreenSize(static_cast<float>(SCREEN_RESOLUTION_SIZES.at("design").first),
+                       static_cast<float>(SCREEN_RESOLUTION_SIZES.at("design").second));
+
+namespace app_delegate_detail {
+
+bool AmInBackground = false;
+
+ZPSimpleTimer& backgroundTimer()
+{
+    static ZPSimpleTimer timer;
+    return timer;
+}
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// Uniforms by name in the program in use; a name the program lacks locates as -1 and GL
+// ignores the call.
+int uniformAt(ZPOpenGLManager* gl, const char* name)
+{
+    return gl->getUniformLocation(name);
+}
+
+void setFloat(ZPOpenGLManager* gl, const char* name, float value)
+{
+    glUniform1f(uniformAt(gl, name), value);
+}
+
+void setVec2(ZPOpenGLManager* gl, const char* name, float x, float y)
+{
+    glUniform2f(uniformAt(gl, name), x, y);
+}
+
+void setVec3(ZPOpenGLManager* gl, const char* name, const zcore::Vec3& value)
+{
+    glUniform3f(uniformAt(gl, name), value.x, value.y, value.z);
+}
+
+void setVec4(ZPOpenGLManager* gl, const char* name, float x, float y, float z, float w)
+{
+    glUniform4f(uniformAt(gl, name), x, y, z, w);
+}
+
+void setIdentityMatrix(ZPOpenGLManager* gl, const char* name)
+{
+    glUniformMatrix4fv(uniformAt(gl, name), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
+}
+
+// The lights and colours every lit program gets, in the order the programs list them.
+struct LightState {
+    zcore::Vec3 light1;
+    zcore::Vec3 light2;
+};
+
+void setSpectrumLights(ZPOpenGLManager* gl, const LightState& lights)
+{
+    setFloat(gl, "light1Intensity", 1.0f);
+    setFloat(gl, "light2Intensity", 1.25f);
+    setVec3(gl, "light1Position", lights.light1);
+    setVec3(gl, "light2Position", lights.light2);
+    setFloat(gl, "shine", 20.0f);
+    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+}
+
+}  // namespace app_delegate_detail
+
+using namespace app_delegate_detail;
+
+ZPAppDelegateBase::ZPAppDelegateBase() = default;
+
+// The focus observer holds nothing of this object and stays registered: the game's delegate is
+// a static object, destroyed after the host application's own records at exit.
+ZPAppDelegateBase::~ZPAppDelegateBase() = default;
+
+bool ZPAppDelegateBase::inBackground()
+{
+    return AmInBackground;
+}
+
+void ZPAppDelegateBase::initGLContextAttrs()
+{
+    zcore::GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
+    zcore::GLView::setGLContextAttrs(attrs);
+}
+
+std::unordered_map<int, zcore::Vec2> ZPAppDelegateBase::touchMapFromVector(const std::vector<zcore::Touch*>& touches)
+{
+    std::unordered_map<int, zcore::Vec2> map;
+    for (zcore::Touch* touch : touches) {
+        if (touch != nullptr)
+            map[touch->getID()] = touch->getLocation();
+    }
+    return map;
+}
+
+void ZPAppDelegateBase::addTouches(int kind, const std::vector<zcore::Touch*>& touches)
+{
+    ZPMultiTouchManager::sharedManager()->addTouchEventToCache(kind, touchMapFromVector(touches));
+}
+
+void ZPAppDelegateBase::onTouchesBegan(const std::vector<zcore::Touch*>& touches)
+{
+    addTouches(ZPTouchEvent::Began, touches);
+}
+
+void ZPAppDelegateBase::onTouchesMoved(const std::vector<zcore::Touch*>& touches)
+{
+    addTouches(ZPTouchEvent::Moved, touches);
+}
+
+void ZPAppDelegateBase::onTouchesEnded(const std::vector<zcore::Touch*>& touches)
+{
+    addTouches(ZPTouchEvent::Ended, touches);
+}
+
+void ZPAppDelegateBase::onTouchesCancelled(const std::vector<zcore::Touch*>& touches)
+{
+    addTouches(ZPTouchEvent::Cancelled, touches);
+}
+
+void ZPAppDelegateBase::drawScreen()
+{
+    // Starts on the first frame, so the first frame is never reported as slow.
+    static ZPSimpleTimer timer;
+    static GLint current_shader = 0;
+
+    const float frameTime = timer.GetElapsedTime();
+    if (frameTime > kSlowFrameSeconds)
+        ZPLogMessage("FRAME TOOK: " + std::to_string(frameTime));
+
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current_shader);
+
+    ZPLifecycleManager::sharedManager()->checkResetRequests();
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->setStartThreadState();
+    // A replayed touch may have drawn or changed GL state: back to the start state.
+    if (ZPMultiTouchManager::sharedManager()->respondToTouchesInCache())
+        gl->setStartThreadState();
+    ZPScreenManager::sharedManager()->render();
+    ZPSpriteManager::sharedManager()->executeDraw();
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(static_cast<GLuint>(current_shader));
+    glActiveTexture(GL_TEXTURE0);
+}
+
+bool ZPAppDelegateBase::applicationDidFinishLaunching()
+{
+    ZPThreading::setMainThreadToCurrentThread();
+
+    // The first launch on the device records its time once; later launches keep it.
+    if (ZPPlatform::deepStoreGetValue(kInstallDateKey).empty())
+        ZPPlatform::deepStoreSetKeyValue(kInstallDateKey, std::to_string(ZPSimpleTimer::GetCurrentTime()));
+
+    // The engine's own connections across layers: the keyboard before the view that uses it,
+    // the sound seams of the scene graph, and the skins of resource packages.
+    ZPiOSKeyboardBridge::install();
+    ZPAudioSceneHooks::install();
+    ZPSkinningPackageHook::install();
+
+    zcore::Director* director = zcore::Director::getInstance();
+    if (director->getOpenGLView() == nullptr)
+        director->setOpenGLView(zcore::GLViewImpl::create("MyGame"));
+    director->setAnimationInterval(1.0f / 60.0f);
+
+    ZPPlatform::OSSpecificSetup();
+
+    if (zcore::GLView* view = director->getOpenGLView()) {
+        const zcore::Size& frame = view->getFrameSize();
+        ZPSystem::setScreenMegaPixels(frame.width * frame.height / 1000000.0f);
+    }
+
+    setupInitialOpenGLState();
+    setScreenPreRenderBlock();
+    ZPPlatform::initializeAccelerometer();
+
+    // Fingers on the screen when the window loses the focus may never report their lift.
+    if (focusObserver_ < 0) {
+        focusObserver_ = zhost::HostApplication::addObserver([](zhost::ApplicationNotification notification) {
+            if (notification == zhost::ApplicationNotification::WillResignActive)
+                ZPMultiTouchManager::sharedManager()->focusLost();
+        });
+    }
+    return true;
+}
+
+void ZPAppDelegateBase::applicationDidEnterBackground()
+{
+    ZPLifecycleManager::sharedManager()->applicationDidEnterBackground();
+    zcore::Director::getInstance()->stopAnimation();
+    ZPLogMessage("DidEnterBackground");
+    AmInBackground = true;
+    backgroundTimer().Reset();
+}
+
+void ZPAppDelegateBase::applicationWillEnterForeground()
+{
+    zcore::Director::getInstance()->startAnimation();
+    ZPLifecycleManager::sharedManager()->applicationWillEnterForeground();
+    ZPLogMessage("DidEnterForeground");
+    if (AmInBackground) {
+        AmInBackground = false;
+        // The timer reads the monotonic clock: a change of the device's date changes nothing.
+        if (backgroundTimer().PeekElapsedTime() > kBackgroundResetSeconds)
+            ZPLifecycleManager::sharedManager()->requestReset();
+    }
+}
+
+void ZPAppDelegateBase::setupLifecycleManager()
+{
+    ZPLifecycleManager* lifecycle = ZPLifecycleManager::sharedManager();
+    lifecycle->addAppPreLaunchBlock([] { ZPAudioManager::sharedManager()->setupAudio(); });
+    // A fixed seed: rand() only ever drives look and feel, never anything secret.
+    lifecycle->addAppPreLaunchOnlyOnceBlock([] { srand(3928427); });
+    lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPPlatform::OSSpecificSetupAfterLaunchOnce(); });
+    lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPZephrinObjectManager::sharedManager()->initialize(); });
+    lifecycle->addAppPreLaunchDoneChecks([] { return ZPZephrinObjectManager::hasInitialized(); });
+    lifecycle->addPauseSessionBlock([] { ZPEnvironmentManager::sharedManager()->saveEnvironment(); });
+    lifecycle->addBackgroundTaskBlock([] { ZPAudioManager::sharedManager()->setBackgroundMusicVolume(0.0f, false); });
+}
+
+void ZPAppDelegateBase::setupInitialOpenGLState()
+{
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->loadShaders();
+    gl->checkForErrors();
+
+    const zcore::Size screen = gl->getScreenSize();
+    gl->useShader("Basic");
+    setIdentityMatrix(gl, "textureMatrix");
+    gl->useShader("Standard");
+    setIdentityMatrix(gl, "textureMatrix");
+    setVec2(gl, "screenSize", screen.width, screen.height);
+    gl->useShader("Spectrum");
+    setFloat(gl, "timeOffset", 0.0f);
+    gl->useShader("Holo");
+    setVec2(gl, "holoPositionOffset", 0.0f, 0.0f);
+    setIdentityMatrix(gl, "textureMatrix");
+    setVec2(gl, "screenSize", screen.width, screen.height);
+
+    std::shared_ptr<ZPTextureFile> spectrum = gl->retainTextureAtPath(ZPFileManager::getBundlePathForFile("HoloSpectrum.png"));
+    if (spectrum == nullptr || spectrum->textureName == 0) {
+        ZPLogMessage("ZPAppDelegateBase: HoloSpectrum.png could not be loaded; holo programs draw without it");
+        return;
+    }
+    gl->permanentlyBindRawTexture(spectrum->textureName, "HoloColorMap");
+    glBindTexture(GL_TEXTURE_2D, spectrum->textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+}
+
+void ZPAppDelegateBase::setScreenPreRenderBlock()
+{
+    ZPScreenManager::sharedManager()->preRenderBlock = [this] { runPreRenderBlock(); };
+}
+
+void ZPAppDelegateBase::runPreRenderBlock()
+{
+    static float animation_time = 0.0f;
+    static double time = 0.0;
+    static float angle = 0.0f;
+
+    const zcore::Vec3 g = ZPPlatform::getAccelerometerGravity();
+    devicePitch = static_cast<float>(std::atan2(g.y, std::sqrt(g.x * g.x + g.z * g.z)) * kDegreesPerRadian);
+    deviceRoll = static_cast<float>(std::atan2(-g.x, std::sqrt(g.y * g.y + g.z * g.z)) * kDegreesPerRadian);
+
+    // The roll must stay on the other side for more than the debounce time; a swing back
+    // restarts the wait.
+    const bool onOtherSide = tiltFlipped ? deviceRoll >= 0.0f : deviceRoll < 0.0f;
+    if (onOtherSide) {
+        if (tiltTimer.PeekElapsedTime() > kTiltDebounceSeconds) {
+            tiltFlipped = !tiltFlipped;
+            tiltTimer.Reset();
+        }
+    } else {
+        tiltTimer.Reset();
+    }
+    lastGravity = g;
+
+    animation_time += 0.025f;
+    const float t = animation_time;
+    const LightState lights{
+        zcore::Vec3(std::sin(0.6f * t) * 2000.0f - 140.0f, std::sin(0.1f * t) * 230.0f + 6000.0f, 11000.0f),
+        zcore::Vec3(-4100.0f, 1300.0f, 370.0f)};
+
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->useShader("Holo");
+    setVec3(gl, "light1Position", lights.light1);
+    setVec3(gl, "light2Position", lights.light2);
+    setVec3(gl, "holoOffset", zcore::Vec3(g.y * -8.0f, g.x * 10.0f, t * 0.95f));
+    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+    setFloat(gl, "shine", 20.0f);
+    setFloat(gl, "light1Intensity", 1.0f);
+    setFloat(gl, "light2Intensity", 1.25f);
+    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+
+    gl->useShader("Spectrum");
+    setSpectrumLights(gl, lights);
+    time += 0.025;
+    if (time > 10.0)
+        time -= 10.0;
+    setFloat(gl, "timeOffset", static_cast<float>(time / 10.0));
+
+    gl->useShader("DualSpectrum");
+    setSpectrumLights(gl, lights);
+    setFloat(gl, "timeOffset", static_cast<float>(time / 10.0));
+
+    const float accelOffset = (g.y + g.z) * 0.5f;
+    gl->useShader("SpectrumAccel");
+    setSpectrumLights(gl, lights);
+    setFloat(gl, "timeOffset", accelOffset);
+    gl->useShader("DualSpectrumAccel");
+    setSpectrumLights(gl, lights);
+    setFloat(gl, "timeOffset", accelOffset);
+
+    gl->useShader("Paralax");
+    setSpectrumLights(gl, lights);
+
+    gl->useShader("Standard");
+    angle += 0.0004f;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float normalMatrix[9] = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
+    glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
+    setVec3(gl, "light1Position", lights.light1);
+    setVec3(gl, "light2Position", lights.light2);
+    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+    setFloat(gl, "shine", 20.0f);
+    setFloat(gl, "light1Intensity", 1.0f);
+    setFloat(gl, "light2Intensity", 1.25f);
+    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ZPAppDelegateBase::processMacConfigData(std::string key, std::string value)
+{
+    if (key == "stage") {
+        static const std::unordered_map<std::string, int32_t> stages = {
+            {"prod", 1}, {"sandbox", 2}, {"dev", 3}, {"local", 4}};
+        auto found = stages.find(value);
+        if (found != stages.end())
+            stage_flag = found->second;
+    } else if (key == "screen_size") {
+        auto found = SCREEN_RESOLUTION_SIZES.find(value);
+        if (found != SCREEN_RESOLUTION_SIZES.end())
+            ScreenSize = zcore::Size(static_cast<float>(found->second.first), static_cast<float>(found->second.second));
+    } else if (key == "notch_percent") {
+        char* end = nullptr;
+        const float percent = std::strtof(value.c_str(), &end);
+        if (end != value.c_str())
+            Global_MacNotchPercent = percent;
+    } else if (key == "user_id" || key == "user_secret") {
+        // The account comes only from the identity's own secure store.
+        ZPLogMessage("ZPAppDelegateBase: ignoring \"" + key + "\" from a desktop configuration; accounts are never taken from one");
+    }
+}
