@@ -11,13 +11,29 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
 
-std::shared_ptr<ZPAction> GunPartState::runStoredAction(NodeBase& node, const std::string& actionName)
+std::shared_ptr<ZPActionController> GunPartState::actionControllerOf(const NodeBase& node)
 {
     std::shared_ptr<ZPNodeController> controller = node.getController().lock();
-    std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
+    return controller ? controller->getActionController() : nullptr;
+}
+
+std::string GunPartState::ownResourceID(const NodeBase& node)
+{
+    std::shared_ptr<ZPBaseResourceInfo> info = node.getBaseResourceSpecification();
+    return info ? info->getBaseResourceID() : std::string();
+}
+
+std::shared_ptr<ZPAction> GunPartState::runStoredAction(NodeBase& node, const std::string& actionName)
+{
+    return runActionData(node, nlohmann::json(actionName));
+}
+
+std::shared_ptr<ZPAction> GunPartState::runActionData(NodeBase& node, const nlohmann::json& data)
+{
+    std::shared_ptr<ZPActionController> actions = actionControllerOf(node);
     if (!actions)
         return nullptr;
-    return actions->runAction(nlohmann::json(actionName), node.weak_from_this(), std::string(), 0.0f, false);
+    return actions->runAction(data, node.weak_from_this(), std::string(), 0.0f, false);
 }
 
 void GunPartState::announceConfigurationUpdate(const NodeBase& node)

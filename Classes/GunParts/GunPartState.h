@@ -4,17 +4,26 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 class NodeBase;
 class ZPAction;
+class ZPActionController;
 class ZPModification;
 
 // What the gun parts with a player-chosen state share: running one of the layout's stored
 // actions on the part, telling the game that the gun's shape may have changed, and recording
 // the state in the item.
 namespace GunPartState {
+// The action controller of the node's controller; empty when either is gone.
+std::shared_ptr<ZPActionController> actionControllerOf(const NodeBase& node);
+// The base resource ID of the node's own package ("" without one).
+std::string ownResourceID(const NodeBase& node);
 // Runs the stored action (a bare name, the part's own package) on node; empty without a
 // controller or an action controller, or when nothing was built.
 std::shared_ptr<ZPAction> runStoredAction(NodeBase& node, const std::string& actionName);
+// The same for any action JSON (a stored name with overrides, a list, an object).
+std::shared_ptr<ZPAction> runActionData(NodeBase& node, const nlohmann::json& data);
 // Emits "NodeConfigurationUpdate" when the node counts towards the gun's bounding rectangle.
 void announceConfigurationUpdate(const NodeBase& node);
 // The part's item modifications: one AlterState modification of its name, package, item path

@@ -9,6 +9,8 @@
 #include "GunParts/NodeMultiState.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
+#include "GunParts/NodeSlide.h"
+#include "GunParts/NodeSlideCatch.h"
 #include "GunParts/NodeStickerPack.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeFrameBoltAction.h"
@@ -52,6 +54,8 @@ const std::unordered_map<std::string, Maker>& table()
         {"Muzzle", &make<NodeMuzzle>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
+        {"Slide", &make<NodeSlide>},
+        {"SlideCatch", &make<NodeSlideCatch>},
         {"StickerPack", &make<NodeStickerPack>},
         {"Trigger", &make<NodeTrigger>},
     };

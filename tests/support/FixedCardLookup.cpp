@@ -1,0 +1,24 @@
+#include "FixedCardLookup.h"
+
+namespace zptest {
+
+std::shared_ptr<FixedCardLookup> FixedCardLookup::install()
+{
+    auto lookup = std::make_shared<FixedCardLookup>();
+    GunCardLookup::registerHook(lookup);
+    return lookup;
+}
+
+std::shared_ptr<ZPItem> FixedCardLookup::getActiveLoadoutItem(const std::string& gunKey)
+{
+    auto found = cards.find(gunKey);
+    return found == cards.end() ? nullptr : found->second;
+}
+
+void FixedCardLookup::saveItemToActiveLoadout(const std::string& gunKey, const std::shared_ptr<ZPItem>& item)
+{
+    saves.push_back(gunKey);
+    cards[gunKey] = item;
+}
+
+} // namespace zptest

@@ -1,0 +1,30 @@
+#pragma once
+
+// The player's gun cards for firing-screen tests, until the card manager lands: a card per gun
+// key with its active loadout design; saves are recorded and replace the design.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Guns/GunCardLookup.h"
+
+namespace zptest {
+
+class FixedCardLookup : public GunCardLookup {
+public:
+    // Registers a new one as the screen's card lookup and returns it.
+    static std::shared_ptr<FixedCardLookup> install();
+
+    bool hasCardForKey(const std::string& gunKey) override { return cards.count(gunKey) != 0; }
+    std::shared_ptr<ZPItem> getActiveLoadoutItem(const std::string& gunKey) override;
+    void saveItemToActiveLoadout(const std::string& gunKey, const std::shared_ptr<ZPItem>& item) override;
+    std::string getActiveLoadoutKey(const std::string& gunKey) override { return gunKey + "Loadout1"; }
+
+    std::map<std::string, std::shared_ptr<ZPItem>> cards;
+    // The gun key of each save, in order.
+    std::vector<std::string> saves;
+};
+
+} // namespace zptest
