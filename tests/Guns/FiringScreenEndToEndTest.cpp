@@ -16,6 +16,7 @@
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "SceneFrame.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPStoreReviewHelper.h"
@@ -37,6 +38,32 @@ public:
     }
     std::vector<std::string> heard;
 };
+
+// A pixel of the gun's grey parts, as opposed to the black clear, the white flash and the coloured parts.
+bool isGunGrey(const std::vector<uint8_t>& rgba, size_t pixel)
+{
+    const uint8_t* c = &rgba[pixel * 4];
+    return c[0] > 40 && c[0] < 200 && c[0] == c[1] && c[1] == c[2];
+}
+
+int greyPixels(const std::vector<uint8_t>& rgba)
+{
+    int count = 0;
+    for (size_t i = 0; i < rgba.size() / 4; ++i)
+        count += isGunGrey(rgba, i) ? 1 : 0;
+    return count;
+}
+
+// Pixels grey in one picture and not in the other.
+int greyMoved(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < a.size() / 4 && i < b.size() / 4; ++i)
+        count += isGunGrey(a, i) != isGunGrey(b, i) ? 1 : 0;
+    return count;
+}
+
+bool isWhite(const std::array<uint8_t, 4>& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
 
 template <class T>
 std::shared_ptr<T> firstOfType(ZPNodeController& controller, const std::string& type)
@@ -106,6 +133,22 @@ protected:
         return zcore::Vec2(x, y);
     }
 
+    // The design drawn by a controller of its own (not the screen's) in one frame: its lit pixels.
+    int litPixelsOfAFreshController()
+    {
+        auto controller = ZPNodeController::createNodeController();
+        std::make_shared<ZPItem>("KaloGun", "TestPistol")->generateInNodeController(controller, nullptr, true, "");
+        auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 400), 0.0f, 0.0f, false, false);
+        camera->goToRect(controller->getBoundingRectForRootTree(), 0.05f, 0.0f);
+        controller->setTransform(camera);
+        zptest::drawSceneFrame(*glManager, *camera, *controller);
+        const auto rgba = gl->readPixels();
+        int lit = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            lit += (rgba[i] > 40 || rgba[i + 1] > 40 || rgba[i + 2] > 40) ? 1 : 0;
+        return lit;
+    }
+
     void touch(int event, zcore::Vec2 at)
     {
         ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, at}});
@@ -172,6 +215,9 @@ TEST_F(FiringScreenEndToEnd, TouchesRackTheSlideAndFireOneShotWithFlashAndRecoil
     const auto flashOf = [&muzzle] { return muzzle->getFirstDescendantMatching("", "", "", "Flash", "", ""); };
     EXPECT_EQ(flashOf(), nullptr);
     EXPECT_FLOAT_EQ(pistol->getTransformation().rotation.z, 0.0f);
+    const auto atRest = gl->readPixels();
+    const int gunPixels = greyPixels(atRest);
+    ASSERT_GT(gunPixels, 1000) << "the screen draws the gun";
 
     // Tap the trigger: the pull breaks, the frame fires one shot.
     const zcore::Vec2 finger = screenPointOf(*firing, trigger);
@@ -182,10 +228,38 @@ TEST_F(FiringScreenEndToEnd, TouchesRackTheSlideAndFireOneShotWithFlashAndRecoil
         frame();
         kicked = kicked || pistol->getTransformation().rotation.z != 0.0f;
     }
-    EXPECT_NE(flashOf(), nullptr) << "the muzzle added its flash cluster";
+    ASSERT_NE(flashOf(), nullptr) << "the muzzle added its flash cluster";
     EXPECT_TRUE(kicked) << "the recoil turned the gun";
+
+    // On screen: a white square where the flash is, black there before; the gun's picture moved.
+    const auto shot = gl->readPixels();
+    const zcore::Vec2 flash = screenPointOf(*firing, flashOf());
+    const int fx = static_cast<int>(flash.x);
+    const int fy = static_cast<int>(flash.y);
+    ASSERT_TRUE(fx >= 0 && fx < kWidth && fy >= 0 && fy < kHeight) << "the flash is in view";
+    EXPECT_TRUE(isWhite(gl->pixel(fx, fy))) << "the flash is drawn at the muzzle";
+    const size_t at = (static_cast<size_t>(fy) * kWidth + static_cast<size_t>(fx)) * 4;
+    EXPECT_LT(atRest[at], 40) << "nothing was drawn there before the shot";
+    EXPECT_GT(greyMoved(atRest, shot), gunPixels / 10) << "the recoil moved the gun on screen";
     frames(30);
     EXPECT_EQ(pistol->getMagazine()->getRoundCount(), 5) << "the shot took the next round into the chamber";
+    // The springs bring the gun back to where it was.
+    frames(15);
+    EXPECT_LT(greyMoved(atRest, gl->readPixels()), gunPixels / 100);
+}
+
+// The screen's fade in must leave nothing behind that stops other controllers drawing.
+TEST_F(FiringScreenEndToEnd, AnotherControllerDrawsTheSameWhileAndAfterTheScreenIsShown)
+{
+    const int before = litPixelsOfAFreshController();
+    ASSERT_GT(before, 1000);
+    GunFiringScreen* firing = showPistol();
+    EXPECT_EQ(litPixelsOfAFreshController(), before) << "while the screen is shown";
+    firing->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData());
+    settle();
+    settle();
+    ASSERT_FALSE(shown("GunFiringScreen"));
+    EXPECT_EQ(litPixelsOfAFreshController(), before) << "after the screen left";
 }
 
 TEST_F(FiringScreenEndToEnd, LeavingSavesThePartStatesOnlyWhenTheyChanged)

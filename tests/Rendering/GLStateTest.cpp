@@ -322,6 +322,29 @@ TEST_F(GLStateTest, SpriteVertexArrayDrawsFromClientMemory)
     EXPECT_EQ(glPixel(w / 2, h / 2), (RGBA{0, 200, 0, 255}));
 }
 
+// A program change forgets which object is bound but GL keeps its buffer: client vertices must
+// still be read from client memory, not as offsets into that buffer.
+TEST_F(GLStateTest, SpriteVertexArrayDrawsAfterAProgramChangeForgotTheBoundObject)
+{
+    manager->setStartThreadState();
+    const auto quad = coloredQuad(1, 1, 1);
+    manager->retainVertexData(quad.data(), "Quad", 4, true);
+    manager->useShader("Textureless");
+    manager->bindVertexData("Quad");
+    manager->useShader("Basic");
+    manager->useShader("Textureless");
+    ASSERT_EQ(manager->getCurrentVertexData(), "");
+    ASSERT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(bufferOf("Quad")));
+
+    std::vector<SpriteVertex> sprites;
+    for (const ColoredVertex& v : coloredQuad(0, 200, 0))
+        sprites.push_back({v.u, v.v, v.x, v.y, v.z, v.r, v.g, v.b, v.a, 0.0f});
+    manager->bindVertexArrayWithData(sprites.data());
+    EXPECT_EQ(stateInteger(GL_ARRAY_BUFFER_BINDING), 0);
+    drawStrip();
+    EXPECT_EQ(glPixel(w / 2, h / 2), (RGBA{0, 200, 0, 255}));
+}
+
 TEST_F(GLStateTest, VertexColourWritesOnlyTheColourOfTheFirstVertices)
 {
     auto quad = coloredQuad(1, 2, 3);

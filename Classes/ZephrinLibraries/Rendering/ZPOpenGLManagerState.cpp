@@ -239,10 +239,10 @@ void ZPOpenGLManager::unbindVertexData()
 void ZPOpenGLManager::bindVertexArrayWithData(const void* vertices)
 {
     flushSpriteBatch();
-    if (!currentVertexData.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        currentVertexData.clear();
-    }
+    // Always: a program change empties the memo but leaves the last object's buffer bound in GL,
+    // and client pointers would then be read as offsets into it (nothing drawn).
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    currentVertexData.clear();
     const auto* base = static_cast<const unsigned char*>(vertices);
     for (const SpriteAttribute& attribute : kSpriteAttributes) {
         const int location = getAttributeLocation(attribute.name);
