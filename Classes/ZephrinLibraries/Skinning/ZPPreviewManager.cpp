@@ -3,9 +3,12 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -111,6 +114,18 @@ ZPPreviewManager* ZPPreviewManager::sharedManager()
         // Never destroyed: the render thread holds it for the life of the process.
         ZPPreviewService::registerHook(std::shared_ptr<ZPPreviewService>(made, [](ZPPreviewService*) {}));
         ZPPreviewCacheHook::registerHook(std::make_shared<PreviewCache>());
+        // The render thread never ends: at exit it is parked before static destruction takes the
+        // shader sources and managers from under it (an exit during its set-up crashed).
+        std::atexit([] {
+            ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+            manager->pauseRequested.store(true);
+            for (int waited = 0; waited < 50; ++waited) {
+                const int mode = manager->backgroundMode.load();
+                if (mode == -1 || (mode == 1 && manager->pauseAcknowledged.load()))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
         return made;
     }();
     return instance;
