@@ -223,17 +223,7 @@ void ZPProductCommandQueue::handleReply(const std::shared_ptr<ZPServerCommandBat
         // A callback or a client command threw past its own guard. Whatever is still
         // unanswered gets its failure, so no caller waits for ever.
         ZPLogMessage(std::string("ZPProductCommandQueue: handling a reply failed: ") + e.what());
-        for (const auto& command : batch->commands) {
-            if (command->responseState != 0)
-                continue;
-            command->responseState = 3;
-            try {
-                if (command->onFailure)
-                    command->onFailure(json(), ZPProductCommandQueueConstants::serverErrorMessage());
-            } catch (const std::exception& inner) {
-                ZPLogMessage(std::string("ZPProductCommandQueue: a failure callback threw: ") + inner.what());
-            }
-        }
+        failAllCommands(*batch, ZPProductCommandQueueConstants::serverErrorMessage());
     }
     finishCall();
 }
@@ -303,22 +293,27 @@ void ZPProductCommandQueue::answerReply(const std::shared_ptr<ZPServerCommandBat
 
 void ZPProductCommandQueue::handleFailure(const std::shared_ptr<ZPServerCommandBatch>& batch, const ZPErr& error)
 {
-    try {
-        failAllCommands(*batch, error.message.empty() ? "Failed with code " + std::to_string(error.status)
-                                                      : error.message);
-    } catch (const std::exception& e) {
-        ZPLogMessage(std::string("ZPProductCommandQueue: a failure callback threw: ") + e.what());
-    }
+    failAllCommands(*batch, error.message.empty() ? "Failed with code " + std::to_string(error.status)
+                                                  : error.message);
     finishCall();
 }
 
 void ZPProductCommandQueue::failAllCommands(const ZPServerCommandBatch& batch, const std::string& message)
 {
     for (const auto& command : batch.commands) {
-        if (command->onFailure)
-            command->onFailure(json(), message);
-        else
-            command_queue_detail::reportQueueProblem("Caller did not provide a handler for error: " + message);
+        // The state goes first and each callback is guarded, so a callback that throws neither
+        // gets a second answer nor keeps the others from theirs.
+        if (command->responseState != 0)
+            continue;
+        command->responseState = 3;
+        try {
+            if (command->onFailure)
+                command->onFailure(json(), message);
+            else
+                command_queue_detail::reportQueueProblem("Caller did not provide a handler for error: " + message);
+        } catch (const std::exception& e) {
+            ZPLogMessage(std::string("ZPProductCommandQueue: a failure callback threw: ") + e.what());
+        }
     }
 }
 

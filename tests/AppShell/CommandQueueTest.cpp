@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "AppShell/ZPProductUserManager.h"
@@ -104,6 +105,31 @@ TEST_F(CommandQueueTest, ACorruptInstallDateFailsTheBatchWithoutSendingAndTheQue
     EXPECT_EQ(first.list, std::vector<std::string>{"failure The device install date is unreadable"});
     EXPECT_EQ(second.list, std::vector<std::string>{"failure The device install date is unreadable"});
     EXPECT_EQ(bodies().size(), before);
+    EXPECT_FALSE(queue->callInFlight);
+
+    ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "1700000000"));
+    Answers third;
+    send({third.command("GetTrades")});
+    EXPECT_EQ(third.list, std::vector<std::string>{"success null"});
+}
+
+TEST_F(CommandQueueTest, AFailureCallbackThatThrowsNeitherStopsTheOthersNorHoldsTheQueue)
+{
+    registerUser();
+    ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "yesterday"));
+    int throwingFailures = 0;
+    auto throwing = ZPServerCommandObject::createServerCommand(
+        "GetTrades", json(), [](const json&) {},
+        [&](const json&, const std::string&) {
+            ++throwingFailures;
+            throw std::runtime_error("a caller's failure handler broke");
+        });
+    Answers second;
+    queue->addCommand(throwing);
+    queue->addCommand(second.command("GetTrades"));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(throwingFailures, 1);
+    EXPECT_EQ(second.list, std::vector<std::string>{"failure The device install date is unreadable"});
     EXPECT_FALSE(queue->callInFlight);
 
     ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "1700000000"));
