@@ -29,9 +29,6 @@
 
 namespace app_controller_detail {
 
-// The start-up stage that is running when the whole start-up has finished.
-constexpr int kRunningStage = 5;
-
 // The text with its %XX escapes decoded; nothing when an escape is malformed.
 std::optional<std::string> removePercentEncoding(const std::string& text)
 {
@@ -238,7 +235,7 @@ void AppController::didReceiveLocalNotification(const std::string&)
 void AppController::didReceiveRemoteNotification(const nlohmann::json&)
 {
     // Before the start-up has finished no screen is ready to hear it.
-    if (ZPLifecycleManager::sharedManager()->currentStage != app_controller_detail::kRunningStage)
+    if (ZPLifecycleManager::sharedManager()->currentStage != ZPLifecycleManager::kRunningStage)
         return;
     ZPScreenManager::sharedManager()->addNextFrameBlock([] {
         nlohmann::json data = nlohmann::json::object();

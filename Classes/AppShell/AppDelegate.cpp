@@ -33,9 +33,6 @@
 
 namespace app_delegate_detail {
 
-// The start-up stage that is running when the whole start-up has finished.
-constexpr int kRunningStage = 5;
-
 // The frame tick's own state for the life of the process.
 std::optional<ZPSimpleTimer> syncTimer;
 int pushTextFrames = 0;
@@ -112,7 +109,7 @@ void AppDelegate::drawScreen()
         syncTimer->Reset();
         periodicSync();
     }
-    if (ZPLifecycleManager::sharedManager()->currentStage == kRunningStage) {
+    if (ZPLifecycleManager::sharedManager()->currentStage == ZPLifecycleManager::kRunningStage) {
         const int before = pushTextFrames++;
         if (before >= kPushTextFrameInterval) {
             pushTextFrames = 0;

@@ -35,6 +35,8 @@ public:
 
     // An absence longer than this (in seconds) starts a new session.
     static constexpr double kNewSessionAfterSeconds = 3600.0;
+    // The stage the game runs in once start-up has finished.
+    static constexpr int kRunningStage = 5;
 
     // The one instance, made on first use and never destroyed.
     static ZPLifecycleManager* sharedManager();

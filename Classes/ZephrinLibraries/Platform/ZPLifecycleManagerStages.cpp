@@ -310,7 +310,7 @@ void ZPLifecycleManager::stage4_ExecuteNextBlock()
         resetAllowed = true;
         completeSystemsWithoutErrors();
         ZPPlatform::OSNotifyAppReady();
-        currentStage = 5;
+        currentStage = kRunningStage;
         return;
     }
     runNextFinishLaunchBlock();

@@ -98,7 +98,7 @@ void ZPScreenManager::showOrMoveScreen(ZPScreen* screen, float layer)
     const float currentLayer = current == screenLayers.end() ? 0.0f : current->second;
     if (currentLayer == layer)
         return;
-    if (ZPLifecycleManager::sharedManager()->currentStage == 5) {
+    if (ZPLifecycleManager::sharedManager()->currentStage == ZPLifecycleManager::kRunningStage) {
         if (ZPProductPlatformBase* platform = ZPProductPlatformBase::sharedManagerIfInstalled())
             platform->logCrashlytics("Start Screen: " + screenName);
     }
