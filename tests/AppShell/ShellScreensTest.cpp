@@ -18,7 +18,6 @@
 #include "Networking/ZPStatTrackingManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPEnvironmentManager.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPTextViewerScreen.h"
 #include "TrainingConfigKit.h"
 #include "Widgets/NodeButton.h"
@@ -56,18 +55,6 @@ float redColumnCentre(const std::vector<uint8_t>& rgba, int width, int row)
     return count > 0 ? sum / static_cast<float>(count) : -1.0f;
 }
 
-// Pixels brighter than the viewer's dim backdrop inside rows [top, bottom) and columns [left, right).
-int brightPixels(const std::vector<uint8_t>& rgba, int width, int left, int right, int top, int bottom)
-{
-    int count = 0;
-    for (int y = std::max(top, 0); y < bottom; ++y)
-        for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
-            const uint8_t* c = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            count += (c[0] > 120 && c[1] > 120 && c[2] > 120) ? 1 : 0;
-        }
-    return count;
-}
-
 const char* const kBundleTexts[] = {"terms.txt", "privacy.txt", "third_party.txt", "subscription_ios.txt"};
 
 class ShellScreens : public zptest::screens::EnginePopupsFixture {
@@ -97,6 +84,31 @@ protected:
 
     // Pixel column of a world x on this surface's 2000-unit-wide view.
     static float pixelX(float worldX) { return (worldX + 1000.0f) / 2000.0f * static_cast<float>(kWidth); }
+};
+
+// The same at 1024 x 768 (the same 4:3 view), where the text viewer's small print is legible.
+class ShellScreensLarge : public ShellScreens {
+protected:
+    static constexpr int kLargeWidth = 1024;
+    static constexpr int kLargeHeight = 768;
+
+    void setUpDisplay() override
+    {
+        gl = std::make_unique<zptest::HeadlessGL>(kLargeWidth, kLargeHeight);
+        ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
+    }
+    void attachGLView() override
+    {
+        zcore::Director::getInstance()->setOpenGLView(
+            zptest::FakeGLView::create(static_cast<float>(kLargeWidth), static_cast<float>(kLargeHeight)));
+    }
+    void SetUp() override
+    {
+        ShellScreens::SetUp();
+        if (HasFatalFailure())
+            return;
+        glManager->UpdateHardwareScreenScale(1.0f, kLargeWidth, kLargeHeight);
+    }
 };
 
 }  // namespace shell_screens_test
@@ -300,9 +312,9 @@ TEST_F(ShellScreens, AppInfoMissingTextOpensTheTitleWithAnEmptyBody)
     EXPECT_EQ(ZPTextViewerScreen::screen()->viewerText, "");
 }
 
-// The terms from the bundle are drawn: the band of their first line has text pixels, which the
-// same viewer with an empty body does not.
-TEST_F(ShellScreens, AppInfoDrawsTheFirstLineOfTheTerms)
+// The terms from the bundle are drawn: the pixels that their first line alone puts on the viewer
+// (against an empty body) are there, the same, when the whole terms are shown.
+TEST_F(ShellScreensLarge, AppInfoDrawsTheFirstLineOfTheTerms)
 {
     AppInfoScreen* info = AppInfoScreen::screen();
     info->show();
@@ -310,7 +322,7 @@ TEST_F(ShellScreens, AppInfoDrawsTheFirstLineOfTheTerms)
     ZPTextViewerScreen* viewer = ZPTextViewerScreen::screen();
     ASSERT_TRUE(info->handleNodeActivity("termsTapped", nullptr, NodeActivityData()));
     settle();
-    ASSERT_FALSE(viewer->viewerText.empty());
+    ASSERT_EQ(viewer->viewerText, zptest::readFile(zptest::builtBundleDir() + "/terms.txt")) << "the shipped terms";
     std::shared_ptr<NodeTextMultiLine> body;
     viewer->nodeNamed("ScrollBox", true, nullptr)->runBlockOnTree([&body](NodeBase& node) {
         if (auto* text = dynamic_cast<NodeTextMultiLine*>(&node))
@@ -318,26 +330,28 @@ TEST_F(ShellScreens, AppInfoDrawsTheFirstLineOfTheTerms)
     });
     ASSERT_NE(body, nullptr);
     ASSERT_FALSE(body->getLines().empty());
-    EXPECT_EQ(viewer->viewerText.rfind(body->getLines().front(), 0), 0u) << "the first line begins the terms";
+    const std::string firstLine = body->getLines().front();
+    EXPECT_EQ(viewer->viewerText.rfind(firstLine, 0), 0u) << "the first line begins the terms";
+    const std::vector<uint8_t> terms = gl->readPixels();
 
-    // The first line's band in pixels: from the text's top edge down one leading.
-    const zcore::Rect box = body->getRenderBoundingRect();
-    float left = box.origin.x, top = box.origin.y + box.size.height;
-    float right = box.origin.x + box.size.width, bottom = top - body->getLeading();
-    viewer->cameraTransform->inverseTransformTouchPoints(left, top);
-    viewer->cameraTransform->inverseTransformTouchPoints(right, bottom);
-    const auto band = [&](const std::vector<uint8_t>& rgba) {
-        return brightPixels(rgba, kWidth, static_cast<int>(left), static_cast<int>(right) + 1, static_cast<int>(top),
-                            static_cast<int>(bottom) + 1);
+    const auto shownWithBody = [&](const std::string& text) {
+        viewer->hide();
+        settle();
+        ZPTextViewerScreen::showPopup("TERMS", text);
+        settle();
+        return gl->readPixels();
     };
-    const int withTerms = band(gl->readPixels());
-    EXPECT_GT(withTerms, 10) << "rows " << top << " to " << bottom;
-
-    viewer->hide();
-    settle();
-    ZPTextViewerScreen::showPopup("TERMS", "");
-    settle();
-    EXPECT_EQ(band(gl->readPixels()), 0) << "no body, no text pixels there";
+    const std::vector<uint8_t> lineAlone = shownWithBody(firstLine);
+    const std::vector<uint8_t> empty = shownWithBody("");
+    int linePixels = 0, sameInTerms = 0;
+    for (size_t i = 0; i + 3 < lineAlone.size(); i += 4) {
+        if (std::equal(&lineAlone[i], &lineAlone[i] + 3, &empty[i]))
+            continue;
+        ++linePixels;
+        sameInTerms += std::equal(&lineAlone[i], &lineAlone[i] + 3, &terms[i]) ? 1 : 0;
+    }
+    EXPECT_GT(linePixels, 10) << "the first line draws";
+    EXPECT_EQ(sameInTerms, linePixels) << "and is drawn the same with the whole terms";
 }
 
 // ---- the collection viewer test screen ----
