@@ -1,5 +1,6 @@
 #include "AppShell/BackgroundScreen.h"
 
+#include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 
@@ -27,9 +28,12 @@ void BackgroundScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
     backgroundNode = nodeNamed(background_screen_detail::kBackgroundNodeName, true, nullptr);
-    // Without the node the layout stays as drawn.
-    if (!backgroundNode)
+    // Without the node the layout stays as drawn. Said in the log too: alerts are not shown
+    // here, and the real background layout is not in the bundle yet.
+    if (!backgroundNode) {
+        ZPLogMessage("BackgroundScreen: the layout has no MenuBackground; the background is not positioned");
         return;
+    }
     // The bounding rectangle must describe the node as it lies now, not at its last draw.
     if (const std::shared_ptr<NodeBase> parent = backgroundNode->getParent().lock())
         backgroundNode->getTransformation().calculateMatrixWithParentTransformation(parent->getTransformation());

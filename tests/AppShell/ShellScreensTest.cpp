@@ -162,14 +162,17 @@ TEST_F(ShellScreens, BackgroundPanWhileUnloadedIsAppliedAtTheNextLoad)
     EXPECT_NEAR(redColumnCentre(gl->readPixels(), kWidth, kHeight / 2), pixelX(-500.0f), 2.0f);
 }
 
-// A layout without "MenuBackground" stays as drawn; a pan then only stores.
+// A layout without "MenuBackground" stays as drawn, with a log line; a pan then only stores.
 TEST_F(ShellScreens, BackgroundWithoutItsNodeKeepsTheLayoutAsDrawn)
 {
     BackgroundScreen* background = BackgroundScreen::screen();
     delete background->baseResourceInfo;
     background->baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+TestScreen");
-    background->show();
-    settle();
+    const std::string log = zptest::capturedStdout([&] {
+        background->show();
+        settle();
+    });
+    EXPECT_NE(log.find("BackgroundScreen: the layout has no MenuBackground"), std::string::npos) << log;
     ASSERT_TRUE(background->isScreenLoaded());
     EXPECT_EQ(background->backgroundNode, nullptr);
     background->setHorizontalPosition(0.5f);
