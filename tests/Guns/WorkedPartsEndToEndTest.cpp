@@ -1,14 +1,17 @@
-// Worked gun parts on the firing screen: the fixture bolt-action rifle worked by touches, and the
-// fixture three-mode gun whose lever changes the mode display of the screen's own layout, in the
-// screen's other node controller.
+// Worked gun parts on the firing screen: the fixture bolt-action rifle worked by touches, the
+// fixture gun whose safety switch must be on before it fires, and the fixture three-mode gun
+// whose lever changes the mode display of the screen's own layout, in the screen's other node
+// controller.
 
 #include "FiringScreenKit.h"
 
 #include "GunParts/NodeBolt.h"
 #include "GunParts/NodeMagazine.h"
+#include "Guns/NodeFireActivator.h"
 #include "Guns/NodeFiringModeIndicator.h"
 #include "Guns/NodeFiringModeSelectorSwitch.h"
 #include "Guns/NodeFrameBoltAction.h"
+#include "Guns/NodeFrameSimple.h"
 #include "SceneGraph/NodeTouch.h"
 
 namespace worked_parts_e2e_detail {
@@ -41,7 +44,7 @@ using namespace worked_parts_e2e_detail;
 
 class WorkedPartsEndToEnd : public zptest::guns::FiringScreenFixture {
 protected:
-    std::vector<std::string> fixtureGuns() const override { return {"TestBoltRifle", "TestThreeMode"}; }
+    std::vector<std::string> fixtureGuns() const override { return {"TestBoltRifle", "TestThreeMode", "TestActivator"}; }
 
     void addPackages(const std::string& packageDir) override
     {
@@ -172,4 +175,49 @@ TEST_F(WorkedPartsEndToEnd, TheLeverChangesTheModeDisplayInTheScreensOtherContro
         EXPECT_EQ(counts.*step.shown, loaded.red) << "the whole display in the mode's colour";
         before = after;
     }
+}
+
+TEST_F(WorkedPartsEndToEnd, TheSafetySwitchReadiesTheGunAndTakesItBack)
+{
+    setSetting("GunHelpOnGunLoad", true);
+    GunFiringScreen* firing = showGun("TestActivator");
+    ASSERT_NE(firing->gunController, nullptr);
+    ZPNodeController& gun = *firing->gunController;
+    auto simple = firstOfType<NodeFrameSimple>(gun, "NodeFrameSimple");
+    auto safety = firstOfType<NodeFireActivator>(gun, "NodeFireActivator");
+    auto trigger = gun.getRootNode()->getFirstDescendantMatching("", "", "", "Trigger_Touch", "", "");
+    ASSERT_TRUE(simple && safety && trigger && simple->getMagazine());
+    EXPECT_EQ(firing->staleUserMessage, 8);
+    const auto rounds = [&simple] { return simple->getMagazine()->getRoundCount(); };
+    const auto tapTrigger = [&] {
+        tapAt(screenPointOf(*firing, trigger));
+        frames(20);
+    };
+
+    // Off: the trigger does nothing.
+    tapTrigger();
+    EXPECT_EQ(rounds(), 3);
+
+    // A double tap on the switch turns it on once; when its action completes the screen hears the
+    // gun is ready and the trigger fires.
+    const zcore::Vec2 atSafety = screenPointOf(*firing, safety);
+    tapAt(atSafety);
+    tapAt(atSafety);
+    EXPECT_EQ(safety->getActivatorState(), GunFireActivator::ActivatorState::Switching);
+    frames(20);
+    EXPECT_EQ(safety->getActivatorState(), GunFireActivator::ActivatorState::On);
+    EXPECT_TRUE(firing->hintDone) << "the switch-on reached the screen";
+    tapTrigger();
+    EXPECT_EQ(rounds(), 2);
+    auto muzzle = firstOfType<NodeBase>(gun, "NodeMuzzle");
+    ASSERT_NE(muzzle, nullptr);
+    EXPECT_NE(muzzle->getFirstDescendantMatching("", "", "", "Flash", "", ""), nullptr);
+
+    // Off again: no more shots.
+    frames(30);
+    tapAt(screenPointOf(*firing, safety));
+    frames(20);
+    EXPECT_EQ(safety->getActivatorState(), GunFireActivator::ActivatorState::Off);
+    tapTrigger();
+    EXPECT_EQ(rounds(), 2);
 }
