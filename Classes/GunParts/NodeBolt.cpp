@@ -5,13 +5,9 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionFactory.h"
 #include "GunParts/GunPartState.h"
-#include "GunParts/NodeMagazine.h"
-#include "Guns/CrossNodeControllerMessage.h"
 #include "Guns/NodeFrameBoltAction.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeTouch.h"
-#include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
 
 namespace node_bolt_detail {
@@ -66,23 +62,9 @@ bool NodeBolt::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase
         return false;
     if (magazineEmptySent)
         return true;
-    const TouchInformation* info = data.expectTouch(activity, "NodeBolt");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(*info);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchDragTouch(
+        activity, "NodeBolt", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info); }, [this] { handleTouchUp(); });
 }
 
 void NodeBolt::handleTouchDown()
@@ -99,12 +81,10 @@ void NodeBolt::handleTouchDown()
 
 void NodeBolt::handleTouchMove(const TouchInformation& info)
 {
-    std::shared_ptr<ZPNodeController> controller = getController().lock();
-    if (!controller)
+    const std::optional<float> moved = GunPartState::scaledMoveX(*this, info);
+    if (!moved)
         return;
-    std::shared_ptr<ZPOpenGLTransformation> transform = controller->getTransform();
-    const float scale = transform ? transform->getScreenScaleFactor() : 1.0f;
-    fingerTravel += info.delta.x * scale;
+    fingerTravel += *moved;
     setDragPercent(positionOf(fingerTravel));
 }
 
@@ -154,7 +134,9 @@ void NodeBolt::setDragPercent(float p)
             live->boltClosed = false;
             live->boltFullyOpen = true;
             live->updateDefaultTouch();
-            reportEmptyMagazine(*live);
+            // Every call at full travel reports again; the reload button shows on each.
+            if (GunPartState::reportEmptyShellMagazine(*this, *live))
+                magazineEmptySent = true;
         }
     } else {
         backSoundPlayed = forwardSoundPlayed = false;
@@ -166,19 +148,4 @@ void NodeBolt::setDragPercent(float p)
     }
     if (dragAction)
         dragAction->manuallySetToPercent(p);
-}
-
-void NodeBolt::reportEmptyMagazine(NodeFrameBoltAction& live)
-{
-    std::shared_ptr<NodeMagazine> magazine = live.getMagazine();
-    if (!magazine || magazine->getMagazineType() != NodeMagazine::MagazineType::IndividualShell ||
-        magazine->hasRoundInCurrentSection())
-        return;
-    // Every call at full travel reports again; the reload button shows on each.
-    magazineEmptySent = true;
-    if (std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(*this)) {
-        const nlohmann::json data = CrossNodeControllerMessage{"MagazineEmpty", {"#MagazineEmpty"}}.toJSON();
-        delegate->handleNodeActivity(GunConstants::CrossNodeControllerNotify, live.shared_from_this(),
-                                     NodeActivityData::ofJSON(data));
-    }
 }

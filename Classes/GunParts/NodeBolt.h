@@ -46,7 +46,6 @@ public:
 private:
     // The drag position of travel: 0 without a touch.
     float positionOf(float travel) const;
-    void reportEmptyMagazine(NodeFrameBoltAction& live);
 
     bool chamberPending = false;
     bool backSoundPlayed = false;
