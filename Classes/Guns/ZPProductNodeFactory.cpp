@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -19,6 +20,7 @@
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
@@ -41,6 +43,7 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"ChargingHandle", &make<NodeChargingHandle>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -49,6 +52,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"FramePistol", &make<NodeFramePistol>},
         {"FrameRevolver", &make<NodeFrameRevolver>},
         {"FrameSimple", &make<NodeFrameSimple>},
+        {"Hammer", &make<NodeHammer>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
