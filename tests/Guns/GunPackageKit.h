@@ -13,6 +13,7 @@
 #include "Guns/ZPProductNodeFactory.h"
 #include "Platform/Host/HostClock.h"
 #include "RecordingAction.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "RecordingNodeDelegate.h"
 #include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -91,24 +92,26 @@ protected:
         return itemnodetest::firstNamed<T>(*controller, name);
     }
 
-    // Time moves on and the actions step, in frames of 1/60 s.
+    // Time moves on and the controller steps its actions and nodes, in frames of 1/60 s.
     void run(float seconds)
     {
         const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
         for (int i = 0; i < frames; ++i) {
             clock->advance(1.0f / 60.0f);
-            actions->advanceByTime(1.0f / 60.0f);
+            controller->advanceByTime(1.0f / 60.0f);
         }
     }
 
-    // A touch state sent through the touch node, dx points along X.
+    // A touch state sent through the touch node; the finger moves dx scaled points along X
+    // (the parts multiply the screen's move by the screen scale factor).
     void touch(const std::string& touchName, int state, float dx = 0.0f)
     {
+        const float scale = controller->getTransform() ? controller->getTransform()->getScreenScaleFactor() : 1.0f;
         auto target = node<NodeTouch>(touchName);
         ASSERT_NE(target, nullptr) << touchName;
         TouchInformation info;
         info.touchState = state;
-        info.delta = zcore::Vec2(dx, 0.0f);
+        info.delta = zcore::Vec2(dx / scale, 0.0f);
         target->handleWithTouchInfo(info);
     }
 

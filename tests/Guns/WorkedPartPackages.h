@@ -18,7 +18,8 @@ inline std::string replaced(std::string text, const std::string& what, const std
 
 // A six-shot revolver whose hammer has the given "HammerType" text; the thumb touch cocks it,
 // a trigger tap with the hammer down plays the double-action pull that cocks it, the firing
-// sequence drops it and the full-auto one drops and re-cocks it.
+// sequence drops it (done at 0.25 s) and the full-auto one drops and re-cocks it (cocked at
+// 0.45 s, done at 0.95 s).
 inline std::string revolverData(const std::string& hammerType)
 {
     return replaced(R"(StartupCluster: Main
@@ -64,17 +65,18 @@ Actions:
   StartFire: {ActionType: Notify, Message: StartFire, Nodes: ["@Gun"]}
   EndFire: {ActionType: Notify, Message: EndFire, Nodes: ["@Gun"]}
   FiringSequence:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
   FiringSequenceFullAuto:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
       - HammerRotate
+      - {ActionType: Pause, Duration: 0.5}
   DryFireSequence:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
 )",
                     "HAMMER_TYPE", hammerType);
