@@ -21,6 +21,8 @@
 
 namespace zptest::gunpackage {
 
+using nlohmann::json;
+
 inline const char* const kGunPackageRow = R"(Version: 1
 PixelsPerMillimeter: 8
 Row:
@@ -78,9 +80,14 @@ protected:
         ItemNodeTest::TearDown();
     }
 
-    // Generates the package's gun into the controller; what the generation printed.
+    // Generates the package's gun into a fresh controller (with the same camera) and clears
+    // the journal and the screen's record; what the generation printed.
     std::string generateGun(const std::string& name)
     {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        zptest::actionJournal().clear();
+        screen->activities.clear();
         const std::string log = generate(itemnodetest::itemOf(R"({"T": "KaloGun", "K": ")" + name + R"("})"));
         actions = controller->getActionController();
         return log;

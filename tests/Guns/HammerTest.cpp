@@ -21,7 +21,7 @@ public:
             {"RevolverDA", revolverData("DoubleAction")},
             {"RevolverSA", revolverData("SingleAction")},
             {"RevolverDAO", revolverData("")},
-            {"Rifle", rifleData("FrameClosedBolt", "Standard", 5)},
+            {"Rifle", rifleData("FrameClosedBolt", "Standard", 5, true)},
             {"LooseHammer", R"(StartupCluster: Main
 Clusters:
   Main:
