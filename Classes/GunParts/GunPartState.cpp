@@ -8,8 +8,10 @@
 #include "Foundation/ZPNotificationManager.h"
 #include "Items/ZPModification.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPTouchController.h"
 
 std::shared_ptr<ZPActionController> GunPartState::actionControllerOf(const NodeBase& node)
 {
@@ -34,6 +36,32 @@ std::shared_ptr<ZPAction> GunPartState::runActionData(NodeBase& node, const nloh
     if (!actions)
         return nullptr;
     return actions->runAction(data, node.weak_from_this(), std::string(), 0.0f, false);
+}
+
+bool GunPartState::dispatchTouch(const std::string& activity, const std::string& expected, const char* receiver,
+                                 const NodeActivityData& data, const std::function<void()>& down,
+                                 const std::function<void(const TouchInformation&)>& move,
+                                 const std::function<void()>& up)
+{
+    if (activity != expected)
+        return false;
+    const TouchInformation* info = data.expectTouch(activity, receiver);
+    if (!info)
+        return true;
+    switch (info->touchState) {
+    case TouchInformation::TouchDown:
+        down();
+        break;
+    case TouchInformation::TouchMove:
+        move(*info);
+        break;
+    case TouchInformation::TouchUp:
+        up();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void GunPartState::announceConfigurationUpdate(const NodeBase& node)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+class NodeActivityData;
 class NodeBase;
+class TouchInformation;
 class ZPAction;
 class ZPActionController;
 class ZPModification;
@@ -24,6 +27,12 @@ std::string ownResourceID(const NodeBase& node);
 std::shared_ptr<ZPAction> runStoredAction(NodeBase& node, const std::string& actionName);
 // The same for any action JSON (a stored name with overrides, a list, an object).
 std::shared_ptr<ZPAction> runActionData(NodeBase& node, const nlohmann::json& data);
+// The drag of a part's touch: for activity == expected, hands the touch record of data to
+// down, move or up by its state (other states do nothing) and answers true; a record that
+// is not a touch is reported for receiver. Any other activity: false.
+bool dispatchTouch(const std::string& activity, const std::string& expected, const char* receiver,
+                   const NodeActivityData& data, const std::function<void()>& down,
+                   const std::function<void(const TouchInformation&)>& move, const std::function<void()>& up);
 // Emits "NodeConfigurationUpdate" when the node counts towards the gun's bounding rectangle.
 void announceConfigurationUpdate(const NodeBase& node);
 // The part's item modifications: one AlterState modification of its name, package, item path

@@ -81,25 +81,9 @@ void NodeChargingHandle::runOwn(const std::string& suffix)
 bool NodeChargingHandle::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                             const NodeActivityData& data)
 {
-    if (activity != "ChargingHandleTouch")
-        return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeChargingHandle");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(*info);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchTouch(
+        activity, "ChargingHandleTouch", "NodeChargingHandle", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info); }, [this] { handleTouchUp(); });
 }
 
 void NodeChargingHandle::handleTouchDown()

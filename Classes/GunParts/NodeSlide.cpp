@@ -126,25 +126,9 @@ void NodeSlide::runOwn(const std::string& suffix)
 bool NodeSlide::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                    const NodeActivityData& data)
 {
-    if (activity != "SlideTouch")
-        return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeSlide");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(*info);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchTouch(
+        activity, "SlideTouch", "NodeSlide", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info); }, [this] { handleTouchUp(); });
 }
 
 void NodeSlide::handleTouchDown()

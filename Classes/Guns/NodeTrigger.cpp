@@ -7,6 +7,7 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
 #include "Actions/ZPActionFactory.h"
+#include "GunParts/GunPartState.h"
 #include "Guns/NodeFrame.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -143,25 +144,9 @@ std::shared_ptr<NodeFrame> NodeTrigger::frameForTouch(const char* handler, bool 
 bool NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                      const NodeActivityData& data)
 {
-    if (activity != "TriggerTouch")
-        return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeTrigger");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(info->delta.x);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchTouch(
+        activity, "TriggerTouch", "NodeTrigger", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info.delta.x); }, [this] { handleTouchUp(); });
 }
 
 void NodeTrigger::handleTouchDown()

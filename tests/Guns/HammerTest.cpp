@@ -5,6 +5,7 @@
 #include "WorkedPartPackages.h"
 
 #include "GunParts/NodeChargingHandle.h"
+#include "GunParts/NodeSlide.h"
 #include "Guns/NodeFrameClosedBolt.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeHammer.h"
@@ -22,6 +23,31 @@ public:
             {"RevolverSA", revolverData("SingleAction")},
             {"RevolverDAO", revolverData("")},
             {"Rifle", rifleData("FrameClosedBolt", "Standard", 5, true)},
+            {"HammerPistol", R"(StartupCluster: Main
+Clusters:
+  Main:
+    Nodes:
+      - Name: Gun
+        Type: FramePistol
+        FiringModes: [SingleShot]
+        Children:
+          - {Name: Mag, Type: Magazine, NumRoundsPerSection: 7}
+          - Name: Slide
+            Type: Slide
+            UsesSlideShell: false
+            Children:
+              - {Name: Slide_Touch, Type: Touch, TouchEvents: {All: SlideTouch}, MaxFingerTravel: {X: 10, Y: 0}}
+          - {Name: Hammer, Type: Hammer, HammerType: SingleAction}
+Actions:
+  HammerRotate: {ActionType: Record, Duration: 0.1, TargetNode: "@Hammer"}
+  SlideDragSequence: {ActionType: Record, Duration: 1, TargetNode: "@Slide"}
+  SlideDragSequence2:
+    Series:
+      - HammerRotate
+      - {ActionType: Record, Duration: 0.9, TargetNode: "@Slide"}
+  SlideSlideBackSound: {ActionType: Record, Duration: 0, TargetNode: "@Slide"}
+  SlideSlideForwardSound: {ActionType: Record, Duration: 0, TargetNode: "@Slide"}
+)"},
             {"LooseHammer", R"(StartupCluster: Main
 Clusters:
   Main:
@@ -259,6 +285,28 @@ TEST_F(HammerTest, AHandleDragCocksItByHandAndThenTakesThePlainSequence)
 
     touch("ChargingHandle_Touch", TouchInformation::TouchMove, 2.0f);
     EXPECT_EQ(handle->getDragAction()->getActionName(), "ChargingHandleDragSequence") << "the hammer is cocked";
+}
+
+TEST_F(HammerTest, ASlideDragThatCockedItIsFollowedByPlainDrags)
+{
+    const std::string log = generateGun("HammerPistol");
+    hammer = node<NodeHammer>("Hammer");
+    auto slide = node<NodeSlide>("Slide");
+    ASSERT_TRUE(hammer && slide) << log;
+    ASSERT_FALSE(slide->slideMoveDelegate.expired());
+    touch("Slide_Touch", TouchInformation::TouchDown);
+    touch("Slide_Touch", TouchInformation::TouchMove, 0.5f);
+    EXPECT_EQ(slide->getDragAction()->getActionName(), "SlideDragSequence2");
+    touch("Slide_Touch", TouchInformation::TouchMove, 1.0f);
+    EXPECT_EQ(hammer->getHammerState(), GunHammer::HammerState::Cocked);
+    EXPECT_EQ(slide->getDragAction()->getActionName(), "SlideDragSequence") << "reset by the hammer";
+    touch("Slide_Touch", TouchInformation::TouchUp);
+    run(1.1f);
+
+    touch("Slide_Touch", TouchInformation::TouchDown);
+    touch("Slide_Touch", TouchInformation::TouchMove, 0.5f);
+    EXPECT_EQ(slide->getDragAction()->getActionName(), "SlideDragSequence");
+    EXPECT_EQ(startsOf("HammerRotate"), 1);
 }
 
 TEST_F(HammerTest, AHammerOutsideAFrameStillFollowsItsRotate)
