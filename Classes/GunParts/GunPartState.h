@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 class NodeActivityData;
 class NodeBase;
+class NodeFrame;
 class TouchInformation;
 class ZPAction;
 class ZPActionController;
@@ -27,12 +29,6 @@ std::string ownResourceID(const NodeBase& node);
 std::shared_ptr<ZPAction> runStoredAction(NodeBase& node, const std::string& actionName);
 // The same for any action JSON (a stored name with overrides, a list, an object).
 std::shared_ptr<ZPAction> runActionData(NodeBase& node, const nlohmann::json& data);
-// The drag of a part's touch: for activity == expected, hands the touch record of data to
-// down, move or up by its state (other states do nothing) and answers true; a record that
-// is not a touch is reported for receiver. Any other activity: false.
-bool dispatchTouch(const std::string& activity, const std::string& expected, const char* receiver,
-                   const NodeActivityData& data, const std::function<void()>& down,
-                   const std::function<void(const TouchInformation&)>& move, const std::function<void()>& up);
 // Emits "NodeConfigurationUpdate" when the node counts towards the gun's bounding rectangle.
 void announceConfigurationUpdate(const NodeBase& node);
 // The part's item modifications: one AlterState modification of its name, package, item path
@@ -41,4 +37,17 @@ std::vector<std::shared_ptr<ZPModification>> stateModifications(const NodeBase& 
 // Whether the modification is an AlterState one; any other type is logged as
 // "<type> handleZPModification: Unsupported ZPItemModificationType <n>.".
 bool isAlterState(const std::string& type, const ZPModification& modification);
+// A dragged part's touch activity: hands the touch to down, move or up by its state (other
+// states do nothing). Answers true, also when data carries no touch (then reported as from
+// receiver).
+bool dispatchDragTouch(const std::string& activity, const std::string& receiver, const NodeActivityData& data,
+                       const std::function<void()>& down, const std::function<void(const TouchInformation&)>& move,
+                       const std::function<void()>& up);
+// The touch's horizontal move in the node's scaled screen points (unscaled without a camera);
+// empty without a node controller.
+std::optional<float> scaledMoveX(const NodeBase& node, const TouchInformation& info);
+// With an individual-shell magazine that has no round left in its current section: reports
+// "MagazineEmpty" to the nodes tagged "MagazineEmpty" through part's delegate, with the frame as
+// the message's node, and answers true (the part then waits for "MagazineReloaded").
+bool reportEmptyShellMagazine(NodeBase& part, NodeFrame& frame);
 } // namespace GunPartState

@@ -144,8 +144,10 @@ std::shared_ptr<NodeFrame> NodeTrigger::frameForTouch(const char* handler, bool 
 bool NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> /*node*/,
                                      const NodeActivityData& data)
 {
-    return GunPartState::dispatchTouch(
-        activity, "TriggerTouch", "NodeTrigger", data, [this] { handleTouchDown(); },
+    if (activity != "TriggerTouch")
+        return false;
+    return GunPartState::dispatchDragTouch(
+        activity, "NodeTrigger", data, [this] { handleTouchDown(); },
         [this](const TouchInformation& info) { handleTouchMove(info.delta.x); }, [this] { handleTouchUp(); });
 }
 

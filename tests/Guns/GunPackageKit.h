@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include "Actions/ZPAction.h"
+#include "Actions/ZPActionController.h"
 #include "Guns/ZPProductNodeFactory.h"
 #include "Platform/Host/HostClock.h"
 #include "RecordingAction.h"
