@@ -11,6 +11,24 @@
 
 using namespace zptest::gunpackage;
 
+namespace charging_handle_test_detail {
+std::string withoutLinesNaming(const std::string& text, const std::string& name)
+{
+    std::string kept;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, end - from);
+        if (line.find(name) == std::string::npos)
+            kept += line + "\n";
+        from = end + 1;
+    }
+    return kept;
+}
+} // namespace charging_handle_test_detail
+
+using charging_handle_test_detail::withoutLinesNaming;
+
 class ChargingHandleTest : public GunPackageTest {
 public:
     ChargingHandleTest()
@@ -22,6 +40,7 @@ public:
             {"OpenBolt", rifleData("FrameOpenBolt", "Standard", 3, false)},
             {"PlainFrame", rifleData("Frame", "Standard", 3, false)},
             {"NoMagazine", rifleData("FrameClosedBolt", "Standard", -1, false)},
+            {"NoTouch", withoutLinesNaming(rifleData("FrameClosedBolt", "Standard", 0, false), "ChargingHandle_Touch")},
             {"LooseHandle", R"(StartupCluster: Main
 Clusters:
   Main:
@@ -265,6 +284,26 @@ TEST_F(ChargingHandleTest, TheTypeTextIsExactAndAWrongValueKeepsTheType)
     }
     EXPECT_EQ(handle->getType(), "NodeChargingHandle");
     EXPECT_TRUE(ZPProductNodeFactory::isProductType("ChargingHandle"));
+}
+
+TEST_F(ChargingHandleTest, WithoutATouchTheDragStaysAtRestAndTheHandleIsNeverHeldOpen)
+{
+    load("NoTouch");
+    ASSERT_EQ(handle->getTouch(), nullptr);
+    ASSERT_TRUE(handle->getHasUnlock());
+    TouchInformation info;
+    info.delta = zcore::Vec2(20.0f, 0.0f);
+    for (int state : {TouchInformation::TouchDown, TouchInformation::TouchMove, TouchInformation::TouchUp}) {
+        info.touchState = state;
+        EXPECT_TRUE(handle->handleNodeActivity("ChargingHandleTouch", handle, NodeActivityData::ofTouch(info)));
+        if (state != TouchInformation::TouchUp)
+            EXPECT_FLOAT_EQ(position(), 0.0f);
+        EXPECT_TRUE(rifle->boltClosed);
+    }
+    EXPECT_FALSE(handle->getPulledBack());
+    run(1.1f);
+    EXPECT_EQ(handle->getDragAction(), nullptr) << "the release let it go home";
+    EXPECT_TRUE(rifle->boltClosed);
 }
 
 TEST_F(ChargingHandleTest, WithoutFrameOrControllerTheHandleDoesNothing)

@@ -320,8 +320,21 @@ TEST_F(HammerTest, AHammerOutsideAFrameStillFollowsItsRotate)
     EXPECT_EQ(hammer->getHammerState(), GunHammer::HammerState::Cocked);
     EXPECT_EQ(startsOf("PlayHammerSound"), 0) << "the sound goes with the frame's readiness";
     EXPECT_FALSE(hammer->getTouch()->getTouchEnabled());
-    actions->runAction(json::parse(R"({"HammerRotate": {"Reverse": true}})"), hammer, "", 0.0f, false);
+    auto fall = actions->runAction(json::parse(R"({"HammerRotate": {"Reverse": true}})"), hammer, "", 0.0f, false);
     run(0.25f);
     EXPECT_EQ(hammer->getHammerState(), GunHammer::HammerState::Down);
     EXPECT_TRUE(hammer->getTouch()->getTouchEnabled());
+
+    // Built but never placed in a tree: no controller, frame or touch; the same action's news
+    // still move it.
+    auto alone = std::dynamic_pointer_cast<NodeHammer>(ZPProductNodeFactory::sharedManager()->createNode(
+        "Hammer", json::object(), "Hammer", nullptr, "", "", std::weak_ptr<NodeBase>()));
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(fall, nullptr);
+    alone->startedAction(fall);
+    EXPECT_EQ(alone->getHammerState(), GunHammer::HammerState::Moving);
+    alone->completedAction(fall);
+    EXPECT_EQ(alone->getHammerState(), GunHammer::HammerState::Down);
+    alone->canceledAction(fall);
+    EXPECT_EQ(alone->getHammerState(), GunHammer::HammerState::Down);
 }
