@@ -217,8 +217,9 @@ TEST_F(ChargingHandleTest, OnFramesThatAreNotClosedBoltTheHandleStaysBack)
         run(1.1f);
         EXPECT_FLOAT_EQ(position(), 1.0f) << "no spring back";
         EXPECT_FALSE(rifle->boltClosed);
-        if (c.openBolt)
+        if (c.openBolt) {
             EXPECT_EQ(defaultTouch(), "Trigger_Touch") << "an open bolt is ready to fire";
+        }
     }
 }
 
@@ -296,8 +297,9 @@ TEST_F(ChargingHandleTest, WithoutATouchTheDragStaysAtRestAndTheHandleIsNeverHel
     for (int state : {TouchInformation::TouchDown, TouchInformation::TouchMove, TouchInformation::TouchUp}) {
         info.touchState = state;
         EXPECT_TRUE(handle->handleNodeActivity("ChargingHandleTouch", handle, NodeActivityData::ofTouch(info)));
-        if (state != TouchInformation::TouchUp)
+        if (state != TouchInformation::TouchUp) {
             EXPECT_FLOAT_EQ(position(), 0.0f);
+        }
         EXPECT_TRUE(rifle->boltClosed);
     }
     EXPECT_FALSE(handle->getPulledBack());

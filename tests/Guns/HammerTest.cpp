@@ -84,8 +84,9 @@ Actions:
     {
         EXPECT_EQ(hammer->isHammerCocked(), cocked);
         auto record = trigger->triggerMoveDelegate.lock();
-        if (record)
+        if (record) {
             EXPECT_EQ(record->hammerCocked, cocked);
+        }
         EXPECT_EQ(static_cast<SlideMoveDelegate&>(*hammer).hammerCocked, cocked);
         EXPECT_EQ(static_cast<ChargingHandleMoveDelegate&>(*hammer).hammerCocked, cocked);
     }
