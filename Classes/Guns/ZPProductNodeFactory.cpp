@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeAmmoBelt.h"
+#include "GunParts/NodeCharm.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -41,6 +43,8 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"AmmoBelt", &make<NodeAmmoBelt>},
+        {"Charm", &make<NodeCharm>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
