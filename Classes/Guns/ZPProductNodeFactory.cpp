@@ -5,15 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include "GunParts/NodeAmmoBelt.h"
+#include "GunParts/NodeBolt.h"
 #include "GunParts/NodeCharm.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
+#include "GunParts/NodeReloadButton.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
 #include "GunParts/NodeSlide.h"
 #include "GunParts/NodeSlideCatch.h"
 #include "GunParts/NodeStickerPack.h"
+#include "Guns/NodeFireActivator.h"
+#include "Guns/NodeFiringModeIndicator.h"
+#include "Guns/NodeFiringModeSelectorSwitch.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeFrameBoltAction.h"
 #include "Guns/NodeFrameClosedBolt.h"
@@ -44,7 +49,11 @@ const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
         {"AmmoBelt", &make<NodeAmmoBelt>},
+        {"Bolt", &make<NodeBolt>},
         {"Charm", &make<NodeCharm>},
+        {"FireActivator", &make<NodeFireActivator>},
+        {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
+        {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -56,6 +65,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
+        {"ReloadButton", &make<NodeReloadButton>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
         {"Slide", &make<NodeSlide>},
