@@ -6,6 +6,7 @@
 
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeBolt.h"
+#include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeCharm.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
@@ -26,6 +27,7 @@
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
@@ -50,6 +52,7 @@ const std::unordered_map<std::string, Maker>& table()
     static const std::unordered_map<std::string, Maker> types = {
         {"AmmoBelt", &make<NodeAmmoBelt>},
         {"Bolt", &make<NodeBolt>},
+        {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
@@ -62,6 +65,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"FramePistol", &make<NodeFramePistol>},
         {"FrameRevolver", &make<NodeFrameRevolver>},
         {"FrameSimple", &make<NodeFrameSimple>},
+        {"Hammer", &make<NodeHammer>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
