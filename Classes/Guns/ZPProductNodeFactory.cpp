@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeBolt.h"
 #include "GunParts/NodeChargingHandle.h"
+#include "GunParts/NodeCharm.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -48,8 +50,10 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"AmmoBelt", &make<NodeAmmoBelt>},
         {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
+        {"Charm", &make<NodeCharm>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
         {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
