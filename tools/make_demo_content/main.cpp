@@ -7,8 +7,8 @@
 //       pixels per millimetre times n
 //   KaloGun+DemoPistol+<sound>.wav: "SlideBack", "SlideForward", "DryFire", "MagOut", "MagIn"
 //       (the shot itself is make_firing_sound's)
-//   KaloMenu+BackgroundScreen+SpriteMap@ZP1X.png and SpriteMap.json: the menu background
-//       "MenuBackground", 512 x 256 pixels at one pixel per millimetre
+//   KaloMenu+BackgroundScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the menu
+//       background "MenuBackground", 512 x 256 millimetres at one pixel per millimetre times n
 // The gun points left: its slide is pulled to the right. Colours are distinct per part (grey
 // steel slide, dark frame, blue magazine, white-yellow flash) so pictures of a run can tell
 // them apart. The output depends only on the arguments (no dates, fixed order).
@@ -302,7 +302,7 @@ int main(int argc, char** argv)
         writeClick(outDir / (pistol + "+DryFire.wav"), 0.08, 2200.0, 90.0, 0.0) &&
         writeClick(outDir / (pistol + "+MagOut.wav"), 0.15, 700.0, 35.0, 0.0) &&
         writeClick(outDir / (pistol + "+MagIn.wav"), 0.15, 900.0, 45.0, 0.05) &&
-        writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1});
+        writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4});
     if (!written) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;
