@@ -12,6 +12,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Collection/KaloCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
@@ -88,12 +89,13 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The card, collectable card, season pass, reward, sort and clan managers take their
-    // places in this list as they are built: cards and collectable cards after the screen
-    // manager, the other four after the identity manager, in that order.
+    // The collectable card, season pass, reward, sort and clan managers take their places in
+    // this list as they are built: collectable cards after the card manager, the other four
+    // after the identity manager, in that order.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
+        KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
     };
