@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -103,10 +104,12 @@ void KaloDemoGun::finishLaunch()
     static int observer = 0;
     if (observer != 0)
         zhost::HostApplication::removeFrameObserver(observer);
-    observer = zhost::HostApplication::addFrameObserver([reported = false](std::uint64_t refresh) mutable {
-        if (reported || !demo_gun_detail::gunDrawn())
+    // The host calls a copy of the observer each time: the flag lives outside it.
+    auto reported = std::make_shared<bool>(false);
+    observer = zhost::HostApplication::addFrameObserver([reported](std::uint64_t refresh) {
+        if (*reported || !demo_gun_detail::gunDrawn())
             return;
-        reported = true;
+        *reported = true;
         demo_gun_detail::reportFirstFrame(refresh);
     });
 }
