@@ -99,8 +99,8 @@ std::string writeScript(const std::string& folder, const std::string& text)
 // begins well after.
 constexpr int kShot1 = 1020, kShot4 = 1900;
 const char* const kPlayScript = R"(# The flash notice: turn the flash off.
-@900  down 1 531 206
-+1    up 1 531 206
+@900  down 1 531 261
++1    up 1 531 261
 @940  screenshot rest.png
 # Rack the slide: drag it right past its full travel.
 @960  down 1 357 89
