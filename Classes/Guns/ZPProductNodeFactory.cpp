@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GunParts/NodeBolt.h"
+#include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -24,6 +25,7 @@
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
@@ -47,6 +49,7 @@ const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
         {"Bolt", &make<NodeBolt>},
+        {"ChargingHandle", &make<NodeChargingHandle>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
         {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
@@ -58,6 +61,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"FramePistol", &make<NodeFramePistol>},
         {"FrameRevolver", &make<NodeFrameRevolver>},
         {"FrameSimple", &make<NodeFrameSimple>},
+        {"Hammer", &make<NodeHammer>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
