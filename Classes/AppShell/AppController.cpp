@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Foundation/Core/Director.h"
@@ -106,6 +108,9 @@ bool AppController::didFinishLaunching(const zhost::LaunchOptions& options)
             return false;
         }
     }
+
+    // Our own debug hook: the start-up ends on the firing screen of this gun.
+    KaloDemoGun::request(options.value("demo-gun"));
 
     // 1. The crash-report client reads its own configuration.
     zhost::HostCrashReporter::install();
@@ -294,7 +299,5 @@ void AppController::processURL(const std::string& url)
 
 void AppController::handleOpenClanWithClanTag(const std::string& clanTag, const std::string& inviteCode)
 {
-    // The clan popups take the pair over once they exist.
-    ZPLogMessage("AppController: the clan popups are not built yet; the link to clan \"" + clanTag +
-                 "\" (invite code \"" + inviteCode + "\") is not opened");
+    KaloPopupManager::sharedManager()->externalClanRequested(clanTag, inviteCode);
 }

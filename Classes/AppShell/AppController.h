@@ -15,6 +15,7 @@ class RootViewController;
 // and foreground, links, the push token, notifications) into the engine and the game.
 // Everything runs on the main thread.
 //
+// With --demo-gun KEY the start-up ends on the firing screen of that gun (KaloDemoGun.h).
 // With --until-stage N the run ends once the start-up has reached stage N. Every change of
 // the start-up stage is journalled as {"event": "lifecycle.stage", "stage": n}.
 class AppController : public zhost::HostAppDelegate {
@@ -50,7 +51,7 @@ public:
     // A kalovex://OpenClan link with a "ClanTag" goes to handleOpenClanWithClanTag; another
     // scheme or host is logged ("Unknown scheme: ", "Unknown host: ") and ignored.
     void processURL(const std::string& url);
-    // Hands the clan link to the clan popups (a missing invite code is "").
+    // Hands the clan link to the start-up popup manager (a missing invite code is "").
     virtual void handleOpenClanWithClanTag(const std::string& clanTag, const std::string& inviteCode);
 
 private:

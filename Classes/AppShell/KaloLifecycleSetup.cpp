@@ -6,6 +6,7 @@
 
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
+#include "AppShell/KaloDemoGun.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -82,6 +83,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
+    // Our own debug hook (--demo-gun), after the game's blocks.
+    manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
@@ -186,7 +189,8 @@ void KaloLifecycleSetup::finishAdTokenAndHome()
         }
     }
     markFirstLaunchIfNeeded();
-    lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
+    if (!KaloDemoGun::replacesHomeScreen())
+        lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
 }
 
 void KaloLifecycleSetup::finishFirstLaunchHowTo()
