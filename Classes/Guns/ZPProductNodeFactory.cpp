@@ -4,9 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeAmmoIndicator.h"
+#include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
+#include "GunParts/NodeReloadCylinder.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
 #include "GunParts/NodeSlide.h"
@@ -41,6 +44,8 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"AmmoIndicator", &make<NodeAmmoIndicator>},
+        {"Cylinder", &make<NodeCylinder>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -52,6 +57,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
+        {"ReloadCylinder", &make<NodeReloadCylinder>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
         {"Slide", &make<NodeSlide>},
