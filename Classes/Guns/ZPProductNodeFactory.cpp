@@ -6,6 +6,7 @@
 
 #include "GunParts/NodeAmmoIndicator.h"
 #include "GunParts/NodeCylinder.h"
+#include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -22,6 +23,7 @@
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
@@ -46,6 +48,7 @@ const std::unordered_map<std::string, Maker>& table()
     static const std::unordered_map<std::string, Maker> types = {
         {"AmmoIndicator", &make<NodeAmmoIndicator>},
         {"Cylinder", &make<NodeCylinder>},
+        {"ChargingHandle", &make<NodeChargingHandle>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -54,6 +57,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"FramePistol", &make<NodeFramePistol>},
         {"FrameRevolver", &make<NodeFrameRevolver>},
         {"FrameSimple", &make<NodeFrameSimple>},
+        {"Hammer", &make<NodeHammer>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
