@@ -145,10 +145,7 @@ int NodeAmmoIndicator::magazineValue(const std::string& key) const
 std::string NodeAmmoIndicator::shellType() const
 {
     std::shared_ptr<NodeShell> live = shell.lock();
-    if (!live)
-        return std::string();
-    const nlohmann::json value = live->getJSONValueForKey("ShellType");
-    return value.is_string() ? value.get<std::string>() : std::string();
+    return live ? live->getShellType() : std::string();
 }
 
 void NodeAmmoIndicator::emitTemplateIcon()

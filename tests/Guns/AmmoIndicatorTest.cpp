@@ -101,19 +101,19 @@ public:
             });
         iconLog().clear();
         held() = HeldIcons();
-        storeActions(R"({"EmitShell": {"ActionType": "IconAction", "Duration": 0},
-                         "OffsetShell": {"ActionType": "IconAction", "Duration": 0},
-                         "SetSpentShell": {"ActionType": "IconAction", "Duration": 0},
-                         "DropShell": {"ActionType": "IconAction", "Duration": 0},
-                         "RemoveShell": {"ActionType": "RemoveNodes", "Duration": 0},
-                         "Disappear": {"ActionType": "IconAction", "Duration": 0}})");
+        storeActions(R"({"EmitShell": {"ActionType": "IconAction", "Duration": 0, "Nodes": ["Self"]},
+                         "OffsetShell": {"ActionType": "IconAction", "Duration": 0, "Nodes": ["Self"]},
+                         "SetSpentShell": {"ActionType": "IconAction", "Duration": 0, "Nodes": ["Self"]},
+                         "DropShell": {"ActionType": "IconAction", "Duration": 0, "Nodes": ["Self"]},
+                         "RemoveShell": {"ActionType": "RemoveNodes", "Duration": 0, "Nodes": ["Self"]},
+                         "Disappear": {"ActionType": "IconAction", "Duration": 0, "Nodes": ["Self"]}})");
     }
 
     // A gun whose magazine has sections x rounds, a shell of padding 10, and an indicator whose box
     // is the given width (a camera 100 wide times the percentage).
     void build(int sectionCount, int rounds, const std::string& percentage, const std::string& extra = "")
     {
-        auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 100, 100), 0.0f, 0.0f, false, false);
+        auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 100, 100), 0.0f, 1.0f, false, false);
         controller->setTransform(camera);
         buildGun(R"({"FiringModes": ["SingleShot"]})", R"({"NumSections": )" + std::to_string(sectionCount) +
                                                            R"(, "NumRoundsPerSection": )" + std::to_string(rounds) + "}");
@@ -165,7 +165,7 @@ TEST_F(AmmoIndicatorTest, IconsTakeTheirSlotsWhenTheyFitAndACounterOtherwise)
         EXPECT_FLOAT_EQ(indicator->getShellSpacing(), 10.0f);
         EXPECT_EQ(indicator->getSlotPositions(), (std::vector<float>{0, 10, 20, 34, 44, 54}));
         EXPECT_EQ(indicator->getDisplayedRoundCount(), 6);
-        EXPECT_EQ(logOf("EmitShell").front(), "Icon1 KaloGun+Test+1+Brass");
+        EXPECT_EQ(logOf("EmitShell").front(), "Icon1 KaloGun+Test+Brass");
         if (c.mode == NodeAmmoIndicator::PerRound) {
             EXPECT_EQ(sectionSizes(), (std::vector<size_t>{3, 3}));
             EXPECT_EQ(logOf("OffsetShell"), (std::vector<std::string>{"Icon2 0", "Icon3 10", "Icon4 20", "Icon5 34",

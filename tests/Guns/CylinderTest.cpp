@@ -60,7 +60,7 @@ public:
     // A revolver frame with a six-chamber cylinder, its touch area and another touch area of the gun.
     void buildRevolver(const std::string& cylinderLayout = R"({"NumSections": 6, "NumRoundsPerSection": 1,
                                                                "CylinderFrameOffset": 4})",
-                       const std::string& travelY = "10")
+                       const std::string& travelY = "2.5")
     {
         std::string stored = R"({"CylTickSound": {"ActionType": "TickRecord", "Duration": 0, "TargetNode": "@Cyl"},
                                  "ReloadWeapon": {"ActionType": "Record", "Duration": 5, "TargetNode": "@Gun"})";
@@ -80,6 +80,15 @@ public:
             make("Touch", R"({"TouchEvents": {"All": "TriggerTouch"}})", "Trigger_Touch", frame));
         controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
         magazine = cylinder;
+    }
+
+    // One frame of the game: the controller advances its nodes and actions.
+    void step(float seconds = 1.0f / 60.0f, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock->advance(seconds);
+            controller->advanceByTime(seconds);
+        }
     }
 
     void touch(int state, float y)
@@ -178,15 +187,16 @@ TEST_F(CylinderTest, TheTickRisesWithTheFingersSpeedUpToItsCeiling)
     buildRevolver();
     step();
     touch(TouchInformation::TouchDown, 0.0f);
-    // Ten units of finger travel per chamber at 60 frames a second: a chamber a frame is 60 chambers/s.
+    // Ten units of finger travel per chamber (2.5 x 4 frames) at 60 frames a second: a chamber a frame is 60 chambers/s.
     tickPitches().clear();
-    touch(TouchInformation::TouchMove, -10.0f);  // 1 chamber: a tick at the old speed 0
-    touch(TouchInformation::TouchMove, -14.0f);  // 0.4 chamber: crosses a half at 51 chambers/s
+    touch(TouchInformation::TouchMove, -9.0f);   // 0 to 0.9: a tick at the old speed 0
+    touch(TouchInformation::TouchMove, -13.0f);  // 0.9 to 1.3 at 45.9 chambers/s: a tick at the top
+    touch(TouchInformation::TouchMove, -13.5f);  // 1.3 to 1.35: no half crossed, no tick
     ASSERT_EQ(tickPitches().size(), 2u);
     EXPECT_FLOAT_EQ(tickPitches()[0], 0.95f);
     EXPECT_FLOAT_EQ(tickPitches()[1], 1.05f);
     EXPECT_TRUE(cylinder->isDragging());
-    EXPECT_NEAR(cylinder->getCylinderRotation(), 1.4f, 1e-5);
+    EXPECT_NEAR(cylinder->getCylinderRotation(), 1.35f, 1e-5);
 }
 
 TEST_F(CylinderTest, AReleasedSpinSlowsWithoutTurningBackAndRestsOnAWholeChamber)
@@ -370,6 +380,7 @@ TEST_F(CylinderTest, ShellsAreNumberedFromTheCurrentChamberAndEjectedTogether)
         EXPECT_TRUE(cylinder->getEjectableShells().empty());
         EXPECT_EQ(screen->crossMessages(), c.messages);
     }
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("UnlimitedAmmo");
 }
 
 TEST_F(CylinderTest, OneShellAtATimeMovesOnAChamber)

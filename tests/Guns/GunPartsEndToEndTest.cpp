@@ -34,7 +34,7 @@ bool isGreen(const uint8_t* c) { return c[1] > 200 && c[0] < 60 && c[2] < 60; }
 bool isRed(const uint8_t* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
 
 template <class T>
-std::shared_ptr<T> firstOfType(ZPNodeController& controller, const std::string& type)
+std::shared_ptr<T> gunPartOfType(ZPNodeController& controller, const std::string& type)
 {
     return std::dynamic_pointer_cast<T>(controller.getRootNode()->getFirstDescendantMatching(type, "", "", "", "", ""));
 }
@@ -155,9 +155,9 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     GunFiringScreen* firing = showGun("TestRevolver");
     ASSERT_NE(firing->gunController, nullptr);
     ZPNodeController& gun = *firing->gunController;
-    auto cylinder = firstOfType<NodeCylinder>(gun, "NodeCylinder");
-    auto indicator = firstOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
-    auto revolver = firstOfType<NodeFrame>(gun, "NodeFrameRevolver");
+    auto cylinder = gunPartOfType<NodeCylinder>(gun, "NodeCylinder");
+    auto indicator = gunPartOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
+    auto revolver = gunPartOfType<NodeFrame>(gun, "NodeFrameRevolver");
     ASSERT_TRUE(cylinder && indicator && revolver);
     ASSERT_EQ(revolver->getMagazine(), cylinder);
     EXPECT_EQ(cylinder->getFullMagShell()->getParent().lock(), nullptr) << "no full-magazine shell on a cylinder";
