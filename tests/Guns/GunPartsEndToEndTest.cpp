@@ -23,6 +23,7 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeRoot.h"
+#include "Widgets/ZPAudioSceneHooks.h"
 #include "Screens/ZPMultiTouchManager.h"
 
 namespace gun_parts_e2e_detail {
@@ -104,6 +105,8 @@ protected:
         product->attachmentPackageType = "KaloAttachment";
         product->menuPackageType = "KaloMenu";
         cards = zptest::FixedCardLookup::install();
+        // As the app's launch does: packages preload the sounds they list.
+        ZPAudioSceneHooks::install();
         setSetting("HasShownDeviceFlashWarning", true);
         setSetting("GunHelpOnGunLoad", true);
     }
@@ -178,12 +181,12 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     std::set<unsigned int> ticks;
     touch(ZPTouchEvent::Began, grip);
     for (int step = 1; step <= 6; ++step) {
-        touch(ZPTouchEvent::Moved, zcore::Vec2(grip.x, grip.y + 4.0f * step));
+        touch(ZPTouchEvent::Moved, zcore::Vec2(grip.x, grip.y + 8.0f * step));
         for (unsigned int id : ZPAudioManager::sharedManager()->playingSoundIDsOf(tick))
             ticks.insert(id);
     }
     EXPECT_TRUE(cylinder->isDragging());
-    touch(ZPTouchEvent::Ended, zcore::Vec2(grip.x, grip.y + 24.0f));
+    touch(ZPTouchEvent::Ended, zcore::Vec2(grip.x, grip.y + 48.0f));
     EXPECT_GT(std::fabs(cylinder->getSpinVelocity()), 4.0f) << "released into a spin";
     int spun = 0;
     for (; spun < 600; ++spun) {
