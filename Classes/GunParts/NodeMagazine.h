@@ -9,6 +9,7 @@
 #include "Foundation/Core/Vec2.h"
 #include "SceneGraph/NodeBase.h"
 
+class NodeAmmoBelt;
 class NodeFrame;
 class NodeShell;
 class NodeTouch;
@@ -66,6 +67,7 @@ public:
     std::shared_ptr<NodeShell> getFullMagShell() const { return fullMagShell; }
     std::shared_ptr<NodeTouch> getTouchNode() const { return touchNode; }
     std::shared_ptr<NodeFrame> getFrame() const { return frameNode.lock(); }
+    std::shared_ptr<NodeAmmoBelt> getAmmoBelt() const { return ammoBelt; }
 
 protected:
     void sendCrossMessage(const std::string& message, const std::string& target);
@@ -81,7 +83,6 @@ private:
     void reloadShells();
     void emitSpentShells();
     int sectionEntry(int index) const;
-    void beltSeam();
 
     bool fullMagShellAlwaysVisible = false;
     bool fullMagShellRequested = false;
@@ -89,7 +90,6 @@ private:
     bool reloading = false;
     bool hasNumberedReloadShells = false;
     bool reloadStarted = false;
-    bool beltSeamReported = false;
     int numSections = 1;
     int numRoundsPerSection = 0;
     int currentSection = 0;
@@ -102,5 +102,5 @@ private:
     std::shared_ptr<NodeTouch> touchNode;
     std::weak_ptr<NodeFrame> frameNode;
     std::shared_ptr<NodeShell> fullMagShell;
-    std::shared_ptr<NodeBase> ammoBelt;
+    std::shared_ptr<NodeAmmoBelt> ammoBelt;
 };

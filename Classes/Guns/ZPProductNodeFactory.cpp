@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
-#include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeChargingHandle.h"
+#include "GunParts/NodeCharm.h"
+#include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -46,9 +48,11 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"AmmoBelt", &make<NodeAmmoBelt>},
         {"AmmoIndicator", &make<NodeAmmoIndicator>},
-        {"Cylinder", &make<NodeCylinder>},
         {"ChargingHandle", &make<NodeChargingHandle>},
+        {"Charm", &make<NodeCharm>},
+        {"Cylinder", &make<NodeCylinder>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
