@@ -11,10 +11,13 @@
 
 #include "Audio/ZPAudioManager.h"
 #include "AudioFixtures.h"
+#include "BeltFedFixture.h"
 #include "FixedCardLookup.h"
+#include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
 #include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeMagazine.h"
+#include "GunParts/NodeShell.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/ZPProductNodeFactory.h"
@@ -33,6 +36,15 @@ using nlohmann::json;
 // The colours of the fixture sheet: loaded icons green, spent icons red, the box blue.
 bool isGreen(const uint8_t* c) { return c[1] > 200 && c[0] < 60 && c[2] < 60; }
 bool isRed(const uint8_t* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
+bool isWhite(const uint8_t* c) { return c[0] > 220 && c[1] > 220 && c[2] > 220; }
+
+int countOf(const std::vector<uint8_t>& rgba, bool (*colour)(const uint8_t*))
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        count += colour(&rgba[i]) ? 1 : 0;
+    return count;
+}
 
 template <class T>
 std::shared_ptr<T> gunPartOfType(ZPNodeController& controller, const std::string& type)
@@ -78,7 +90,9 @@ protected:
         const fs::path packages(packageDir);
         const fs::path fixture = fs::path(zptest::fixturesDir()) / "gun-packages";
         const fs::path sprites = fs::path(zptest::fixturesDir()) / "sprites";
-        for (const char* gun : {"TestRevolver"}) {
+        // The belt's link map package comes with the belt-fed fixture.
+        zptest::guns::copyBeltFedFixture(packageDir);
+        for (const char* gun : {"TestRevolver", "TestBeltBox"}) {
             const std::string prefix = std::string("KaloGun+") + gun + "+";
             for (const char* file : {"Data.yaml", "Package.yaml"})
                 fs::copy_file(fixture / (prefix + file), packages / (prefix + file), fs::copy_options::overwrite_existing);
@@ -121,7 +135,7 @@ protected:
         cards->cards[gun] = std::make_shared<ZPItem>("KaloGun", gun);
         GunFiringScreen::showScreenForItem(gun);
         settle();
-        frames(10);
+        frames(60);
         GunFiringScreen* firing = GunFiringScreen::screen();
         EXPECT_TRUE(shown("GunFiringScreen"));
         EXPECT_NE(firing->gunController, nullptr);
@@ -222,4 +236,53 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     const auto& icons = indicator->getSections()[static_cast<size_t>(5 - chamber)];
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_NEAR(spent[0], screenPointOf(*firing, *icons[0]).x, 2.0f) << "the marked icon is that chamber's";
+}
+
+TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBeltOn)
+{
+    GunFiringScreen* firing = showGun("TestBeltBox");
+    ASSERT_NE(firing->gunController, nullptr);
+    ZPNodeController& gun = *firing->gunController;
+    auto frame = gunPartOfType<NodeFrame>(gun, "NodeFrameSimple");
+    auto indicator = gunPartOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
+    ASSERT_TRUE(frame && indicator && frame->getMagazine());
+    auto belt = frame->getMagazine()->getAmmoBelt();
+    ASSERT_NE(belt, nullptr) << "the magazine emitted its belt";
+    ASSERT_EQ(belt->getShells().size(), 6u);
+    ASSERT_EQ(indicator->getDisplayMode(), NodeAmmoIndicator::PerRound);
+
+    const zcore::Vec2 box = screenPointOf(*firing, *indicator);
+    const int bandTop = static_cast<int>(box.y) - 6;
+    const int bandBottom = static_cast<int>(box.y) + 6;
+    const auto loaded = gl->readPixels();
+    capture("belt-loaded");
+    ASSERT_EQ(blobsInBand(loaded, kWidth, bandTop, bandBottom, isGreen).size(), 6u) << "six loaded icons";
+    const int beltPixels = countOf(loaded, isWhite);
+    ASSERT_GT(beltPixels, 100) << "the belt's white rounds are drawn";
+
+    const zcore::Vec2 trigger = screenPointOf(*firing, *gun.getRootNode()->getFirstDescendantMatching(
+                                                             "", "", "", "Trigger_Touch", "", ""));
+    for (int shot = 0; shot < 3; ++shot) {
+        touch(ZPTouchEvent::Began, trigger);
+        touch(ZPTouchEvent::Ended, trigger);
+        frames(30);
+    }
+    frames(30);
+    capture("belt-three-shots");
+    const auto after = gl->readPixels();
+    EXPECT_EQ(frame->getMagazine()->getRoundCount(), 3);
+
+    // Three spent icons and three loaded ones in the box.
+    const auto spent = blobsInBand(after, kWidth, bandTop, bandBottom, isRed);
+    const auto stillLoaded = blobsInBand(after, kWidth, bandTop, bandBottom, isGreen);
+    EXPECT_EQ(spent.size(), 3u);
+    EXPECT_EQ(stillLoaded.size(), 3u);
+    // The spent ones are the first three sections of the magazine, the last three of the box.
+    ASSERT_EQ(spent.size() + stillLoaded.size(), 6u);
+    EXPECT_GT(spent.front(), stillLoaded.back());
+
+    // The belt moved on by three places: the fourth round leads and half the rounds are left.
+    ASSERT_EQ(belt->getShells().size(), 3u);
+    EXPECT_EQ(belt->getShells().front()->name, "4_Shell");
+    EXPECT_LT(countOf(after, isWhite), beltPixels * 3 / 4) << "fewer rounds hang from the gun";
 }
