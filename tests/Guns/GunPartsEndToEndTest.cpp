@@ -24,6 +24,7 @@
 #include "Items/ZPItem.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "Rendering/ZPFont.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "Widgets/ZPAudioSceneHooks.h"
@@ -236,6 +237,35 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     const auto& icons = indicator->getSections()[static_cast<size_t>(5 - chamber)];
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_NEAR(spent[0], screenPointOf(*firing, *icons[0]).x, 2.0f) << "the marked icon is that chamber's";
+}
+
+TEST_F(GunPartsEndToEnd, ABoxTooNarrowForItsIconsShowsOneIconAndACounterInTheStandardFont)
+{
+    GunFiringScreen* firing = showGun("TestRevolver");
+    ASSERT_NE(firing->gunController, nullptr);
+    auto indicator = gunPartOfType<NodeAmmoIndicator>(*firing->gunController, "NodeAmmoIndicator");
+    auto cylinder = gunPartOfType<NodeCylinder>(*firing->gunController, "NodeCylinder");
+    ASSERT_TRUE(indicator && cylinder);
+    const zcore::Vec2 box = screenPointOf(*firing, *indicator);
+    const int bandTop = static_cast<int>(box.y) - 10;
+    const int bandBottom = static_cast<int>(box.y) + 10;
+    EXPECT_TRUE(blobsInBand(gl->readPixels(), kWidth, bandTop, bandBottom, isWhite).empty()) << "no text yet";
+
+    // The box narrowed: emptied and set up again from the next template icon, it counts instead.
+    indicator->setNodeValue(json(0.1), "AmmoBoxScreenWidthPercentage");
+    indicator->notify("DropAll", *cylinder);
+    indicator->notify("ShellPresent", *cylinder);
+    frames(20);
+    capture("counter");
+    ASSERT_EQ(indicator->getDisplayMode(), NodeAmmoIndicator::Counter);
+    EXPECT_EQ(indicator->counterText(), "x6");
+    ASSERT_NE(indicator->getCounterFont(), nullptr);
+    EXPECT_TRUE(indicator->getCounterFont()->hasFontData()) << "the bundled standard font";
+    const auto after = gl->readPixels();
+    EXPECT_EQ(blobsInBand(after, kWidth, bandTop, bandBottom, isGreen).size(), 1u) << "one icon";
+    const auto text = blobsInBand(after, kWidth, bandTop, bandBottom, isWhite);
+    ASSERT_FALSE(text.empty()) << "the counter text is drawn";
+    EXPECT_GT(text.front(), blobsInBand(after, kWidth, bandTop, bandBottom, isGreen).front()) << "right of the icon";
 }
 
 TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBeltOn)
