@@ -35,7 +35,7 @@ public:
     }
 };
 
-int startsOf(const std::string& name)
+int journalStarts(const std::string& name)
 {
     const auto& lines = zptest::actionJournal();
     return static_cast<int>(std::count(lines.begin(), lines.end(), name + " start"));
@@ -391,8 +391,8 @@ TEST_F(CylinderTest, OneShellAtATimeMovesOnAChamber)
     zptest::actionJournal().clear();
     cylinder->notify("CylEjectIndividualShell", *cylinder);
     cylinder->notify("CylEjectIndividualShell", *cylinder);
-    EXPECT_EQ(startsOf("CylEmitSpentShell"), 1);
-    EXPECT_EQ(startsOf("CylEmitNotSpentShell"), 1);
+    EXPECT_EQ(journalStarts("CylEmitSpentShell"), 1);
+    EXPECT_EQ(journalStarts("CylEmitNotSpentShell"), 1);
     EXPECT_EQ(cylinder->getCurrentSection(), 2);
 }
 
@@ -491,11 +491,11 @@ TEST_F(ReloadCylinderTest, TheSixthInsertionFinishesTheReload)
         EXPECT_FALSE(chamberTouches[static_cast<size_t>(i)]->getTouchEnabled());
         EXPECT_FALSE(cartridgeTouches[static_cast<size_t>(i)]->getTouchEnabled());
         settle();
-        EXPECT_EQ(startsOf("RCShellInsertSound"), i + 1);
-        EXPECT_EQ(startsOf("ReloadFinish"), i == 5 ? 1 : 0) << "after insertion " << i + 1;
+        EXPECT_EQ(journalStarts("RCShellInsertSound"), i + 1);
+        EXPECT_EQ(journalStarts("ReloadFinish"), i == 5 ? 1 : 0) << "after insertion " << i + 1;
     }
-    EXPECT_EQ(startsOf("RCShellRotate"), 6);
-    EXPECT_EQ(startsOf("RCShellAnimate"), 6);
+    EXPECT_EQ(journalStarts("RCShellRotate"), 6);
+    EXPECT_EQ(journalStarts("RCShellAnimate"), 6);
     EXPECT_EQ(reload->getNotifyCount(), 6);
 }
 
@@ -509,7 +509,7 @@ TEST_F(ReloadCylinderTest, TouchesOtherThanATapOnAChamberOrCartridgeDoNothing)
     TouchInformation info;
     EXPECT_FALSE(reload->handleNodeActivity("SomethingElse", chamberTouches[0], NodeActivityData::ofTouch(info)));
     settle();
-    EXPECT_EQ(startsOf("RCShellInsertSound"), 0);
+    EXPECT_EQ(journalStarts("RCShellInsertSound"), 0);
     EXPECT_TRUE(chamberTouches[0]->getTouchEnabled());
     reload->notify("Other", *reload);
     EXPECT_EQ(reload->getNotifyCount(), 0);

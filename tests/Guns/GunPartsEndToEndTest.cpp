@@ -35,11 +35,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // The colours of the fixture sheet: loaded icons green, spent icons red, the box blue.
-bool isGreen(const uint8_t* c) { return c[1] > 200 && c[0] < 60 && c[2] < 60; }
-bool isRed(const uint8_t* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
-bool isWhite(const uint8_t* c) { return c[0] > 220 && c[1] > 220 && c[2] > 220; }
+bool isIconGreen(const uint8_t* c) { return c[1] > 200 && c[0] < 60 && c[2] < 60; }
+bool isIconRed(const uint8_t* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
+bool isTextWhite(const uint8_t* c) { return c[0] > 220 && c[1] > 220 && c[2] > 220; }
 
-int countOf(const std::vector<uint8_t>& rgba, bool (*colour)(const uint8_t*))
+int countColourPixels(const std::vector<uint8_t>& rgba, bool (*colour)(const uint8_t*))
 {
     int count = 0;
     for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -75,7 +75,7 @@ std::vector<float> blobsInBand(const std::vector<uint8_t>& rgba, int width, int 
     return centres;
 }
 
-std::string captureFolder()
+std::string gunPartsCaptureFolder()
 {
     const char* out = std::getenv("KALOVEX_TEST_OUTPUT");
     return out && *out ? std::string(out) : fs::current_path().string();
@@ -161,7 +161,7 @@ protected:
 
     void capture(const std::string& name)
     {
-        const std::string path = captureFolder() + "/GunPartsEndToEnd-" + name + ".png";
+        const std::string path = gunPartsCaptureFolder() + "/GunPartsEndToEnd-" + name + ".png";
         EXPECT_TRUE(glManager->writeCurrentFramebufferToPngAtPath(path, true, 0)) << path;
     }
 
@@ -186,7 +186,7 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     const zcore::Vec2 box = screenPointOf(*firing, *indicator);
     const int bandTop = static_cast<int>(box.y) - 6;
     const int bandBottom = static_cast<int>(box.y) + 6;
-    const auto loaded = blobsInBand(gl->readPixels(), kWidth, bandTop, bandBottom, isGreen);
+    const auto loaded = blobsInBand(gl->readPixels(), kWidth, bandTop, bandBottom, isIconGreen);
     capture("revolver-loaded");
     ASSERT_EQ(loaded.size(), 6u) << "six green icons in the box";
 
@@ -230,9 +230,9 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     frames(20);
     capture("revolver-shot");
     const auto after = gl->readPixels();
-    const auto spent = blobsInBand(after, kWidth, bandTop, bandBottom, isRed);
+    const auto spent = blobsInBand(after, kWidth, bandTop, bandBottom, isIconRed);
     ASSERT_EQ(spent.size(), 1u) << "one spent icon";
-    const auto stillLoaded = blobsInBand(after, kWidth, bandTop, bandBottom, isGreen);
+    const auto stillLoaded = blobsInBand(after, kWidth, bandTop, bandBottom, isIconGreen);
     EXPECT_EQ(stillLoaded.size(), 5u);
     const auto& icons = indicator->getSections()[static_cast<size_t>(5 - chamber)];
     ASSERT_EQ(icons.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(GunPartsEndToEnd, ABoxTooNarrowForItsIconsShowsOneIconAndACounterInTheSta
     const zcore::Vec2 box = screenPointOf(*firing, *indicator);
     const int bandTop = static_cast<int>(box.y) - 10;
     const int bandBottom = static_cast<int>(box.y) + 10;
-    EXPECT_TRUE(blobsInBand(gl->readPixels(), kWidth, bandTop, bandBottom, isWhite).empty()) << "no text yet";
+    EXPECT_TRUE(blobsInBand(gl->readPixels(), kWidth, bandTop, bandBottom, isTextWhite).empty()) << "no text yet";
 
     // The box narrowed: emptied and set up again from the next template icon, it counts instead.
     indicator->setNodeValue(json(0.1), "AmmoBoxScreenWidthPercentage");
@@ -262,10 +262,10 @@ TEST_F(GunPartsEndToEnd, ABoxTooNarrowForItsIconsShowsOneIconAndACounterInTheSta
     ASSERT_NE(indicator->getCounterFont(), nullptr);
     EXPECT_TRUE(indicator->getCounterFont()->hasFontData()) << "the bundled standard font";
     const auto after = gl->readPixels();
-    EXPECT_EQ(blobsInBand(after, kWidth, bandTop, bandBottom, isGreen).size(), 1u) << "one icon";
-    const auto text = blobsInBand(after, kWidth, bandTop, bandBottom, isWhite);
+    EXPECT_EQ(blobsInBand(after, kWidth, bandTop, bandBottom, isIconGreen).size(), 1u) << "one icon";
+    const auto text = blobsInBand(after, kWidth, bandTop, bandBottom, isTextWhite);
     ASSERT_FALSE(text.empty()) << "the counter text is drawn";
-    EXPECT_GT(text.front(), blobsInBand(after, kWidth, bandTop, bandBottom, isGreen).front()) << "right of the icon";
+    EXPECT_GT(text.front(), blobsInBand(after, kWidth, bandTop, bandBottom, isIconGreen).front()) << "right of the icon";
 }
 
 TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBeltOn)
@@ -286,8 +286,8 @@ TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBe
     const int bandBottom = static_cast<int>(box.y) + 6;
     const auto loaded = gl->readPixels();
     capture("belt-loaded");
-    ASSERT_EQ(blobsInBand(loaded, kWidth, bandTop, bandBottom, isGreen).size(), 6u) << "six loaded icons";
-    const int beltPixels = countOf(loaded, isWhite);
+    ASSERT_EQ(blobsInBand(loaded, kWidth, bandTop, bandBottom, isIconGreen).size(), 6u) << "six loaded icons";
+    const int beltPixels = countColourPixels(loaded, isTextWhite);
     ASSERT_GT(beltPixels, 100) << "the belt's white rounds are drawn";
 
     const zcore::Vec2 trigger = screenPointOf(*firing, *gun.getRootNode()->getFirstDescendantMatching(
@@ -303,8 +303,8 @@ TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBe
     EXPECT_EQ(frame->getMagazine()->getRoundCount(), 3);
 
     // Three spent icons and three loaded ones in the box.
-    const auto spent = blobsInBand(after, kWidth, bandTop, bandBottom, isRed);
-    const auto stillLoaded = blobsInBand(after, kWidth, bandTop, bandBottom, isGreen);
+    const auto spent = blobsInBand(after, kWidth, bandTop, bandBottom, isIconRed);
+    const auto stillLoaded = blobsInBand(after, kWidth, bandTop, bandBottom, isIconGreen);
     EXPECT_EQ(spent.size(), 3u);
     EXPECT_EQ(stillLoaded.size(), 3u);
     // The spent ones are the first three sections of the magazine, the last three of the box.
@@ -314,5 +314,5 @@ TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBe
     // The belt moved on by three places: the fourth round leads and half the rounds are left.
     ASSERT_EQ(belt->getShells().size(), 3u);
     EXPECT_EQ(belt->getShells().front()->name, "4_Shell");
-    EXPECT_LT(countOf(after, isWhite), beltPixels * 3 / 4) << "fewer rounds hang from the gun";
+    EXPECT_LT(countColourPixels(after, isTextWhite), beltPixels * 3 / 4) << "fewer rounds hang from the gun";
 }
