@@ -4,7 +4,6 @@
 // two render proxies) flushed through the sprite batch. Full auto at 600 rounds a minute: a shot
 // every sixth frame, the frames between untimed, so earlier ripples still run. CPU time of the
 // frame, and as a share of the 16.7 ms budget (counter "frame_share_pct"). Goal: < 0.5 ms.
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -50,14 +49,8 @@ void BM_AmmoBeltFrameAfterAShot(benchmark::State& state)
     zhost::HostClock::setCurrent(clock);
 
     // The fixture sheet stands for both the gun's sprite map and the link map.
-    namespace fs = std::filesystem;
-    const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
-    fs::create_directories(folder);
-    for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-        fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                      fs::copy_options::overwrite_existing);
-    const std::string sheetID = folder + "/sheet@ZP1X.png";
-    if (ZPSpriteManager::sharedManager()->addSpritesWithResourceID(sheetID, "Basic") == nullptr) {
+    const std::string sheetID = zpbench::loadFixtureSheet();
+    if (sheetID.empty()) {
         state.SkipWithError("the sprite sheet did not load");
         return;
     }

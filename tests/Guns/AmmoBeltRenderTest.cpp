@@ -171,3 +171,18 @@ TEST_F(AmmoBeltRender, ShotsMoveTheBeltOnAndTheSecondLeavesALinkFromTheLinkMap)
     ASSERT_EQ(belt->getLinks().size(), 1u);
     EXPECT_GT(countPixels(step(3), kBluish), 0) << "the link draws its quadrants through the links proxy";
 }
+
+TEST_F(AmmoBeltRender, TheBoundingRectangleSpansTheDrawnBeltFromTheMiddleRippleFrame)
+{
+    // The middle ripple frame is a 2 mm sprite centred on the belt at (-6, -8) in the world.
+    const zcore::Rect fromFrame = belt->getRenderBoundingRect();
+    EXPECT_NEAR(fromFrame.origin.x, -7.0f, 1e-4f);
+    EXPECT_NEAR(fromFrame.size.width, 2.0f, 1e-4f);
+    EXPECT_EQ(fromFrame.origin.y, 0.0f) << "the belt's own layout y";
+    EXPECT_EQ(fromFrame.size.height, -2.5f * 100.0f) << "offset times the drawn rounds";
+
+    belt->setOverrideDimensions(zcore::Size(6.0f, 1.0f));
+    const zcore::Rect overridden = belt->getRenderBoundingRect();
+    EXPECT_NEAR(overridden.origin.x, -6.0f - 3.0f * 0.125f, 1e-4f) << "override dimensions in the belt's units";
+    EXPECT_NEAR(overridden.size.width, 6.0f * 0.125f, 1e-4f);
+}
