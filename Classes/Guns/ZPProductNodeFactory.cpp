@@ -6,18 +6,23 @@
 
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
+#include "GunParts/NodeBolt.h"
 #include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeCharm.h"
 #include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
+#include "GunParts/NodeReloadButton.h"
 #include "GunParts/NodeReloadCylinder.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
 #include "GunParts/NodeSlide.h"
 #include "GunParts/NodeSlideCatch.h"
 #include "GunParts/NodeStickerPack.h"
+#include "Guns/NodeFireActivator.h"
+#include "Guns/NodeFiringModeIndicator.h"
+#include "Guns/NodeFiringModeSelectorSwitch.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeFrameBoltAction.h"
 #include "Guns/NodeFrameClosedBolt.h"
@@ -50,9 +55,13 @@ const std::unordered_map<std::string, Maker>& table()
     static const std::unordered_map<std::string, Maker> types = {
         {"AmmoBelt", &make<NodeAmmoBelt>},
         {"AmmoIndicator", &make<NodeAmmoIndicator>},
+        {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
         {"Cylinder", &make<NodeCylinder>},
+        {"FireActivator", &make<NodeFireActivator>},
+        {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
+        {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -65,6 +74,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
+        {"ReloadButton", &make<NodeReloadButton>},
         {"ReloadCylinder", &make<NodeReloadCylinder>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
