@@ -1,5 +1,7 @@
 #include "GunParts/NodeChargingHandle.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPAction.h"
@@ -8,10 +10,8 @@
 #include "GunParts/GunPartState.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/NodeFrame.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeTouch.h"
-#include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
 
 namespace node_charging_handle_detail {
@@ -83,23 +83,9 @@ bool NodeChargingHandle::handleNodeActivity(std::string activity, std::shared_pt
 {
     if (activity != "ChargingHandleTouch")
         return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeChargingHandle");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(*info);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchDragTouch(
+        activity, "NodeChargingHandle", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info); }, [this] { handleTouchUp(); });
 }
 
 void NodeChargingHandle::handleTouchDown()
@@ -132,16 +118,14 @@ void NodeChargingHandle::handleTouchMove(const TouchInformation& info)
     std::shared_ptr<ChargingHandleMoveDelegate> hammer = chargingHandleMoveDelegate.lock();
     if (hammer && !hammer->hammerCocked && hasDragSequence2)
         takeDragSequence("DragSequence2");
-    std::shared_ptr<ZPNodeController> controller = getController().lock();
+    const std::optional<float> moved = GunPartState::scaledMoveX(*this, info);
     std::shared_ptr<NodeFrame> live = frame.lock();
-    if (!controller || !live)
+    if (!moved || !live)
         return;
     // The handle of a frame that is not closed-bolt stays back once it got there.
     if (!live->amIOfType("NodeFrameClosedBolt") && pulledBack)
         return;
-    std::shared_ptr<ZPOpenGLTransformation> transform = controller->getTransform();
-    const float scale = transform ? transform->getScreenScaleFactor() : 1.0f;
-    fingerTravel += info.delta.x * scale;
+    fingerTravel += *moved;
     setDragPercent(positionOf(fingerTravel));
 }
 

@@ -59,8 +59,12 @@ void NodeHammer::onClusterLoaded()
         return;
     if (trigger)
         trigger->triggerMoveDelegate = std::static_pointer_cast<TriggerMoveDelegate>(self);
-    if (hammerType == HammerType::DoubleActionOnly && touch)
-        touch->setRenderEnabled(false);  // for good: only the trigger cocks this hammer
+    if (hammerType == HammerType::DoubleActionOnly && touch) {
+        // For good: only the trigger cocks this hammer. A touch area is not drawn anyway, so
+        // it is also switched off, or the thumb could still cock the hammer.
+        touch->setRenderEnabled(false);
+        touch->setTouchEnabled(false);
+    }
 }
 
 bool NodeHammer::isRotate(const std::shared_ptr<const ZPAction>& action) const

@@ -10,15 +10,20 @@
 
 #include <utility>
 
+#include "Actions/ZPAction.h"
+#include "Actions/ZPActionController.h"
 #include "Guns/ZPProductNodeFactory.h"
 #include "Platform/Host/HostClock.h"
 #include "RecordingAction.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "RecordingNodeDelegate.h"
 #include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "TestFiles.h"
 
 namespace zptest::gunpackage {
+
+using nlohmann::json;
 
 inline const char* const kGunPackageRow = R"(Version: 1
 PixelsPerMillimeter: 8
@@ -77,9 +82,14 @@ protected:
         ItemNodeTest::TearDown();
     }
 
-    // Generates the package's gun into the controller; what the generation printed.
+    // Generates the package's gun into a fresh controller (with the same camera) and clears
+    // the journal and the screen's record; what the generation printed.
     std::string generateGun(const std::string& name)
     {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        zptest::actionJournal().clear();
+        screen->activities.clear();
         const std::string log = generate(itemnodetest::itemOf(R"({"T": "KaloGun", "K": ")" + name + R"("})"));
         actions = controller->getActionController();
         return log;
@@ -91,24 +101,26 @@ protected:
         return itemnodetest::firstNamed<T>(*controller, name);
     }
 
-    // Time moves on and the actions step, in frames of 1/60 s.
+    // Time moves on and the controller steps its actions and nodes, in frames of 1/60 s.
     void run(float seconds)
     {
         const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
         for (int i = 0; i < frames; ++i) {
             clock->advance(1.0f / 60.0f);
-            actions->advanceByTime(1.0f / 60.0f);
+            controller->advanceByTime(1.0f / 60.0f);
         }
     }
 
-    // A touch state sent through the touch node, dx points along X.
+    // A touch state sent through the touch node; the finger moves dx scaled points along X
+    // (the parts multiply the screen's move by the screen scale factor).
     void touch(const std::string& touchName, int state, float dx = 0.0f)
     {
+        const float scale = controller->getTransform() ? controller->getTransform()->getScreenScaleFactor() : 1.0f;
         auto target = node<NodeTouch>(touchName);
         ASSERT_NE(target, nullptr) << touchName;
         TouchInformation info;
         info.touchState = state;
-        info.delta = zcore::Vec2(dx, 0.0f);
+        info.delta = zcore::Vec2(dx / scale, 0.0f);
         target->handleWithTouchInfo(info);
     }
 

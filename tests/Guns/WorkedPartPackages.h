@@ -18,7 +18,8 @@ inline std::string replaced(std::string text, const std::string& what, const std
 
 // A six-shot revolver whose hammer has the given "HammerType" text; the thumb touch cocks it,
 // a trigger tap with the hammer down plays the double-action pull that cocks it, the firing
-// sequence drops it and the full-auto one drops and re-cocks it.
+// sequence drops it (done at 0.25 s) and the full-auto one drops and re-cocks it (cocked at
+// 0.45 s, done at 0.95 s).
 inline std::string revolverData(const std::string& hammerType)
 {
     return replaced(R"(StartupCluster: Main
@@ -64,17 +65,18 @@ Actions:
   StartFire: {ActionType: Notify, Message: StartFire, Nodes: ["@Gun"]}
   EndFire: {ActionType: Notify, Message: EndFire, Nodes: ["@Gun"]}
   FiringSequence:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
   FiringSequenceFullAuto:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
       - HammerRotate
+      - {ActionType: Pause, Duration: 0.5}
   DryFireSequence:
-    TargetNode: "@Gun"
     Series:
+      - {ActionType: Notify, Message: Cycle, Nodes: ["@Gun"]}
       - {HammerRotate: {Reverse: true}}
 )",
                     "HAMMER_TYPE", hammerType);
@@ -83,9 +85,10 @@ Actions:
 // A rifle of the given frame type ("FrameClosedBolt", "FrameOpenBolt", "Frame") with a
 // charging handle of the given type, a single-action internal hammer (no touch) and, unless
 // rounds is negative, a magazine of that many rounds. The handle's drag sequence takes 1 s;
-// its second one cocks the hammer in its first tenth; "Unlock" takes 0.1 s.
+// with cocksHammer the handle has a second one, which cocks the hammer in its first tenth;
+// "Unlock" takes 0.1 s.
 inline std::string rifleData(const std::string& frameType, const std::string& handleType, int rounds,
-                             const std::string& firingModes = "[SingleShot]")
+                             bool cocksHammer, const std::string& firingModes = "[SingleShot]")
 {
     std::string text = R"(StartupCluster: Main
 Clusters:
@@ -111,12 +114,7 @@ Actions:
   HammerRotate: {ActionType: Record, Duration: 0.1, TargetNode: "@Hammer"}
   PlayHammerSound: {ActionType: Record, Duration: 0, TargetNode: "@Hammer"}
   ChargingHandleDragSequence: {ActionType: Record, Duration: 1, TargetNode: "@ChargingHandle"}
-  ChargingHandleDragSequence2:
-    TargetNode: "@ChargingHandle"
-    Series:
-      - HammerRotate
-      - {ActionType: Record, Duration: 0.9, TargetNode: "@ChargingHandle"}
-  ChargingHandleUnlock: {ActionType: Record, Duration: 0.1, TargetNode: "@ChargingHandle"}
+SECOND_SEQUENCE  ChargingHandleUnlock: {ActionType: Record, Duration: 0.1, TargetNode: "@ChargingHandle"}
   ChargingHandleSlideBackSound: {ActionType: Record, Duration: 0, TargetNode: "@ChargingHandle"}
   ChargingHandleSlideForwardSound: {ActionType: Record, Duration: 0, TargetNode: "@ChargingHandle"}
   TriggerPullSequence:
@@ -127,6 +125,11 @@ Actions:
   TriggerPullSequence3: {ActionType: Pause, Duration: 0.05, TargetNode: "@Trigger"}
   TriggerReleaseSequence: {ActionType: Pause, Duration: 0.05, TargetNode: "@Trigger"}
 )";
+    text = replaced(text, "SECOND_SEQUENCE", !cocksHammer ? "" : R"(  ChargingHandleDragSequence2:
+    Series:
+      - HammerRotate
+      - {ActionType: Record, Duration: 0.9, TargetNode: "@ChargingHandle"}
+)");
     text = replaced(text, "FRAME_TYPE", frameType);
     text = replaced(text, "FIRING_MODES", firingModes);
     text = replaced(text, "HANDLE_TYPE", handleType);
