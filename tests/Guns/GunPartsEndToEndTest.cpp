@@ -5,7 +5,7 @@
 // device for the cylinder's ticks. Captures are written as PNG ($KALOVEX_TEST_OUTPUT or the
 // working folder).
 
-#include "../Screens/BundledScreensKit.h"
+#include "FiringScreenKit.h"
 
 #include <set>
 
@@ -47,12 +47,6 @@ int countColourPixels(const std::vector<uint8_t>& rgba, bool (*colour)(const uin
     return count;
 }
 
-template <class T>
-std::shared_ptr<T> gunPartOfType(ZPNodeController& controller, const std::string& type)
-{
-    return std::dynamic_pointer_cast<T>(controller.getRootNode()->getFirstDescendantMatching(type, "", "", "", "", ""));
-}
-
 // Clusters of pixels of one colour along a row band: their centre x, left to right.
 std::vector<float> blobsInBand(const std::vector<uint8_t>& rgba, int width, int top, int bottom,
                                bool (*colour)(const uint8_t*))
@@ -84,8 +78,11 @@ std::string gunPartsCaptureFolder()
 
 using namespace gun_parts_e2e_detail;
 
-class GunPartsEndToEnd : public zptest::screens::BundledScreensFixture {
+class GunPartsEndToEnd : public zptest::guns::FiringScreenFixture {
 protected:
+    // These guns share the gun-parts sheet and a tick sound, so they are copied here instead.
+    std::vector<std::string> fixtureGuns() const override { return {}; }
+
     void addPackages(const std::string& packageDir) override
     {
         const fs::path packages(packageDir);
@@ -109,42 +106,24 @@ protected:
 
     void SetUp() override
     {
-        BundledScreensFixture::SetUp();
+        FiringScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ZPScreen::hideAll();
-        frames(2);
-        ZPProductManager* product = ZPProductManager::sharedManager();
-        product->productNodeFactory = ZPProductNodeFactory::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        product->attachmentPackageType = "KaloAttachment";
-        product->menuPackageType = "KaloMenu";
-        cards = zptest::FixedCardLookup::install();
         // As the app's launch does: packages preload the sounds they list.
         ZPAudioSceneHooks::install();
-        setSetting("HasShownDeviceFlashWarning", true);
         setSetting("GunHelpOnGunLoad", true);
-    }
-
-    static void setSetting(const std::string& key, const json& value)
-    {
-        ZPEnvironmentManager::sharedManager()->setData(value, key, ZPEnvironmentManagerDataLevel::Temporary);
     }
 
     GunFiringScreen* showGun(const std::string& gun)
     {
         cards->cards[gun] = std::make_shared<ZPItem>("KaloGun", gun);
-        GunFiringScreen::showScreenForItem(gun);
-        settle();
+        GunFiringScreen* firing = FiringScreenFixture::showGun(gun);
         frames(60);
-        GunFiringScreen* firing = GunFiringScreen::screen();
-        EXPECT_TRUE(shown("GunFiringScreen"));
-        EXPECT_NE(firing->gunController, nullptr);
         return firing;
     }
 
-    // The screen pixel of a node's world position in the gun view.
-    zcore::Vec2 screenPointOf(GunFiringScreen& firing, const NodeBase& node)
+    // The screen pixel of a node's world position (not its drawn box's centre) in the gun view.
+    static zcore::Vec2 screenPointOf(GunFiringScreen& firing, const NodeBase& node)
     {
         const zcore::Mat4& world = node.getTransformation().worldMatrix;
         float x = world.m[12];
@@ -153,19 +132,12 @@ protected:
         return zcore::Vec2(x, y);
     }
 
-    void touch(int event, zcore::Vec2 at)
-    {
-        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, at}});
-        frame();
-    }
-
     void capture(const std::string& name)
     {
         const std::string path = gunPartsCaptureFolder() + "/GunPartsEndToEnd-" + name + ".png";
         EXPECT_TRUE(glManager->writeCurrentFramebufferToPngAtPath(path, true, 0)) << path;
     }
 
-    std::shared_ptr<zptest::FixedCardLookup> cards;
 };
 
 TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMarks)
@@ -173,9 +145,9 @@ TEST_F(GunPartsEndToEnd, ARevolverSpunWithADragRestsOnAChamberThatItsIndicatorMa
     GunFiringScreen* firing = showGun("TestRevolver");
     ASSERT_NE(firing->gunController, nullptr);
     ZPNodeController& gun = *firing->gunController;
-    auto cylinder = gunPartOfType<NodeCylinder>(gun, "NodeCylinder");
-    auto indicator = gunPartOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
-    auto revolver = gunPartOfType<NodeFrame>(gun, "NodeFrameRevolver");
+    auto cylinder = firstOfType<NodeCylinder>(gun, "NodeCylinder");
+    auto indicator = firstOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
+    auto revolver = firstOfType<NodeFrame>(gun, "NodeFrameRevolver");
     ASSERT_TRUE(cylinder && indicator && revolver);
     ASSERT_EQ(revolver->getMagazine(), cylinder);
     EXPECT_EQ(cylinder->getFullMagShell()->getParent().lock(), nullptr) << "no full-magazine shell on a cylinder";
@@ -243,8 +215,8 @@ TEST_F(GunPartsEndToEnd, ABoxTooNarrowForItsIconsShowsOneIconAndACounterInTheSta
 {
     GunFiringScreen* firing = showGun("TestRevolver");
     ASSERT_NE(firing->gunController, nullptr);
-    auto indicator = gunPartOfType<NodeAmmoIndicator>(*firing->gunController, "NodeAmmoIndicator");
-    auto cylinder = gunPartOfType<NodeCylinder>(*firing->gunController, "NodeCylinder");
+    auto indicator = firstOfType<NodeAmmoIndicator>(*firing->gunController, "NodeAmmoIndicator");
+    auto cylinder = firstOfType<NodeCylinder>(*firing->gunController, "NodeCylinder");
     ASSERT_TRUE(indicator && cylinder);
     const zcore::Vec2 box = screenPointOf(*firing, *indicator);
     const int bandTop = static_cast<int>(box.y) - 10;
@@ -273,8 +245,8 @@ TEST_F(GunPartsEndToEnd, ABeltFedGunFiresThreeShotsIntoItsIndicatorAndMovesItsBe
     GunFiringScreen* firing = showGun("TestBeltBox");
     ASSERT_NE(firing->gunController, nullptr);
     ZPNodeController& gun = *firing->gunController;
-    auto frame = gunPartOfType<NodeFrame>(gun, "NodeFrameSimple");
-    auto indicator = gunPartOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
+    auto frame = firstOfType<NodeFrame>(gun, "NodeFrameSimple");
+    auto indicator = firstOfType<NodeAmmoIndicator>(gun, "NodeAmmoIndicator");
     ASSERT_TRUE(frame && indicator && frame->getMagazine());
     auto belt = frame->getMagazine()->getAmmoBelt();
     ASSERT_NE(belt, nullptr) << "the magazine emitted its belt";
