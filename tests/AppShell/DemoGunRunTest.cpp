@@ -1,7 +1,7 @@
 // The first playable run: the whole program started with --demo-gun DemoPistol against the
 // local game server program, as scripts/run.sh starts it. Headless, a script turns the flash
 // off, racks the slide, fires three shots, drags the magazine out to reload and fires again;
-// the journal, the saved frames and the mixed sound show each step. Once in an SDL window
+// the journal, the saved frames and the mixed sound (on the virtual clock) show each step. Once in an SDL window
 // under a private X server, the run reaches the firing screen and draws the pistol.
 
 #include <gtest/gtest.h>
@@ -60,30 +60,40 @@ Box pixelsOf(const PngImage& image, Test test, int x0 = 0, int y0 = 0, int x1 = 
     return box;
 }
 
-// Loud stretches of the mix: runs of at least two 20 ms windows whose peak passes a quarter of
-// full scale, as the second each one starts at.
-std::vector<double> loudStretches(const std::string& path)
+struct MixFile {
+    int rate = 0;
+    int channels = 0;
+    std::vector<short> samples;  // interleaved
+    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+};
+
+MixFile readMix(const std::string& path)
 {
+    MixFile mix;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
-        return {};
-    std::vector<short> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    sf_readf_short(file, frames.data(), info.frames);
+        return mix;
+    mix.rate = info.samplerate;
+    mix.channels = info.channels;
+    mix.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    if (sf_readf_short(file, mix.samples.data(), info.frames) != info.frames)
+        mix.samples.clear();
     sf_close(file);
-    const std::size_t window = static_cast<std::size_t>(info.samplerate) / 50;
-    const std::size_t channels = static_cast<std::size_t>(info.channels);
-    std::vector<double> starts;
-    int run = 0;
-    for (std::size_t at = 0; at + window <= static_cast<std::size_t>(info.frames); at += window) {
-        int peak = 0;
-        for (std::size_t i = at; i < at + window; ++i)
-            peak = std::max(peak, std::abs(static_cast<int>(frames[i * channels])));
-        run = peak > 32767 / 4 ? run + 1 : 0;
-        if (run == 2)
-            starts.push_back(static_cast<double>(at - window) / info.samplerate);
-    }
-    return starts;
+    return mix;
+}
+
+// The loudest sample of the left channel in the time of refreshes [from, to); the mix runs on
+// the virtual clock, a sixtieth of a second a refresh.
+int peakOfRefreshes(const MixFile& mix, int from, int to)
+{
+    const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
+    const std::size_t begin = static_cast<std::size_t>(std::max(0, from)) * perRefresh;
+    const std::size_t end = std::min(mix.frames(), static_cast<std::size_t>(std::max(0, to)) * perRefresh);
+    int peak = 0;
+    for (std::size_t f = begin; f < end; ++f)
+        peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
+    return peak;
 }
 
 std::string writeScript(const std::string& folder, const std::string& text)
@@ -97,7 +107,7 @@ std::string writeScript(const std::string& folder, const std::string& text)
 // to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). Start-up takes a
 // few hundred refreshes on the virtual clock (the server's answers take wall time); the script
 // begins well after.
-constexpr int kShot1 = 1020, kShot4 = 1900;
+constexpr int kShot1 = 1020, kShot2 = 1320, kShot3 = 1620, kShot4 = 1900, kQuit = 2000;
 const char* const kPlayScript = R"(# The flash notice: turn the flash off.
 @900  down 1 531 261
 +1    up 1 531 261
@@ -223,13 +233,16 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     EXPECT_LT(pixelsOf(reload, isMagazineBlue, x0, magazine.minY, x1, upperHalfEnd).count, upperAtRest / 10);
     EXPECT_GT(pixelsOf(reload, isMagazineBlue, x0, magazine.maxY + 1, x1).count, 500) << "below the grip";
 
-    // The mix: quiet through the start-up (the music plays low), loud once the pistol fires. A
-    // headless run makes its refreshes as fast as it can while the mix is written in real
-    // time, so the shots' places in the mix follow from the wall time, not from the refreshes:
-    // the first loud stretch comes after the firing screen's first frame.
-    const std::vector<double> loud = loudStretches(wave);
-    ASSERT_FALSE(loud.empty()) << "the shots are heard";
-    EXPECT_GE(loud.front(), shown[0]["wallSeconds"].get<double>() - 0.05) << "nothing as loud before the pistol";
+    // The mix, on the virtual clock: quiet through the start-up and the rack (the music plays
+    // low), loud in each shot's few refreshes, and as long as the run.
+    const MixFile mix = readMix(wave);
+    ASSERT_EQ(mix.rate, 44100) << wave;
+    ASSERT_EQ(mix.channels, 2);
+    EXPECT_NEAR(static_cast<double>(mix.frames()), (kQuit + 1) * 735.0, 735.0) << "a sixtieth of a second a refresh";
+    const int loud = 32767 / 4;
+    EXPECT_LT(peakOfRefreshes(mix, 0, kShot1 - 2), loud) << "nothing as loud before the first shot";
+    for (int tap : {kShot1, kShot2, kShot3, kShot4})
+        EXPECT_GT(peakOfRefreshes(mix, tap - 2, tap + 6), loud) << "the shot tapped at " << tap;
 }
 
 TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
