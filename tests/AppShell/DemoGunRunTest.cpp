@@ -107,7 +107,7 @@ std::string writeScript(const std::string& folder, const std::string& text)
 // to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). Start-up takes a
 // few hundred refreshes on the virtual clock (the server's answers take wall time); the script
 // begins well after.
-constexpr int kShot1 = 1020, kShot2 = 1320, kShot3 = 1620, kShot4 = 1900, kQuit = 2000;
+constexpr int kFirstTouch = 900, kShot1 = 1020, kShot2 = 1320, kShot3 = 1620, kShot4 = 1900, kQuit = 2000;
 const char* const kPlayScript = R"(# The flash notice: turn the flash off.
 @900  down 1 531 261
 +1    up 1 531 261
@@ -233,16 +233,19 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     EXPECT_LT(pixelsOf(reload, isMagazineBlue, x0, magazine.minY, x1, upperHalfEnd).count, upperAtRest / 10);
     EXPECT_GT(pixelsOf(reload, isMagazineBlue, x0, magazine.maxY + 1, x1).count, 500) << "below the grip";
 
-    // The mix, on the virtual clock: quiet through the start-up and the rack (the music plays
-    // low), loud in each shot's few refreshes, and as long as the run.
+    // The mix, on the virtual clock: as long as the run, quiet through the start-up (the music
+    // plays low), and each shot heard within a few refreshes of its tap after a quiet stretch
+    // (the notice's button and the rack sound between the start-up and the first shot).
     const MixFile mix = readMix(wave);
     ASSERT_EQ(mix.rate, 44100) << wave;
     ASSERT_EQ(mix.channels, 2);
     EXPECT_NEAR(static_cast<double>(mix.frames()), (kQuit + 1) * 735.0, 735.0) << "a sixtieth of a second a refresh";
     const int loud = 32767 / 4;
-    EXPECT_LT(peakOfRefreshes(mix, 0, kShot1 - 2), loud) << "nothing as loud before the first shot";
-    for (int tap : {kShot1, kShot2, kShot3, kShot4})
-        EXPECT_GT(peakOfRefreshes(mix, tap - 2, tap + 6), loud) << "the shot tapped at " << tap;
+    EXPECT_LT(peakOfRefreshes(mix, 0, kFirstTouch), loud) << "nothing as loud before the script's first touch";
+    for (int tap : {kShot1, kShot2, kShot3, kShot4}) {
+        EXPECT_LT(peakOfRefreshes(mix, tap - 20, tap), loud) << "quiet before the shot tapped at " << tap;
+        EXPECT_GT(peakOfRefreshes(mix, tap, tap + 6), loud) << "the shot tapped at " << tap;
+    }
 }
 
 TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
