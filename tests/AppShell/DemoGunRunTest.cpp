@@ -96,6 +96,17 @@ int peakOfRefreshes(const MixFile& mix, int from, int to)
     return peak;
 }
 
+// The longest run of frames from refresh `from` on whose left channel stays within the dither.
+std::size_t longestSilence(const MixFile& mix, int from)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t f = static_cast<std::size_t>(from) * static_cast<std::size_t>(mix.rate) / 60; f < mix.frames(); ++f) {
+        run = std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])) <= 2 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 std::string writeScript(const std::string& folder, const std::string& text)
 {
     const std::string path = folder + "/script.txt";
@@ -235,7 +246,8 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
 
     // The mix, on the virtual clock: as long as the run, quiet through the start-up (the music
     // plays low), and each shot heard within a few refreshes of its tap after a quiet stretch
-    // (the notice's button and the rack sound between the start-up and the first shot).
+    // (the notice's button and the rack sound between the start-up and the first shot), and the
+    // music under it all.
     const MixFile mix = readMix(wave);
     ASSERT_EQ(mix.rate, 44100) << wave;
     ASSERT_EQ(mix.channels, 2);
@@ -246,6 +258,8 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
         EXPECT_LT(peakOfRefreshes(mix, tap - 20, tap), loud) << "quiet before the shot tapped at " << tap;
         EXPECT_GT(peakOfRefreshes(mix, tap, tap + 6), loud) << "the shot tapped at " << tap;
     }
+    // The music streams on without a gap, however fast the refreshes ran on the wall clock.
+    EXPECT_LT(longestSilence(mix, 120), 2205u) << "a gap in the music";
 }
 
 TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "Foundation/ZPMessages.h"
+#include "Platform/Host/HostAudioPlayer.h"
 #include "Platform/Host/HostNotificationCenter.h"
 #include "Platform/Host/HostOptions.h"
 #include "Platform/Host/HostRunLoop.h"
@@ -105,7 +106,9 @@ namespace host_audio_recording_detail {
 
 constexpr int kBytesPerFrame = HostAudioRecording::kChannels * 2;
 constexpr int kHeaderBytes = 44;
-constexpr std::int64_t kRenderChunk = 4096;
+// Shorter than a player's buffer (a tenth of a second), so a queue topped up before each
+// piece never runs dry within it.
+constexpr std::int64_t kRenderChunk = 2048;
 
 struct Recording {
     std::mutex mutex;
@@ -239,6 +242,7 @@ void HostAudioRecording::renderUntil(double seconds)
     bool ok = true;
     while (ok && state.frames < target) {
         const std::int64_t count = std::min(kRenderChunk, target - state.frames);
+        HostAudioPlayer::serviceAllNow();
         alcRenderSamplesSOFT(state.device, state.scratch.data(), ALCsizei(count));
         ok = std::fwrite(state.scratch.data(), kBytesPerFrame, std::size_t(count), state.file) == std::size_t(count);
         if (ok)
