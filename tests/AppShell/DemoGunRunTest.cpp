@@ -1,7 +1,7 @@
 // The first playable run: the whole program started with --demo-gun DemoPistol against the
 // local game server program, as scripts/run.sh starts it. Headless, a script turns the flash
 // off, racks the slide, fires three shots, drags the magazine out to reload and fires again;
-// the journal, the saved frames and the mixed sound show each step. Once in an SDL window
+// the journal, the saved frames and the mixed sound (on the virtual clock) show each step. Once in an SDL window
 // under a private X server, the run reaches the firing screen and draws the pistol.
 
 #include <gtest/gtest.h>
@@ -60,30 +60,51 @@ Box pixelsOf(const PngImage& image, Test test, int x0 = 0, int y0 = 0, int x1 = 
     return box;
 }
 
-// Loud stretches of the mix: runs of at least two 20 ms windows whose peak passes a quarter of
-// full scale, as the second each one starts at.
-std::vector<double> loudStretches(const std::string& path)
+struct MixFile {
+    int rate = 0;
+    int channels = 0;
+    std::vector<short> samples;  // interleaved
+    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+};
+
+MixFile readMix(const std::string& path)
 {
+    MixFile mix;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
-        return {};
-    std::vector<short> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    sf_readf_short(file, frames.data(), info.frames);
+        return mix;
+    mix.rate = info.samplerate;
+    mix.channels = info.channels;
+    mix.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    if (sf_readf_short(file, mix.samples.data(), info.frames) != info.frames)
+        mix.samples.clear();
     sf_close(file);
-    const std::size_t window = static_cast<std::size_t>(info.samplerate) / 50;
-    const std::size_t channels = static_cast<std::size_t>(info.channels);
-    std::vector<double> starts;
-    int run = 0;
-    for (std::size_t at = 0; at + window <= static_cast<std::size_t>(info.frames); at += window) {
-        int peak = 0;
-        for (std::size_t i = at; i < at + window; ++i)
-            peak = std::max(peak, std::abs(static_cast<int>(frames[i * channels])));
-        run = peak > 32767 / 4 ? run + 1 : 0;
-        if (run == 2)
-            starts.push_back(static_cast<double>(at - window) / info.samplerate);
+    return mix;
+}
+
+// The loudest sample of the left channel in the time of refreshes [from, to); the mix runs on
+// the virtual clock, a sixtieth of a second a refresh.
+int peakOfRefreshes(const MixFile& mix, int from, int to)
+{
+    const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
+    const std::size_t begin = static_cast<std::size_t>(std::max(0, from)) * perRefresh;
+    const std::size_t end = std::min(mix.frames(), static_cast<std::size_t>(std::max(0, to)) * perRefresh);
+    int peak = 0;
+    for (std::size_t f = begin; f < end; ++f)
+        peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
+    return peak;
+}
+
+// The longest run of frames from refresh `from` on whose left channel stays within the dither.
+std::size_t longestSilence(const MixFile& mix, int from)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t f = static_cast<std::size_t>(from) * static_cast<std::size_t>(mix.rate) / 60; f < mix.frames(); ++f) {
+        run = std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])) <= 2 ? run + 1 : 0;
+        longest = std::max(longest, run);
     }
-    return starts;
+    return longest;
 }
 
 std::string writeScript(const std::string& folder, const std::string& text)
@@ -97,7 +118,7 @@ std::string writeScript(const std::string& folder, const std::string& text)
 // to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). Start-up takes a
 // few hundred refreshes on the virtual clock (the server's answers take wall time); the script
 // begins well after.
-constexpr int kShot1 = 1020, kShot4 = 1900;
+constexpr int kFirstTouch = 900, kShot1 = 1020, kShot2 = 1320, kShot3 = 1620, kShot4 = 1900, kQuit = 2000;
 const char* const kPlayScript = R"(# The flash notice: turn the flash off.
 @900  down 1 531 261
 +1    up 1 531 261
@@ -223,13 +244,22 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     EXPECT_LT(pixelsOf(reload, isMagazineBlue, x0, magazine.minY, x1, upperHalfEnd).count, upperAtRest / 10);
     EXPECT_GT(pixelsOf(reload, isMagazineBlue, x0, magazine.maxY + 1, x1).count, 500) << "below the grip";
 
-    // The mix: quiet through the start-up (the music plays low), loud once the pistol fires. A
-    // headless run makes its refreshes as fast as it can while the mix is written in real
-    // time, so the shots' places in the mix follow from the wall time, not from the refreshes:
-    // the first loud stretch comes after the firing screen's first frame.
-    const std::vector<double> loud = loudStretches(wave);
-    ASSERT_FALSE(loud.empty()) << "the shots are heard";
-    EXPECT_GE(loud.front(), shown[0]["wallSeconds"].get<double>() - 0.05) << "nothing as loud before the pistol";
+    // The mix, on the virtual clock: as long as the run, quiet through the start-up (the music
+    // plays low), and each shot heard within a few refreshes of its tap after a quiet stretch
+    // (the notice's button and the rack sound between the start-up and the first shot), and the
+    // music under it all.
+    const MixFile mix = readMix(wave);
+    ASSERT_EQ(mix.rate, 44100) << wave;
+    ASSERT_EQ(mix.channels, 2);
+    EXPECT_NEAR(static_cast<double>(mix.frames()), (kQuit + 1) * 735.0, 735.0) << "a sixtieth of a second a refresh";
+    const int loud = 32767 / 4;
+    EXPECT_LT(peakOfRefreshes(mix, 0, kFirstTouch), loud) << "nothing as loud before the script's first touch";
+    for (int tap : {kShot1, kShot2, kShot3, kShot4}) {
+        EXPECT_LT(peakOfRefreshes(mix, tap - 20, tap), loud) << "quiet before the shot tapped at " << tap;
+        EXPECT_GT(peakOfRefreshes(mix, tap, tap + 6), loud) << "the shot tapped at " << tap;
+    }
+    // The music streams on without a gap, however fast the refreshes ran on the wall clock.
+    EXPECT_LT(longestSilence(mix, 120), 2205u) << "a gap in the music";
 }
 
 TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)

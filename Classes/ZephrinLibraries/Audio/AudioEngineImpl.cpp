@@ -194,7 +194,7 @@ AudioEngineImpl::~AudioEngineImpl()
         s_ALContext = nullptr;
     }
     if (s_ALDevice) {
-        alcCloseDevice(s_ALDevice);
+        zhost::closeAudioOutputDevice(s_ALDevice);
         s_ALDevice = nullptr;
     }
     s_AudioEngineSessionHandler.reset();
@@ -204,10 +204,11 @@ AudioEngineImpl::~AudioEngineImpl()
 bool AudioEngineImpl::init()
 {
     s_AudioEngineSessionHandler = std::make_unique<AudioEngineSessionHandler>();
-    s_ALDevice = alcOpenDevice(nullptr);
+    s_ALDevice = static_cast<ALCdevice*>(zhost::openAudioOutputDevice());
     if (!s_ALDevice)
         return false;
-    s_ALContext = alcCreateContext(s_ALDevice, nullptr);
+    const std::vector<int> attributes = zhost::audioOutputContextAttributes(s_ALDevice);
+    s_ALContext = alcCreateContext(s_ALDevice, attributes.empty() ? nullptr : attributes.data());
     alcMakeContextCurrent(s_ALContext);
 
     alGetError();

@@ -7,6 +7,7 @@
 
 #include "Audio/ZSAudioData.h"
 #include "Audio/ZSSoundSource.h"
+#include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostNotificationCenter.h"
 
 namespace zs_sound_engine_detail {
@@ -78,8 +79,7 @@ ZSSoundEngine::~ZSSoundEngine()
     ALCdevice* device = alcGetContextsDevice(context);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
-    if (device)
-        alcCloseDevice(device);
+    zhost::closeAudioOutputDevice(device);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,13 +111,15 @@ bool ZSSoundEngine::initOpenAL()
     alcMacOSXMixerOutputRateProc(g_mixerSampleRate);
 
     ALCdevice* device = deviceFactory() ? static_cast<ALCdevice*>(deviceFactory()())
-                                        : alcOpenDevice(nullptr);
+                                        : static_cast<ALCdevice*>(zhost::openAudioOutputDevice());
     if (!device)
         return false;
-    const std::vector<int>& attributes = contextAttributes();
+    std::vector<int> attributes = contextAttributes();
+    if (attributes.empty())
+        attributes = zhost::audioOutputContextAttributes(device);
     ALCcontext* context = alcCreateContext(device, attributes.empty() ? nullptr : attributes.data());
     if (!context) {
-        alcCloseDevice(device);
+        zhost::closeAudioOutputDevice(device);
         return false;
     }
     alcMakeContextCurrent(context);

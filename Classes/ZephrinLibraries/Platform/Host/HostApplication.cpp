@@ -377,6 +377,11 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     HostClock::setCurrent(options.headless ? HostClock::createVirtual() : HostClock::createReal());
     // Before anything opens an OpenAL device.
     configureAudioOutput(options);
+    // The wave file of a headless run ends with the run, however it ends.
+    struct RecordingEnd {
+        ~RecordingEnd() { HostAudioRecording::stop(); }
+    } recordingEnd;
+    const bool recording = HostAudioRecording::isRunning();
     HostRunLoop& loop = HostRunLoop::main();
     loop.reset();
 
@@ -462,6 +467,10 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
                 loop.runOnce();
                 runFrameObservers(refresh);
                 deliverDueNotifications(refresh);
+                // The refresh stands for the sixtieth after its timestamp: whatever it started
+                // sounds from there.
+                if (recording)
+                    HostAudioRecording::renderUntil(loop.lastRefreshTimestamp() + 1.0 / HostRunLoop::kRefreshRate);
             }
             terminate();
             exitCode = g_exitCode.load();

@@ -320,6 +320,24 @@ std::unique_ptr<HostAudioPlayer> HostAudioPlayer::open(const std::string& path)
     return player;
 }
 
+void HostAudioPlayer::serviceAllNow()
+{
+    std::vector<std::shared_ptr<State>> players;
+    {
+        std::lock_guard<std::mutex> lock(liveLock());
+        for (const auto& weak : livePlayers())
+            if (auto player = weak.lock())
+                players.push_back(std::move(player));
+    }
+    for (const auto& player : players) {
+        std::lock_guard<std::mutex> lock(player->mutex);
+        if (!player->playing || player->quit)
+            continue;
+        ThreadContext scope(player->context);
+        player->service();
+    }
+}
+
 HostAudioPlayer::~HostAudioPlayer()
 {
     HostNotificationCenter::defaultCenter().removeObserver(state_.get());

@@ -51,6 +51,11 @@ public:
     void setNumberOfLoops(int loops);
     int numberOfLoops() const;
 
+    // Tops up the queue of every playing player now, on this thread. A device that mixes only
+    // when told (a headless run's recording) calls it before each piece it mixes, so the
+    // players keep up however fast the mixing runs.
+    static void serviceAllNow();
+
     struct State;
 
 private:
