@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Foundation/Core/Director.h"
@@ -294,7 +295,5 @@ void AppController::processURL(const std::string& url)
 
 void AppController::handleOpenClanWithClanTag(const std::string& clanTag, const std::string& inviteCode)
 {
-    // The clan popups take the pair over once they exist.
-    ZPLogMessage("AppController: the clan popups are not built yet; the link to clan \"" + clanTag +
-                 "\" (invite code \"" + inviteCode + "\") is not opened");
+    KaloPopupManager::sharedManager()->externalClanRequested(clanTag, inviteCode);
 }

@@ -50,7 +50,7 @@ public:
     // A kalovex://OpenClan link with a "ClanTag" goes to handleOpenClanWithClanTag; another
     // scheme or host is logged ("Unknown scheme: ", "Unknown host: ") and ignored.
     void processURL(const std::string& url);
-    // Hands the clan link to the clan popups (a missing invite code is "").
+    // Hands the clan link to the start-up popup manager (a missing invite code is "").
     virtual void handleOpenClanWithClanTag(const std::string& clanTag, const std::string& inviteCode);
 
 private:

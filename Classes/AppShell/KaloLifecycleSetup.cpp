@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/BackgroundScreen.h"
+#include "AppShell/CollectHowToScreen.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -73,8 +75,9 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
-    // The home, collection and contest screens' preloads (blocks 2 to 4) and the menu
-    // background screen (block 5) join here, in that order, as those screens are built.
+    // The home, collection and contest screens' preloads (blocks 2 to 4) join here, in that
+    // order, as those screens are built.
+    manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
@@ -153,6 +156,11 @@ void KaloLifecycleSetup::registerPushUser()
     push->setPushSubscribedTag(users->isSubscribed);
 }
 
+void KaloLifecycleSetup::finishMenuBackground()
+{
+    BackgroundScreen::screen()->show();
+}
+
 void KaloLifecycleSetup::finishReputationWarnings()
 {
     ZPProductUserManager::sharedManager()->showReputationWarningsIfNeeded();
@@ -182,7 +190,7 @@ void KaloLifecycleSetup::finishAdTokenAndHome()
 void KaloLifecycleSetup::finishFirstLaunchHowTo()
 {
     if (shouldShowStartupHowTo())
-        lifecycle_setup_detail::notBuiltYet("the collect how-to screen");
+        CollectHowToScreen::screen()->show();
 }
 
 bool KaloLifecycleSetup::shouldShowStartupHowTo()

@@ -43,6 +43,8 @@ public:
     // token, which is cleared once the server accepted it. Always: the split-test and
     // subscription tags.
     static void registerPushUser();
+    // 5: the menu background screen, at its own layer.
+    static void finishMenuBackground();
     // 6: the reputation warnings.
     static void finishReputationWarnings();
     // 7: the ad attribution token (once ever, from the server's acceptance), the first-launch

@@ -185,12 +185,19 @@ int ZPProductConfigManager::intFromSection(int section, const char* key, int fal
 
 bool ZPProductConfigManager::boolFromSection(int section, const char* key, bool fallback)
 {
+    return boolSetting(section, key, fallback, fallback);
+}
+
+bool ZPProductConfigManager::boolSetting(int section, const char* key, bool absent, bool wrongType)
+{
     const json value = getConfiguration(section);
     if (!value.is_object() || !value.contains(key))
-        return fallback;
+        return absent;
     if (!value[key].is_boolean()) {
-        ZPAlertMessage(std::string("ZPProductConfigManager: ") + key + " is not a boolean");
-        return fallback;
+        const std::string text = std::string("ZPProductConfigManager: ") + key + " is not a boolean";
+        ZPLogMessage(text);
+        ZPAlertMessage(text);
+        return wrongType;
     }
     return value[key].get<bool>();
 }

@@ -79,6 +79,10 @@ public:
     int getClanJoinRewardMinCP();
     std::vector<int> getClanJoinRewards();
     int getApproveInviteRole();
+    // The key's boolean in the section: `absent` when the section or key is missing, `wrongType`
+    // (with a log line and an alert) when the value is not a boolean. For callers where a
+    // damaged value must not grant or show anything.
+    bool boolSetting(int section, const char* key, bool absent, bool wrongType);
 
     // The number of sections; the validation walks all of them.
     static constexpr int kSectionCount = 24;

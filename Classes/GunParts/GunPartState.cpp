@@ -6,10 +6,16 @@
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNotificationManager.h"
+#include "GunParts/NodeMagazine.h"
+#include "Guns/CrossNodeControllerMessage.h"
+#include "Guns/NodeFrame.h"
 #include "Items/ZPModification.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPTouchController.h"
 
 std::shared_ptr<ZPActionController> GunPartState::actionControllerOf(const NodeBase& node)
 {
@@ -64,4 +70,51 @@ bool GunPartState::isAlterState(const std::string& type, const ZPModification& m
     ZPLogMessage(type + " handleZPModification: Unsupported ZPItemModificationType " +
                  std::to_string(static_cast<int>(modification.modType)) + ".");
     return false;
+}
+
+bool GunPartState::dispatchDragTouch(const std::string& activity, const std::string& receiver,
+                                     const NodeActivityData& data, const std::function<void()>& down,
+                                     const std::function<void(const TouchInformation&)>& move,
+                                     const std::function<void()>& up)
+{
+    const TouchInformation* info = data.expectTouch(activity, receiver);
+    if (!info)
+        return true;
+    switch (info->touchState) {
+    case TouchInformation::TouchDown:
+        down();
+        break;
+    case TouchInformation::TouchMove:
+        move(*info);
+        break;
+    case TouchInformation::TouchUp:
+        up();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool GunPartState::reportEmptyShellMagazine(NodeBase& part, NodeFrame& frame)
+{
+    std::shared_ptr<NodeMagazine> magazine = frame.getMagazine();
+    if (!magazine || magazine->getMagazineType() != NodeMagazine::MagazineType::IndividualShell ||
+        magazine->hasRoundInCurrentSection())
+        return false;
+    if (std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(part)) {
+        const nlohmann::json data = CrossNodeControllerMessage{"MagazineEmpty", {"#MagazineEmpty"}}.toJSON();
+        delegate->handleNodeActivity(GunConstants::CrossNodeControllerNotify, frame.shared_from_this(),
+                                     NodeActivityData::ofJSON(data));
+    }
+    return true;
+}
+
+std::optional<float> GunPartState::scaledMoveX(const NodeBase& node, const TouchInformation& info)
+{
+    std::shared_ptr<ZPNodeController> controller = node.getController().lock();
+    if (!controller)
+        return std::nullopt;
+    std::shared_ptr<ZPOpenGLTransformation> transform = controller->getTransform();
+    return info.delta.x * (transform ? transform->getScreenScaleFactor() : 1.0f);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+class NodeActivityData;
 class NodeBase;
+class NodeFrame;
+class TouchInformation;
 class ZPAction;
 class ZPActionController;
 class ZPModification;
@@ -32,4 +37,17 @@ std::vector<std::shared_ptr<ZPModification>> stateModifications(const NodeBase& 
 // Whether the modification is an AlterState one; any other type is logged as
 // "<type> handleZPModification: Unsupported ZPItemModificationType <n>.".
 bool isAlterState(const std::string& type, const ZPModification& modification);
+// A dragged part's touch activity: hands the touch to down, move or up by its state (other
+// states do nothing). Answers true, also when data carries no touch (then reported as from
+// receiver).
+bool dispatchDragTouch(const std::string& activity, const std::string& receiver, const NodeActivityData& data,
+                       const std::function<void()>& down, const std::function<void(const TouchInformation&)>& move,
+                       const std::function<void()>& up);
+// The touch's horizontal move in the node's scaled screen points (unscaled without a camera);
+// empty without a node controller.
+std::optional<float> scaledMoveX(const NodeBase& node, const TouchInformation& info);
+// With an individual-shell magazine that has no round left in its current section: reports
+// "MagazineEmpty" to the nodes tagged "MagazineEmpty" through part's delegate, with the frame as
+// the message's node, and answers true (the part then waits for "MagazineReloaded").
+bool reportEmptyShellMagazine(NodeBase& part, NodeFrame& frame);
 } // namespace GunPartState

@@ -8,7 +8,6 @@
 #include "GunParts/GunPartState.h"
 #include "GunParts/NodeSlideCatch.h"
 #include "Guns/NodeFrame.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -128,23 +127,9 @@ bool NodeSlide::handleNodeActivity(std::string activity, std::shared_ptr<NodeBas
 {
     if (activity != "SlideTouch")
         return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeSlide");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(*info);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchDragTouch(
+        activity, "NodeSlide", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info); }, [this] { handleTouchUp(); });
 }
 
 void NodeSlide::handleTouchDown()
@@ -170,12 +155,10 @@ void NodeSlide::handleTouchMove(const TouchInformation& info)
     std::shared_ptr<SlideMoveDelegate> hammer = slideMoveDelegate.lock();
     if (hammer && !hammer->hammerCocked && fingerTravel == 0.0f && hasDragSequence2)
         takeDragSequence("DragSequence2");
-    std::shared_ptr<ZPNodeController> controller = getController().lock();
-    if (!controller)
+    const std::optional<float> moved = GunPartState::scaledMoveX(*this, info);
+    if (!moved)
         return;
-    std::shared_ptr<ZPOpenGLTransformation> transform = controller->getTransform();
-    const float scale = transform ? transform->getScreenScaleFactor() : 1.0f;
-    fingerTravel += info.delta.x * scale;
+    fingerTravel += *moved;
     setDragPercent(positionOf(fingerTravel));
 }
 

@@ -4,9 +4,7 @@
 
 #include "Actions/ZPAction.h"
 #include "GunParts/GunPartState.h"
-#include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeSlide.h"
-#include "Guns/CrossNodeControllerMessage.h"
 #include "Guns/NodeFrame.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -43,17 +41,9 @@ void NodeSlideCatch::completedAction(const std::shared_ptr<const ZPAction>& acti
         return;
     }
     catchState = Engaged;
-    std::shared_ptr<NodeFrame> live = frame.lock();
-    std::shared_ptr<NodeMagazine> magazine = live ? live->getMagazine() : nullptr;
-    if (!magazine || magazine->getMagazineType() != NodeMagazine::MagazineType::IndividualShell ||
-        magazine->hasRoundInCurrentSection())
-        return;
     // The reload button shows; taps wait for the reload.
-    magazineEmptySent = true;
-    if (std::shared_ptr<NodeDelegate> delegate = CrossNodeControllerMessage::delegateOf(*this)) {
-        const nlohmann::json data = CrossNodeControllerMessage{"MagazineEmpty", {"#MagazineEmpty"}}.toJSON();
-        delegate->handleNodeActivity(GunConstants::CrossNodeControllerNotify, live, NodeActivityData::ofJSON(data));
-    }
+    if (std::shared_ptr<NodeFrame> live = frame.lock(); live && GunPartState::reportEmptyShellMagazine(*this, *live))
+        magazineEmptySent = true;
 }
 
 void NodeSlideCatch::notify(const std::string& message, NodeBase& /*sender*/)

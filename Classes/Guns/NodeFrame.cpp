@@ -15,6 +15,7 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/CrossNodeControllerMessage.h"
 #include "Guns/GunMuzzle.h"
+#include "Guns/NodeFiringModeSelectorSwitch.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
@@ -85,6 +86,12 @@ float recoilSetting(const std::string& key)
 }
 
 const std::string kForceFullAuto = KaloKeys::ForceFullAuto;
+
+std::shared_ptr<NodeFiringModeSelectorSwitch> firstSelector(const NodeFrame& frame)
+{
+    return std::dynamic_pointer_cast<NodeFiringModeSelectorSwitch>(
+        frame.getFirstDescendantMatching("NodeFiringModeSelectorSwitch", "", "", "", "", ""));
+}
 } // namespace node_frame_detail
 
 nlohmann::json NodeFrame::getJSONValueForKey(const std::string& key) const
@@ -216,7 +223,8 @@ void NodeFrame::onClusterLoaded()
     if (node_frame_detail::settingIsTrue(node_frame_detail::kForceFullAuto)) {
         fullAutoOverride = true;
         sendCrossControllerMessage("FiringModeFullAuto");
-        // The selector switch locks itself to full auto once its class is built.
+        if (std::shared_ptr<NodeFiringModeSelectorSwitch> selector = node_frame_detail::firstSelector(*this))
+            selector->lockToFullAuto();
     } else {
         sendCrossControllerMessage("FiringModeChange");
     }
@@ -345,7 +353,8 @@ void NodeFrame::selectNextFiringMode()
     ++firingModeIndex;
     if (firingModeIndex >= static_cast<int>(firingModes.size()))
         firingModeIndex = 0;
-    // The selector switch plays its sequence for the new mode once its class is built.
+    if (std::shared_ptr<NodeFiringModeSelectorSwitch> selector = node_frame_detail::firstSelector(*this))
+        selector->playSelectSequence(getCurrentFiringMode());
     sendCrossControllerMessage("FiringModeChange");
 }
 

@@ -4,14 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeBolt.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
+#include "GunParts/NodeReloadButton.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
 #include "GunParts/NodeSlide.h"
 #include "GunParts/NodeSlideCatch.h"
 #include "GunParts/NodeStickerPack.h"
+#include "Guns/NodeFireActivator.h"
+#include "Guns/NodeFiringModeIndicator.h"
+#include "Guns/NodeFiringModeSelectorSwitch.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeFrameBoltAction.h"
 #include "Guns/NodeFrameClosedBolt.h"
@@ -41,6 +46,10 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"Bolt", &make<NodeBolt>},
+        {"FireActivator", &make<NodeFireActivator>},
+        {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
+        {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
         {"Flippable", &make<NodeFlippable>},
         {"Frame", &make<NodeFrame>},
         {"FrameBoltAction", &make<NodeFrameBoltAction>},
@@ -52,6 +61,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
+        {"ReloadButton", &make<NodeReloadButton>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
         {"Slide", &make<NodeSlide>},

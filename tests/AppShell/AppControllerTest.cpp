@@ -13,12 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/AppController.h"
+#include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "FakeCommandQueue.h"
 #include "FakeServices.h"
 #include "Foundation/Core/AutoreleasePool.h"
 #include "Foundation/Core/Director.h"
+#include "MainThreadPump.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
 #include "Platform/Application.h"
@@ -84,11 +86,16 @@ TEST(AppControllerLinkTest, TheOlderOpenURLEntryAnswersNoAndTheNewerYesForTheSam
     EXPECT_EQ(controller.handed, (std::vector<ClanLink>{{"A", ""}, {"B", "C"}}));
 }
 
-TEST(AppControllerLinkTest, TheClanPopupsSeamSaysWhatItDidNotOpen)
+TEST(AppControllerLinkTest, ClanLinksReachTheStartupPopupsAtTheNextSchedulerPass)
 {
     AppController controller;
-    const std::string log = zptest::capturedStdout([&] { controller.processURL("kalovex://OpenClan?ClanTag=AB%20C"); });
-    EXPECT_NE(log.find("the link to clan \"AB C\" (invite code \"\") is not opened"), std::string::npos) << log;
+    KaloPopupManager* popups = KaloPopupManager::sharedManager();
+    controller.processURL("kalovex://OpenClan?ClanTag=AB%20C&InviteCode=X%2F..");
+    EXPECT_EQ(popups->pendingClanTag, "") << "handed over on the main thread, not at once";
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !popups->pendingClanTag.empty(); }));
+    // Start-up has not finished in this process, so the pair waits for the chooser.
+    EXPECT_EQ(popups->pendingClanTag, "AB C");
+    EXPECT_EQ(popups->pendingInviteCode, "X/..");
 }
 
 TEST(AppControllerTokenTest, DeviceTokenBytesBecomeLowerCaseHex)

@@ -29,6 +29,7 @@
 #include "Screens/ZPTutorialManager.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "TrainingConfigKit.h"
 
 using nlohmann::json;
 
@@ -42,21 +43,7 @@ public:
 };
 
 // Stores a configuration whose training section holds the given extra keys, and loads it.
-void loadConfiguration(const std::string& trainingExtra)
-{
-    const std::string document = R"({
-      "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
-      "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true, "TradingMinCP": 100)" +
-                                 trainingExtra + R"(},
-      "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
-      "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
-      "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
-                           "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
-      "ClanConfig": {"ClanXPRewards": {}, "Permissions": {}, "Emblems": []}})";
-    ASSERT_TRUE(zptest::ObjectStoreFixture::store()->setRowValue(
-        ZPRow("KaloConfig", {{"key", "default"}, {"configData", document}})));
-    ASSERT_TRUE(ZPProductConfigManager::sharedManager()->startup());
-}
+void loadConfiguration(const std::string& trainingExtra) { zptest::appshell::loadTrainingConfiguration(trainingExtra); }
 
 json environmentValue(const std::string& key) { return ZPEnvironmentManager::sharedManager()->getDataForKey(key); }
 // What a later launch reads from the saved settings.
@@ -96,7 +83,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 5u) << "the engine's, then the game's four built so far";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 6u) << "the engine's, then the game's five built so far";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";

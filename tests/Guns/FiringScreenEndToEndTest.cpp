@@ -1,32 +1,22 @@
-// The firing screen on a 256 x 192 headless surface with the real screen manager and its
-// transitions: the fixture pistol of tests/fixtures/gun-packages installed by the start-up scan,
-// reached through the real dependency installer (all local, so at once) and built by the real
-// item generation, the player's card given by the fixed card lookup, the virtual clock.
+// The firing screen with the fixture pistol: its design built in the screen's gun controller,
+// the hint for new players, touches that rack the slide and fire, and the saving of part states.
 
-#include "../Screens/BundledScreensKit.h"
+#include "FiringScreenKit.h"
 
-#include "FixedCardLookup.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
 #include "GunParts/NodeSlide.h"
 #include "GunParts/NodeSlideCatch.h"
-#include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
-#include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
-#include "Platform/ZPEnvironmentManager.h"
 #include "SceneFrame.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPStoreReviewHelper.h"
-#include "SceneGraph/NodeRoot.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTouch.h"
 
 namespace firing_screen_e2e_detail {
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Hears the screen notifications it subscribed to.
@@ -64,74 +54,13 @@ int greyMoved(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 }
 
 bool isWhite(const std::array<uint8_t, 4>& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
-
-template <class T>
-std::shared_ptr<T> firstOfType(ZPNodeController& controller, const std::string& type)
-{
-    return std::dynamic_pointer_cast<T>(controller.getRootNode()->getFirstDescendantMatching(type, "", "", "", "", ""));
-}
 } // namespace firing_screen_e2e_detail
 
 using namespace firing_screen_e2e_detail;
 
-class FiringScreenEndToEnd : public zptest::screens::BundledScreensFixture {
+class FiringScreenEndToEnd : public zptest::guns::FiringScreenFixture {
 protected:
-    void addPackages(const std::string& packageDir) override
-    {
-        const fs::path packages(packageDir);
-        const fs::path fixture = fs::path(zptest::fixturesDir()) / "gun-packages";
-        for (const char* file : {"KaloGun+TestPistol+Data.yaml", "KaloGun+TestPistol+Package.yaml"})
-            fs::copy_file(fixture / file, packages / file, fs::copy_options::overwrite_existing);
-        const fs::path sprites = fs::path(zptest::fixturesDir()) / "sprites";
-        fs::copy_file(sprites / "sheet.json", packages / "KaloGun+TestPistol+SpriteMap.json", fs::copy_options::overwrite_existing);
-        fs::copy_file(sprites / "sheet@ZP1X.png", packages / "KaloGun+TestPistol+SpriteMap@ZP1X.png",
-                      fs::copy_options::overwrite_existing);
-    }
-
-    void SetUp() override
-    {
-        BundledScreensFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ZPScreen::hideAll();
-        frames(2);
-        ZPProductManager* product = ZPProductManager::sharedManager();
-        product->productNodeFactory = ZPProductNodeFactory::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        product->attachmentPackageType = "KaloAttachment";
-        product->menuPackageType = "KaloMenu";
-        cards = zptest::FixedCardLookup::install();
-        design = std::make_shared<ZPItem>("KaloGun", "TestPistol");
-        cards->cards["TestPistol"] = design;
-        // A returning player: the flash notice was answered before.
-        setSetting("HasShownDeviceFlashWarning", true);
-    }
-
-    static void setSetting(const std::string& key, const json& value)
-    {
-        ZPEnvironmentManager::sharedManager()->setData(value, key, ZPEnvironmentManagerDataLevel::Temporary);
-    }
-    static json setting(const std::string& key) { return ZPEnvironmentManager::sharedManager()->getDataForKey(key); }
-
-    GunFiringScreen* showPistol()
-    {
-        GunFiringScreen::showScreenForItem("TestPistol");
-        settle();
-        GunFiringScreen* shownScreen = GunFiringScreen::screen();
-        EXPECT_TRUE(shown("GunFiringScreen"));
-        EXPECT_NE(shownScreen->gunController, nullptr);
-        return shownScreen;
-    }
-
-    // The screen pixel of a node's world position in the gun view.
-    zcore::Vec2 screenPointOf(GunFiringScreen& firing, const std::shared_ptr<NodeBase>& node)
-    {
-        const zcore::Rect rect = node->getRenderBoundingRect();
-        float x = rect.origin.x + rect.size.width / 2;
-        float y = rect.origin.y + rect.size.height / 2;
-        firing.gunTransform->inverseTransformTouchPoints(x, y);
-        return zcore::Vec2(x, y);
-    }
+    GunFiringScreen* showPistol() { return showGun("TestPistol"); }
 
     // The design drawn by a controller of its own (not the screen's) in one frame: its lit pixels.
     int litPixelsOfAFreshController()
@@ -148,15 +77,6 @@ protected:
             lit += (rgba[i] > 40 || rgba[i + 1] > 40 || rgba[i + 2] > 40) ? 1 : 0;
         return lit;
     }
-
-    void touch(int event, zcore::Vec2 at)
-    {
-        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, at}});
-        frame();
-    }
-
-    std::shared_ptr<zptest::FixedCardLookup> cards;
-    std::shared_ptr<ZPItem> design;
 };
 
 TEST_F(FiringScreenEndToEnd, TheCardsDesignIsBuiltAndANewPlayerGetsTheGlowAndLaterTheHint)
