@@ -191,8 +191,30 @@ bool CommonValues::read(const CommonKeys& keys, std::string_view who, bool repor
     return sound;
 }
 
+const std::array<std::string, 3>& formWords()
+{
+    static const std::array<std::string, 3> words{"Series", "Spawn", "Loop"};
+    return words;
+}
+
+FormKeys::FormKeys(const nlohmann::json& data)
+{
+    if (!data.is_object())
+        return;
+    const std::array<std::string, 3>& words = formWords();
+    for (auto member = data.begin(); member != data.end(); ++member) {
+        const std::string& key = member.key();
+        if (key == "ActionType") {
+            actionType = &member.value();
+            continue;
+        }
+        for (std::size_t w = 0; w < words.size(); ++w)
+            forms[w] = forms[w] || key == words[w];
+    }
+}
+
 DescriptionRecord::DescriptionRecord(const nlohmann::json& elementIn, SharedDescription sourceIn)
-    : source(std::move(sourceIn)), element(&elementIn)
+    : source(std::move(sourceIn)), element(&elementIn), formKeys(elementIn)
 {
     const CommonKeys keys(elementIn);
     usable = read(keys, "", false);
@@ -238,6 +260,12 @@ RecordOffer::RecordOffer(DescriptionRecord* record) : previous(action_data_detai
 }
 
 RecordOffer::~RecordOffer() { action_data_detail::offeredRecord = previous; }
+
+const DescriptionRecord* offeredRecord(const nlohmann::json& data)
+{
+    const DescriptionRecord* offered = action_data_detail::offeredRecord;
+    return offered && offered->element == &data ? offered : nullptr;
+}
 
 DescriptionRecord* markedRecord(const nlohmann::json& data)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +116,20 @@ struct CommonKeys {
     void apply(const nlohmann::json& overlay);
 };
 
+// The keys whose presence gives a description its form ("Series", "Spawn", "Loop"), in the
+// order they win.
+const std::array<std::string, 3>& formWords();
+
+// The "ActionType" member of data and which form keys it has, found in one pass over the
+// object; the factory dispatches on them.
+struct FormKeys {
+    const nlohmann::json* actionType = nullptr;
+    std::array<bool, 3> forms{};
+
+    FormKeys() = default;
+    explicit FormKeys(const nlohmann::json& data);
+};
+
 // The common keys' values that an action takes as they are, with their defaults.
 struct CommonValues {
     // Reads them from keys; false when one has the wrong type, which is reported (as
@@ -161,6 +176,8 @@ struct DescriptionRecord : CommonValues {
     // The texts of "ActionType" and "TargetNode" within element; null when absent or not texts.
     const std::string* actionType = nullptr;
     const std::string* targetNode = nullptr;
+    // How the factory dispatches on the element.
+    FormKeys formKeys;
     // The node "TargetNode" named last time, checked against the node controller's indices.
     ZPSpecifierMemo target;
     std::vector<std::unique_ptr<DescriptionRecord>> children;
@@ -178,6 +195,9 @@ public:
 private:
     DescriptionRecord* previous;
 };
+
+// The record offered for data (RecordOffer) when data is its element; null otherwise.
+const DescriptionRecord* offeredRecord(const nlohmann::json& data);
 
 // The record marked beside data when data is the marked description; null otherwise. Its
 // values stand for data's only when it is usable.
