@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPThreading.h"
+#include "Platform/ZPPlatform.h"
 #include "HeadlessGL.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
 #include "TempHome.h"
 #include "TestPaths.h"
 
@@ -30,6 +34,20 @@ inline ZPOpenGLManager* startHeadlessGL(std::unique_ptr<zptest::TempHome>& home,
     const float side = static_cast<float>(size);
     zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(side, side));
     return ZPOpenGLManager::sharedManager();
+}
+
+// The fixture sprite sheet (tests/fixtures/sprites) copied into the app's home and loaded into the
+// sprite manager with the basic shader: its resource ID, or "" when it did not load.
+inline std::string loadFixtureSheet()
+{
+    namespace fs = std::filesystem;
+    const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
+    fs::create_directories(folder);
+    for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
+        fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
+                      fs::copy_options::overwrite_existing);
+    const std::string sheetID = folder + "/sheet@ZP1X.png";
+    return ZPSpriteManager::sharedManager()->addSpritesWithResourceID(sheetID, "Basic") ? sheetID : std::string();
 }
 
 }  // namespace zpbench

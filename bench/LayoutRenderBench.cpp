@@ -58,14 +58,9 @@ Scene& scene()
         gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
         gl->loadShaders();
 
-        const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                          fs::copy_options::overwrite_existing);
-        const std::string sheetID = folder + "/sheet@ZP1X.png";
+        const std::string sheetID = zpbench::loadFixtureSheet();
         made.sprites = ZPSpriteManager::sharedManager();
-        if (made.sprites->addSpritesWithResourceID(sheetID, "Basic") == nullptr)
+        if (sheetID.empty())
             return made;
 
         made.controller = ZPNodeController::createNodeController();

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchGL.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/FileUtils.h"
@@ -96,13 +97,8 @@ Bench& bench()
         ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
         gl->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
         gl->loadShaders();
-        const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                          fs::copy_options::overwrite_existing);
-        const std::string sheetID = folder + "/sheet@ZP1X.png";
-        if (ZPSpriteManager::sharedManager()->addSpritesWithResourceID(sheetID, "Basic") == nullptr)
+        const std::string sheetID = zpbench::loadFixtureSheet();
+        if (sheetID.empty())
             return made;
         made.manager = ZPScreenManager::sharedManager();
         for (int i = 0; i < kScreens; ++i)

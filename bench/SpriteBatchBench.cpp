@@ -51,14 +51,9 @@ Scene& scene()
             return made;
         gl->loadShaders();
 
-        const std::string folder = ZPPlatform::getNoBackupPath() + "/sprites";
-        fs::create_directories(folder);
-        for (const char* name : {"sheet@ZP1X.png", "sheet.json"})
-            fs::copy_file(zptest::fixturesDir() + "/sprites/" + name, folder + "/" + name,
-                          fs::copy_options::overwrite_existing);
-        made.sheetID = folder + "/sheet@ZP1X.png";
+        made.sheetID = zpbench::loadFixtureSheet();
         made.sprites = ZPSpriteManager::sharedManager();
-        if (made.sprites->addSpritesWithResourceID(made.sheetID, "Basic") == nullptr)
+        if (made.sheetID.empty())
             return made;
 
         zcore::Mat4 projection;

@@ -10,6 +10,7 @@
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
+#include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeShell.h"
 #include "Guns/CrossNodeControllerMessage.h"
 #include "Guns/NodeFrame.h"
@@ -142,14 +143,6 @@ int NodeMagazine::sectionEntry(int index) const
     return sectionRounds[static_cast<size_t>(index)];
 }
 
-void NodeMagazine::beltSeam()
-{
-    if (beltSeamReported)
-        return;
-    beltSeamReported = true;
-    ZPLogMessage("NodeMagazine: the ammunition belt is not built yet; belt steps are ignored.");
-}
-
 // ---- queries ----
 
 bool NodeMagazine::hasRoundInCurrentSection() const
@@ -217,7 +210,7 @@ void NodeMagazine::hideFullMagShellWhenEmpty()
 bool NodeMagazine::useRound()
 {
     if (magazineType == MagazineType::Belt && ammoBelt)
-        beltSeam();
+        ammoBelt->advanceBelt();
     if (unlimitedAmmo)
         return true;
     const int rounds = sectionEntry(currentSection);
@@ -358,7 +351,8 @@ void NodeMagazine::onChildLoaded(NodeBase& child)
         if (!unlimitedAmmo)
             sendCrossMessage("ShellPresent", "#ShellPresent");
     } else if (child.amIOfType("NodeAmmoBelt")) {
-        ammoBelt = child.shared_from_this();
+        if (auto belt = std::dynamic_pointer_cast<NodeAmmoBelt>(child.shared_from_this()))
+            ammoBelt = belt;
     }
 }
 
@@ -423,10 +417,15 @@ void NodeMagazine::notify(const std::string& message, NodeBase& /*sender*/)
         runWithFrame(getName() + "SoundInsert");
     } else if (message == "MagazineOutSoundFX") {
         runWithFrame(getName() + "SoundRemove");
-    } else if (message == "ResetInitialShells" || message == "AnimateInitialShells" ||
-               message == "ResetInitialLinks") {
+    } else if (message == "ResetInitialShells") {
         if (ammoBelt)
-            beltSeam();
+            ammoBelt->resetInitialShells();
+    } else if (message == "AnimateInitialShells") {
+        if (ammoBelt)
+            ammoBelt->animateInitialShells();
+    } else if (message == "ResetInitialLinks") {
+        if (ammoBelt)
+            ammoBelt->resetInitialLinks();
     } else if (message == getName() + "EmitShells") {
         emitSpentShells();
     } else if (message.rfind("SetMagazineChamber", 0) == 0) {

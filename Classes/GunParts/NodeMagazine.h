@@ -9,6 +9,7 @@
 #include "Foundation/Core/Vec2.h"
 #include "SceneGraph/NodeBase.h"
 
+class NodeAmmoBelt;
 class NodeFrame;
 class NodeShell;
 class NodeTouch;
@@ -65,6 +66,7 @@ public:
     void setMagazineType(const std::string& text);
     std::shared_ptr<NodeShell> getFullMagShell() const { return fullMagShell; }
     std::shared_ptr<NodeTouch> getTouchNode() const { return touchNode; }
+    std::shared_ptr<NodeAmmoBelt> getAmmoBelt() const { return ammoBelt; }
 
 private:
     void sendCrossMessage(const std::string& message, const std::string& target);
@@ -77,7 +79,6 @@ private:
     void reloadShells();
     void emitSpentShells();
     int sectionEntry(int index) const;
-    void beltSeam();
 
     bool fullMagShellAlwaysVisible = false;
     bool fullMagShellRequested = false;
@@ -85,7 +86,6 @@ private:
     bool reloading = false;
     bool hasNumberedReloadShells = false;
     bool reloadStarted = false;
-    bool beltSeamReported = false;
     int numSections = 1;
     int numRoundsPerSection = 0;
     int currentSection = 0;
@@ -98,5 +98,5 @@ private:
     std::shared_ptr<NodeTouch> touchNode;
     std::weak_ptr<NodeFrame> frameNode;
     std::shared_ptr<NodeShell> fullMagShell;
-    std::shared_ptr<NodeBase> ammoBelt;
+    std::shared_ptr<NodeAmmoBelt> ammoBelt;
 };

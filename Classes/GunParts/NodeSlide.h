@@ -5,18 +5,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Guns/HammerMoveDelegates.h"
 #include "SceneGraph/NodeBase.h"
 
 class NodeFrame;
 class NodeSlideCatch;
 class NodeTouch;
 class TouchInformation;
-
-// The hammer's record that the slide reads: with the hammer down the first move of a drag may
-// take the layout's second drag sequence.
-struct SlideMoveDelegate {
-    bool hammerCocked = false;
-};
 
 // The pistol slide: a horizontal drag moves the slide's drag sequence by hand (0 at rest, 1
 // fully back). At full travel it chambers a round through the frame, once per pull; with no

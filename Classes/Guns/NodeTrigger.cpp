@@ -7,6 +7,7 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
 #include "Actions/ZPActionFactory.h"
+#include "GunParts/GunPartState.h"
 #include "Guns/NodeFrame.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -145,23 +146,9 @@ bool NodeTrigger::handleNodeActivity(std::string activity, std::shared_ptr<NodeB
 {
     if (activity != "TriggerTouch")
         return false;
-    const TouchInformation* info = data.expectTouch(activity, "NodeTrigger");
-    if (!info)
-        return true;
-    switch (info->touchState) {
-    case TouchInformation::TouchDown:
-        handleTouchDown();
-        break;
-    case TouchInformation::TouchMove:
-        handleTouchMove(info->delta.x);
-        break;
-    case TouchInformation::TouchUp:
-        handleTouchUp();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return GunPartState::dispatchDragTouch(
+        activity, "NodeTrigger", data, [this] { handleTouchDown(); },
+        [this](const TouchInformation& info) { handleTouchMove(info.delta.x); }, [this] { handleTouchUp(); });
 }
 
 void NodeTrigger::handleTouchDown()

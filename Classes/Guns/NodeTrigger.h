@@ -5,15 +5,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Guns/HammerMoveDelegates.h"
 #include "SceneGraph/NodeBase.h"
 
 class NodeFrame;
 class NodeTouch;
-
-// The hammer's record that the trigger reads: a double-action pull also cocks the hammer.
-struct TriggerMoveDelegate {
-    bool hammerCocked = false;
-};
 
 // The trigger of a gun: a tap plays a whole pull, a drag moves the pull with the finger, and in
 // full auto it is held while the finger stays down. When the pull breaks, the package's sequence

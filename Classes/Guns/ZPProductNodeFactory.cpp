@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeBolt.h"
+#include "GunParts/NodeChargingHandle.h"
+#include "GunParts/NodeCharm.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
@@ -24,6 +27,7 @@
 #include "Guns/NodeFramePistol.h"
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeFrameSimple.h"
+#include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
 
@@ -46,7 +50,10 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
+        {"AmmoBelt", &make<NodeAmmoBelt>},
         {"Bolt", &make<NodeBolt>},
+        {"ChargingHandle", &make<NodeChargingHandle>},
+        {"Charm", &make<NodeCharm>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
         {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
@@ -58,6 +65,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"FramePistol", &make<NodeFramePistol>},
         {"FrameRevolver", &make<NodeFrameRevolver>},
         {"FrameSimple", &make<NodeFrameSimple>},
+        {"Hammer", &make<NodeHammer>},
         {"Magazine", &make<NodeMagazine>},
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
