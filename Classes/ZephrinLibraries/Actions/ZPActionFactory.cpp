@@ -345,8 +345,8 @@ std::shared_ptr<ZPAction> resolved(const std::shared_ptr<ZPAction>& action)
 
 void assignParents(const std::shared_ptr<ZPAction>& action)
 {
-    if (const std::shared_ptr<ZPControlAction> control = std::dynamic_pointer_cast<ZPControlAction>(action))
-        control->assignParentToChildren();
+    if (action && action->isControlAction())
+        static_cast<ZPControlAction&>(*action).assignParentToChildren();
 }
 
 } // namespace action_factory_detail

@@ -14,6 +14,7 @@ ZPControlAction::ZPControlAction(const nlohmann::json& data, std::weak_ptr<NodeB
     : ZPAction(data, std::move(callingNode), std::move(prioritizedBaseResourceIDs), std::move(baseResourceID),
                initialPercent)
 {
+    markAsControlAction();
     targetNodes.max_load_factor(1.0f);
     // Own node specifiers are always resolved when run, never when built.
     const ZPActionData::DescriptionRecord* record = ZPActionData::markedRecord(data);
