@@ -2,6 +2,8 @@
 # Sets up the machine, builds the game and starts it. Arguments go to the program.
 # Unless the arguments name a server (--game-server FILE), a local game server is started
 # first in a fresh private folder, and stopped (its folder removed) when the game ends.
+# Unless the arguments name a gun (--demo-gun KEY; an empty KEY for none), the start-up ends on
+# the firing screen of the bundled demo pistol.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALOVEX_BUILD_DIR:-$root/build}"
@@ -12,9 +14,15 @@ build="${KALOVEX_BUILD_DIR:-$root/build}"
 # The assembled bundle beside the program: the source Resources/ lack the generated files.
 export KALOVEX_BUNDLE="${KALOVEX_BUNDLE:-$build/Classes/Resources}"
 
+demo_gun=(--demo-gun DemoPistol)
 for argument in "$@"; do
   case "$argument" in
-    --game-server|--game-server=*) exec "$build/Classes/Kalovex" "$@" ;;
+    --demo-gun|--demo-gun=*) demo_gun=() ;;
+  esac
+done
+for argument in "$@"; do
+  case "$argument" in
+    --game-server|--game-server=*) exec "$build/Classes/Kalovex" "${demo_gun[@]}" "$@" ;;
   esac
 done
 
@@ -50,5 +58,5 @@ if [[ ! -f "$descriptor" ]]; then
 fi
 
 status=0
-"$build/Classes/Kalovex" --game-server "$descriptor" "$@" || status=$?
+"$build/Classes/Kalovex" --game-server "$descriptor" "${demo_gun[@]}" "$@" || status=$?
 exit "$status"

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/KaloDemoGun.h"
 #include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -107,6 +108,9 @@ bool AppController::didFinishLaunching(const zhost::LaunchOptions& options)
             return false;
         }
     }
+
+    // Our own debug hook: the start-up ends on the firing screen of this gun.
+    KaloDemoGun::request(options.value("demo-gun"));
 
     // 1. The crash-report client reads its own configuration.
     zhost::HostCrashReporter::install();

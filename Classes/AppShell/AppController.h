@@ -15,6 +15,7 @@ class RootViewController;
 // and foreground, links, the push token, notifications) into the engine and the game.
 // Everything runs on the main thread.
 //
+// With --demo-gun KEY the start-up ends on the firing screen of that gun (KaloDemoGun.h).
 // With --until-stage N the run ends once the start-up has reached stage N. Every change of
 // the start-up stage is journalled as {"event": "lifecycle.stage", "stage": n}.
 class AppController : public zhost::HostAppDelegate {

@@ -6,11 +6,13 @@
 
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
+#include "AppShell/KaloDemoGun.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Collection/KaloCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
@@ -81,16 +83,19 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
+    // Our own debug hook (--demo-gun), after the game's blocks.
+    manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The card, collectable card, season pass, reward, sort and clan managers take their
-    // places in this list as they are built: cards and collectable cards after the screen
-    // manager, the other four after the identity manager, in that order.
+    // The collectable card, season pass, reward, sort and clan managers take their places in
+    // this list as they are built: collectable cards after the card manager, the other four
+    // after the identity manager, in that order.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
+        KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
     };
@@ -184,7 +189,8 @@ void KaloLifecycleSetup::finishAdTokenAndHome()
         }
     }
     markFirstLaunchIfNeeded();
-    lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
+    if (!KaloDemoGun::replacesHomeScreen())
+        lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
 }
 
 void KaloLifecycleSetup::finishFirstLaunchHowTo()

@@ -20,7 +20,8 @@ public:
     KaloLifecycleSetup() = delete;
 
     // Replaces the manager's systems list and adds the game's pre-launch and finish-launch
-    // blocks after those already registered (the engine's come first). Called once.
+    // blocks after those already registered (the engine's come first), then the demo-gun block
+    // (KaloDemoGun::finishLaunch) last. Called once.
     static void registerWith(ZPLifecycleManager& manager);
 
     // The systems in the order they are reset, started and informed.
@@ -48,7 +49,7 @@ public:
     // 6: the reputation warnings.
     static void finishReputationWarnings();
     // 7: the ad attribution token (once ever, from the server's acceptance), the first-launch
-    // marker, then the home screen.
+    // marker, then the home screen (unless --demo-gun shows a gun instead, KaloDemoGun.h).
     static void finishAdTokenAndHome();
     // 8: the how-to screen for a brand-new player.
     static void finishFirstLaunchHowTo();

@@ -66,14 +66,18 @@ public:
     void setMagazineType(const std::string& text);
     std::shared_ptr<NodeShell> getFullMagShell() const { return fullMagShell; }
     std::shared_ptr<NodeTouch> getTouchNode() const { return touchNode; }
+    std::shared_ptr<NodeFrame> getFrame() const { return frameNode.lock(); }
     std::shared_ptr<NodeAmmoBelt> getAmmoBelt() const { return ammoBelt; }
 
-private:
+protected:
     void sendCrossMessage(const std::string& message, const std::string& target);
     // Runs an action with the magazine's and the frame's resource IDs (needs the frame).
     std::shared_ptr<ZPAction> runWithFrame(const nlohmann::json& action);
     // Runs an action under the magazine's own resource ID.
     std::shared_ptr<ZPAction> runOwn(const nlohmann::json& action);
+    void setReloadStarted(bool started) { reloadStarted = started; }
+
+private:
     void hideFullMagShellWhenEmpty();
     void handleDrag(const TouchInformation& touch);
     void reloadShells();

@@ -27,6 +27,7 @@ public:
     bool getApplyPhysics() const { return applyPhysics; }
 
     float getShellPadding() const { return shellPadding; }
+    const std::string& getShellType() const { return shellType; }
     float getTimeMultiplier() const { return timeMultiplier; }
     void setTimeMultiplier(float value) { timeMultiplier = value; }
     void setSpriteFrameRate(float value) { spriteFrameRate = value; }

@@ -5,13 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "GunParts/NodeAmmoBelt.h"
+#include "GunParts/NodeAmmoIndicator.h"
 #include "GunParts/NodeBolt.h"
 #include "GunParts/NodeChargingHandle.h"
 #include "GunParts/NodeCharm.h"
+#include "GunParts/NodeCylinder.h"
 #include "GunParts/NodeFlippable.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeMultiState.h"
 #include "GunParts/NodeReloadButton.h"
+#include "GunParts/NodeReloadCylinder.h"
 #include "GunParts/NodeRingSpawn.h"
 #include "GunParts/NodeShell.h"
 #include "GunParts/NodeSlide.h"
@@ -51,9 +54,11 @@ const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
         {"AmmoBelt", &make<NodeAmmoBelt>},
+        {"AmmoIndicator", &make<NodeAmmoIndicator>},
         {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
+        {"Cylinder", &make<NodeCylinder>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
         {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},
@@ -70,6 +75,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"MultiState", &make<NodeMultiState>},
         {"Muzzle", &make<NodeMuzzle>},
         {"ReloadButton", &make<NodeReloadButton>},
+        {"ReloadCylinder", &make<NodeReloadCylinder>},
         {"RingSpawn", &make<NodeRingSpawn>},
         {"Shell", &make<NodeShell>},
         {"Slide", &make<NodeSlide>},

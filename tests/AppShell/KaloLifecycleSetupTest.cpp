@@ -11,6 +11,7 @@
 #include "AppShell/KaloLifecycleSetup.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Collection/KaloCardManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Audio/ZSAudioManager.h"
 #include "AudioFixtures.h"
@@ -77,13 +78,14 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     KaloLifecycleSetup::registerWith(*manager);
 
     const std::vector<ZPLifecycleManagerSystem*> expected = {
-        ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), ZPTutorialManager::sharedManager(),
-        ZPIdentityManager::sharedManager()};
+        ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
+        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 6u) << "the engine's, then the game's five built so far";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 7u)
+        << "the engine's, then the game's five built so far and the demo-gun block";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "Platform/Host/HostKeychain.h"
 #include "TestFiles.h"
@@ -24,33 +25,8 @@
 
 namespace program_run_test {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string log;
-    std::vector<nlohmann::json> journal;
-    std::string home;
-};
-
-// Runs Kalovex with the arguments on a fresh home, its output and journal kept in that home.
-// A stuck run is ended after four minutes.
-ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "")
-{
-    ProgramRun run;
-    run.home = home.empty() ? zptest::freshFolder(name) : home;
-    const std::string logPath = run.home + "/run.log";
-    const std::string journalPath = run.home + "/journal.jsonl";
-    const std::string command = "KALOVEX_HOME='" + run.home + "' timeout 240 '" + zptest::kalovexProgram() + "' " +
-                                arguments + " --journal '" + journalPath + "' >'" + logPath + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.log = zptest::readFile(logPath);
-    std::ifstream in(journalPath);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            run.journal.push_back(nlohmann::json::parse(line));
-    return run;
-}
+using zptest::ProgramRun;
+using zptest::runKalovex;
 
 std::vector<int> journalledStages(const ProgramRun& run)
 {

@@ -157,7 +157,8 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
         EXPECT_TRUE(config["VersionConfig"].contains(key)) << key;
 
     // A client that already has the row gets none; other commands get metadata and nothing else.
-    const ServerReply upToDate = logic.handle(signedWith(startupBatch(json{{"KaloConfig", 1}}), kSecret));
+    const ServerReply upToDate =
+        logic.handle(signedWith(startupBatch(json{{"KaloConfig", 1}, {"KaloGun", 1}}), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
     EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 1u);
     EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
@@ -169,6 +170,41 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     ASSERT_TRUE(signatureHolds(plain.body, phrases));
     EXPECT_EQ(json::parse(plain.body)["commands"], json::array());
     EXPECT_TRUE(json::parse(plain.body).contains("metadata"));
+}
+
+TEST_F(GameServerLogicTest, AGunStatusRowIsMadeForACatalogueGunOnly)
+{
+    registerUser();
+    const ServerReply startup = logic.handle(signedWith(startupBatch(json::object()), kSecret));
+    const json guns = json::parse(startup.body)["commands"][0]["data"]["KaloGun"];
+    ASSERT_EQ(guns.size(), 1u) << startup.body;
+    EXPECT_EQ(guns[0]["key"], "DemoPistol");
+    EXPECT_EQ(guns[0]["isActive"], "1");
+    EXPECT_EQ(guns[0]["productTarget"], "128");
+
+    const std::string body = json{{"commands", {{{"command", "CreateGunStatusRow"}, {"index", 0}, {"gun", "DemoPistol"}, {"card", ""}},
+                                                {{"command", "CreateGunStatusRow"}, {"index", 1}, {"gun", "NoSuchGun"}, {"card", ""}},
+                                                {{"command", "CreateGunStatusRow"}, {"index", 2}, {"gun", 7}}}},
+                                  {"userID", kUser}}
+                                 .dump();
+    const ServerReply reply = logic.handle(signedWith(body, kSecret));
+    ASSERT_TRUE(signatureHolds(reply.body, phrases)) << reply.body;
+    const json commands = json::parse(reply.body)["commands"];
+    ASSERT_EQ(commands.size(), 3u) << reply.body;
+    // The row first, so the store holds it when the command is answered.
+    EXPECT_EQ(commands[0]["command"], "AddToTables");
+    const json rows = commands[0]["data"]["KaloOwnedCards"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["key"], "DemoPistol");
+    EXPECT_EQ(rows[0]["card"], "DemoPistol");
+    for (const char* column : {"dateModified", "activeLoadout", "loadoutSlots", "xLocation", "yLocation"})
+        EXPECT_TRUE(rows[0][column].is_string()) << column;
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(commands[i]["command"], "RespondToIndex");
+        EXPECT_EQ(commands[i]["index"], i);
+        EXPECT_EQ(commands[i]["failed"], true);
+        EXPECT_EQ(commands[i]["error"], GameServerLogic::kUnknownGun);
+    }
 }
 
 TEST_F(GameServerLogicTest, TheSignatureMatchesAnIndependentHmacAndAnyChangedByteBreaksIt)

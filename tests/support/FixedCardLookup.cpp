@@ -1,11 +1,31 @@
 #include "FixedCardLookup.h"
 
+#include "Guns/ZPProductNodeFactory.h"
+#include "Items/ZPItem.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPProductManager.h"
+
 namespace zptest {
 
 std::shared_ptr<FixedCardLookup> FixedCardLookup::install()
 {
     auto lookup = std::make_shared<FixedCardLookup>();
     GunCardLookup::registerHook(lookup);
+    return lookup;
+}
+
+std::shared_ptr<FixedCardLookup> FixedCardLookup::installForGame(const std::string& gunKey)
+{
+    ZPProductManager* product = ZPProductManager::sharedManager();
+    product->productNodeFactory = ZPProductNodeFactory::sharedManager();
+    product->mainItemPackageType = "KaloGun";
+    product->attachmentPackageType = "KaloAttachment";
+    product->menuPackageType = "KaloMenu";
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    for (const char* key : {"HasShownDeviceFlashWarning", "GunHelpOnGunLoad"})
+        environment->setData(true, key, ZPEnvironmentManagerDataLevel::Temporary);
+    std::shared_ptr<FixedCardLookup> lookup = install();
+    lookup->cards[gunKey] = std::make_shared<ZPItem>("KaloGun", gunKey);
     return lookup;
 }
 

@@ -16,6 +16,11 @@ class FixedCardLookup : public GunCardLookup {
 public:
     // Registers a new one as the screen's card lookup and returns it.
     static std::shared_ptr<FixedCardLookup> install();
+    // The firing screen of the game over the bundled packages: the game's node factory and
+    // package types in the product manager, as the app delegate sets them, the device-flash
+    // notice answered and the help on; then install() with a card for gunKey whose design is
+    // the gun's factory item.
+    static std::shared_ptr<FixedCardLookup> installForGame(const std::string& gunKey);
 
     bool hasCardForKey(const std::string& gunKey) override { return cards.count(gunKey) != 0; }
     std::shared_ptr<ZPItem> getActiveLoadoutItem(const std::string& gunKey) override;

@@ -196,6 +196,51 @@ json GameServerLogic::newerRows(const json& tableTimes) const {
     return data;
 }
 
+bool GameServerLogic::isCatalogueGun(const std::string& gunKey) const {
+    const auto guns = content_->tables.find("KaloGun");
+    if (guns == content_->tables.end() || !guns->is_array())
+        return false;
+    for (const json& row : *guns)
+        if (row.is_object() && row.value("key", json()) == gunKey)
+            return true;
+    return false;
+}
+
+void GameServerLogic::addGunStatusRows(const json& commands, json& clientCommands) const {
+    // A new gun card of the catalogue's gun: its owned-card row, in the store before the command
+    // is answered; any other gun is refused.
+    json rows = json::array();
+    json refusals = json::array();
+    for (const json& command : commands) {
+        if (command["command"] != "CreateGunStatusRow")
+            continue;
+        const json gun = command.value("gun", json());
+        if (!gun.is_string() || !isCatalogueGun(gun.get<std::string>())) {
+            refusals.push_back(json{{"command", "RespondToIndex"},
+                                    {"index", command.value("index", json(0))},
+                                    {"failed", true},
+                                    {"error", kUnknownGun}});
+            continue;
+        }
+        const std::string key = gun.get<std::string>();
+        rows.push_back(json{{"key", key},
+                            {"card", key},
+                            {"dateModified", std::to_string(serverTimeMs() / 1000)},
+                            {"isActive", "1"},
+                            {"activeLoadout", "0"},
+                            {"loadoutSlots", "0"},
+                            {"xLocation", "0"},
+                            {"yLocation", "0"},
+                            {"medal", "0"},
+                            {"needsSynced", "0"},
+                            {"syncRetriesRemaining", "2"}});
+    }
+    if (!rows.empty())
+        clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCards", std::move(rows)}}}});
+    for (json& refusal : refusals)
+        clientCommands.push_back(std::move(refusal));
+}
+
 ServerReply GameServerLogic::handle(const ServerRequest& request) {
     ServerReply reply;
     const TestSwitches switches = this->switches();
@@ -310,6 +355,7 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
             clientCommands.push_back(std::move(userData));
             break;
         }
+    addGunStatusRows(*commands, clientCommands);
 
     bool cacheReady = true;
     {

@@ -50,14 +50,15 @@ struct TestSwitches {
 };
 
 // The game server's whole behaviour: request text and headers in, reply text out. It keeps
-// the accounts (user ID to shared secret) and serves rows from a content set. Safe to call
-// from several threads.
+// the accounts (user ID to shared secret), serves rows from a content set and makes the
+// owned-card row of a catalogue gun on "CreateGunStatusRow". Safe to call from several threads.
 class GameServerLogic {
 public:
     static constexpr const char* kInvalidChecksum = "Error: Invalid checksum";
     static constexpr const char* kUnknownUser = "Error: User does not exist";
     static constexpr const char* kUserExists = "Error: User already exists";
     static constexpr const char* kMalformed = "Error: Malformed request";
+    static constexpr const char* kUnknownGun = "Error: No such gun";
 
     // content: {"tables": {table: [rows]}, "newUserData": {...}}.
     GameServerLogic(ReplyPhrases phrases, const nlohmann::json& content);
@@ -87,6 +88,9 @@ public:
 private:
     std::string errorReply(const std::string& text);
     nlohmann::json newerRows(const nlohmann::json& tableTimes) const;
+    bool isCatalogueGun(const std::string& gunKey) const;
+    // For each "CreateGunStatusRow" of the batch: the new owned-card row, or a refusal.
+    void addGunStatusRows(const nlohmann::json& commands, nlohmann::json& clientCommands) const;
     std::int64_t serverTimeMs() const;
 
     ReplyPhrases phrases_;

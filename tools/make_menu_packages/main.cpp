@@ -18,7 +18,6 @@
 // millimetre, except the tutorial's "leftArrow" and "button" and the spinner, which take 128 x 128. The output depends only on the
 // arguments (no dates, fixed order).
 #include <png.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <array>
@@ -158,18 +157,7 @@ bool writeClick(const std::filesystem::path& path)
         const double t = static_cast<double>(i) / kRate;
         samples[static_cast<size_t>(i)] = static_cast<float>(0.6 * std::exp(-t * 70.0) * std::sin(2.0 * M_PI * 2000.0 * t));
     }
-    const std::string temporary = path.string() + ".tmp";
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
-    sf_close(file);
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return written == kFrames && !error;
+    return zptool::writeMonoWave(path, samples, kRate);
 }
 
 // The skin orb's package: one sprite "Orb" (a disc), with the maps live skinning needs beside

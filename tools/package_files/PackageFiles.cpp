@@ -1,6 +1,7 @@
 #include "PackageFiles.h"
 
 #include <png.h>
+#include <sndfile.h>
 
 #include <fstream>
 
@@ -48,6 +49,23 @@ bool encodePNG(const std::vector<unsigned char>& rgba, int width, int height, st
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool writeMonoWave(const std::filesystem::path& path, const std::vector<float>& samples, int rate)
+{
+    const std::string temporary = path.string() + ".tmp";
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    const sf_count_t count = static_cast<sf_count_t>(samples.size());
+    const sf_count_t written = sf_writef_float(file, samples.data(), count);
+    sf_close(file);
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return written == count && !error;
 }
 
 } // namespace zptool

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include <GLES2/gl2.h>
 
 #include <unistd.h>
 
@@ -11,7 +14,10 @@
 #include "Foundation/ZPThreading.h"
 #include "Platform/Application.h"
 #include "Platform/GLView.h"
+#include "Platform/Host/HostCapture.h"
+#include "Platform/Host/HostRunLoop.h"
 #include "Platform/ZCES2Renderer.h"
+#include "Platform/ZPPlatform.h"
 
 namespace {
 
@@ -252,8 +258,44 @@ void ZCEAGLView::layoutIfNeeded()
     }
 }
 
+namespace zceaglview_detail {
+// Saves the drawn frame for the captures and screenshots due now: the whole drawable, top row
+// first, opaque as the screen shows it.
+void saveDueCaptures(zhost::HostSurface& surface)
+{
+    if (!zhost::HostCapture::anythingPending())
+        return;
+    // The loop counts the refresh before the display link draws it.
+    const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
+    const std::vector<zhost::HostCapture::Due> due = zhost::HostCapture::takeDue(counted > 0 ? counted - 1 : 0);
+    if (due.empty())
+        return;
+    int width = 0;
+    int height = 0;
+    surface.drawableSize(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> image(pixels.size());
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(image.data() + static_cast<std::size_t>(row) * rowBytes,
+                    pixels.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes, rowBytes);
+    }
+    for (std::size_t i = 3; i < image.size(); i += 4) {
+        image[i] = 255;
+    }
+    for (const zhost::HostCapture::Due& file : due) {
+        zhost::HostCapture::recordWritten(file, ZPPlatform::saveBufferToPNG(image.data(), file.path, width, height));
+    }
+}
+}  // namespace zceaglview_detail
+
 void ZCEAGLView::swapBuffers()
 {
+    zceaglview_detail::saveDueCaptures(*context_);
     if (auto& hook = beforePresentHook()) {
         hook(*this);
     }

@@ -7,10 +7,12 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostAudio.h"
+#include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostInput.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostScript.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostDevice.h"
 #include "Platform/Host/HostStore.h"
@@ -401,6 +403,23 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     // The torch recorder only with --torch.
     HostDevice::configure(options);
 
+    // The frames to save and the script: both are checked whole before the launch, so a
+    // mistake in either ends the run at once with the bad-arguments code.
+    std::unique_ptr<HostScript> script;
+    {
+        std::string scriptError;
+        if (!HostCapture::configure(options, scriptError)) {
+            ZPLogMessage(scriptError);
+            return kExitBadArguments;
+        }
+        if (options.has("script") && !(script = HostScript::load(options.value("script"), scriptError))) {
+            ZPLogMessage("HostScript: " + scriptError);
+            HostCapture::reset();
+            return kExitBadArguments;
+        }
+    }
+    clearAccelerometerReading();
+
     ViewSettings viewSettings(options);
     SignalHandlers signalHandlers;
     std::unique_ptr<WindowEvents> windowEvents;
@@ -410,6 +429,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         loop.addEventSource(windowEvents.get());
         g_windowEvents = windowEvents.get();
     }
+    if (script)
+        loop.addEventSource(script.get());
     // Links the application opens go through the host's allow-listed opener.
     const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
     if (views) {
@@ -459,6 +480,9 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         loop.removeEventSource(windowEvents.get());
         g_windowEvents = nullptr;
     }
+    if (script)
+        loop.removeEventSource(script.get());
+    HostCapture::reset();
     app.running = false;
     app.delegate.reset();
     return exitCode;

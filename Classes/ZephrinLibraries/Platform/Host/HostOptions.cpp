@@ -85,6 +85,7 @@ const std::set<std::string>& HostOptions::valueNames()
         "size",    "scale",      "device",      "device-size", "frames",       "script",
         "capture", "out",        "journal",     "store-file",  "audio-wave",   "keyboard-height",
         "safe-area", "memory-mb", "push-token", "mail",        "until-stage", "game-server",
+        "demo-gun",
     };
     return names;
 }

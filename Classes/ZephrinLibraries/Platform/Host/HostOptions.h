@@ -44,6 +44,7 @@ struct HostOptions {
     // --torch: the device has a torch, a recorder that journals its levels (HostDevice.h);
     // without it the torch set-up fails and the torch stays dark.
     // --game-server <file>: the descriptor a local game server wrote (ZPLocalGameServer.h).
+    // --demo-gun <key>: the game's debug hook that ends the start-up on a gun's firing screen.
 
     // Every option given, by name without the dashes: switches with "" as the value.
     // Options other parts of the host read (script, capture, journal ...) are found here.

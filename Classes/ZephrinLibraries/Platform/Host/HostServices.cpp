@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -166,14 +167,113 @@ private:
 // ---------------------------------------------------------------------------------------
 // Motion
 
+// The reading the accelerometer reports; none until a script tilts the device.
+struct AccelerometerReading {
+    std::mutex mutex;
+    bool set = false;
+    MotionSample sample;
+};
+
+AccelerometerReading& accelerometerReading()
+{
+    static AccelerometerReading reading;
+    return reading;
+}
+
+// No sensor: while started, it reports the reading set with setAccelerometerReading every
+// interval (a display link on the main loop), and nothing before a reading is set.
 class LinuxMotion final : public IMotion {
 public:
-    void start(double interval, Handler) override { interval_ = interval; }
-    void stop() override {}
-    void setInterval(double interval) override { interval_ = interval; }
+    // A link left behind by a dropped accelerometer holds only a weak reference: it goes quiet.
+    void start(double interval, Handler handler) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->handler = std::move(handler);
+            state_->interval = interval;
+            state_->running = true;
+        }
+        relink();
+    }
+    void stop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->running = false;
+            state_->handler = nullptr;
+        }
+        relink();
+    }
+    void setInterval(double interval) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->interval = interval;
+        }
+        relink();
+    }
 
 private:
-    std::atomic<double> interval_{0.0};
+    struct State : std::enable_shared_from_this<State> {
+        std::mutex mutex;
+        Handler handler;
+        double interval = 0.0;
+        bool running = false;
+        HostRunLoop::LinkId link = 0;  // loop thread only
+
+        void unlink()
+        {
+            if (link != 0)
+                HostRunLoop::main().removeDisplayLink(link);
+            link = 0;
+        }
+        // Loop thread: one link while running, firing at the interval in refreshes.
+        void relink()
+        {
+            unlink();
+            double seconds = 0.0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!running)
+                    return;
+                seconds = interval;
+            }
+            const double refreshes = seconds * HostRunLoop::kRefreshRate;
+            const int frames = std::isfinite(refreshes) && refreshes > 1.0 ? static_cast<int>(std::lround(refreshes)) : 1;
+            link = HostRunLoop::main().addDisplayLink(frames, [weak = weak_from_this()](double timestamp) {
+                if (const auto self = weak.lock())
+                    self->deliver(timestamp);
+            });
+        }
+        void deliver(double timestamp)
+        {
+            MotionSample sample;
+            {
+                AccelerometerReading& reading = accelerometerReading();
+                std::lock_guard<std::mutex> lock(reading.mutex);
+                if (!reading.set)
+                    return;
+                sample = reading.sample;
+            }
+            sample.timestamp = timestamp;
+            Handler target;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!running)
+                    return;
+                target = handler;
+            }
+            if (target)
+                target(sample);
+        }
+    };
+
+    void relink()
+    {
+        HostRunLoop::main().post([state = state_] { state->relink(); });
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // ---------------------------------------------------------------------------------------
@@ -253,6 +353,21 @@ std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts)
 std::shared_ptr<IVibrator> makeLinuxVibrator()
 {
     return std::make_shared<LinuxVibrator>();
+}
+
+void setAccelerometerReading(double x, double y, double z)
+{
+    AccelerometerReading& reading = accelerometerReading();
+    std::lock_guard<std::mutex> lock(reading.mutex);
+    reading.set = true;
+    reading.sample = MotionSample{x, y, z, 0.0};
+}
+
+void clearAccelerometerReading()
+{
+    AccelerometerReading& reading = accelerometerReading();
+    std::lock_guard<std::mutex> lock(reading.mutex);
+    reading.set = false;
 }
 
 std::shared_ptr<IMotion> makeLinuxMotion()

@@ -323,8 +323,13 @@ std::shared_ptr<IMessageBox> makeLinuxMessageBox();
 std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts = {});
 // Journals {"event": "vibrate", ...}; the machine has nothing to vibrate.
 std::shared_ptr<IVibrator> makeLinuxVibrator();
-// No sensor: remembers the interval and never delivers a sample.
+// No sensor: while started it delivers the reading set below every interval, on the main
+// loop; before any reading is set it delivers nothing.
 std::shared_ptr<IMotion> makeLinuxMotion();
+// What the Linux accelerometer reads from now on (in g; a script's "tilt" line).
+void setAccelerometerReading(double x, double y, double z);
+// Back to no reading (the start of a run).
+void clearAccelerometerReading();
 // The 0600 file HOME/Keychain/items.json (HostKeychain.h); the folder is resolved at first use.
 std::shared_ptr<IKeychain> makeLinuxKeychain();
 // Items in memory only, for tests.

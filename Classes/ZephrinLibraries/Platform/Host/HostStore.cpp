@@ -382,6 +382,11 @@ void HostStore::restoreCompletedTransactions()
     }
 }
 
+bool HostStore::isResultText(const std::string& result)
+{
+    return parseOutcome(result).has_value();
+}
+
 bool HostStore::setResult(const std::string& baseKey, const std::string& result)
 {
     const std::optional<Outcome> outcome = parseOutcome(result);

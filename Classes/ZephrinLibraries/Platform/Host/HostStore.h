@@ -43,6 +43,8 @@ public:
     // Replaces the outcome of later payments for the base key: "purchased", "cancelled",
     // "failed:<message>" or "state:<n>". False (nothing changed) for any other text.
     bool setResult(const std::string& baseKey, const std::string& result);
+    // Whether the text is one of those outcomes.
+    static bool isResultText(const std::string& result);
 
     // Where the store file is looked for: --store-file, else $KALOVEX_STORE_FILE, else
     // "DevStore.json" in the bundle.

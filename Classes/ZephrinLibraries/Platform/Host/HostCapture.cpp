@@ -1,0 +1,152 @@
+#include "Platform/Host/HostCapture.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "Platform/Host/HostOptions.h"
+#include "Platform/Host/HostPaths.h"
+#include "Platform/Host/HostServices.h"
+
+namespace zhost {
+
+namespace host_capture_detail {
+
+struct Schedule {
+    std::string folder;
+    std::set<std::uint64_t> refreshes;
+    std::vector<std::string> screenshots;
+};
+
+Schedule& schedule()
+{
+    static Schedule state;
+    return state;
+}
+
+std::string captureFileName(std::uint64_t refresh)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(refresh));
+    return name;
+}
+
+}  // namespace host_capture_detail
+
+using host_capture_detail::schedule;
+
+bool HostCapture::parseCaptureList(const std::string& text, std::set<std::uint64_t>& refreshes)
+{
+    refreshes.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const char* first = text.data() + start;
+        const char* last = text.data() + comma;
+        std::uint64_t refresh = 0;
+        const auto result = std::from_chars(first, last, refresh);
+        if (first == last || result.ec != std::errc() || result.ptr != last)
+            return false;
+        refreshes.insert(refresh);
+        start = comma + 1;
+    }
+    return !refreshes.empty();
+}
+
+bool HostCapture::configure(const HostOptions& options, std::string& error)
+{
+    reset();
+    std::set<std::uint64_t> refreshes;
+    if (options.has("capture") && !parseCaptureList(options.value("capture"), refreshes)) {
+        error = "Option --capture needs refresh numbers separated by commas, not \"" + options.value("capture") + "\"";
+        return false;
+    }
+    std::string folder = options.value("out");
+    if (folder.empty())
+        folder = HostPaths::logs();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    // Made up front, so a run that cannot save its frames fails at once rather than at the end.
+    if ((options.has("out") || !refreshes.empty()) && !HostPaths::makePrivateFolder(folder)) {
+        error = "Option --out: cannot make the folder \"" + folder + "\"";
+        return false;
+    }
+    schedule().folder = folder;
+    schedule().refreshes = std::move(refreshes);
+    return true;
+}
+
+void HostCapture::reset()
+{
+    schedule() = host_capture_detail::Schedule();
+}
+
+const std::string& HostCapture::outFolder()
+{
+    if (schedule().folder.empty())
+        schedule().folder = HostPaths::logs();
+    return schedule().folder;
+}
+
+bool HostCapture::isPlainFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+void HostCapture::requestScreenshot(const std::string& fileName)
+{
+    if (!isPlainFileName(fileName)) {
+        ZPLogMessage("HostCapture: a screenshot needs a plain file name, not \"" + fileName + "\"");
+        return;
+    }
+    schedule().screenshots.push_back(fileName);
+}
+
+bool HostCapture::anythingPending()
+{
+    return !schedule().refreshes.empty() || !schedule().screenshots.empty();
+}
+
+std::vector<HostCapture::Due> HostCapture::takeDue(std::uint64_t refresh)
+{
+    std::vector<Due> due;
+    if (!anythingPending())
+        return due;
+    const std::string& folder = outFolder();
+    // A capture whose refresh drew no frame (inactive, or between the link's frames) is
+    // taken with the next frame that is drawn, under its own number.
+    auto& refreshes = schedule().refreshes;
+    while (!refreshes.empty() && *refreshes.begin() <= refresh) {
+        const std::uint64_t requested = *refreshes.begin();
+        refreshes.erase(refreshes.begin());
+        const std::string name = host_capture_detail::captureFileName(requested);
+        due.push_back({folder + "/" + name, name, static_cast<std::int64_t>(requested)});
+    }
+    for (const std::string& name : schedule().screenshots)
+        due.push_back({folder + "/" + name, name, -1});
+    schedule().screenshots.clear();
+    return due;
+}
+
+void HostCapture::recordWritten(const Due& due, bool written)
+{
+    if (!written) {
+        ZPLogMessage("HostCapture: could not write " + due.path);
+        return;
+    }
+    nlohmann::json record = {{"event", "screenshot"}, {"file", due.name}, {"path", due.path}};
+    if (due.requested >= 0)
+        record["refresh"] = due.requested;
+    services().journal->append(record);
+}
+
+}  // namespace zhost

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zhost {
+
+struct HostOptions;
+
+// Which frames of a run are saved as PNG files, and where: the refreshes of --capture
+// (out/frame-NNNNNN.png) and the script's screenshots (out/<name>). The view reads the pixels
+// inside its swap and writes the files; this keeps the schedule. Loop thread only.
+class HostCapture {
+public:
+    // Reads --capture (refresh numbers separated by commas) and --out (the folder; HOME/Logs
+    // when not given). False, with a one-line reason, for a malformed --capture or an --out
+    // folder that cannot be made; nothing is scheduled then.
+    static bool configure(const HostOptions& options, std::string& error);
+    // Forgets every pending capture (the end of a run).
+    static void reset();
+
+    // The script's screenshot: the next frame drawn goes to out/<fileName>. The name must be
+    // a plain file name (isPlainFileName).
+    static void requestScreenshot(const std::string& fileName);
+    // No folder parts, not "." or "..", no control characters, at most 255 bytes.
+    static bool isPlainFileName(const std::string& name);
+
+    // One file to write for the frame being drawn.
+    struct Due {
+        std::string path;
+        std::string name;
+        std::int64_t requested = -1;  // the --capture refresh; -1 for a script screenshot
+    };
+    // Inside the swap of the frame made at `refresh`: the files due now (captures at or before
+    // this refresh that are still pending, and every screenshot asked for), taken off the list.
+    static std::vector<Due> takeDue(std::uint64_t refresh);
+    // True while anything is pending: the swap reads no pixels otherwise.
+    static bool anythingPending();
+
+    // Journals {"event": "screenshot", "file", "path", ("refresh")} for a written file, or
+    // logs the failure.
+    static void recordWritten(const Due& due, bool written);
+
+    // The --capture value as refresh numbers; false for anything but whole numbers and commas.
+    static bool parseCaptureList(const std::string& text, std::set<std::uint64_t>& refreshes);
+    // The folder captures go to.
+    static const std::string& outFolder();
+};
+
+}  // namespace zhost

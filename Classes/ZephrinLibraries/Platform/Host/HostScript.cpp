@@ -1,0 +1,415 @@
+#include "Platform/Host/HostScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Foundation/ZPMessages.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostCapture.h"
+#include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostServices.h"
+#include "Platform/Host/HostStore.h"
+#include "Platform/Host/HostView.h"
+
+namespace zhost {
+
+namespace host_script_detail {
+
+// Scripts are small; a larger file is a mistake, not a script.
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+// A scripted wait longer than this is a typing error (a day of virtual time).
+constexpr double kMaxWaitSeconds = 86400.0;
+constexpr std::uint64_t kMaxRefresh = 1ull << 40;
+constexpr long kMaxTouchId = 1000000;
+// Scripted touches get ids of their own, apart from the window's mouse and finger touches.
+constexpr std::intptr_t kScriptTouchIdBase = 0x5C0000;
+
+// Splits a line into words: blanks separate, "..." quotes (with \" and \\), and "#" outside
+// quotes ends the line. False for an unterminated quote.
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error)
+{
+    words.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        std::string word;
+        if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char q = line[i++];
+                if (q == '"') {
+                    closed = true;
+                    break;
+                }
+                if (q == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\'))
+                    word.push_back(line[i++]);
+                else
+                    word.push_back(q);
+            }
+            if (!closed) {
+                error = "a quoted text is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+                word.push_back(line[i++]);
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool wholeNumber(const std::string& text, std::uint64_t& out)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+bool finiteNumber(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+}
+
+// "121s", "1.5s", "250ms".
+bool parseDuration(const std::string& text, double& seconds)
+{
+    double scale = 1.0;
+    std::string number;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
+        number = text.substr(0, text.size() - 2);
+        scale = 0.001;
+    } else if (text.size() > 1 && text.back() == 's') {
+        number = text.substr(0, text.size() - 1);
+    } else {
+        return false;
+    }
+    double value = 0.0;
+    if (!finiteNumber(number, value) || value < 0.0)
+        return false;
+    seconds = value * scale;
+    return seconds <= kMaxWaitSeconds;
+}
+
+const std::map<std::string, ScriptLine::Kind>& commandKinds()
+{
+    using Kind = ScriptLine::Kind;
+    static const std::map<std::string, Kind> kinds = {
+        {"down", Kind::Down},
+        {"move", Kind::Move},
+        {"up", Kind::Up},
+        {"cancel", Kind::Cancel},
+        {"wait", Kind::Wait},
+        {"screenshot", Kind::Screenshot},
+        {"quit", Kind::Quit},
+        {"store-result", Kind::StoreResult},
+        {"tilt", Kind::Tilt},
+        {"background", Kind::Background},
+        {"foreground", Kind::Foreground},
+        {"resign", Kind::Resign},
+        {"activate", Kind::Activate},
+        {"memory-warning", Kind::MemoryWarning},
+        {"open-url", Kind::OpenUrl},
+    };
+    return kinds;
+}
+
+std::size_t argumentCount(ScriptLine::Kind kind)
+{
+    using Kind = ScriptLine::Kind;
+    switch (kind) {
+    case Kind::Down:
+    case Kind::Move:
+    case Kind::Up:
+    case Kind::Cancel:
+    case Kind::Tilt:
+        return 3;
+    case Kind::StoreResult:
+        return 2;
+    case Kind::Wait:
+    case Kind::Screenshot:
+    case Kind::OpenUrl:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool isTouch(ScriptLine::Kind kind)
+{
+    using Kind = ScriptLine::Kind;
+    return kind == Kind::Down || kind == Kind::Move || kind == Kind::Up || kind == Kind::Cancel;
+}
+
+// One line's words after the timing; false with the reason when they do not fit the command.
+bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::string& error)
+{
+    const auto found = commandKinds().find(words[1]);
+    if (found == commandKinds().end()) {
+        error = "unknown command \"" + words[1] + "\"";
+        return false;
+    }
+    line.kind = found->second;
+    const std::size_t wanted = argumentCount(line.kind);
+    if (words.size() - 2 != wanted) {
+        error = "\"" + words[1] + "\" takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
+                ", not " + std::to_string(words.size() - 2);
+        return false;
+    }
+    using Kind = ScriptLine::Kind;
+    if (isTouch(line.kind)) {
+        std::uint64_t id = 0;
+        if (!wholeNumber(words[2], id) || id < 1 || id > static_cast<std::uint64_t>(kMaxTouchId)) {
+            error = "a touch id is a whole number from 1 to " + std::to_string(kMaxTouchId) + ", not \"" + words[2] + "\"";
+            return false;
+        }
+        line.touchId = static_cast<long>(id);
+        if (!finiteNumber(words[3], line.x) || !finiteNumber(words[4], line.y)) {
+            error = "a touch place is two numbers, not \"" + words[3] + " " + words[4] + "\"";
+            return false;
+        }
+        return true;
+    }
+    switch (line.kind) {
+    case Kind::Tilt:
+        if (!finiteNumber(words[2], line.x) || !finiteNumber(words[3], line.y) || !finiteNumber(words[4], line.z)) {
+            error = "tilt takes three numbers (in g)";
+            return false;
+        }
+        return true;
+    case Kind::Wait:
+        if (!parseDuration(words[2], line.seconds)) {
+            error = "wait takes a time such as 121s or 250ms (at most a day), not \"" + words[2] + "\"";
+            return false;
+        }
+        return true;
+    case Kind::Screenshot:
+        if (!HostCapture::isPlainFileName(words[2])) {
+            error = "a screenshot takes a plain file name, not \"" + words[2] + "\"";
+            return false;
+        }
+        line.text = words[2];
+        return true;
+    case Kind::StoreResult:
+        if (!HostStore::isResultText(words[3])) {
+            error = "a store result is purchased, cancelled, failed:<message> or state:<n>, not \"" + words[3] + "\"";
+            return false;
+        }
+        line.text = words[2];
+        line.result = words[3];
+        return true;
+    case Kind::OpenUrl:
+        if (words[2].empty()) {
+            error = "open-url takes a link";
+            return false;
+        }
+        line.text = words[2];
+        return true;
+    default:
+        return true;
+    }
+}
+
+ZCTouchPoint touchPoint(const ScriptLine& line)
+{
+    // Script places are drawable pixels; the view takes points.
+    const double scale = HostApplication::options().scale > 0.0 ? HostApplication::options().scale : 1.0;
+    ZCTouchPoint point;
+    point.id = kScriptTouchIdBase + line.touchId;
+    point.x = static_cast<float>(line.x / scale);
+    point.y = static_cast<float>(line.y / scale);
+    return point;
+}
+
+}  // namespace host_script_detail
+
+using namespace host_script_detail;
+
+std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::string& error)
+{
+    std::vector<ScriptLine> lines;
+    std::set<long> touchesDown;
+    std::uint64_t previous = 0;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        const auto bad = [&error, number](const std::string& reason) {
+            error = "line " + std::to_string(number) + ": " + reason;
+            return nullptr;
+        };
+        std::vector<std::string> words;
+        std::string reason;
+        if (!splitWords(raw, words, reason))
+            return bad(reason);
+        if (words.empty())
+            continue;
+        const std::string& timing = words[0];
+        std::uint64_t count = 0;
+        if (timing.size() < 2 || (timing[0] != '@' && timing[0] != '+') || !wholeNumber(timing.substr(1), count))
+            return bad("a line starts with @<refresh> or +<refreshes>, not \"" + timing + "\"");
+        if (words.size() < 2)
+            return bad("no command after \"" + timing + "\"");
+        ScriptLine line;
+        line.lineNumber = number;
+        if (timing[0] == '@') {
+            if (count < previous)
+                return bad("refresh " + std::to_string(count) + " comes before the previous line's " +
+                           std::to_string(previous));
+            line.refresh = count;
+        } else {
+            line.refresh = previous + count;
+        }
+        if (line.refresh > kMaxRefresh || count > kMaxRefresh)
+            return bad("refresh " + timing + " is too far away");
+        if (!parseCommand(words, line, reason))
+            return bad(reason);
+        if (isTouch(line.kind)) {
+            const bool down = touchesDown.count(line.touchId) != 0;
+            if (line.kind == ScriptLine::Kind::Down && down)
+                return bad("touch " + std::to_string(line.touchId) + " is already down");
+            if (line.kind != ScriptLine::Kind::Down && !down)
+                return bad("touch " + std::to_string(line.touchId) + " is not down");
+            if (line.kind == ScriptLine::Kind::Down)
+                touchesDown.insert(line.touchId);
+            else if (line.kind != ScriptLine::Kind::Move)
+                touchesDown.erase(line.touchId);
+        }
+        previous = line.refresh;
+        lines.push_back(std::move(line));
+    }
+    return std::unique_ptr<HostScript>(new HostScript(std::move(lines)));
+}
+
+std::unique_ptr<HostScript> HostScript::load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return nullptr;
+    }
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            error = "the script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+            return nullptr;
+        }
+    }
+    std::unique_ptr<HostScript> script = parse(text, error);
+    if (!script)
+        error = path + ": " + error;
+    return script;
+}
+
+void HostScript::pollEvents(std::uint64_t refresh)
+{
+    while (next_ < lines_.size() && lines_[next_].refresh <= refresh) {
+        const ScriptLine& line = lines_[next_++];
+        play(line);
+        if (HostApplication::quitRequested())
+            return;
+    }
+}
+
+void HostScript::fail(const ScriptLine& line, const std::string& reason)
+{
+    ZPLogMessage("HostScript: line " + std::to_string(line.lineNumber) + ": " + reason);
+    HostApplication::requestQuit(HostApplication::kExitBadArguments);
+}
+
+void HostScript::play(const ScriptLine& line)
+{
+    using Kind = ScriptLine::Kind;
+    if (isTouch(line.kind)) {
+        const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
+        HostTouchView* view = views ? views->directorView() : nullptr;
+        if (view == nullptr) {
+            fail(line, "there is no view to touch yet");
+            return;
+        }
+        const std::vector<ZCTouchPoint> touches{touchPoint(line)};
+        switch (line.kind) {
+        case Kind::Down:
+            view->touchesBegan(touches);
+            break;
+        case Kind::Move:
+            view->touchesMoved(touches);
+            break;
+        case Kind::Up:
+            view->touchesEnded(touches);
+            break;
+        default:
+            view->touchesCancelled(touches);
+            break;
+        }
+        return;
+    }
+    switch (line.kind) {
+    case Kind::Wait:
+        // Virtual time jumps; the next refresh happens after it. A real clock sleeps.
+        if (!HostClock::current()->advance(line.seconds))
+            HostClock::current()->sleepFor(line.seconds);
+        return;
+    case Kind::Screenshot:
+        HostCapture::requestScreenshot(line.text);
+        return;
+    case Kind::Quit:
+        HostApplication::requestQuit(HostApplication::kExitOk);
+        return;
+    case Kind::StoreResult: {
+        auto* store = dynamic_cast<HostStore*>(services().store.get());
+        if (store == nullptr || !store->loaded()) {
+            fail(line, "this run has no store file it could read (--store-file, and --dev-store in a release build)");
+            return;
+        }
+        if (!store->setResult(line.text, line.result))
+            fail(line, "the store file has no product \"" + line.text + "\"");
+        return;
+    }
+    case Kind::Tilt:
+        setAccelerometerReading(line.x, line.y, line.z);
+        return;
+    case Kind::Background:
+        HostApplication::handleEvent(HostEvent::EnterBackground);
+        return;
+    case Kind::Foreground:
+        HostApplication::handleEvent(HostEvent::EnterForeground);
+        return;
+    case Kind::Resign:
+        HostApplication::handleEvent(HostEvent::ResignActive);
+        return;
+    case Kind::Activate:
+        HostApplication::handleEvent(HostEvent::BecomeActive);
+        return;
+    case Kind::MemoryWarning:
+        HostApplication::handleEvent(HostEvent::MemoryWarning);
+        return;
+    case Kind::OpenUrl:
+        if (HostAppDelegate* delegate = HostApplication::delegate())
+            delegate->openURL(line.text);
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace zhost

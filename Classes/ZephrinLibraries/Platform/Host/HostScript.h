@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/HostRunLoop.h"
+
+namespace zhost {
+
+// One line of an event script: the refresh it plays at and what it does.
+struct ScriptLine {
+    enum class Kind {
+        Down,            // down <id> <x> <y>
+        Move,            // move <id> <x> <y>
+        Up,              // up <id> <x> <y>
+        Cancel,          // cancel <id> <x> <y>
+        Wait,            // wait <n>s | <n>ms: moves the clock on; no frames are made meanwhile
+        Screenshot,      // screenshot <file name>: the next frame drawn goes to the --out folder
+        Quit,            // quit
+        StoreResult,     // store-result <base key> purchased|cancelled|failed:<message>|state:<n>
+        Tilt,            // tilt <x> <y> <z>: the accelerometer reads this (in g) from now on
+        Background,      // background
+        Foreground,      // foreground
+        Resign,          // resign
+        Activate,        // activate
+        MemoryWarning,   // memory-warning
+        OpenUrl,         // open-url <link>
+    };
+
+    int lineNumber = 0;         // in the script text, from 1
+    std::uint64_t refresh = 0;  // the display refresh it plays at
+    Kind kind = Kind::Quit;
+    long touchId = 0;           // touches
+    double x = 0.0;             // touches: drawable pixels from the top left; tilt: x
+    double y = 0.0;
+    double z = 0.0;             // tilt
+    double seconds = 0.0;       // wait
+    std::string text;           // screenshot file, store-result base key, open-url link
+    std::string result;         // store-result outcome
+};
+
+// An event script for a headless (or windowed) run (--script). Plain text, one event a line:
+//
+//   @120  down 1 900 400     # at display refresh 120
+//   +2    move 1 920 400     # two refreshes after the previous line
+//   +2    up 1 920 400
+//   @300  screenshot after-drag.png
+//   @400  quit
+//
+// "#" starts a comment; blank lines are skipped. Lines play in order, before the frame of
+// their refresh is drawn. Touch places are drawable pixels from the top left (as in the
+// captured frames); a touch must be down before it moves, ends or is cancelled, and cannot go
+// down twice. The script is outside input: any line that does not parse makes the whole
+// script rejected with the number of that line, and a line that cannot be played ends the run
+// with exit code 2.
+class HostScript final : public IHostEventSource {
+public:
+    // Parses a whole script. On failure returns null and sets error to
+    // "line N: <reason>" for the first bad line.
+    static std::unique_ptr<HostScript> parse(const std::string& text, std::string& error);
+    // Reads and parses the file; a file that cannot be read is an error too.
+    static std::unique_ptr<HostScript> load(const std::string& path, std::string& error);
+
+    const std::vector<ScriptLine>& lines() const { return lines_; }
+    // Lines played so far.
+    std::size_t played() const { return next_; }
+
+    // Plays every line due at or before this refresh.
+    void pollEvents(std::uint64_t refresh) override;
+
+private:
+    explicit HostScript(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
+    void play(const ScriptLine& line);
+    // Logs "HostScript: line N: <reason>" and ends the run with exit code 2.
+    void fail(const ScriptLine& line, const std::string& reason);
+
+    std::vector<ScriptLine> lines_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace zhost

@@ -1,0 +1,255 @@
+// The first playable run: the whole program started with --demo-gun DemoPistol against the
+// local game server program, as scripts/run.sh starts it. Headless, a script turns the flash
+// off, racks the slide, fires three shots, drags the magazine out to reload and fires again;
+// the journal, the saved frames and the mixed sound show each step. Once in an SDL window
+// under a private X server, the run reaches the firing screen and draws the pistol.
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "KalovexRun.h"
+#include "LoopbackGameServer.h"
+#include "TestFiles.h"
+#include "XvfbServer.h"
+
+namespace demo_gun_run_test {
+
+using zptest::PngImage;
+using zptest::ProgramRun;
+
+// The parts' colours as the demo content draws them (tools/make_demo_content).
+bool isSlideSteel(const unsigned char* p)
+{
+    return p[0] >= 120 && p[0] <= 200 && std::abs(p[0] - p[1]) <= 6 && p[2] - p[0] >= 4 && p[2] - p[0] <= 14;
+}
+bool isFlash(const unsigned char* p) { return p[0] >= 240 && p[1] >= 140 && p[0] - p[2] >= 20; }
+bool isMagazineBlue(const unsigned char* p)
+{
+    return std::abs(p[0] - 72) <= 15 && std::abs(p[1] - 96) <= 15 && std::abs(p[2] - 150) <= 20;
+}
+
+struct Box {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    int count = 0;
+    bool empty() const { return count == 0; }
+};
+
+// The pixels of a kind inside [x0, x1) x [y0, y1) (the whole picture by default).
+template <class Test>
+Box pixelsOf(const PngImage& image, Test test, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30)
+{
+    Box box;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+            if (test(image.pixel(x, y))) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+                ++box.count;
+            }
+    return box;
+}
+
+// Loud stretches of the mix: runs of at least two 20 ms windows whose peak passes a quarter of
+// full scale, as the second each one starts at.
+std::vector<double> loudStretches(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<short> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    sf_readf_short(file, frames.data(), info.frames);
+    sf_close(file);
+    const std::size_t window = static_cast<std::size_t>(info.samplerate) / 50;
+    const std::size_t channels = static_cast<std::size_t>(info.channels);
+    std::vector<double> starts;
+    int run = 0;
+    for (std::size_t at = 0; at + window <= static_cast<std::size_t>(info.frames); at += window) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(frames[i * channels])));
+        run = peak > 32767 / 4 ? run + 1 : 0;
+        if (run == 2)
+            starts.push_back(static_cast<double>(at - window) / info.samplerate);
+    }
+    return starts;
+}
+
+std::string writeScript(const std::string& folder, const std::string& text)
+{
+    const std::string path = folder + "/script.txt";
+    zptest::writeFile(path, text);
+    return path;
+}
+
+// Refreshes of the headless script on a 896 x 414 surface, where the pistol's slide spans x 278
+// to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). Start-up takes a
+// few hundred refreshes on the virtual clock (the server's answers take wall time); the script
+// begins well after.
+constexpr int kShot1 = 1020, kShot4 = 1900;
+const char* const kPlayScript = R"(# The flash notice: turn the flash off.
+@900  down 1 531 261
++1    up 1 531 261
+@940  screenshot rest.png
+# Rack the slide: drag it right past its full travel.
+@960  down 1 357 89
++1    move 1 367 89
++1    move 1 397 89
++1    move 1 427 89
++1    move 1 457 89
++1    move 1 487 89
++1    move 1 507 89
++0    screenshot rack.png
++1    up 1 507 89
+# Three shots, far apart: a tap where no part is goes to the trigger.
+@1020 down 1 150 330
++1    up 1 150 330
+@1320 down 1 150 330
++1    up 1 150 330
+@1620 down 1 150 330
++1    up 1 150 330
+# Drag the magazine down out of the grip: the reload.
+@1700 down 1 578 259
++1    move 1 578 269
++1    move 1 578 299
++1    move 1 578 329
++1    move 1 578 359
++1    move 1 578 389
++1    up 1 578 389
+@1725 screenshot reload.png
+# And fire again.
+@1900 down 1 150 330
++1    up 1 150 330
+@2000 quit
+)";
+
+// The frames saved after a shot's tap: every other refresh for twelve.
+std::vector<int> shotCaptures(int tap)
+{
+    std::vector<int> refreshes;
+    for (int r = tap + 2; r <= tap + 12; r += 2)
+        refreshes.push_back(r);
+    return refreshes;
+}
+
+std::vector<int> journalledStages(const ProgramRun& run)
+{
+    std::vector<int> stages;
+    for (const nlohmann::json& record : zptest::journalEvents(run, "lifecycle.stage"))
+        stages.push_back(record["stage"].get<int>());
+    return stages;
+}
+
+TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
+{
+    zptest::GameServerProcess server;
+    const std::string folder = zptest::freshFolder("demo-gun-run-files");
+    const std::string out = folder + "/frames";
+    const std::string wave = folder + "/mix.wav";
+    std::string captures;
+    for (int tap : {kShot1, kShot4})
+        for (int refresh : shotCaptures(tap))
+            captures += (captures.empty() ? "" : ",") + std::to_string(refresh);
+    const ProgramRun run = zptest::runKalovex(
+        "demo-gun-run", "--headless --size 896x414 --scale 1 --demo-gun DemoPistol --game-server '" +
+                            server.descriptorPath() + "' --script '" + writeScript(folder, kPlayScript) +
+                            "' --capture " + captures + " --out '" + out + "' --audio-wave '" + wave + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // The start-up ran through every stage and ended on the pistol's firing screen before the
+    // script's first touch.
+    EXPECT_EQ(journalledStages(run), (std::vector<int>{0, 1, 2, 3, 4, 5})) << run.log;
+    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
+    ASSERT_EQ(shown.size(), 1u) << run.log;
+    EXPECT_EQ(shown[0]["screen"], "GunFiringScreen");
+    EXPECT_EQ(shown[0]["gun"], "DemoPistol");
+    EXPECT_LT(shown[0]["refresh"].get<int>(), 900) << "the firing screen is up before the script plays";
+    EXPECT_NE(run.log.find("KaloDemoGun: first frame of the firing screen for \"DemoPistol\""), std::string::npos);
+
+    // The journal names every saved frame.
+    std::vector<std::string> files;
+    for (const nlohmann::json& shot : zptest::journalEvents(run, "screenshot"))
+        files.push_back(shot["file"].get<std::string>());
+    for (const char* name : {"rest.png", "rack.png", "reload.png", "frame-001022.png", "frame-001912.png"})
+        EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+    EXPECT_EQ(files.size(), 3u + 2u * shotCaptures(kShot1).size());
+
+    // Racked: the slide stands back, its front edge well to the right.
+    const PngImage rest = zptest::readPng(out + "/rest.png");
+    const PngImage rack = zptest::readPng(out + "/rack.png");
+    ASSERT_TRUE(rest.ok() && rack.ok());
+    const Box slideAtRest = pixelsOf(rest, isSlideSteel);
+    const Box slideBack = pixelsOf(rack, isSlideSteel);
+    ASSERT_GT(slideAtRest.count, 5000) << "the slide is drawn";
+    EXPECT_GT(slideBack.minX - slideAtRest.minX, 60) << "pulled back by most of its travel";
+
+    // Each shot's frames: flash pixels at the muzzle, in front of the slide, where nothing was
+    // at rest.
+    const int muzzleX0 = slideAtRest.minX - 120, muzzleX1 = slideAtRest.minX + 20;
+    const int muzzleY0 = slideAtRest.minY - 40, muzzleY1 = slideAtRest.maxY + 20;
+    EXPECT_TRUE(pixelsOf(rest, isFlash, muzzleX0, muzzleY0, muzzleX1, muzzleY1).empty());
+    for (int tap : {kShot1, kShot4}) {
+        int mostFlash = 0;
+        for (int refresh : shotCaptures(tap)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%06d.png", refresh);
+            const PngImage frame = zptest::readPng(out + name);
+            ASSERT_TRUE(frame.ok()) << name;
+            mostFlash = std::max(mostFlash, pixelsOf(frame, isFlash, muzzleX0, muzzleY0, muzzleX1, muzzleY1).count);
+        }
+        EXPECT_GT(mostFlash, 200) << "the flash of the shot tapped at " << tap;
+    }
+
+    // The reload: the magazine has left the grip (the upper half of where it sat is empty of
+    // it) and hangs below it. The blue buttons at the top are left out.
+    const PngImage reload = zptest::readPng(out + "/reload.png");
+    ASSERT_TRUE(reload.ok());
+    const Box magazine = pixelsOf(rest, isMagazineBlue, 0, 100);
+    ASSERT_GT(magazine.count, 5000) << "the magazine sits in the grip";
+    const int x0 = magazine.minX, x1 = magazine.maxX + 1;
+    const int upperHalfEnd = (magazine.minY + magazine.maxY) / 2;
+    const int upperAtRest = pixelsOf(rest, isMagazineBlue, x0, magazine.minY, x1, upperHalfEnd).count;
+    EXPECT_LT(pixelsOf(reload, isMagazineBlue, x0, magazine.minY, x1, upperHalfEnd).count, upperAtRest / 10);
+    EXPECT_GT(pixelsOf(reload, isMagazineBlue, x0, magazine.maxY + 1, x1).count, 500) << "below the grip";
+
+    // The mix: quiet through the start-up (the music plays low), loud once the pistol fires. A
+    // headless run makes its refreshes as fast as it can while the mix is written in real
+    // time, so the shots' places in the mix follow from the wall time, not from the refreshes:
+    // the first loud stretch comes after the firing screen's first frame.
+    const std::vector<double> loud = loudStretches(wave);
+    ASSERT_FALSE(loud.empty()) << "the shots are heard";
+    EXPECT_GE(loud.front(), shown[0]["wallSeconds"].get<double>() - 0.05) << "nothing as loud before the pistol";
+}
+
+TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
+{
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    zptest::GameServerProcess server;
+    const std::string folder = zptest::freshFolder("demo-gun-window-files");
+    const std::string script = writeScript(folder, "@900 screenshot window.png\n@905 quit\n");
+    const ProgramRun run = zptest::runKalovex(
+        "demo-gun-window", "--size 640x360 --scale 1 --no-dialogs --demo-gun DemoPistol --game-server '" +
+                               server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
+    ASSERT_EQ(shown.size(), 1u) << run.log;
+    EXPECT_LT(shown[0]["refresh"].get<int>(), 900);
+    const PngImage frame = zptest::readPng(folder + "/window.png");
+    ASSERT_TRUE(frame.ok()) << run.log;
+    EXPECT_GT(frame.distinctColours(), 20u) << "not a uniform frame";
+    EXPECT_GT(pixelsOf(frame, isSlideSteel).count, 2000) << "the pistol's slide is drawn";
+}
+
+}  // namespace demo_gun_run_test

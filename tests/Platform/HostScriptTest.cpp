@@ -1,0 +1,336 @@
+// Event scripts: what a script text means, which texts are refused (with the line that is
+// wrong), and a headless run that plays one.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/Geometry.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostPaths.h"
+#include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostScript.h"
+#include "Platform/Host/HostServices.h"
+#include "Platform/Host/HostView.h"
+#include "RunHostMain.h"
+#include "TestFiles.h"
+
+namespace host_script_test {
+
+using zhost::HostApplication;
+using zhost::HostScript;
+using zhost::ScriptLine;
+using Kind = zhost::ScriptLine::Kind;
+
+std::unique_ptr<HostScript> parsed(const std::string& text)
+{
+    std::string error;
+    std::unique_ptr<HostScript> script = HostScript::parse(text, error);
+    EXPECT_TRUE(script) << error;
+    return script;
+}
+
+TEST(HostScriptTest, TimingCommentsQuotesAndArguments)
+{
+    const auto script = parsed(R"(# a whole-line comment
+
+@120  down 1 900 400      # first touch
++2    move 1 920.5 400
++2    up 1 920.5 -3
+@130  wait 121s
++0    wait 250ms
+@131  screenshot "after drag.png"
+@131  store-result coins100 failed:no-money
++1    tilt 0.2 -0.9 0.1
++1    open-url kalovex://OpenClan?ClanTag=AB%20C
+@200  quit
+)");
+    ASSERT_TRUE(script);
+    const std::vector<ScriptLine>& lines = script->lines();
+    ASSERT_EQ(lines.size(), 10u);
+
+    EXPECT_EQ(lines[0].lineNumber, 3);
+    EXPECT_EQ(lines[0].refresh, 120u);
+    EXPECT_EQ(lines[0].kind, Kind::Down);
+    EXPECT_EQ(lines[0].touchId, 1);
+    EXPECT_EQ(lines[0].x, 900.0);
+    EXPECT_EQ(lines[0].y, 400.0);
+    EXPECT_EQ(lines[1].refresh, 122u);
+    EXPECT_EQ(lines[1].x, 920.5);
+    EXPECT_EQ(lines[2].refresh, 124u);
+    EXPECT_EQ(lines[2].kind, Kind::Up);
+    EXPECT_EQ(lines[2].y, -3.0);
+    EXPECT_EQ(lines[3].seconds, 121.0);
+    EXPECT_EQ(lines[4].refresh, 130u);
+    EXPECT_DOUBLE_EQ(lines[4].seconds, 0.25);
+    EXPECT_EQ(lines[5].text, "after drag.png");
+    EXPECT_EQ(lines[6].text, "coins100");
+    EXPECT_EQ(lines[6].result, "failed:no-money");
+    EXPECT_EQ(lines[7].refresh, 132u);
+    EXPECT_EQ(lines[7].z, 0.1);
+    EXPECT_EQ(lines[8].text, "kalovex://OpenClan?ClanTag=AB%20C");
+    EXPECT_EQ(lines[9].kind, Kind::Quit);
+    EXPECT_EQ(lines[9].lineNumber, 12);
+    EXPECT_EQ(lines[9].refresh, 200u);
+}
+
+TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
+{
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"@1 quit\ndown 1 2 3", "line 2: a line starts with @<refresh> or +<refreshes>, not \"down\""},
+        {"@1", "line 1: no command after \"@1\""},
+        {"@x quit", "line 1: a line starts with @<refresh> or +<refreshes>, not \"@x\""},
+        {"+-1 quit", "line 1: a line starts with @<refresh> or +<refreshes>, not \"+-1\""},
+        {"@5 quit\n@4 quit", "line 2: refresh 4 comes before the previous line's 5"},
+        {"@1 jump", "line 1: unknown command \"jump\""},
+        {"@1 text \"PLAYER1\"", "line 1: unknown command \"text\""},
+        {"@1 down 1 2", "line 1: \"down\" takes 3 arguments, not 2"},
+        {"@1 quit now", "line 1: \"quit\" takes 0 arguments, not 1"},
+        {"@1 down 0 2 3", "line 1: a touch id is a whole number from 1 to 1000000, not \"0\""},
+        {"@1 down 1 nan 3", "line 1: a touch place is two numbers, not \"nan 3\""},
+        {"@1 move 1 2 3", "line 1: touch 1 is not down"},
+        {"@1 down 1 2 3\n+1 down 1 2 3", "line 2: touch 1 is already down"},
+        {"@1 down 1 2 3\n+1 up 1 2 3\n+1 cancel 1 2 3", "line 3: touch 1 is not down"},
+        {"@1 wait 5", "line 1: wait takes a time such as 121s or 250ms (at most a day), not \"5\""},
+        {"@1 wait -1s", "line 1: wait takes a time such as 121s or 250ms (at most a day), not \"-1s\""},
+        {"@1 wait 90000s", "line 1: wait takes a time such as 121s or 250ms (at most a day), not \"90000s\""},
+        {"@1 screenshot ../escape.png", "line 1: a screenshot takes a plain file name, not \"../escape.png\""},
+        {"@1 screenshot ..", "line 1: a screenshot takes a plain file name, not \"..\""},
+        {"@1 store-result coins100 bought",
+         "line 1: a store result is purchased, cancelled, failed:<message> or state:<n>, not \"bought\""},
+        {"@1 tilt 1 2 x", "line 1: tilt takes three numbers (in g)"},
+        {"@1 open-url \"unclosed", "line 1: a quoted text is not closed"},
+        {"@1 open-url \"\"", "line 1: open-url takes a link"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(HostScript::parse(c.script, error)) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+
+    std::string error;
+    EXPECT_FALSE(HostScript::load(zptest::freshFolder("script-missing") + "/none.txt", error));
+    EXPECT_NE(error.find("cannot read the script"), std::string::npos) << error;
+}
+
+// ---- a headless run playing a script ----
+
+// Records the touches the script delivers, in the view's points.
+class RecordingTouchView : public zhost::HostTouchView {
+public:
+    const zcore::Rect& frame() const override { return frame_; }
+    void touchesBegan(const std::vector<ZCTouchPoint>& t) override { record("began", t); }
+    void touchesMoved(const std::vector<ZCTouchPoint>& t) override { record("moved", t); }
+    void touchesEnded(const std::vector<ZCTouchPoint>& t) override { record("ended", t); }
+    void touchesCancelled(const std::vector<ZCTouchPoint>& t) override { record("cancelled", t); }
+
+    std::vector<std::string> events;
+    std::vector<intptr_t> ids;
+
+private:
+    void record(const std::string& phase, const std::vector<ZCTouchPoint>& touches)
+    {
+        for (const ZCTouchPoint& touch : touches) {
+            events.push_back(phase + " " + std::to_string(static_cast<int>(touch.x)) + "," +
+                             std::to_string(static_cast<int>(touch.y)) + " @" +
+                             std::to_string(zhost::HostRunLoop::main().refreshCount()));
+            ids.push_back(touch.id);
+        }
+    }
+    zcore::Rect frame_{0.0f, 0.0f, 400.0f, 300.0f};
+};
+
+// The platform's own view hook, except that touches go to the recording view.
+class TouchViews : public zhost::HostViewHook {
+public:
+    explicit TouchViews(std::shared_ptr<zhost::HostViewHook> real) : real_(std::move(real)) {}
+    zhost::SurfaceKind defaultSurfaceKind() override { return real_->defaultSurfaceKind(); }
+    void setDefaultSurfaceKind(zhost::SurfaceKind kind) override { real_->setDefaultSurfaceKind(kind); }
+    zcore::Rect mainScreenBounds() override { return real_->mainScreenBounds(); }
+    float mainScreenScale() override { return real_->mainScreenScale(); }
+    void setMainScreen(const zcore::Rect& bounds, float scale) override { real_->setMainScreen(bounds, scale); }
+    zhost::HostTouchView* directorView() override { return &view; }
+    void setURLOpener(std::function<bool(const std::string&)> opener) override { real_->setURLOpener(std::move(opener)); }
+
+    RecordingTouchView view;
+
+private:
+    std::shared_ptr<zhost::HostViewHook> real_;
+};
+
+class Recorder : public zhost::HostAppDelegate {
+public:
+    explicit Recorder(std::vector<std::string>& log) : log_(log) {}
+    bool didFinishLaunching(const zhost::LaunchOptions&) override { return note("launch"); }
+    void willResignActive() override { note("resign"); }
+    void didBecomeActive() override { note("active"); }
+    void didEnterBackground() override { note("background"); }
+    void willEnterForeground() override { note("foreground"); }
+    void didReceiveMemoryWarning() override { note("memory"); }
+    bool openURL(const std::string& url) override { return note("open " + url); }
+    void willTerminate() override { note("terminate"); }
+
+private:
+    bool note(const std::string& what)
+    {
+        log_.push_back(what + " @" + std::to_string(zhost::HostRunLoop::main().refreshCount()));
+        return true;
+    }
+    std::vector<std::string>& log_;
+};
+
+class HostScriptRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        real_ = zhost::HostViewHook::registeredHook();
+        views_ = std::make_shared<TouchViews>(real_);
+        zhost::HostViewHook::registerHook(views_);
+    }
+    void TearDown() override
+    {
+        zhost::HostViewHook::registerHook(real_);
+        zhost::HostRunLoop::main().reset();
+        zhost::HostClock::setCurrent(nullptr);
+    }
+
+    // Runs the script headless (at most `frames` refreshes); the exit code.
+    int run(const std::string& script, const std::string& frames = "1000")
+    {
+        const std::string path = zptest::freshFolder("script") + "/run.txt";
+        zptest::writeFile(path, script);
+        output_ = zptest::capturedStdout([&] {
+            exitCode_ = zptest::runHostMain({"--headless", "--size", "800x600", "--scale", "2", "--frames", frames,
+                                             "--script", path},
+                                            std::make_unique<Recorder>(log_));
+        });
+        return exitCode_;
+    }
+
+    std::shared_ptr<zhost::HostViewHook> real_;
+    std::shared_ptr<TouchViews> views_;
+    std::vector<std::string> log_;
+    std::string output_;
+    int exitCode_ = -1;
+};
+
+TEST_F(HostScriptRunTest, LinesPlayBeforeTheFrameOfTheirRefresh)
+{
+    double clockAtQuit = 0.0;
+    const int observer = HostApplication::addFrameObserver([&](std::uint64_t) {
+        clockAtQuit = zhost::HostClock::current()->now();
+    });
+    EXPECT_EQ(run("@3 resign\n"
+                  "+2 activate\n"
+                  "@10 down 1 100 50\n"
+                  "+1 move 1 120 50\n"
+                  "+0 move 1 140 60\n"
+                  "+1 up 1 140 60\n"
+                  "@12 down 2 10 10\n"
+                  "+1 cancel 2 10 10\n"
+                  "@20 background\n"
+                  "+0 wait 121s\n"
+                  "+0 foreground\n"
+                  "@21 memory-warning\n"
+                  "+1 open-url kalovex://Home\n"
+                  "@30 quit\n"
+                  "@40 resign\n"),
+              HostApplication::kExitOk)
+        << output_;
+    HostApplication::removeFrameObserver(observer);
+
+    // A line of @N plays before refresh N is counted; a quit lets that refresh finish.
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @3", "active @5", "resign @20",
+                                              "background @20", "foreground @20", "active @20", "memory @21",
+                                              "open kalovex://Home @22", "resign @31", "background @31",
+                                              "terminate @31"}));
+    // Places are drawable pixels: the view takes points (half of them at scale 2).
+    EXPECT_EQ(views_->view.events, (std::vector<std::string>{"began 50,25 @10", "moved 60,25 @11", "moved 70,30 @11",
+                                                             "ended 70,30 @12", "began 5,5 @12", "cancelled 5,5 @13"}));
+    ASSERT_EQ(views_->view.ids.size(), 6u);
+    EXPECT_EQ(views_->view.ids[0], views_->view.ids[3]);
+    EXPECT_NE(views_->view.ids[0], views_->view.ids[4]);
+    // 121 s of waiting plus 30 refreshes of 1/60 s.
+    EXPECT_NEAR(clockAtQuit, 121.0 + 30.0 / 60.0, 1.0 / 60.0);
+}
+
+TEST_F(HostScriptRunTest, TiltFeedsTheAccelerometerFromItsRefreshOn)
+{
+    std::vector<zhost::MotionSample> samples;
+    std::vector<std::uint64_t> at;
+    const std::shared_ptr<zhost::IMotion> motion = zhost::makeLinuxMotion();
+    const int observer = HostApplication::addFrameObserver([&](std::uint64_t refresh) {
+        if (refresh == 1)
+            motion->start(1.0 / 60.0, [&](const zhost::MotionSample& sample) {
+                samples.push_back(sample);
+                at.push_back(zhost::HostRunLoop::main().refreshCount());
+            });
+        if (refresh == 15)
+            motion->stop();
+    });
+    EXPECT_EQ(run("@10 tilt 0.2 -0.9 0.1\n@30 quit\n"), HostApplication::kExitOk) << output_;
+    HostApplication::removeFrameObserver(observer);
+
+    // Nothing before the tilt; then one sample a refresh until the accelerometer stops.
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(at.front(), 11u);
+    EXPECT_LE(at.back(), 16u);
+    EXPECT_GE(samples.size(), 4u);
+    EXPECT_EQ(samples.front().x, 0.2);
+    EXPECT_EQ(samples.front().y, -0.9);
+    EXPECT_EQ(samples.front().z, 0.1);
+    EXPECT_GT(samples.back().timestamp, samples.front().timestamp);
+}
+
+TEST_F(HostScriptRunTest, AScriptErrorEndsTheRunWithCodeTwoNamingTheLine)
+{
+    // Refused before the launch: the app never starts.
+    EXPECT_EQ(run("@1 quit\n@2 fly away\n"), HostApplication::kExitBadArguments);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_NE(output_.find("line 2: unknown command \"fly\""), std::string::npos) << output_;
+
+    // A line that parses but cannot be played (no store file in this run) ends the run there.
+    log_.clear();
+    EXPECT_EQ(run("@4 store-result coins100 purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
+    EXPECT_NE(output_.find("HostScript: line 1: this run has no store file"), std::string::npos) << output_;
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.back(), "terminate @5");
+}
+
+TEST_F(HostScriptRunTest, StoreResultChangesTheOutcomeOfLaterPayments)
+{
+    const std::string storeFile = zptest::freshFolder("script-store") + "/store.json";
+    zptest::writeFile(storeFile, R"({"canMakePayments": true, "products": {"coins100": {"price": "0.99"}},
+                                     "results": {"coins100": "purchased"}})");
+    std::vector<int> states;
+    const int observer = HostApplication::addFrameObserver([&](std::uint64_t refresh) {
+        const auto& store = zhost::services().store;
+        if (refresh == 1)
+            store->setTransactionObserver([&](const zhost::TransactionUpdate& update) {
+                if (update.state != zhost::kTransactionPurchasing)
+                    states.push_back(update.state);
+            });
+        if (refresh == 2 || refresh == 10)
+            store->addPayment(zhost::HostPaths::storeProductPrefix() + "coins100");
+    });
+    const std::string path = zptest::freshFolder("script-store-run") + "/run.txt";
+    zptest::writeFile(path, "@5 store-result coins100 cancelled\n@20 quit\n");
+    output_ = zptest::capturedStdout([&] {
+        exitCode_ = zptest::runHostMain({"--headless", "--dev-store", "--store-file", storeFile, "--script", path},
+                                        std::make_unique<Recorder>(log_));
+    });
+    HostApplication::removeFrameObserver(observer);
+    EXPECT_EQ(exitCode_, HostApplication::kExitOk) << output_;
+    EXPECT_EQ(states, (std::vector<int>{zhost::kTransactionPurchased, zhost::kTransactionCancelled})) << output_;
+}
+
+}  // namespace host_script_test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zptest {
+
+// What one run of the built program left behind.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string log;                        // standard output and error
+    std::vector<nlohmann::json> journal;    // the journal's lines, in order
+    std::string home;                       // KALOVEX_HOME of the run
+};
+
+// Runs the built Kalovex with the arguments (shell words, quoted by the caller) on a home
+// folder (a fresh one named after `name` when home is empty). The log goes to home/run.log,
+// the journal to home/journal.jsonl. A stuck run is ended after four minutes.
+ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "");
+
+// The journal lines of one event, in order.
+std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event);
+
+// A PNG file read as 8-bit RGBA rows, top row first; empty (width 0) when it cannot be read.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    bool ok() const { return width > 0 && height > 0; }
+    // The four bytes of the pixel at (x, y) from the top left.
+    const unsigned char* pixel(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+    // How many different RGB colours the image holds (1 for a uniform image).
+    std::size_t distinctColours() const;
+};
+PngImage readPng(const std::string& path);
+
+}  // namespace zptest
