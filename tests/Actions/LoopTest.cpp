@@ -1,6 +1,7 @@
 #include "ActionTestKit.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "Actions/ActionLoop.h"
 
@@ -274,3 +275,78 @@ TEST_F(LoopTest, ThePreviewIgnoreSetSkipsLoopsAndTheSeriesGoesOn)
 }
 
 }  // namespace
+
+namespace loop_test_detail {
+const char* const kRetargetedLoop =
+    R"({"TargetNode":"@Anchor","Loop":{"Series":[)"
+    R"({"ActionType":"Record","ActionName":"ByName","TargetNode":"@Lamp","Duration":0},)"
+    R"({"ActionType":"Record","ActionName":"ByTag","TargetNode":"#Glow","Duration":0}]}})";
+} // namespace loop_test_detail
+
+TEST_F(LoopTest, EachRepetitionFindsItsTargetsAgainAfterTheTreeOrTheDescriptionChanges)
+{
+    auto anchor = addNode("Anchor");
+    auto spare = addNode("Spare");
+    std::shared_ptr<RecordingNode> fresh;
+    lamp->addTag("Glow");
+    auto loop = run(loop_test_detail::kRetargetedLoop);
+    ASSERT_NE(loop, nullptr);
+    // The targets of a repetition built after the change: [by name, by tag].
+    auto builtTargets = [&]() {
+        for (int i = 0; i < 6; ++i) {
+            step(1.0f / 60.0f);
+            const auto series = currentChild(loop);
+            if (!series || childrenOf(series).size() != 2)
+                continue;
+            std::vector<std::shared_ptr<NodeBase>> targets;
+            for (const auto& child : childrenOf(series))
+                targets.push_back(child->getTargetNode().lock());
+            return targets;
+        }
+        return std::vector<std::shared_ptr<NodeBase>>{};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::vector<std::shared_ptr<NodeBase>>()> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}, [&] { return std::vector<std::shared_ptr<NodeBase>>{lamp, lamp}; }},
+        {"renamed",
+         [&] {
+             lamp->setName("Old");
+             spare->setName("Lamp");
+         },
+         [&] { return std::vector<std::shared_ptr<NodeBase>>{spare, lamp}; }},
+        {"re-tagged",
+         [&] {
+             lamp->removeTag("Glow");
+             spare->addTag("Glow");
+         },
+         [&] { return std::vector<std::shared_ptr<NodeBase>>{spare, spare}; }},
+        {"removed and replaced",
+         [&] {
+             controller->removeNode(spare);
+             fresh = addNode("Lamp");
+             fresh->addTag("Glow");
+         },
+         [&] { return std::vector<std::shared_ptr<NodeBase>>{fresh, fresh}; }},
+        // A child whose target is gone is not built, so no repetition holds both.
+        {"removed", [&] { controller->removeNode(fresh); },
+         [] { return std::vector<std::shared_ptr<NodeBase>>{}; }},
+        {"description replaced",
+         [&] {
+             json changed = json::parse(loop_test_detail::kRetargetedLoop);
+             changed["Loop"]["Series"][0]["TargetNode"] = "@Anchor";
+             changed["Loop"]["Series"][1]["TargetNode"] = "@Anchor";
+             loop->setSourceInformation(changed);
+         },
+         [&] { return std::vector<std::shared_ptr<NodeBase>>{anchor, anchor}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(builtTargets(), c.expected());
+        ASSERT_TRUE(isActive(loop));
+    }
+}

@@ -83,7 +83,12 @@ void ActionLoop::createChildAction()
             overrides = json{{"ResolveOnRun", true}};
         std::vector<std::string>& prioritized = childPrioritizedBaseResourceIDs;
         prioritized = getPrioritizedBaseResourceIDsRef();
-        // Every repetition is built from the loop's own description, shared, never copied.
+        // Every repetition is built from the loop's own description, shared, never copied. The
+        // record keeps that description alive, so another one is never at its address.
+        if (!childRecord || childRecord->element != repeated)
+            childRecord = std::make_unique<ZPActionData::DescriptionRecord>(
+                *repeated, ZPActionData::shareElement(source, *repeated));
+        const ZPActionData::RecordOffer offer(childRecord.get());
         std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createActionFromSharedData(
             ZPActionData::shareElement(source, *repeated), getCallingNode(), prioritized, getBaseResourceID(),
             childInitialPercent, overrides);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Actions/ZPActionData.h"
 #include "Actions/ZPControlAction.h"
 
 // Repeats one child without end: the child is built afresh from the loop's "Loop" description
@@ -49,4 +50,6 @@ private:
     // The list handed to the factory for each repetition (which may add package IDs to it);
     // kept so that refilling it reuses its storage.
     std::vector<std::string> childPrioritizedBaseResourceIDs;
+    // The repeated element read once, with the records of the elements within it.
+    std::unique_ptr<ZPActionData::DescriptionRecord> childRecord;
 };

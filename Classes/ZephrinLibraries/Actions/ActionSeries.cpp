@@ -25,7 +25,8 @@ ActionSeries::ActionSeries(const json& data, std::weak_ptr<NodeBase> callingNode
                            float initialPercent)
     : ZPControlAction(data, callingNode, std::move(prioritizedBaseResourceIDs), baseResourceID, initialPercent)
 {
-    if (!ZPActionData::has(data, "Series")) {
+    const json* list = ZPActionData::find(data, "Series");
+    if (!list) {
         ZPActionData::report("ActionSeries ActionSeries: Attempted to create a series action with no children.");
         return;
     }
@@ -33,7 +34,7 @@ ActionSeries::ActionSeries(const json& data, std::weak_ptr<NodeBase> callingNode
         ZPActionData::readBool(data, "FirstItemAlreadyRunning", false, "ActionSeries ActionSeries");
     // The factory may hand the list beside an empty argument: the children start from the kept one.
     std::vector<std::string> childList = getPrioritizedBaseResourceIDs();
-    buildChildren(data["Series"], callingNode, childList, baseResourceID, initialPercent,
+    buildChildren(*list, callingNode, childList, baseResourceID, initialPercent,
                   [this](const std::shared_ptr<ZPAction>& child) { setDuration(getDuration() + child->getDuration()); });
 
     if (firstItemAlreadyRunning && !children.empty() && children.front()) {

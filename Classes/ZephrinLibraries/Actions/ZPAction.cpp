@@ -17,23 +17,6 @@ std::atomic<int> ZPAction::ActionsCreated{0};
 namespace zp_action_detail {
 const std::string kWho = "ZPAction ZPAction";
 const std::string kControlType = "ZPControlAction";
-
-// The value of "Nodes" as an array of texts: a text becomes a one-element array; anything else is reported
-// and reads as null (no specifiers).
-json readNodeSpecifiers(const json& value)
-{
-    if (value.is_string())
-        return json::array({value});
-    if (value.is_array()) {
-        bool allText = true;
-        for (const json& entry : value)
-            allText = allText && entry.is_string();
-        if (allText)
-            return value;
-    }
-    ZPActionData::report(kWho + ": key Nodes has the wrong type (" + value.dump() + "); using the default");
-    return json();
-}
 } // namespace zp_action_detail
 
 ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
@@ -43,14 +26,25 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     actionNumber = number;
     const json* overlay = nullptr;
     sourceInformation = ZPActionData::shareOrCopy(data, impliedType, overlay);
-    ZPActionData::CommonKeys keys(data);
-    if (overlay) {
-        keys.apply(*overlay);
-        overlaidActionName = overlay->contains("ActionName");
-        overlaidDerivedName = overlay->contains("DerivedName");
+    // An element built again and again comes with its values read once.
+    ZPActionData::DescriptionRecord* record = ZPActionData::markedRecord(data);
+    if (record && !record->usable)
+        record = nullptr;
+    ZPActionData::CommonKeys keys;
+    if (!record) {
+        keys.apply(data);
+        if (overlay) {
+            keys.apply(*overlay);
+            overlaidActionName = overlay->contains("ActionName");
+            overlaidDerivedName = overlay->contains("DerivedName");
+        }
     }
-    if (keys.actionType && keys.actionType->is_string())
-        actionID = keys.actionType->get_ref<const std::string&>();
+    const std::string* ownType = record ? record->actionType
+                                        : (keys.actionType && keys.actionType->is_string()
+                                               ? &keys.actionType->get_ref<const std::string&>()
+                                               : nullptr);
+    if (ownType)
+        actionID = *ownType;
     else if (impliedType)
         actionID = impliedType;
     actionID += '_';
@@ -62,11 +56,15 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            if (keys.targetNode && keys.targetNode->is_string())
+            if (record) {
+                if (record->targetNode)
+                    targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
+            } else if (keys.targetNode && keys.targetNode->is_string()) {
                 targetNode = controller->getFirstNodeFromSpecifier(
                     keys.targetNode->get_ref<const std::string&>(), caller);
-            else
+            } else {
                 ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+            }
         }
     }
     callingNode = std::move(callingNodeIn);
@@ -78,23 +76,26 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     else
         prioritizedBaseResourceIDs = std::make_shared<const std::vector<std::string>>(std::move(prioritizedIDs));
 
-    if (keys.nodes)
-        nodeSpecifiersInput = zp_action_detail::readNodeSpecifiers(*keys.nodes);
-    targetSpecifier = ZPActionData::readString(keys.targetSpecifier, "TargetSpecifier", "", who);
-    interpolator = ZPActionData::readString(keys.interpolator, "Interpolator", "", who);
-    actionName = ZPActionData::readString(keys.actionName, "ActionName", "", who);
-    group = ZPActionData::readString(keys.group, "Group", "", who);
-    forked = ZPActionData::readBool(keys.fork, "Fork", false, who);
-    runPriority = ZPActionData::readFloat(keys.runPriority, "RunPriority", 0.0f, who);
-    append = ZPActionData::readBool(keys.append, "Append", false, who);
-    duration = ZPActionData::readFloat(keys.duration, "Duration", 0.0f, who);
-    resolveOnRun = ZPActionData::readBool(keys.resolveOnRun, "ResolveOnRun", false, who);
-    derivedName = ZPActionData::readString(keys.derivedName, "DerivedName", "", who);
-    derivedOverrideName = ZPActionData::readString(keys.derivedOverrideName, "DerivedOverrideName", "", who);
+    ZPActionData::CommonValues read;
+    if (!record)
+        read.read(keys, who, true);
+    const ZPActionData::CommonValues& values = record ? *record : read;
+    nodeSpecifiersInput = values.nodeSpecifiers;
+    targetSpecifier = values.targetSpecifier;
+    interpolator = values.interpolator;
+    actionName = values.actionName;
+    group = values.group;
+    forked = values.fork;
+    runPriority = values.runPriority;
+    append = values.append;
+    duration = values.duration;
+    resolveOnRun = values.resolveOnRun;
+    derivedName = values.derivedName;
+    derivedOverrideName = values.derivedOverrideName;
     running = false;
 
     // The object is still a ZPAction here: subclasses that override these repeat the work.
-    if (ZPActionData::readBool(keys.reverse, "Reverse", false, who))
+    if (values.reverse)
         ZPAction::reverseAction();
     ZPAction::setInitialPercent(percent);
 }

@@ -137,11 +137,15 @@ public:
     bool getReverse() const { return reverse; }
     void setReverse(bool value) { reverse = value; }
     bool getManuallyControlled() const { return manuallyControlled; }
+    // Whether this is a ZPControlAction, without a dynamic cast (asked for every action built).
+    bool isControlAction() const { return controlAction; }
     void setManuallyControlled(bool value) { manuallyControlled = value; }
 
 protected:
     // Sets the cancelled mark, which makes the controller skip a second willCancel.
     void markCancelled() { cancelled = true; }
+    // Set by ZPControlAction's constructor only.
+    void markAsControlAction() { controlAction = true; }
     // Places the clock from the initial percent for the current direction.
     void placeClock();
 
@@ -186,6 +190,7 @@ private:
     bool manuallyControlled = false;
     // Set from the first manuallySetToPercent of a drag until an end of the clock is reached.
     bool manualStarted = false;
+    bool controlAction = false;
 
     // Where the controller running it keeps it in its step list; a hint that it checks.
     friend class ZPActionController;

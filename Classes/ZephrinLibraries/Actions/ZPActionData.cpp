@@ -112,6 +112,129 @@ void CommonKeys::apply(const nlohmann::json& data)
     }
 }
 
+namespace action_data_detail {
+const std::string* textIn(const nlohmann::json* found)
+{
+    return found && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+// Reads one value into out; false for a present value of the wrong type (reported through the
+// reader when report is set).
+bool readText(const nlohmann::json* found, const char* key, std::string& out, std::string_view who, bool report)
+{
+    if (!found || found->is_string()) {
+        out = found ? found->get_ref<const std::string&>() : std::string();
+        return true;
+    }
+    if (report)
+        out = readString(found, key, "", who);
+    return false;
+}
+
+bool readFlag(const nlohmann::json* found, const char* key, bool& out, std::string_view who, bool report)
+{
+    if (!found || found->is_boolean()) {
+        out = found && found->get<bool>();
+        return true;
+    }
+    if (report)
+        out = readBool(found, key, false, who);
+    return false;
+}
+
+bool readNumber(const nlohmann::json* found, const char* key, float& out, std::string_view who, bool report)
+{
+    if (!found || found->is_number() || found->is_boolean()) {
+        out = found ? found->get<float>() : 0.0f;
+        return true;
+    }
+    if (report)
+        out = readFloat(found, key, 0.0f, who);
+    return false;
+}
+} // namespace action_data_detail
+
+bool CommonValues::read(const CommonKeys& keys, std::string_view who, bool report)
+{
+    using namespace action_data_detail;
+    bool sound = true;
+    hasNodes = keys.nodes != nullptr;
+    nodeSpecifiers = nullptr;
+    if (const nlohmann::json* nodes = keys.nodes) {
+        bool allText = nodes->is_array();
+        if (allText)
+            for (const nlohmann::json& entry : *nodes)
+                allText = allText && entry.is_string();
+        if (nodes->is_string()) {
+            nodeSpecifiers = nlohmann::json::array({*nodes});
+        } else if (allText) {
+            nodeSpecifiers = *nodes;
+        } else {
+            sound = false;
+            if (report)
+                reportWrongType(who, "Nodes", *nodes);
+        }
+    }
+    // One after another in this order, so that reports keep it.
+    sound = readText(keys.targetSpecifier, "TargetSpecifier", targetSpecifier, who, report) && sound;
+    sound = readText(keys.interpolator, "Interpolator", interpolator, who, report) && sound;
+    sound = readText(keys.actionName, "ActionName", actionName, who, report) && sound;
+    sound = readText(keys.group, "Group", group, who, report) && sound;
+    sound = readFlag(keys.fork, "Fork", fork, who, report) && sound;
+    sound = readNumber(keys.runPriority, "RunPriority", runPriority, who, report) && sound;
+    sound = readFlag(keys.append, "Append", append, who, report) && sound;
+    sound = readNumber(keys.duration, "Duration", duration, who, report) && sound;
+    sound = readFlag(keys.resolveOnRun, "ResolveOnRun", resolveOnRun, who, report) && sound;
+    sound = readText(keys.derivedName, "DerivedName", derivedName, who, report) && sound;
+    sound = readText(keys.derivedOverrideName, "DerivedOverrideName", derivedOverrideName, who, report) && sound;
+    sound = readFlag(keys.reverse, "Reverse", reverse, who, report) && sound;
+    return sound;
+}
+
+const std::array<std::string, 3>& formWords()
+{
+    static const std::array<std::string, 3> words{"Series", "Spawn", "Loop"};
+    return words;
+}
+
+FormKeys::FormKeys(const nlohmann::json& data)
+{
+    if (!data.is_object())
+        return;
+    const std::array<std::string, 3>& words = formWords();
+    for (auto member = data.begin(); member != data.end(); ++member) {
+        const std::string& key = member.key();
+        if (key == "ActionType") {
+            actionType = &member.value();
+            continue;
+        }
+        for (std::size_t w = 0; w < words.size(); ++w)
+            forms[w] = forms[w] || key == words[w];
+    }
+}
+
+DescriptionRecord::DescriptionRecord(const nlohmann::json& elementIn, SharedDescription sourceIn)
+    : source(std::move(sourceIn)), element(&elementIn), formKeys(elementIn)
+{
+    const CommonKeys keys(elementIn);
+    usable = read(keys, "", false);
+    actionType = action_data_detail::textIn(keys.actionType);
+    targetNode = action_data_detail::textIn(keys.targetNode);
+    // A "TargetNode" that is not a text is reported by each action built.
+    if (keys.targetNode && !targetNode)
+        usable = false;
+}
+
+DescriptionRecord& DescriptionRecord::child(std::size_t index, const nlohmann::json& childElement)
+{
+    if (children.size() <= index)
+        children.resize(index + 1);
+    std::unique_ptr<DescriptionRecord>& slot = children[index];
+    if (!slot || slot->element != &childElement)
+        slot = std::make_unique<DescriptionRecord>(childElement);
+    return *slot;
+}
+
 bool isNamingOverlay(const nlohmann::json& overrides)
 {
     if (!overrides.is_object())
@@ -127,13 +250,37 @@ thread_local const SharedDescription* markedDescription = nullptr;
 thread_local const char* markedType = nullptr;
 thread_local const nlohmann::json* markedOverlay = nullptr;
 thread_local const SharedList* markedList = nullptr;
+thread_local DescriptionRecord* markedRecordOf = nullptr;
+thread_local DescriptionRecord* offeredRecord = nullptr;
 } // namespace action_data_detail
+
+RecordOffer::RecordOffer(DescriptionRecord* record) : previous(action_data_detail::offeredRecord)
+{
+    action_data_detail::offeredRecord = record;
+}
+
+RecordOffer::~RecordOffer() { action_data_detail::offeredRecord = previous; }
+
+const DescriptionRecord* offeredRecord(const nlohmann::json& data)
+{
+    const DescriptionRecord* offered = action_data_detail::offeredRecord;
+    return offered && offered->element == &data ? offered : nullptr;
+}
+
+DescriptionRecord* markedRecord(const nlohmann::json& data)
+{
+    const SharedDescription* marked = action_data_detail::markedDescription;
+    return marked && marked->get() == &data ? action_data_detail::markedRecordOf : nullptr;
+}
 
 SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
                                                const nlohmann::json* overlay, const SharedList* list)
     : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
-      previousOverlay(action_data_detail::markedOverlay), previousList(action_data_detail::markedList)
+      previousOverlay(action_data_detail::markedOverlay), previousList(action_data_detail::markedList),
+      previousRecord(action_data_detail::markedRecordOf)
 {
+    DescriptionRecord* offered = action_data_detail::offeredRecord;
+    action_data_detail::markedRecordOf = offered && !overlay && offered->element == owner.get() ? offered : nullptr;
     action_data_detail::markedDescription = &owner;
     action_data_detail::markedType = impliedType;
     action_data_detail::markedOverlay = overlay;
@@ -146,6 +293,7 @@ SharedDescriptionScope::~SharedDescriptionScope()
     action_data_detail::markedType = previousType;
     action_data_detail::markedOverlay = previousOverlay;
     action_data_detail::markedList = previousList;
+    action_data_detail::markedRecordOf = previousRecord;
 }
 
 const SharedList* markedPrioritizedList(const nlohmann::json& data)

@@ -243,13 +243,6 @@ private:
     bool entered = false;
 };
 
-// The keys whose presence gives a description its form, in the order they win.
-const std::array<std::string, 3>& formWords()
-{
-    static const std::array<std::string, 3> words{"Series", "Spawn", "Loop"};
-    return words;
-}
-
 const json& noStoredEntry()
 {
     static const json none;
@@ -283,8 +276,10 @@ const json& withOverrides(const json& data, const json& overrides, const char* t
 {
     const bool overridden = overrides.is_object() && !overrides.empty();
     if (!overridden) {
+        if (!type)
+            return data;
         const json* current = ZPActionData::find(data, "ActionType");
-        if (!type || (current && current->is_string() && current->get_ref<const std::string&>() == type))
+        if (current && current->is_string() && current->get_ref<const std::string&>() == type)
             return data;
     }
     merged = data;
@@ -350,8 +345,8 @@ std::shared_ptr<ZPAction> resolved(const std::shared_ptr<ZPAction>& action)
 
 void assignParents(const std::shared_ptr<ZPAction>& action)
 {
-    if (const std::shared_ptr<ZPControlAction> control = std::dynamic_pointer_cast<ZPControlAction>(action))
-        control->assignParentToChildren();
+    if (action && action->isControlAction())
+        static_cast<ZPControlAction&>(*action).assignParentToChildren();
 }
 
 } // namespace action_factory_detail
@@ -532,18 +527,12 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
         const json* overlay = overridden && owner && ZPActionData::isNamingOverlay(overrides) ? &overrides : nullptr;
         // One pass over the (few) members finds the type and the forms, instead of a tree
         // lookup for each; the forms keep their order of precedence.
-        const json* ownType = nullptr;
-        const std::array<std::string, 3>& words = formWords();
-        std::array<bool, 3> formPresent{};
-        for (auto member = data.begin(); member != data.end(); ++member) {
-            const std::string& key = member.key();
-            if (key == "ActionType") {
-                ownType = &member.value();
-                continue;
-            }
-            for (std::size_t w = 0; w < words.size(); ++w)
-                formPresent[w] = formPresent[w] || key == words[w];
-        }
+        // An element built again and again (offered with its record) was looked at once.
+        const ZPActionData::DescriptionRecord* record = owner ? ZPActionData::offeredRecord(data) : nullptr;
+        const ZPActionData::FormKeys found = record ? record->formKeys : ZPActionData::FormKeys(data);
+        const json* ownType = found.actionType;
+        const std::array<std::string, 3>& words = ZPActionData::formWords();
+        const std::array<bool, 3>& formPresent = found.forms;
         for (std::size_t w = 0; w < words.size(); ++w) {
             if (!formPresent[w])
                 continue;
@@ -566,7 +555,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             }
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
-            const std::string type = ZPActionData::readString(*full, "ActionType", "", "ZPAction createAction");
+            const std::string type = ZPActionData::readString(
+                full.get() == &data ? ownType : ZPActionData::find(*full, "ActionType"), "ActionType", "",
+                "ZPAction createAction");
             return createShared(type, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
         }
         // The override form consumes its copies.

@@ -14,9 +14,11 @@ ZPControlAction::ZPControlAction(const nlohmann::json& data, std::weak_ptr<NodeB
     : ZPAction(data, std::move(callingNode), std::move(prioritizedBaseResourceIDs), std::move(baseResourceID),
                initialPercent)
 {
+    markAsControlAction();
     targetNodes.max_load_factor(1.0f);
     // Own node specifiers are always resolved when run, never when built.
-    if (ZPActionData::has(data, "Nodes"))
+    const ZPActionData::DescriptionRecord* record = ZPActionData::markedRecord(data);
+    if (record ? record->hasNodes : ZPActionData::has(data, "Nodes"))
         setResolveOnRun(true);
 }
 
@@ -129,9 +131,13 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
     if (source && source->is_object())
         for (const nlohmann::json& member : *source)
             withinSource = withinSource || &member == &list;
+    // Built from a record (a loop's repetition): each child element keeps one too.
+    ZPActionData::DescriptionRecord* record = withinSource ? ZPActionData::markedRecord(*source) : nullptr;
     ZPActionFactory* factory = ZPActionFactory::sharedManager();
     children.reserve(children.size() + elements.size());
-    for (const nlohmann::json* element : elements) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const nlohmann::json* element = elements[i];
+        const ZPActionData::RecordOffer offer(record ? &record->child(i, *element) : nullptr);
         std::shared_ptr<ZPAction> child =
             withinSource ? factory->createActionFromSharedData(ZPActionData::shareElement(source, *element),
                                                                callingNode, prioritizedBaseResourceIDs,

@@ -1,6 +1,7 @@
 #include "SceneGraph/ZPNodeController.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
@@ -57,6 +58,7 @@ void ZPNodeController::reset() {
     removePreLoadedAudio();
     removeAllNodes();
     nodesByTag.clear();
+    bumpIndexGeneration();
     if (actionController) {
         actionController->reset();
     }
@@ -361,11 +363,18 @@ void ZPNodeController::setOrderAndPositionValid(bool valid) { orderAndPositionVa
 
 // ---- indices ----
 
+void ZPNodeController::bumpIndexGeneration() {
+    static std::atomic<std::uint64_t> stamps{0};
+    indexGeneration = ++stamps;
+}
+
 void ZPNodeController::addToIndex(NodeIndex& index, NodeBase& node, const std::string& key) {
+    bumpIndexGeneration();
     index[key].push_back(node.weak_from_this());
 }
 
 void ZPNodeController::removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key) {
+    bumpIndexGeneration();
     auto found = index.find(key);
     if (found == index.end()) {
         return;

@@ -10,6 +10,7 @@
 
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/ZPSimpleTimer.h"
+#include "SceneGraph/ZPSpecifierMemo.h"
 
 class NodeBase;
 class NodeDelegate;
@@ -235,6 +236,12 @@ public:
     // a plain "@" name or "#" tag is read from its index without building any list.
     std::shared_ptr<NodeBase> getFirstNodeFromSpecifier(const std::string& specifier,
                                                         const std::shared_ptr<NodeBase>& contextNode) const;
+    // The same, answered from memo when it holds this controller's answer for the same text
+    // given while the name and tag indices stayed unchanged; memo is refreshed otherwise. Only
+    // the plain "@" and "#" forms are kept (the others depend on the tree and the context).
+    std::shared_ptr<NodeBase> getFirstNodeFromSpecifier(const std::string& specifier,
+                                                        const std::shared_ptr<NodeBase>& contextNode,
+                                                        ZPSpecifierMemo& memo) const;
     // ---- end specifiers ----
 
 private:
@@ -244,8 +251,13 @@ private:
     // NodeBase::runBlockOnTree walks, but with one stack instead of a list copy per node.
     static void walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block);
 
-    static void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
-    static void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);
+    void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
+    void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);
+    // Whether specifier is a plain "@" name or "#" tag, answered from its index alone.
+    static bool isIndexedSpecifier(const std::string& specifier);
+    // A fresh stamp for the indices, unique in the process so that a memo of another
+    // controller (even one at a reused address) never matches.
+    void bumpIndexGeneration();
     static NodeList listInIndex(const NodeIndex& index, const std::string& key);
 
     std::shared_ptr<ZPOpenGLTransformation> transform;
@@ -261,6 +273,8 @@ private:
     NodeIndex nodesByNodeID;
     NodeIndex nodesByName;
     NodeIndex nodesByTag;
+    // Changed by every change of the indices; memos of specifier answers compare it.
+    std::uint64_t indexGeneration = 0;
     std::vector<std::shared_ptr<NodeBase>> renderOrderedNodes;
     std::weak_ptr<ZPScreen> screen;
     bool boundingRectRenderEnabled = false;

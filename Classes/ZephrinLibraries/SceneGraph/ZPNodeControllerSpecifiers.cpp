@@ -237,13 +237,41 @@ std::vector<ZPNodeController::SpecifiedNode> ZPNodeController::getNodesFromSpeci
     return resolver.takeResult();
 }
 
-std::shared_ptr<NodeBase> ZPNodeController::getFirstNodeFromSpecifier(const std::string& specifier,
-                                                                      const std::shared_ptr<NodeBase>& contextNode) const {
+bool ZPNodeController::isIndexedSpecifier(const std::string& specifier) {
     // Actions name their target this way on every build: "@" or "#" and a key, without a
     // package filter (which takes exactly two plus signs).
-    const bool byName = specifier.starts_with("@");
-    if ((byName || specifier.starts_with("#")) && std::count(specifier.begin(), specifier.end(), '+') != 2) {
-        const NodeIndex& index = byName ? nodesByName : nodesByTag;
+    return (specifier.starts_with("@") || specifier.starts_with("#")) &&
+           std::count(specifier.begin(), specifier.end(), '+') != 2;
+}
+
+std::shared_ptr<NodeBase> ZPNodeController::getFirstNodeFromSpecifier(const std::string& specifier,
+                                                                      const std::shared_ptr<NodeBase>& contextNode,
+                                                                      ZPSpecifierMemo& memo) const {
+    if (!isIndexedSpecifier(specifier)) {
+        return getFirstNodeFromSpecifier(specifier, contextNode);
+    }
+    // With the index unchanged, entries before the kept node were dead and stay dead, so it is
+    // still the first live one while it lives; an empty answer stays empty.
+    if (memo.controller == this && memo.indexGeneration == indexGeneration) {
+        if (!memo.found) {
+            return nullptr;
+        }
+        if (std::shared_ptr<NodeBase> node = memo.node.lock()) {
+            return node;
+        }
+    }
+    std::shared_ptr<NodeBase> node = getFirstNodeFromSpecifier(specifier, contextNode);
+    memo.controller = this;
+    memo.indexGeneration = indexGeneration;
+    memo.node = node;
+    memo.found = node != nullptr;
+    return node;
+}
+
+std::shared_ptr<NodeBase> ZPNodeController::getFirstNodeFromSpecifier(const std::string& specifier,
+                                                                      const std::shared_ptr<NodeBase>& contextNode) const {
+    if (isIndexedSpecifier(specifier)) {
+        const NodeIndex& index = specifier.starts_with("@") ? nodesByName : nodesByTag;
         const auto found = index.find(specifier.substr(1));
         if (found == index.end()) {
             return nullptr;
