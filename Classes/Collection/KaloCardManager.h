@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,7 +59,8 @@ public:
     static int freeLoadoutSlots();
 
     std::unordered_map<std::string, std::shared_ptr<KaloCard>> cards;
-    bool cardRowRequestInFlight = false;
+    // Cleared by the request's answer, which may come on another thread.
+    std::atomic<bool> cardRowRequestInFlight{false};
 
 private:
     KaloCardManager();

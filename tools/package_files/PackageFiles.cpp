@@ -62,10 +62,15 @@ bool writeMonoWave(const std::filesystem::path& path, const std::vector<float>& 
     if (!file) return false;
     const sf_count_t count = static_cast<sf_count_t>(samples.size());
     const sf_count_t written = sf_writef_float(file, samples.data(), count);
-    sf_close(file);
+    const bool closed = sf_close(file) == 0;
     std::error_code error;
+    // A short file never replaces a good one.
+    if (written != count || !closed) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
     std::filesystem::rename(temporary, path, error);
-    return written == count && !error;
+    return !error;
 }
 
 } // namespace zptool

@@ -273,8 +273,12 @@ void saveDueCaptures(zhost::HostSurface& surface)
     int width = 0;
     int height = 0;
     surface.drawableSize(width, height);
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
+        // Nothing to read: each file is reported as not written rather than dropped unsaid.
+        for (const zhost::HostCapture::Due& file : due)
+            zhost::HostCapture::recordWritten(file, false);
         return;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

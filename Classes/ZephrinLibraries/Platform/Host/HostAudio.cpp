@@ -177,8 +177,9 @@ void closeDeviceLocked(Recording& state)
 void stopLocked(Recording& state)
 {
     if (state.file) {
-        writeHeader(state.file, state.frames);
-        std::fclose(state.file);
+        const bool headed = writeHeader(state.file, state.frames);
+        if (std::fclose(state.file) != 0 || !headed)
+            ZPLogMessage("HostAudioRecording: could not finish " + state.path + "; the file may be cut short");
         state.file = nullptr;
     }
     if (state.users == 0)
