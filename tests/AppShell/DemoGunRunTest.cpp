@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AudioFixtures.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
@@ -60,28 +60,7 @@ Box pixelsOf(const PngImage& image, Test test, int x0 = 0, int y0 = 0, int x1 = 
     return box;
 }
 
-struct MixFile {
-    int rate = 0;
-    int channels = 0;
-    std::vector<short> samples;  // interleaved
-    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
-};
-
-MixFile readMix(const std::string& path)
-{
-    MixFile mix;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return mix;
-    mix.rate = info.samplerate;
-    mix.channels = info.channels;
-    mix.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    if (sf_readf_short(file, mix.samples.data(), info.frames) != info.frames)
-        mix.samples.clear();
-    sf_close(file);
-    return mix;
-}
+using zptest::MixFile;
 
 // The loudest sample of the left channel in the time of refreshes [from, to); the mix runs on
 // the virtual clock, a sixtieth of a second a refresh.
@@ -89,7 +68,7 @@ int peakOfRefreshes(const MixFile& mix, int from, int to)
 {
     const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
     const std::size_t begin = static_cast<std::size_t>(std::max(0, from)) * perRefresh;
-    const std::size_t end = std::min(mix.frames(), static_cast<std::size_t>(std::max(0, to)) * perRefresh);
+    const std::size_t end = std::min(static_cast<std::size_t>(mix.frames()), static_cast<std::size_t>(std::max(0, to)) * perRefresh);
     int peak = 0;
     for (std::size_t f = begin; f < end; ++f)
         peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
@@ -100,7 +79,7 @@ int peakOfRefreshes(const MixFile& mix, int from, int to)
 std::size_t longestSilence(const MixFile& mix, int from)
 {
     std::size_t longest = 0, run = 0;
-    for (std::size_t f = static_cast<std::size_t>(from) * static_cast<std::size_t>(mix.rate) / 60; f < mix.frames(); ++f) {
+    for (std::size_t f = static_cast<std::size_t>(from) * static_cast<std::size_t>(mix.rate) / 60; f < static_cast<std::size_t>(mix.frames()); ++f) {
         run = std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])) <= 2 ? run + 1 : 0;
         longest = std::max(longest, run);
     }
@@ -248,7 +227,7 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     // plays low), and each shot heard within a few refreshes of its tap after a quiet stretch
     // (the notice's button and the rack sound between the start-up and the first shot), and the
     // music under it all.
-    const MixFile mix = readMix(wave);
+    const MixFile mix = zptest::readMixFile(wave);
     ASSERT_EQ(mix.rate, 44100) << wave;
     ASSERT_EQ(mix.channels, 2);
     EXPECT_NEAR(static_cast<double>(mix.frames()), (kQuit + 1) * 735.0, 735.0) << "a sixtieth of a second a refresh";

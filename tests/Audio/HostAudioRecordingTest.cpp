@@ -6,7 +6,6 @@
 
 #include <AL/al.h>
 
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostRunLoop.h"
+#include "AudioFixtures.h"
 #include "RunHostMain.h"
 #include "TempHome.h"
 
@@ -29,28 +29,7 @@ namespace host_audio_recording_test {
 
 constexpr std::int64_t kFramesPerRefresh = 44100 / 60;
 
-struct Mix {
-    bool ok = false;
-    int rate = 0;
-    int channels = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-    std::int64_t frames() const { return channels ? std::int64_t(samples.size()) / channels : 0; }
-};
-
-Mix readMix(const std::string& path)
-{
-    Mix mix;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return mix;
-    mix.rate = info.samplerate;
-    mix.channels = info.channels;
-    mix.samples.resize(std::size_t(info.frames) * std::size_t(info.channels));
-    mix.ok = info.frames == 0 || sf_readf_short(file, mix.samples.data(), info.frames) == info.frames;
-    sf_close(file);
-    return mix;
-}
+using Mix = zptest::MixFile;
 
 // A launch that opens the sound engine with a 0.1 s tone in buffer 0.
 class ToneDelegate : public zhost::HostAppDelegate {
@@ -105,7 +84,7 @@ TEST_F(HostAudioRecordingTest, TheMixFollowsTheRefreshesAndASoundStartsAtItsRefr
     ASSERT_NE(handle, ZSMuteSoundID);
     ASSERT_NE(handle, ZSNoSourceSoundID);
 
-    const Mix mix = readMix(wave);
+    const Mix mix = zptest::readMixFile(wave);
     ASSERT_TRUE(mix.ok) << wave;
     EXPECT_EQ(mix.rate, 44100);
     EXPECT_EQ(mix.channels, 2);
@@ -167,7 +146,7 @@ TEST_F(HostAudioRecordingTest, AnEarlyEndLeavesAValidFile)
         engine_.reset();
         zhost::HostRunLoop::main().reset();
         EXPECT_FALSE(zhost::HostAudioRecording::isRunning());
-        const Mix mix = readMix(wave);
+        const Mix mix = zptest::readMixFile(wave);
         ASSERT_TRUE(mix.ok);
         EXPECT_EQ(mix.frames(), c.frames);
         EXPECT_EQ(std::filesystem::file_size(wave), 44u + std::uintmax_t(c.frames) * 4u);

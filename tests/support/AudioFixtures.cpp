@@ -164,4 +164,21 @@ int zeroCrossings(const std::vector<std::int16_t>& stereo, int channel)
     return crossings;
 }
 
+MixFile readMixFile(const std::string& path)
+{
+    MixFile mix;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return mix;
+    mix.rate = info.samplerate;
+    mix.channels = info.channels;
+    mix.samples.resize(std::size_t(info.frames) * std::size_t(info.channels));
+    mix.ok = info.frames == 0 || sf_readf_short(file, mix.samples.data(), info.frames) == info.frames;
+    if (!mix.ok)
+        mix.samples.clear();
+    sf_close(file);
+    return mix;
+}
+
 }  // namespace zptest

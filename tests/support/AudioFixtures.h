@@ -10,6 +10,16 @@
 
 namespace zptest {
 
+// A sound file read whole as interleaved 16-bit samples; ok is false when it cannot be.
+struct MixFile {
+    bool ok = false;
+    int rate = 0;
+    int channels = 0;
+    std::vector<std::int16_t> samples;
+    std::int64_t frames() const { return channels ? std::int64_t(samples.size()) / channels : 0; }
+};
+MixFile readMixFile(const std::string& path);
+
 // A RIFF/WAVE file's bytes. Samples are a sine of the given peak (relative to full scale) and
 // frequency, unsigned for 8 bits, signed little-endian otherwise.
 struct WaveSpec {
