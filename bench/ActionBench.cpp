@@ -13,6 +13,7 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
 #include "Actions/ZPActionFactory.h"
+#include "BenchJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
@@ -31,7 +32,7 @@ std::shared_ptr<ZPNodeController> treeWithNodes()
 {
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kNodes; ++i) {
-        auto node = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
+        auto node = ZPNodeFactory::create<NodeBase>(zpbench::parseJSON(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
                                                     nullptr, "", "", controller->getRootNode());
         controller->addNodeAndInitializeTree(node, *controller->getRootNode());
     }
@@ -54,9 +55,9 @@ void BM_StepTwoThousandRunningActions(benchmark::State& state)
     std::shared_ptr<NodeBase> root = controller->getRootNode();
     // 500 spawns of two pauses (3 active each) and 250 series of two pauses (2 active each).
     for (int i = 0; i < kNodes; ++i)
-        actions->runAction(json::parse(composite("Spawn", i, 2)), root, "", 0.0f, false);
+        actions->runAction(zpbench::parseJSON(composite("Spawn", i, 2)), root, "", 0.0f, false);
     for (int i = 0; i < kNodes; i += 2)
-        actions->runAction(json::parse(composite("Series", i, 2)), root, "", 0.0f, false);
+        actions->runAction(zpbench::parseJSON(composite("Series", i, 2)), root, "", 0.0f, false);
     const std::size_t running = actions->getActiveActions().size();
     for (auto _ : state)
         actions->advanceByTime(1.0f / 60.0f);
@@ -68,7 +69,7 @@ BENCHMARK(BM_StepTwoThousandRunningActions)->Unit(benchmark::kMicrosecond);
 
 json storedDescriptions()
 {
-    return json::parse(R"({
+    return zpbench::parseJSON(R"({
         "Wait": {"ActionType":"Pause","Duration":1},
         "Chain": {"Series":[{"ActionType":"Pause","Duration":0.5},{"ActionType":"Pause","Duration":0.5}]},
         "Together": {"Spawn":[{"ActionType":"Pause","Duration":1},{"ActionType":"Pause","Duration":2}]},

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "BenchJSON.h"
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/NodeFrame.h"
@@ -65,12 +66,12 @@ void BM_AmmoBeltFrameAfterAShot(benchmark::State& state)
     auto info = std::make_shared<ZPBaseResourceInfo>("KaloGun+Bench+1");
     ZPProductNodeFactory* factory = ZPProductNodeFactory::sharedManager();
     std::shared_ptr<NodeBase> root = controller->getRootNode();
-    auto frame = factory->createNode("FrameOpenBolt", json::parse(R"({"FiringModes": ["FullAuto"]})"), "Gun", info,
+    auto frame = factory->createNode("FrameOpenBolt", zpbench::parseJSON(R"({"FiringModes": ["FullAuto"]})"), "Gun", info,
                                      "", "", root);
     auto magazine = std::dynamic_pointer_cast<NodeMagazine>(factory->createNode(
-        "Magazine", json::parse(R"({"MagazineType": "Belt", "NumSections": 3, "NumRoundsPerSection": 50})"), "Mag",
+        "Magazine", zpbench::parseJSON(R"({"MagazineType": "Belt", "NumSections": 3, "NumRoundsPerSection": 50})"), "Mag",
         info, "", "", frame));
-    json beltLayout = json::parse(R"({"BeltType": "NonDisintegrating",
+    json beltLayout = zpbench::parseJSON(R"({"BeltType": "NonDisintegrating",
         "InitialShellFrames": ["white", "white"], "InitialShellPositions": [[0, 0, 0], [0, -2.5, 0]],
         "RippleFrames": ["red", "white", "green"], "SubsequentShellY": -5, "SubsequentShellYOffset": -2.5,
         "SubsequentShellLayerField": 1, "InitialLinkPositions": [[4, 0, 0]],

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchJSON.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
@@ -124,7 +125,7 @@ CarouselScene& carouselScene()
         made.controller->setTransform(made.camera);
         std::shared_ptr<NodeBase> node = ZPNodeFactory::sharedManager()->createNode(
             "Carousel",
-            json::parse(R"({"Dimensions": {"Width": 120, "Height": 120}, "StartingPointX": 0, "StartingPointY": -20,
+            zpbench::parseJSON(R"({"Dimensions": {"Width": 120, "Height": 120}, "StartingPointX": 0, "StartingPointY": -20,
                             "StartingPointZ": 0, "EndingPointX": 0, "EndingPointY": 40, "EndingPointZ": -200})"),
             "Carousel", nullptr, "", "Bench+Main", made.controller->getRootNode());
         made.carousel = std::dynamic_pointer_cast<NodeCarousel>(node);
@@ -132,7 +133,7 @@ CarouselScene& carouselScene()
             return made;
         made.carousel->onClusterLoaded();
         for (int e = 0; e < kEntries; ++e) {
-            json data = json::parse(R"({"TopTitle1": {"Text": "Weekly"}, "BottomTitle1": {"Text": "Entry"}})");
+            json data = zpbench::parseJSON(R"({"TopTitle1": {"Text": "Weekly"}, "BottomTitle1": {"Text": "Entry"}})");
             made.carousel->addCarouselItem(std::make_shared<CarouselItem>(
                 std::vector<std::pair<std::string, std::string>>{{"KaloBenchCard", cardKey(e, 0)},
                                                                  {"KaloBenchCard", cardKey(e, 1)}},

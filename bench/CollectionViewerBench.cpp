@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "BenchJSON.h"
 #include "CountingCollectionDelegate.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -51,7 +52,7 @@ ListScene& listScene()
             zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
         made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
         made.controller->setTransform(made.camera);
-        const nlohmann::json description = nlohmann::json::parse(R"({
+        const nlohmann::json description = zpbench::parseJSON(R"({
             "Dimensions": {"Width": 120, "Height": 120}, "ClipToBounds": true, "AllowScroll": true,
             "CellTypes": {"Card": {"Columns": 3, "XPercent": 30, "YPercentUsingWidth": 30,
                                    "HorizontalMarginPercent": 5, "TitleYPercentUsingWidth": 8}}})");

@@ -13,6 +13,7 @@
 
 #include "BenchGL.h"
 #include "Actions/ZPActionController.h"
+#include "BenchJSON.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
@@ -50,7 +51,7 @@ void BM_FiringScreenFrameFullAutoPistol(benchmark::State& state)
     firing->gunController = gun;
 
     auto info = std::make_shared<ZPBaseResourceInfo>("KaloGun+Bench+1");
-    gun->getActionController()->storeActionData(json::parse(R"({
+    gun->getActionController()->storeActionData(zpbench::parseJSON(R"({
         "FiringSequence": {"TargetNode": "@Gun", "Series": [
             {"ActionType": "Notify", "Message": "FireMuzzleFX", "Nodes": ["@Gun"]},
             {"ActionType": "Notify", "Message": "FireSoundFX", "Nodes": ["@Gun"]},
@@ -63,15 +64,15 @@ void BM_FiringScreenFrameFullAutoPistol(benchmark::State& state)
     ZPProductNodeFactory* factory = ZPProductNodeFactory::sharedManager();
     std::shared_ptr<NodeBase> root = gun->getRootNode();
     auto frame = std::dynamic_pointer_cast<NodeFrame>(factory->createNode(
-        "FramePistol", json::parse(R"({"FiringModes": ["FullAuto"], "RateOfFire": 6000})"), "Gun", info, "", "", root));
-    factory->createNode("Magazine", json::parse(R"({"NumRoundsPerSection": 1000000})"), "Mag", info, "", "", frame);
-    auto slide = factory->createNode("Slide", json::parse(R"({"UsesSlideShell": false})"), "Slide", info, "", "", frame);
-    factory->createNode("Touch", json::parse(R"({"TouchEvents": {"All": "SlideTouch"}})"), "Slide_Touch", info, "", "",
+        "FramePistol", zpbench::parseJSON(R"({"FiringModes": ["FullAuto"], "RateOfFire": 6000})"), "Gun", info, "", "", root));
+    factory->createNode("Magazine", zpbench::parseJSON(R"({"NumRoundsPerSection": 1000000})"), "Mag", info, "", "", frame);
+    auto slide = factory->createNode("Slide", zpbench::parseJSON(R"({"UsesSlideShell": false})"), "Slide", info, "", "", frame);
+    factory->createNode("Touch", zpbench::parseJSON(R"({"TouchEvents": {"All": "SlideTouch"}})"), "Slide_Touch", info, "", "",
                         slide);
     auto slideCatch = factory->createNode("SlideCatch", json::object(), "SlideCatch", info, "", "", frame);
     factory->createNode("Touch", json::object(), "SlideCatch_Touch", info, "", "", slideCatch);
     auto trigger = factory->createNode("Trigger", json::object(), "Trigger", info, "", "", frame);
-    factory->createNode("Touch", json::parse(R"({"TouchEvents": {"All": "TriggerTouch"}})"), "Trigger_Touch", info,
+    factory->createNode("Touch", zpbench::parseJSON(R"({"TouchEvents": {"All": "TriggerTouch"}})"), "Trigger_Touch", info,
                         "", "", trigger);
     factory->createNode("Muzzle", json::object(), "Barrel", info, "", "", frame);
     gun->addNodeAndInitializeTree(frame, *root);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
+#include "BenchJSON.h"
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeShell.h"
 #include "Guns/NodeFrame.h"
@@ -31,16 +32,16 @@ void BM_FullAutoFrameWithThirtyShells(benchmark::State& state)
     auto controller = ZPNodeController::createNodeController();
     auto actions = controller->getActionController();
     auto info = std::make_shared<ZPBaseResourceInfo>("KaloGun+Bench+1");
-    actions->storeActionData(json::parse(R"({
+    actions->storeActionData(zpbench::parseJSON(R"({
         "FiringSequence": {"ActionType": "Notify", "Message": "FireMuzzleFX", "Nodes": ["@Gun"]}})"),
                              info->getBaseResourceID());
     ZPProductNodeFactory* factory = ZPProductNodeFactory::sharedManager();
     std::shared_ptr<NodeBase> root = controller->getRootNode();
     auto frame = std::dynamic_pointer_cast<NodeFrame>(
-        factory->createNode("Frame", json::parse(R"({"FiringModes": ["FullAuto"], "RateOfFire": 6000})"), "Gun",
+        factory->createNode("Frame", zpbench::parseJSON(R"({"FiringModes": ["FullAuto"], "RateOfFire": 6000})"), "Gun",
                             info, "", "", root));
     auto magazine = std::dynamic_pointer_cast<NodeMagazine>(
-        factory->createNode("Magazine", json::parse(R"({"NumRoundsPerSection": 1000000})"), "Mag", info, "", "", frame));
+        factory->createNode("Magazine", zpbench::parseJSON(R"({"NumRoundsPerSection": 1000000})"), "Mag", info, "", "", frame));
     factory->createNode("Trigger", json::object(), "Trigger", info, "", "", frame);
     std::vector<std::shared_ptr<NodeShell>> shells;
     for (int i = 0; i < kShells; ++i)

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchJSON.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/FileUtils.h"
@@ -64,8 +65,8 @@ struct OrbFixture {
         controller->setTransform(camera);
         // Without the orb's package the orb draws no face; the rings are what is measured.
         orb = ZPNodeFactory::createAndLoad<NodeOrbControl>("Orb", controller->getRootNode(),
-                                                           json::parse(R"({"ArcThickness": 12})"));
-        const json colours = json::parse(R"([[255, 0, 0], [0, 255, 0], [0, 0, 255]])");
+                                                           zpbench::parseJSON(R"({"ArcThickness": 12})"));
+        const json colours = zpbench::parseJSON(R"([[255, 0, 0], [0, 255, 0], [0, 0, 255]])");
         for (int ring = 0; ring < 3; ++ring)
             for (int i = 0; i < 12; ++i) {
                 auto zone = std::make_shared<ZoneSkinValue>(colours[static_cast<std::size_t>((ring + i) % 3)], nullptr);
@@ -105,7 +106,7 @@ struct RailFixture {
         controller = ZPNodeController::createNodeController();
         controller->setTransform(std::make_shared<ZPOpenGLTransformation>());
         auto root = controller->getRootNode();
-        rail = ZPNodeFactory::create<NodeMount>(json::parse(R"({"Width": 100})"), "Rail",
+        rail = ZPNodeFactory::create<NodeMount>(zpbench::parseJSON(R"({"Width": 100})"), "Rail",
                                                 std::make_shared<ZPBaseResourceInfo>("KaloGun+G"), "", "", root);
         rail->onClusterLoaded();
         for (int i = 0; i <= 12; ++i) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "BenchJSON.h"
 #include "ForwardingNodeFactory.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
@@ -81,12 +82,12 @@ struct GenerationFixture {
         camera->setViewportSize(zcore::Size(64, 64));
         controller->setTransform(camera);
 
-        nlohmann::json item = nlohmann::json::parse(R"({"T": "KaloGun", "K": "TestGun",
+        nlohmann::json item = zpbench::parseJSON(R"({"T": "KaloGun", "K": "TestGun",
             "M": [{"N": "Stock", "MN": "StockRest", "MT": 1, "P": 0.5}], "A": {"TopRail": []}})");
         for (int i = 0; i < kRedDots; ++i) {
             nlohmann::json redDot = {{"K", "RedDot"}};
             redDot["M"] = {{{"N", "Attach"}, {"MN", "TopRail"}, {"MT", 1}, {"P", 0.8 - i * 0.1}}};
-            redDot["A"]["Under"] = nlohmann::json::parse(R"([{"K": "Laser", "M": [{"N": "Attach", "MN": "Under", "MT": 1}]}])");
+            redDot["A"]["Under"] = zpbench::parseJSON(R"([{"K": "Laser", "M": [{"N": "Attach", "MN": "Under", "MT": 1}]}])");
             item["A"]["TopRail"].push_back(redDot);
         }
         gun = std::make_shared<ZPItem>(item, nullptr);

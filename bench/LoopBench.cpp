@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
+#include "BenchJSON.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -31,14 +32,14 @@ void BM_StepFiveHundredLoops(benchmark::State& state)
 {
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kLoops; ++i) {
-        auto node = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
+        auto node = ZPNodeFactory::create<NodeBase>(zpbench::parseJSON(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
                                                     nullptr, "", "", controller->getRootNode());
         controller->addNodeAndInitializeTree(node, *controller->getRootNode());
     }
     auto actions = controller->getActionController();
     std::shared_ptr<NodeBase> root = controller->getRootNode();
     for (int i = 0; i < kLoops; ++i)
-        actions->runAction(json::parse(loopOn(i)), root, "", 0.0f, false);
+        actions->runAction(zpbench::parseJSON(loopOn(i)), root, "", 0.0f, false);
     actions->advanceByTime(1.0f / 60.0f);
     const std::size_t running = actions->getActiveActions().size();
     for (auto _ : state)

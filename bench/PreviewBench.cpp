@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "BenchJSON.h"
 #include "ForwardingNodeFactory.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Items/ZPItem.h"
@@ -91,7 +92,7 @@ struct PreviewFixture {
         product->mainItemPackageType = "KaloGun";
         ZPProductNodeFactoryBase::setSharedManager(&factory);
         product->productNodeFactory = &factory;
-        gun = std::make_shared<ZPItem>(nlohmann::json::parse(R"({"T": "KaloGun", "K": "BigGun"})"), nullptr);
+        gun = std::make_shared<ZPItem>(zpbench::parseJSON(R"({"T": "KaloGun", "K": "BigGun"})"), nullptr);
         ok = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloGun", "BigGun").exists;
     }
 };

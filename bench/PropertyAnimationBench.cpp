@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
+#include "BenchJSON.h"
 #include "Foundation/Core/Vec3.h"
 #include "Foundation/Core/Vec4.h"
 #include "SceneGraph/NodeBase.h"
@@ -30,7 +31,7 @@ std::shared_ptr<ZPNodeController> animatedTree(std::vector<std::shared_ptr<NodeB
 {
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kAnimatedNodes; ++i) {
-        auto node = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
+        auto node = ZPNodeFactory::create<NodeBase>(zpbench::parseJSON(R"({"Type":"Base"})"), "Node_" + std::to_string(i),
                                                     nullptr, "", "", controller->getRootNode());
         controller->addNodeAndInitializeTree(node, *controller->getRootNode());
         nodes.push_back(node);

@@ -206,15 +206,23 @@ TEST_F(WebSocketTest, PeersThatNeverFinishTheHandshakeAreEndedByTheConnectTimeou
 
 TEST_F(WebSocketTest, SendIsDroppedUntilOpenThenArrivesAsOneTextFrame)
 {
+    // The server answers the upgrade only after the early sends, so the socket is surely
+    // still connecting when they are made (on a loaded machine it could open first).
+    server.setHoldHandshakes(true);
     RecordingDelegate delegate;
     WebSocket ws;
     ASSERT_TRUE(ws.init(&delegate, server.url("/chat"), {}, server.caFile()));
     ws.send("too early");
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return server.heldHandshakes() == 1; }));
+    ws.send("upgrade not answered yet");
+    EXPECT_TRUE(delegate.events.empty());
+    server.setHoldHandshakes(false);
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.opened(); }));
     ws.send("hello");
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
     zptest::pumpMainThreadFor(100ms);
 
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text"}));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].payload, "hello");
     EXPECT_FALSE(server.received()[0].isBinary);

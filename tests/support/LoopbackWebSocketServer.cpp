@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -55,11 +57,16 @@ struct LoopbackWebSocketServer::Impl {
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
+    std::condition_variable changed;  // hold requests taken, handshakes let through, stopping
     Responder responder;
     std::vector<Frame> receivedFrames;
     std::vector<std::vector<WireFrame>> pushes;  // waiting for the service thread
     bool hold = false;
-    bool holdApplied = false;
+    int holdRequests = 0;
+    int holdRequestsTaken = 0;
+    bool holdApplied = false;  // service thread only
+    bool holdHandshakes = false;
+    int waitingHandshakes = 0;
     bool dropRequested = false;
     int connections = 0;
     int open = 0;
@@ -72,12 +79,14 @@ struct LoopbackWebSocketServer::Impl {
         std::vector<std::vector<WireFrame>> newPushes;
         bool drop = false;
         bool holdNow = false;
+        int holdRequestsSeen = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             newPushes.swap(pushes);
             drop = dropRequested;
             dropRequested = false;
             holdNow = hold;
+            holdRequestsSeen = holdRequests;
         }
         if (drop) {
             for (auto& entry : live)
@@ -91,6 +100,11 @@ struct LoopbackWebSocketServer::Impl {
             for (auto& entry : live)
                 lws_rx_flow_control(entry.first, holdNow ? 0 : 1);
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holdRequestsTaken = holdRequestsSeen;
+        }
+        changed.notify_all();
         if (!holdApplied)
             for (auto& entry : live)
                 if (!entry.second.out.empty())
@@ -154,8 +168,14 @@ struct LoopbackWebSocketServer::Impl {
                 lws_hdr_copy(wsi, protocols.data(), length + 1, WSI_TOKEN_PROTOCOL);
                 protocols.resize(static_cast<std::size_t>(length));
             }
-            std::lock_guard<std::mutex> lock(impl->mutex);
+            std::unique_lock<std::mutex> lock(impl->mutex);
             impl->requestedProtocols = protocols;
+            // The answer to the upgrade goes out after this returns.
+            if (impl->holdHandshakes) {
+                ++impl->waitingHandshakes;
+                impl->changed.wait(lock, [impl] { return !impl->holdHandshakes || impl->stopping; });
+                --impl->waitingHandshakes;
+            }
             return 0;
         }
         case LWS_CALLBACK_ESTABLISHED: {
@@ -235,7 +255,11 @@ LoopbackWebSocketServer::LoopbackWebSocketServer(Certificate certificate) : impl
 
 LoopbackWebSocketServer::~LoopbackWebSocketServer()
 {
-    impl_->stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->changed.notify_all();
     impl_->wake();
     if (impl_->thread.joinable())
         impl_->thread.join();
@@ -276,11 +300,33 @@ void LoopbackWebSocketServer::push(Frame frame, std::size_t fragmentBytes)
 
 void LoopbackWebSocketServer::setHoldBack(bool hold)
 {
+    int request = 0;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->hold = hold;
+        request = ++impl_->holdRequests;
     }
     impl_->wake();
+    // Waits, so a frame the client sends next meets the new setting.
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    if (!impl_->changed.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return impl_->holdRequestsTaken >= request || impl_->stopping; }))
+        throw std::runtime_error("LoopbackWebSocketServer: the service thread did not take the hold");
+}
+
+void LoopbackWebSocketServer::setHoldHandshakes(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->holdHandshakes = hold;
+    }
+    impl_->changed.notify_all();
+}
+
+int LoopbackWebSocketServer::heldHandshakes() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->waitingHandshakes;
 }
 
 void LoopbackWebSocketServer::dropConnections()

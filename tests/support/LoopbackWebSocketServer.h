@@ -42,8 +42,14 @@ public:
     // at most that many bytes (continuation frames).
     void push(Frame frame, std::size_t fragmentBytes = 0);
     // While on, nothing goes out (pushes and replies wait) and nothing is read, so a close
-    // frame is never answered. Turning it off sends what waited.
+    // frame is never answered. Turning it off sends what waited. Returns once the service
+    // thread has taken the change.
     void setHoldBack(bool hold);
+    // While on, every WebSocket upgrade request waits for its answer (the whole service thread
+    // waits with it), so a client stays connecting until the test turns it off.
+    void setHoldHandshakes(bool hold);
+    // Upgrade requests waiting for their answer now.
+    int heldHandshakes() const;
     // Shuts every open connection down at once, without a close frame.
     void dropConnections();
 
