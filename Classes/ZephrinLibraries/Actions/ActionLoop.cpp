@@ -22,8 +22,9 @@ bool isBuildable(const json& value)
 }
 
 // Loops being started on this thread, one inside the other: a stored loop that repeats itself
-// starts a new loop within its own start, without end.
-thread_local int startDepth = 0;
+// starts a new loop within its own start, without end. Initial-exec: the engine library is
+// loaded with the program, so no call per access.
+[[gnu::tls_model("initial-exec")]] thread_local int startDepth = 0;
 
 struct StartScope {
     StartScope() { ++startDepth; }

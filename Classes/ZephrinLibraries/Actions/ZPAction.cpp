@@ -80,18 +80,24 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     if (!record)
         read.read(keys, who, true);
     const ZPActionData::CommonValues& values = record ? *record : read;
-    nodeSpecifiersInput = values.nodeSpecifiers;
-    targetSpecifier = values.targetSpecifier;
-    interpolator = values.interpolator;
-    actionName = values.actionName;
-    group = values.group;
+    // The members start empty: most descriptions leave these out, and then nothing is copied.
+    auto take = [](std::string& member, const std::string& value) {
+        if (!value.empty())
+            member = value;
+    };
+    if (!values.nodeSpecifiers.is_null())
+        nodeSpecifiersInput = values.nodeSpecifiers;
+    take(targetSpecifier, values.targetSpecifier);
+    take(interpolator, values.interpolator);
+    take(actionName, values.actionName);
+    take(group, values.group);
     forked = values.fork;
     runPriority = values.runPriority;
     append = values.append;
     duration = values.duration;
     resolveOnRun = values.resolveOnRun;
-    derivedName = values.derivedName;
-    derivedOverrideName = values.derivedOverrideName;
+    take(derivedName, values.derivedName);
+    take(derivedOverrideName, values.derivedOverrideName);
     running = false;
 
     // The object is still a ZPAction here: subclasses that override these repeat the work.
@@ -215,9 +221,6 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
 {
     if (!targetNode.expired())
         return shared_from_this();
-    const std::shared_ptr<ZPNodeController> controller = nodeController.lock();
-    const std::shared_ptr<NodeBase> caller = callingNode.lock();
-
     if (ZPActionData::isEmptyValue(nodeSpecifiersInput)) {
         const std::shared_ptr<ZPControlAction> owner = parent.lock();
         if (owner) {
@@ -228,6 +231,8 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
         }
         return amIOfType(zp_action_detail::kControlType) ? shared_from_this() : nullptr;
     }
+    const std::shared_ptr<ZPNodeController> controller = nodeController.lock();
+    const std::shared_ptr<NodeBase> caller = callingNode.lock();
     if (!controller || !caller)
         return nullptr;
 

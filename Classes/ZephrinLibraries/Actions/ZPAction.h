@@ -90,10 +90,11 @@ public:
     // ("Series", "Spawn", "Loop") implies and the names a stored action was built under.
     const nlohmann::json& getSourceData() const { return *sourceInformation; }
     const std::shared_ptr<const nlohmann::json>& getSharedSourceInformation() const { return sourceInformation; }
-    std::weak_ptr<ZPActionController> getActionController() const { return actionController; }
+    // The links by reference: locking one needs no copy of it (each copy counts atomically).
+    const std::weak_ptr<ZPActionController>& getActionController() const { return actionController; }
     // Also takes the controller's node controller when the controller lives.
     void setActionController(std::weak_ptr<ZPActionController> controller);
-    std::weak_ptr<ZPNodeController> getNodeController() const { return nodeController; }
+    const std::weak_ptr<ZPNodeController>& getNodeController() const { return nodeController; }
     void setNodeController(std::weak_ptr<ZPNodeController> controller) { nodeController = std::move(controller); }
     std::string getActionName() const { return actionName; }
     std::string getBaseResourceID() const { return baseResourceID; }
@@ -105,10 +106,10 @@ public:
     const std::string& getActionIDRef() const { return actionID; }
     std::string getDerivedName() const { return derivedName; }
     std::string getDerivedOverrideName() const { return derivedOverrideName; }
-    std::weak_ptr<ZPControlAction> getParent() const { return parent; }
+    const std::weak_ptr<ZPControlAction>& getParent() const { return parent; }
     void setParent(std::weak_ptr<ZPControlAction> newParent) { parent = std::move(newParent); }
-    std::weak_ptr<NodeBase> getCallingNode() const { return callingNode; }
-    std::weak_ptr<NodeBase> getTargetNode() const { return targetNode; }
+    const std::weak_ptr<NodeBase>& getCallingNode() const { return callingNode; }
+    const std::weak_ptr<NodeBase>& getTargetNode() const { return targetNode; }
     void setTargetNode(std::weak_ptr<NodeBase> node) { targetNode = std::move(node); }
     nlohmann::json getNodeSpecifiersInput() const { return nodeSpecifiersInput; }
     std::string getTargetSpecifier() const { return targetSpecifier; }

@@ -30,6 +30,7 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
 #include "Actions/ZPActionData.h"
+#include "Actions/ZPActionPool.h"
 #include "Actions/ZPControlAction.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
@@ -51,8 +52,8 @@ SharedCreator creatorOf()
     return std::make_shared<const ZPActionFactory::Creator>(
         [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
            std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
-            return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized),
-                                       std::move(baseResourceID), initialPercent);
+            return ZPActionPool::makeShared<T>(data, std::move(callingNode), std::move(prioritized),
+                                               std::move(baseResourceID), initialPercent);
         });
 }
 
@@ -118,9 +119,9 @@ struct RecentCreators {
     ZPActionData::SharedList list;
 };
 // Plain pointers, usable while the thread's objects die: an action built then takes the
-// locked path.
-thread_local RecentCreators* recentCreators = nullptr;
-thread_local bool recentCreatorsGone = false;
+// locked path. Initial-exec: the engine library is loaded with the program, so no call per access.
+[[gnu::tls_model("initial-exec")]] thread_local RecentCreators* recentCreators = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool recentCreatorsGone = false;
 struct RecentCreatorsOwner {
     ~RecentCreatorsOwner()
     {
@@ -208,7 +209,7 @@ ZPActionData::SharedList shareList(const std::vector<std::string>& list)
 
 // Nesting depth of the dispatcher on this thread, and the stored actions being built on it:
 // package data may name itself, directly or through a chain.
-thread_local int nestingDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local int nestingDepth = 0;
 thread_local std::vector<std::pair<const std::string*, const std::string*>> storedChain;
 
 struct NestingScope {

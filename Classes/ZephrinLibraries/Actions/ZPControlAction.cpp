@@ -79,6 +79,9 @@ bool ZPControlAction::replaceChildAction(std::shared_ptr<ZPAction> oldChild, std
 
 void ZPControlAction::assignParentToChildren()
 {
+    // Most actions built have no children: no reference to take then.
+    if (children.empty())
+        return;
     const std::weak_ptr<ZPControlAction> self = std::static_pointer_cast<ZPControlAction>(shared_from_this());
     for (const std::shared_ptr<ZPAction>& child : children)
         if (child)
