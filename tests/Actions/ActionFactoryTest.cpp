@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "Actions/ActionPause.h"
 #include "Actions/ActionSeries.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -429,6 +430,41 @@ TEST_F(StoredActionTest, AChainOfNamesThatEndsWhereItBeganBuildsNothing)
         << log;
     // The next build is not disturbed by the refused one.
     EXPECT_NE(actions->runAction(json("FadeIn"), root(), kPackage, 0.0f, false), nullptr);
+}
+
+// Actions built for a node of another tree while the factory builds for this one (by a class
+// that builds them in its constructor) take that tree's controllers and find their targets there.
+TEST_F(ActionTest, ActionsBuiltForAnotherTreeWithinABuildBelongToThatTree)
+{
+    const auto lamp = addNode("Lamp");
+    const auto other = ZPNodeController::createNodeController();
+    const std::shared_ptr<NodeBase> otherRoot = other->getRootNode();
+    const auto otherLamp = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Lamp", nullptr, "",
+                                                           "", otherRoot);
+    other->addNodeAndInitializeTree(otherLamp, *otherRoot);
+
+    std::shared_ptr<ZPAction> viaFactory;
+    std::shared_ptr<ZPAction> direct;
+    ZPActionFactory::registerActionType(
+        "BuildsElsewhere",
+        [&](const json& data, std::weak_ptr<NodeBase> caller, Strings ids, std::string base, float percent) {
+            const json pause = json::parse(R"({"ActionType":"Pause","TargetNode":"@Lamp"})");
+            Strings none;
+            viaFactory = ZPActionFactory::sharedManager()->createAction(pause, otherRoot, none, "", 0.0f, json());
+            direct = std::make_shared<ActionPause>(pause, otherRoot, Strings(), "", 0.0f);
+            return std::make_shared<ZPAction>(data, std::move(caller), std::move(ids), std::move(base), percent);
+        });
+    const std::shared_ptr<ZPAction> outer = build(R"({"ActionType":"BuildsElsewhere","TargetNode":"@Lamp"})");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getActionController().lock(), actions);
+    EXPECT_EQ(outer->getNodeController().lock(), controller);
+    EXPECT_EQ(outer->getTargetNode().lock(), lamp);
+    for (const auto& inner : {viaFactory, direct}) {
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->getActionController().lock(), other->getActionController());
+        EXPECT_EQ(inner->getNodeController().lock(), other);
+        EXPECT_EQ(inner->getTargetNode().lock(), otherLamp);
+    }
 }
 
 } // namespace

@@ -52,19 +52,26 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     currentTime = 0.0f;
 
     const std::string& who = zp_action_detail::kWho;
-    if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
+    auto findTarget = [&](const std::shared_ptr<NodeBase>& caller, const std::shared_ptr<ZPNodeController>& controller) {
+        if (record) {
+            if (record->targetNode)
+                targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
+        } else if (keys.targetNode && keys.targetNode->is_string()) {
+            targetNode = controller->getFirstNodeFromSpecifier(keys.targetNode->get_ref<const std::string&>(), caller);
+        } else {
+            ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+        }
+    };
+    // Built by the factory for the node it holds: the node's links as the factory read them.
+    if (const ZPActionData::BuildServices* services = ZPActionData::markedServices(callingNodeIn)) {
+        nodeController = services->controller;
+        actionController = services->actions;
+        findTarget(services->node, services->controller);
+    } else if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            if (record) {
-                if (record->targetNode)
-                    targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
-            } else if (keys.targetNode && keys.targetNode->is_string()) {
-                targetNode = controller->getFirstNodeFromSpecifier(
-                    keys.targetNode->get_ref<const std::string&>(), caller);
-            } else {
-                ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
-            }
+            findTarget(caller, controller);
         }
     }
     callingNode = std::move(callingNodeIn);

@@ -256,6 +256,7 @@ struct Marks {
     const SharedList* list = nullptr;
     DescriptionRecord* recordOf = nullptr;
     DescriptionRecord* offered = nullptr;
+    const BuildServices* services = nullptr;
 };
 [[gnu::tls_model("initial-exec")]] thread_local Marks marks;
 } // namespace action_data_detail
@@ -266,6 +267,22 @@ RecordOffer::RecordOffer(DescriptionRecord* record) : previous(action_data_detai
 }
 
 RecordOffer::~RecordOffer() { action_data_detail::marks.offered = previous; }
+
+BuildServicesScope::BuildServicesScope(const BuildServices& services) : previous(action_data_detail::marks.services)
+{
+    action_data_detail::marks.services = &services;
+}
+
+BuildServicesScope::~BuildServicesScope() { action_data_detail::marks.services = previous; }
+
+const BuildServices* markedServices(const std::weak_ptr<NodeBase>& callingNode)
+{
+    const BuildServices* marked = action_data_detail::marks.services;
+    // Both refer to the node's owner when neither orders before the other.
+    if (!marked || callingNode.owner_before(marked->callingNode) || marked->callingNode.owner_before(callingNode))
+        return nullptr;
+    return marked;
+}
 
 const DescriptionRecord* offeredRecord(const nlohmann::json& data)
 {

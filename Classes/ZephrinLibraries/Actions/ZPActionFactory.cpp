@@ -477,17 +477,29 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
                                                     const json& overridesIn)
 {
     using namespace action_factory_detail;
-    const std::shared_ptr<NodeBase> node = callingNode.lock();
-    if (!node) {
-        ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node.");
-        return nullptr;
+    // Children built for the node that their parent is built for find it held already.
+    const ZPActionData::BuildServices* outer = ZPActionData::markedServices(callingNode);
+    std::shared_ptr<NodeBase> lockedNode;
+    std::shared_ptr<ZPNodeController> lockedController;
+    std::shared_ptr<ZPActionController> lockedActions;
+    if (!outer) {
+        lockedNode = callingNode.lock();
+        if (!lockedNode) {
+            ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node.");
+            return nullptr;
+        }
+        lockedController = lockedNode->getController().lock();
+        if (!lockedController) {
+            ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node controller.");
+            return nullptr;
+        }
+        lockedActions = lockedController->getActionController();
     }
-    const std::shared_ptr<ZPNodeController> controller = node->getController().lock();
-    if (!controller) {
-        ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node controller.");
-        return nullptr;
-    }
-    const std::shared_ptr<ZPActionController> actions = controller->getActionController();
+    const std::shared_ptr<NodeBase>& node = outer ? outer->node : lockedNode;
+    const std::shared_ptr<ZPNodeController>& controller = outer ? outer->controller : lockedController;
+    const std::shared_ptr<ZPActionController>& actions = outer ? outer->actions : lockedActions;
+    const ZPActionData::BuildServices services{callingNode, node, controller, actions};
+    const ZPActionData::BuildServicesScope servicesScope(services);
     const json* description = &dataIn;
     std::shared_ptr<const json> owner = ownerIn ? *ownerIn : nullptr;
     if (actions) {
