@@ -196,10 +196,15 @@ std::shared_ptr<ZPAction> ZPAction::willStart()
 void ZPAction::willEnd()
 {
     running = false;
-    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
-        target->completedAction(shared_from_this());
+    // One reference serves both calls: the node takes it as const, the parent is handed it. The
+    // parent is asked for after the node heard it (the node may have moved the action).
+    std::shared_ptr<const ZPAction> self;
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock()) {
+        self = shared_from_this();
+        target->completedAction(self);
+    }
     if (const std::shared_ptr<ZPControlAction> owner = parent.lock())
-        owner->childFinished(shared_from_this());
+        owner->childFinished(self ? std::const_pointer_cast<ZPAction>(std::move(self)) : shared_from_this());
 }
 
 void ZPAction::willCancel()

@@ -112,6 +112,7 @@ public:
     const std::weak_ptr<NodeBase>& getTargetNode() const { return targetNode; }
     void setTargetNode(std::weak_ptr<NodeBase> node) { targetNode = std::move(node); }
     nlohmann::json getNodeSpecifiersInput() const { return nodeSpecifiersInput; }
+    const nlohmann::json& getNodeSpecifiersInputRef() const { return nodeSpecifiersInput; }
     std::string getTargetSpecifier() const { return targetSpecifier; }
     std::string getGroup() const { return group; }
     void setGroup(std::string value) { group = std::move(value); }

@@ -344,6 +344,17 @@ std::shared_ptr<ZPAction> resolved(const std::shared_ptr<ZPAction>& action)
     return action->getResolveOnRun() ? action : action->resolveIfNeeded();
 }
 
+// Whether ZPAction::resolveIfNeeded gives the action itself, told without taking a reference:
+// it has a target, or it is a control action (whose classes all say so through amIOfType)
+// without node specifiers and without a parent yet.
+bool resolvesToItself(const ZPAction& action)
+{
+    if (!action.getTargetNode().expired())
+        return true;
+    return action.isControlAction() && ZPActionData::isEmptyValue(action.getNodeSpecifiersInputRef()) &&
+           action.getParent().expired();
+}
+
 void assignParents(const std::shared_ptr<ZPAction>& action)
 {
     if (action && action->isControlAction())
@@ -467,6 +478,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeN
                               initialPercent);
     }
     action_factory_detail::assignParents(action);
+    // The engine's classes resolve as ZPAction does, and then to themselves in the common case.
+    if (builtIn && action && !action->getResolveOnRun() && action_factory_detail::resolvesToItself(*action))
+        return action;
     return action_factory_detail::resolved(action);
 }
 
@@ -501,7 +515,8 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
     const ZPActionData::BuildServices services{callingNode, node, controller, actions};
     const ZPActionData::BuildServicesScope servicesScope(services);
     const json* description = &dataIn;
-    std::shared_ptr<const json> owner = ownerIn ? *ownerIn : nullptr;
+    // The caller's owner is used in place; a copy is made only when there is none.
+    std::shared_ptr<const json> copied;
     if (actions) {
         // Loading a package brings its stored actions into the controller's table. That may
         // rewrite the entry data refers to, so data is copied before the first load unless a
@@ -514,14 +529,15 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const json& stored = actions->getStoredActions();
             if (stored.is_object() && stored.contains(id))
                 continue;
-            if (!owner) {
-                owner = std::make_shared<const json>(dataIn);
-                description = owner.get();
+            if (!ownerIn && !copied) {
+                copied = std::make_shared<const json>(dataIn);
+                description = copied.get();
             }
             controller->loadOrGetResourcePackageInCacheForBaseResourceID(std::string(id));
         }
     }
     const json& data = *description;
+    const std::shared_ptr<const json>& owner = ownerIn ? *ownerIn : copied;
     const json& overrides = guardedOverrides(overridesIn, "ZPAction createAction");
     // The description an action is built from: data itself when its owner is known and nothing
     // is merged in, else a new shared copy.

@@ -149,9 +149,9 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
                                                  initialPercent, overrides);
         if (!child)
             continue;
-        children.push_back(child);
         addTargetNodesOf(*child);
         added(child);
+        children.push_back(std::move(child));
     }
 }
 
