@@ -77,7 +77,11 @@ void ActionLoop::createChildAction()
     children.clear();
     targetNodes.clear();
     const std::shared_ptr<const json>& source = getSharedSourceInformation();
-    const json* repeated = source ? ZPActionData::find(*source, "Loop") : nullptr;
+    const json* repeated = nullptr;
+    if (childRecord && source && source.get() == childRecordDescription)
+        repeated = childRecord->element;
+    else if (source)
+        repeated = ZPActionData::find(*source, "Loop");
     if (repeated && action_loop_detail::isBuildable(*repeated)) {
         json overrides;
         if (getResolveOnRun())
@@ -86,9 +90,11 @@ void ActionLoop::createChildAction()
         prioritized = getPrioritizedBaseResourceIDsRef();
         // Every repetition is built from the loop's own description, shared, never copied. The
         // record keeps that description alive, so another one is never at its address.
-        if (!childRecord || childRecord->element != repeated)
+        if (!childRecord || childRecord->element != repeated) {
             childRecord = std::make_unique<ZPActionData::DescriptionRecord>(
                 *repeated, ZPActionData::shareElement(source, *repeated));
+            childRecordDescription = source.get();
+        }
         const ZPActionData::RecordOffer offer(childRecord.get());
         std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createActionFromSharedData(
             ZPActionData::shareElement(source, *repeated), getCallingNode(), prioritized, getBaseResourceID(),

@@ -568,10 +568,15 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const std::string& word = words[w];
             // Without a type of its own, the form gives the type: nothing to copy.
             const bool sameType = ownType && ownType->is_string() && ownType->get_ref<const std::string&>() == word;
-            if ((!overridden || overlay) && (!ownType || sameType))
-                return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
-                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent,
-                                    ownType ? nullptr : word.c_str(), overlay);
+            if ((!overridden || overlay) && (!ownType || sameType)) {
+                const char* implied = ownType ? nullptr : word.c_str();
+                // The owner in place when there is one (no copy of its reference).
+                if (owner)
+                    return createShared(word, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                        initialPercent, implied, overlay);
+                return createShared(word, std::make_shared<const json>(data), callingNode, prioritizedBaseResourceIDs,
+                                    baseResourceID, initialPercent, implied, overlay);
+            }
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word.c_str(), merged), merged);
             return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
@@ -582,6 +587,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
                 return createShared(type, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
                                     initialPercent, nullptr, overlay);
             }
+            // Nothing to merge into a shared description: its own type text and owner in place.
+            if (!overridden && owner && ownType->is_string())
+                return createShared(ownType->get_ref<const std::string&>(), owner, callingNode,
+                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent);
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
             const std::string type = ZPActionData::readString(
