@@ -261,6 +261,31 @@ TEST_F(ActionTest, ActionIDsStayUniqueWhenSeveralThreadsBuildActions)
     EXPECT_FALSE(unique.count(""));
 }
 
+// Actions built on one thread and released on another, also after the first thread has ended.
+TEST_F(ActionTest, ActionsOutliveTheThreadThatBuiltThemAndAreFreedElsewhere)
+{
+    std::vector<std::shared_ptr<ZPAction>> builtThere;
+    std::thread builder([&] {
+        for (int i = 0; i < 30; ++i)
+            builtThere.push_back(build(R"({"ActionType":"Pause","Duration":1})"));
+        // Some die on the building thread, before it ends.
+        builtThere.resize(20);
+    });
+    builder.join();
+    ASSERT_EQ(builtThere.size(), 20u);
+    for (const auto& action : builtThere)
+        ASSERT_NE(action, nullptr);
+    std::vector<std::shared_ptr<ZPAction>> builtHere;
+    std::thread releaser([moved = std::move(builtThere)]() mutable { moved.clear(); });
+    releaser.join();
+    for (int i = 0; i < 5; ++i)
+        builtHere.push_back(build(R"({"ActionType":"Pause","Duration":1})"));
+    std::set<const ZPAction*> distinct;
+    for (const auto& action : builtHere)
+        distinct.insert(action.get());
+    EXPECT_EQ(distinct.size(), builtHere.size());
+}
+
 // Actions built one after another with different lists each keep their own, children their
 // parent's, registered classes theirs too; and a type registered anew is what the next build makes.
 TEST_F(ActionTest, EachActionKeepsTheListItWasBuiltWithAndNewRegistrationsCount)
@@ -394,6 +419,37 @@ TEST_F(StoredActionTest, APackageReferenceLoadsThePackageAndLeadsTheList)
     auto viaGlobal = runStored(std::string(kPackage) + "+Everywhere", ids);
     ASSERT_NE(viaGlobal, nullptr);
     EXPECT_EQ(viaGlobal->getBaseResourceID(), kPackage);
+}
+
+// A package reference among a series' elements leads the list of the elements after it only;
+// the series and the elements before it keep the list they were built with.
+TEST_F(StoredActionTest, APackageReferenceInASeriesLeadsOnlyTheListsOfTheElementsAfterIt)
+{
+    const json series = json::parse(R"({"Series":[{"ActionType":"Pause"},")" + std::string(kShared) +
+                                    R"(+Blink",{"ActionType":"Pause"},{"Series":[{"ActionType":"Pause"}]}]})");
+    Strings ids{kPackage};
+    auto built = as<ActionSeries>(ZPActionFactory::sharedManager()->createAction(series, root(), ids, "", 0.0f, json()));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->getChildren().size(), 4u);
+    const Strings before{kPackage};
+    const Strings after{kShared, kPackage};
+    EXPECT_EQ(ids, before);
+    EXPECT_EQ(built->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[1]->getActionName(), "Blink");
+    EXPECT_EQ(built->getChildren()[2]->getPrioritizedBaseResourceIDs(), after);
+    auto inner = as<ActionSeries>(built->getChildren()[3]);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->getChildren().size(), 1u);
+    EXPECT_EQ(inner->getChildren()[0]->getPrioritizedBaseResourceIDs(), after);
+    // A series built next from the same list is not disturbed.
+    Strings again{kPackage};
+    auto next = as<ActionSeries>(ZPActionFactory::sharedManager()->createAction(
+        json::parse(R"({"Series":[{"ActionType":"Pause"}]})"), root(), again, "", 0.0f, json()));
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->getChildren().size(), 1u);
+    EXPECT_EQ(next->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
 }
 
 TEST_F(StoredActionTest, NamesOfTwoPartsAreBareAndEmptyEntriesAreNotFound)

@@ -44,11 +44,9 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                                                ? &keys.actionType->get_ref<const std::string&>()
                                                : nullptr);
     if (ownType)
-        actionID = *ownType;
+        idType = *ownType;
     else if (impliedType)
-        actionID = impliedType;
-    actionID += '_';
-    actionID += std::to_string(number);
+        idType = impliedType;
     currentTime = 0.0f;
 
     const std::string& who = zp_action_detail::kWho;
@@ -111,6 +109,17 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     if (values.reverse)
         ZPAction::reverseAction();
     ZPAction::setInitialPercent(percent);
+}
+
+const std::string& ZPAction::getActionIDRef() const
+{
+    if (actionID.empty()) {
+        actionID.reserve(idType.size() + 12);
+        actionID = idType;
+        actionID += '_';
+        actionID += std::to_string(actionNumber);
+    }
+    return actionID;
 }
 
 json ZPAction::getSourceInformation() const
@@ -279,7 +288,7 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     description.erase("Nodes");
     description.erase("Reverse");
     const json* ownName = ZPActionData::find(source, "ActionName");
-    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : actionID;
+    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : getActionIDRef();
     description["DerivedName"] = baseName + "_ResolvedSpawn";
     description["ActionType"] = "Spawn";
     description["Spawn"] = std::move(children);
@@ -308,7 +317,7 @@ void ZPAction::appendAction(const std::shared_ptr<ZPAction>& next)
     const std::shared_ptr<ZPControlAction> formerParent = parent.lock();
     json description = json::object();
     description["ActionType"] = "Series";
-    description["Series"] = json::array({"@" + actionID, "#" + next->getActionID()});
+    description["Series"] = json::array({"@" + getActionIDRef(), "#" + next->getActionID()});
     description["FirstItemAlreadyRunning"] = true;
     description["Group"] = next->getGroup();
     description["RunPriority"] = next->getRunPriority();

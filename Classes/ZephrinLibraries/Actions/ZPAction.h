@@ -101,9 +101,10 @@ public:
     std::vector<std::string> getPrioritizedBaseResourceIDs() const { return *prioritizedBaseResourceIDs; }
     // The list without a copy.
     const std::vector<std::string>& getPrioritizedBaseResourceIDsRef() const { return *prioritizedBaseResourceIDs; }
-    std::string getActionID() const { return actionID; }
-    // The ID without a copy, for the tables that are keyed by it.
-    const std::string& getActionIDRef() const { return actionID; }
+    std::string getActionID() const { return getActionIDRef(); }
+    // The ID without a copy, for the tables that are keyed by it. Made on first use: most
+    // actions (a loop's repetitions) never show it.
+    const std::string& getActionIDRef() const;
     std::string getDerivedName() const { return derivedName; }
     std::string getDerivedOverrideName() const { return derivedOverrideName; }
     const std::weak_ptr<ZPControlAction>& getParent() const { return parent; }
@@ -166,7 +167,11 @@ private:
     std::string baseResourceID;
     // Never null. Actions the factory builds one after another share one list while it stays the same.
     std::shared_ptr<const std::vector<std::string>> prioritizedBaseResourceIDs;
-    std::string actionID;
+    // The text the ID starts with (the description's own type, else the implied one), copied: the
+    // description or record it came from may go before the action.
+    std::string idType;
+    // Empty until getActionIDRef makes it.
+    mutable std::string actionID;
     std::string derivedName;
     std::string derivedOverrideName;
     std::weak_ptr<ZPControlAction> parent;

@@ -30,7 +30,6 @@
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
 #include "Actions/ZPActionData.h"
-#include "Actions/ZPActionPool.h"
 #include "Actions/ZPControlAction.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
@@ -52,8 +51,8 @@ SharedCreator creatorOf()
     return std::make_shared<const ZPActionFactory::Creator>(
         [](const json& data, std::weak_ptr<NodeBase> callingNode, std::vector<std::string> prioritized,
            std::string baseResourceID, float initialPercent) -> std::shared_ptr<ZPAction> {
-            return ZPActionPool::makeShared<T>(data, std::move(callingNode), std::move(prioritized),
-                                               std::move(baseResourceID), initialPercent);
+            return std::make_shared<T>(data, std::move(callingNode), std::move(prioritized),
+                                       std::move(baseResourceID), initialPercent);
         });
 }
 
@@ -452,6 +451,20 @@ std::shared_ptr<ZPAction> ZPActionFactory::guardedDispatch(const json& data, con
         ZPActionData::report(std::string("ZPAction createAction: Bad action data (") + error.what() + ")");
         return nullptr;
     }
+}
+
+bool ZPActionFactory::mayAddPackageIDs(const json& data, const ZPActionData::FormKeys* forms)
+{
+    // The same tests as dispatch makes before it reaches the two builders that extend the list.
+    if (data.is_object()) {
+        const ZPActionData::FormKeys found = forms ? *forms : ZPActionData::FormKeys(data);
+        return !found.actionType && !found.forms[0] && !found.forms[1] && !found.forms[2];
+    }
+    if (data.is_string()) {
+        const std::string& text = data.get_ref<const std::string&>();
+        return text.find_first_of("@#.") == std::string::npos;
+    }
+    return false;
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeName,
