@@ -247,14 +247,18 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
     ASSERT_TRUE(display.ok()) << display.error();
     zptest::GameServerProcess server;
     const std::string folder = zptest::freshFolder("demo-gun-window-files");
-    const std::string script = writeScript(folder, "@900 screenshot window.png\n@905 quit\n");
+    // A window run's refreshes follow the wall clock: the firing screen is up at about refresh
+    // 120, so eight seconds leave it room on a busy machine without waiting out fifteen.
+    constexpr int kWindowShot = 480;
+    const std::string script = writeScript(folder, "@" + std::to_string(kWindowShot) + " screenshot window.png\n@" +
+                                                       std::to_string(kWindowShot + 5) + " quit\n");
     const ProgramRun run = zptest::runKalovex(
         "demo-gun-window", "--size 640x360 --scale 1 --no-dialogs --demo-gun DemoPistol --game-server '" +
                                server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
     ASSERT_EQ(shown.size(), 1u) << run.log;
-    EXPECT_LT(shown[0]["refresh"].get<int>(), 900);
+    EXPECT_LT(shown[0]["refresh"].get<int>(), kWindowShot);
     const PngImage frame = zptest::readPng(folder + "/window.png");
     ASSERT_TRUE(frame.ok()) << run.log;
     EXPECT_GT(frame.distinctColours(), 20u) << "not a uniform frame";

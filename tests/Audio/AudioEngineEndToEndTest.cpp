@@ -1,22 +1,24 @@
-// End to end through OpenAL Soft's wave-file output: the stand-alone engine plays a generated
-// 3 s MP3 once (the mix holds 3 s of signal and the finish callback ran once, on the main
-// thread), and looped until stopped after 7 s (about 7 s of signal, no silence at the loop
-// points). The mix file is complete once the engine has closed its device.
+// End to end into a recorded mix: the stand-alone engine plays a generated 3 s MP3 once (the
+// mix holds 3 s of signal and the finish callback ran once, on the main thread), and looped
+// until stopped after 7 s (about 7 s of signal, no silence at the loop points). The engine's
+// device is a headless run's recording, mixed on the virtual clock a refresh at a time, so the
+// seconds of sound take no seconds of waiting.
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Audio/AudioEngine.h"
 #include "AudioFixtures.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
 #include "MainThreadPump.h"
+#include "Platform/Host/HostAudio.h"
 #include "TestFiles.h"
 
 namespace {
@@ -29,14 +31,37 @@ protected:
     {
         dir = zptest::freshFolder("engine-mix");
         mix = dir + "/mix.wav";
-        const std::string conf = dir + "/alsoft.conf";
-        std::ofstream(conf) << "[general]\ndrivers=wave\nsample-type=int16\n[wave]\nfile=" << mix << "\n";
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
         music = dir + "/three-seconds.mp3";
         // Mono: libsndfile's stereo MP3 encoding drops out for a few milliseconds now and then.
         ASSERT_TRUE(zptest::writeToneFile(music, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 3 * 44100,
                                           441.0, 0.5));
+        // The engine opens the recording's device when it starts.
+        ASSERT_TRUE(zhost::HostAudioRecording::start(mix));
+    }
+
+    void TearDown() override
+    {
+        AudioEngine::end();
+        zhost::HostAudioRecording::stop();
+    }
+
+    // One refresh: the mix moves on by a sixtieth of a second, then the scheduler runs for it.
+    void refresh()
+    {
+        ++refreshes;
+        zhost::HostAudioRecording::renderUntil(refreshes / 60.0);
+        zcore::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
+    }
+    void refreshFor(double seconds)
+    {
+        for (const int end = refreshes + int(seconds * 60.0 + 0.5); refreshes < end;)
+            refresh();
+    }
+    // The mix is complete once the engine has let its device go and the recording has ended.
+    void finishMix()
+    {
+        AudioEngine::end();
+        zhost::HostAudioRecording::stop();
     }
 
     // Levels of the mix's left channel in 10 ms windows.
@@ -87,6 +112,7 @@ protected:
     std::string dir;
     std::string mix;
     std::string music;
+    int refreshes = 0;
 };
 
 TEST_F(AudioEngineEndToEnd, APlayWithoutLoopMixesThreeSecondsAndCallsBackOnceOnTheMainThread)
@@ -101,9 +127,13 @@ TEST_F(AudioEngineEndToEnd, APlayWithoutLoopMixesThreeSecondsAndCallsBackOnceOnT
         EXPECT_EQ(finished, id);
         EXPECT_EQ(path, music);
     });
-    ASSERT_TRUE(zptest::runSchedulerUntil([&] { return calls > 0; }, std::chrono::milliseconds(8000)));
-    zptest::runSchedulerFor(std::chrono::milliseconds(300));
-    AudioEngine::end();
+    // The file is decoded on a worker: the sound starts once the scheduler has heard so.
+    ASSERT_TRUE(zptest::runSchedulerUntil([&] { return AudioEngine::getState(id) == AudioEngine::AudioInstanceState::Playing; }));
+    while (calls == 0 && refreshes < 8 * 60)
+        refresh();
+    ASSERT_GT(calls, 0) << "no finish callback within 8 s of sound";
+    refreshFor(0.3);
+    finishMix();
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(callbackThread, std::this_thread::get_id());
@@ -120,10 +150,10 @@ TEST_F(AudioEngineEndToEnd, ALoopStoppedAfterSevenSecondsMixesSevenSecondsWithou
     int calls = 0;
     AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
     ASSERT_TRUE(zptest::runSchedulerUntil([&] { return AudioEngine::getState(id) == AudioEngine::AudioInstanceState::Playing; }));
-    zptest::runSchedulerFor(std::chrono::milliseconds(7000));
+    refreshFor(7.0);
     AudioEngine::stop(id);
-    zptest::runSchedulerFor(std::chrono::milliseconds(200));
-    AudioEngine::end();
+    refreshFor(0.2);
+    finishMix();
 
     EXPECT_EQ(calls, 0);
     const Span span = signalSpan(windowLevels());

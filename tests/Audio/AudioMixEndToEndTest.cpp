@@ -1,14 +1,10 @@
-// End to end through OpenAL Soft's wave-file output: the audio manager plays a package's tap
-// sound twice, half a second apart, over looped music; once the device has closed, the mix
-// file holds both taps where they were played.
+// End to end into a recorded mix: the audio manager plays a package's tap sound twice, half a
+// second apart, over looped music; the mix holds both taps where they were played. The device
+// is a headless run's recording, mixed on the virtual clock, so the test waits for no sound.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sndfile.h>
@@ -18,6 +14,7 @@
 #include "AudioFixtures.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStoreFixture.h"
+#include "Platform/Host/HostAudio.h"
 
 namespace {
 
@@ -26,10 +23,8 @@ TEST(AudioMixEndToEnd, TwoTapsOverLoopedMusicLandInTheMixFile)
     zptest::ObjectStoreFixture fixture;
     ASSERT_NE(fixture.store(), nullptr);
     const std::string mix = fixture.bundleDir() + "/mix.wav";
-    const std::string conf = fixture.bundleDir() + "/alsoft.conf";
-    std::ofstream(conf) << "[general]\ndrivers=wave\nsample-type=int16\n[wave]\nfile=" << mix << "\n";
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    // The manager's device, opened below, is the recording's.
+    ASSERT_TRUE(zhost::HostAudioRecording::start(mix));
 
     // Quiet low music, a loud high tap of 0.2 s.
     ASSERT_TRUE(zptest::writeToneFile(fixture.bundleDir() + "/Soundtrack.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
@@ -45,18 +40,14 @@ TEST(AudioMixEndToEnd, TwoTapsOverLoopedMusicLandInTheMixFile)
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
     audio->setupAudio();  // starts the soundtrack, looped
     ASSERT_TRUE(audio->loadEffectWithResourceID(tap));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The sleep overshoots on a loaded machine, so the taps' distance in the mix is compared
-    // with the time that really passed between the two calls.
-    const auto firstTap = std::chrono::steady_clock::now();
+    zhost::HostAudioRecording::renderUntil(0.3);
     ASSERT_LT(audio->playEffectWithResourceID(tap, false), 0x0FEEDBABu);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto secondTap = std::chrono::steady_clock::now();
+    zhost::HostAudioRecording::renderUntil(0.8);
     ASSERT_LT(audio->playEffectWithResourceID(tap, false), 0x0FEEDBABu);
-    const double tapDistanceWindows =
-        std::chrono::duration<double, std::milli>(secondTap - firstTap).count() / 20.0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    zsound::SimpleAudioEngine::end();  // closes the device, which completes the file
+    const double tapDistanceWindows = 500.0 / 20.0;
+    zhost::HostAudioRecording::renderUntil(1.4);
+    zsound::SimpleAudioEngine::end();
+    zhost::HostAudioRecording::stop();  // completes the file
 
     SF_INFO info{};
     SNDFILE* file = sf_open(mix.c_str(), SFM_READ, &info);

@@ -1,14 +1,11 @@
-// End to end through OpenAL Soft's wave-file output: a gun whose package has no firing-sound
-// action of its muzzle's name plays the built-in shot, the file the build synthesises, from
-// the gun's package at a random pitch; the mix file holds it where it was fired and silence before.
+// End to end into a recorded mix: a gun whose package has no firing-sound action of its
+// muzzle's name plays the built-in shot, the file the build synthesises, from the gun's package
+// at a random pitch; the mix holds it where it was fired and silence before. The device is a
+// headless run's recording, mixed on the virtual clock.
 
 #include "GunTestKit.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include <sndfile.h>
 
@@ -17,6 +14,7 @@
 #include "AudioFixtures.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStoreFixture.h"
+#include "Platform/Host/HostAudio.h"
 #include "TestPaths.h"
 
 using namespace zptest::guns;
@@ -62,18 +60,14 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     }
 
     const std::string mix = storeFixture.bundleDir() + "/mix.wav";
-    const std::string conf = storeFixture.bundleDir() + "/alsoft.conf";
-    std::ofstream(conf) << "[general]\ndrivers=wave\nsample-type=int16\n[wave]\nfile=" << mix << "\n";
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    ASSERT_TRUE(zhost::HostAudioRecording::start(mix));
 
     // The gun's package carries the shot file under its own name, as an installed package does.
     const std::string shot = info->getBaseResourceID() + "+FiringSound.wav";
     ASSERT_TRUE(ZPFileManager::addFileForBaseResourceID(info->getBaseResourceID(), false, shot));
     std::filesystem::copy_file(bundled, ZPFileManager::getStoragePathForFile(shot),
                                std::filesystem::copy_options::overwrite_existing);
-    // The device opens with the audio manager; the mix file's time starts about then.
-    const auto opened = std::chrono::steady_clock::now();
+    // The device opens with the audio manager: the recording's.
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
     ASSERT_TRUE(audio->loadEffectWithResourceID(shot));
 
@@ -83,8 +77,8 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     make("Muzzle", "{}", "Barrel", frame);
     controller->addNodeAndInitializeTree(frame, *controller->getRootNode());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const double firedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    const double firedAt = 0.4;
+    zhost::HostAudioRecording::renderUntil(firedAt);
     // A random pitch draws from the manager's random source.
     int draws = 0;
     audio->setRandomSource([&draws] {
@@ -95,8 +89,9 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
     step();
     audio->setRandomSource(nullptr);
     EXPECT_EQ(draws, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    zsound::SimpleAudioEngine::end();  // closes the device, which completes the file
+    zhost::HostAudioRecording::renderUntil(firedAt + 0.7);
+    zsound::SimpleAudioEngine::end();
+    zhost::HostAudioRecording::stop();  // completes the file
 
     int rate = 0;
     const std::vector<double> levels = muzzle_sound_test_detail::windowLevels(mix, rate);
@@ -109,7 +104,7 @@ TEST_F(MuzzleSoundEndToEnd, TheBuiltInShotPlaysFromTheGunsPackageIntoTheMix)
         }
     }
     ASSERT_LT(first, levels.size()) << "no shot in the mix";
-    // Where it was fired: never before, and after at most the output's latency on a busy machine.
+    // Where it was fired: never before, and after at most the output's latency.
     EXPECT_GE(double(first) * 0.02, firedAt - 0.1);
     EXPECT_LE(double(first) * 0.02, firedAt + 0.4);
     for (std::size_t i = 0; i + 5 < first; ++i)
