@@ -55,7 +55,7 @@ void sortByLayer(std::vector<ZPScreen*>& list)
     std::sort(list.begin(), list.end(), [](const ZPScreen* a, const ZPScreen* b) { return a->screenLayer < b->screenLayer; });
 }
 
-void standardBlend() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+void transitionStandardBlend() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 
 } // namespace screen_transition_detail
 
@@ -312,7 +312,7 @@ void ZPScreenManager::drawFadeQuad(float alpha)
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->flushSpriteBatch();
     gl->unbindVertexData();
-    standardBlend();
+    transitionStandardBlend();
     gl->useShader("Textureless");
     gl->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0, 0, -2));
     gl->bindVertexData(ZPScreenManagerConstants::FadeVertexDataName);
@@ -413,7 +413,7 @@ void ZPScreenManager::prepareToDrawBackBuffer()
 
 void ZPScreenManager::stopUsingBackBuffer()
 {
-    standardBlend();
+    transitionStandardBlend();
     ZPOpenGLManager::sharedManager()->bindFrameBuffer("Front");
 }
 
@@ -434,7 +434,7 @@ void ZPScreenManager::renderTransitionFB()
     gl->unbindVertexData();
     gl->bindVertexArrayWithData(quadVertices.data());
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, quadIndices.data());
-    standardBlend();
+    transitionStandardBlend();
 }
 
 void ZPScreenManager::renderScreenWithSlide(ZPScreen* screen)

@@ -1,1 +1,0 @@
-// Compiles the shared test precompiled header; holds no code of its own.
