@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "Actions/ActionPause.h"
 #include "Actions/ActionSeries.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -260,6 +261,31 @@ TEST_F(ActionTest, ActionIDsStayUniqueWhenSeveralThreadsBuildActions)
     EXPECT_FALSE(unique.count(""));
 }
 
+// Actions built on one thread and released on another, also after the first thread has ended.
+TEST_F(ActionTest, ActionsOutliveTheThreadThatBuiltThemAndAreFreedElsewhere)
+{
+    std::vector<std::shared_ptr<ZPAction>> builtThere;
+    std::thread builder([&] {
+        for (int i = 0; i < 30; ++i)
+            builtThere.push_back(build(R"({"ActionType":"Pause","Duration":1})"));
+        // Some die on the building thread, before it ends.
+        builtThere.resize(20);
+    });
+    builder.join();
+    ASSERT_EQ(builtThere.size(), 20u);
+    for (const auto& action : builtThere)
+        ASSERT_NE(action, nullptr);
+    std::vector<std::shared_ptr<ZPAction>> builtHere;
+    std::thread releaser([moved = std::move(builtThere)]() mutable { moved.clear(); });
+    releaser.join();
+    for (int i = 0; i < 5; ++i)
+        builtHere.push_back(build(R"({"ActionType":"Pause","Duration":1})"));
+    std::set<const ZPAction*> distinct;
+    for (const auto& action : builtHere)
+        distinct.insert(action.get());
+    EXPECT_EQ(distinct.size(), builtHere.size());
+}
+
 // Actions built one after another with different lists each keep their own, children their
 // parent's, registered classes theirs too; and a type registered anew is what the next build makes.
 TEST_F(ActionTest, EachActionKeepsTheListItWasBuiltWithAndNewRegistrationsCount)
@@ -395,6 +421,37 @@ TEST_F(StoredActionTest, APackageReferenceLoadsThePackageAndLeadsTheList)
     EXPECT_EQ(viaGlobal->getBaseResourceID(), kPackage);
 }
 
+// A package reference among a series' elements leads the list of the elements after it only;
+// the series and the elements before it keep the list they were built with.
+TEST_F(StoredActionTest, APackageReferenceInASeriesLeadsOnlyTheListsOfTheElementsAfterIt)
+{
+    const json series = json::parse(R"({"Series":[{"ActionType":"Pause"},")" + std::string(kShared) +
+                                    R"(+Blink",{"ActionType":"Pause"},{"Series":[{"ActionType":"Pause"}]}]})");
+    Strings ids{kPackage};
+    auto built = as<ActionSeries>(ZPActionFactory::sharedManager()->createAction(series, root(), ids, "", 0.0f, json()));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->getChildren().size(), 4u);
+    const Strings before{kPackage};
+    const Strings after{kShared, kPackage};
+    EXPECT_EQ(ids, before);
+    EXPECT_EQ(built->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[1]->getActionName(), "Blink");
+    EXPECT_EQ(built->getChildren()[2]->getPrioritizedBaseResourceIDs(), after);
+    auto inner = as<ActionSeries>(built->getChildren()[3]);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->getChildren().size(), 1u);
+    EXPECT_EQ(inner->getChildren()[0]->getPrioritizedBaseResourceIDs(), after);
+    // A series built next from the same list is not disturbed.
+    Strings again{kPackage};
+    auto next = as<ActionSeries>(ZPActionFactory::sharedManager()->createAction(
+        json::parse(R"({"Series":[{"ActionType":"Pause"}]})"), root(), again, "", 0.0f, json()));
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->getChildren().size(), 1u);
+    EXPECT_EQ(next->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
+    EXPECT_EQ(built->getChildren()[0]->getPrioritizedBaseResourceIDs(), before);
+}
+
 TEST_F(StoredActionTest, NamesOfTwoPartsAreBareAndEmptyEntriesAreNotFound)
 {
     Strings ids{kPackage};
@@ -429,6 +486,41 @@ TEST_F(StoredActionTest, AChainOfNamesThatEndsWhereItBeganBuildsNothing)
         << log;
     // The next build is not disturbed by the refused one.
     EXPECT_NE(actions->runAction(json("FadeIn"), root(), kPackage, 0.0f, false), nullptr);
+}
+
+// Actions built for a node of another tree while the factory builds for this one (by a class
+// that builds them in its constructor) take that tree's controllers and find their targets there.
+TEST_F(ActionTest, ActionsBuiltForAnotherTreeWithinABuildBelongToThatTree)
+{
+    const auto lamp = addNode("Lamp");
+    const auto other = ZPNodeController::createNodeController();
+    const std::shared_ptr<NodeBase> otherRoot = other->getRootNode();
+    const auto otherLamp = ZPNodeFactory::create<NodeBase>(json::parse(R"({"Type":"Base"})"), "Lamp", nullptr, "",
+                                                           "", otherRoot);
+    other->addNodeAndInitializeTree(otherLamp, *otherRoot);
+
+    std::shared_ptr<ZPAction> viaFactory;
+    std::shared_ptr<ZPAction> direct;
+    ZPActionFactory::registerActionType(
+        "BuildsElsewhere",
+        [&](const json& data, std::weak_ptr<NodeBase> caller, Strings ids, std::string base, float percent) {
+            const json pause = json::parse(R"({"ActionType":"Pause","TargetNode":"@Lamp"})");
+            Strings none;
+            viaFactory = ZPActionFactory::sharedManager()->createAction(pause, otherRoot, none, "", 0.0f, json());
+            direct = std::make_shared<ActionPause>(pause, otherRoot, Strings(), "", 0.0f);
+            return std::make_shared<ZPAction>(data, std::move(caller), std::move(ids), std::move(base), percent);
+        });
+    const std::shared_ptr<ZPAction> outer = build(R"({"ActionType":"BuildsElsewhere","TargetNode":"@Lamp"})");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getActionController().lock(), actions);
+    EXPECT_EQ(outer->getNodeController().lock(), controller);
+    EXPECT_EQ(outer->getTargetNode().lock(), lamp);
+    for (const auto& inner : {viaFactory, direct}) {
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->getActionController().lock(), other->getActionController());
+        EXPECT_EQ(inner->getNodeController().lock(), other);
+        EXPECT_EQ(inner->getTargetNode().lock(), otherLamp);
+    }
 }
 
 } // namespace

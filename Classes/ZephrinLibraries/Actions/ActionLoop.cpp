@@ -22,8 +22,9 @@ bool isBuildable(const json& value)
 }
 
 // Loops being started on this thread, one inside the other: a stored loop that repeats itself
-// starts a new loop within its own start, without end.
-thread_local int startDepth = 0;
+// starts a new loop within its own start, without end. Initial-exec: the engine library is
+// loaded with the program, so no call per access.
+[[gnu::tls_model("initial-exec")]] thread_local int startDepth = 0;
 
 struct StartScope {
     StartScope() { ++startDepth; }
@@ -76,7 +77,11 @@ void ActionLoop::createChildAction()
     children.clear();
     targetNodes.clear();
     const std::shared_ptr<const json>& source = getSharedSourceInformation();
-    const json* repeated = source ? ZPActionData::find(*source, "Loop") : nullptr;
+    const json* repeated = nullptr;
+    if (childRecord && source && source.get() == childRecordDescription)
+        repeated = childRecord->element;
+    else if (source)
+        repeated = ZPActionData::find(*source, "Loop");
     if (repeated && action_loop_detail::isBuildable(*repeated)) {
         json overrides;
         if (getResolveOnRun())
@@ -85,9 +90,11 @@ void ActionLoop::createChildAction()
         prioritized = getPrioritizedBaseResourceIDsRef();
         // Every repetition is built from the loop's own description, shared, never copied. The
         // record keeps that description alive, so another one is never at its address.
-        if (!childRecord || childRecord->element != repeated)
+        if (!childRecord || childRecord->element != repeated) {
             childRecord = std::make_unique<ZPActionData::DescriptionRecord>(
                 *repeated, ZPActionData::shareElement(source, *repeated));
+            childRecordDescription = source.get();
+        }
         const ZPActionData::RecordOffer offer(childRecord.get());
         std::shared_ptr<ZPAction> child = ZPActionFactory::sharedManager()->createActionFromSharedData(
             ZPActionData::shareElement(source, *repeated), getCallingNode(), prioritized, getBaseResourceID(),

@@ -52,4 +52,7 @@ private:
     std::vector<std::string> childPrioritizedBaseResourceIDs;
     // The repeated element read once, with the records of the elements within it.
     std::unique_ptr<ZPActionData::DescriptionRecord> childRecord;
+    // The description whose "Loop" element childRecord read; the record keeps it alive, so a
+    // description at this address is that one.
+    const nlohmann::json* childRecordDescription = nullptr;
 };

@@ -32,9 +32,7 @@ ActionSeries::ActionSeries(const json& data, std::weak_ptr<NodeBase> callingNode
     }
     firstItemAlreadyRunning =
         ZPActionData::readBool(data, "FirstItemAlreadyRunning", false, "ActionSeries ActionSeries");
-    // The factory may hand the list beside an empty argument: the children start from the kept one.
-    std::vector<std::string> childList = getPrioritizedBaseResourceIDs();
-    buildChildren(*list, callingNode, childList, baseResourceID, initialPercent,
+    buildChildren(*list, callingNode, baseResourceID, initialPercent,
                   [this](const std::shared_ptr<ZPAction>& child) { setDuration(getDuration() + child->getDuration()); });
 
     if (firstItemAlreadyRunning && !children.empty() && children.front()) {

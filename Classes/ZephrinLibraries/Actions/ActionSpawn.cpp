@@ -28,9 +28,7 @@ ActionSpawn::ActionSpawn(const json& data, std::weak_ptr<NodeBase> callingNode,
         return;
     }
     buildingChildren = true;
-    // The factory may hand the list beside an empty argument: the children start from the kept one.
-    std::vector<std::string> childList = getPrioritizedBaseResourceIDs();
-    buildChildren(data["Spawn"], callingNode, childList, baseResourceID, initialPercent,
+    buildChildren(data["Spawn"], callingNode, baseResourceID, initialPercent,
                   [this](const std::shared_ptr<ZPAction>& child) {
                       if (child->getDuration() > getDuration())
                           setDuration(child->getDuration());

@@ -44,27 +44,32 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
                                                ? &keys.actionType->get_ref<const std::string&>()
                                                : nullptr);
     if (ownType)
-        actionID = *ownType;
+        idType = *ownType;
     else if (impliedType)
-        actionID = impliedType;
-    actionID += '_';
-    actionID += std::to_string(number);
+        idType = impliedType;
     currentTime = 0.0f;
 
     const std::string& who = zp_action_detail::kWho;
-    if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
+    auto findTarget = [&](const std::shared_ptr<NodeBase>& caller, const std::shared_ptr<ZPNodeController>& controller) {
+        if (record) {
+            if (record->targetNode)
+                targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
+        } else if (keys.targetNode && keys.targetNode->is_string()) {
+            targetNode = controller->getFirstNodeFromSpecifier(keys.targetNode->get_ref<const std::string&>(), caller);
+        } else {
+            ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+        }
+    };
+    // Built by the factory for the node it holds: the node's links as the factory read them.
+    if (const ZPActionData::BuildServices* services = ZPActionData::markedServices(callingNodeIn)) {
+        nodeController = services->controller;
+        actionController = services->actions;
+        findTarget(services->node, services->controller);
+    } else if (const std::shared_ptr<NodeBase> caller = callingNodeIn.lock()) {
         nodeController = caller->getController();
         if (const std::shared_ptr<ZPNodeController> controller = nodeController.lock()) {
             actionController = controller->getActionController();
-            if (record) {
-                if (record->targetNode)
-                    targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
-            } else if (keys.targetNode && keys.targetNode->is_string()) {
-                targetNode = controller->getFirstNodeFromSpecifier(
-                    keys.targetNode->get_ref<const std::string&>(), caller);
-            } else {
-                ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
-            }
+            findTarget(caller, controller);
         }
     }
     callingNode = std::move(callingNodeIn);
@@ -80,24 +85,41 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     if (!record)
         read.read(keys, who, true);
     const ZPActionData::CommonValues& values = record ? *record : read;
-    nodeSpecifiersInput = values.nodeSpecifiers;
-    targetSpecifier = values.targetSpecifier;
-    interpolator = values.interpolator;
-    actionName = values.actionName;
-    group = values.group;
+    // The members start empty: most descriptions leave these out, and then nothing is copied.
+    auto take = [](std::string& member, const std::string& value) {
+        if (!value.empty())
+            member = value;
+    };
+    if (!values.nodeSpecifiers.is_null())
+        nodeSpecifiersInput = values.nodeSpecifiers;
+    take(targetSpecifier, values.targetSpecifier);
+    take(interpolator, values.interpolator);
+    take(actionName, values.actionName);
+    take(group, values.group);
     forked = values.fork;
     runPriority = values.runPriority;
     append = values.append;
     duration = values.duration;
     resolveOnRun = values.resolveOnRun;
-    derivedName = values.derivedName;
-    derivedOverrideName = values.derivedOverrideName;
+    take(derivedName, values.derivedName);
+    take(derivedOverrideName, values.derivedOverrideName);
     running = false;
 
     // The object is still a ZPAction here: subclasses that override these repeat the work.
     if (values.reverse)
         ZPAction::reverseAction();
     ZPAction::setInitialPercent(percent);
+}
+
+const std::string& ZPAction::getActionIDRef() const
+{
+    if (actionID.empty()) {
+        actionID.reserve(idType.size() + 12);
+        actionID = idType;
+        actionID += '_';
+        actionID += std::to_string(actionNumber);
+    }
+    return actionID;
 }
 
 json ZPAction::getSourceInformation() const
@@ -183,10 +205,15 @@ std::shared_ptr<ZPAction> ZPAction::willStart()
 void ZPAction::willEnd()
 {
     running = false;
-    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
-        target->completedAction(shared_from_this());
+    // One reference serves both calls: the node takes it as const, the parent is handed it. The
+    // parent is asked for after the node heard it (the node may have moved the action).
+    std::shared_ptr<const ZPAction> self;
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock()) {
+        self = shared_from_this();
+        target->completedAction(self);
+    }
     if (const std::shared_ptr<ZPControlAction> owner = parent.lock())
-        owner->childFinished(shared_from_this());
+        owner->childFinished(self ? std::const_pointer_cast<ZPAction>(std::move(self)) : shared_from_this());
 }
 
 void ZPAction::willCancel()
@@ -215,9 +242,6 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
 {
     if (!targetNode.expired())
         return shared_from_this();
-    const std::shared_ptr<ZPNodeController> controller = nodeController.lock();
-    const std::shared_ptr<NodeBase> caller = callingNode.lock();
-
     if (ZPActionData::isEmptyValue(nodeSpecifiersInput)) {
         const std::shared_ptr<ZPControlAction> owner = parent.lock();
         if (owner) {
@@ -228,6 +252,8 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
         }
         return amIOfType(zp_action_detail::kControlType) ? shared_from_this() : nullptr;
     }
+    const std::shared_ptr<ZPNodeController> controller = nodeController.lock();
+    const std::shared_ptr<NodeBase> caller = callingNode.lock();
     if (!controller || !caller)
         return nullptr;
 
@@ -262,7 +288,7 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     description.erase("Nodes");
     description.erase("Reverse");
     const json* ownName = ZPActionData::find(source, "ActionName");
-    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : actionID;
+    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : getActionIDRef();
     description["DerivedName"] = baseName + "_ResolvedSpawn";
     description["ActionType"] = "Spawn";
     description["Spawn"] = std::move(children);
@@ -291,7 +317,7 @@ void ZPAction::appendAction(const std::shared_ptr<ZPAction>& next)
     const std::shared_ptr<ZPControlAction> formerParent = parent.lock();
     json description = json::object();
     description["ActionType"] = "Series";
-    description["Series"] = json::array({"@" + actionID, "#" + next->getActionID()});
+    description["Series"] = json::array({"@" + getActionIDRef(), "#" + next->getActionID()});
     description["FirstItemAlreadyRunning"] = true;
     description["Group"] = next->getGroup();
     description["RunPriority"] = next->getRunPriority();

@@ -90,27 +90,30 @@ public:
     // ("Series", "Spawn", "Loop") implies and the names a stored action was built under.
     const nlohmann::json& getSourceData() const { return *sourceInformation; }
     const std::shared_ptr<const nlohmann::json>& getSharedSourceInformation() const { return sourceInformation; }
-    std::weak_ptr<ZPActionController> getActionController() const { return actionController; }
+    // The links by reference: locking one needs no copy of it (each copy counts atomically).
+    const std::weak_ptr<ZPActionController>& getActionController() const { return actionController; }
     // Also takes the controller's node controller when the controller lives.
     void setActionController(std::weak_ptr<ZPActionController> controller);
-    std::weak_ptr<ZPNodeController> getNodeController() const { return nodeController; }
+    const std::weak_ptr<ZPNodeController>& getNodeController() const { return nodeController; }
     void setNodeController(std::weak_ptr<ZPNodeController> controller) { nodeController = std::move(controller); }
     std::string getActionName() const { return actionName; }
     std::string getBaseResourceID() const { return baseResourceID; }
     std::vector<std::string> getPrioritizedBaseResourceIDs() const { return *prioritizedBaseResourceIDs; }
     // The list without a copy.
     const std::vector<std::string>& getPrioritizedBaseResourceIDsRef() const { return *prioritizedBaseResourceIDs; }
-    std::string getActionID() const { return actionID; }
-    // The ID without a copy, for the tables that are keyed by it.
-    const std::string& getActionIDRef() const { return actionID; }
+    std::string getActionID() const { return getActionIDRef(); }
+    // The ID without a copy, for the tables that are keyed by it. Made on first use: most
+    // actions (a loop's repetitions) never show it.
+    const std::string& getActionIDRef() const;
     std::string getDerivedName() const { return derivedName; }
     std::string getDerivedOverrideName() const { return derivedOverrideName; }
-    std::weak_ptr<ZPControlAction> getParent() const { return parent; }
+    const std::weak_ptr<ZPControlAction>& getParent() const { return parent; }
     void setParent(std::weak_ptr<ZPControlAction> newParent) { parent = std::move(newParent); }
-    std::weak_ptr<NodeBase> getCallingNode() const { return callingNode; }
-    std::weak_ptr<NodeBase> getTargetNode() const { return targetNode; }
+    const std::weak_ptr<NodeBase>& getCallingNode() const { return callingNode; }
+    const std::weak_ptr<NodeBase>& getTargetNode() const { return targetNode; }
     void setTargetNode(std::weak_ptr<NodeBase> node) { targetNode = std::move(node); }
     nlohmann::json getNodeSpecifiersInput() const { return nodeSpecifiersInput; }
+    const nlohmann::json& getNodeSpecifiersInputRef() const { return nodeSpecifiersInput; }
     std::string getTargetSpecifier() const { return targetSpecifier; }
     std::string getGroup() const { return group; }
     void setGroup(std::string value) { group = std::move(value); }
@@ -164,7 +167,11 @@ private:
     std::string baseResourceID;
     // Never null. Actions the factory builds one after another share one list while it stays the same.
     std::shared_ptr<const std::vector<std::string>> prioritizedBaseResourceIDs;
-    std::string actionID;
+    // The text the ID starts with (the description's own type, else the implied one), copied: the
+    // description or record it came from may go before the action.
+    std::string idType;
+    // Empty until getActionIDRef makes it.
+    mutable std::string actionID;
     std::string derivedName;
     std::string derivedOverrideName;
     std::weak_ptr<ZPControlAction> parent;

@@ -465,20 +465,23 @@ void ZPActionController::kickOffAction(std::shared_ptr<ZPAction> action)
 {
     if (!action)
         return;
-    addToActiveActions(action);
+    insertWithAncestors(action);
     action->forceAdvanceFrame();
 }
 
 void ZPActionController::addToActiveActions(std::shared_ptr<ZPAction> action)
 {
-    while (action) {
-        insertActive(action);
-        std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
-        if (!parent)
-            return;
-        if (isAtItsHint(*parent) || activeIndex.find(parent->actionNumber))
-            return;
-        action = std::move(parent);
+    if (action)
+        insertWithAncestors(action);
+}
+
+void ZPActionController::insertWithAncestors(const std::shared_ptr<ZPAction>& action)
+{
+    insertActive(action);
+    std::shared_ptr<ZPAction> parent = std::static_pointer_cast<ZPAction>(action->getParent().lock());
+    while (parent && !isAtItsHint(*parent) && !activeIndex.find(parent->actionNumber)) {
+        insertActive(parent);
+        parent = std::static_pointer_cast<ZPAction>(parent->getParent().lock());
     }
 }
 

@@ -135,6 +135,8 @@ private:
     // Drops the entries marked during a step; the actions are released after the list is whole.
     void compactActive();
     std::shared_ptr<ZPAction> activeAt(const std::string& actionID) const;
+    // addToActiveActions for an action known to be set (no copy of its reference).
+    void insertWithAncestors(const std::shared_ptr<ZPAction>& action);
 
     std::weak_ptr<ZPNodeController> nodeController;
     // The active actions: a list stepped in place each frame, and the index by action ID. Each

@@ -246,68 +246,91 @@ bool isNamingOverlay(const nlohmann::json& overrides)
 }
 
 namespace action_data_detail {
-thread_local const SharedDescription* markedDescription = nullptr;
-thread_local const char* markedType = nullptr;
-thread_local const nlohmann::json* markedOverlay = nullptr;
-thread_local const SharedList* markedList = nullptr;
-thread_local DescriptionRecord* markedRecordOf = nullptr;
-thread_local DescriptionRecord* offeredRecord = nullptr;
+// What the factory marked and offered on this thread, in one block: every action built reads
+// them several times. Initial-exec: the engine library is loaded with the program, never
+// opened later, so its thread data is reached without a call.
+struct Marks {
+    const SharedDescription* description = nullptr;
+    const char* type = nullptr;
+    const nlohmann::json* overlay = nullptr;
+    const SharedList* list = nullptr;
+    DescriptionRecord* recordOf = nullptr;
+    DescriptionRecord* offered = nullptr;
+    const BuildServices* services = nullptr;
+};
+[[gnu::tls_model("initial-exec")]] thread_local Marks marks;
 } // namespace action_data_detail
 
-RecordOffer::RecordOffer(DescriptionRecord* record) : previous(action_data_detail::offeredRecord)
+RecordOffer::RecordOffer(DescriptionRecord* record) : previous(action_data_detail::marks.offered)
 {
-    action_data_detail::offeredRecord = record;
+    action_data_detail::marks.offered = record;
 }
 
-RecordOffer::~RecordOffer() { action_data_detail::offeredRecord = previous; }
+RecordOffer::~RecordOffer() { action_data_detail::marks.offered = previous; }
+
+BuildServicesScope::BuildServicesScope(const BuildServices& services) : previous(action_data_detail::marks.services)
+{
+    action_data_detail::marks.services = &services;
+}
+
+BuildServicesScope::~BuildServicesScope() { action_data_detail::marks.services = previous; }
+
+const BuildServices* markedServices(const std::weak_ptr<NodeBase>& callingNode)
+{
+    const BuildServices* marked = action_data_detail::marks.services;
+    // Both refer to the node's owner when neither orders before the other.
+    if (!marked || callingNode.owner_before(marked->callingNode) || marked->callingNode.owner_before(callingNode))
+        return nullptr;
+    return marked;
+}
 
 const DescriptionRecord* offeredRecord(const nlohmann::json& data)
 {
-    const DescriptionRecord* offered = action_data_detail::offeredRecord;
+    const DescriptionRecord* offered = action_data_detail::marks.offered;
     return offered && offered->element == &data ? offered : nullptr;
 }
 
 DescriptionRecord* markedRecord(const nlohmann::json& data)
 {
-    const SharedDescription* marked = action_data_detail::markedDescription;
-    return marked && marked->get() == &data ? action_data_detail::markedRecordOf : nullptr;
+    const SharedDescription* marked = action_data_detail::marks.description;
+    return marked && marked->get() == &data ? action_data_detail::marks.recordOf : nullptr;
 }
 
 SharedDescriptionScope::SharedDescriptionScope(const SharedDescription& owner, const char* impliedType,
                                                const nlohmann::json* overlay, const SharedList* list)
-    : previousOwner(action_data_detail::markedDescription), previousType(action_data_detail::markedType),
-      previousOverlay(action_data_detail::markedOverlay), previousList(action_data_detail::markedList),
-      previousRecord(action_data_detail::markedRecordOf)
+    : previousOwner(action_data_detail::marks.description), previousType(action_data_detail::marks.type),
+      previousOverlay(action_data_detail::marks.overlay), previousList(action_data_detail::marks.list),
+      previousRecord(action_data_detail::marks.recordOf)
 {
-    DescriptionRecord* offered = action_data_detail::offeredRecord;
-    action_data_detail::markedRecordOf = offered && !overlay && offered->element == owner.get() ? offered : nullptr;
-    action_data_detail::markedDescription = &owner;
-    action_data_detail::markedType = impliedType;
-    action_data_detail::markedOverlay = overlay;
-    action_data_detail::markedList = list;
+    DescriptionRecord* offered = action_data_detail::marks.offered;
+    action_data_detail::marks.recordOf = offered && !overlay && offered->element == owner.get() ? offered : nullptr;
+    action_data_detail::marks.description = &owner;
+    action_data_detail::marks.type = impliedType;
+    action_data_detail::marks.overlay = overlay;
+    action_data_detail::marks.list = list;
 }
 
 SharedDescriptionScope::~SharedDescriptionScope()
 {
-    action_data_detail::markedDescription = previousOwner;
-    action_data_detail::markedType = previousType;
-    action_data_detail::markedOverlay = previousOverlay;
-    action_data_detail::markedList = previousList;
-    action_data_detail::markedRecordOf = previousRecord;
+    action_data_detail::marks.description = previousOwner;
+    action_data_detail::marks.type = previousType;
+    action_data_detail::marks.overlay = previousOverlay;
+    action_data_detail::marks.list = previousList;
+    action_data_detail::marks.recordOf = previousRecord;
 }
 
 const SharedList* markedPrioritizedList(const nlohmann::json& data)
 {
-    const SharedDescription* marked = action_data_detail::markedDescription;
-    return marked && marked->get() == &data ? action_data_detail::markedList : nullptr;
+    const SharedDescription* marked = action_data_detail::marks.description;
+    return marked && marked->get() == &data ? action_data_detail::marks.list : nullptr;
 }
 
 SharedDescription shareOrCopy(const nlohmann::json& data, const char*& impliedType, const nlohmann::json*& overlay)
 {
-    const SharedDescription* marked = action_data_detail::markedDescription;
+    const SharedDescription* marked = action_data_detail::marks.description;
     if (marked && marked->get() == &data) {
-        impliedType = action_data_detail::markedType;
-        overlay = action_data_detail::markedOverlay;
+        impliedType = action_data_detail::marks.type;
+        overlay = action_data_detail::marks.overlay;
         return *marked;
     }
     impliedType = nullptr;

@@ -10,6 +10,10 @@
 
 #include "SceneGraph/ZPSpecifierMemo.h"
 
+class NodeBase;
+class ZPNodeController;
+class ZPActionController;
+
 // Guarded reading of action descriptions. Action JSON comes from downloaded packages, so a key
 // of the wrong type is reported (alert and log) and its default used; nothing throws.
 namespace ZPActionData {
@@ -195,6 +199,32 @@ public:
 private:
     DescriptionRecord* previous;
 };
+
+// The calling node, its node controller and that controller's action controller as the factory
+// holds them while it builds for that node on this thread. The actions built for the same node
+// take them from here instead of locking the node's links once more (each lock counts atomically).
+struct BuildServices {
+    const std::weak_ptr<NodeBase>& callingNode;
+    const std::shared_ptr<NodeBase>& node;
+    const std::shared_ptr<ZPNodeController>& controller;
+    const std::shared_ptr<ZPActionController>& actions;
+};
+
+// While alive, marks services (which must outlive it) for the actions built on this thread.
+// Scopes nest.
+class BuildServicesScope {
+public:
+    explicit BuildServicesScope(const BuildServices& services);
+    ~BuildServicesScope();
+    BuildServicesScope(const BuildServicesScope&) = delete;
+    BuildServicesScope& operator=(const BuildServicesScope&) = delete;
+
+private:
+    const BuildServices* previous;
+};
+
+// The marked services when callingNode is a reference to their node; null otherwise.
+const BuildServices* markedServices(const std::weak_ptr<NodeBase>& callingNode);
 
 // The record offered for data (RecordOffer) when data is its element; null otherwise.
 const DescriptionRecord* offeredRecord(const nlohmann::json& data);

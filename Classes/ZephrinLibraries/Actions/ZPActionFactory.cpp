@@ -118,9 +118,9 @@ struct RecentCreators {
     ZPActionData::SharedList list;
 };
 // Plain pointers, usable while the thread's objects die: an action built then takes the
-// locked path.
-thread_local RecentCreators* recentCreators = nullptr;
-thread_local bool recentCreatorsGone = false;
+// locked path. Initial-exec: the engine library is loaded with the program, so no call per access.
+[[gnu::tls_model("initial-exec")]] thread_local RecentCreators* recentCreators = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool recentCreatorsGone = false;
 struct RecentCreatorsOwner {
     ~RecentCreatorsOwner()
     {
@@ -208,7 +208,7 @@ ZPActionData::SharedList shareList(const std::vector<std::string>& list)
 
 // Nesting depth of the dispatcher on this thread, and the stored actions being built on it:
 // package data may name itself, directly or through a chain.
-thread_local int nestingDepth = 0;
+[[gnu::tls_model("initial-exec")]] thread_local int nestingDepth = 0;
 thread_local std::vector<std::pair<const std::string*, const std::string*>> storedChain;
 
 struct NestingScope {
@@ -343,6 +343,17 @@ std::shared_ptr<ZPAction> resolved(const std::shared_ptr<ZPAction>& action)
     return action->getResolveOnRun() ? action : action->resolveIfNeeded();
 }
 
+// Whether ZPAction::resolveIfNeeded gives the action itself, told without taking a reference:
+// it has a target, or it is a control action (whose classes all say so through amIOfType)
+// without node specifiers and without a parent yet.
+bool resolvesToItself(const ZPAction& action)
+{
+    if (!action.getTargetNode().expired())
+        return true;
+    return action.isControlAction() && ZPActionData::isEmptyValue(action.getNodeSpecifiersInputRef()) &&
+           action.getParent().expired();
+}
+
 void assignParents(const std::shared_ptr<ZPAction>& action)
 {
     if (action && action->isControlAction())
@@ -442,6 +453,20 @@ std::shared_ptr<ZPAction> ZPActionFactory::guardedDispatch(const json& data, con
     }
 }
 
+bool ZPActionFactory::mayAddPackageIDs(const json& data, const ZPActionData::FormKeys* forms)
+{
+    // The same tests as dispatch makes before it reaches the two builders that extend the list.
+    if (data.is_object()) {
+        const ZPActionData::FormKeys found = forms ? *forms : ZPActionData::FormKeys(data);
+        return !found.actionType && !found.forms[0] && !found.forms[1] && !found.forms[2];
+    }
+    if (data.is_string()) {
+        const std::string& text = data.get_ref<const std::string&>();
+        return text.find_first_of("@#.") == std::string::npos;
+    }
+    return false;
+}
+
 std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeName,
                                                         const std::shared_ptr<const json>& owner,
                                                         const std::weak_ptr<NodeBase>& callingNode,
@@ -466,6 +491,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::createShared(const std::string& typeN
                               initialPercent);
     }
     action_factory_detail::assignParents(action);
+    // The engine's classes resolve as ZPAction does, and then to themselves in the common case.
+    if (builtIn && action && !action->getResolveOnRun() && action_factory_detail::resolvesToItself(*action))
+        return action;
     return action_factory_detail::resolved(action);
 }
 
@@ -476,19 +504,32 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
                                                     const json& overridesIn)
 {
     using namespace action_factory_detail;
-    const std::shared_ptr<NodeBase> node = callingNode.lock();
-    if (!node) {
-        ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node.");
-        return nullptr;
+    // Children built for the node that their parent is built for find it held already.
+    const ZPActionData::BuildServices* outer = ZPActionData::markedServices(callingNode);
+    std::shared_ptr<NodeBase> lockedNode;
+    std::shared_ptr<ZPNodeController> lockedController;
+    std::shared_ptr<ZPActionController> lockedActions;
+    if (!outer) {
+        lockedNode = callingNode.lock();
+        if (!lockedNode) {
+            ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node.");
+            return nullptr;
+        }
+        lockedController = lockedNode->getController().lock();
+        if (!lockedController) {
+            ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node controller.");
+            return nullptr;
+        }
+        lockedActions = lockedController->getActionController();
     }
-    const std::shared_ptr<ZPNodeController> controller = node->getController().lock();
-    if (!controller) {
-        ZPActionData::report("ZPAction createAction: Tried to create an action from an invalid node controller.");
-        return nullptr;
-    }
-    const std::shared_ptr<ZPActionController> actions = controller->getActionController();
+    const std::shared_ptr<NodeBase>& node = outer ? outer->node : lockedNode;
+    const std::shared_ptr<ZPNodeController>& controller = outer ? outer->controller : lockedController;
+    const std::shared_ptr<ZPActionController>& actions = outer ? outer->actions : lockedActions;
+    const ZPActionData::BuildServices services{callingNode, node, controller, actions};
+    const ZPActionData::BuildServicesScope servicesScope(services);
     const json* description = &dataIn;
-    std::shared_ptr<const json> owner = ownerIn ? *ownerIn : nullptr;
+    // The caller's owner is used in place; a copy is made only when there is none.
+    std::shared_ptr<const json> copied;
     if (actions) {
         // Loading a package brings its stored actions into the controller's table. That may
         // rewrite the entry data refers to, so data is copied before the first load unless a
@@ -501,14 +542,15 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const json& stored = actions->getStoredActions();
             if (stored.is_object() && stored.contains(id))
                 continue;
-            if (!owner) {
-                owner = std::make_shared<const json>(dataIn);
-                description = owner.get();
+            if (!ownerIn && !copied) {
+                copied = std::make_shared<const json>(dataIn);
+                description = copied.get();
             }
             controller->loadOrGetResourcePackageInCacheForBaseResourceID(std::string(id));
         }
     }
     const json& data = *description;
+    const std::shared_ptr<const json>& owner = ownerIn ? *ownerIn : copied;
     const json& overrides = guardedOverrides(overridesIn, "ZPAction createAction");
     // The description an action is built from: data itself when its owner is known and nothing
     // is merged in, else a new shared copy.
@@ -539,10 +581,15 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const std::string& word = words[w];
             // Without a type of its own, the form gives the type: nothing to copy.
             const bool sameType = ownType && ownType->is_string() && ownType->get_ref<const std::string&>() == word;
-            if ((!overridden || overlay) && (!ownType || sameType))
-                return createShared(word, owner ? owner : std::make_shared<const json>(data), callingNode,
-                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent,
-                                    ownType ? nullptr : word.c_str(), overlay);
+            if ((!overridden || overlay) && (!ownType || sameType)) {
+                const char* implied = ownType ? nullptr : word.c_str();
+                // The owner in place when there is one (no copy of its reference).
+                if (owner)
+                    return createShared(word, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
+                                        initialPercent, implied, overlay);
+                return createShared(word, std::make_shared<const json>(data), callingNode, prioritizedBaseResourceIDs,
+                                    baseResourceID, initialPercent, implied, overlay);
+            }
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, word.c_str(), merged), merged);
             return createShared(word, full, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent);
@@ -553,6 +600,10 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
                 return createShared(type, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID,
                                     initialPercent, nullptr, overlay);
             }
+            // Nothing to merge into a shared description: its own type text and owner in place.
+            if (!overridden && owner && ownType->is_string())
+                return createShared(ownType->get_ref<const std::string&>(), owner, callingNode,
+                                    prioritizedBaseResourceIDs, baseResourceID, initialPercent);
             json merged;
             const std::shared_ptr<const json> full = share(withOverrides(data, overrides, nullptr, merged), merged);
             const std::string type = ZPActionData::readString(

@@ -10,6 +10,9 @@
 class NodeBase;
 class ZPAction;
 class ZPNodeController;
+namespace ZPActionData {
+struct FormKeys;
+}
 
 // Turns action descriptions (JSON) into actions: the one place where action classes are chosen
 // by type name. Finds stored actions by name or by package reference ("type+key+name"), applies
@@ -46,6 +49,10 @@ public:
                                                    std::weak_ptr<NodeBase> callingNode,
                                                    std::vector<std::string>& prioritizedBaseResourceIDs,
                                                    std::string baseResourceID, float initialPercent);
+    // Whether building data may add package IDs to the list it is given: only a stored action's
+    // name and the override form (an object without a type and without a form) do. forms, when
+    // given, are data's type and forms as found before.
+    static bool mayAddPackageIDs(const nlohmann::json& data, const ZPActionData::FormKeys* forms = nullptr);
     // The dispatcher for every form of description. May add package IDs to the front of
     // prioritizedBaseResourceIDs (and "GLOBAL" at its end on the override path).
     std::shared_ptr<ZPAction> createAction(const nlohmann::json& data, std::weak_ptr<NodeBase> callingNode,

@@ -79,6 +79,9 @@ bool ZPControlAction::replaceChildAction(std::shared_ptr<ZPAction> oldChild, std
 
 void ZPControlAction::assignParentToChildren()
 {
+    // Most actions built have no children: no reference to take then.
+    if (children.empty())
+        return;
     const std::weak_ptr<ZPControlAction> self = std::static_pointer_cast<ZPControlAction>(shared_from_this());
     for (const std::shared_ptr<ZPAction>& child : children)
         if (child)
@@ -110,7 +113,6 @@ void ZPControlAction::finishAutomating()
 }
 
 void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_ptr<NodeBase>& callingNode,
-                                    std::vector<std::string>& prioritizedBaseResourceIDs,
                                     const std::string& baseResourceID, float initialPercent,
                                     const std::function<void(const std::shared_ptr<ZPAction>&)>& added)
 {
@@ -135,9 +137,21 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
     ZPActionData::DescriptionRecord* record = withinSource ? ZPActionData::markedRecord(*source) : nullptr;
     ZPActionFactory* factory = ZPActionFactory::sharedManager();
     children.reserve(children.size() + elements.size());
+    // The kept list is handed as it is (no copy) until an element that may add package IDs to it
+    // comes; from there on the elements share a copy. Nothing writes to the kept list: the
+    // factory changes the list only for those elements.
+    std::vector<std::string>* prioritized = const_cast<std::vector<std::string>*>(&getPrioritizedBaseResourceIDsRef());
+    std::vector<std::string> extended;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const nlohmann::json* element = elements[i];
-        const ZPActionData::RecordOffer offer(record ? &record->child(i, *element) : nullptr);
+        ZPActionData::DescriptionRecord* childRecord = record ? &record->child(i, *element) : nullptr;
+        if (prioritized != &extended &&
+            ZPActionFactory::mayAddPackageIDs(*element, childRecord ? &childRecord->formKeys : nullptr)) {
+            extended = *prioritized;
+            prioritized = &extended;
+        }
+        std::vector<std::string>& prioritizedBaseResourceIDs = *prioritized;
+        const ZPActionData::RecordOffer offer(childRecord);
         std::shared_ptr<ZPAction> child =
             withinSource ? factory->createActionFromSharedData(ZPActionData::shareElement(source, *element),
                                                                callingNode, prioritizedBaseResourceIDs,
@@ -146,9 +160,9 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
                                                  initialPercent, overrides);
         if (!child)
             continue;
-        children.push_back(child);
         addTargetNodesOf(*child);
         added(child);
+        children.push_back(std::move(child));
     }
 }
 

@@ -46,10 +46,11 @@ protected:
     // Builds the children of the list under the composite's key (an array, an object's values in
     // key order, one other value, or nothing for null) through the factory, each with overrides
     // {"ResolveOnRun": true} when this action resolves on run; failures leave no entry. Calls
-    // added(child) for each built one.
+    // added(child) for each built one. The children start from this action's prioritized list;
+    // package IDs that one element adds (a stored name's) reach the elements after it.
     void buildChildren(const nlohmann::json& list, const std::weak_ptr<NodeBase>& callingNode,
-                       std::vector<std::string>& prioritizedBaseResourceIDs, const std::string& baseResourceID,
-                       float initialPercent, const std::function<void(const std::shared_ptr<ZPAction>&)>& added);
+                       const std::string& baseResourceID, float initialPercent,
+                       const std::function<void(const std::shared_ptr<ZPAction>&)>& added);
     // The action that runs instead of this one when resolution on run builds another (a spawn
     // for several nodes); empty when this one runs.
     std::shared_ptr<ZPAction> replacementOnRun();
