@@ -515,6 +515,37 @@ TEST_F(AudioEngineTest, EndWithLoadsQueuedAndStreamsPlayingReturnsAndStartsAfres
     EXPECT_EQ(AudioEngine::getState(fresh), State::Initializing);
 }
 
+TEST_F(AudioEngineTest, ANewFileIsAnsweredOnALaterPassAndAnAnswerPostedBeforeEndIsDropped)
+{
+    // Tiny files, more than workers: a worker may well have one ready before preload returns.
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i)
+        files.push_back(tone("tiny" + std::to_string(i) + ".wav", 0.01));
+    int answers = 0;
+    for (const std::string& file : files)
+        AudioEngine::preload(file, [&](bool) { ++answers; });
+    const int answeredInCall = answers;
+    EXPECT_EQ(answeredInCall, 0) << "a new file is answered on a later scheduler pass, never inside preload";
+
+    // Every load ends and posts its answer while the scheduler does not run.
+    for (const std::string& file : files) {
+        const auto* cache = AudioEngine::backEnd()->cacheFor(file);
+        ASSERT_NE(cache, nullptr);
+        for (int i = 0; i < 1000 && !cache->loadingFinished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(cache->loadingFinished) << file;
+    }
+    AudioEngine::end();
+    zptest::runSchedulerFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(answers, answeredInCall) << "answers posted by an ended back end's caches are dropped";
+
+    // The next back end answers its own preloads.
+    bool loaded = false;
+    AudioEngine::preload(files[0], [&](bool ok) { loaded = ok; });
+    EXPECT_TRUE(zptest::runSchedulerUntil([&] { return loaded; }));
+    EXPECT_EQ(answers, answeredInCall);
+}
+
 TEST_F(AudioEngineTest, AStartNoticeFromAnEndedBackEndNeverReachesTheNextOnesInstance)
 {
     const std::string file = tone("loop.wav", 0.3);

@@ -236,9 +236,16 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath, std::function<
     auto found = _audioCaches.find(filePath);
     if (found != _audioCaches.end()) {
         cache = &found->second;
+        if (callback)
+            cache->addLoadCallback(callback);
     } else {
         cache = &_audioCaches.try_emplace(filePath).first->second;
         cache->fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+        // The answer waits on the cache before a worker can make it ready: a new file is
+        // always answered on a later scheduler pass (and not at all once the cache is gone),
+        // never inside this call because a worker happened to be quick.
+        if (callback)
+            cache->addLoadCallback(callback);
         const unsigned int serial = cache->serial;
         std::shared_ptr<std::atomic<bool>> destroyed = cache->destroyed;
         // The cache waits in its destructor until the task has read or been skipped, so the
@@ -252,8 +259,6 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath, std::function<
             },
             [cache] { cache->markReadTaskSkipped(); });
     }
-    if (callback)
-        cache->addLoadCallback(callback);
     return cache;
 }
 
