@@ -46,7 +46,8 @@ public:
     // thread has taken the change.
     void setHoldBack(bool hold);
     // While on, every WebSocket upgrade request waits for its answer (the whole service thread
-    // waits with it), so a client stays connecting until the test turns it off.
+    // waits with it), so a client stays connecting until the test turns it off. setHoldBack
+    // cannot be taken while a handshake is held: release the handshakes first.
     void setHoldHandshakes(bool hold);
     // Upgrade requests waiting for their answer now.
     int heldHandshakes() const;
