@@ -3,7 +3,7 @@
 // type names a "Tip" becomes the barrel's tip, and the frame plays its effects there, with the
 // attachment package's own stored actions.
 
-#include "../Items/ItemNodeTestKit.h"
+#include "GunPackageKit.h"
 
 #include <fstream>
 
@@ -43,16 +43,6 @@ Clusters:
               - Node: LowerTip
 )";
 
-const char* const kPackageRow = R"(Version: 1
-PixelsPerMillimeter: 8
-Row:
-  name: NAME
-  isActive: yes
-  productTarget: 255
-  widthInMM: 8
-  heightInMM: 8
-)";
-
 std::string attachmentData(const std::string& attachType, const std::string& muzzle)
 {
     return "Nodes:\n  Attach: {Type: Attach, BaseWidth: 1, AttachType: " + attachType +
@@ -81,7 +71,7 @@ protected:
         };
         for (const auto& [id, data] : files) {
             writeText(packages + id + "+Data.yaml", data);
-            std::string row = kPackageRow;
+            std::string row = zptest::gunpackage::kGunPackageRow;
             row.replace(row.find("NAME"), 4, id);
             writeText(packages + id + "+Package.yaml", row);
             fs::copy_file(sprites + "/sheet.json", packages + id + "+SpriteMap.json", fs::copy_options::overwrite_existing);
