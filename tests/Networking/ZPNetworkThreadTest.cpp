@@ -214,6 +214,36 @@ TEST(ZPNetworkThread, UntrustedPeersAreRefused) {
     }
 }
 
+// Later requests to a peer resume its TLS session rather than repeat the full handshake, but
+// a session made under one trust store is never reused under another: the peer is checked again.
+TEST(ZPNetworkThread, SessionsAreResumedOnlyUnderTheSameTrustStore) {
+    TestHttpsServer server;
+    TestHttpsServer stranger;  // its CA does not sign the first server's certificate
+    server.setReply("/", {});
+    const auto fetch = [&] {
+        Outcome outcome;
+        ZPNetworkThread::shared().submit(get(server.url("/")), outcome.recorder());
+        awaitExactlyOne(outcome);
+        return outcome.result;
+    };
+
+    ZPNetworkThread::setCAFile(server.caFile());
+    EXPECT_EQ(fetch().httpStatus, 200);
+    EXPECT_EQ(fetch().httpStatus, 200);
+    EXPECT_EQ(server.resumedSessions(), 1);
+
+    ZPNetworkThread::setCAFile(stranger.caFile());
+    const ZPNetworkResult refused = fetch();
+    EXPECT_EQ(refused.httpStatus, 0);
+    EXPECT_NE(refused.error, "");
+    EXPECT_EQ(server.resumedSessions(), 1);
+    EXPECT_EQ(server.requestCount(), 2u);
+
+    ZPNetworkThread::setCAFile(server.caFile());
+    EXPECT_EQ(fetch().httpStatus, 200);
+    EXPECT_EQ(server.resumedSessions(), 2);
+}
+
 TEST(ZPNetworkThread, DownloadLandsWhole) {
     TestHttpsServer server;
     ZPNetworkThread::setCAFile(server.caFile());

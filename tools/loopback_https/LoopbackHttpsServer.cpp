@@ -216,6 +216,7 @@ struct LoopbackHttpsServer::Impl {
     std::vector<int> silentFds;
     int current = 0;
     int maxCurrent = 0;
+    int resumed = 0;
 
     // Sleeps, waking early when the server stops. False when stopping.
     bool sleepFor(int ms) {
@@ -351,7 +352,12 @@ struct LoopbackHttpsServer::Impl {
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         Request request;
-        if (sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }) > 0 && readRequest(ssl, fd, request)) {
+        const bool accepted = sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }) > 0;
+        if (accepted && SSL_session_reused(ssl)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++resumed;
+        }
+        if (accepted && readRequest(ssl, fd, request)) {
             const std::string route = request.path.substr(0, request.path.find('?'));
             Route copy;
             bool found = false;
@@ -606,6 +612,11 @@ int LoopbackHttpsServer::maxConcurrentConnections() const {
 int LoopbackHttpsServer::currentConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->current;
+}
+
+int LoopbackHttpsServer::resumedSessions() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->resumed;
 }
 
 }  // namespace zploopback

@@ -97,6 +97,8 @@ public:
     std::size_t requestCount(const std::string& path) const;
     int maxConcurrentConnections() const;
     int currentConnections() const;
+    // Handshakes that resumed an earlier TLS session instead of a full one.
+    int resumedSessions() const;
 
     // Closes the listener and every open connection; called by the destructor.
     void stop();

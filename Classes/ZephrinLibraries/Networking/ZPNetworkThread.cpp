@@ -21,6 +21,11 @@
 #include "Foundation/ZPBuild.h"
 #include "Foundation/ZPMessages.h"
 
+namespace zpnetwork_thread_detail {
+// Bytes of stdio buffer per download file.
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+}  // namespace zpnetwork_thread_detail
+
 namespace {
 
 using Callback = std::function<void(const ZPNetworkResult&)>;
@@ -64,6 +69,9 @@ struct ZPNetworkThread::Impl {
         curl_slist* headers = nullptr;
         std::string body;
         std::FILE* file = nullptr;
+        // The file's stdio buffer: large, so a download reaches the disk in a few writes
+        // rather than one per 4 KB. Freed after the file is closed.
+        std::unique_ptr<char[]> fileBuffer;
         std::string tempPath;
         std::size_t received = 0;
         bool tooLarge = false;
@@ -91,6 +99,12 @@ struct ZPNetworkThread::Impl {
     };
 
     CURLM* multi = nullptr;
+    // TLS sessions shared by every transfer, so a later transfer to the same peer resumes its
+    // session instead of a full handshake (each transfer has an easy handle of its own, which
+    // alone keeps none). libcurl keys a session by host, port and the transfer's TLS settings,
+    // trust store included, so no check is skipped. Used on the network thread only, so it
+    // needs no lock callbacks.
+    CURLSH* share = nullptr;
     std::thread worker;
 
     std::mutex mutex;
@@ -155,6 +169,8 @@ struct ZPNetworkThread::Impl {
                 close(fd);
                 return "Cannot write the download file";
             }
+            transfer.fileBuffer = std::make_unique<char[]>(zpnetwork_thread_detail::kFileBufferBytes);
+            std::setvbuf(transfer.file, transfer.fileBuffer.get(), _IOFBF, zpnetwork_thread_detail::kFileBufferBytes);
         }
 
         CURL* easy = curl_easy_init();
@@ -163,6 +179,8 @@ struct ZPNetworkThread::Impl {
         transfer.easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        if (share)
+            curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         // Peer and host checks stay on: the request envelope carries the player's identity.
@@ -309,12 +327,18 @@ struct ZPNetworkThread::Impl {
 ZPNetworkThread::ZPNetworkThread() : impl_(std::make_unique<Impl>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     impl_->multi = curl_multi_init();
+    impl_->share = curl_share_init();
+    if (impl_->share)
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     impl_->worker = std::thread([this] { impl_->run(); });
 }
 
 ZPNetworkThread::~ZPNetworkThread() {
     shutdown();
     curl_multi_cleanup(impl_->multi);
+    // Every easy handle is gone with the worker, so the share is no longer in use.
+    if (impl_->share)
+        curl_share_cleanup(impl_->share);
     // libcurl's global state stays: other code may still use libcurl while statics go.
 }
 
