@@ -6,9 +6,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,8 @@
 #include "BenchJSON.h"
 #include "CountingCollectionDelegate.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -36,6 +40,7 @@ struct ListScene {
     std::shared_ptr<NodeCollectionViewer> viewer;
     std::shared_ptr<zptest::CountingCollectionDelegate> cells = std::make_shared<zptest::CountingCollectionDelegate>();
     bool ok = false;
+    std::string problem = "no GL context or viewer";
 };
 
 ListScene& listScene()
@@ -45,6 +50,17 @@ ListScene& listScene()
         ZPOpenGLManager* gl = zpbench::startHeadlessGL(made.home, made.gl, kSurface);
         if (!gl)
             return made;
+        // The section titles are drawn in the bundled "Bold" font, found through the file table
+        // that the store's start-up scan fills, as at launch. Without it the titles would not
+        // be drawn and the figure would be smaller than the real one.
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ZPFileManager::getPathForFile("FontData.json", "ZPFont", "Bold").empty()) {
+            made.problem = "the bundled font ZPFont+Bold was not found under " + zptest::builtBundleDir() +
+                           " (run the benchmark from its build tree)";
+            return made;
+        }
         gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
         gl->loadShaders();
         made.controller = ZPNodeController::createNodeController();
@@ -91,7 +107,7 @@ void BM_CollectionViewerFling(benchmark::State& state)
 {
     ListScene& s = listScene();
     if (!s.ok) {
-        state.SkipWithError("no GL context or viewer");
+        state.SkipWithError(s.problem.c_str());
         return;
     }
     listFrame(s); // the first screenful

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
+#include "AppShell/AppDelegate.h"
 #include "BenchJSON.h"
+#include "Guns/ZPProductNodeFactory.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -30,6 +32,10 @@ std::string loopOn(int node)
 
 void BM_StepFiveHundredLoops(benchmark::State& state)
 {
+    // The game's launch order: its node factory is installed before the product manager is
+    // first read (a node's construction reads it).
+    ZPProductNodeFactory::sharedManager();
+    setupProductManager();
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kLoops; ++i) {
         auto node = ZPNodeFactory::create<NodeBase>(zpbench::parseJSON(R"({"Type":"Base"})"), "Node_" + std::to_string(i),

@@ -17,14 +17,14 @@
 
 #include "BenchGL.h"
 #include "BenchJSON.h"
-#include "ForwardingNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Guns/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPPlatform.h"
-#include "Platform/ZPProductManager.h"
 #include "Skinning/ZPPreviewImageGenerator.h"
 #include "Skinning/ZPPreviewManager.h"
 #include "TestFiles.h"
@@ -60,12 +60,15 @@ void writeBigGun(const std::string& packages)
 struct PreviewFixture {
     std::unique_ptr<zptest::TempHome> home;
     std::unique_ptr<zptest::HeadlessGL> gl;
-    zptest::ForwardingNodeFactory factory;
     std::shared_ptr<ZPItem> gun;
     bool ok = false;
 
     PreviewFixture()
     {
+        // The game's launch order: its node factory is installed before the product manager
+        // is first read.
+        ZPProductNodeFactory::sharedManager();
+        setupProductManager();
         home = std::make_unique<zptest::TempHome>();
         ZPThreading::setMainThreadToCurrentThread();
         gl = std::make_unique<zptest::HeadlessGL>(64, 64);
@@ -88,10 +91,6 @@ struct PreviewFixture {
         ZPZephrinObjectManager::sharedManager()->initialize();
         for (int i = 0; i < 1000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        auto* product = ZPProductManager::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        product->productNodeFactory = &factory;
         gun = std::make_shared<ZPItem>(zpbench::parseJSON(R"({"T": "KaloGun", "K": "BigGun"})"), nullptr);
         ok = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloGun", "BigGun").exists;
     }
@@ -140,7 +139,9 @@ void BM_FiftyBackgroundStoreCards(benchmark::State& state)
     }
     ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
     zcore::Scheduler* scheduler = zcore::Director::getInstance()->getScheduler();
-    int round = 0;
+    // Tags never used before in this process, so each repetition (--benchmark_repetitions)
+    // renders all fifty again instead of finding the last one's stored files.
+    static int round = 0;
     for (auto _ : state) {
         int done = 0;
         int failed = 0;
