@@ -244,6 +244,33 @@ TEST(ZPNetworkThread, SessionsAreResumedOnlyUnderTheSameTrustStore) {
     EXPECT_EQ(server.resumedSessions(), 2);
 }
 
+// The trust file is what it reads now: rewritten in place (as a restarted local server does
+// with its CA), the next request trusts the new certificates and no longer the old ones.
+TEST(ZPNetworkThread, ATrustFileRewrittenInPlaceIsTrustedAsItNowReads) {
+    TestHttpsServer first;
+    TestHttpsServer second;  // signed by another CA
+    first.setReply("/", {});
+    second.setReply("/", {});
+    zptest::TempHome home;
+    const std::string trustFile = home.file("trust.pem");
+    const auto status = [](const TestHttpsServer& server) {
+        Outcome outcome;
+        ZPNetworkThread::shared().submit(get(server.url("/")), outcome.recorder());
+        awaitExactlyOne(outcome);
+        return outcome.result.httpStatus;
+    };
+
+    std::ofstream(trustFile, std::ios::binary) << readFile(first.caFile());
+    ZPNetworkThread::setCAFile(trustFile);
+    EXPECT_EQ(status(first), 200);
+    EXPECT_EQ(status(second), 0);
+
+    std::ofstream(trustFile, std::ios::binary | std::ios::trunc) << readFile(second.caFile());
+    EXPECT_EQ(status(first), 0);
+    EXPECT_EQ(status(second), 200);
+    EXPECT_EQ(first.requestCount(), 1u);
+}
+
 TEST(ZPNetworkThread, DownloadLandsWhole) {
     TestHttpsServer server;
     ZPNetworkThread::setCAFile(server.caFile());

@@ -1,10 +1,15 @@
 #include "Networking/ZPNetworkThread.h"
 
 #include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -20,10 +25,63 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPBuild.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 
 namespace zpnetwork_thread_detail {
 // Bytes of stdio buffer per download file.
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
+// A trust file larger than this is left to libcurl to read (and refuse) itself.
+constexpr std::size_t kMaxTrustFileBytes = 8u << 20;
+
+// One chosen trust file, parsed once and kept while its bytes stay the same. Network thread only.
+struct TrustStore {
+    std::string bytes;             // the file as it was parsed
+    X509_STORE* store = nullptr;   // one reference, held here
+    CURLSH* share = nullptr;       // TLS sessions made under this store, and only those
+};
+
+// The certificates (and revocation lists) of a PEM trust file's bytes, with the same lookups
+// and flags libcurl gives a store it reads itself (the system folder beside the file,
+// intermediates as anchors); null when the bytes hold no certificate.
+X509_STORE* parseTrustFile(const std::string& bytes)
+{
+    X509_STORE* store = X509_STORE_new();
+    BIO* input = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+    STACK_OF(X509_INFO)* items = input ? PEM_X509_INFO_read_bio(input, nullptr, nullptr, nullptr) : nullptr;
+    int certificates = 0;
+    bool added = store && items;
+    for (int i = 0; added && i < sk_X509_INFO_num(items); ++i) {
+        const X509_INFO* item = sk_X509_INFO_value(items, i);
+        if (item->x509) {
+            added = X509_STORE_add_cert(store, item->x509) == 1;
+            ++certificates;
+        }
+        if (added && item->crl)
+            added = X509_STORE_add_crl(store, item->crl) == 1;
+    }
+    if (items)
+        sk_X509_INFO_pop_free(items, X509_INFO_free);
+    BIO_free(input);
+    if (!added || certificates == 0) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info && info->capath)
+        X509_STORE_load_path(store, info->capath);
+    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+// libcurl's TLS context set-up: the transfer's parsed store takes the place of an empty one.
+CURLcode useTrustStore(CURL*, void* context, void* store)
+{
+    auto* parsed = static_cast<X509_STORE*>(store);
+    if (!parsed || X509_STORE_up_ref(parsed) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), parsed);
+    return CURLE_OK;
+}
 }  // namespace zpnetwork_thread_detail
 
 namespace {
@@ -73,6 +131,8 @@ struct ZPNetworkThread::Impl {
         // rather than one per 4 KB. Freed after the file is closed.
         std::unique_ptr<char[]> fileBuffer;
         std::string tempPath;
+        // The parsed trust store this transfer's TLS context will use (a reference of its own).
+        X509_STORE* trustStore = nullptr;
         std::size_t received = 0;
         bool tooLarge = false;
         bool writeFailed = false;
@@ -83,6 +143,8 @@ struct ZPNetworkThread::Impl {
                 curl_easy_cleanup(easy);
             if (headers)
                 curl_slist_free_all(headers);
+            if (trustStore)
+                X509_STORE_free(trustStore);
             discardFile();
         }
 
@@ -99,12 +161,17 @@ struct ZPNetworkThread::Impl {
     };
 
     CURLM* multi = nullptr;
-    // TLS sessions shared by every transfer, so a later transfer to the same peer resumes its
-    // session instead of a full handshake (each transfer has an easy handle of its own, which
-    // alone keeps none). libcurl keys a session by host, port and the transfer's TLS settings,
-    // trust store included, so no check is skipped. Used on the network thread only, so it
-    // needs no lock callbacks.
+    // TLS sessions shared by the transfers that trust the system store, so a later transfer to
+    // the same peer resumes its session instead of a full handshake (each transfer has an easy
+    // handle of its own, which alone keeps none). libcurl keys a session by host, port and the
+    // transfer's TLS settings, so no check is skipped. Shares are used on the network thread
+    // only, so they need no lock callbacks.
     CURLSH* share = nullptr;
+    // Chosen trust files by path, each with its own share (network thread only). A file is
+    // read on every transfer, and parsed again only when its bytes changed.
+    std::map<std::string, zpnetwork_thread_detail::TrustStore> trustStores;
+    // Shares of replaced trust stores that a transfer still used; freed once none does.
+    std::vector<CURLSH*> retiredShares;
     std::thread worker;
 
     std::mutex mutex;
@@ -151,6 +218,48 @@ struct ZPNetworkThread::Impl {
         return bytes;
     }
 
+    static CURLSH* newShare() {
+        CURLSH* made = curl_share_init();
+        if (made)
+            curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        return made;
+    }
+
+    void freeRetiredShares() {
+        retiredShares.erase(std::remove_if(retiredShares.begin(), retiredShares.end(),
+                                           [](CURLSH* old) { return curl_share_cleanup(old) == CURLSHE_OK; }),
+                            retiredShares.end());
+    }
+
+    // The parsed store of the trust file, parsed again when its bytes changed since; null
+    // when it cannot be read or holds no certificate (libcurl then reads it and reports why).
+    zpnetwork_thread_detail::TrustStore* trustStoreFor(const std::string& path) {
+        using zpnetwork_thread_detail::TrustStore;
+        std::string bytes;
+        if (zpfile::readRegularFile(path, zpnetwork_thread_detail::kMaxTrustFileBytes, bytes) != zpfile::ReadResult::Ok)
+            return nullptr;
+        auto found = trustStores.find(path);
+        if (found != trustStores.end() && found->second.bytes == bytes)
+            return &found->second;
+        X509_STORE* parsed = zpnetwork_thread_detail::parseTrustFile(bytes);
+        if (!parsed)
+            return nullptr;
+        TrustStore fresh;
+        fresh.bytes = std::move(bytes);
+        fresh.store = parsed;
+        fresh.share = newShare();
+        if (found != trustStores.end()) {
+            // Sessions made under the old bytes must not be resumed under the new ones.
+            X509_STORE_free(found->second.store);
+            if (found->second.share)
+                retiredShares.push_back(found->second.share);
+            found->second = std::move(fresh);
+            freeRetiredShares();
+            return &found->second;
+        }
+        return &trustStores.emplace(path, std::move(fresh)).first->second;
+    }
+
     // Sets up the easy handle; an error text when the transfer cannot start.
     std::string start(Transfer& transfer) {
         const ZPNetworkRequest& request = transfer.request;
@@ -179,8 +288,6 @@ struct ZPNetworkThread::Impl {
         transfer.easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        if (share)
-            curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         // Peer and host checks stay on: the request envelope carries the player's identity.
@@ -188,12 +295,30 @@ struct ZPNetworkThread::Impl {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         // Older protocol versions are refused here, whatever the system's TLS policy allows.
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        std::string trusted;
         {
             std::lock_guard<std::mutex> lock(caMutex());
             auto forOrigin = caPathsByOrigin().find(ZPNetworkThread::originOf(request.url));
-            const std::string& trusted = forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
-            if (!trusted.empty())
-                curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
+            trusted = forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
+        }
+        if (trusted.empty()) {
+            if (share)
+                curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        } else if (zpnetwork_thread_detail::TrustStore* parsed = trustStoreFor(trusted);
+                   parsed && X509_STORE_up_ref(parsed->store) == 1) {
+            // The file parsed once stands in for libcurl reading it again for every connection.
+            transfer.trustStore = parsed->store;
+            curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+            // libcurl's own store cache would hand a later transfer whichever store it saw
+            // first (it tells stores apart by file name only, and there is none here).
+            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &zpnetwork_thread_detail::useTrustStore);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.trustStore);
+            if (parsed->share)
+                curl_easy_setopt(easy, CURLOPT_SHARE, parsed->share);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
         }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a request must not wait for a name lookup that hangs.
@@ -267,6 +392,8 @@ struct ZPNetworkThread::Impl {
             curl_multi_remove_handle(multi, transfer.easy);
         deliver(transfer, std::move(result));
         active.erase(it);
+        if (!retiredShares.empty())
+            freeRetiredShares();
     }
 
     void run() {
@@ -327,18 +454,22 @@ struct ZPNetworkThread::Impl {
 ZPNetworkThread::ZPNetworkThread() : impl_(std::make_unique<Impl>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     impl_->multi = curl_multi_init();
-    impl_->share = curl_share_init();
-    if (impl_->share)
-        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    impl_->share = Impl::newShare();
     impl_->worker = std::thread([this] { impl_->run(); });
 }
 
 ZPNetworkThread::~ZPNetworkThread() {
     shutdown();
     curl_multi_cleanup(impl_->multi);
-    // Every easy handle is gone with the worker, so the share is no longer in use.
+    // Every easy handle is gone with the worker, so no share is in use any more.
     if (impl_->share)
         curl_share_cleanup(impl_->share);
+    impl_->freeRetiredShares();
+    for (auto& [path, trust] : impl_->trustStores) {
+        X509_STORE_free(trust.store);
+        if (trust.share)
+            curl_share_cleanup(trust.share);
+    }
     // libcurl's global state stays: other code may still use libcurl while statics go.
 }
 
