@@ -67,6 +67,8 @@ void setShowMountSegments(bool show)
 
 void setupProductManager()
 {
+    // The factory hook goes in before the manager may be made for the first time here.
+    ZPProductNodeFactoryBase* factory = ZPProductNodeFactory::sharedManager();
     ZPProductManager* manager = ZPProductManager::sharedManager();
     manager->name = ZPProduct::Name;
     manager->shortName = ZPProduct::ShortName;
@@ -76,7 +78,7 @@ void setupProductManager()
     manager->patternPackageType = ZPProduct::PatternPackageType;
     manager->mainItemPackageType = ZPProduct::MainItemPackageType;
     manager->debugFolder = ZPProduct::DebugFolder;
-    manager->productNodeFactory = static_cast<ZPProductNodeFactoryBase*>(ZPProductNodeFactory::sharedManager());
+    manager->productNodeFactory = factory;
 }
 
 AppDelegate::~AppDelegate() = default;
