@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -130,10 +131,12 @@ void AppDelegate::applicationDidEnterBackground()
     ZPStatTrackingManager* stats = ZPStatTrackingManager::sharedManager();
     stats->markBackgroundEnter();
     const nlohmann::json sessionStats = stats->getStatsAndClear();
+    // Without a player there is nobody to file them under: they are dropped. A failed send is
+    // only logged; the statistics are not kept for a later try.
     if (ZPIdentityManager::sharedManager()->currentUser) {
-        // The session statistics command comes with the game's server commands.
-        ZPLogMessage("AppDelegate: the session statistics command is not built yet; " +
-                     std::to_string(sessionStats.size()) + " statistics groups are dropped");
+        KaloServerCommand::submitSessionStats(
+            sessionStats, [](const nlohmann::json&) { ZPLogMessage("STAT SUBMIT SUCCESS"); },
+            [](const nlohmann::json&, const std::string& message) { ZPLogMessage("STAT SUBMIT FAILURE: " + message); });
     }
     ZPAppDelegateBase::applicationDidEnterBackground();
 }
