@@ -383,7 +383,9 @@ void ZPProductCommandQueue::runClientCommand_RequestTablesRefresh()
 
 void ZPProductCommandQueue::runClientCommand_SetUserData(const json& command)
 {
-    ZPProductUserManager::sharedManager()->ingestNewUserData(command);
+    // The reply's command stays as it came; the record may gain members.
+    json data = command;
+    ZPProductUserManager::sharedManager()->ingestNewUserData(data);
 }
 
 void ZPProductCommandQueue::runClientCommand_GotReward(const json& command)

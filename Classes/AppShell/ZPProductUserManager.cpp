@@ -127,7 +127,7 @@ std::string ZPProductUserManager::getSplitTest()
     return value.get<std::string>();
 }
 
-void ZPProductUserManager::ingestNewUserData(json data)
+void ZPProductUserManager::ingestNewUserData(json& data)
 {
     using namespace product_user_detail;
     // Everything is read into copies first and committed only when all of it converted, so a

@@ -164,6 +164,23 @@ TEST_F(ProductUserManagerTest, SubscriptionStateAndItsTag)
     EXPECT_FALSE(users.hasGoldPassPerks());
 }
 
+TEST_F(ProductUserManagerTest, AMissingSubscriptionDateIsWrittenIntoTheCallersUserData)
+{
+    json data = json::parse(R"({"command": "SetUserData", "name": "Ada"})");
+    users.ingestNewUserData(data);
+    ASSERT_TRUE(data.contains("subscribedUntil")) << data.dump();
+    EXPECT_TRUE(data["subscribedUntil"].is_null());
+    EXPECT_EQ(data["name"], "Ada") << "nothing else changes";
+    EXPECT_EQ(data.size(), 3u);
+    EXPECT_EQ(users.rawUserData, data);
+    EXPECT_FALSE(users.isSubscribed);
+
+    // A date that is there stays as it came.
+    json dated = json::parse(R"({"subscribedUntil": 5})");
+    users.ingestNewUserData(dated);
+    EXPECT_EQ(dated, json::parse(R"({"subscribedUntil": 5})"));
+}
+
 TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
 {
     users.ingestNewUserData(json::parse(R"({"clan": "C1", "rubies": 5, "name": "Ada", "subscribedUntil": 0})"));
