@@ -38,6 +38,8 @@ void ZPTextViewerScreen::showPopup(std::string title, std::string text)
 void ZPTextViewerScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
+    // A fresh tree: a text node of an earlier showing went with the old one.
+    textNode.reset();
     fillViewer();
 }
 
