@@ -84,7 +84,7 @@ private:
 // Marks a lookup entry as being read; false when it already is.
 class LookupEntryScope {
 public:
-    explicit LookupEntryScope(const json* entry) : entry(entry)
+    explicit LookupEntryScope(const json* entry)
     {
         auto& entries = activeZoneRead->entriesInProgress;
         entered = std::find(entries.begin(), entries.end(), entry) == entries.end();
@@ -101,7 +101,6 @@ public:
     bool isNew() const { return entered; }
 
 private:
-    const json* entry;
     bool entered = false;
 };
 
