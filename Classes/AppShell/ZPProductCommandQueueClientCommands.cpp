@@ -335,7 +335,9 @@ void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command,
         return;
     }
     auto responseMember = command.find("response");
-    const json response = responseMember != command.end() ? *responseMember : json();
+    // The reply's own member, not a copy of it.
+    static const json kNoResponse;
+    const json& response = responseMember != command.end() ? *responseMember : kNoResponse;
     auto failed = command.find("failed");
     // The state is set first, so a callback that throws is still not answered twice.
     if (failed != command.end() && *failed == true) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,12 @@ TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
         R"({"clan": "C2", "subscribedUntil": "soon"})",
         R"({"clan": "C2", "teamPicked": 1})",
         R"([1, 2])",
+        // Numbers outside their field's range: int, then int64.
+        R"({"clan": "C2", "points": 1e60})",
+        R"({"clan": "C2", "rubies": 4294967297})",
+        R"({"clan": "C2", "rubies": -2147483649})",
+        R"({"clan": "C2", "clanXP": 18446744073709551615})",
+        R"({"clan": "C2", "clanXPTotal": 9.3e18})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -207,6 +214,14 @@ TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
     EXPECT_EQ(ZPProductUserManager::getSplitTest(), "default") << "nothing of a bad ingest is kept";
     EXPECT_EQ(platform.calls, callsBefore);
     EXPECT_TRUE(listener.received.empty());
+
+    // The ends of each range still read, exactly.
+    users.ingestNewUserData(json::parse(R"({"rubies": -2147483648, "points": 2147483647,
+        "clanXP": 9223372036854775807, "clanXPTotal": -9223372036854775808, "subscribedUntil": 0})"));
+    EXPECT_EQ(users.rubies, std::numeric_limits<int>::min());
+    EXPECT_EQ(users.points, std::numeric_limits<int>::max());
+    EXPECT_EQ(users.clanXP, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(users.clanXPTotal, std::numeric_limits<int64_t>::min());
 }
 
 TEST_F(ProductUserManagerTest, TradingAndReputationGates)
