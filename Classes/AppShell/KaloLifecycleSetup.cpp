@@ -7,6 +7,7 @@
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -38,8 +39,7 @@ const char* const kHideStartupTrainingKey = "HideStartupTraining";
 // A stored bool; false when the key is absent or holds anything else.
 bool environmentFlag(const std::string& key)
 {
-    const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
-    return value.is_boolean() && value.get<bool>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<bool>(key, false);
 }
 
 // Failures of the start-up commands reach the player; the start-up goes on.
@@ -83,8 +83,9 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
-    // Our own debug hook (--demo-gun), after the game's blocks.
+    // Our own debug hooks (--demo-gun, --demo-input), after the game's blocks.
     manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
+    manager.addAppFinishLaunchBlock(&KaloDemoInput::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()

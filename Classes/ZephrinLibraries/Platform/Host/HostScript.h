@@ -27,6 +27,9 @@ struct ScriptLine {
         Activate,        // activate
         MemoryWarning,   // memory-warning
         OpenUrl,         // open-url <link>
+        Text,            // text "<words>": typed into the field that has the keyboard
+        Key,             // key return|backspace|tab: pressed in the field that has the keyboard
+        RemoteNotification,  // remote-notification <JSON object>: a push arrives with that payload
     };
 
     int lineNumber = 0;         // in the script text, from 1
@@ -37,7 +40,8 @@ struct ScriptLine {
     double y = 0.0;
     double z = 0.0;             // tilt
     double seconds = 0.0;       // wait
-    std::string text;           // screenshot file, store-result base key, open-url link
+    std::string text;           // screenshot file, store-result base key, open-url link, typed
+                                // text, key name, push payload (compact JSON text)
     std::string result;         // store-result outcome
 };
 
@@ -67,6 +71,9 @@ public:
     // Lines played so far.
     std::size_t played() const { return next_; }
 
+    // The most bytes one text line types.
+    static constexpr std::size_t kMaxTextBytes = 4096;
+
     // Plays every line due at or before this refresh.
     void pollEvents(std::uint64_t refresh) override;
 
@@ -75,6 +82,9 @@ private:
     void play(const ScriptLine& line);
     // Logs "HostScript: line N: <reason>" and ends the run with exit code 2.
     void fail(const ScriptLine& line, const std::string& reason);
+    // A text or key line: to the text input of the director's view while a field has the
+    // keyboard; else the run ends (fail).
+    void playKeyboard(const ScriptLine& line);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
