@@ -74,11 +74,14 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward, sort and "
+                                        "clan managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
     // The home, collection and contest screens' preloads (blocks 2 to 4) join here, in that
     // order, as those screens are built.
+    lifecycle_setup_detail::notBuiltYet("the preloading of the home, collection and contest screens");
     manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);

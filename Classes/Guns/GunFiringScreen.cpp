@@ -621,6 +621,8 @@ void GunFiringScreen::debugCustomizeTapped()
                 hide();
                 if (links().hideCustomize)
                     links().hideCustomize();
+                else
+                    detail::linkMissing("hiding the customisation hub");
                 json result = testCaseData;
                 if (item)
                     result["ZPItem"] = item->flatten(true);
