@@ -87,7 +87,9 @@ TEST(HostScriptTest, KeyboardAndPushLines)
                                "+1 key backspace   # a comment\n"
                                "+1 key tab\n"
                                "+1 remote-notification  {\"aps\": {\"alert\": \"# not a comment\"}, \"n\": 2}  \n"
-                               "+1 text " + longest + "\n");
+                               "+1 text " + longest + "\n"
+                               "# remote-notification {\"commented\": \"out\"\n"
+                               "#@20 remote-notification [\n");
     ASSERT_TRUE(script);
     const std::vector<ScriptLine>& lines = script->lines();
     ASSERT_EQ(lines.size(), 6u);

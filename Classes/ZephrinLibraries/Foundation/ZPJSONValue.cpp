@@ -38,14 +38,15 @@ std::optional<Whole> wholeNumber(const nlohmann::json& value)
             return std::nullopt;
         return static_cast<Whole>(number);
     }
-    // A float stands for a whole number when it fits once cut toward zero; the bounds are
-    // the nearest doubles inside the type's range.
-    const std::optional<double> number =
-        boundedNumber(value, static_cast<double>(std::numeric_limits<Whole>::min()),
-                      std::nextafter(static_cast<double>(std::numeric_limits<Whole>::max()), 0.0));
-    if (!number)
+    // A float stands for a whole number when it fits once cut toward zero. The range is
+    // [-2^(bits-1), 2^(bits-1)), both bounds exact as doubles.
+    if (!value.is_number_float())
         return std::nullopt;
-    return static_cast<Whole>(std::trunc(*number));
+    const double number = std::trunc(value.get<double>());
+    const double limit = -static_cast<double>(std::numeric_limits<Whole>::min());
+    if (!std::isfinite(number) || number < -limit || number >= limit)
+        return std::nullopt;
+    return static_cast<Whole>(number);
 }
 
 }  // namespace zp_json_value_detail

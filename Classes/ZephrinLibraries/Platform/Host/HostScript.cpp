@@ -208,6 +208,9 @@ bool splitPushLine(const std::string& raw, std::string& timing, std::string& res
     };
     skipBlanks();
     timing = word();
+    // A comment stays a comment, whatever it holds.
+    if (timing.empty() || timing[0] == '#')
+        return false;
     skipBlanks();
     if (word() != "remote-notification")
         return false;
