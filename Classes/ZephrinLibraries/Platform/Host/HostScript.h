@@ -56,9 +56,11 @@ struct ScriptLine {
 // "#" starts a comment; blank lines are skipped. Lines play in order, before the frame of
 // their refresh is drawn. Touch places are drawable pixels from the top left (as in the
 // captured frames); a touch must be down before it moves, ends or is cancelled, and cannot go
-// down twice. The script is outside input: any line that does not parse makes the whole
-// script rejected with the number of that line, and a line that cannot be played ends the run
-// with exit code 2.
+// down twice. "text" and "key" lines type into the field that has the keyboard, and a
+// "remote-notification" line delivers a push through the host's push client (its payload is
+// the rest of the line, one JSON object). The script is outside input: any line that does not
+// parse makes the whole script rejected with the number of that line, and a line that cannot
+// be played (typing with no field holding the keyboard) ends the run with exit code 2.
 class HostScript final : public IHostEventSource {
 public:
     // Parses a whole script. On failure returns null and sets error to
