@@ -41,8 +41,7 @@ void reportClientCommandProblem(const std::string& text)
 
 std::string settingText(const char* key)
 {
-    const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
-    return value.is_string() ? value.get<std::string>() : std::string();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(key, std::string());
 }
 
 // A row key as the store keeps it: a number becomes the text of its double value

@@ -138,10 +138,7 @@ ZPProductUserManager* ZPProductUserManager::sharedManager()
 
 std::string ZPProductUserManager::getSplitTest()
 {
-    const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(kSplitTestKey);
-    if (!value.is_string() || !ZPEnvironmentManager::sharedManager()->doesDataExistForKey(kSplitTestKey))
-        return "default";
-    return value.get<std::string>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kSplitTestKey, "default");
 }
 
 void ZPProductUserManager::ingestNewUserData(json& data)

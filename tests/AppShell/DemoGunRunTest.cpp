@@ -170,11 +170,13 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     // The start-up ran through every stage and ended on the pistol's firing screen before the
     // script's first touch.
     EXPECT_EQ(journalledStages(run), (std::vector<int>{0, 1, 2, 3, 4, 5})) << run.log;
-    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
-    ASSERT_EQ(shown.size(), 1u) << run.log;
-    EXPECT_EQ(shown[0]["screen"], "GunFiringScreen");
-    EXPECT_EQ(shown[0]["gun"], "DemoPistol");
-    EXPECT_LT(shown[0]["refresh"].get<int>(), 900) << "the firing screen is up before the script plays";
+    const std::vector<nlohmann::json> firing = zptest::screenEvents(run, "screen.shown", "GunFiringScreen");
+    ASSERT_EQ(firing.size(), 1u) << run.log;
+    const std::vector<nlohmann::json> drawn = zptest::journalEvents(run, "demo-gun.first-frame");
+    ASSERT_EQ(drawn.size(), 1u) << run.log;
+    EXPECT_EQ(drawn[0]["gun"], "DemoPistol");
+    EXPECT_LE(firing[0]["frame"].get<int>(), drawn[0]["frame"].get<int>());
+    EXPECT_LT(drawn[0]["refresh"].get<int>(), 900) << "the firing screen is up before the script plays";
     EXPECT_NE(run.log.find("KaloDemoGun: first frame of the firing screen for \"DemoPistol\""), std::string::npos);
 
     // The journal names every saved frame.
@@ -256,9 +258,10 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
         "demo-gun-window", "--size 640x360 --scale 1 --no-dialogs --demo-gun DemoPistol --game-server '" +
                                server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
-    ASSERT_EQ(shown.size(), 1u) << run.log;
-    EXPECT_LT(shown[0]["refresh"].get<int>(), kWindowShot);
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "GunFiringScreen").size(), 1u) << run.log;
+    const std::vector<nlohmann::json> drawn = zptest::journalEvents(run, "demo-gun.first-frame");
+    ASSERT_EQ(drawn.size(), 1u) << run.log;
+    EXPECT_LT(drawn[0]["refresh"].get<int>(), kWindowShot);
     const PngImage frame = zptest::readPng(folder + "/window.png");
     ASSERT_TRUE(frame.ok()) << run.log;
     EXPECT_GT(frame.distinctColours(), 20u) << "not a uniform frame";

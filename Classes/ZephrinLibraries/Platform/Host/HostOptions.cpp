@@ -86,6 +86,7 @@ const std::set<std::string>& HostOptions::valueNames()
         "capture", "out",        "journal",     "store-file",  "audio-wave",   "keyboard-height",
         "safe-area", "memory-mb", "push-token", "mail",        "until-stage", "game-server",
         "demo-gun",
+        "demo-input",
     };
     return names;
 }

@@ -45,6 +45,7 @@ struct HostOptions {
     // without it the torch set-up fails and the torch stays dark.
     // --game-server <file>: the descriptor a local game server wrote (ZPLocalGameServer.h).
     // --demo-gun <key>: the game's debug hook that ends the start-up on a gun's firing screen.
+    // --demo-input <title>: the game's debug hook that ends the start-up on the input form.
 
     // Every option given, by name without the dashes: switches with "" as the value.
     // Options other parts of the host read (script, capture, journal ...) are found here.

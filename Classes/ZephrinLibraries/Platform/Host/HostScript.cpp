@@ -8,10 +8,15 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/IMEDispatcher.h"
+#include "Foundation/Core/ZCUnicode.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostPushClient.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostStore.h"
 #include "Platform/Host/HostView.h"
@@ -126,6 +131,9 @@ const std::map<std::string, ScriptLine::Kind>& commandKinds()
         {"activate", Kind::Activate},
         {"memory-warning", Kind::MemoryWarning},
         {"open-url", Kind::OpenUrl},
+        {"text", Kind::Text},
+        {"key", Kind::Key},
+        {"remote-notification", Kind::RemoteNotification},
     };
     return kinds;
 }
@@ -145,6 +153,8 @@ std::size_t argumentCount(ScriptLine::Kind kind)
     case Kind::Wait:
     case Kind::Screenshot:
     case Kind::OpenUrl:
+    case Kind::Text:
+    case Kind::Key:
         return 1;
     default:
         return 0;
@@ -155,6 +165,73 @@ bool isTouch(ScriptLine::Kind kind)
 {
     using Kind = ScriptLine::Kind;
     return kind == Kind::Down || kind == Kind::Move || kind == Kind::Up || kind == Kind::Cancel;
+}
+
+// The words of a text line: UTF-8, not empty, at most kMaxTextBytes.
+bool parseTypedText(const std::string& words, ScriptLine& line, std::string& error)
+{
+    if (words.empty()) {
+        error = "text takes the words to type";
+        return false;
+    }
+    if (words.size() > HostScript::kMaxTextBytes) {
+        error = "text types at most " + std::to_string(HostScript::kMaxTextBytes) + " bytes a line, not " +
+                std::to_string(words.size());
+        return false;
+    }
+    const auto* start = reinterpret_cast<const unsigned char*>(words.data());
+    if (!isLegalUTF8String(&start, start + words.size())) {
+        error = "text takes UTF-8 words; byte " +
+                std::to_string(start - reinterpret_cast<const unsigned char*>(words.data()) + 1) + " is not";
+        return false;
+    }
+    line.text = words;
+    return true;
+}
+
+// A push line's payload is the rest of the line as it stands (JSON has its own quotes and
+// may hold "#"): true when the line's second word is "remote-notification", with its first
+// word and the rest.
+bool splitPushLine(const std::string& raw, std::string& timing, std::string& rest)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < raw.size() && blank(raw[i]))
+            ++i;
+    };
+    const auto word = [&] {
+        const std::size_t from = i;
+        while (i < raw.size() && !blank(raw[i]))
+            ++i;
+        return raw.substr(from, i - from);
+    };
+    skipBlanks();
+    timing = word();
+    // A comment stays a comment, whatever it holds.
+    if (timing.empty() || timing[0] == '#')
+        return false;
+    skipBlanks();
+    if (word() != "remote-notification")
+        return false;
+    skipBlanks();
+    std::size_t end = raw.size();
+    while (end > i && blank(raw[end - 1]))
+        --end;
+    rest = raw.substr(i, end - i);
+    return true;
+}
+
+// A push payload: one JSON object, kept as compact text.
+bool parsePushPayload(const std::string& text, ScriptLine& line, std::string& error)
+{
+    const nlohmann::json payload = nlohmann::json::parse(text, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) {
+        error = "remote-notification takes one JSON object (the rest of the line)";
+        return false;
+    }
+    line.text = payload.dump();
+    return true;
 }
 
 // One line's words after the timing; false with the reason when they do not fit the command.
@@ -221,6 +298,15 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
         }
         line.text = words[2];
         return true;
+    case Kind::Text:
+        return parseTypedText(words[2], line, error);
+    case Kind::Key:
+        if (words[2] != "return" && words[2] != "backspace" && words[2] != "tab") {
+            error = "key takes return, backspace or tab";
+            return false;
+        }
+        line.text = words[2];
+        return true;
     default:
         return true;
     }
@@ -257,7 +343,12 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
         };
         std::vector<std::string> words;
         std::string reason;
-        if (!splitWords(raw, words, reason))
+        std::string pushPayload;
+        std::string pushTiming;
+        const bool pushLine = splitPushLine(raw, pushTiming, pushPayload);
+        if (pushLine)
+            words = {pushTiming, "remote-notification"};
+        else if (!splitWords(raw, words, reason))
             return bad(reason);
         if (words.empty())
             continue;
@@ -279,8 +370,13 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
         }
         if (line.refresh > kMaxRefresh || count > kMaxRefresh)
             return bad("refresh " + timing + " is too far away");
-        if (!parseCommand(words, line, reason))
+        if (pushLine) {
+            line.kind = ScriptLine::Kind::RemoteNotification;
+            if (!parsePushPayload(pushPayload, line, reason))
+                return bad(reason);
+        } else if (!parseCommand(words, line, reason)) {
             return bad(reason);
+        }
         if (isTouch(line.kind)) {
             const bool down = touchesDown.count(line.touchId) != 0;
             if (line.kind == ScriptLine::Kind::Down && down)
@@ -407,8 +503,44 @@ void HostScript::play(const ScriptLine& line)
         if (HostAppDelegate* delegate = HostApplication::delegate())
             delegate->openURL(line.text);
         return;
+    case Kind::Text:
+    case Kind::Key:
+        playKeyboard(line);
+        return;
+    case Kind::RemoteNotification:
+        HostPushClient::deliverRemoteNotification(nlohmann::json::parse(line.text));
+        return;
     default:
         return;
+    }
+}
+
+void HostScript::playKeyboard(const ScriptLine& line)
+{
+    const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
+    HostTextInput* input = views ? views->directorTextInput() : nullptr;
+    if (input == nullptr || !input->takesText()) {
+        fail(line, "no text field has the keyboard");
+        return;
+    }
+    input->syncKeyboardVisibility();
+    if (line.kind == ScriptLine::Kind::Key) {
+        if (line.text == "return")
+            input->pressReturn();
+        else if (line.text == "backspace")
+            input->pressBackspace();
+        else
+            input->pressControlKey(zcore::EventKeyboard::KeyCode::KEY_TAB);
+        return;
+    }
+    // As a person types: one character an edit, so a field's length limit stops the text
+    // where it would stop the typing. The field may lose the keyboard on the way (a field
+    // that closes when full): the rest is dropped.
+    std::size_t at = 0;
+    while (at < line.text.size() && input->takesText()) {
+        const std::size_t length = getNumBytesForUTF8(static_cast<unsigned char>(line.text[at]));
+        input->typeText(line.text.substr(at, length));
+        at += length;
     }
 }
 
