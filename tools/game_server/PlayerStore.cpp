@@ -1,6 +1,9 @@
 #include "PlayerStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -140,6 +143,17 @@ using namespace player_store_detail;
 
 PlayerStore::PlayerStore(const std::string& path, const std::vector<std::string>& areaTables)
 {
+    // The accounts' shared secrets are in it: only this user may read it (SQLite gives its
+    // journals the same mode).
+    if (path != ":memory:") {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 || fchmod(fd, 0600) != 0) {
+            if (fd >= 0)
+                close(fd);
+            throw std::runtime_error("game server: cannot make the player store " + path + " private");
+        }
+        close(fd);
+    }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
