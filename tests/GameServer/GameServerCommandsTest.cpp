@@ -19,6 +19,7 @@
 #include "LoopbackGameServer.h"
 #include "PlayerStore.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace game_server_commands_test {
 
@@ -357,6 +358,13 @@ TEST_F(GameServerCommandsTest, AreaContentFilesAreMergedAndClashesNameTheirFile)
     ASSERT_TRUE(std::filesystem::exists(zptest::gameServerContentDir() + "/guns.json"));
     EXPECT_FALSE(json::parse(zptest::readFile(zptest::gameServerContentDir() + "/content.json"))["tables"].contains("KaloGun"));
     EXPECT_EQ(shipped["tables"]["KaloGun"][0]["key"], "DemoPistol");
+    // Every package a shipped row names is drawn into the bundle.
+    for (const char* table : {"KaloGun", "KaloAttachment", "KaloPattern", "KaloSticker"})
+        for (const json& row : shipped["tables"].value(table, json::array())) {
+            const std::string package = std::string(table) + "+" + row["key"].get<std::string>();
+            EXPECT_TRUE(std::filesystem::exists(zptest::builtBundleDir() + "/Packages/" + package + "+SpriteMap.json"))
+                << package;
+        }
 }
 
 }  // namespace game_server_commands_test
