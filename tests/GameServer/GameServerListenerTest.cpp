@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,8 @@ struct TlsClient {
 
     TlsClient(int port, const std::string& caFile)
     {
+        // A write after the server has closed must fail, not end the test's process.
+        signal(SIGPIPE, SIG_IGN);
         SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
         fd = connectTo(port);
@@ -251,6 +254,59 @@ TEST_F(GameServerClanChat, APlainRequestToTheChatPathIsNoUpgrade)
     ASSERT_TRUE(client.handshake());
     ASSERT_TRUE(client.write("GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(client.readAll().rfind("HTTP/1.1 400", 0), 0u);
+}
+
+// A client frame made by hand: FIN and opcode in the first byte, then the mask bit with the
+// length (below 126), the mask key and the payload masked with it.
+std::string clientFrame(unsigned char first, const std::string& payload, bool masked = true)
+{
+    const unsigned char key[4] = {0x11, 0x22, 0x33, 0x44};
+    std::string frame;
+    frame += static_cast<char>(first);
+    frame += static_cast<char>((masked ? 0x80 : 0x00) | payload.size());
+    if (masked)
+        frame.append(reinterpret_cast<const char*>(key), 4);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        frame += static_cast<char>(masked ? payload[i] ^ key[i % 4] : payload[i]);
+    return frame;
+}
+
+TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsArePonged)
+{
+    zptest::InProcessGameServer local;
+    const std::string upgrade = "GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    const std::string close1002 = std::string("\x88\x02\x03\xea", 4);
+    struct Case {
+        const char* name;
+        std::string frames;
+        std::string expectedAfterHead;
+    };
+    const std::vector<Case> cases = {
+        {"an unmasked frame", clientFrame(0x81, "hi", false), close1002},
+        {"a reserved bit", clientFrame(0xC1, "hi"), close1002},
+        {"a continuation with no message", clientFrame(0x80, "hi"), close1002},
+        {"a fragmented ping", clientFrame(0x09, "p"), close1002},
+        {"a reserved opcode", clientFrame(0x83, "hi"), close1002},
+        {"a new message inside a fragmented one", clientFrame(0x01, "a") + clientFrame(0x81, "b"), close1002},
+        {"a ping, two fragments, then a close",
+         clientFrame(0x89, "p") + clientFrame(0x01, "ab") + clientFrame(0x80, "cd") + clientFrame(0x88, "\x03\xe8"),
+         std::string("\x8a\x01p\x81\x04" "abcd\x88\x02\x03\xe8", 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsClient client(local.server().listener().port(), local.server().caFile());
+        ASSERT_TRUE(client.handshake());
+        ASSERT_TRUE(client.write(upgrade + c.frames));
+        const std::string answer = client.readAll();
+        ASSERT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << answer;
+        // The accept value of the handshake's sample key.
+        EXPECT_NE(answer.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << answer;
+        const std::size_t head = answer.find("\r\n\r\n");
+        ASSERT_NE(head, std::string::npos);
+        EXPECT_EQ(answer.substr(head + 4), c.expectedAfterHead);
+    }
 }
 
 }  // namespace game_server_listener_test

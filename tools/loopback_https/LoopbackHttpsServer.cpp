@@ -306,7 +306,9 @@ struct LoopbackHttpsServer::Impl {
         return true;
     }
 
-    bool readRequest(SSL* ssl, int fd, Request& request, Clock::time_point headDeadline) {
+    // Bytes read past the request (a client that sends its first frames right after an
+    // upgrade request) go to rest.
+    bool readRequest(SSL* ssl, int fd, Request& request, Clock::time_point headDeadline, std::string& rest) {
         std::string buffer;
         char chunk[16384];
         std::size_t headerEnd = std::string::npos;
@@ -342,7 +344,10 @@ struct LoopbackHttpsServer::Impl {
                 return false;
             request.body.append(chunk, static_cast<std::size_t>(got));
         }
-        request.body.resize(std::min(request.body.size(), length));
+        if (request.body.size() > length) {
+            rest = request.body.substr(length);
+            request.body.resize(length);
+        }
         return true;
     }
 
@@ -387,8 +392,13 @@ struct LoopbackHttpsServer::Impl {
         return writeAll(ssl, fd, reply.body.data(), bodyBytes);
     }
 
-    // Reads exactly size bytes; false when the peer goes or the server stops.
-    bool readExact(SSL* ssl, int fd, char* out, std::size_t size) {
+    // Reads exactly size bytes, pending ones first; false when the peer goes or the server stops.
+    bool readExact(SSL* ssl, int fd, std::string& pending, char* out, std::size_t size) {
+        const std::size_t taken = std::min(size, pending.size());
+        std::memcpy(out, pending.data(), taken);
+        pending.erase(0, taken);
+        out += taken;
+        size -= taken;
         while (size > 0) {
             const int chunk = static_cast<int>(std::min<std::size_t>(size, 16384));
             const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, out, chunk); });
@@ -427,7 +437,7 @@ struct LoopbackHttpsServer::Impl {
     }
 
     // The upgrade, then messages until either side closes or the server stops.
-    void serveWebSocket(SSL* ssl, int fd, const Request& request, const WebSocketHandler& handler) {
+    void serveWebSocket(SSL* ssl, int fd, const Request& request, std::string pending, const WebSocketHandler& handler) {
         const std::string key = request.header("sec-websocket-key");
         if (request.method != "GET" || lower(request.header("upgrade")) != "websocket" ||
             !hasToken(request.header("connection"), "upgrade") || request.header("sec-websocket-version") != "13" ||
@@ -452,7 +462,7 @@ struct LoopbackHttpsServer::Impl {
         bool messageBinary = false;
         for (;;) {
             unsigned char header[2];
-            if (!readExact(ssl, fd, reinterpret_cast<char*>(header), 2))
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(header), 2))
                 return;
             const bool fin = header[0] & 0x80;
             const unsigned opcode = header[0] & 0x0f;
@@ -464,7 +474,7 @@ struct LoopbackHttpsServer::Impl {
             if (length >= 126) {
                 unsigned char extended[8];
                 const std::size_t bytes = length == 126 ? 2 : 8;
-                if (!readExact(ssl, fd, reinterpret_cast<char*>(extended), bytes))
+                if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(extended), bytes))
                     return;
                 length = 0;
                 for (std::size_t i = 0; i < bytes; ++i)
@@ -481,7 +491,7 @@ struct LoopbackHttpsServer::Impl {
             }
             unsigned char mask[4];
             std::string payload(static_cast<std::size_t>(length), '\0');
-            if (!readExact(ssl, fd, reinterpret_cast<char*>(mask), 4) || !readExact(ssl, fd, payload.data(), payload.size()))
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(mask), 4) || !readExact(ssl, fd, pending, payload.data(), payload.size()))
                 return;
             for (std::size_t i = 0; i < payload.size(); ++i)
                 payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
@@ -523,9 +533,10 @@ struct LoopbackHttpsServer::Impl {
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         Request request;
+        std::string rest;
         const Clock::time_point headDeadline = readDeadline();
         if (sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }, headDeadline) > 0 &&
-            readRequest(ssl, fd, request, headDeadline)) {
+            readRequest(ssl, fd, request, headDeadline, rest)) {
             const std::string route = request.path.substr(0, request.path.find('?'));
             Route copy;
             bool found = false;
@@ -558,7 +569,7 @@ struct LoopbackHttpsServer::Impl {
                     holdUntilClosed(ssl, fd);
                     break;
                 case Route::Kind::WebSocket:
-                    serveWebSocket(ssl, fd, request, copy.webSocketHandler);
+                    serveWebSocket(ssl, fd, request, std::move(rest), copy.webSocketHandler);
                     break;
                 case Route::Kind::File: {
                     const FileOptions& options = copy.fileOptions;
