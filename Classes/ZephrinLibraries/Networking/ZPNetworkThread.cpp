@@ -170,13 +170,10 @@ struct ZPNetworkThread::Impl {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         // Older protocol versions are refused here, whatever the system's TLS policy allows.
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        {
-            std::lock_guard<std::mutex> lock(caMutex());
-            auto forOrigin = caPathsByOrigin().find(ZPNetworkThread::originOf(request.url));
-            const std::string& trusted = forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
-            if (!trusted.empty())
-                curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
-        }
+        // CURLOPT_CAINFO copies the text.
+        const std::string trusted = ZPNetworkThread::caFileForURL(request.url);
+        if (!trusted.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a request must not wait for a name lookup that hangs.
         curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
@@ -409,6 +406,12 @@ bool ZPNetworkThread::setCAFileForOrigin(const std::string& origin, const std::s
     ZPLogMessage("ZPNetworkThread: setCAFileForOrigin is for development builds; the system trust store stays");
     return false;
 #endif
+}
+
+std::string ZPNetworkThread::caFileForURL(const std::string& url) {
+    std::lock_guard<std::mutex> lock(caMutex());
+    auto forOrigin = caPathsByOrigin().find(originOf(url));
+    return forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
 }
 
 std::string ZPNetworkThread::originOf(const std::string& url) {

@@ -60,6 +60,9 @@ public:
     static bool setCAFileForOrigin(const std::string& origin, const std::string& path);
     // The URL's scheme and authority in lower case ("https://127.0.0.1:8443"); "" without a scheme.
     static std::string originOf(const std::string& url);
+    // The trust store a connection to the URL uses: its origin's (setCAFileForOrigin), else
+    // caFile(). For the WebSocket client, which takes its CA file from the caller.
+    static std::string caFileForURL(const std::string& url);
 
     // Stops the worker; whatever is still waiting or in flight fails with a "Cancelled" error
     // (each callback is still queued once), and later submits fail at once. Called at process
