@@ -18,6 +18,7 @@
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPBuild.h"
 #include "Foundation/ZPMessages.h"
 
@@ -59,6 +60,8 @@ struct ZPNetworkThread::Impl {
         ZPNetworkRequest request;
         Callback callback;
         zcore::Scheduler* scheduler = nullptr;
+        // Headless runs hand the reply over at a refresh fixed by when it was asked.
+        zhost::HandOverTicket ticket;
 
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
@@ -102,15 +105,16 @@ struct ZPNetworkThread::Impl {
     std::list<std::unique_ptr<Transfer>> active;  // network thread only
 
     // Hands the result to the main thread; the callback moves out, so it can run only once.
-    static void deliver(Callback callback, zcore::Scheduler* scheduler, ZPNetworkResult result) {
+    static void deliver(Callback callback, zcore::Scheduler* scheduler, const zhost::HandOverTicket& ticket,
+                        ZPNetworkResult result) {
         if (!callback || !scheduler)
             return;
         scheduler->performFunctionInMainThread(
-            [callback = std::move(callback), result = std::move(result)] { callback(result); });
+            ticket, [callback = std::move(callback), result = std::move(result)] { callback(result); });
     }
 
     static void deliver(Transfer& transfer, ZPNetworkResult result) {
-        deliver(std::move(transfer.callback), transfer.scheduler, std::move(result));
+        deliver(std::move(transfer.callback), transfer.scheduler, transfer.ticket, std::move(result));
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -349,6 +353,8 @@ ZPNetworkThread::RequestID ZPNetworkThread::submit(ZPNetworkRequest request, std
     transfer->request = std::move(request);
     transfer->callback = std::move(onMainThread);
     transfer->scheduler = scheduler;
+    transfer->ticket = zhost::HostHandOver::instance().ask(
+        zhost::HostHandOver::Kind::Network, static_cast<double>(transfer->request.totalTimeoutMs) / 1000.0);
     if (problem.empty()) {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->stopping) {

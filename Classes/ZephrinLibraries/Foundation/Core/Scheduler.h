@@ -11,6 +11,10 @@
 
 #include "Foundation/Core/Ref.h"
 
+namespace zhost {
+class HandOverTicket;
+}
+
 namespace zcore {
 
 class Scheduler;
@@ -183,9 +187,13 @@ public:
     void resumeTargets(const std::set<void*>& targetsToResume);
 
     // Any thread: runs the function on the main thread at the end of the next pass, after
-    // the timers, in the order of submission.
+    // the timers, in the order of submission. Posted inside a zhost::HandOverScope, it waits
+    // for its request's refresh instead (headless runs).
     void performFunctionInMainThread(std::function<void()> function);
-    // Destroys the queued functions without running them.
+    // The answer to a request asked with this ticket: at the ticket's refresh while the
+    // ordered hand-over is on (zhost::HostHandOver), else as above. The ticket is answered.
+    void performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function);
+    // Destroys the queued functions without running them (those held for a ticket too).
     void removeAllFunctionsToBePerformedInMainThread();
 
     // Makes this scheduler's queue the path by which AsyncTaskPool hands its callbacks to
