@@ -27,6 +27,7 @@ struct ScriptLine {
         Activate,        // activate
         MemoryWarning,   // memory-warning
         OpenUrl,         // open-url <link>
+        Await,           // await <event> [<member> <value>]: later lines wait for that journal line
     };
 
     int lineNumber = 0;         // in the script text, from 1
@@ -37,8 +38,10 @@ struct ScriptLine {
     double y = 0.0;
     double z = 0.0;             // tilt
     double seconds = 0.0;       // wait
-    std::string text;           // screenshot file, store-result base key, open-url link
+    std::string text;           // screenshot file, store-result base key, open-url link, await event
     std::string result;         // store-result outcome
+    std::string member;         // await: the member to match ("" for the event alone)
+    std::string value;          // await: its value, as text
 };
 
 // An event script for a headless (or windowed) run (--script). Plain text, one event a line:
@@ -67,7 +70,8 @@ public:
     // Lines played so far.
     std::size_t played() const { return next_; }
 
-    // Plays every line due at or before this refresh.
+    // Plays every line due at or before this refresh. An await not met yet holds the lines
+    // after it; once met, they play as many refreshes later as it waited.
     void pollEvents(std::uint64_t refresh) override;
 
 private:
@@ -75,9 +79,12 @@ private:
     void play(const ScriptLine& line);
     // Logs "HostScript: line N: <reason>" and ends the run with exit code 2.
     void fail(const ScriptLine& line, const std::string& reason);
+    // True when the journal has a line the await names.
+    static bool journalHas(const ScriptLine& line);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
+    std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
 };
 
 }  // namespace zhost
