@@ -16,8 +16,9 @@
 
 namespace repeatable_run_test {
 
-// The demo pistol: the flash notice turned off, the slide racked, two shots. The script
-// starts from the firing screen's journal line, so it never guesses how long start-up takes.
+// The demo pistol (896 x 414, as in the demo gun run): the flash notice turned off, the slide
+// racked, two shots. The script starts from the firing screen's journal line, so it never
+// guesses how long start-up takes.
 const char* const kScript = R"(@1 await screen.shown screen GunFiringScreen
 +30 down 1 531 261
 +1  up 1 531 261
@@ -33,7 +34,7 @@ const char* const kScript = R"(@1 await screen.shown screen GunFiringScreen
 +40 quit
 )";
 
-struct Run {
+struct RepeatedRun {
     zptest::ProgramRun program;
     std::vector<std::string> journal;  // normalised lines
     std::vector<std::string> frames;   // the saved files' bytes, in capture order
@@ -64,15 +65,15 @@ std::vector<std::string> normalisedJournal(const zptest::ProgramRun& run)
     return lines;
 }
 
-Run runOnce(const std::string& name, const std::string& captures, const std::vector<int>& refreshes)
+RepeatedRun runOnce(const std::string& name, const std::string& captures, const std::vector<int>& refreshes)
 {
     zptest::GameServerProcess server;
-    Run run;
+    RepeatedRun run;
     const std::string home = zptest::freshFolder(name);
     zptest::writeFile(home + "/script.txt", kScript);
     run.program = zptest::runKalovex(
         name,
-        "--headless --size 640x296 --scale 1 --demo-gun DemoPistol --game-server '" + server.descriptorPath() +
+        "--headless --size 896x414 --scale 1 --demo-gun DemoPistol --game-server '" + server.descriptorPath() +
             "' --script '" + home + "/script.txt' --capture " + captures + " --out '" + home + "/frames' --audio-wave '" +
             home + "/mix.wav'",
         home);
@@ -91,12 +92,12 @@ TEST(RepeatableRunSlowTest, TwoHeadlessRunsOfOneScriptMakeTheSameFramesJournalAn
     // Twenty frames from the start-up through the shots.
     std::vector<int> refreshes;
     std::string captures;
-    for (int refresh = 20; refresh <= 400; refresh += 20) {
+    for (int refresh = 15; refresh <= 300; refresh += 15) {
         refreshes.push_back(refresh);
         captures += (captures.empty() ? "" : ",") + std::to_string(refresh);
     }
-    const Run first = runOnce("repeatable-run-1", captures, refreshes);
-    const Run second = runOnce("repeatable-run-2", captures, refreshes);
+    const RepeatedRun first = runOnce("repeatable-run-1", captures, refreshes);
+    const RepeatedRun second = runOnce("repeatable-run-2", captures, refreshes);
     ASSERT_EQ(first.program.exitCode, 0) << first.program.log;
     ASSERT_EQ(second.program.exitCode, 0) << second.program.log;
 
