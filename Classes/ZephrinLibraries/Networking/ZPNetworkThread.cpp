@@ -136,7 +136,13 @@ struct ZPNetworkThread::Impl {
         if (transfer->request.onProgress) {
             curl_off_t length = -1;
             curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            transfer->request.onProgress(transfer->received, length > 0 ? static_cast<std::uint64_t>(length) : 0);
+            const std::uint64_t expected = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+            // On fixed hand-overs the progress comes with the reply, on the main thread, so
+            // whatever shows it draws the same in every run.
+            std::function<void()> report = [progress = transfer->request.onProgress, received = transfer->received,
+                                            expected] { progress(received, expected); };
+            if (!zhost::HostHandOver::instance().post(transfer->ticket, report, transfer->scheduler, false))
+                transfer->request.onProgress(transfer->received, expected);
         }
         return bytes;
     }
