@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
-        loop().reset();
+        restartLoop();
         HostHandOver::instance().enable(6, 0.2);
     }
     void TearDown() override
@@ -45,6 +45,12 @@ protected:
     }
 
     static HostRunLoop& loop() { return HostRunLoop::main(); }
+    // A fresh loop whose refreshes run the scheduler's pass, as the director's do.
+    void restartLoop()
+    {
+        loop().reset();
+        loop().addDisplayLink(1, [this](double) { scheduler.update(0.0f); });
+    }
     // Runs iterations until refresh `refresh` has been made.
     static void runThrough(std::uint64_t refresh)
     {
@@ -83,7 +89,7 @@ TEST_F(HostHandOverTest, AnswersComeAtTheirRefreshHoweverLongTheThreadTook)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        loop().reset();
+        restartLoop();
         ran.clear();
         HostHandOver::instance().enable(c.latency, 0.2);
         runThrough(2);
@@ -178,14 +184,30 @@ TEST_F(HostHandOverTest, TheRunWaitsForALateAnswerOnlyAsLongAsItsTimeout)
     EXPECT_EQ(ran[0].refresh, 8u);
 }
 
+TEST_F(HostHandOverTest, AnAnswerForTheSchedulerWaitsForItsPass)
+{
+    // As when the director stops drawing in the background: the answer joins the queue at its
+    // refresh and runs with the next pass, whenever that comes.
+    loop().reset();
+    runThrough(0);
+    const HandOverTicket ticket = HostHandOver::instance().ask(HostHandOver::Kind::Local);
+    std::thread([&] { scheduler.performFunctionInMainThread(ticket, note("answer")); }).join();
+    runThrough(10);
+    EXPECT_TRUE(ran.empty());
+    scheduler.update(0.0f);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(HostHandOver::instance().heldCount(), 0u);
+}
+
 TEST_F(HostHandOverTest, OffTheAnswersTakeTheQueuesAsBefore)
 {
     HostHandOver::instance().disable();
+    loop().reset();  // no scheduler pass in the loop's refreshes
     const HandOverTicket ticket = HostHandOver::instance().ask(HostHandOver::Kind::Network, 5.0);
     EXPECT_FALSE(ticket);
     std::thread([&] { scheduler.performFunctionInMainThread(ticket, note("answer")); }).join();
     loop().runOnce();
-    EXPECT_TRUE(ran.empty()) << "not the loop's: the scheduler's own pass runs it";
+    EXPECT_TRUE(ran.empty()) << "the scheduler's own pass runs it";
     scheduler.update(0.0f);
     ASSERT_EQ(ran.size(), 1u);
 }

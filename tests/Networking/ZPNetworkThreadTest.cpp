@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
 #include "Foundation/HostClock.h"
 #include "Foundation/HostHandOver.h"
 #include "Foundation/HostRunLoop.h"
@@ -254,6 +256,7 @@ TEST(ZPNetworkThread, OnFixedHandOversProgressAndReplyComeTogetherAtTheReplysRef
     zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
     zhost::HostRunLoop& loop = zhost::HostRunLoop::main();
     loop.reset();
+    loop.addDisplayLink(1, [](double) { zcore::Director::getInstance()->getScheduler()->update(0.0f); });
     zhost::HostHandOver::instance().enable(4);
 
     zptest::TempHome home;

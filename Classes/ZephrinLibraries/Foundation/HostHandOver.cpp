@@ -21,6 +21,7 @@ struct Entry {
     std::function<void()> fn;
     const void* owner = nullptr;
     std::uint64_t due = 0;
+    HostHandOver::Sink sink = nullptr;
 };
 
 // One request, from its ask to the hand-over of its last answer.
@@ -145,7 +146,7 @@ HandOverTicket HostHandOver::ask(Kind kind, double timeoutSeconds)
 }
 
 bool HostHandOver::post(const HandOverTicket& ticket, std::function<void()>& fn, const void* owner, bool last,
-                        std::uint64_t later)
+                        std::uint64_t later, Sink sink)
 {
     if (!ticket || !fn)
         return false;
@@ -154,7 +155,7 @@ bool HostHandOver::post(const HandOverTicket& ticket, std::function<void()>& fn,
         Request& request = *ticket.claim_->request;
         if (!state_->on || request.answered)
             return false;
-        request.entries.push_back(Entry{std::move(fn), owner, request.due + later});
+        request.entries.push_back(Entry{std::move(fn), owner, request.due + later, sink});
         if (last)
             request.answered = true;
     }
@@ -168,10 +169,10 @@ void HostHandOver::answer(const HandOverTicket& ticket)
         state_->release(ticket.claim_->request);
 }
 
-bool HostHandOver::postInScope(std::function<void()>& fn, const void* owner)
+bool HostHandOver::postInScope(std::function<void()>& fn, const void* owner, Sink sink)
 {
     const HandOverTicket* ticket = hand_over_detail::t_scopeTicket;
-    return ticket && post(*ticket, fn, owner, false);
+    return ticket && post(*ticket, fn, owner, false, 0, sink);
 }
 
 void HostHandOver::deliverDue(std::uint64_t refresh)
@@ -221,6 +222,10 @@ void HostHandOver::deliverDue(std::uint64_t refresh)
 
                 entry = std::move(request.entries.front());
                 request.entries.pop_front();
+            }
+            if (entry.sink) {
+                entry.sink(entry.owner, std::move(entry.fn));
+                continue;
             }
             // One failing answer must not cost the others their turn.
             try {

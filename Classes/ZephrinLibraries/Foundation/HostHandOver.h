@@ -44,6 +44,9 @@ private:
 class HostHandOver {
 public:
     enum class Kind { Network, Local };
+    // Where a held function goes when its refresh comes (a queue of the owner's, such as the
+    // scheduler's); without one it runs there and then.
+    using Sink = void (*)(const void* owner, std::function<void()> fn);
 
     static constexpr std::uint64_t kDefaultNetworkLatency = 6;
     // Extra wall time beyond a request's own timeout, for its failure to come back.
@@ -71,13 +74,13 @@ public:
     // ticket, an answered one, or while off: the caller hands fn over its usual way.
     // owner: whose queue fn stands in (dropOwner drops it with that queue); may be null.
     // later: refreshes after the ticket's own (an answer that stands for a wait, such as a
-    // back-off after a failure).
+    // back-off after a failure). sink: where fn goes at its refresh (see Sink).
     bool post(const HandOverTicket& ticket, std::function<void()>& fn, const void* owner, bool last = true,
-              std::uint64_t later = 0);
+              std::uint64_t later = 0, Sink sink = nullptr);
     // The request is answered without (more) results.
     void answer(const HandOverTicket& ticket);
     // Posts on this thread go under the innermost ticket of a HandOverScope (see below).
-    bool postInScope(std::function<void()>& fn, const void* owner);
+    bool postInScope(std::function<void()>& fn, const void* owner, Sink sink = nullptr);
 
     // Loop thread: runs everything due by this refresh, waiting for answers that are late.
     void deliverDue(std::uint64_t refresh);
