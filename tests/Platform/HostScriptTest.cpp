@@ -155,6 +155,9 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
         {"@1 tilt 1 2 x", "line 1: tilt takes three numbers (in g)"},
         {"@1 open-url \"unclosed", "line 1: a quoted text is not closed"},
         {"@1 open-url \"\"", "line 1: open-url takes a link"},
+        {"@1 await", "line 1: await takes an event, and a member with its value if any"},
+        {"@1 await screen.shown screen", "line 1: await takes an event, and a member with its value if any"},
+        {"@1 await \"\"", "line 1: await takes a named event and member"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -336,6 +339,29 @@ TEST_F(HostScriptRunTest, LinesPlayBeforeTheFrameOfTheirRefresh)
     EXPECT_NE(views_->view.ids[0], views_->view.ids[4]);
     // 121 s of waiting plus 30 refreshes of 1/60 s.
     EXPECT_NEAR(clockAtQuit, 121.0 + 30.0 / 60.0, 1.0 / 60.0);
+}
+
+TEST_F(HostScriptRunTest, AwaitHoldsTheLaterLinesUntilTheJournalHasItsLine)
+{
+    const int observer = HostApplication::addFrameObserver([](std::uint64_t refresh) {
+        if (refresh == 5)
+            zhost::services().journal->append({{"event", "ready"}, {"step", 1}});
+        if (refresh == 12)
+            zhost::services().journal->append({{"event", "ready"}, {"step", 2}});
+    });
+    EXPECT_EQ(run("@1 await ready step 2\n"
+                  "+3 resign\n"
+                  "+0 await ready\n"
+                  "@20 activate\n"
+                  "@40 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    HostApplication::removeFrameObserver(observer);
+    // Step 1 does not meet the first await; step 2, journaled after refresh 12, meets it at
+    // refresh 13, twelve refreshes late: every later line plays twelve refreshes later. The
+    // second await is met at once.
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @16", "active @32", "resign @53",
+                                              "background @53", "terminate @53"}));
 }
 
 TEST_F(HostScriptRunTest, TiltFeedsTheAccelerometerFromItsRefreshOn)

@@ -20,7 +20,9 @@ struct ZPNetworkRequest {
     // and then says nothing must not hold its slot until the total timeout.
     long stalledSeconds = 30;
     // Called on the network thread as body bytes arrive: the bytes so far and the length
-    // the server announced (0 while unknown). Must be quick and must not call back in.
+    // the server announced (0 while unknown). Must be quick and must not call back in. In a
+    // headless run (ordered hand-over) it runs on the main thread instead, just before the
+    // reply's callback.
     std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
 };
 

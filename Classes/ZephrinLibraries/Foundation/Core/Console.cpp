@@ -1,4 +1,5 @@
 #include "Foundation/Core/Console.h"
+#include "Foundation/HostRandom.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -957,8 +958,7 @@ void Console::postToMainQueue(std::function<void()> function)
 
 intptr_t Console::newTouchId()
 {
-    std::srand(static_cast<unsigned int>(std::time(nullptr)));
-    _touchId = std::rand();
+    _touchId = static_cast<intptr_t>(zhost::HostRandom::next() >> 1);
     return _touchId;
 }
 

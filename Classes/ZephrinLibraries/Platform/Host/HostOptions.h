@@ -32,6 +32,12 @@ struct HostOptions {
     bool tablet = false;
     // The run ends after this many display refreshes; 0 = no limit.
     std::uint64_t frames = 0;
+    // Headless runs: the refreshes between asking the network and handing its answer to the
+    // main thread (--net-latency), and the seed of the game's randomness (--seed).
+    static constexpr std::uint64_t kDefaultNetLatency = 6;
+    static constexpr std::uint64_t kMaxNetLatency = 3600;
+    std::uint64_t netLatency = kDefaultNetLatency;
+    std::uint64_t seed = 1;
 
     // The app's data folder: $KALOVEX_HOME, else $XDG_DATA_HOME/kalovex, else
     // ~/.local/share/kalovex.

@@ -134,6 +134,7 @@ const std::map<std::string, ScriptLine::Kind>& commandKinds()
         {"text", Kind::Text},
         {"key", Kind::Key},
         {"remote-notification", Kind::RemoteNotification},
+        {"await", Kind::Await},
     };
     return kinds;
 }
@@ -243,13 +244,29 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
         return false;
     }
     line.kind = found->second;
+    using Kind = ScriptLine::Kind;
+    if (line.kind == Kind::Await) {
+        if (words.size() != 3 && words.size() != 5) {
+            error = "await takes an event, and a member with its value if any";
+            return false;
+        }
+        if (words[2].empty() || (words.size() == 5 && words[3].empty())) {
+            error = "await takes a named event and member";
+            return false;
+        }
+        line.text = words[2];
+        if (words.size() == 5) {
+            line.member = words[3];
+            line.value = words[4];
+        }
+        return true;
+    }
     const std::size_t wanted = argumentCount(line.kind);
     if (words.size() - 2 != wanted) {
         error = "\"" + words[1] + "\" takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
                 ", not " + std::to_string(words.size() - 2);
         return false;
     }
-    using Kind = ScriptLine::Kind;
     if (isTouch(line.kind)) {
         std::uint64_t id = 0;
         if (!wholeNumber(words[2], id) || id < 1 || id > static_cast<std::uint64_t>(kMaxTouchId)) {
@@ -418,12 +435,37 @@ std::unique_ptr<HostScript> HostScript::load(const std::string& path, std::strin
 
 void HostScript::pollEvents(std::uint64_t refresh)
 {
-    while (next_ < lines_.size() && lines_[next_].refresh <= refresh) {
-        const ScriptLine& line = lines_[next_++];
+    while (next_ < lines_.size() && lines_[next_].refresh + delay_ <= refresh) {
+        const ScriptLine& line = lines_[next_];
+        if (line.kind == ScriptLine::Kind::Await) {
+            if (!journalHas(line))
+                return;
+            delay_ = refresh - line.refresh;
+            ++next_;
+            continue;
+        }
+        ++next_;
         play(line);
         if (HostApplication::quitRequested())
             return;
     }
+}
+
+bool HostScript::journalHas(const ScriptLine& line)
+{
+    const std::shared_ptr<IJournal>& journal = services().journal;
+    if (!journal)
+        return false;
+    for (const nlohmann::json& record : journal->records()) {
+        if (!record.is_object() || record.value("event", "") != line.text)
+            continue;
+        if (line.member.empty())
+            return true;
+        const auto member = record.find(line.member);
+        if (member != record.end() && (member->is_string() ? member->get<std::string>() : member->dump()) == line.value)
+            return true;
+    }
+    return false;
 }
 
 void HostScript::fail(const ScriptLine& line, const std::string& reason)

@@ -30,6 +30,7 @@ struct ScriptLine {
         Text,            // text "<words>": typed into the field that has the keyboard
         Key,             // key return|backspace|tab: pressed in the field that has the keyboard
         RemoteNotification,  // remote-notification <JSON object>: a push arrives with that payload
+        Await,           // await <event> [<member> <value>]: later lines wait for that journal line
     };
 
     int lineNumber = 0;         // in the script text, from 1
@@ -41,8 +42,10 @@ struct ScriptLine {
     double z = 0.0;             // tilt
     double seconds = 0.0;       // wait
     std::string text;           // screenshot file, store-result base key, open-url link, typed
-                                // text, key name, push payload (compact JSON text)
+                                // text, key name, push payload (compact JSON text), await event
     std::string result;         // store-result outcome
+    std::string member;         // await: the member to match ("" for the event alone)
+    std::string value;          // await: its value, as text
 };
 
 // An event script for a headless (or windowed) run (--script). Plain text, one event a line:
@@ -76,7 +79,8 @@ public:
     // The most bytes one text line types.
     static constexpr std::size_t kMaxTextBytes = 4096;
 
-    // Plays every line due at or before this refresh.
+    // Plays every line due at or before this refresh. An await not met yet holds the lines
+    // after it; once met, they play as many refreshes later as it waited.
     void pollEvents(std::uint64_t refresh) override;
 
 private:
@@ -87,9 +91,12 @@ private:
     // A text or key line: to the text input of the director's view while a field has the
     // keyboard; else the run ends (fail).
     void playKeyboard(const ScriptLine& line);
+    // True when the journal has a line the await names.
+    static bool journalHas(const ScriptLine& line);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
+    std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
 };
 
 }  // namespace zhost
