@@ -11,7 +11,6 @@
 #include "Actions/ZPActionController.h"
 #include "AppShell/AppDelegate.h"
 #include "BenchJSON.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -32,9 +31,8 @@ std::string loopOn(int node)
 
 void BM_StepFiveHundredLoops(benchmark::State& state)
 {
-    // The game's launch order: its node factory is installed before the product manager is
-    // first read (a node's construction reads it).
-    ZPProductNodeFactory::sharedManager();
+    // The game's launch order: its node factory and product settings are in before the
+    // product manager is first read (a node's construction reads it).
     setupProductManager();
     auto controller = ZPNodeController::createNodeController();
     for (int i = 0; i < kLoops; ++i) {

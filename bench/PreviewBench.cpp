@@ -16,10 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
-#include "BenchJSON.h"
 #include "AppShell/AppDelegate.h"
+#include "BenchJSON.h"
 #include "Foundation/Core/Scheduler.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -65,9 +64,8 @@ struct PreviewFixture {
 
     PreviewFixture()
     {
-        // The game's launch order: its node factory is installed before the product manager
-        // is first read.
-        ZPProductNodeFactory::sharedManager();
+        // The game's launch order: its node factory and product settings are in before the
+        // product manager is first read (the GL and store set-up below read it).
         setupProductManager();
         home = std::make_unique<zptest::TempHome>();
         ZPThreading::setMainThreadToCurrentThread();

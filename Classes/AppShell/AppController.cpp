@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -111,6 +112,8 @@ bool AppController::didFinishLaunching(const zhost::LaunchOptions& options)
 
     // Our own debug hook: the start-up ends on the firing screen of this gun.
     KaloDemoGun::request(options.value("demo-gun"));
+    // And one that ends it on the input form (--demo-input <title>).
+    KaloDemoInput::request(options.value("demo-input"));
 
     // 1. The crash-report client reads its own configuration.
     zhost::HostCrashReporter::install();
@@ -240,11 +243,15 @@ void AppController::didReceiveLocalNotification(const std::string&)
 void AppController::didReceiveRemoteNotification(const nlohmann::json&)
 {
     // Before the start-up has finished no screen is ready to hear it.
-    if (ZPLifecycleManager::sharedManager()->currentStage != ZPLifecycleManager::kRunningStage)
+    if (ZPLifecycleManager::sharedManager()->currentStage != ZPLifecycleManager::kRunningStage) {
+        ZPLogMessage("AppController didReceiveRemoteNotification: the start-up has not finished; the notice is dropped");
         return;
+    }
     ZPScreenManager::sharedManager()->addNextFrameBlock([] {
         nlohmann::json data = nlohmann::json::object();
         ZPScreen::sendScreenNotification("PushReceived", data);
+        if (const auto& journal = zhost::services().journal)
+            journal->append({{"event", "screen.notification"}, {"name", "PushReceived"}});
     });
 }
 

@@ -57,8 +57,7 @@ void reportFirstFrame(std::uint64_t refresh)
                   static_cast<unsigned long long>(refresh));
     ZPLogMessage("KaloDemoGun: first frame of the firing screen for \"" + requested() + "\" after " + text);
     if (const auto& journal = zhost::services().journal)
-        journal->append({{"event", "screen.shown"},
-                         {"screen", "GunFiringScreen"},
+        journal->append({{"event", "demo-gun.first-frame"},
                          {"gun", requested()},
                          {"refresh", refresh},
                          {"wallSeconds", wall}});

@@ -22,6 +22,7 @@ public:
     // The last finish-launch block: shows the firing screen when the home screen was replaced.
     // The first frame with the gun built is logged ("KaloDemoGun: first frame of the firing
     // screen ...", with the clock's and the wall time since launch) and journalled as
-    // {"event": "screen.shown", "screen": "GunFiringScreen", "gun", "refresh", "wallSeconds"}.
+    // {"event": "demo-gun.first-frame", "gun", "refresh", "wallSeconds"}; the screen manager
+    // journals the screen itself ("screen.shown").
     static void finishLaunch();
 };

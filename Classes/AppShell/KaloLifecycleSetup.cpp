@@ -7,6 +7,7 @@
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -38,8 +39,7 @@ const char* const kHideStartupTrainingKey = "HideStartupTraining";
 // A stored bool; false when the key is absent or holds anything else.
 bool environmentFlag(const std::string& key)
 {
-    const json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
-    return value.is_boolean() && value.get<bool>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<bool>(key, false);
 }
 
 // Failures of the start-up commands reach the player; the start-up goes on.
@@ -74,17 +74,21 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward, sort and "
+                                        "clan managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
     // The home, collection and contest screens' preloads (blocks 2 to 4) join here, in that
     // order, as those screens are built.
+    lifecycle_setup_detail::notBuiltYet("the preloading of the home, collection and contest screens");
     manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
-    // Our own debug hook (--demo-gun), after the game's blocks.
+    // Our own debug hooks (--demo-gun, --demo-input), after the game's blocks.
     manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
+    manager.addAppFinishLaunchBlock(&KaloDemoInput::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()

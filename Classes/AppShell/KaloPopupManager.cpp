@@ -46,11 +46,7 @@ void storeAndSave(json value, const std::string& key)
 
 bool storedFlag(const std::string& key)
 {
-    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
-    if (!environment->doesDataExistForKey(key))
-        return false;
-    const json value = environment->getDataForKey(key);
-    return value.is_boolean() && value.get<bool>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<bool>(key, false);
 }
 
 // A stored whole number; false when it is not a finite number (a float read back is truncated).

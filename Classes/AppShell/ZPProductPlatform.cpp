@@ -14,8 +14,7 @@
 namespace product_platform_detail {
 std::string settingText(const char* key)
 {
-    const nlohmann::json value = ZPEnvironmentManager::sharedManager()->getDataForKey(key);
-    return value.is_string() ? value.get<std::string>() : std::string();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(key, std::string());
 }
 }  // namespace product_platform_detail
 

@@ -1,4 +1,5 @@
 #include "GunParts/NodeCharm.h"
+#include "Foundation/HostRandom.h"
 
 #include <cmath>
 #include <cstdint>
@@ -92,7 +93,7 @@ void NodeCharm::kickAllAxes()
     for (std::size_t axis = 0; axis < axisParameters.size(); ++axis) {
         const CharmAxisParameters& p = axisParameters[axis];
         const std::uint32_t n = node_charm_detail::spreadCount(p.random);
-        const std::uint32_t k = n > 1 ? arc4random_uniform(n) : 0;
+        const std::uint32_t k = n > 1 ? zhost::HostRandom::below(n) : 0;
         const float amplitude = p.baseAmplitude + (static_cast<float>(k) - p.random);
         // A charm still swinging goes on from where each axis is in its cycle.
         axisOscillators[axis].reset(!atRest, amplitude);

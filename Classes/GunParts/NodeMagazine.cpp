@@ -26,11 +26,7 @@
 namespace node_magazine_detail {
 bool unlimitedAmmoSetting()
 {
-    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
-    if (!settings->doesDataExistForKey(KaloKeys::UnlimitedAmmo))
-        return false;
-    const nlohmann::json value = settings->getDataForKey(KaloKeys::UnlimitedAmmo);
-    return value.is_boolean() && value.get<bool>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<bool>(KaloKeys::UnlimitedAmmo, false);
 }
 
 // An integer layout value; false for anything else (fractions are truncated).

@@ -1,4 +1,5 @@
 #include "GunParts/NodeShell.h"
+#include "Foundation/HostRandom.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,10 +12,10 @@
 namespace node_shell_detail {
 int shellsLoaded = 0;
 
-// A value in [0, 1) from the system's cryptographic random source.
+// A value in [0, 1) from the host's source (seeded in a headless run).
 float unitRandom()
 {
-    return static_cast<float>(static_cast<double>(arc4random()) * (1.0 / 4294967296.0));
+    return static_cast<float>(zhost::HostRandom::unit());
 }
 
 std::string fixedSix(float value)
@@ -130,8 +131,7 @@ void NodeShell::onClusterLoaded()
     // Differs from shell to shell without randomness.
     rvx = static_cast<float>(static_cast<double>(n % 3) + static_cast<double>(n % 11) * 0.4 +
                              static_cast<double>(n % 17) * -0.6);
-    const double r = static_cast<double>(std::rand());
-    rvz = static_cast<float>((r / 2147483648.0 - 0.5) * 500.0);
+    rvz = static_cast<float>((zhost::HostRandom::unit() - 0.5) * 500.0);
 }
 
 void NodeShell::advanceByTime(float seconds)

@@ -61,19 +61,13 @@ bool hasSetting(const char* key) { return settings()->doesDataExistForKey(key); 
 // A present setting that is the JSON boolean true.
 bool settingIsTrue(const char* key)
 {
-    if (!hasSetting(key))
-        return false;
-    const json value = settings()->getDataForKey(key);
-    return value.is_boolean() && value.get<bool>();
+    return settings()->getValueForKey<bool>(key, false);
 }
 
 // A present numeric setting, else fallback.
 float numberSetting(const char* key, float fallback)
 {
-    if (!hasSetting(key))
-        return fallback;
-    const json value = settings()->getDataForKey(key);
-    return value.is_number() && std::isfinite(value.get<double>()) ? value.get<float>() : fallback;
+    return settings()->getValueForKey<float>(key, fallback);
 }
 
 std::shared_ptr<NodeFrame> frameOf(const std::shared_ptr<ZPNodeController>& controller)
@@ -627,6 +621,8 @@ void GunFiringScreen::debugCustomizeTapped()
                 hide();
                 if (links().hideCustomize)
                     links().hideCustomize();
+                else
+                    detail::linkMissing("hiding the customisation hub");
                 json result = testCaseData;
                 if (item)
                     result["ZPItem"] = item->flatten(true);

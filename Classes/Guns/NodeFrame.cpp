@@ -44,11 +44,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
 // A setting that exists and is the JSON boolean true.
 bool settingIsTrue(const std::string& key)
 {
-    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
-    if (!settings->doesDataExistForKey(key))
-        return false;
-    const nlohmann::json value = settings->getDataForKey(key);
-    return value.is_boolean() && value.get<bool>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<bool>(key, false);
 }
 
 // The whole text as a decimal integer; 0 when it is not one.
@@ -76,13 +72,7 @@ bool flashLevel(const std::string& text, float& out)
 // or not finite.
 float recoilSetting(const std::string& key)
 {
-    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
-    if (!settings->doesDataExistForKey(key))
-        return 0.5f;
-    const nlohmann::json value = settings->getDataForKey(key);
-    if (!value.is_number() || !std::isfinite(value.get<double>()))
-        return 0.5f;
-    return value.get<float>();
+    return ZPEnvironmentManager::sharedManager()->getValueForKey<float>(key, 0.5f);
 }
 
 const std::string kForceFullAuto = KaloKeys::ForceFullAuto;
@@ -598,13 +588,8 @@ void NodeFrame::updateMotionControls()
         }
     }
     if (node_frame_detail::settingIsTrue(KaloKeys::ShakeToShoot) && (a.x != 0.0f || a.y != 0.0f || a.z != 0.0f)) {
-        float sensitivity = 0.0f;
-        ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
-        if (settings->doesDataExistForKey(KaloKeys::AccelerometerSensitivity)) {
-            const nlohmann::json value = settings->getDataForKey(KaloKeys::AccelerometerSensitivity);
-            if (value.is_number())
-                sensitivity = value.get<float>();
-        }
+        const float sensitivity =
+            ZPEnvironmentManager::sharedManager()->getValueForKey<float>(KaloKeys::AccelerometerSensitivity, 0.0f);
         const float threshold = -1.0f - 3.0f * (1.0f - sensitivity);
         const float x = orientationFlipped ? -a.x : a.x;
         if (x <= threshold) {

@@ -1,9 +1,12 @@
 #include "Guns/ZPProductNodeFactory.h"
 
+#include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPMessages.h"
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
 #include "GunParts/NodeBolt.h"
@@ -33,6 +36,7 @@
 #include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
+#include "Widgets/NodeCollectionViewer.h"
 
 namespace product_node_factory_detail {
 using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
@@ -49,7 +53,8 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 }
 
 // Exact, case-sensitive whole names. The classes of the other gun parts and game widgets join
-// this table as they are built; until then their names reach the engine's factory.
+// this table as they are built; until then their names reach the engine's factory. The engine's
+// collection viewer is listed here: the engine's own factory does not know it.
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
@@ -58,6 +63,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
+        {"CollectionViewer", &make<NodeCollectionViewer>},
         {"Cylinder", &make<NodeCylinder>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
@@ -85,6 +91,24 @@ const std::unordered_map<std::string, Maker>& table()
     };
     return types;
 }
+
+// A type name that neither table knows is a game node not built yet (or a typing error in a
+// layout): a plain node stands in, and the first one of each name says so. Nodes are also
+// built on the preview thread.
+void reportUnbuiltType(const std::string& type)
+{
+    if (type.empty() || type == "Base" || ZPNodeFactory::isKnownType(type))
+        return;
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!reported.insert(type).second)
+            return;
+    }
+    ZPLogMessage("ZPProductNodeFactory createNode: the node type \"" + type +
+                 "\" is not built yet; a plain node stands in");
+}
 } // namespace product_node_factory_detail
 
 ZPProductNodeFactory* ZPProductNodeFactory::sharedManager()
@@ -110,6 +134,7 @@ std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, con
     if (found != types.end())
         return found->second(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                              std::move(clusterID), std::move(parent));
+    product_node_factory_detail::reportUnbuiltType(type);
     // Straight to the engine's implementation: the virtual slot would lead back here.
     return ZPNodeFactory::createNode(std::move(type), data, std::move(name), baseResourceInfo,
                                      std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));

@@ -94,16 +94,32 @@ std::string writeScript(const std::string& folder, const std::string& text)
 }
 
 // Refreshes of the headless script on a 896 x 414 surface, where the pistol's slide spans x 278
-// to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). Start-up takes a
-// few hundred refreshes on the virtual clock (the server's answers take wall time); the script
-// begins well after.
-constexpr int kFirstTouch = 900, kShot1 = 1020, kShot2 = 1320, kShot3 = 1620, kShot4 = 1900, kQuit = 2000;
-const char* const kPlayScript = R"(# The flash notice: turn the flash off.
-@900  down 1 531 261
-+1    up 1 531 261
-@940  screenshot rest.png
+// to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). The script starts
+// when the journal shows the firing screen (its first line awaits it), so a line @N plays N - 1
+// refreshes after the refresh that saw the screen's line, however long the start-up took; the
+// first touch waits out the gun's intro tint (about three seconds).
+constexpr int kFirstTouch = 251, kShot1 = 371, kShot2 = 671, kShot3 = 971, kShot4 = 1251, kQuit = 1351;
+
+// A shot's tap (far from every part, so it goes to the trigger), then a frame every other
+// refresh for twelve.
+std::string shotLines(int tap)
+{
+    std::string text = "@" + std::to_string(tap) + " down 1 150 330\n+1 up 1 150 330\n";
+    for (int k = 2; k <= 12; k += 2)
+        text += "@" + std::to_string(tap + k) + " screenshot shot-" + std::to_string(tap) + "-" + std::to_string(k) +
+                ".png\n";
+    return text;
+}
+
+std::string playScript()
+{
+    return R"(@1 await screen.shown screen GunFiringScreen
+# The flash notice: turn the flash off.
+@251 down 1 531 261
++1   up 1 531 261
+@291 screenshot rest.png
 # Rack the slide: drag it right past its full travel.
-@960  down 1 357 89
+@311 down 1 357 89
 +1    move 1 367 89
 +1    move 1 397 89
 +1    move 1 427 89
@@ -112,35 +128,30 @@ const char* const kPlayScript = R"(# The flash notice: turn the flash off.
 +1    move 1 507 89
 +0    screenshot rack.png
 +1    up 1 507 89
-# Three shots, far apart: a tap where no part is goes to the trigger.
-@1020 down 1 150 330
-+1    up 1 150 330
-@1320 down 1 150 330
-+1    up 1 150 330
-@1620 down 1 150 330
-+1    up 1 150 330
-# Drag the magazine down out of the grip: the reload.
-@1700 down 1 578 259
+# Three shots, far apart.
+)" + shotLines(kShot1) +
+           "@" + std::to_string(kShot2) + " down 1 150 330\n+1 up 1 150 330\n" +
+           "@" + std::to_string(kShot3) + " down 1 150 330\n+1 up 1 150 330\n" + R"(# Drag the magazine down out of the grip: the reload.
+@1051 down 1 578 259
 +1    move 1 578 269
 +1    move 1 578 299
 +1    move 1 578 329
 +1    move 1 578 359
 +1    move 1 578 389
 +1    up 1 578 389
-@1725 screenshot reload.png
+@1076 screenshot reload.png
 # And fire again.
-@1900 down 1 150 330
-+1    up 1 150 330
-@2000 quit
-)";
+)" + shotLines(kShot4) +
+           "@" + std::to_string(kQuit) + " quit\n";
+}
 
-// The frames saved after a shot's tap: every other refresh for twelve.
-std::vector<int> shotCaptures(int tap)
+// The names of the frames saved after a shot's tap.
+std::vector<std::string> shotFrames(int tap)
 {
-    std::vector<int> refreshes;
-    for (int r = tap + 2; r <= tap + 12; r += 2)
-        refreshes.push_back(r);
-    return refreshes;
+    std::vector<std::string> names;
+    for (int k = 2; k <= 12; k += 2)
+        names.push_back("shot-" + std::to_string(tap) + "-" + std::to_string(k) + ".png");
+    return names;
 }
 
 std::vector<int> journalledStages(const ProgramRun& run)
@@ -157,33 +168,34 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     const std::string folder = zptest::freshFolder("demo-gun-run-files");
     const std::string out = folder + "/frames";
     const std::string wave = folder + "/mix.wav";
-    std::string captures;
-    for (int tap : {kShot1, kShot4})
-        for (int refresh : shotCaptures(tap))
-            captures += (captures.empty() ? "" : ",") + std::to_string(refresh);
     const ProgramRun run = zptest::runKalovex(
         "demo-gun-run", "--headless --size 896x414 --scale 1 --demo-gun DemoPistol --game-server '" +
-                            server.descriptorPath() + "' --script '" + writeScript(folder, kPlayScript) +
-                            "' --capture " + captures + " --out '" + out + "' --audio-wave '" + wave + "'");
+                            server.descriptorPath() + "' --script '" + writeScript(folder, playScript()) + "' --out '" +
+                            out + "' --audio-wave '" + wave + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
-    // The start-up ran through every stage and ended on the pistol's firing screen before the
-    // script's first touch.
+    // The start-up ran through every stage and ended on the pistol's firing screen, whose
+    // journal line started the script.
     EXPECT_EQ(journalledStages(run), (std::vector<int>{0, 1, 2, 3, 4, 5})) << run.log;
-    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
+    const std::vector<nlohmann::json> shown = zptest::screenEvents(run, "screen.shown", "GunFiringScreen");
     ASSERT_EQ(shown.size(), 1u) << run.log;
-    EXPECT_EQ(shown[0]["screen"], "GunFiringScreen");
-    EXPECT_EQ(shown[0]["gun"], "DemoPistol");
-    EXPECT_LT(shown[0]["refresh"].get<int>(), 900) << "the firing screen is up before the script plays";
+    const std::vector<nlohmann::json> drawn = zptest::journalEvents(run, "demo-gun.first-frame");
+    ASSERT_EQ(drawn.size(), 1u) << run.log;
+    EXPECT_EQ(drawn[0]["gun"], "DemoPistol");
+    EXPECT_LE(shown[0]["frame"].get<int>(), drawn[0]["frame"].get<int>());
     EXPECT_NE(run.log.find("KaloDemoGun: first frame of the firing screen for \"DemoPistol\""), std::string::npos);
+    // The await saw the line at the refresh after it was journaled: script refresh N is run
+    // refresh N + offset.
+    const int offset = shown[0]["frame"].get<int>() - 1;
 
     // The journal names every saved frame.
     std::vector<std::string> files;
     for (const nlohmann::json& shot : zptest::journalEvents(run, "screenshot"))
         files.push_back(shot["file"].get<std::string>());
-    for (const char* name : {"rest.png", "rack.png", "reload.png", "frame-001022.png", "frame-001912.png"})
+    for (const std::string& name : {std::string("rest.png"), std::string("rack.png"), std::string("reload.png"),
+                                    shotFrames(kShot1).front(), shotFrames(kShot4).back()})
         EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
-    EXPECT_EQ(files.size(), 3u + 2u * shotCaptures(kShot1).size());
+    EXPECT_EQ(files.size(), 3u + 2u * shotFrames(kShot1).size());
 
     // Racked: the slide stands back, its front edge well to the right.
     const PngImage rest = zptest::readPng(out + "/rest.png");
@@ -201,10 +213,8 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     EXPECT_TRUE(pixelsOf(rest, isFlash, muzzleX0, muzzleY0, muzzleX1, muzzleY1).empty());
     for (int tap : {kShot1, kShot4}) {
         int mostFlash = 0;
-        for (int refresh : shotCaptures(tap)) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/frame-%06d.png", refresh);
-            const PngImage frame = zptest::readPng(out + name);
+        for (const std::string& name : shotFrames(tap)) {
+            const PngImage frame = zptest::readPng(out + "/" + name);
             ASSERT_TRUE(frame.ok()) << name;
             mostFlash = std::max(mostFlash, pixelsOf(frame, isFlash, muzzleX0, muzzleY0, muzzleX1, muzzleY1).count);
         }
@@ -230,10 +240,12 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     const MixFile mix = zptest::readMixFile(wave);
     ASSERT_EQ(mix.rate, 44100) << wave;
     ASSERT_EQ(mix.channels, 2);
-    EXPECT_NEAR(static_cast<double>(mix.frames()), (kQuit + 1) * 735.0, 735.0) << "a sixtieth of a second a refresh";
+    EXPECT_NEAR(static_cast<double>(mix.frames()), (offset + kQuit + 1) * 735.0, 735.0)
+        << "a sixtieth of a second a refresh";
     const int loud = 32767 / 4;
-    EXPECT_LT(peakOfRefreshes(mix, 0, kFirstTouch), loud) << "nothing as loud before the script's first touch";
-    for (int tap : {kShot1, kShot2, kShot3, kShot4}) {
+    EXPECT_LT(peakOfRefreshes(mix, 0, offset + kFirstTouch), loud) << "nothing as loud before the script's first touch";
+    for (int scripted : {kShot1, kShot2, kShot3, kShot4}) {
+        const int tap = offset + scripted;
         EXPECT_LT(peakOfRefreshes(mix, tap - 20, tap), loud) << "quiet before the shot tapped at " << tap;
         EXPECT_GT(peakOfRefreshes(mix, tap, tap + 6), loud) << "the shot tapped at " << tap;
     }
@@ -247,18 +259,16 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
     ASSERT_TRUE(display.ok()) << display.error();
     zptest::GameServerProcess server;
     const std::string folder = zptest::freshFolder("demo-gun-window-files");
-    // A window run's refreshes follow the wall clock: the firing screen is up at about refresh
-    // 120, so eight seconds leave it room on a busy machine without waiting out fifteen.
-    constexpr int kWindowShot = 480;
-    const std::string script = writeScript(folder, "@" + std::to_string(kWindowShot) + " screenshot window.png\n@" +
-                                                       std::to_string(kWindowShot + 5) + " quit\n");
+    // The frame is saved once the journal shows the firing screen and the gun's intro tint
+    // (about three seconds) is over, however long the start-up took.
+    const std::string script =
+        writeScript(folder, "@1 await screen.shown screen GunFiringScreen\n+240 screenshot window.png\n+5 quit\n");
     const ProgramRun run = zptest::runKalovex(
         "demo-gun-window", "--size 640x360 --scale 1 --no-dialogs --demo-gun DemoPistol --game-server '" +
                                server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    const std::vector<nlohmann::json> shown = zptest::journalEvents(run, "screen.shown");
-    ASSERT_EQ(shown.size(), 1u) << run.log;
-    EXPECT_LT(shown[0]["refresh"].get<int>(), kWindowShot);
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "GunFiringScreen").size(), 1u) << run.log;
+    ASSERT_EQ(zptest::journalEvents(run, "demo-gun.first-frame").size(), 1u) << run.log;
     const PngImage frame = zptest::readPng(folder + "/window.png");
     ASSERT_TRUE(frame.ok()) << run.log;
     EXPECT_GT(frame.distinctColours(), 20u) << "not a uniform frame";

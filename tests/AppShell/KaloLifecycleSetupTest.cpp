@@ -84,8 +84,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 7u)
-        << "the engine's, then the game's five built so far and the demo-gun block";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 8u)
+        << "the engine's, then the game's five built so far and the demo-gun and demo-input blocks";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";

@@ -1,6 +1,8 @@
 // The program played by a script, headless: the script's touches, screenshot and quit, the
 // frames saved with --capture and --out, and the journal of it all; a bad script or capture
-// list ends the run with exit code 2 before the app starts.
+// list ends the run with exit code 2 before the app starts. Against the local game server, a
+// script types into the input form (--demo-input) and delivers a push; every screen shown and
+// hidden is in the journal.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KalovexRun.h"
+#include "LoopbackGameServer.h"
 #include "TestFiles.h"
 
 namespace scripted_run_test {
@@ -86,6 +89,75 @@ TEST(KalovexScriptSlowTest, ABadScriptOrCaptureListEndsTheRunWithCodeTwoBeforeTh
         EXPECT_NE(run.log.find(c.logged), std::string::npos) << c.name << "\n" << run.log;
         EXPECT_TRUE(zptest::journalEvents(run, "app.state").empty()) << c.name << ": the app never started";
     }
+}
+
+// The first line of a kind in the journal, or null.
+nlohmann::json firstEvent(const ProgramRun& run, const std::string& event)
+{
+    const std::vector<nlohmann::json> found = zptest::journalEvents(run, event);
+    return found.empty() ? nlohmann::json() : found.front();
+}
+
+TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReachesTheScreens)
+{
+    zptest::GameServerProcess server;
+    // On 896 x 414 the form's field is at y 152 and its one button ("OK") at y 290, both
+    // centred. Start-up takes a few hundred refreshes; the script begins well after.
+    const std::string script = scriptFile("input-run-script", R"(@900 down 1 448 152
++1   up 1 448 152
++5   text "Gun <One>"
++1   key backspace
++1   text "é2"
++1   key return
++5   down 1 448 290
++1   up 1 448 290
++30  remote-notification {"aps": {"alert": "Hi #1"}, "id": 7}
++30  quit
+)");
+    const ProgramRun run = zptest::runKalovex(
+        "input-run", "--headless --size 896x414 --scale 1 --demo-input 'Name your gun' --game-server '" +
+                         server.descriptorPath() + "' --script '" + script + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // The form came up once, on its layer, before the script's first touch, and went once.
+    const std::vector<nlohmann::json> shown = zptest::screenEvents(run, "screen.shown", "ZPInputScreen");
+    const std::vector<nlohmann::json> hidden = zptest::screenEvents(run, "screen.hidden", "ZPInputScreen");
+    ASSERT_EQ(shown.size(), 1u) << run.log;
+    ASSERT_EQ(hidden.size(), 1u) << run.log;
+    EXPECT_EQ(shown[0]["layer"], 57.0);
+    EXPECT_EQ(hidden[0]["layer"], 57.0);
+    EXPECT_LT(shown[0]["frame"].get<int>(), 900);
+
+    // The typing as the callback got it: the backspace took the ">", the field's cleaning
+    // dropped "<" and the accented letter; the button was the first. The form closed after.
+    const nlohmann::json entered = firstEvent(run, "demo-input.entered");
+    ASSERT_TRUE(entered.is_object()) << run.log;
+    EXPECT_EQ(entered["button"], 0);
+    EXPECT_EQ(entered["fields"], nlohmann::json::parse(R"(["Gun One2"])"));
+    EXPECT_LE(entered["frame"].get<int>(), hidden[0]["frame"].get<int>());
+
+    // The push: delivered by the host's push client with its payload, then on to the screens.
+    const nlohmann::json push = firstEvent(run, "push.received");
+    ASSERT_TRUE(push.is_object()) << run.log;
+    EXPECT_EQ(push["payload"], nlohmann::json::parse(R"({"aps": {"alert": "Hi #1"}, "id": 7})"));
+    std::vector<nlohmann::json> notices;
+    for (const nlohmann::json& notice : zptest::journalEvents(run, "screen.notification"))
+        if (notice.value("name", "") == "PushReceived")
+            notices.push_back(notice);
+    ASSERT_EQ(notices.size(), 1u) << run.log;
+    EXPECT_GE(notices[0]["frame"].get<int>(), push["frame"].get<int>());
+}
+
+TEST(KalovexScriptSlowTest, TextWithNoFieldHoldingTheKeyboardEndsTheRunWithCodeTwoAndTheLine)
+{
+    const std::string script = scriptFile("no-field-script", "# nothing has opened the keyboard\n@20 text \"hello\"\n@40 quit\n");
+    const ProgramRun run = zptest::runKalovex("no-field", "--headless --size 320x180 --scale 1 --script '" + script + "'");
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_NE(run.log.find("HostScript: line 2: no text field has the keyboard"), std::string::npos) << run.log;
+    const std::vector<nlohmann::json> states = zptest::journalEvents(run, "app.state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back()["state"], "terminate");
+    EXPECT_EQ(states.back()["frame"], 21) << "the run ends after the refresh of the line";
 }
 
 }  // namespace scripted_run_test

@@ -109,6 +109,27 @@ TEST_F(GameServerDescriptor, IsPrivateAndPointsTheGameAtTheServerAndTrustsItsCAT
     EXPECT_EQ(setting(ZPServerReplyKeys::kKeyPhraseKey), descriptor["replyKeyPhrase"]);
     EXPECT_EQ(ZPNetworkThread::caFile(), "");
 
+    // The run's other secrets travel the same way, each to its setting for this process only.
+    struct Secret {
+        const char* member;
+        const char* setting;
+        std::size_t length;
+    };
+    for (const Secret& secret : {Secret{"matchSigningText", ZPRunSecretKeys::kMatchSigningTextKey, 19},
+                                 Secret{"levelHashSalt", ZPRunSecretKeys::kLevelHashSaltKey, 12},
+                                 Secret{"clanChatIntegrityText", ZPRunSecretKeys::kClanChatIntegrityTextKey, 34}}) {
+        SCOPED_TRACE(secret.member);
+        EXPECT_EQ(descriptor[secret.member].get<std::string>().size(), secret.length);
+        EXPECT_EQ(setting(secret.setting), descriptor[secret.member]);
+    }
+    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+    const double factor = descriptor["triviaAnswerFactor"].get<double>();
+    EXPECT_TRUE(factor >= 1.0 && factor < 10.0) << factor;
+    EXPECT_EQ(settings->getDataForKey(ZPRunSecretKeys::kTriviaAnswerFactorKey), descriptor["triviaAnswerFactor"]);
+    const int addend = descriptor["triviaAnswerAddend"].get<int>();
+    EXPECT_TRUE(addend >= 1 && addend <= 99) << addend;
+    EXPECT_EQ(settings->getDataForKey(ZPRunSecretKeys::kTriviaAnswerAddendKey), addend);
+
     // The game server's CA opens the game server ...
     ZPHTTPSessionManager::setChecksumKeyProvider([](const std::string&) { return std::string("k"); });
     Post toServer(json::parse(R"({"commands":[{"command":"GetUserData","index":0}],"userID":"NOBODY"})"));
@@ -126,6 +147,16 @@ TEST_F(GameServerDescriptor, IsPrivateAndPointsTheGameAtTheServerAndTrustsItsCAT
     // A second run has other phrases.
     zptest::InProcessGameServer second;
     EXPECT_NE(json::parse(contentOf(second.descriptorPath()))["replySuffixPhrase"], descriptor["replySuffixPhrase"]);
+    EXPECT_NE(json::parse(contentOf(second.descriptorPath()))["matchSigningText"], descriptor["matchSigningText"]);
+
+    // Every value sits at the process-only level: taken from there, none is left.
+    for (const char* key : {ZPServerReplyKeys::kSuffixPhraseKey, ZPServerReplyKeys::kKeyPhraseKey,
+                            ZPRunSecretKeys::kMatchSigningTextKey, ZPRunSecretKeys::kLevelHashSaltKey,
+                            ZPRunSecretKeys::kClanChatIntegrityTextKey, ZPRunSecretKeys::kTriviaAnswerFactorKey,
+                            ZPRunSecretKeys::kTriviaAnswerAddendKey, ZPClanChatKeys::kEndpointKey}) {
+        ASSERT_TRUE(settings->removeDataForKey(key, ZPEnvironmentManagerDataLevel::Temporary)) << key;
+        EXPECT_FALSE(settings->doesDataExistForKey(key)) << key;
+    }
 }
 
 TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted)
@@ -153,9 +184,23 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
     json descriptor = json::parse(contentOf(local.descriptorPath()));
     const std::string path = local.descriptorPath() + ".bad";
     std::vector<json> bad;
-    for (const char* member : {"commandEndpoint", "caFile", "replySuffixPhrase", "replyKeyPhrase"}) {
+    for (const char* member : {"commandEndpoint", "caFile", "replySuffixPhrase", "replyKeyPhrase", "matchSigningText",
+                               "levelHashSalt", "clanChatIntegrityText", "clanChatEndpoint"}) {
         json broken = descriptor;
         broken[member] = member == std::string("commandEndpoint") ? "https://example.com/command" : "x";
+        bad.push_back(broken);
+        broken.erase(member);
+        bad.push_back(broken);
+    }
+    // Numbers out of range or of the wrong kind, a salt of the right length but not letters
+    // and digits, a chat endpoint that is not wss on loopback.
+    for (const char* change : {R"({"triviaAnswerFactor":0.5})", R"({"triviaAnswerFactor":"4.5"})",
+                               R"({"triviaAnswerFactor":10})", R"({"triviaAnswerAddend":0})",
+                               R"({"triviaAnswerAddend":100})", R"({"triviaAnswerAddend":5.5})",
+                               R"({"levelHashSalt":"abc-def-ghi!"})", R"({"clanChatEndpoint":"wss://example.com/c"})",
+                               R"({"clanChatEndpoint":"ws://127.0.0.1:1/c"})"}) {
+        json broken = descriptor;
+        broken.merge_patch(json::parse(change));
         bad.push_back(broken);
     }
     for (const json& broken : bad) {

@@ -9,6 +9,7 @@
 #include "Guns/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
+#include "TestFiles.h"
 
 using json = nlohmann::json;
 
@@ -45,6 +46,22 @@ TEST(ProductNodeFactoryTest, MatchesWholeNamesExactlyAndPassesTheRestOn)
     // Engine types still come from the engine's factory.
     auto touch = factory->createNode("Touch", json::object(), "T", info, "", "", parent);
     EXPECT_EQ(touch->getType(), "NodeTouch");
+}
+
+TEST(ProductNodeFactoryTest, ANameNoTableKnowsSaysOnceThatItIsNotBuiltYet)
+{
+    auto parent = product_factory_test_detail::makeGunRoot();
+    auto info = parent->getBaseResourceSpecification();
+    ZPProductNodeFactory* factory = ZPProductNodeFactory::sharedManager();
+    const auto make = [&](const char* type) {
+        return zptest::capturedStdout([&] { factory->createNode(type, json::object(), "N", info, "", "", parent); });
+    };
+    EXPECT_EQ(make("Target"),
+              "ZPProductNodeFactory createNode: the node type \"Target\" is not built yet; a plain node stands in\n");
+    EXPECT_EQ(make("Target"), "") << "once a name";
+    // Names a table knows, the plain node's own name and no name at all say nothing.
+    for (const char* type : {"Shell", "Touch", "Base", ""})
+        EXPECT_EQ(make(type), "") << type;
 }
 
 TEST(ProductNodeFactoryTest, BuildsTheCosmeticPartsByTheirLayoutNames)

@@ -10,7 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostClock.h"
+#include "Foundation/HostHandOver.h"
+#include "Foundation/HostRunLoop.h"
 #include "LoopbackPort.h"
 #include "MainThreadPump.h"
 #include "TempHome.h"
@@ -292,6 +298,56 @@ TEST(ZPNetworkThread, DownloadLandsWhole) {
     EXPECT_EQ(outcome.result.body, "");
     EXPECT_EQ(readFile(target), content);
     EXPECT_EQ(filesStartingWith(home.file("downloads/nested"), "file.bin.part"), 0);
+}
+
+// In a headless run the reply and the download's progress come at the asking refresh plus the
+// network latency, progress first and on the main thread, however fast the server was: a
+// progress bar draws the same in every run.
+TEST(ZPNetworkThread, OnFixedHandOversProgressAndReplyComeTogetherAtTheReplysRefresh) {
+    TestHttpsServer server;
+    ZPNetworkThread::setCAFile(server.caFile());
+    const std::string content(300000, 'p');
+    const std::string source = server.folder() + "/source.bin";
+    std::ofstream(source, std::ios::binary) << content;
+    server.serveFile("/file.bin", source);
+    zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
+    zhost::HostRunLoop& loop = zhost::HostRunLoop::main();
+    loop.reset();
+    loop.addDisplayLink(1, [](double) { zcore::Director::getInstance()->getScheduler()->update(0.0f); });
+    zhost::HostHandOver::instance().enable(4);
+
+    zptest::TempHome home;
+    ZPNetworkRequest request = get(server.url("/file.bin"));
+    request.downloadPath = home.file("file.bin");
+    std::vector<std::uint64_t> progressRefreshes;
+    std::uint64_t lastReceived = 0;
+    bool progressOffTheLoop = false;
+    request.onProgress = [&](std::uint64_t received, std::uint64_t) {
+        progressRefreshes.push_back(loop.currentRefresh());
+        lastReceived = received;
+        progressOffTheLoop = progressOffTheLoop || !loop.isLoopThread();
+    };
+    Outcome outcome;
+    std::uint64_t replyRefresh = 0;
+    loop.runOnce();
+    ZPNetworkThread::shared().submit(request, [&](const ZPNetworkResult& result) {
+        outcome.recorder()(result);
+        replyRefresh = loop.currentRefresh();
+    });
+    while (outcome.calls == 0 && loop.refreshCount() < 20)
+        loop.runOnce();
+    zhost::HostHandOver::instance().disable();
+    loop.reset();
+    zhost::HostClock::setCurrent(nullptr);
+
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.result.httpStatus, 200);
+    EXPECT_EQ(replyRefresh, 5u) << "asked at refresh 1, four refreshes of latency";
+    ASSERT_FALSE(progressRefreshes.empty());
+    for (std::uint64_t refresh : progressRefreshes)
+        EXPECT_EQ(refresh, 5u);
+    EXPECT_FALSE(progressOffTheLoop);
+    EXPECT_EQ(lastReceived, content.size());
 }
 
 // A download that does not complete leaves the earlier file as it was and no temporary file.

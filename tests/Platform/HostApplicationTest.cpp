@@ -122,6 +122,12 @@ TEST(HostOptionsTest, AcceptedCommandLines)
     ASSERT_TRUE(HostOptions::parse({"--scale", "3", "--device", "tablet"}, options, error));
     EXPECT_EQ(options.scale, 3.0);
     EXPECT_TRUE(options.tablet);
+    EXPECT_EQ(options.netLatency, 6u);
+    EXPECT_EQ(options.seed, 1u);
+
+    ASSERT_TRUE(HostOptions::parse({"--headless", "--net-latency", "0", "--seed=18446744073709551615"}, options, error));
+    EXPECT_EQ(options.netLatency, 0u);
+    EXPECT_EQ(options.seed, 18446744073709551615u);
 }
 
 TEST(HostOptionsTest, RejectedCommandLinesSayWhy)
@@ -150,6 +156,11 @@ TEST(HostOptionsTest, RejectedCommandLinesSayWhy)
         {{"--scale", "nan"}, "--scale"},
         {{"--scale", "2x"}, "--scale"},
         {{"--device", "watch"}, "--device"},
+        {{"--net-latency", "-1"}, "--net-latency"},
+        {{"--net-latency", "3601"}, "--net-latency"},
+        {{"--net-latency", "six"}, "--net-latency"},
+        {{"--seed", "18446744073709551616"}, "--seed"},
+        {{"--seed", "+3"}, "--seed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());

@@ -79,6 +79,38 @@ TEST(HostScriptTest, TimingCommentsQuotesAndArguments)
     EXPECT_EQ(lines[9].refresh, 200u);
 }
 
+TEST(HostScriptTest, KeyboardAndPushLines)
+{
+    const std::string longest(HostScript::kMaxTextBytes, 'w');
+    const auto script = parsed("@10 text \"Ana \\\"Z\\\" \xC3\xA9\xF0\x9F\x98\x80\"\n"
+                               "+1 key return\n"
+                               "+1 key backspace   # a comment\n"
+                               "+1 key tab\n"
+                               "+1 remote-notification  {\"aps\": {\"alert\": \"# not a comment\"}, \"n\": 2}  \n"
+                               "+1 text " + longest + "\n"
+                               "# remote-notification {\"commented\": \"out\"\n"
+                               "#@20 remote-notification [\n");
+    ASSERT_TRUE(script);
+    const std::vector<ScriptLine>& lines = script->lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].kind, Kind::Text);
+    EXPECT_EQ(lines[0].text, "Ana \"Z\" \xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(lines[1].kind, Kind::Key);
+    EXPECT_EQ(lines[1].text, "return");
+    EXPECT_EQ(lines[2].text, "backspace");
+    EXPECT_EQ(lines[3].text, "tab");
+    EXPECT_EQ(lines[4].kind, Kind::RemoteNotification);
+    EXPECT_EQ(lines[4].refresh, 14u);
+    EXPECT_EQ(nlohmann::json::parse(lines[4].text),
+              nlohmann::json::parse(R"({"aps": {"alert": "# not a comment"}, "n": 2})"));
+    EXPECT_EQ(lines[5].text.size(), HostScript::kMaxTextBytes);
+
+    // One byte over the limit is refused.
+    std::string error;
+    EXPECT_FALSE(HostScript::parse("@1 text " + longest + "w\n", error));
+    EXPECT_EQ(error, "line 1: text types at most 4096 bytes a line, not 4097");
+}
+
 TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
 {
     struct Case {
@@ -92,7 +124,20 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
         {"+-1 quit", "line 1: a line starts with @<refresh> or +<refreshes>, not \"+-1\""},
         {"@5 quit\n@4 quit", "line 2: refresh 4 comes before the previous line's 5"},
         {"@1 jump", "line 1: unknown command \"jump\""},
-        {"@1 text \"PLAYER1\"", "line 1: unknown command \"text\""},
+        {"@1 type \"PLAYER1\"", "line 1: unknown command \"type\""},
+        {"@1 text", "line 1: \"text\" takes 1 argument, not 0"},
+        {"@1 text two words", "line 1: \"text\" takes 1 argument, not 2"},
+        {"@1 text \"\"", "line 1: text takes the words to type"},
+        {"@1 text \"ab\xC3\"", "line 1: text takes UTF-8 words; byte 3 is not"},
+        {"@1 text \"\xFFx\"", "line 1: text takes UTF-8 words; byte 1 is not"},
+        {"@1 key enter", "line 1: key takes return, backspace or tab"},
+        {"@1 key", "line 1: \"key\" takes 1 argument, not 0"},
+        {"@1 remote-notification", "line 1: remote-notification takes one JSON object (the rest of the line)"},
+        {"@1 remote-notification [1, 2]", "line 1: remote-notification takes one JSON object (the rest of the line)"},
+        {"@1 remote-notification \"text\"", "line 1: remote-notification takes one JSON object (the rest of the line)"},
+        {"@1 remote-notification {\"a\": 1", "line 1: remote-notification takes one JSON object (the rest of the line)"},
+        {"@1 remote-notification {} # a comment", "line 1: remote-notification takes one JSON object (the rest of the line)"},
+        {"@x remote-notification {}", "line 1: a line starts with @<refresh> or +<refreshes>, not \"@x\""},
         {"@1 down 1 2", "line 1: \"down\" takes 3 arguments, not 2"},
         {"@1 quit now", "line 1: \"quit\" takes 0 arguments, not 1"},
         {"@1 down 0 2 3", "line 1: a touch id is a whole number from 1 to 1000000, not \"0\""},
@@ -110,6 +155,9 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
         {"@1 tilt 1 2 x", "line 1: tilt takes three numbers (in g)"},
         {"@1 open-url \"unclosed", "line 1: a quoted text is not closed"},
         {"@1 open-url \"\"", "line 1: open-url takes a link"},
+        {"@1 await", "line 1: await takes an event, and a member with its value if any"},
+        {"@1 await screen.shown screen", "line 1: await takes an event, and a member with its value if any"},
+        {"@1 await \"\"", "line 1: await takes a named event and member"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -149,6 +197,33 @@ private:
     zcore::Rect frame_{0.0f, 0.0f, 400.0f, 300.0f};
 };
 
+// Records what the script types; it takes text while `focused` is set, and gives the focus up
+// after `typesUntilFull` edits (a field that closes when full).
+class RecordingTextInput : public zhost::HostTextInput {
+public:
+    bool takesText() const override { return focused; }
+    void syncKeyboardVisibility() override {}
+    void setKeyboardVisibilityListener(std::function<void(bool)>) override {}
+    void typeText(const std::string& utf8) override
+    {
+        edits.push_back("type " + utf8 + " @" + std::to_string(zhost::HostRunLoop::main().refreshCount()));
+        if (typesUntilFull > 0 && --typesUntilFull == 0)
+            focused = false;
+    }
+    void composeText(const std::string& utf8) override { edits.push_back("compose " + utf8); }
+    void pressBackspace() override { edits.push_back("backspace"); }
+    void pressReturn() override { edits.push_back("return"); }
+    void paste(const std::string& utf8) override { edits.push_back("paste " + utf8); }
+    void pressControlKey(zcore::EventKeyboard::KeyCode key) override
+    {
+        edits.push_back(key == zcore::EventKeyboard::KeyCode::KEY_TAB ? "tab" : "other key");
+    }
+
+    bool focused = true;
+    int typesUntilFull = 0;
+    std::vector<std::string> edits;
+};
+
 // The platform's own view hook, except that touches go to the recording view.
 class TouchViews : public zhost::HostViewHook {
 public:
@@ -159,9 +234,11 @@ public:
     float mainScreenScale() override { return real_->mainScreenScale(); }
     void setMainScreen(const zcore::Rect& bounds, float scale) override { real_->setMainScreen(bounds, scale); }
     zhost::HostTouchView* directorView() override { return &view; }
+    zhost::HostTextInput* directorTextInput() override { return textInput; }
     void setURLOpener(std::function<bool(const std::string&)> opener) override { real_->setURLOpener(std::move(opener)); }
 
     RecordingTouchView view;
+    RecordingTextInput* textInput = nullptr;  // none unless a test sets one
 
 private:
     std::shared_ptr<zhost::HostViewHook> real_;
@@ -177,6 +254,7 @@ public:
     void willEnterForeground() override { note("foreground"); }
     void didReceiveMemoryWarning() override { note("memory"); }
     bool openURL(const std::string& url) override { return note("open " + url); }
+    void didReceiveRemoteNotification(const nlohmann::json& payload) override { note("push " + payload.dump()); }
     void willTerminate() override { note("terminate"); }
 
 private:
@@ -263,6 +341,29 @@ TEST_F(HostScriptRunTest, LinesPlayBeforeTheFrameOfTheirRefresh)
     EXPECT_NEAR(clockAtQuit, 121.0 + 30.0 / 60.0, 1.0 / 60.0);
 }
 
+TEST_F(HostScriptRunTest, AwaitHoldsTheLaterLinesUntilTheJournalHasItsLine)
+{
+    const int observer = HostApplication::addFrameObserver([](std::uint64_t refresh) {
+        if (refresh == 5)
+            zhost::services().journal->append({{"event", "ready"}, {"step", 1}});
+        if (refresh == 12)
+            zhost::services().journal->append({{"event", "ready"}, {"step", 2}});
+    });
+    EXPECT_EQ(run("@1 await ready step 2\n"
+                  "+3 resign\n"
+                  "+0 await ready\n"
+                  "@20 activate\n"
+                  "@40 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    HostApplication::removeFrameObserver(observer);
+    // Step 1 does not meet the first await; step 2, journaled after refresh 12, meets it at
+    // refresh 13, twelve refreshes late: every later line plays twelve refreshes later. The
+    // second await is met at once.
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @16", "active @32", "resign @53",
+                                              "background @53", "terminate @53"}));
+}
+
 TEST_F(HostScriptRunTest, TiltFeedsTheAccelerometerFromItsRefreshOn)
 {
     std::vector<zhost::MotionSample> samples;
@@ -331,6 +432,76 @@ TEST_F(HostScriptRunTest, StoreResultChangesTheOutcomeOfLaterPayments)
     HostApplication::removeFrameObserver(observer);
     EXPECT_EQ(exitCode_, HostApplication::kExitOk) << output_;
     EXPECT_EQ(states, (std::vector<int>{zhost::kTransactionPurchased, zhost::kTransactionCancelled})) << output_;
+}
+
+TEST_F(HostScriptRunTest, TextAndKeysGoToTheFieldWithTheKeyboardOneCharacterAnEdit)
+{
+    RecordingTextInput field;
+    views_->textInput = &field;
+    EXPECT_EQ(run("@3 text \"h\xC3\xA9\xF0\x9F\x98\x80\"\n"
+                  "+1 key backspace\n"
+                  "+0 key tab\n"
+                  "+0 key return\n"
+                  "@9 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    EXPECT_EQ(field.edits, (std::vector<std::string>{"type h @3", "type \xC3\xA9 @3", "type \xF0\x9F\x98\x80 @3",
+                                                      "backspace", "tab", "return"}));
+
+    // A field that loses the keyboard on the way takes no more of the text.
+    RecordingTextInput full;
+    full.typesUntilFull = 2;
+    views_->textInput = &full;
+    EXPECT_EQ(run("@3 text abcd\n@9 quit\n"), HostApplication::kExitOk) << output_;
+    EXPECT_EQ(full.edits, (std::vector<std::string>{"type a @3", "type b @3"}));
+}
+
+TEST_F(HostScriptRunTest, TextOrAKeyWithNoFieldHoldingTheKeyboardEndsTheRunWithCodeTwo)
+{
+    struct Case {
+        const char* name;
+        bool hasInput;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"no text input", false, "# the keyboard is never opened\n@3 text hello\n@50 quit\n"},
+        {"no field focused", true, "# the keyboard is never opened\n@3 key return\n@50 quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTextInput field;
+        field.focused = false;
+        views_->textInput = c.hasInput ? &field : nullptr;
+        log_.clear();
+        EXPECT_EQ(run(c.script), HostApplication::kExitBadArguments);
+        EXPECT_NE(output_.find("HostScript: line 2: no text field has the keyboard"), std::string::npos) << output_;
+        EXPECT_TRUE(field.edits.empty());
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.back(), "terminate @4") << "the run ends after the refresh of the line";
+    }
+}
+
+TEST_F(HostScriptRunTest, APushLineReachesTheDelegateThroughTheMainQueueAndTheJournal)
+{
+    EXPECT_EQ(run("@5 remote-notification {\"aps\": {\"alert\": \"Hi\"}, \"id\": 7}\n@8 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    const std::vector<std::string> pushes = [&] {
+        std::vector<std::string> found;
+        for (const std::string& entry : log_)
+            if (entry.rfind("push ", 0) == 0)
+                found.push_back(entry);
+        return found;
+    }();
+    // Played before refresh 5 is drawn; the main queue hands it over within that refresh.
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0], R"(push {"aps":{"alert":"Hi"},"id":7} @5)");
+    std::vector<nlohmann::json> received;
+    for (const nlohmann::json& record : zhost::services().journal->records())
+        if (record.value("event", "") == "push.received")
+            received.push_back(record);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]["payload"], nlohmann::json::parse(R"({"aps": {"alert": "Hi"}, "id": 7})"));
 }
 
 }  // namespace host_script_test

@@ -483,6 +483,9 @@ TEST_F(HostShellMail, NoTextOfTheMessageCanAddHeaderLines)
     EXPECT_FALSE(shell_->compose({"a@example.com\r\nBcc: victim@example.com", "Hi", "Body", ""}));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(filesIn(outbox_).empty());
+    const auto refused = fakes_.journal->events("mail.refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["reason"], "recipient");
 
     // A subject with one is encoded, so it stays the subject.
     const std::string subject = "Hi\r\nBcc: victim@example.com";
@@ -517,6 +520,11 @@ TEST(HostShellMailRefused, WithoutAMailAccountNothingIsShownAndTheLineIsLogged)
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, "Device cannot send emails\n");
     EXPECT_TRUE(fakes.journal->events("mail").empty());
+    // The outcome is journalled all the same, without the mail's contents.
+    const auto refused = fakes.journal->events("mail.refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["reason"], "cannot send mail");
+    EXPECT_FALSE(refused[0].contains("to"));
     EXPECT_TRUE(filesIn(zhost::HostPaths::outbox()).empty());
 }
 

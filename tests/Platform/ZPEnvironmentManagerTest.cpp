@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,10 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "NoNewFiles.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -82,6 +85,95 @@ TEST_F(EnvironmentStore, MissingKeyReadsAsEmptyTextNotNull)
 
     env->resetSplitTestData();
     EXPECT_EQ(env->getDataForKey("never set"), "");
+}
+
+// The checked read: a missing key and a wrongly typed value both give the caller's default,
+// never an exception; the wrong type is logged once per key.
+TEST_F(EnvironmentStore, CheckedReadsAnswerTheDefaultForMissingOrWronglyTypedValues)
+{
+    auto env = launch();
+    env->setData(true, "flag", Temporary);
+    env->setData(json::parse("7.9"), "count", Persistent);
+    env->setData(json::parse("-3"), "negative", Persistent);
+    env->setData(json::parse("1e12"), "huge", Temporary);
+    env->setData(json::parse("9007199254740993"), "exact", Temporary);
+    env->setData(std::string("fast"), "mode", Temporary);
+    env->setData(std::string(""), "empty", Temporary);
+    env->setData(std::string("true"), "textFlag", Temporary);
+    env->setData(json::parse("1"), "numberFlag", Temporary);
+    env->setData(json::parse(R"({"a": 1})"), "object", Temporary);
+    env->setData(json(), "null", Temporary);
+
+    std::string log = zptest::capturedStdout([&] {
+        // Values of the asked type.
+        EXPECT_TRUE(env->getValueForKey<bool>("flag", false));
+        EXPECT_EQ(env->getValueForKey<int>("count", 0), 7) << "a fraction is cut toward zero";
+        EXPECT_EQ(env->getValueForKey<int>("negative", 0), -3);
+        EXPECT_FLOAT_EQ(env->getValueForKey<float>("count", 0.0f), 7.9f);
+        EXPECT_EQ(env->getValueForKey<double>("huge", 0.0), 1e12);
+        EXPECT_EQ(env->getValueForKey<std::int64_t>("huge", 0), 1000000000000);
+        EXPECT_EQ(env->getValueForKey<std::int64_t>("exact", 0), 9007199254740993) << "integers are not read as doubles";
+        EXPECT_EQ(env->getValueForKey<std::string>("mode", "slow"), "fast");
+        EXPECT_EQ(env->getValueForKey<std::string>("empty", "x"), "") << "a stored empty text is a value";
+        // Missing keys: the default, quietly, whatever the type.
+        EXPECT_TRUE(env->getValueForKey<bool>("missing", true));
+        EXPECT_EQ(env->getValueForKey<int>("missing", 42), 42);
+        EXPECT_EQ(env->getValueForKey<std::string>("missing", "default"), "default");
+    });
+    EXPECT_EQ(log, "");
+
+    struct Case {
+        const char* key;
+        std::function<bool()> readsDefault;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"textFlag", [&] { return env->getValueForKey<bool>("textFlag", false) == false; },
+         "\"textFlag\" holds a string, not a bool"},
+        {"numberFlag", [&] { return env->getValueForKey<bool>("numberFlag", false) == false; },
+         "\"numberFlag\" holds the number 1, not a bool"},
+        {"huge", [&] { return env->getValueForKey<int>("huge", -1) == -1; },
+         "\"huge\" holds the number 1000000000000.0, not a whole number in int's range"},
+        {"mode", [&] { return env->getValueForKey<double>("mode", 2.5) == 2.5; },
+         "\"mode\" holds a string, not a finite number"},
+        {"object", [&] { return env->getValueForKey<std::string>("object", "d") == "d"; },
+         "\"object\" holds an object, not a string"},
+        {"null", [&] { return env->getValueForKey<float>("null", 0.25f) == 0.25f; },
+         "\"null\" holds null, not a finite number in float's range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        bool gaveDefault = false;
+        log = zptest::capturedStdout([&] { gaveDefault = c.readsDefault(); });
+        EXPECT_TRUE(gaveDefault);
+        EXPECT_NE(log.find("ZPEnvironmentManager getValueForKey: " + std::string(c.logged) + "; the default is used"),
+                  std::string::npos)
+            << log;
+        // A setting read every frame logs once.
+        log = zptest::capturedStdout([&] { gaveDefault = c.readsDefault(); });
+        EXPECT_TRUE(gaveDefault);
+        EXPECT_EQ(log, "");
+    }
+}
+
+TEST_F(EnvironmentStore, ASecureDictionaryThatIsAbsentLoadsAsAnEmptyObjectItsMembersReadChecked)
+{
+    ZPSecureDictionary::DeleteSecureDictionaryWithKey("checked-read-test");
+    const json absent = ZPSecureDictionary::LoadSecureDictionaryWithKey("checked-read-test");
+    EXPECT_EQ(absent, json::object());
+    EXPECT_EQ(ZPJSONValue::memberOr<int>(absent, "n", 5, "test"), 5);
+
+    ZPSecureDictionary::SaveSecureDictionaryWithKey("checked-read-test", json::parse(R"({"n": "7", "m": 7})"));
+    const json saved = ZPSecureDictionary::LoadSecureDictionaryWithKey("checked-read-test");
+    ZPSecureDictionary::DeleteSecureDictionaryWithKey("checked-read-test");
+    EXPECT_EQ(ZPJSONValue::memberOr<int>(saved, "m", 5, "test"), 7);
+    int read = 0;
+    const std::string log = zptest::capturedStdout([&] { read = ZPJSONValue::memberOr<int>(saved, "n", 5, "Reader load"); });
+    EXPECT_EQ(read, 5);
+    EXPECT_NE(log.find("Reader load: \"n\" holds a string, not a whole number in int's range; the default is used"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ZPJSONValue::memberOr<int>(json::array({1}), "n", 5, "test"), 5) << "not an object: quietly the default";
 }
 
 TEST_F(EnvironmentStore, NumbersThatAreNotLevelsAreRefused)

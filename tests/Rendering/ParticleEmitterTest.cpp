@@ -1,5 +1,5 @@
 // The particle emitter on a real GLES2 context: emission cycles, the simulation step, the
-// vertex data it writes and the pixels of its one draw call. Emission is seeded with srand.
+// vertex data it writes and the pixels of its one draw call. Emission draws from the seeded host source.
 // Each test runs in a process of its own (the GL and sprite managers are process-wide).
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/HostRandom.h"
 #include "Platform/ZPPlatform.h"
 #include "Rendering/NodeParticleEmitter.h"
 #include "Rendering/ZPSprite.h"
@@ -37,7 +38,7 @@ protected:
         GLStateFixture::SetUp();
         if (HasFatalFailure())
             return;
-        std::srand(1234);
+        zhost::HostRandom::seed(1234);
         sprites = ZPSpriteManager::sharedManager();
         sheetID = copyFixtureSheet();
         ASSERT_NE(sprites->addSpritesWithResourceID(sheetID, "Basic"), nullptr);

@@ -6,6 +6,7 @@
 #include "ScreenTestKit.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "FakeProductHooks.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -282,6 +283,50 @@ TEST_F(ScreenManagerTest, ReRegisteringANameForgetsTheOldScreenEverywhere)
     EXPECT_EQ(screens->getTouchedScreen(), nullptr);
     EXPECT_EQ(screens->getScreenWithName("Dup"), second.get());
     EXPECT_FALSE(screens->touchEndX(1, 1));
+}
+
+// The run's journal lines "screen.shown" / "screen.hidden" (name and layer) written since the
+// record count `from`.
+std::vector<std::string> screenLines(std::size_t from)
+{
+    std::vector<std::string> lines;
+    const std::vector<nlohmann::json> records = zhost::services().journal->records();
+    for (std::size_t i = from; i < records.size(); ++i) {
+        const std::string event = records[i].value("event", "");
+        if (event == "screen.shown" || event == "screen.hidden")
+            lines.push_back(event.substr(7) + " " + records[i]["screen"].get<std::string>() + " " +
+                            records[i]["layer"].dump());
+    }
+    return lines;
+}
+
+TEST_F(ScreenManagerTest, TheRunJournalNamesEveryScreenShownAndHiddenWithItsLayer)
+{
+    JournalScreen* a = make("A", 5);
+    JournalScreen* b = make("B", 7.5f);
+    JournalScreen* unshown = make("C", 3);
+    std::size_t from = zhost::services().journal->records().size();
+
+    a->show();
+    b->show();
+    screens->showOrMoveScreen(a, 5.0f);
+    screens->showOrMoveScreen(a, 9.0f);
+    screens->showOrMoveScreen(unshown, 0.0f);
+    screens->hideScreen(unshown);
+    a->hide();
+    EXPECT_EQ(screenLines(from), (std::vector<std::string>{"shown A 5.0", "shown B 7.5", "hidden A 9.0"}))
+        << "a move, a layer-0 show and hiding what is not shown write nothing";
+
+    // Hiding everything and a reset name each screen that leaves, top first, then what comes up.
+    a->show();
+    from = zhost::services().journal->records().size();
+    screens->hideAllScreens();
+    EXPECT_EQ(screenLines(from),
+              (std::vector<std::string>{"hidden B 7.5", "hidden A 5.0", "shown ZPOverlayScreen 100000.0"}));
+    from = zhost::services().journal->records().size();
+    screens->reset();
+    EXPECT_EQ(screenLines(from), (std::vector<std::string>{"hidden ZPOverlayScreen 100000.0", "shown ZPLogoSplashScreen 11.0",
+                                                           "shown ZPOverlayScreen 100000.0"}));
 }
 
 TEST_F(ScreenManagerTest, ResetForgetsWhatAsksToBeForgottenAndShowsSplashAndOverlay)

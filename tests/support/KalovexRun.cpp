@@ -41,6 +41,15 @@ std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::stri
     return found;
 }
 
+std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::string& event, const std::string& screen)
+{
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json& record : journalEvents(run, event))
+        if (record.value("screen", "") == screen)
+            found.push_back(record);
+    return found;
+}
+
 std::size_t PngImage::distinctColours() const
 {
     std::set<unsigned> colours;

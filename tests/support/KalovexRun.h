@@ -23,6 +23,9 @@ ProgramRun runKalovex(const std::string& name, const std::string& arguments, con
 // The journal lines of one event, in order.
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event);
 
+// The screen manager's lines of one screen ("screen.shown" or "screen.hidden"), in order.
+std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::string& event, const std::string& screen);
+
 // A PNG file read as 8-bit RGBA rows, top row first; empty (width 0) when it cannot be read.
 struct PngImage {
     int width = 0;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -57,7 +59,9 @@ GameServerProcess::GameServerProcess() : parent_(loopback_game_server_detail::ma
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string logPath = parent_ + "/server.log";
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
@@ -85,6 +89,13 @@ GameServerProcess::~GameServerProcess() {
 
 std::string GameServerProcess::descriptorPath() const {
     return folder() + "/" + zpgameserver::LocalGameServer::kDescriptorName;
+}
+
+std::string GameServerProcess::log() const {
+    std::ifstream in(parent_ + "/server.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool GameServerProcess::stop() {

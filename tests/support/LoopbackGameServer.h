@@ -28,7 +28,7 @@ private:
 
 // The real server program as a child process, in a fresh private folder. The constructor
 // returns once the descriptor is written (throws when the program fails or takes over 30 s);
-// the destructor stops it with SIGTERM and waits for it.
+// the destructor stops it with SIGTERM and waits for it. Its output and errors go to log().
 class GameServerProcess {
 public:
     GameServerProcess();
@@ -38,6 +38,8 @@ public:
 
     std::string folder() const { return parent_ + "/server"; }
     std::string descriptorPath() const;
+    // Everything the program wrote to its standard output and error so far.
+    std::string log() const;
     pid_t pid() const { return pid_; }
     // Sends SIGTERM and waits; true when the program exited with status 0.
     bool stop();

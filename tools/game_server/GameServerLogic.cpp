@@ -7,11 +7,14 @@
 
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "CommandTable.h"
+#include "GameContent.h"
+#include "PlayerStore.h"
 
 namespace zpgameserver {
 
@@ -52,22 +55,6 @@ std::string hmacSha1Hex(const std::string& data, const std::string& key) {
     return toHex(digest, size);
 }
 
-std::string randomPhrase(std::size_t length) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr unsigned kAlphabetSize = sizeof kAlphabet - 1;  // 62
-    std::string phrase;
-    while (phrase.size() < length) {
-        unsigned char bytes[64];
-        if (RAND_bytes(bytes, sizeof bytes) != 1)
-            throw std::runtime_error("game server: no random source");
-        for (unsigned char byte : bytes)
-            // 248 = 4 * 62: larger bytes are dropped so every character is equally likely.
-            if (byte < 248 && phrase.size() < length)
-                phrase += kAlphabet[byte % kAlphabetSize];
-    }
-    return phrase;
-}
-
 bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -97,41 +84,83 @@ std::string headerOf(const ServerRequest& request, const std::string& name) {
     return it == request.headers.end() ? std::string() : it->second;
 }
 
+// Unknown names are logged once each; past this many the rest go unlogged, so a client
+// inventing names cannot grow the server without bound.
+constexpr std::size_t kMaxLoggedUnknownCommands = 1000;
+
+// A command's name as it goes into a log line: quoted, control characters escaped.
+std::string quotedName(const std::string& name) {
+    return json(name).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Undoes a failed command's writes; the batch's other commands keep theirs.
+class Savepoint {
+public:
+    explicit Savepoint(PlayerStore& store) : store_(store) { store_.execute("SAVEPOINT command"); }
+    void keep() {
+        store_.execute("RELEASE command");
+        open_ = false;
+    }
+    void undo() {
+        store_.execute("ROLLBACK TO command");
+        keep();
+    }
+    ~Savepoint() {
+        if (open_) {
+            try {
+                undo();
+            } catch (const std::exception&) {
+                // The request's transaction is rolled back as a whole after this.
+            }
+        }
+    }
+
+private:
+    PlayerStore& store_;
+    bool open_ = true;
+};
+
 }  // namespace game_server_detail
 
 using namespace game_server_detail;
-
-struct GameServerLogic::Content {
-    json tables = json::object();
-    json newUserData = json::object();
-};
 
 ReplyPhrases ReplyPhrases::random() {
     return ReplyPhrases{randomPhrase(kSuffixLength), randomPhrase(kKeyLength)};
 }
 
-GameServerLogic::GameServerLogic(ReplyPhrases phrases, const json& content)
-    : phrases_(std::move(phrases)), content_(std::make_unique<Content>()) {
+GameServerLogic::GameServerLogic(ReplyPhrases phrases, const json& content, const std::string& stateFile,
+                                 RunSecrets secrets)
+    : phrases_(std::move(phrases)),
+      secrets_(std::move(secrets)),
+      content_(std::make_unique<GameContent>(content)),
+      commands_(std::make_unique<CommandTable>()) {
     if (!phrases_.valid())
         throw std::invalid_argument("game server: the reply phrases must be 67 and 51 characters long");
-    if (auto tables = content.find("tables"); tables != content.end() && tables->is_object())
-        content_->tables = *tables;
-    if (auto data = content.find("newUserData"); data != content.end() && data->is_object())
-        content_->newUserData = *data;
+    if (!secrets_.valid())
+        throw std::invalid_argument("game server: the run secrets are malformed");
+    registerAllCommands(*commands_);
+    store_ = std::make_unique<PlayerStore>(stateFile, commands_->tableStatements());
 }
 
 GameServerLogic::~GameServerLogic() = default;
 
-json GameServerLogic::loadContent(const std::string& folder) {
-    std::ifstream in(folder + "/content.json");
-    if (!in)
-        throw std::runtime_error("game server: cannot read " + folder + "/content.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    json content = json::parse(text.str(), nullptr, false);
-    if (!content.is_object())
-        throw std::runtime_error("game server: " + folder + "/content.json is not a JSON object");
-    return content;
+json GameServerLogic::loadContent(const std::string& folder) { return GameContent::loadFolder(folder); }
+
+void GameServerLogic::setLogSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logSink_ = std::move(sink);
+}
+
+void GameServerLogic::log(const std::string& line) {
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink = logSink_;
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "kalovex-game-server: %s\n", line.c_str());
 }
 
 void GameServerLogic::setSwitches(const TestSwitches& switches) {
@@ -150,8 +179,8 @@ std::vector<std::string> GameServerLogic::requestBodies() const {
 }
 
 bool GameServerLogic::hasUser(const std::string& userID) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return users_.count(userID) != 0;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return store_->sharedSecret(userID).has_value();
 }
 
 std::string GameServerLogic::replySignature(const std::string& text, const ReplyPhrases& phrases) {
@@ -183,62 +212,68 @@ std::string GameServerLogic::errorReply(const std::string& text) {
     return signedReplyText(json{{"zephrinError", text}}, phrases_);
 }
 
-json GameServerLogic::newerRows(const json& tableTimes) const {
-    json data = json::object();
-    for (auto table = content_->tables.begin(); table != content_->tables.end(); ++table) {
-        if (!table->is_array())
-            continue;
+void GameServerLogic::addNewerRows(const json& tableTimes, json& data) const {
+    for (auto table = content_->tables().begin(); table != content_->tables().end(); ++table) {
         const double since = tableTimes.contains(table.key()) ? numberOf(tableTimes[table.key()]) : 0.0;
         for (const json& row : *table)
-            if (row.is_object() && numberOf(row.value("dateModified", json(0))) > since)
+            if (numberOf(row.value("dateModified", json(0))) > since)
                 data[table.key()].push_back(rowForClient(row));
     }
-    return data;
 }
 
-bool GameServerLogic::isCatalogueGun(const std::string& gunKey) const {
-    const auto guns = content_->tables.find("KaloGun");
-    if (guns == content_->tables.end() || !guns->is_array())
-        return false;
-    for (const json& row : *guns)
-        if (row.is_object() && row.value("key", json()) == gunKey)
-            return true;
-    return false;
-}
+void GameServerLogic::runCommands(const std::string& playerID, const json& commands, const json& envelope,
+                                  json& clientCommands) {
+    PlayerState player(*store_, playerID);
+    const std::int64_t now = serverTimeMs() / 1000;
 
-void GameServerLogic::addGunStatusRows(const json& commands, json& clientCommands) const {
-    // A new gun card of the catalogue's gun: its owned-card row, in the store before the command
-    // is answered; any other gun is refused.
-    json rows = json::array();
-    json refusals = json::array();
+    // Rows go before anything that answers a command, so start-up finds them in the store
+    // when its commands succeed.
+    json data = json::object();
+    if (auto tableTimes = envelope.find("tableTimes"); tableTimes != envelope.end() && tableTimes->is_object())
+        addNewerRows(*tableTimes, data);
+    if (auto userTimes = envelope.find("userTableTimes"); userTimes != envelope.end() && userTimes->is_object())
+        for (const auto& [table, rows] : commands_->userTables()) {
+            const double since = userTimes->contains(table) ? numberOf((*userTimes)[table]) : 0.0;
+            for (json& row : rows(player, since))
+                data[table].push_back(rowForClient(row));
+        }
+    if (!data.empty())
+        clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(data)}});
+
+    json answers = json::array();
     for (const json& command : commands) {
-        if (command["command"] != "CreateGunStatusRow")
-            continue;
-        const json gun = command.value("gun", json());
-        if (!gun.is_string() || !isCatalogueGun(gun.get<std::string>())) {
-            refusals.push_back(json{{"command", "RespondToIndex"},
-                                    {"index", command.value("index", json(0))},
-                                    {"failed", true},
-                                    {"error", kUnknownGun}});
+        const std::string name = command["command"].get<std::string>();
+        const CommandHandler* handler = commands_->find(name);
+        if (!handler) {
+            if (unknownCommandsLogged_.size() < kMaxLoggedUnknownCommands && unknownCommandsLogged_.insert(name).second)
+                log("no handler for the command " + quotedName(name) + ": it succeeds with no data");
             continue;
         }
-        const std::string key = gun.get<std::string>();
-        rows.push_back(json{{"key", key},
-                            {"card", key},
-                            {"dateModified", std::to_string(serverTimeMs() / 1000)},
-                            {"isActive", "1"},
-                            {"activeLoadout", "0"},
-                            {"loadoutSlots", "0"},
-                            {"xLocation", "0"},
-                            {"yLocation", "0"},
-                            {"medal", "0"},
-                            {"needsSynced", "0"},
-                            {"syncRetriesRemaining", "2"}});
+        CommandContext context{playerID, command, player, *content_, secrets_, now};
+        CommandResult result;
+        Savepoint savepoint(*store_);
+        try {
+            result = (*handler)(context);
+        } catch (const CommandError& error) {
+            result = CommandResult::failure(error.what());
+        } catch (const std::exception& error) {
+            log("the command " + quotedName(name) + " failed: " + error.what());
+            result = CommandResult::failure(kBadCommand);
+        }
+        const json index = command.value("index", json(0));
+        if (result.answer == CommandResult::Answer::Failure) {
+            savepoint.undo();
+            answers.push_back(json{{"command", "RespondToIndex"}, {"index", index}, {"failed", true}, {"error", result.error}});
+            continue;
+        }
+        savepoint.keep();
+        for (json& clientCommand : result.clientCommands)
+            clientCommands.push_back(std::move(clientCommand));
+        if (result.answer == CommandResult::Answer::Response)
+            answers.push_back(json{{"command", "RespondToIndex"}, {"index", index}, {"response", std::move(result.response)}});
     }
-    if (!rows.empty())
-        clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCards", std::move(rows)}}}});
-    for (json& refusal : refusals)
-        clientCommands.push_back(std::move(refusal));
+    for (json& answer : answers)
+        clientCommands.push_back(std::move(answer));
 }
 
 ServerReply GameServerLogic::handle(const ServerRequest& request) {
@@ -303,59 +338,65 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
 
     const std::string sentChecksum = headerOf(request, "checksum");
     const bool registers = !commands->empty() && (*commands)[0]["command"] == "RegisterUser";
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (registers) {
-            const json& registration = (*commands)[0];
-            const json userID = registration.value("UserID", json());
-            const json secret = registration.value("SharedSecret", json());
-            if (!userID.is_string() || !secret.is_string() || userID.get<std::string>().empty() ||
-                secret.get<std::string>().empty()) {
-                reply.status = 400;
-                reply.body = kMalformed;
-                return reply;
-            }
-            if (!sameText(sentChecksum, checksum(request.body, secret.get<std::string>()))) {
-                reply.body = errorReply(kInvalidChecksum);
-                return reply;
-            }
-            auto existing = users_.find(userID.get<std::string>());
-            // The same account may register again (a recreated account); another secret may not take it over.
-            if (existing != users_.end() && !sameText(existing->second, secret.get<std::string>())) {
-                reply.body = errorReply(kUserExists);
-                return reply;
-            }
-            users_[userID.get<std::string>()] = secret.get<std::string>();
-        } else {
-            const json userID = envelope.value("userID", json());
-            auto user = userID.is_string() ? users_.find(userID.get<std::string>()) : users_.end();
-            if (user == users_.end()) {
-                reply.body = errorReply(kUnknownUser);
-                return reply;
-            }
-            if (!sameText(sentChecksum, checksum(request.body, user->second))) {
-                reply.body = errorReply(kInvalidChecksum);
-                return reply;
-            }
-        }
-    }
-
-    // Rows and the user's data go before anything that answers a command, so start-up finds
-    // them in the store when its commands succeed.
     json clientCommands = json::array();
-    if (auto tableTimes = envelope.find("tableTimes"); tableTimes != envelope.end() && tableTimes->is_object()) {
-        json rows = newerRows(*tableTimes);
-        if (!rows.empty())
-            clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(rows)}});
-    }
-    for (const json& command : *commands)
-        if (command["command"] == "GetUserData") {
-            json userData = content_->newUserData;
-            userData["command"] = "SetUserData";
-            clientCommands.push_back(std::move(userData));
-            break;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        std::string playerID;
+        try {
+            store_->execute("BEGIN IMMEDIATE");
+            if (registers) {
+                const json& registration = (*commands)[0];
+                const json userID = registration.value("UserID", json());
+                const json secret = registration.value("SharedSecret", json());
+                if (!userID.is_string() || !secret.is_string() || userID.get<std::string>().empty() ||
+                    secret.get<std::string>().empty()) {
+                    store_->execute("ROLLBACK");
+                    reply.status = 400;
+                    reply.body = kMalformed;
+                    return reply;
+                }
+                if (!sameText(sentChecksum, checksum(request.body, secret.get<std::string>()))) {
+                    store_->execute("ROLLBACK");
+                    reply.body = errorReply(kInvalidChecksum);
+                    return reply;
+                }
+                const auto existing = store_->sharedSecret(userID.get<std::string>());
+                // The same account may register again (a recreated account); another secret may not take it over.
+                if (existing && !sameText(*existing, secret.get<std::string>())) {
+                    store_->execute("ROLLBACK");
+                    reply.body = errorReply(kUserExists);
+                    return reply;
+                }
+                playerID = userID.get<std::string>();
+                store_->addAccount(playerID, secret.get<std::string>(), serverTimeMs() / 1000);
+            } else {
+                const json userID = envelope.value("userID", json());
+                const auto secret = userID.is_string() ? store_->sharedSecret(userID.get<std::string>()) : std::nullopt;
+                if (!secret) {
+                    store_->execute("ROLLBACK");
+                    reply.body = errorReply(kUnknownUser);
+                    return reply;
+                }
+                if (!sameText(sentChecksum, checksum(request.body, *secret))) {
+                    store_->execute("ROLLBACK");
+                    reply.body = errorReply(kInvalidChecksum);
+                    return reply;
+                }
+                playerID = userID.get<std::string>();
+            }
+            // From here on only playerID, the account the checksum proved, is acted on.
+            runCommands(playerID, *commands, envelope, clientCommands);
+            store_->execute("COMMIT");
+        } catch (const std::exception& error) {
+            try {
+                store_->execute("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+            log(std::string("the player store failed; the request changed nothing: ") + error.what());
+            reply.body = errorReply(kServerError);
+            return reply;
         }
-    addGunStatusRows(*commands, clientCommands);
+    }
 
     bool cacheReady = true;
     {

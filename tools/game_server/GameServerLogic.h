@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "RunSecrets.h"
 
 namespace zpgameserver {
 
@@ -49,9 +53,14 @@ struct TestSwitches {
     bool upperCaseSignature = false;  // every reply's signature is in upper-case hex digits
 };
 
-// The game server's whole behaviour: request text and headers in, reply text out. It keeps
-// the accounts (user ID to shared secret), serves rows from a content set and makes the
-// owned-card row of a catalogue gun on "CreateGunStatusRow". Safe to call from several threads.
+class CommandTable;
+class GameContent;
+class PlayerStore;
+
+// The game server's whole behaviour: request text and headers in, reply text out. It checks
+// the envelope and the account (user ID to shared secret, kept in the player store), serves
+// rows from a content set, and hands each command to its handler in the command table
+// (commands/<area>.cpp), one transaction per request. Safe to call from several threads.
 class GameServerLogic {
 public:
     static constexpr const char* kInvalidChecksum = "Error: Invalid checksum";
@@ -59,15 +68,28 @@ public:
     static constexpr const char* kUserExists = "Error: User already exists";
     static constexpr const char* kMalformed = "Error: Malformed request";
     static constexpr const char* kUnknownGun = "Error: No such gun";
+    // A handler that failed on something other than a CommandError.
+    static constexpr const char* kBadCommand = "Error: Bad request";
+    // The player store failed: the request changed nothing.
+    static constexpr const char* kServerError = "Error: Server error";
 
-    // content: {"tables": {table: [rows]}, "newUserData": {...}}.
-    GameServerLogic(ReplyPhrases phrases, const nlohmann::json& content);
+    // content: {"tables": {table: [rows]}, "newUserData": {...}} (GameContent). stateFile: the
+    // player store (PlayerStore); ":memory:" keeps it in this object only. Throws
+    // std::runtime_error when the store cannot be opened.
+    GameServerLogic(ReplyPhrases phrases, const nlohmann::json& content, const std::string& stateFile = ":memory:",
+                    RunSecrets secrets = RunSecrets::random());
     ~GameServerLogic();
     GameServerLogic(const GameServerLogic&) = delete;
     GameServerLogic& operator=(const GameServerLogic&) = delete;
 
-    // Reads "content.json" of the folder; throws std::runtime_error when it is missing or broken.
+    // Reads "content.json" of the folder merged with its area files (GameContent::loadFolder);
+    // throws std::runtime_error when one is missing, broken or clashes with another.
     static nlohmann::json loadContent(const std::string& folder);
+
+    // The handlers; a test may add its own before the first request.
+    CommandTable& commands() { return *commands_; }
+    // Where the server's own lines go (stderr unless replaced). Never given a secret.
+    void setLogSink(std::function<void(const std::string&)> sink);
 
     ServerReply handle(const ServerRequest& request);
 
@@ -87,19 +109,25 @@ public:
 
 private:
     std::string errorReply(const std::string& text);
-    nlohmann::json newerRows(const nlohmann::json& tableTimes) const;
-    bool isCatalogueGun(const std::string& gunKey) const;
-    // For each "CreateGunStatusRow" of the batch: the new owned-card row, or a refusal.
-    void addGunStatusRows(const nlohmann::json& commands, nlohmann::json& clientCommands) const;
+    void addNewerRows(const nlohmann::json& tableTimes, nlohmann::json& data) const;
+    // Runs the batch's commands for the authenticated player; stateMutex_ held, inside a transaction.
+    void runCommands(const std::string& playerID, const nlohmann::json& commands, const nlohmann::json& envelope,
+                     nlohmann::json& clientCommands);
     std::int64_t serverTimeMs() const;
+    void log(const std::string& line);
 
     ReplyPhrases phrases_;
-    struct Content;
-    std::unique_ptr<Content> content_;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> users_;
+    RunSecrets secrets_;
+    std::unique_ptr<GameContent> content_;
+    std::unique_ptr<CommandTable> commands_;
+    mutable std::mutex mutex_;  // switches_, requestBodies_, logSink_
     TestSwitches switches_;
     std::vector<std::string> requestBodies_;
+    std::function<void(const std::string&)> logSink_;
+    // Invariant: the store is used only with stateMutex_ held, one transaction per request.
+    mutable std::mutex stateMutex_;
+    std::unique_ptr<PlayerStore> store_;
+    std::set<std::string> unknownCommandsLogged_;  // stateMutex_
 };
 
 }  // namespace zpgameserver

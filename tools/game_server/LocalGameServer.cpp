@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "LoopbackHttpsServer.h"
+#include "PlayerStore.h"
 
 namespace zpgameserver {
 
@@ -22,15 +24,22 @@ using nlohmann::json;
 
 namespace local_game_server_detail {
 
-// A new folder only this user can enter; an existing one must be an empty folder of ours.
+// A new folder only this user can enter; an existing one must be ours and either empty or an
+// earlier run's (it holds the player store).
 void makePrivateFolder(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0) {
         if (errno != EEXIST)
             throw std::runtime_error("game server: cannot make " + folder + ": " + std::strerror(errno));
         struct stat info {};
+        struct stat store {};
+        const std::string storePath = folder + "/" + PlayerStore::kFileName;
+        const bool earlierRun = lstat(storePath.c_str(), &store) == 0 && S_ISREG(store.st_mode) &&
+                                store.st_uid == geteuid();
+        std::error_code error;
         if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-            !std::filesystem::is_empty(folder))
-            throw std::runtime_error("game server: " + folder + " must be a new or empty folder of this user");
+            !(earlierRun || std::filesystem::is_empty(folder, error)))
+            throw std::runtime_error("game server: " + folder +
+                                     " must be a new or empty folder of this user, or an earlier run's");
     }
     if (chmod(folder.c_str(), 0700) != 0)
         throw std::runtime_error("game server: cannot protect " + folder);
@@ -39,6 +48,7 @@ void makePrivateFolder(const std::string& folder) {
 // Written whole under a temporary name, then renamed: a reader never sees half a descriptor.
 void writePrivateFile(const std::string& path, const std::string& text) {
     const std::string temp = path + ".tmp";
+    unlink(temp.c_str());  // left by a run that stopped while writing
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error("game server: cannot write " + temp + ": " + std::strerror(errno));
@@ -62,7 +72,39 @@ void writePrivateFile(const std::string& path, const std::string& text) {
     }
 }
 
+json readSettingsFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    json settings = json::parse(text.str(), nullptr, false);
+    if (!in || !settings.is_object())
+        throw std::runtime_error("game server: " + path + " is not a JSON object");
+    return settings;
+}
+
 }  // namespace local_game_server_detail
+
+RunSecrets LocalGameServer::readSecretsFile(const std::string& path) {
+    const json settings = local_game_server_detail::readSettingsFile(path);
+    RunSecrets secrets = RunSecrets::random();
+    auto text = [&settings](const char* name, std::string& into) {
+        if (settings.contains(name))
+            into = settings[name].is_string() ? settings[name].get<std::string>() : std::string();
+    };
+    text("matchSigningText", secrets.matchSigningText);
+    text("levelHashSalt", secrets.levelHashSalt);
+    text("clanChatIntegrityText", secrets.clanChatIntegrityText);
+    if (settings.contains("triviaAnswerFactor"))
+        secrets.triviaAnswerFactor =
+            settings["triviaAnswerFactor"].is_number() ? settings["triviaAnswerFactor"].get<double>() : 0.0;
+    if (settings.contains("triviaAnswerAddend"))
+        secrets.triviaAnswerAddend =
+            settings["triviaAnswerAddend"].is_number_integer() ? settings["triviaAnswerAddend"].get<int>() : 0;
+    if (!secrets.valid())
+        throw std::runtime_error("game server: " + path +
+                                 ": a run secret it holds is malformed (see docs/formats/game-server.md)");
+    return secrets;
+}
 
 ReplyPhrases LocalGameServer::readPhrasesFile(const std::string& path) {
     std::ifstream in(path);
@@ -86,14 +128,22 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     if (folder_.empty())
         throw std::runtime_error("game server: no folder given");
     phrases_ = options.phrases ? *options.phrases : ReplyPhrases::random();
-    logic_ = std::make_unique<GameServerLogic>(phrases_, GameServerLogic::loadContent(options.contentFolder));
+    secrets_ = options.secrets ? *options.secrets : RunSecrets::random();
+    const json content = GameServerLogic::loadContent(options.contentFolder);
     makePrivateFolder(folder_);
+    logic_ = std::make_unique<GameServerLogic>(phrases_, content, folder_ + "/" + PlayerStore::kFileName, secrets_);
 
     zploopback::LoopbackHttpsServer::Options listenerOptions;
     listenerOptions.folder = folder_;
     listenerOptions.maxRequestBytes = kMaxRequestBytes;
     listenerOptions.recordRequests = false;
+    listenerOptions.headTimeoutMs = options.headTimeoutMs;
+    listenerOptions.maxConnections = options.maxConnections;
     listener_ = std::make_unique<zploopback::LoopbackHttpsServer>(listenerOptions);
+    // Only the listener for now: the clan chat protocol builds on it.
+    listener_->setWebSocketHandler(kClanChatPath, [](const zploopback::LoopbackHttpsServer::WebSocketMessage& message) {
+        return std::vector<zploopback::LoopbackHttpsServer::WebSocketMessage>{message};
+    });
     GameServerLogic* logic = logic_.get();
     listener_->setHandler(kCommandPath, [logic](const zploopback::LoopbackHttpsServer::Request& request) {
         zploopback::LoopbackHttpsServer::Reply reply;
@@ -113,7 +163,13 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     const json descriptor = {{"commandEndpoint", endpoint()},
                              {"caFile", caFile()},
                              {"replySuffixPhrase", phrases_.suffixPhrase},
-                             {"replyKeyPhrase", phrases_.keyPhrase}};
+                             {"replyKeyPhrase", phrases_.keyPhrase},
+                             {"matchSigningText", secrets_.matchSigningText},
+                             {"levelHashSalt", secrets_.levelHashSalt},
+                             {"clanChatIntegrityText", secrets_.clanChatIntegrityText},
+                             {"triviaAnswerFactor", secrets_.triviaAnswerFactor},
+                             {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
+                             {"clanChatEndpoint", clanChatEndpoint()}};
     writePrivateFile(descriptorPath(), descriptor.dump(2) + "\n");
 }
 
@@ -122,6 +178,10 @@ LocalGameServer::~LocalGameServer() { stop(); }
 std::string LocalGameServer::descriptorPath() const { return folder_ + "/" + kDescriptorName; }
 
 std::string LocalGameServer::endpoint() const { return listener_->url(kCommandPath); }
+
+std::string LocalGameServer::clanChatEndpoint() const {
+    return "wss://127.0.0.1:" + std::to_string(listener_->port()) + kClanChatPath;
+}
 
 std::string LocalGameServer::caFile() const { return listener_->caFile(); }
 

@@ -13,19 +13,29 @@ class LoopbackHttpsServer;
 namespace zpgameserver {
 
 // The game server on 127.0.0.1: the logic behind the loopback HTTPS listener, with its CA,
-// certificate and descriptor in a private folder. The descriptor (0600, in the 0700 folder)
-// tells the game where to post, which CA to trust there and the two reply phrases:
-// {"commandEndpoint", "caFile", "replySuffixPhrase", "replyKeyPhrase"}.
+// certificate, player store and descriptor in a private folder. The descriptor (0600, in the
+// 0700 folder) tells the game where to post, which CA to trust there, the two reply phrases,
+// the run's other secrets and the clan chat endpoint (docs/formats/game-server.md).
 class LocalGameServer {
 public:
     static constexpr const char* kDescriptorName = "game-server.json";
     static constexpr const char* kCommandPath = "/command";
+    static constexpr const char* kClanChatPath = "/clan-chat";
     static constexpr std::size_t kMaxRequestBytes = 1u << 20;
+    // A peer gets this long for its TLS handshake and request head; idle ones are dropped.
+    static constexpr int kHeadTimeoutMs = 5000;
+    // Connections open at once (clan chat sockets included); more are closed at once.
+    static constexpr int kMaxConnections = 64;
 
     struct Options {
-        std::string folder;         // must not exist yet, or be an empty folder of ours
-        std::string contentFolder;  // holds content.json
+        // Must not exist yet, or be an empty folder of ours, or the folder of an earlier run
+        // (it holds the player store), whose players this run keeps.
+        std::string folder;
+        std::string contentFolder;  // holds content.json and the areas' files
         std::optional<ReplyPhrases> phrases;  // none: random ones for this run
+        std::optional<RunSecrets> secrets;    // none: random ones for this run
+        int headTimeoutMs = kHeadTimeoutMs;
+        int maxConnections = kMaxConnections;
     };
 
     // Throws std::runtime_error when the folder, the content or the listener cannot be set up.
@@ -37,16 +47,24 @@ public:
     GameServerLogic& logic() { return *logic_; }
     std::string descriptorPath() const;
     std::string endpoint() const;
+    // "wss://127.0.0.1:<port>/clan-chat": echoes every message (the chat protocol comes later).
+    std::string clanChatEndpoint() const;
     std::string caFile() const;
+    zploopback::LoopbackHttpsServer& listener() { return *listener_; }
     void stop();
 
     // Reads phrases from a 0600-style settings file holding "replySuffixPhrase" and
     // "replyKeyPhrase"; throws when it is missing, broken or the lengths are wrong.
     static ReplyPhrases readPhrasesFile(const std::string& path);
+    // The same file's other secrets ("matchSigningText", "levelHashSalt",
+    // "clanChatIntegrityText", "triviaAnswerFactor", "triviaAnswerAddend"): those it holds,
+    // random ones for the rest; throws when one it holds is malformed.
+    static RunSecrets readSecretsFile(const std::string& path);
 
 private:
     std::string folder_;
     ReplyPhrases phrases_;
+    RunSecrets secrets_;
     std::unique_ptr<GameServerLogic> logic_;
     std::unique_ptr<zploopback::LoopbackHttpsServer> listener_;
 };

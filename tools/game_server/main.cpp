@@ -2,10 +2,11 @@
 //
 //   kalovex-game-server --folder DIR [--content DIR] [--phrases-file FILE]
 //
-// DIR (new, or empty) receives the CA, the certificate and "game-server.json", the descriptor
-// the game reads with --game-server; the descriptor appears once the server is listening.
-// The reply phrases are made fresh for the run unless FILE gives them. Runs until SIGTERM,
-// SIGINT or SIGHUP.
+// DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
+// "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
+// the descriptor appears once the server is listening. The reply phrases and the run's other
+// secrets are made fresh for the run unless FILE gives them. Runs until SIGTERM, SIGINT or
+// SIGHUP.
 #include <signal.h>
 
 #include <cstdio>
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     try {
-        if (!phrasesFile.empty())
+        if (!phrasesFile.empty()) {
             options.phrases = zpgameserver::LocalGameServer::readPhrasesFile(phrasesFile);
+            options.secrets = zpgameserver::LocalGameServer::readSecretsFile(phrasesFile);
+        }
         zpgameserver::LocalGameServer server(options);
         std::printf("kalovex-game-server: listening at %s\n", server.endpoint().c_str());
         std::fflush(stdout);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -127,8 +130,11 @@ void blockSigpipeOnThisThread() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+using Clock = std::chrono::steady_clock;
+
 const char* reasonPhrase(int status) {
     switch (status) {
+    case 101: return "Switching Protocols";
     case 200: return "OK";
     case 204: return "No Content";
     case 400: return "Bad Request";
@@ -138,6 +144,29 @@ const char* reasonPhrase(int status) {
     case 503: return "Service Unavailable";
     default: return "Status";
     }
+}
+
+// The upgrade's answer to a client key.
+std::string webSocketAccept(const std::string& key) {
+    const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+    const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+}
+
+bool hasToken(const std::string& list, const std::string& token) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (lower(trim(list.substr(start, end - start))) == token)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace loopback_https_detail
@@ -183,9 +212,10 @@ std::string LoopbackHttpsServer::Request::header(const std::string& name) const 
 
 struct LoopbackHttpsServer::Impl {
     struct Route {
-        enum class Kind { Reply, Handler, File, NeverAnswer } kind = Kind::Reply;
+        enum class Kind { Reply, Handler, File, NeverAnswer, WebSocket } kind = Kind::Reply;
         Reply reply;
         Handler handler;
+        WebSocketHandler webSocketHandler;
         std::string filePath;
         FileOptions fileOptions;
         int served = 0;
@@ -199,6 +229,8 @@ struct LoopbackHttpsServer::Impl {
     bool ownsFolder = true;
     std::size_t maxRequestBytes = 64u << 20;
     bool recordRequests = true;
+    int headTimeoutMs = 0;
+    int maxConnections = 0;
     SSL_CTX* ctx = nullptr;
     int listenFd = -1;
     int port = 0;
@@ -216,7 +248,13 @@ struct LoopbackHttpsServer::Impl {
     std::vector<int> silentFds;
     int current = 0;
     int maxCurrent = 0;
+    int refused = 0;
     int resumed = 0;
+
+    // When a read must have completed: never, unless a head timeout is set.
+    Clock::time_point readDeadline() const {
+        return headTimeoutMs > 0 ? Clock::now() + std::chrono::milliseconds(headTimeoutMs) : Clock::time_point::max();
+    }
 
     // Sleeps, waking early when the server stops. False when stopping.
     bool sleepFor(int ms) {
@@ -227,10 +265,13 @@ struct LoopbackHttpsServer::Impl {
         return !stopping;
     }
 
-    // Waits until the socket is ready for what OpenSSL asked. False when stopping or the peer is gone.
-    bool waitFor(int fd, int sslError) {
+    // Waits until the socket is ready for what OpenSSL asked. False when stopping, past the
+    // deadline or the peer is gone.
+    bool waitFor(int fd, int sslError, Clock::time_point deadline) {
         pollfd p{fd, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
         while (!stopping) {
+            if (Clock::now() >= deadline)
+                return false;
             const int ready = poll(&p, 1, 50);
             if (ready > 0)
                 return true;
@@ -242,13 +283,13 @@ struct LoopbackHttpsServer::Impl {
 
     // Runs an SSL call until it completes; returns its result (<= 0 on failure).
     template <typename Call>
-    int sslRetry(SSL* ssl, int fd, Call call) {
+    int sslRetry(SSL* ssl, int fd, Call call, Clock::time_point deadline = Clock::time_point::max()) {
         for (;;) {
             const int result = call();
             if (result > 0)
                 return result;
             const int error = SSL_get_error(ssl, result);
-            if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && waitFor(fd, error))
+            if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && waitFor(fd, error, deadline))
                 continue;
             return result;
         }
@@ -266,12 +307,14 @@ struct LoopbackHttpsServer::Impl {
         return true;
     }
 
-    bool readRequest(SSL* ssl, int fd, Request& request) {
+    // Bytes read past the request (a client that sends its first frames right after an
+    // upgrade request) go to rest.
+    bool readRequest(SSL* ssl, int fd, Request& request, Clock::time_point headDeadline, std::string& rest) {
         std::string buffer;
         char chunk[16384];
         std::size_t headerEnd = std::string::npos;
         while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); });
+            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); }, headDeadline);
             if (got <= 0 || buffer.size() > maxRequestBytes)
                 return false;
             buffer.append(chunk, static_cast<std::size_t>(got));
@@ -297,12 +340,15 @@ struct LoopbackHttpsServer::Impl {
             return false;
         request.body = buffer.substr(headerEnd + 4);
         while (request.body.size() < length) {
-            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); });
+            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); }, readDeadline());
             if (got <= 0)
                 return false;
             request.body.append(chunk, static_cast<std::size_t>(got));
         }
-        request.body.resize(std::min(request.body.size(), length));
+        if (request.body.size() > length) {
+            rest = request.body.substr(length);
+            request.body.resize(length);
+        }
         return true;
     }
 
@@ -347,17 +393,155 @@ struct LoopbackHttpsServer::Impl {
         return writeAll(ssl, fd, reply.body.data(), bodyBytes);
     }
 
+    // Reads exactly size bytes, pending ones first; false when the peer goes or the server stops.
+    bool readExact(SSL* ssl, int fd, std::string& pending, char* out, std::size_t size) {
+        const std::size_t taken = std::min(size, pending.size());
+        std::memcpy(out, pending.data(), taken);
+        pending.erase(0, taken);
+        out += taken;
+        size -= taken;
+        while (size > 0) {
+            const int chunk = static_cast<int>(std::min<std::size_t>(size, 16384));
+            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, out, chunk); });
+            if (got <= 0)
+                return false;
+            out += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    // A server frame: never masked, never fragmented.
+    bool sendFrame(SSL* ssl, int fd, unsigned opcode, const std::string& payload) {
+        std::string frame;
+        frame += static_cast<char>(0x80 | opcode);
+        if (payload.size() < 126) {
+            frame += static_cast<char>(payload.size());
+        } else if (payload.size() <= 0xffff) {
+            frame += static_cast<char>(126);
+            frame += static_cast<char>(payload.size() >> 8);
+            frame += static_cast<char>(payload.size() & 0xff);
+        } else {
+            frame += static_cast<char>(127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += static_cast<char>((static_cast<std::uint64_t>(payload.size()) >> shift) & 0xff);
+        }
+        frame += payload;
+        return writeAll(ssl, fd, frame.data(), frame.size());
+    }
+
+    bool sendClose(SSL* ssl, int fd, unsigned code) {
+        std::string payload;
+        payload += static_cast<char>(code >> 8);
+        payload += static_cast<char>(code & 0xff);
+        return sendFrame(ssl, fd, 0x8, payload);
+    }
+
+    // The upgrade, then messages until either side closes or the server stops.
+    void serveWebSocket(SSL* ssl, int fd, const Request& request, std::string pending, const WebSocketHandler& handler) {
+        const std::string key = request.header("sec-websocket-key");
+        if (request.method != "GET" || lower(request.header("upgrade")) != "websocket" ||
+            !hasToken(request.header("connection"), "upgrade") || request.header("sec-websocket-version") != "13" ||
+            key.empty()) {
+            Reply refusal;
+            refusal.status = 400;
+            refusal.body = "not a WebSocket upgrade";
+            sendReply(ssl, fd, refusal);
+            return;
+        }
+        std::string head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Accept: " + webSocketAccept(key) + "\r\n";
+        const std::string offered = request.header("sec-websocket-protocol");
+        if (!offered.empty())
+            head += "Sec-WebSocket-Protocol: " + trim(offered.substr(0, offered.find(','))) + "\r\n";
+        head += "\r\n";
+        if (!writeAll(ssl, fd, head.data(), head.size()))
+            return;
+
+        std::string message;
+        bool inMessage = false;
+        bool messageBinary = false;
+        for (;;) {
+            unsigned char header[2];
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(header), 2))
+                return;
+            const bool fin = header[0] & 0x80;
+            const unsigned opcode = header[0] & 0x0f;
+            std::uint64_t length = header[1] & 0x7f;
+            if ((header[0] & 0x70) != 0 || !(header[1] & 0x80)) {  // reserved bits, or an unmasked client frame
+                sendClose(ssl, fd, 1002);
+                return;
+            }
+            if (length >= 126) {
+                unsigned char extended[8];
+                const std::size_t bytes = length == 126 ? 2 : 8;
+                if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(extended), bytes))
+                    return;
+                length = 0;
+                for (std::size_t i = 0; i < bytes; ++i)
+                    length = (length << 8) | extended[i];
+            }
+            const bool control = opcode >= 0x8;
+            if ((control && (!fin || length > 125)) || (opcode > 0x2 && opcode < 0x8) || opcode > 0xA) {
+                sendClose(ssl, fd, 1002);
+                return;
+            }
+            if (length > kMaxWebSocketMessageBytes || (!control && message.size() + length > kMaxWebSocketMessageBytes)) {
+                sendClose(ssl, fd, 1009);
+                return;
+            }
+            unsigned char mask[4];
+            std::string payload(static_cast<std::size_t>(length), '\0');
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(mask), 4) || !readExact(ssl, fd, pending, payload.data(), payload.size()))
+                return;
+            for (std::size_t i = 0; i < payload.size(); ++i)
+                payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+
+            if (opcode == 0x8) {
+                // The peer's code goes back; a close without one is answered without one.
+                sendFrame(ssl, fd, 0x8, payload.substr(0, std::min<std::size_t>(payload.size(), 2)));
+                return;
+            }
+            if (opcode == 0x9) {
+                if (!sendFrame(ssl, fd, 0xA, payload))
+                    return;
+                continue;
+            }
+            if (opcode == 0xA)
+                continue;
+            if ((opcode == 0x0) != inMessage) {  // a continuation outside a message, or a new one inside
+                sendClose(ssl, fd, 1002);
+                return;
+            }
+            if (opcode != 0x0) {
+                inMessage = true;
+                messageBinary = opcode == 0x2;
+                message.clear();
+            }
+            message += payload;
+            if (!fin)
+                continue;
+            inMessage = false;
+            for (const WebSocketMessage& out : handler(WebSocketMessage{std::move(message), messageBinary}))
+                if (!sendFrame(ssl, fd, out.isBinary ? 0x2 : 0x1, out.payload))
+                    return;
+            message.clear();
+        }
+    }
+
     void serve(int fd) {
         blockSigpipeOnThisThread();
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         Request request;
-        const bool accepted = sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }) > 0;
+        std::string rest;
+        const Clock::time_point headDeadline = readDeadline();
+        const bool accepted = sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }, headDeadline) > 0;
         if (accepted && SSL_session_reused(ssl)) {
             std::lock_guard<std::mutex> lock(mutex);
             ++resumed;
         }
-        if (accepted && readRequest(ssl, fd, request)) {
+        if (accepted && readRequest(ssl, fd, request, headDeadline, rest)) {
             const std::string route = request.path.substr(0, request.path.find('?'));
             Route copy;
             bool found = false;
@@ -388,6 +572,9 @@ struct LoopbackHttpsServer::Impl {
                     break;
                 case Route::Kind::NeverAnswer:
                     holdUntilClosed(ssl, fd);
+                    break;
+                case Route::Kind::WebSocket:
+                    serveWebSocket(ssl, fd, request, std::move(rest), copy.webSocketHandler);
                     break;
                 case Route::Kind::File: {
                     const FileOptions& options = copy.fileOptions;
@@ -442,6 +629,11 @@ struct LoopbackHttpsServer::Impl {
             if (fd < 0)
                 continue;
             std::lock_guard<std::mutex> lock(mutex);
+            if (maxConnections > 0 && current >= maxConnections) {
+                ++refused;
+                close(fd);
+                continue;
+            }
             ++current;
             maxCurrent = std::max(maxCurrent, current);
             if (silent) {
@@ -470,12 +662,14 @@ void LoopbackHttpsServer::makeCertificates(const std::string& folder, Certificat
 }
 
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
-    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true}) {}
+    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true, 0, 0}) {}
 
 LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::make_unique<Impl>()) {
     const Certificate certificate = options.certificate;
     impl_->maxRequestBytes = options.maxRequestBytes;
     impl_->recordRequests = options.recordRequests;
+    impl_->headTimeoutMs = options.headTimeoutMs;
+    impl_->maxConnections = options.maxConnections;
     if (options.folder.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -585,6 +779,13 @@ void LoopbackHttpsServer::setNeverAnswer(const std::string& path) {
     impl_->routes[path].kind = Impl::Route::Kind::NeverAnswer;
 }
 
+void LoopbackHttpsServer::setWebSocketHandler(const std::string& path, WebSocketHandler handler) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto& route = impl_->routes[path];
+    route.kind = Impl::Route::Kind::WebSocket;
+    route.webSocketHandler = std::move(handler);
+}
+
 void LoopbackHttpsServer::setSilent(bool silent) { impl_->silent = silent; }
 
 std::vector<LoopbackHttpsServer::Request> LoopbackHttpsServer::requests() const {
@@ -607,6 +808,11 @@ std::size_t LoopbackHttpsServer::requestCount(const std::string& path) const {
 int LoopbackHttpsServer::maxConcurrentConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->maxCurrent;
+}
+
+int LoopbackHttpsServer::refusedConnections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->refused;
 }
 
 int LoopbackHttpsServer::currentConnections() const {

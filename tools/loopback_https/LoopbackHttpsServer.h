@@ -47,6 +47,17 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
+    // One whole WebSocket message (fragments joined).
+    struct WebSocketMessage {
+        std::string payload;
+        bool isBinary = false;
+    };
+    // Runs on the connection's thread for every whole message a client sends; what it returns
+    // goes back to that client, in order.
+    using WebSocketHandler = std::function<std::vector<WebSocketMessage>(const WebSocketMessage&)>;
+    // Larger messages from a client end its connection (close 1009).
+    static constexpr std::size_t kMaxWebSocketMessageBytes = 1u << 20;
+
     // Makes, with the `openssl` command, the test CA ("ca.pem") and the server's certificate
     // and key ("server.pem", "server.key") of the given kind in an existing folder; throws
     // std::runtime_error on failure. Other loopback servers of the tests share it.
@@ -65,6 +76,12 @@ public:
         std::size_t maxRequestBytes = 64u << 20;
         // Off for a long-running server: requests() then stays empty.
         bool recordRequests = true;
+        // > 0: a connection that has not completed its TLS handshake and request head this
+        // long after it was accepted is closed, and so is one whose body stalls that long.
+        int headTimeoutMs = 0;
+        // > 0: connections past this many open at once are closed as soon as accepted, so
+        // idle peers cannot hold threads without bound.
+        int maxConnections = 0;
     };
 
     explicit LoopbackHttpsServer(Certificate certificate = Certificate::TestCA);
@@ -88,6 +105,11 @@ public:
     void serveFile(const std::string& path, const std::string& filePath, FileOptions options);
     // Reads the request, then never answers (until the server stops).
     void setNeverAnswer(const std::string& path);
+    // A WebSocket endpoint: answers the upgrade (choosing the first sub-protocol offered),
+    // then hands each message to the handler until either side closes. Client frames must be
+    // masked; protocol faults end the connection with close 1002. No read timeout applies
+    // after the upgrade.
+    void setWebSocketHandler(const std::string& path, WebSocketHandler handler);
     // When on, new connections are accepted and never spoken to: no TLS handshake at all.
     // They stay open (and counted as current) until the server stops.
     void setSilent(bool silent);
@@ -97,6 +119,8 @@ public:
     std::size_t requestCount(const std::string& path) const;
     int maxConcurrentConnections() const;
     int currentConnections() const;
+    // Connections closed at once because maxConnections were open.
+    int refusedConnections() const;
     // Handshakes that resumed an earlier TLS session instead of a full one.
     int resumedSessions() const;
 

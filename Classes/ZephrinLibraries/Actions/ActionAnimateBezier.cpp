@@ -1,8 +1,8 @@
 #include "Actions/ActionAnimateBezier.h"
+#include "Foundation/HostRandom.h"
 
 #include <cmath>
 #include <mutex>
-#include <random>
 
 #include "Actions/ZPActionData.h"
 #include "Foundation/ZPNarrow.h"
@@ -17,7 +17,6 @@ const std::string kWho = "ActionAnimateBezier ActionAnimateBezier";
 struct RandomState {
     std::mutex mutex;
     ActionAnimateBezier::RandomSource source;
-    std::mt19937 engine{std::random_device{}()};
 };
 
 RandomState& randomState()
@@ -33,7 +32,7 @@ std::uint32_t nextRandom()
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (state.source)
         return state.source();
-    return static_cast<std::uint32_t>(state.engine());
+    return zhost::HostRandom::next();
 }
 
 // lerp(a, b, t) as one fused multiply-add in single precision.

@@ -1,7 +1,7 @@
 #include "Audio/ZPAudioManager.h"
+#include "Foundation/HostRandom.h"
 
 #include <algorithm>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -42,8 +42,7 @@ float storedFloat(const char* key)
 
 std::function<std::uint32_t()> systemRandom()
 {
-    auto generator = std::make_shared<std::mt19937>(std::random_device{}());
-    return [generator] { return std::uint32_t((*generator)()); };
+    return [] { return zhost::HostRandom::next(); };
 }
 
 }  // namespace zp_audio_manager_detail

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/HostClock.h"
+#include "Foundation/HostHandOver.h"
 
 namespace zhost {
 
@@ -37,7 +38,7 @@ HostRunLoop& HostRunLoop::main()
 
 void HostRunLoop::post(Function fn)
 {
-    if (!fn)
+    if (!fn || HostHandOver::instance().postInScope(fn, this))
         return;
     std::lock_guard<std::mutex> lock(postMutex_);
     posted_.push_back(std::move(fn));
@@ -108,6 +109,7 @@ void HostRunLoop::reset()
     links_.clear();
     sources_.clear();
     refreshCount_ = 0;
+    currentRefresh_ = 0;
     lastTick_ = -1;
     lastTimestamp_ = -1.0;
 }
@@ -117,6 +119,7 @@ void HostRunLoop::runOnce()
     loopThread_ = std::this_thread::get_id();
     const std::shared_ptr<HostClock> clock = HostClock::current();
     const std::uint64_t refresh = refreshCount_;
+    currentRefresh_ = refresh;
 
     // The refresh this iteration makes: the next whole sixtieth, or a later one when time
     // has run on (a long frame on the real clock, a jump of the virtual one).
@@ -133,6 +136,7 @@ void HostRunLoop::runOnce()
 
     runDueTimers();
     runPosted();
+    HostHandOver::instance().deliverDue(refresh);
 
     // Virtual time moved on by an event (a scripted wait): the refresh happens then.
     if (clock->isVirtual()) {
@@ -143,6 +147,7 @@ void HostRunLoop::runOnce()
     lastTimestamp_ = tickTime(tick);
     refreshCount_ = refresh + 1;
     fireLinks(lastTimestamp_);
+    currentRefresh_ = refresh + 1;
 
     if (!clock->isVirtual()) {
         const std::int64_t next = std::max(tick + 1, tickAtOrBefore(clock->now()));

@@ -30,7 +30,8 @@ public:
 //
 // One iteration (runOnce):
 //   1. poll the event sources;
-//   2. run the one-shot timers that are due, then the functions posted so far;
+//   2. run the one-shot timers that are due, then the functions posted so far, then what
+//      the ordered hand-over holds for this refresh (HostHandOver.h; headless runs only);
 //   3. count one display refresh and fire every display link whose frame interval divides
 //      the refresh number, with the refresh timestamp;
 //   4. on a real clock, sleep to the next refresh.
@@ -52,7 +53,8 @@ public:
     HostRunLoop(const HostRunLoop&) = delete;
     HostRunLoop& operator=(const HostRunLoop&) = delete;
 
-    // Any thread: runs fn on the loop thread in the next iteration, in posting order.
+    // Any thread: runs fn on the loop thread in the next iteration, in posting order. Posted
+    // inside a HandOverScope, fn waits for its request's refresh instead.
     void post(Function fn);
     // Runs fn once in the first iteration at least `delay` seconds of host time from now.
     // Timers due together run in the order they are due, then in scheduling order.
@@ -76,6 +78,9 @@ public:
 
     // Refreshes made so far (the number the next one will get).
     std::uint64_t refreshCount() const { return refreshCount_.load(std::memory_order_relaxed); }
+    // The refresh a request asked now belongs to: the one the running iteration makes, or
+    // between iterations the next one. Any thread.
+    std::uint64_t currentRefresh() const { return currentRefresh_.load(std::memory_order_relaxed); }
     // Timestamp of the last refresh (seconds of host time), or -1 before the first.
     double lastRefreshTimestamp() const { return lastTimestamp_; }
     // True on the thread that ran the last iteration.
@@ -113,6 +118,7 @@ private:
 
     // Read from other threads (journal stamps); written by the loop thread only.
     std::atomic<std::uint64_t> refreshCount_{0};
+    std::atomic<std::uint64_t> currentRefresh_{0};
     std::int64_t lastTick_ = -1;  // refresh time in sixtieths of a second
     double lastTimestamp_ = -1.0;
     std::thread::id loopThread_;

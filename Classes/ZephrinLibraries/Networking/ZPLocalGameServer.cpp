@@ -1,6 +1,7 @@
 #include "Networking/ZPLocalGameServer.h"
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -27,15 +28,25 @@ std::string textMember(const nlohmann::json& document, const char* name) {
     return it != document.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-}  // namespace local_server_descriptor_detail
+bool lettersAndDigits(const std::string& text) {
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
 
-bool ZPLocalGameServer::isLoopbackEndpoint(const std::string& url) {
-    using namespace local_server_descriptor_detail;
-    static const std::string kScheme = "https://";
-    if (url.compare(0, kScheme.size(), kScheme) != 0)
+bool printable(const std::string& text) {
+    for (char c : text)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    return true;
+}
+
+bool isLoopbackURL(const std::string& url, const std::string& scheme) {
+    if (url.compare(0, scheme.size(), scheme) != 0)
         return false;
-    const auto end = url.find_first_of("/?#", kScheme.size());
-    const std::string authority = url.substr(kScheme.size(), end == std::string::npos ? std::string::npos : end - kScheme.size());
+    const auto end = url.find_first_of("/?#", scheme.size());
+    const std::string authority = url.substr(scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
     for (const std::string host : {"127.0.0.1", "[::1]"}) {
         if (authority == host)
             return true;
@@ -44,6 +55,16 @@ bool ZPLocalGameServer::isLoopbackEndpoint(const std::string& url) {
             return true;
     }
     return false;
+}
+
+}  // namespace local_server_descriptor_detail
+
+bool ZPLocalGameServer::isLoopbackEndpoint(const std::string& url) {
+    return local_server_descriptor_detail::isLoopbackURL(url, "https://");
+}
+
+bool ZPLocalGameServer::isLoopbackWebSocketEndpoint(const std::string& url) {
+    return local_server_descriptor_detail::isLoopbackURL(url, "wss://");
 }
 
 bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& error) {
@@ -76,7 +97,30 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         error = "the game server descriptor's reply phrases are missing or of the wrong length";
         return false;
     }
-    if (!ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), caFile)) {
+    const std::string matchSigningText = textMember(descriptor, "matchSigningText");
+    const std::string levelHashSalt = textMember(descriptor, "levelHashSalt");
+    const std::string chatIntegrityText = textMember(descriptor, "clanChatIntegrityText");
+    if (matchSigningText.size() != 19 || !printable(matchSigningText) || levelHashSalt.size() != 12 ||
+        !lettersAndDigits(levelHashSalt) || chatIntegrityText.size() != 34 || !printable(chatIntegrityText)) {
+        error = "the game server descriptor's signing text, level salt or clan chat integrity text is missing or malformed";
+        return false;
+    }
+    const auto factor = descriptor.find("triviaAnswerFactor");
+    const auto addend = descriptor.find("triviaAnswerAddend");
+    if (factor == descriptor.end() || !factor->is_number() || !(factor->get<double>() >= 1.0) ||
+        !(factor->get<double>() < 10.0) || addend == descriptor.end() || !addend->is_number_integer() ||
+        addend->get<std::int64_t>() < 1 || addend->get<std::int64_t>() > 99) {
+        error = "the game server descriptor's trivia answer factors are missing or out of range";
+        return false;
+    }
+    const std::string chatEndpoint = textMember(descriptor, "clanChatEndpoint");
+    if (!isLoopbackWebSocketEndpoint(chatEndpoint)) {
+        error = "the game server descriptor's clan chat endpoint \"" + chatEndpoint + "\" is not wss on 127.0.0.1 or ::1";
+        return false;
+    }
+    if (!ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), caFile) ||
+        !ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(chatEndpoint), caFile)) {
+        ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), "");
         error = "a local game server is for development builds only";
         return false;
     }
@@ -84,6 +128,15 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
     ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
     settings->setData(suffixPhrase, ZPServerReplyKeys::kSuffixPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);
     settings->setData(keyPhrase, ZPServerReplyKeys::kKeyPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(matchSigningText, ZPRunSecretKeys::kMatchSigningTextKey, ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(levelHashSalt, ZPRunSecretKeys::kLevelHashSaltKey, ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(chatIntegrityText, ZPRunSecretKeys::kClanChatIntegrityTextKey,
+                      ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(factor->get<double>(), ZPRunSecretKeys::kTriviaAnswerFactorKey,
+                      ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(static_cast<int>(addend->get<std::int64_t>()), ZPRunSecretKeys::kTriviaAnswerAddendKey,
+                      ZPEnvironmentManagerDataLevel::Temporary);
+    settings->setData(chatEndpoint, ZPClanChatKeys::kEndpointKey, ZPEnvironmentManagerDataLevel::Temporary);
     ZPLogMessage("ZPLocalGameServer: using the game server at " + endpoint);
     return true;
 }

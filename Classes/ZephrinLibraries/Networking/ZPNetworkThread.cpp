@@ -23,6 +23,7 @@
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPBuild.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPRegularFile.h"
@@ -122,6 +123,8 @@ struct ZPNetworkThread::Impl {
         ZPNetworkRequest request;
         Callback callback;
         zcore::Scheduler* scheduler = nullptr;
+        // Headless runs hand the reply over at a refresh fixed by when it was asked.
+        zhost::HandOverTicket ticket;
 
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
@@ -183,15 +186,16 @@ struct ZPNetworkThread::Impl {
     std::list<std::unique_ptr<Transfer>> active;  // network thread only
 
     // Hands the result to the main thread; the callback moves out, so it can run only once.
-    static void deliver(Callback callback, zcore::Scheduler* scheduler, ZPNetworkResult result) {
+    static void deliver(Callback callback, zcore::Scheduler* scheduler, const zhost::HandOverTicket& ticket,
+                        ZPNetworkResult result) {
         if (!callback || !scheduler)
             return;
         scheduler->performFunctionInMainThread(
-            [callback = std::move(callback), result = std::move(result)] { callback(result); });
+            ticket, [callback = std::move(callback), result = std::move(result)] { callback(result); });
     }
 
     static void deliver(Transfer& transfer, ZPNetworkResult result) {
-        deliver(std::move(transfer.callback), transfer.scheduler, std::move(result));
+        deliver(std::move(transfer.callback), transfer.scheduler, transfer.ticket, std::move(result));
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -213,7 +217,13 @@ struct ZPNetworkThread::Impl {
         if (transfer->request.onProgress) {
             curl_off_t length = -1;
             curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            transfer->request.onProgress(transfer->received, length > 0 ? static_cast<std::uint64_t>(length) : 0);
+            const std::uint64_t expected = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+            // On fixed hand-overs the progress comes with the reply, on the main thread, so
+            // whatever shows it draws the same in every run.
+            std::function<void()> report = [progress = transfer->request.onProgress, received = transfer->received,
+                                            expected] { progress(received, expected); };
+            if (!zhost::HostHandOver::instance().post(transfer->ticket, report, transfer->scheduler, false))
+                transfer->request.onProgress(transfer->received, expected);
         }
         return bytes;
     }
@@ -295,12 +305,7 @@ struct ZPNetworkThread::Impl {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         // Older protocol versions are refused here, whatever the system's TLS policy allows.
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        std::string trusted;
-        {
-            std::lock_guard<std::mutex> lock(caMutex());
-            auto forOrigin = caPathsByOrigin().find(ZPNetworkThread::originOf(request.url));
-            trusted = forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
-        }
+        const std::string trusted = ZPNetworkThread::caFileForURL(request.url);
         if (trusted.empty()) {
             if (share)
                 curl_easy_setopt(easy, CURLOPT_SHARE, share);
@@ -318,6 +323,7 @@ struct ZPNetworkThread::Impl {
             if (parsed->share)
                 curl_easy_setopt(easy, CURLOPT_SHARE, parsed->share);
         } else {
+            // CURLOPT_CAINFO copies the text.
             curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
         }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -504,6 +510,8 @@ ZPNetworkThread::RequestID ZPNetworkThread::submit(ZPNetworkRequest request, std
     transfer->request = std::move(request);
     transfer->callback = std::move(onMainThread);
     transfer->scheduler = scheduler;
+    transfer->ticket = zhost::HostHandOver::instance().ask(
+        zhost::HostHandOver::Kind::Network, static_cast<double>(transfer->request.totalTimeoutMs) / 1000.0);
     if (problem.empty()) {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->stopping) {
@@ -564,6 +572,12 @@ bool ZPNetworkThread::setCAFileForOrigin(const std::string& origin, const std::s
     ZPLogMessage("ZPNetworkThread: setCAFileForOrigin is for development builds; the system trust store stays");
     return false;
 #endif
+}
+
+std::string ZPNetworkThread::caFileForURL(const std::string& url) {
+    std::lock_guard<std::mutex> lock(caMutex());
+    auto forOrigin = caPathsByOrigin().find(originOf(url));
+    return forOrigin != caPathsByOrigin().end() ? forOrigin->second : caPath();
 }
 
 std::string ZPNetworkThread::originOf(const std::string& url) {

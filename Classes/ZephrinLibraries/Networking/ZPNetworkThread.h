@@ -20,7 +20,9 @@ struct ZPNetworkRequest {
     // and then says nothing must not hold its slot until the total timeout.
     long stalledSeconds = 30;
     // Called on the network thread as body bytes arrive: the bytes so far and the length
-    // the server announced (0 while unknown). Must be quick and must not call back in.
+    // the server announced (0 while unknown). Must be quick and must not call back in. In a
+    // headless run (ordered hand-over) it runs on the main thread instead, just before the
+    // reply's callback.
     std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
 };
 
@@ -60,6 +62,9 @@ public:
     static bool setCAFileForOrigin(const std::string& origin, const std::string& path);
     // The URL's scheme and authority in lower case ("https://127.0.0.1:8443"); "" without a scheme.
     static std::string originOf(const std::string& url);
+    // The trust store a connection to the URL uses: its origin's (setCAFileForOrigin), else
+    // caFile(). For the WebSocket client, which takes its CA file from the caller.
+    static std::string caFileForURL(const std::string& url);
 
     // Stops the worker; whatever is still waiting or in flight fails with a "Cancelled" error
     // (each callback is still queued once), and later submits fail at once. Called at process

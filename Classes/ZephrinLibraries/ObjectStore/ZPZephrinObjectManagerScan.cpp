@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPPackageData.h"
@@ -40,6 +41,7 @@ struct ScanState {
     std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
+    unsigned generation = 0;  // of the latest scan: an older scan's end changes nothing
 };
 ScanState& scanState()
 {
@@ -354,7 +356,23 @@ bool scanStorage(ZPZephrinObjectManager* store)
     return true;
 }
 
-void runScan(ZPZephrinObjectManager* store)
+// How long a headless run waits for a scan (a whole bundle on a busy machine).
+constexpr double kScanHandOverSeconds = 300.0;
+
+// The store is ready; a headless run sees it at the refresh after the scan was asked, so the
+// start-up goes on at the same refresh however long the scan took in wall time.
+void finishScan(unsigned generation)
+{
+    std::function<void()> done = [generation] {
+        std::lock_guard<std::mutex> lock(scanState().mutex);
+        if (scanState().generation == generation)
+            ZPZephrinObjectManager::setInitialized(true);
+    };
+    if (!zhost::HostHandOver::instance().postInScope(done, nullptr))
+        done();
+}
+
+void runScan(ZPZephrinObjectManager* store, unsigned generation)
 {
     scanLog("started");
     ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
@@ -379,16 +397,22 @@ void runScan(ZPZephrinObjectManager* store)
         environment->saveEnvironment();
     store->addDebugPackages();
     scanLog("finished");
-    ZPZephrinObjectManager::setInitialized(true);
+    finishScan(generation);
 }
 
 void startScan(ZPZephrinObjectManager* store)
 {
     std::unique_lock<std::mutex> lock = waitForRunningScan();
     scanState().running = true;
+    const unsigned generation = ++scanState().generation;
     ZPZephrinObjectManager::setInitialized(false);
-    std::thread([store] {
-        runScan(store);
+    zhost::HandOverTicket ticket =
+        zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Local, kScanHandOverSeconds);
+    std::thread([store, generation, ticket = std::move(ticket)]() mutable {
+        {
+            const zhost::HandOverScope scope(std::move(ticket));
+            runScan(store, generation);
+        }
         ScanState& state = scanState();
         {
             std::lock_guard<std::mutex> ended(state.mutex);

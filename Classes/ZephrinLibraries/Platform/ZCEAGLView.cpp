@@ -429,6 +429,11 @@ public:
         zcore::GLView* glView = director ? director->getOpenGLView() : nullptr;
         return glView ? static_cast<ZCEAGLView*>(glView->getEAGLView()) : nullptr;
     }
+    zhost::HostTextInput* directorTextInput() override
+    {
+        auto* view = static_cast<ZCEAGLView*>(directorView());
+        return view ? view->hostTextInput() : nullptr;
+    }
     void setURLOpener(std::function<bool(const std::string& url)> opener) override
     {
         zcore::Application::setURLOpener(std::move(opener));

@@ -108,6 +108,10 @@ public:
     void setKeyboardShown(bool shown) { isKeyboardShown_ = shown; }
     // Runs before a touch begins while the keyboard is shown (resigns the text field).
     void setTouchesAfterKeyboardShowHandler(std::function<void()> handler);
+    // The keyboard connection made for this view (ZCEAGLViewTextInput sets and clears it);
+    // null while there is none. Not owned.
+    void setHostTextInput(zhost::HostTextInput* input) { hostTextInput_ = input; }
+    zhost::HostTextInput* hostTextInput() const { return hostTextInput_; }
     void handleTouchesAfterKeyboardShow();
     int keyboardType() const { return keyboardType_; }
     int autocorrectionType() const { return autocorrectionType_; }
@@ -164,4 +168,5 @@ private:
     int autocorrectionType_ = 0;
     int spellCheckingType_ = 0;
     std::function<void()> touchesAfterKeyboardShow_;
+    zhost::HostTextInput* hostTextInput_ = nullptr;
 };

@@ -19,12 +19,15 @@ ZCEAGLViewTextInput::ZCEAGLViewTextInput(ZCEAGLView& view) : view_(view)
     view_.retain();
     textField_.setDelegate(this);
     view_.setTouchesAfterKeyboardShowHandler([this] { handleTouchesAfterKeyboardShow(); });
+    view_.setHostTextInput(this);
     initializeCustomAccessoryView();
 }
 
 ZCEAGLViewTextInput::~ZCEAGLViewTextInput()
 {
     view_.setTouchesAfterKeyboardShowHandler(nullptr);
+    if (view_.hostTextInput() == this)
+        view_.setHostTextInput(nullptr);
     ZPKeyboardBridge& bridge = ZPKeyboardBridge::shared();
     if (bridge.screen() == this) {
         bridge.setScreen(nullptr);

@@ -1,17 +1,23 @@
 #include "Platform/ZPEnvironmentManager.h"
 
 #include <climits>
+#include <cstdint>
 #include <exception>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSecureDictionary.h"
 
 struct ZPEnvironmentManager::Levels {
     // Index 0 is level 1. Level 1 is null after a reset.
     nlohmann::json level[3];
+    // Keys whose wrongly typed value was logged: a setting read every frame logs once.
+    std::set<std::string> reportedWrongType;
 
     static bool isLevel(int number) { return number >= SplitTest && number <= Temporary; }
 
@@ -66,6 +72,34 @@ nlohmann::json ZPEnvironmentManager::getDataForKey(std::string key) const
     const nlohmann::json* found = levels_->find(key);
     return found != nullptr ? *found : nlohmann::json("");
 }
+
+template <typename T>
+T ZPEnvironmentManager::getValueForKey(const std::string& key, T fallback) const
+{
+    std::string kind;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const nlohmann::json* found = levels_->find(key);
+        if (found == nullptr)
+            return fallback;
+        std::optional<T> value = ZPJSONValue::as<T>(*found);
+        if (value)
+            return std::move(*value);
+        if (!levels_->reportedWrongType.insert(key).second)
+            return fallback;
+        kind = ZPJSONValue::kindOf(*found);
+    }
+    ZPLogMessage("ZPEnvironmentManager getValueForKey: \"" + key + "\" holds " + kind + ", not " +
+                 ZPJSONValue::wantedKind<T>() + "; the default is used");
+    return fallback;
+}
+
+template bool ZPEnvironmentManager::getValueForKey<bool>(const std::string&, bool) const;
+template int ZPEnvironmentManager::getValueForKey<int>(const std::string&, int) const;
+template std::int64_t ZPEnvironmentManager::getValueForKey<std::int64_t>(const std::string&, std::int64_t) const;
+template float ZPEnvironmentManager::getValueForKey<float>(const std::string&, float) const;
+template double ZPEnvironmentManager::getValueForKey<double>(const std::string&, double) const;
+template std::string ZPEnvironmentManager::getValueForKey<std::string>(const std::string&, std::string) const;
 
 bool ZPEnvironmentManager::store(nlohmann::json&& value, const std::string& key, int level)
 {

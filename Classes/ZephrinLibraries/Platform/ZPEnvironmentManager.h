@@ -31,6 +31,12 @@ public:
     bool doesDataExistForKey(std::string key) const;
     // A copy of the first value found in levels 1, 2, 3, or the JSON string "" (not null).
     nlohmann::json getDataForKey(std::string key) const;
+    // The checked read: the value found first when it reads as a T (ZPJSONValue::as says what
+    // counts), else fallback. A missing key answers fallback quietly; a value of another type
+    // answers fallback and logs one line, the first time that key is read so. Provided for
+    // bool, int, int64_t, float, double and std::string.
+    template <typename T>
+    T getValueForKey(const std::string& key, T fallback) const;
 
     // Stores the value under the key at that level, replacing what was there; false (and
     // nothing stored) for a number that is not a level. Nothing is saved. Provided for int,

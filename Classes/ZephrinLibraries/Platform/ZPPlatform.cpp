@@ -491,6 +491,9 @@ void ZPPlatform::createEmail(const std::string& recipient, const std::string& su
     const std::shared_ptr<zhost::IMailComposer> composer = zhost::services().mailComposer;
     if (!composer || !composer->canSendMail()) {
         printLine("Device cannot send emails");
+        // The outcome a scripted run can check; the mail's contents stay out of it.
+        if (const std::shared_ptr<zhost::IJournal> journal = zhost::services().journal)
+            journal->append({{"event", "mail.refused"}, {"reason", "cannot send mail"}});
         return;
     }
     composer->compose({recipient, subject, body, attachmentPath});

@@ -1,4 +1,5 @@
 #include "Rendering/NodeParticleEmitter.h"
+#include "Foundation/HostRandom.h"
 
 #include <GLES2/gl2.h>
 
@@ -557,7 +558,7 @@ int NodeParticleEmitter::frameEntryFor(float frame) const
 
 double NodeParticleEmitter::randomUnit()
 {
-    return static_cast<double>(std::rand()) * (1.0 / 2147483648.0);
+    return zhost::HostRandom::unit();
 }
 
 float NodeParticleEmitter::withRandom(float value, float spread)

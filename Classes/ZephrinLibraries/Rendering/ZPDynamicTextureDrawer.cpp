@@ -11,6 +11,7 @@
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/Core/Vec4.h"
+#include "Foundation/HostRunLoop.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
 #include "Platform/ZPPlatform.h"
@@ -145,6 +146,7 @@ uint8_t ZPDynamicTextureDrawer::loadTextureAtPathIfNeeded(const std::string& pat
     // The files are named here, through this thread's own GL manager; the loader thread then
     // reads no GL manager's tables (another thread may be changing them).
     request.filePaths = ZPOpenGLManager::sharedManager()->getFilePathsToLoadForResourceID(path, shaderName);
+    request.ticket = zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Local);
     std::unique_lock<std::shared_mutex> writing(lock);
     requests.try_emplace(path, std::move(request));
     return StatusRequested;
@@ -559,6 +561,8 @@ bool ZPDynamicTextureDrawer::loadNextRequest()
         std::unique_lock<std::shared_mutex> writing(lock);
         if (auto found = requests.find(key); found != requests.end())
             found->second.failed = true;
+        writing.unlock();
+        zhost::HostHandOver::instance().answer(request.ticket);
         ++loaderPasses;
         return true;
     }
@@ -571,22 +575,29 @@ bool ZPDynamicTextureDrawer::loadNextRequest()
                          "Check file existance for " +
                          request.path);
             ++loaderPasses;
-            loadFailedInBackgroundForPath(request.path);
+            loadFailedInBackgroundForPath(request.path, request.ticket);
             return true;
         }
         decoded->files.emplace_back(filePath, file);
         named.emplace_back(filePath, file.get());
     }
     decoded->area = areaOfFiles(named, request.useActiveArea);
-    mainScheduler->performFunctionInMainThread([this, decoded] { completeLoad(decoded); });
+    mainScheduler->performFunctionInMainThread(decoded->request.ticket, [this, decoded] { completeLoad(decoded); });
     ++loaderPasses;
     return true;
 }
 
-void ZPDynamicTextureDrawer::loadFailedInBackgroundForPath(const std::string& path)
+void ZPDynamicTextureDrawer::loadFailedInBackgroundForPath(const std::string& path,
+                                                           const zhost::HandOverTicket& ticket)
 {
+    // On fixed hand-overs the failure is handed over a pause after the load's own refresh;
+    // the loader still pauses (on the virtual clock, which moves only after the hand-over).
+    std::function<void()> fail = [this, path] { markFailed(path); };
+    const auto pauseRefreshes = static_cast<std::uint64_t>(FailurePause * zhost::HostRunLoop::kRefreshRate);
+    const bool handed = zhost::HostHandOver::instance().post(ticket, fail, mainScheduler, true, pauseRefreshes);
     waitOnClock(FailurePause);
-    mainScheduler->performFunctionInMainThread([this, path] { markFailed(path); });
+    if (!handed)
+        mainScheduler->performFunctionInMainThread(std::move(fail));
 }
 
 void ZPDynamicTextureDrawer::markFailed(const std::string& path)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/Core/Geometry.h"
+#include "Foundation/HostHandOver.h"
 #include "Rendering/ZPSprite.h"
 
 class NodeBase;
@@ -38,6 +39,8 @@ struct ZPTextureLoadingInMemory {
     // The image's files, resolved on the main thread when the request is made, so that the
     // loader thread never reads a GL manager's tables.
     std::vector<std::string> filePaths;
+    // The refresh the loader's answer is handed over at in a headless run.
+    zhost::HandOverTicket ticket;
 };
 
 // Decoded images by file name (or file path).
@@ -109,7 +112,7 @@ public:
     // The next request to load, or "" (most recent first; preferred ones before the rest).
     std::string getKeyForNextTextureToLoad();
     // Pauses, then has the main thread mark the request failed.
-    void loadFailedInBackgroundForPath(const std::string& path);
+    void loadFailedInBackgroundForPath(const std::string& path, const zhost::HandOverTicket& ticket);
     // ---- end loader thread ----
 
     // ---- queries (main thread) ----

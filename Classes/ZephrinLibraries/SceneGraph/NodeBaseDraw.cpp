@@ -2,9 +2,9 @@
 // its quads through the sprite batch of the calling thread; also its reaction hooks.
 
 #include "SceneGraph/NodeBase.h"
+#include "Foundation/HostRandom.h"
 
 #include <cmath>
-#include <random>
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
@@ -17,11 +17,10 @@ namespace {
 
 const std::string kByNameReactor = "ByName";
 
-// Random frames are a visual effect: a fast generator per thread is enough.
+// Random frames come from the host's source, so a seeded run draws the same ones.
 std::size_t randomIndex(std::size_t count)
 {
-    thread_local std::minstd_rand generator{std::random_device{}()};
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
+    return zhost::HostRandom::below(static_cast<std::uint32_t>(count));
 }
 
 // An index into a list of count entries from a remainder; negative remainders give 0.

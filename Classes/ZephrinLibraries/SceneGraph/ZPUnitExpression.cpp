@@ -1,11 +1,11 @@
 #include "SceneGraph/ZPUnitExpression.h"
+#include "Foundation/HostRandom.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <random>
 
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
@@ -47,16 +47,9 @@ bool isZeroSize(Size size)
     return size.width == 0.0f && size.height == 0.0f;
 }
 
-// One generator per thread: nodes are also built on the preview thread.
-std::mt19937& generator()
-{
-    thread_local std::mt19937 engine{std::random_device{}()};
-    return engine;
-}
-
 std::uint32_t randomWord()
 {
-    return static_cast<std::uint32_t>(generator()());
+    return zhost::HostRandom::next();
 }
 
 // Commands that read the camera's view (its size or its edges).
@@ -139,7 +132,7 @@ std::string ZPUnitExpression::compactText(const json& value)
 
 void ZPUnitExpression::seedRandom(std::uint32_t seed)
 {
-    generator().seed(seed);
+    zhost::HostRandom::seed(seed);
 }
 
 json ZPUnitExpression::evaluate(const json& input, Size nodeSize, Size parentSize) const

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/ZPMessages.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZPIAPManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPProductPlatformBase.h"
@@ -23,6 +26,14 @@ namespace screen_manager_detail {
 bool listHolds(const std::vector<ZPScreen*>& list, const ZPScreen* screen)
 {
     return std::find(list.begin(), list.end(), screen) != list.end();
+}
+
+// "screen.shown" / "screen.hidden" in the run's journal, so a scripted run can wait for and
+// check any screen by name.
+void journalScreen(const char* event, const std::string& screenName, float layer)
+{
+    if (const std::shared_ptr<zhost::IJournal> journal = zhost::services().journal)
+        journal->append({{"event", event}, {"screen", screenName}, {"layer", layer}});
 }
 } // namespace screen_manager_detail
 
@@ -105,8 +116,10 @@ void ZPScreenManager::showOrMoveScreen(ZPScreen* screen, float layer)
     const bool wasShown = current != screenLayers.end();
     screenLayers[screenName] = layer;
     rebuildScreenStack();
-    if (!wasShown)
+    if (!wasShown) {
+        screen_manager_detail::journalScreen("screen.shown", screenName, layer);
         screen->start();
+    }
     unloadHiddenScreens();
 }
 
@@ -160,8 +173,11 @@ void ZPScreenManager::hideScreen(ZPScreen* screen)
     if (!screen || screenLayers.count(screen->screenName()) == 0)
         return;
     screen->stop();
+    const auto shown = screenLayers.find(screen->screenName());
+    const float layer = shown != screenLayers.end() ? shown->second : 0.0f;
     screenLayers.erase(screen->screenName());
     rebuildScreenStack();
+    screen_manager_detail::journalScreen("screen.hidden", screen->screenName(), layer);
     screen->didHide();
 }
 
@@ -170,11 +186,19 @@ void ZPScreenManager::hideAllScreens()
     const std::vector<ZPScreen*> shown = activeScreens;
     for (ZPScreen* screen : shown)
         screen->stop();
+    journalAllHidden();
     activeScreens.clear();
     screenLayers.clear();
     for (ZPScreen* screen : shown)
         screen->didHide();
     showOverlayScreen();
+}
+
+void ZPScreenManager::journalAllHidden() const
+{
+    // From the top down, as the stack stands (a screen hidden here was shown by name).
+    for (const ZPScreen* screen : activeScreens)
+        screen_manager_detail::journalScreen("screen.hidden", screen->screenName(), screen->stackLayer);
 }
 
 void ZPScreenManager::showOverlayScreen()
@@ -215,6 +239,7 @@ void ZPScreenManager::reset()
             screens.erase(screenName);
         }
     }
+    journalAllHidden();
     activeScreens.clear();
     screenLayers.clear();
     ZPLogoSplashScreen::screen()->show();

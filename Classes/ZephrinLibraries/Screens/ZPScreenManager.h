@@ -109,6 +109,8 @@ private:
     bool blocksPending();
     // Shows the screen registered as the overlay, if any (the overlay arrives later).
     void showOverlayScreen();
+    // "screen.hidden" for every screen of the stack, before it is emptied.
+    void journalAllHidden() const;
     // Drops every plain reference to screen (stack, touch, transition lists).
     void forgetScreenEverywhere(ZPScreen* screen);
 

@@ -57,7 +57,7 @@ AsyncTaskPool::ThreadTasks::~ThreadTasks()
 }
 
 void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackParam,
-                                         std::function<void()> task)
+                                         std::function<void()> task, zhost::HandOverTicket ticket)
 {
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
@@ -72,7 +72,7 @@ void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackPa
             }
         }
         _tasks.push_back(std::move(task));
-        _taskCallBacks.push_back(AsyncTaskCallBack{std::move(callback), callbackParam});
+        _taskCallBacks.push_back(AsyncTaskCallBack{std::move(callback), callbackParam, std::move(ticket)});
     }
     _condition.notify_one();
 }
@@ -92,6 +92,7 @@ void AsyncTaskPool::ThreadTasks::run()
             _tasks.pop_front();
             _taskCallBacks.pop_front();
         }
+        const zhost::HandOverScope scope(std::move(callback.ticket));
         runGuarded(task, "task");
         AsyncTaskPool::postToMainThread([callback = std::move(callback)] {
             if (callback.callback)
@@ -127,7 +128,9 @@ void AsyncTaskPool::enqueue(TaskType type, TaskCallBack callback, void* callback
         log("AsyncTaskPool: no queue %d, task dropped", static_cast<int>(type));
         return;
     }
-    _threadTasks[type].enqueue(std::move(callback), callbackParam, std::move(task));
+    const auto kind = type == TASK_NETWORK ? zhost::HostHandOver::Kind::Network : zhost::HostHandOver::Kind::Local;
+    _threadTasks[type].enqueue(std::move(callback), callbackParam, std::move(task),
+                               zhost::HostHandOver::instance().ask(kind));
 }
 
 void AsyncTaskPool::postToMainThread(std::function<void()> function)

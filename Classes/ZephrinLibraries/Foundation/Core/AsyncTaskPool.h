@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Foundation/HostHandOver.h"
+
 namespace zcore {
 
 // Runs work off the main thread on three fixed queues, one worker thread each, and hands
@@ -34,6 +36,8 @@ public:
         struct AsyncTaskCallBack {
             TaskCallBack callback;
             void* callbackParam = nullptr;
+            // The callback's refresh in a headless run (asked when the task is queued).
+            zhost::HandOverTicket ticket;
         };
 
         ThreadTasks() = default;
@@ -44,7 +48,8 @@ public:
         ThreadTasks& operator=(const ThreadTasks&) = delete;
 
         // Queues the task; dropped silently once the queue is stopping.
-        void enqueue(TaskCallBack callback, void* callbackParam, std::function<void()> task);
+        void enqueue(TaskCallBack callback, void* callbackParam, std::function<void()> task,
+                     zhost::HandOverTicket ticket = {});
 
     private:
         void run();
@@ -64,7 +69,7 @@ public:
     static void destroyInstance();
 
     // Runs the task on the given queue's thread, then posts callback(callbackParam) to the
-    // main thread.
+    // main thread (in a headless run at a refresh fixed by when the task was queued).
     void enqueue(TaskType type, TaskCallBack callback, void* callbackParam, std::function<void()> task);
 
     // Installs the function that runs work on the main thread (an empty one goes back to

@@ -1,4 +1,5 @@
 #include "Foundation/Core/Console.h"
+#include "Foundation/HostRandom.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -957,8 +958,7 @@ void Console::postToMainQueue(std::function<void()> function)
 
 intptr_t Console::newTouchId()
 {
-    std::srand(static_cast<unsigned int>(std::time(nullptr)));
-    _touchId = std::rand();
+    _touchId = static_cast<intptr_t>(zhost::HostRandom::next() >> 1);
     return _touchId;
 }
 
@@ -1226,8 +1226,9 @@ void Console::commandUpload(int fd)
         }
         name.push_back(byte);
     }
-    // Without "/" the name is one path component; it must name a file in the folder.
-    if (name.empty() || name == "." || name == "..") {
+    // Without "/" the name is one path component; it must name a plain file in the folder, not
+    // a hidden one ("." and ".." among them) that a listing would not show.
+    if (name.empty() || name.front() == '.') {
         Utility::mydprintf(fd, "%s", kInvalidFileName);
         skipLine(fd);
         return;

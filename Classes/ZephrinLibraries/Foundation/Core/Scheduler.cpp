@@ -5,6 +5,7 @@
 
 #include "Foundation/Core/AsyncTaskPool.h"
 #include "Foundation/Core/zcArray.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPMessages.h"
 
 namespace zcore {
@@ -158,6 +159,7 @@ Scheduler::~Scheduler()
     if (s_posterOwner.compare_exchange_strong(self, nullptr))
         AsyncTaskPool::setMainThreadPoster(nullptr);
     unscheduleAll();
+    zhost::HostHandOver::instance().dropOwner(this);
     // Whatever is still queued is destroyed with the vector, unrun.
 }
 
@@ -573,15 +575,37 @@ void Scheduler::resumeTargets(const std::set<void*>& targetsToResume)
 
 // -- Scheduler: main-thread queue -------------------------------------------------------
 
+// A function held for its refresh joins the queue then, so it still runs at the end of a pass
+// (and not while the director is stopped).
+void Scheduler::enqueueWhenDue(const void* owner, std::function<void()> function)
+{
+    static_cast<Scheduler*>(const_cast<void*>(owner))->enqueue(std::move(function));
+}
+
 void Scheduler::performFunctionInMainThread(std::function<void()> function)
+{
+    if (zhost::HostHandOver::instance().postInScope(function, this, &Scheduler::enqueueWhenDue))
+        return;
+    enqueue(std::move(function));
+}
+
+void Scheduler::enqueue(std::function<void()> function)
 {
     std::lock_guard<std::mutex> lock(_performMutex);
     _functionsToPerform.push_back(std::move(function));
     _functionsQueued.store(_functionsToPerform.size(), std::memory_order_release);
 }
 
+void Scheduler::performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function)
+{
+    if (zhost::HostHandOver::instance().post(ticket, function, this, true, 0, &Scheduler::enqueueWhenDue))
+        return;
+    performFunctionInMainThread(std::move(function));
+}
+
 void Scheduler::removeAllFunctionsToBePerformedInMainThread()
 {
+    zhost::HostHandOver::instance().dropOwner(this);
     std::vector<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> lock(_performMutex);

@@ -11,6 +11,10 @@
 
 #include "Foundation/Core/Ref.h"
 
+namespace zhost {
+class HandOverTicket;
+}
+
 namespace zcore {
 
 class Scheduler;
@@ -183,9 +187,14 @@ public:
     void resumeTargets(const std::set<void*>& targetsToResume);
 
     // Any thread: runs the function on the main thread at the end of the next pass, after
-    // the timers, in the order of submission.
+    // the timers, in the order of submission. Posted inside a zhost::HandOverScope, it joins
+    // the queue at its request's refresh instead (headless runs).
     void performFunctionInMainThread(std::function<void()> function);
-    // Destroys the queued functions without running them.
+    // The answer to a request asked with this ticket: joins the queue at the ticket's refresh
+    // while the ordered hand-over is on (zhost::HostHandOver), else as above. The ticket is
+    // answered.
+    void performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function);
+    // Destroys the queued functions without running them (those held for a ticket too).
     void removeAllFunctionsToBePerformedInMainThread();
 
     // Makes this scheduler's queue the path by which AsyncTaskPool hands its callbacks to
@@ -228,6 +237,9 @@ private:
     // Ends a pass, also one left by an exception: frees what was removed during it.
     void finishPass();
     void runQueuedFunctions();
+    // Any thread: the queue itself, past the hand-over.
+    void enqueue(std::function<void()> function);
+    static void enqueueWhenDue(const void* owner, std::function<void()> function);
 
     float _timeScale = 1.0f;
 

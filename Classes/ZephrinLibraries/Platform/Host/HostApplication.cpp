@@ -5,6 +5,8 @@
 #include <exception>
 #include <map>
 
+#include "Foundation/HostHandOver.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostCapture.h"
@@ -375,6 +377,17 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
 
     // Headless runs live on virtual time: every frame exactly 1/60 s, every run the same.
     HostClock::setCurrent(options.headless ? HostClock::createVirtual() : HostClock::createReal());
+    // And on fixed hand-overs: answers from other threads come at refreshes fixed by when
+    // they were asked, and the game's randomness starts from a given seed.
+    if (options.headless)
+        HostHandOver::instance().enable(options.netLatency);
+    else
+        HostHandOver::instance().disable();
+    if (options.headless || options.has("seed"))
+        HostRandom::seed(options.seed);
+    struct HandOverEnd {
+        ~HandOverEnd() { HostHandOver::instance().disable(); }
+    } handOverEnd;
     // Before anything opens an OpenAL device.
     configureAudioOutput(options);
     // The wave file of a headless run ends with the run, however it ends.
@@ -403,7 +416,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         journal.journal = makeLinuxJournal(journalPath);
         install(std::move(journal));
     }
-    // Purchases: the local store file only in development builds or with --dev-store.
+    // Purchases: the local store file only in development builds.
     HostStore::configure(options);
     // The torch recorder only with --torch.
     HostDevice::configure(options);

@@ -86,6 +86,8 @@ const std::set<std::string>& HostOptions::valueNames()
         "capture", "out",        "journal",     "store-file",  "audio-wave",   "keyboard-height",
         "safe-area", "memory-mb", "push-token", "mail",        "until-stage", "game-server",
         "demo-gun",
+        "demo-input",
+        "net-latency", "seed",
     };
     return names;
 }
@@ -174,6 +176,16 @@ bool HostOptions::parse(const std::vector<std::string>& arguments, HostOptions& 
     }
     if (out.has("frames") && (!parseWhole(out.value("frames"), out.frames) || out.frames == 0)) {
         error = "Option --frames needs a positive whole number, not \"" + out.value("frames") + "\"";
+        return false;
+    }
+    if (out.has("net-latency") &&
+        (!parseWhole(out.value("net-latency"), out.netLatency) || out.netLatency > kMaxNetLatency)) {
+        error = "Option --net-latency needs a whole number of refreshes from 0 to " + std::to_string(kMaxNetLatency) +
+                ", not \"" + out.value("net-latency") + "\"";
+        return false;
+    }
+    if (out.has("seed") && !parseWhole(out.value("seed"), out.seed)) {
+        error = "Option --seed needs a whole number from 0 to 18446744073709551615, not \"" + out.value("seed") + "\"";
         return false;
     }
     out.home = defaultHome();

@@ -32,6 +32,12 @@ struct HostOptions {
     bool tablet = false;
     // The run ends after this many display refreshes; 0 = no limit.
     std::uint64_t frames = 0;
+    // Headless runs: the refreshes between asking the network and handing its answer to the
+    // main thread (--net-latency), and the seed of the game's randomness (--seed).
+    static constexpr std::uint64_t kDefaultNetLatency = 6;
+    static constexpr std::uint64_t kMaxNetLatency = 3600;
+    std::uint64_t netLatency = kDefaultNetLatency;
+    std::uint64_t seed = 1;
 
     // The app's data folder: $KALOVEX_HOME, else $XDG_DATA_HOME/kalovex, else
     // ~/.local/share/kalovex.
@@ -39,12 +45,13 @@ struct HostOptions {
     // The read-only resources: $KALOVEX_BUNDLE, else "Resources" beside the program.
     std::string bundle;
 
-    // --dev-store (with --store-file): purchases answered from a local store file even in a
-    // release build (HostStore.h); without it a release build makes no purchases.
+    // --dev-store: refused with one line in a release build, which makes no purchases; a
+    // development build answers from its local store file anyway (HostStore.h).
     // --torch: the device has a torch, a recorder that journals its levels (HostDevice.h);
     // without it the torch set-up fails and the torch stays dark.
     // --game-server <file>: the descriptor a local game server wrote (ZPLocalGameServer.h).
     // --demo-gun <key>: the game's debug hook that ends the start-up on a gun's firing screen.
+    // --demo-input <title>: the game's debug hook that ends the start-up on the input form.
 
     // Every option given, by name without the dashes: switches with "" as the value.
     // Options other parts of the host read (script, capture, journal ...) are found here.

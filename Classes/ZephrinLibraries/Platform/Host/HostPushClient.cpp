@@ -73,6 +73,15 @@ void HostPushClient::addTag(const std::string& key, const std::string& value)
     host_push_detail::journalPush({{"event", "push.tag"}, {"key", key}, {"value", value}});
 }
 
+void HostPushClient::deliverRemoteNotification(const nlohmann::json& payload)
+{
+    host_push_detail::journalPush({{"event", "push.received"}, {"payload", payload}});
+    HostRunLoop::main().post([payload] {
+        if (HostAppDelegate* delegate = HostApplication::delegate())
+            delegate->didReceiveRemoteNotification(payload);
+    });
+}
+
 void HostPushClient::optIn()
 {
     host_push_detail::journalPush({{"event", "push.optIn"}});

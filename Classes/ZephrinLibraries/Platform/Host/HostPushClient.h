@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace zhost {
 
 struct HostOptions;
@@ -22,6 +24,11 @@ public:
     static void addEmail(const std::string& email);
     static void addTag(const std::string& key, const std::string& value);
     static void optIn();
+
+    // A push as the service delivers one: journalled as {"event": "push.received", "payload"}
+    // and handed to the application delegate's didReceiveRemoteNotification through the main
+    // queue. The payload is an object (a script line is checked before the run).
+    static void deliverRemoteNotification(const nlohmann::json& payload);
 };
 
 }  // namespace zhost

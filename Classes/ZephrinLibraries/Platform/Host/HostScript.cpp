@@ -8,10 +8,15 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Core/IMEDispatcher.h"
+#include "Foundation/Core/ZCUnicode.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostClock.h"
+#include "Platform/Host/HostPushClient.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostStore.h"
 #include "Platform/Host/HostView.h"
@@ -126,6 +131,10 @@ const std::map<std::string, ScriptLine::Kind>& commandKinds()
         {"activate", Kind::Activate},
         {"memory-warning", Kind::MemoryWarning},
         {"open-url", Kind::OpenUrl},
+        {"text", Kind::Text},
+        {"key", Kind::Key},
+        {"remote-notification", Kind::RemoteNotification},
+        {"await", Kind::Await},
     };
     return kinds;
 }
@@ -145,6 +154,8 @@ std::size_t argumentCount(ScriptLine::Kind kind)
     case Kind::Wait:
     case Kind::Screenshot:
     case Kind::OpenUrl:
+    case Kind::Text:
+    case Kind::Key:
         return 1;
     default:
         return 0;
@@ -157,6 +168,73 @@ bool isTouch(ScriptLine::Kind kind)
     return kind == Kind::Down || kind == Kind::Move || kind == Kind::Up || kind == Kind::Cancel;
 }
 
+// The words of a text line: UTF-8, not empty, at most kMaxTextBytes.
+bool parseTypedText(const std::string& words, ScriptLine& line, std::string& error)
+{
+    if (words.empty()) {
+        error = "text takes the words to type";
+        return false;
+    }
+    if (words.size() > HostScript::kMaxTextBytes) {
+        error = "text types at most " + std::to_string(HostScript::kMaxTextBytes) + " bytes a line, not " +
+                std::to_string(words.size());
+        return false;
+    }
+    const auto* start = reinterpret_cast<const unsigned char*>(words.data());
+    if (!isLegalUTF8String(&start, start + words.size())) {
+        error = "text takes UTF-8 words; byte " +
+                std::to_string(start - reinterpret_cast<const unsigned char*>(words.data()) + 1) + " is not";
+        return false;
+    }
+    line.text = words;
+    return true;
+}
+
+// A push line's payload is the rest of the line as it stands (JSON has its own quotes and
+// may hold "#"): true when the line's second word is "remote-notification", with its first
+// word and the rest.
+bool splitPushLine(const std::string& raw, std::string& timing, std::string& rest)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < raw.size() && blank(raw[i]))
+            ++i;
+    };
+    const auto word = [&] {
+        const std::size_t from = i;
+        while (i < raw.size() && !blank(raw[i]))
+            ++i;
+        return raw.substr(from, i - from);
+    };
+    skipBlanks();
+    timing = word();
+    // A comment stays a comment, whatever it holds.
+    if (timing.empty() || timing[0] == '#')
+        return false;
+    skipBlanks();
+    if (word() != "remote-notification")
+        return false;
+    skipBlanks();
+    std::size_t end = raw.size();
+    while (end > i && blank(raw[end - 1]))
+        --end;
+    rest = raw.substr(i, end - i);
+    return true;
+}
+
+// A push payload: one JSON object, kept as compact text.
+bool parsePushPayload(const std::string& text, ScriptLine& line, std::string& error)
+{
+    const nlohmann::json payload = nlohmann::json::parse(text, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) {
+        error = "remote-notification takes one JSON object (the rest of the line)";
+        return false;
+    }
+    line.text = payload.dump();
+    return true;
+}
+
 // One line's words after the timing; false with the reason when they do not fit the command.
 bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::string& error)
 {
@@ -166,13 +244,29 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
         return false;
     }
     line.kind = found->second;
+    using Kind = ScriptLine::Kind;
+    if (line.kind == Kind::Await) {
+        if (words.size() != 3 && words.size() != 5) {
+            error = "await takes an event, and a member with its value if any";
+            return false;
+        }
+        if (words[2].empty() || (words.size() == 5 && words[3].empty())) {
+            error = "await takes a named event and member";
+            return false;
+        }
+        line.text = words[2];
+        if (words.size() == 5) {
+            line.member = words[3];
+            line.value = words[4];
+        }
+        return true;
+    }
     const std::size_t wanted = argumentCount(line.kind);
     if (words.size() - 2 != wanted) {
         error = "\"" + words[1] + "\" takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
                 ", not " + std::to_string(words.size() - 2);
         return false;
     }
-    using Kind = ScriptLine::Kind;
     if (isTouch(line.kind)) {
         std::uint64_t id = 0;
         if (!wholeNumber(words[2], id) || id < 1 || id > static_cast<std::uint64_t>(kMaxTouchId)) {
@@ -221,6 +315,15 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
         }
         line.text = words[2];
         return true;
+    case Kind::Text:
+        return parseTypedText(words[2], line, error);
+    case Kind::Key:
+        if (words[2] != "return" && words[2] != "backspace" && words[2] != "tab") {
+            error = "key takes return, backspace or tab";
+            return false;
+        }
+        line.text = words[2];
+        return true;
     default:
         return true;
     }
@@ -257,7 +360,12 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
         };
         std::vector<std::string> words;
         std::string reason;
-        if (!splitWords(raw, words, reason))
+        std::string pushPayload;
+        std::string pushTiming;
+        const bool pushLine = splitPushLine(raw, pushTiming, pushPayload);
+        if (pushLine)
+            words = {pushTiming, "remote-notification"};
+        else if (!splitWords(raw, words, reason))
             return bad(reason);
         if (words.empty())
             continue;
@@ -279,8 +387,13 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
         }
         if (line.refresh > kMaxRefresh || count > kMaxRefresh)
             return bad("refresh " + timing + " is too far away");
-        if (!parseCommand(words, line, reason))
+        if (pushLine) {
+            line.kind = ScriptLine::Kind::RemoteNotification;
+            if (!parsePushPayload(pushPayload, line, reason))
+                return bad(reason);
+        } else if (!parseCommand(words, line, reason)) {
             return bad(reason);
+        }
         if (isTouch(line.kind)) {
             const bool down = touchesDown.count(line.touchId) != 0;
             if (line.kind == ScriptLine::Kind::Down && down)
@@ -322,12 +435,37 @@ std::unique_ptr<HostScript> HostScript::load(const std::string& path, std::strin
 
 void HostScript::pollEvents(std::uint64_t refresh)
 {
-    while (next_ < lines_.size() && lines_[next_].refresh <= refresh) {
-        const ScriptLine& line = lines_[next_++];
+    while (next_ < lines_.size() && lines_[next_].refresh + delay_ <= refresh) {
+        const ScriptLine& line = lines_[next_];
+        if (line.kind == ScriptLine::Kind::Await) {
+            if (!journalHas(line))
+                return;
+            delay_ = refresh - line.refresh;
+            ++next_;
+            continue;
+        }
+        ++next_;
         play(line);
         if (HostApplication::quitRequested())
             return;
     }
+}
+
+bool HostScript::journalHas(const ScriptLine& line)
+{
+    const std::shared_ptr<IJournal>& journal = services().journal;
+    if (!journal)
+        return false;
+    for (const nlohmann::json& record : journal->records()) {
+        if (!record.is_object() || record.value("event", "") != line.text)
+            continue;
+        if (line.member.empty())
+            return true;
+        const auto member = record.find(line.member);
+        if (member != record.end() && (member->is_string() ? member->get<std::string>() : member->dump()) == line.value)
+            return true;
+    }
+    return false;
 }
 
 void HostScript::fail(const ScriptLine& line, const std::string& reason)
@@ -407,8 +545,44 @@ void HostScript::play(const ScriptLine& line)
         if (HostAppDelegate* delegate = HostApplication::delegate())
             delegate->openURL(line.text);
         return;
+    case Kind::Text:
+    case Kind::Key:
+        playKeyboard(line);
+        return;
+    case Kind::RemoteNotification:
+        HostPushClient::deliverRemoteNotification(nlohmann::json::parse(line.text));
+        return;
     default:
         return;
+    }
+}
+
+void HostScript::playKeyboard(const ScriptLine& line)
+{
+    const std::shared_ptr<HostViewHook> views = HostViewHook::registeredOrReport();
+    HostTextInput* input = views ? views->directorTextInput() : nullptr;
+    if (input == nullptr || !input->takesText()) {
+        fail(line, "no text field has the keyboard");
+        return;
+    }
+    input->syncKeyboardVisibility();
+    if (line.kind == ScriptLine::Kind::Key) {
+        if (line.text == "return")
+            input->pressReturn();
+        else if (line.text == "backspace")
+            input->pressBackspace();
+        else
+            input->pressControlKey(zcore::EventKeyboard::KeyCode::KEY_TAB);
+        return;
+    }
+    // As a person types: one character an edit, so a field's length limit stops the text
+    // where it would stop the typing. The field may lose the keyboard on the way (a field
+    // that closes when full): the rest is dropped.
+    std::size_t at = 0;
+    while (at < line.text.size() && input->takesText()) {
+        const std::size_t length = getNumBytesForUTF8(static_cast<unsigned char>(line.text[at]));
+        input->typeText(line.text.substr(at, length));
+        at += length;
     }
 }
 

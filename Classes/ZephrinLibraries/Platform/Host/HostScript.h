@@ -27,6 +27,10 @@ struct ScriptLine {
         Activate,        // activate
         MemoryWarning,   // memory-warning
         OpenUrl,         // open-url <link>
+        Text,            // text "<words>": typed into the field that has the keyboard
+        Key,             // key return|backspace|tab: pressed in the field that has the keyboard
+        RemoteNotification,  // remote-notification <JSON object>: a push arrives with that payload
+        Await,           // await <event> [<member> <value>]: later lines wait for that journal line
     };
 
     int lineNumber = 0;         // in the script text, from 1
@@ -37,8 +41,11 @@ struct ScriptLine {
     double y = 0.0;
     double z = 0.0;             // tilt
     double seconds = 0.0;       // wait
-    std::string text;           // screenshot file, store-result base key, open-url link
+    std::string text;           // screenshot file, store-result base key, open-url link, typed
+                                // text, key name, push payload (compact JSON text), await event
     std::string result;         // store-result outcome
+    std::string member;         // await: the member to match ("" for the event alone)
+    std::string value;          // await: its value, as text
 };
 
 // An event script for a headless (or windowed) run (--script). Plain text, one event a line:
@@ -52,9 +59,11 @@ struct ScriptLine {
 // "#" starts a comment; blank lines are skipped. Lines play in order, before the frame of
 // their refresh is drawn. Touch places are drawable pixels from the top left (as in the
 // captured frames); a touch must be down before it moves, ends or is cancelled, and cannot go
-// down twice. The script is outside input: any line that does not parse makes the whole
-// script rejected with the number of that line, and a line that cannot be played ends the run
-// with exit code 2.
+// down twice. "text" and "key" lines type into the field that has the keyboard, and a
+// "remote-notification" line delivers a push through the host's push client (its payload is
+// the rest of the line, one JSON object). The script is outside input: any line that does not
+// parse makes the whole script rejected with the number of that line, and a line that cannot
+// be played (typing with no field holding the keyboard) ends the run with exit code 2.
 class HostScript final : public IHostEventSource {
 public:
     // Parses a whole script. On failure returns null and sets error to
@@ -67,7 +76,11 @@ public:
     // Lines played so far.
     std::size_t played() const { return next_; }
 
-    // Plays every line due at or before this refresh.
+    // The most bytes one text line types.
+    static constexpr std::size_t kMaxTextBytes = 4096;
+
+    // Plays every line due at or before this refresh. An await not met yet holds the lines
+    // after it; once met, they play as many refreshes later as it waited.
     void pollEvents(std::uint64_t refresh) override;
 
 private:
@@ -75,9 +88,15 @@ private:
     void play(const ScriptLine& line);
     // Logs "HostScript: line N: <reason>" and ends the run with exit code 2.
     void fail(const ScriptLine& line, const std::string& reason);
+    // A text or key line: to the text input of the director's view while a field has the
+    // keyboard; else the run ends (fail).
+    void playKeyboard(const ScriptLine& line);
+    // True when the journal has a line the await names.
+    static bool journalHas(const ScriptLine& line);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
+    std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
 };
 
 }  // namespace zhost

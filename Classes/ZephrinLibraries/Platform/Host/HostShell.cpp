@@ -30,6 +30,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
 
 extern char** environ;
 
@@ -141,7 +142,7 @@ const char* routeName(UrlRoute route)
 // and mail headers travel.
 std::string journalledUrl(const std::string& url)
 {
-    return url.substr(0, url.find_first_of("?#"));
+    return ZPString::addressWithoutQuery(url);
 }
 
 // A mailto link rebuilt from its recipients, subject and body; other headers (attach, cc,
@@ -536,13 +537,18 @@ bool HostShell::canSendMail()
 
 bool HostShell::compose(const MailMessage& message)
 {
+    // A refused mail is an outcome too: the journal says why, without the mail's contents.
+    const auto refused = [](const char* reason) {
+        services().journal->append({{"event", "mail.refused"}, {"reason", reason}});
+        return false;
+    };
     if (!isOutboxOn()) {
         ZPPrintLine("Device cannot send emails");
-        return false;
+        return refused("cannot send mail");
     }
     if (hasControlCharacters(message.recipient)) {
         ZPPrintLine("Mail not written: the recipient holds control characters");
-        return false;
+        return refused("recipient");
     }
 
     std::optional<Attachment> attachment;
@@ -562,7 +568,7 @@ bool HostShell::compose(const MailMessage& message)
     std::string error;
     if (!writeFileAtomically(path, text, 0600, &error)) {
         ZPPrintLine("Mail not written: " + error);
-        return false;
+        return refused("not written");
     }
     services().journal->append({
         {"event", "mail"},

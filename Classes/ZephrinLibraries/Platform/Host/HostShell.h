@@ -40,7 +40,9 @@ enum class UrlRoute {
 // Mail: sent only when the outbox is on (--mail=outbox); each message becomes one RFC 5322
 // file (CRLF line ends, base64 bodies) in HOME/Outbox and a journal record
 // {"event": "mail", ...}. A recipient with control characters is refused, so no text of the
-// message can add header lines; an attachment that cannot be read is left out.
+// message can add header lines; an attachment that cannot be read is left out. A mail not
+// sent is journalled as {"event": "mail.refused", "reason": "cannot send mail" | "recipient"
+// | "not written"}.
 //
 // Share: a journal record {"event": "share", "text", "image", "url"} (null for the items
 // left out); interactively the text and link also go to the clipboard.

@@ -71,6 +71,9 @@ public:
     virtual void setMainScreen(const zcore::Rect& boundsInPoints, float scale) = 0;
     // The platform view the director draws into; null when there is none.
     virtual HostTouchView* directorView() = 0;
+    // The keyboard of the director's view (what scripted typing goes to); null when there is
+    // none.
+    virtual HostTextInput* directorTextInput() { return nullptr; }
     // The path the application's openURL takes (empty: nothing opens).
     virtual void setURLOpener(std::function<bool(const std::string& url)> opener) = 0;
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zhost {
+
+// The one source of the randomness the game draws for look and play (particles, shell
+// ejection, charm swings, sound variations, unit expressions). A headless run seeds it
+// (--seed), so a script plays the same way every time; otherwise it starts from the
+// system's entropy. Not for secrets or identifiers: those take the system's own source.
+// Any thread; draws from several threads interleave in no fixed order.
+class HostRandom {
+public:
+    // Restarts the sequence from this seed.
+    static void seed(std::uint64_t value);
+    // Restarts the sequence from the system's entropy.
+    static void seedFromSystem();
+
+    // A uniformly drawn 32-bit value.
+    static std::uint32_t next();
+    // Uniform in [0, bound); 0 for a bound of 0 or 1.
+    static std::uint32_t below(std::uint32_t bound);
+    // Uniform in [0, 1).
+    static double unit();
+};
+
+}  // namespace zhost

@@ -1,0 +1,312 @@
+// The game server's listener with real sockets: idle and trickling peers are dropped after the
+// head timeout, connections past the cap are closed at once, and the clan chat endpoint speaks
+// WebSocket over TLS to the engine's client under the descriptor's CA only.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LocalGameServer.h"
+#include "LoopbackGameServer.h"
+#include "LoopbackHttpsServer.h"
+#include "MainThreadPump.h"
+#include "Networking/WebSocket.h"
+#include "Networking/ZPLocalGameServer.h"
+#include "Networking/ZPNetworkThread.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "TestFiles.h"
+#include "TestHttpsServer.h"
+
+namespace game_server_listener_test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using zcore::network::WebSocket;
+
+// A plain TCP connection to 127.0.0.1:port; -1 when it cannot be made.
+int connectTo(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// True once the server has closed the connection (end of stream or reset) within the wait.
+bool closedByPeer(int fd, std::chrono::milliseconds wait)
+{
+    const auto end = Clock::now() + wait;
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char byte;
+            const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (got <= 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A TLS client of the test's own, checking the server against its CA. After the handshake
+// its socket does not block, so reads notice a close without waiting for data.
+struct TlsClient {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = nullptr;
+    int fd = -1;
+
+    TlsClient(int port, const std::string& caFile)
+    {
+        // A write after the server has closed must fail, not end the test's process.
+        signal(SIGPIPE, SIG_IGN);
+        SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        fd = connectTo(port);
+        ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        SSL_set1_host(ssl, "127.0.0.1");
+    }
+    ~TlsClient()
+    {
+        SSL_free(ssl);
+        SSL_CTX_free(ctx);
+        if (fd >= 0)
+            close(fd);
+    }
+    bool handshake()
+    {
+        if (fd < 0 || SSL_connect(ssl) != 1)
+            return false;
+        return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    }
+    bool write(const std::string& text) { return SSL_write(ssl, text.data(), static_cast<int>(text.size())) > 0; }
+    // Reads what arrives within the wait into text; true once the server has closed.
+    bool closedWithin(std::chrono::milliseconds wait, std::string* text = nullptr)
+    {
+        const auto end = Clock::now() + wait;
+        char chunk[4096];
+        while (Clock::now() < end) {
+            const int got = SSL_read(ssl, chunk, sizeof chunk);
+            if (got > 0) {
+                if (text)
+                    text->append(chunk, static_cast<std::size_t>(got));
+                continue;
+            }
+            const int error = SSL_get_error(ssl, got);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                return true;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+        return false;
+    }
+    // Everything until the server closes (at most 5 s).
+    std::string readAll()
+    {
+        std::string text;
+        closedWithin(5000ms, &text);
+        return text;
+    }
+};
+
+TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCapClosedAtOnce)
+{
+    const std::string folder = zptest::freshFolder("game-server-listener");
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = folder + "/server";
+    options.contentFolder = zptest::gameServerContentDir();
+    options.headTimeoutMs = 1000;
+    options.maxConnections = 8;
+    zpgameserver::LocalGameServer server(options);
+    zploopback::LoopbackHttpsServer& listener = server.listener();
+    const int port = listener.port();
+
+    // Twenty peers that never say a word: eight are held, twelve closed at once.
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(connectTo(port));
+        ASSERT_GE(idle.back(), 0);
+    }
+    ASSERT_TRUE(zptest::pumpMainThreadUntil(
+        [&] { return listener.currentConnections() + listener.refusedConnections() == 20; }, 5000ms));
+    EXPECT_EQ(listener.currentConnections(), 8);
+    EXPECT_EQ(listener.refusedConnections(), 12);
+    EXPECT_EQ(listener.maxConcurrentConnections(), 8);
+    const auto start = Clock::now();
+    for (int fd : idle)
+        EXPECT_TRUE(closedByPeer(fd, 4000ms));
+    const auto dropped = Clock::now() - start;
+    EXPECT_GE(dropped, 700ms) << "the held ones get their head timeout";
+    for (int fd : idle)
+        close(fd);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentConnections() == 0; }, 2000ms));
+
+    // A peer that keeps sending its head a byte at a time is still cut off at the deadline.
+    TlsClient trickle(port, server.caFile());
+    ASSERT_TRUE(trickle.handshake());
+    const std::string head = "POST /command HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(200, 'x');
+    const auto trickleStart = Clock::now();
+    bool cut = false;
+    for (char c : head) {
+        if (!trickle.write(std::string(1, c)) || trickle.closedWithin(50ms)) {
+            cut = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_LT(Clock::now() - trickleStart, 4000ms);
+
+    // The server still answers a peer that speaks up in time.
+    TlsClient prompt(port, server.caFile());
+    ASSERT_TRUE(prompt.handshake());
+    ASSERT_TRUE(prompt.write("GET /command HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(prompt.readAll().rfind("HTTP/1.1 405", 0), 0u);
+}
+
+// Records the delegate calls as short texts, in order.
+struct ChatDelegate : WebSocket::Delegate {
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    void onOpen(WebSocket*) override { events.push_back("open"); }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        events.push_back(data.isBinary ? "binary" : "text");
+        messages.emplace_back(data.bytes, data.len);
+    }
+    void onClose(WebSocket*) override { events.push_back("close"); }
+    void onError(WebSocket*, const WebSocket::ErrorCode& code) override
+    {
+        events.push_back(code == WebSocket::ErrorCode::ConnectionFailure ? "error:connection" : "error:other");
+    }
+    bool closed() const { return !events.empty() && events.back() == "close"; }
+};
+
+class GameServerClanChat : public testing::Test {
+protected:
+    void TearDown() override { ZPZephrinObjectConfig::setCommandEndpointOverride(""); }
+};
+
+TEST_F(GameServerClanChat, TheEngineClientTrustsTheDescriptorsCAThereAndGetsItsMessagesEchoed)
+{
+    zptest::InProcessGameServer local;
+    std::string error;
+    ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(local.descriptorPath(), error)) << error;
+    const nlohmann::json stored = ZPEnvironmentManager::sharedManager()->getDataForKey(ZPClanChatKeys::kEndpointKey);
+    ASSERT_TRUE(stored.is_string());
+    const std::string endpoint = stored.get<std::string>();
+    EXPECT_EQ(endpoint, local.server().clanChatEndpoint());
+    EXPECT_EQ(ZPNetworkThread::caFileForURL(endpoint), local.server().caFile());
+
+    ChatDelegate chat;
+    {
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(&chat, endpoint, {}, ZPNetworkThread::caFileForURL(endpoint)));
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !chat.events.empty(); }, 10000ms));
+        ASSERT_EQ(chat.events, std::vector<std::string>{"open"});
+        // Lengths in each of the frame header's three sizes.
+        const std::vector<std::string> sent = {"GetConnection", std::string(300, 'm'), std::string(70000, 'l')};
+        for (const std::string& text : sent)
+            ws.send(text);
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return chat.messages.size() == sent.size(); }, 10000ms));
+        EXPECT_EQ(chat.messages, sent);
+        ws.closeAsync();
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return chat.closed(); }, 5000ms));
+    }
+    EXPECT_EQ(chat.events, (std::vector<std::string>{"open", "text", "text", "text", "close"}));
+
+    // Under another CA, or the system's store, the same endpoint is refused before any message.
+    zptest::TestHttpsServer other;
+    for (const std::string& caFile : {other.caFile(), std::string()}) {
+        SCOPED_TRACE(caFile.empty() ? "system store" : "another CA");
+        ChatDelegate refused;
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(&refused, endpoint, {}, caFile));
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return refused.closed(); }, 10000ms));
+        EXPECT_EQ(refused.events, (std::vector<std::string>{"error:connection", "close"}));
+    }
+}
+
+TEST_F(GameServerClanChat, APlainRequestToTheChatPathIsNoUpgrade)
+{
+    zptest::InProcessGameServer local;
+    TlsClient client(local.server().listener().port(), local.server().caFile());
+    ASSERT_TRUE(client.handshake());
+    ASSERT_TRUE(client.write("GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(client.readAll().rfind("HTTP/1.1 400", 0), 0u);
+}
+
+// A client frame made by hand: FIN and opcode in the first byte, then the mask bit with the
+// length (below 126), the mask key and the payload masked with it.
+std::string clientFrame(unsigned char first, const std::string& payload, bool masked = true)
+{
+    const unsigned char key[4] = {0x11, 0x22, 0x33, 0x44};
+    std::string frame;
+    frame += static_cast<char>(first);
+    frame += static_cast<char>((masked ? 0x80 : 0x00) | payload.size());
+    if (masked)
+        frame.append(reinterpret_cast<const char*>(key), 4);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        frame += static_cast<char>(masked ? payload[i] ^ key[i % 4] : payload[i]);
+    return frame;
+}
+
+TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsArePonged)
+{
+    zptest::InProcessGameServer local;
+    const std::string upgrade = "GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    const std::string close1002 = std::string("\x88\x02\x03\xea", 4);
+    struct Case {
+        const char* name;
+        std::string frames;
+        std::string expectedAfterHead;
+    };
+    const std::vector<Case> cases = {
+        {"an unmasked frame", clientFrame(0x81, "hi", false), close1002},
+        {"a reserved bit", clientFrame(0xC1, "hi"), close1002},
+        {"a continuation with no message", clientFrame(0x80, "hi"), close1002},
+        {"a fragmented ping", clientFrame(0x09, "p"), close1002},
+        {"a reserved opcode", clientFrame(0x83, "hi"), close1002},
+        {"a new message inside a fragmented one", clientFrame(0x01, "a") + clientFrame(0x81, "b"), close1002},
+        {"a ping, two fragments, then a close",
+         clientFrame(0x89, "p") + clientFrame(0x01, "ab") + clientFrame(0x80, "cd") + clientFrame(0x88, "\x03\xe8"),
+         std::string("\x8a\x01p\x81\x04" "abcd\x88\x02\x03\xe8", 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsClient client(local.server().listener().port(), local.server().caFile());
+        ASSERT_TRUE(client.handshake());
+        ASSERT_TRUE(client.write(upgrade + c.frames));
+        const std::string answer = client.readAll();
+        ASSERT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << answer;
+        // The accept value of the handshake's sample key.
+        EXPECT_NE(answer.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << answer;
+        const std::size_t head = answer.find("\r\n\r\n");
+        ASSERT_NE(head, std::string::npos);
+        EXPECT_EQ(answer.substr(head + 4), c.expectedAfterHead);
+    }
+}
+
+}  // namespace game_server_listener_test

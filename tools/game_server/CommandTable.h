@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameContent.h"
+#include "PlayerStore.h"
+#include "RunSecrets.h"
+
+namespace zpgameserver {
+
+// What a handler is given. playerID is the authenticated player (the account whose secret
+// signed the request), never an ID the request names; `player` acts on that account only.
+struct CommandContext {
+    const std::string& playerID;
+    const nlohmann::json& command;  // the command's object as sent: "command", "index", its members
+    PlayerState& player;
+    const GameContent& content;     // prices, rewards and results come from here
+    const RunSecrets& secrets;
+    std::int64_t nowSeconds;
+};
+
+// What a handler returns. Client commands of every handler of a batch go first, in command
+// order, then the answers, so the client's store holds the rows when a command is answered.
+struct CommandResult {
+    enum class Answer {
+        None,      // the reply's final pass answers it: success with no data
+        Response,  // "RespondToIndex" with "response"
+        Failure,   // "RespondToIndex" with "failed" and "error"; the handler's writes are undone
+    };
+    Answer answer = Answer::None;
+    nlohmann::json response;  // the reply members of a Response
+    std::string error;        // the text of a Failure
+    nlohmann::json clientCommands = nlohmann::json::array();
+
+    static CommandResult none() { return CommandResult{}; }
+    static CommandResult reply(nlohmann::json members)
+    {
+        CommandResult result;
+        result.answer = Answer::Response;
+        result.response = std::move(members);
+        return result;
+    }
+    static CommandResult failure(std::string text)
+    {
+        CommandResult result;
+        result.answer = Answer::Failure;
+        result.error = std::move(text);
+        return result;
+    }
+};
+
+// Thrown by a handler (or the input helpers below) for bad input: the command fails with the
+// text as its "error", its writes are undone, and the rest of the batch goes on.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using CommandHandler = std::function<CommandResult(CommandContext&)>;
+// The rows of a user-specific table the client mirrors, changed after the given time.
+using UserTableRows = std::function<nlohmann::json(PlayerState&, double since)>;
+
+// The server's commands: one handler per command name. Each game area registers its handlers
+// from its own file (commands/<area>.cpp) through registerAllCommands, so areas never edit one
+// another's files. Filled before the server serves; read-only afterwards.
+class CommandTable {
+public:
+    // Throws std::logic_error when the name has a handler already: one command, one area.
+    void add(const std::string& name, CommandHandler handler);
+    // CREATE TABLE IF NOT EXISTS statements of an area's own tables (named after the area),
+    // run when the player store opens.
+    void addTables(std::string statements);
+    // Rows sent with every request that carries "userTableTimes", for that table.
+    void addUserTable(const std::string& table, UserTableRows rows);
+
+    const CommandHandler* find(const std::string& name) const;
+    const std::vector<std::string>& tableStatements() const { return tableStatements_; }
+    const std::map<std::string, UserTableRows>& userTables() const { return userTables_; }
+
+private:
+    std::map<std::string, CommandHandler> handlers_;
+    std::vector<std::string> tableStatements_;
+    std::map<std::string, UserTableRows> userTables_;
+};
+
+// Every area's handlers (commands/CommandList.cpp).
+void registerAllCommands(CommandTable& table);
+
+// Checked reads of a command's members and of the server's content, for handlers. Each throws
+// CommandError with the text the client gets.
+namespace command_input {
+
+// A non-empty string member: "Error: Invalid <member>" otherwise.
+std::string text(const nlohmann::json& command, const char* member);
+// An integer member within [min, max] (a JSON integer, not a text or a fraction).
+std::int64_t integer(const nlohmann::json& command, const char* member, std::int64_t min, std::int64_t max);
+// The content row of the table with that key: "Error: No such <what>" when there is none.
+const nlohmann::json& contentRow(const GameContent& content, const std::string& table, const std::string& key,
+                                 const std::string& what);
+// Amounts a content row states in a column: {"Rubies": 30} (integers or integer texts, >= 0),
+// or one integer (or integer text) in the given currency. "Error: Bad content" when the
+// column is missing or malformed: a content fault, never made up from the request.
+Amounts contentAmounts(const nlohmann::json& row, const std::string& column, const std::string& currency = "");
+// Takes the amounts from the player, or fails with "Error: Not enough <currency>".
+void charge(PlayerState& player, const Amounts& amounts);
+
+}  // namespace command_input
+
+}  // namespace zpgameserver

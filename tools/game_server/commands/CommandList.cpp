@@ -1,0 +1,16 @@
+// The one list of the game areas' handlers. An area adds its file commands/<area>.cpp with
+// a register<Area>Commands function, and one line in each list below.
+#include "CommandTable.h"
+
+namespace zpgameserver {
+
+void registerSessionCommands(CommandTable& table);
+void registerCollectionCommands(CommandTable& table);
+
+void registerAllCommands(CommandTable& table)
+{
+    registerSessionCommands(table);
+    registerCollectionCommands(table);
+}
+
+}  // namespace zpgameserver

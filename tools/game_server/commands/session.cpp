@@ -1,0 +1,39 @@
+// The account's own commands: registration and the user record.
+#include "CommandTable.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace session_commands_detail {
+
+// The envelope has made the account already; the new player gets the content's starting
+// currencies ("startingCurrencies": {"Rubies": n, ...}) once, even when registering again.
+CommandResult registerUser(CommandContext& context)
+{
+    const json& document = context.content.document();
+    auto starting = document.find("startingCurrencies");
+    if (starting != document.end() && starting->is_object() && context.player.claimOnce("start", context.nowSeconds))
+        context.player.credit(command_input::contentAmounts(document, "startingCurrencies"));
+    return CommandResult::none();
+}
+
+// The player's user record, from the content's "newUserData".
+CommandResult getUserData(CommandContext& context)
+{
+    CommandResult result;
+    json userData = context.content.newUserData();
+    userData["command"] = "SetUserData";
+    result.clientCommands.push_back(std::move(userData));
+    return result;
+}
+
+}  // namespace session_commands_detail
+
+void registerSessionCommands(CommandTable& table)
+{
+    table.add("RegisterUser", session_commands_detail::registerUser);
+    table.add("GetUserData", session_commands_detail::getUserData);
+}
+
+}  // namespace zpgameserver

@@ -1,0 +1,89 @@
+#include "DemoDrawing.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "PackageFiles.h"
+
+namespace demo_content {
+
+// ---- sheets ----
+
+// Draws the sprites into a sheet of widthPx x heightPx (at 1X) at multiplier n and pixels per
+// millimetre ppm; each sprite fills its own rectangle only.
+std::vector<unsigned char> drawSheet(const std::vector<Sprite>& sprites, int widthPx, int heightPx, int n, int ppm)
+{
+    const int width = widthPx * n;
+    const int height = heightPx * n;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+    const double perMM = static_cast<double>(ppm) * n;
+    for (const Sprite& sprite : sprites) {
+        const int w = static_cast<int>(std::lround(sprite.widthMM * perMM));
+        const int h = static_cast<int>(std::lround(sprite.heightMM * perMM));
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                const double x = (px + 0.5) / perMM - sprite.widthMM / 2.0;
+                const double y = sprite.heightMM / 2.0 - (py + 0.5) / perMM;
+                const RGBA c = sprite.shape(x, y);
+                const size_t at = (static_cast<size_t>(sprite.top * n + py) * width + sprite.left * n + px) * 4;
+                for (int k = 0; k < 4; ++k)
+                    rgba[at + static_cast<size_t>(k)] = c[static_cast<size_t>(k)];
+            }
+    }
+    return rgba;
+}
+
+std::string frameTable(const std::vector<Sprite>& sprites, int widthPx, int heightPx, int ppm)
+{
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const Sprite& sprite : sprites)
+        frames.push_back({{"filename", sprite.name + ".png"},
+                          {"frame",
+                           {{"x", sprite.left},
+                            {"y", sprite.top},
+                            {"w", std::lround(sprite.widthMM * ppm)},
+                            {"h", std::lround(sprite.heightMM * ppm)}}}});
+    const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", widthPx}, {"h", heightPx}}}}}};
+    return sheet.dump(1) + "\n";
+}
+
+bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
+                 int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers)
+{
+    const std::string prefix = resourceID + "+SpriteMap";
+    for (int n : multipliers) {
+        std::string png;
+        if (!zptool::encodePNG(drawSheet(sprites, widthPx, heightPx, n, ppm), widthPx * n, heightPx * n, png) ||
+            !zptool::writeFile(outDir / (prefix + "@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return zptool::writeFile(outDir / (prefix + ".json"), frameTable(sprites, widthPx, heightPx, ppm));
+}
+
+// ---- sounds ----
+
+// A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,
+// softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
+bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt)
+{
+    constexpr int kRate = 44100;
+    const int count = static_cast<int>(kRate * seconds);
+    std::vector<float> samples(static_cast<size_t>(count));
+    std::uint32_t state = 0x1234567u;
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        state = state * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+        double v = std::exp(-t * decay) * (0.5 * std::sin(2.0 * M_PI * tone * t) + 0.25 * noise);
+        if (secondAt > 0.0 && t >= secondAt) {
+            const double u = t - secondAt;
+            v += 0.6 * std::exp(-u * decay * 1.5) * (0.5 * std::sin(2.0 * M_PI * tone * 1.6 * u) + 0.3 * noise);
+        }
+        samples[static_cast<size_t>(i)] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+    }
+    return zptool::writeMonoWave(path, samples, kRate);
+}
+
+}  // namespace demo_content

@@ -1,0 +1,57 @@
+#pragma once
+
+// The drawing kit of make_demo_content: sprites drawn from shapes in millimetres into sprite
+// sheets, clicks into wave files, and the table of package drawers each game area fills from
+// its own file (guns.cpp, ...).
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace demo_content {
+
+using RGBA = std::array<unsigned char, 4>;
+// A part's colour at a point in millimetres, origin at the sprite's centre, y up.
+using Shape = std::function<RGBA(double x, double y)>;
+
+const RGBA kClear{0, 0, 0, 0};
+
+struct Sprite {
+    std::string name;
+    double widthMM, heightMM;
+    int left, top;  // place in the 1X sheet, pixels
+    Shape shape;
+};
+
+inline bool inRect(double x, double y, double x0, double y0, double x1, double y1)
+{
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
+
+inline RGBA shade(RGBA c, double f)
+{
+    auto channel = [f](unsigned char v) { return static_cast<unsigned char>(std::clamp(v * f, 0.0, 255.0)); };
+    return {channel(c[0]), channel(c[1]), channel(c[2]), c[3]};
+}
+
+// Writes "<resourceID>+SpriteMap@ZP<n>X.png" for each multiplier and the frame table
+// "<resourceID>+SpriteMap.json"; false when a file cannot be written.
+bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
+                 int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
+
+// A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,
+// softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
+bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
+
+// Draws one package's files into the packages folder; false when a file cannot be written.
+using PackageDrawer = std::function<bool(const std::filesystem::path& outDir)>;
+// Resource package name ("KaloGun+DemoPistol") to its drawer.
+using PackageDrawers = std::map<std::string, PackageDrawer>;
+
+// One line per game area (each in its own file).
+void addGunPackages(PackageDrawers& drawers);
+
+}  // namespace demo_content
