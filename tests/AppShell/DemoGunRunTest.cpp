@@ -270,6 +270,13 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
     EXPECT_GT(pixelsOf(frame, isSlideSteel).count, 2000) << "the pistol's slide is drawn";
 }
 
+// The magazine's blue also under the warm light the gun takes in a window run (red raised by
+// about twenty).
+bool isMagazineUnderAnyLight(const unsigned char* p)
+{
+    return p[2] >= 130 && p[2] <= 170 && std::abs(p[1] - 96) <= 15 && p[2] - p[0] >= 35;
+}
+
 // Where the magazine is at rest in a 896 x 414 frame: its box, and how much of the upper half
 // of it is magazine blue.
 struct MagazineAtRest {
@@ -281,17 +288,20 @@ struct MagazineAtRest {
 MagazineAtRest magazineAtRest(const PngImage& rest)
 {
     MagazineAtRest at;
-    at.box = pixelsOf(rest, isMagazineBlue, 0, 100);
+    at.box = pixelsOf(rest, isMagazineUnderAnyLight, 0, 100);
     at.upperHalfEnd = (at.box.minY + at.box.maxY) / 2;
-    at.upperCount = pixelsOf(rest, isMagazineBlue, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count;
+    at.upperCount =
+        pixelsOf(rest, isMagazineUnderAnyLight, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count;
     return at;
 }
 
-// Out of the grip: the upper half of where the magazine sat has lost most of its blue.
+// Out of the grip: the upper half of where the magazine sat has lost most of its blue, and the
+// magazine hangs below the grip.
 bool magazineOut(const PngImage& frame, const MagazineAtRest& at)
 {
-    return pixelsOf(frame, isMagazineBlue, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count <
-           at.upperCount / 10;
+    return pixelsOf(frame, isMagazineUnderAnyLight, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count <
+               at.upperCount / 10 &&
+           pixelsOf(frame, isMagazineUnderAnyLight, at.box.minX, at.box.maxY + 1, at.box.maxX + 1).count > 500;
 }
 
 TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
@@ -310,8 +320,13 @@ TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
 
     // The flash notice: turn the flash off, as in the headless script.
     pointer.click(531, 261);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const MagazineAtRest at = magazineAtRest(pointer.grab());
+    // The screen settles (the notice gone, the gun drawn) before the drag.
+    MagazineAtRest at;
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        at = magazineAtRest(pointer.grab());
+    } while (at.box.count <= 5000 && std::chrono::steady_clock::now() < settled);
     ASSERT_GT(at.box.count, 5000) << "the magazine sits in the grip";
 
     // One press, one motion the whole way down, one release: a drag as a quick hand (or a
