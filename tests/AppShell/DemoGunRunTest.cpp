@@ -316,7 +316,8 @@ TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
     // The display has one pixel per point: without --scale the window is the size asked for.
     zptest::XTestPointer pointer;
     ASSERT_EQ(pointer.error(), "");
-    ASSERT_TRUE(pointer.findWindow(896, 414, 10.0)) << "no 896 x 414 window";
+    if (!pointer.findWindow(896, 414, 10.0))
+        FAIL() << pointer.error() << "\n" << game.finish().log;
 
     // The flash notice: turn the flash off, as in the headless script.
     pointer.click(531, 261);

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace zptest {
@@ -16,8 +17,8 @@ Display* display(void* opened)
     return static_cast<Display*>(opened);
 }
 
-// The first mapped child of the root of the given size.
-Window findMapped(Display* x, int width, int height)
+// The first mapped child of the root of the given size; seen lists every child's size.
+Window findMapped(Display* x, int width, int height, std::string& seen)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -27,8 +28,11 @@ Window findMapped(Display* x, int width, int height)
         return 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes(x, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            attributes.width == width && attributes.height == height)
+        if (XGetWindowAttributes(x, children[i], &attributes) == 0)
+            continue;
+        seen += " " + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) +
+                (attributes.map_state == IsViewable ? "" : " (not viewable)");
+        if (attributes.map_state == IsViewable && attributes.width == width && attributes.height == height)
             found = children[i];
     }
     if (children != nullptr)
@@ -67,8 +71,10 @@ bool XTestPointer::findWindow(int width, int height, double seconds)
     if (display_ == nullptr)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string seen;
     do {
-        window_ = x_test_pointer_detail::findMapped(display(display_), width, height);
+        seen.clear();
+        window_ = x_test_pointer_detail::findMapped(display(display_), width, height, seen);
         if (window_ != 0) {
             width_ = width;
             height_ = height;
@@ -76,6 +82,7 @@ bool XTestPointer::findWindow(int width, int height, double seconds)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
+    error_ = "no viewable " + std::to_string(width) + "x" + std::to_string(height) + " window; the windows:" + seen;
     return false;
 }
 

@@ -19,7 +19,8 @@ public:
     // Why the display or its XTEST extension is not usable; empty when it is.
     const std::string& error() const { return error_; }
 
-    // Waits up to `seconds` for a mapped top-level window of this size; false when none came.
+    // Waits up to `seconds` for a mapped top-level window of this size; false when none came
+    // (error() then lists the windows there are).
     bool findWindow(int width, int height, double seconds);
 
     // The pointer to a point of the window (from its top left), then the left button.

@@ -284,8 +284,10 @@ void ZPAppDelegateBase::setupLifecycleManager()
     // A fixed seed: rand() only ever drives look and feel, never anything secret.
     lifecycle->addAppPreLaunchOnlyOnceBlock([] { srand(3928427); });
     lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPPlatform::OSSpecificSetupAfterLaunchOnce(); });
-    lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPZephrinObjectManager::sharedManager()->initialize(); });
-    lifecycle->addAppPreLaunchOnlyOnceBlock([] { app_delegate_detail::reportStoreProblemAtStart(); });
+    lifecycle->addAppPreLaunchOnlyOnceBlock([] {
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        app_delegate_detail::reportStoreProblemAtStart();
+    });
     lifecycle->addAppPreLaunchDoneChecks([] { return ZPZephrinObjectManager::hasInitialized(); });
     lifecycle->addPauseSessionBlock([] { ZPEnvironmentManager::sharedManager()->saveEnvironment(); });
     lifecycle->addBackgroundTaskBlock([] { ZPAudioManager::sharedManager()->setBackgroundMusicVolume(0.0f, false); });
