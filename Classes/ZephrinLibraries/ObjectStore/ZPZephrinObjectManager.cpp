@@ -393,6 +393,8 @@ struct ZPZephrinObjectManager::Impl {
 
     std::string path;
     sqlite3* db = nullptr;
+    // Why the store could not be opened; empty while it is open.
+    std::string problem;
     std::recursive_mutex mutex;
     int transactionDepth = 0;
     std::atomic<std::thread::id> transactionOwner{};
@@ -598,15 +600,22 @@ struct ZPZephrinObjectManager::Impl {
         }
         if (!ready) {
             ZPLogMessage("ZephrinObjectManager: creating the store's schema from the configuration");
-            if (!writeSchemaFile(temporary, tables, schemaVersion, error))
+            if (!writeSchemaFile(temporary, tables, schemaVersion, error)) {
+                // A full or read-only folder leaves no half-made store behind.
+                removeDatabaseFiles(temporary);
                 return false;
+            }
         }
-        removeDatabaseFiles(path);
+        // The rename replaces the old store in one step, so a failure leaves it as it was;
+        // only then do the old store's journal files go.
         fs::rename(temporary, path, code);
         if (code) {
             *error = code.message();
+            removeDatabaseFiles(temporary);
             return false;
         }
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            fs::remove(path + suffix, code);
         return true;
     }
 
@@ -632,9 +641,9 @@ struct ZPZephrinObjectManager::Impl {
         const bool existed = fs::exists(path);
         if (existed && !forceRebuild) {
             if (openDatabase(&error)) {
-                const std::string problem = schemaProblem(db, tables, schemaVersion);
-                if (!problem.empty()) {
-                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + problem + ")");
+                const std::string schemaFault = schemaProblem(db, tables, schemaVersion);
+                if (!schemaFault.empty()) {
+                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + schemaFault + ")");
                     rebuild = true;
                 }
             } else {
@@ -647,15 +656,18 @@ struct ZPZephrinObjectManager::Impl {
                 backUpBrokenStore();
             close();
             if (!installTemplate(&error)) {
-                reportStoreFailure("ZephrinObjectManager: cannot create " + path + ": " + error);
+                problem = "cannot create " + path + ": " + error;
+                reportStoreFailure("ZephrinObjectManager: " + problem);
                 return false;
             }
             setRescanFlags();
             if (!openDatabase(&error)) {
-                reportStoreFailure("ZephrinObjectManager: cannot open " + path + ": " + error);
+                problem = "cannot open " + path + ": " + error;
+                reportStoreFailure("ZephrinObjectManager: " + problem);
                 return false;
             }
         }
+        problem.clear();
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");
         return true;
@@ -689,6 +701,12 @@ ZPZephrinObjectManager::~ZPZephrinObjectManager()
 std::string ZPZephrinObjectManager::databasePath() const
 {
     return impl_->path;
+}
+
+std::string ZPZephrinObjectManager::openProblem() const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->problem;
 }
 
 bool ZPZephrinObjectManager::writeEmptyDatabase(const std::string& path, std::string* error)
