@@ -57,6 +57,8 @@ void BM_AmmoBeltFrameAfterAShot(benchmark::State& state)
     }
     // A belt that never runs short, so every shot looks the same.
     ZPEnvironmentManager::sharedManager()->setData(true, "UnlimitedAmmo", ZPEnvironmentManagerDataLevel::Temporary);
+    // The player's default recoil strength: without the setting a belt does not sway at all.
+    ZPEnvironmentManager::sharedManager()->setData(0.5, "GunHorizontalRecoil", ZPEnvironmentManagerDataLevel::Temporary);
 
     auto controller = ZPNodeController::createNodeController();
     auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(-25.6f, -40.0f, 51.2f, 51.2f), 0.0f, 0.0f,

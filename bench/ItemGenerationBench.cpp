@@ -12,14 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "AppShell/AppDelegate.h"
 #include "BenchJSON.h"
-#include "ForwardingNodeFactory.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -33,7 +32,6 @@ constexpr int kRedDots = 5;
 struct GenerationFixture {
     std::unique_ptr<zptest::TempHome> home;
     std::unique_ptr<zptest::HeadlessGL> gl;
-    zptest::ForwardingNodeFactory factory;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPItem> gun;
     bool ok = false;
@@ -71,11 +69,7 @@ struct GenerationFixture {
         for (int i = 0; i < 1000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-        auto* product = ZPProductManager::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        product->attachmentPackageType = "KaloAttachment";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        product->productNodeFactory = &factory;
+        setupProductManager();
 
         controller = ZPNodeController::createNodeController();
         auto camera = std::make_shared<ZPOpenGLTransformation>();

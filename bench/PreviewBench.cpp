@@ -16,15 +16,14 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
+#include "AppShell/AppDelegate.h"
 #include "BenchJSON.h"
-#include "ForwardingNodeFactory.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPPlatform.h"
-#include "Platform/ZPProductManager.h"
 #include "Skinning/ZPPreviewImageGenerator.h"
 #include "Skinning/ZPPreviewManager.h"
 #include "TestFiles.h"
@@ -60,7 +59,6 @@ void writeBigGun(const std::string& packages)
 struct PreviewFixture {
     std::unique_ptr<zptest::TempHome> home;
     std::unique_ptr<zptest::HeadlessGL> gl;
-    zptest::ForwardingNodeFactory factory;
     std::shared_ptr<ZPItem> gun;
     bool ok = false;
 
@@ -88,10 +86,7 @@ struct PreviewFixture {
         ZPZephrinObjectManager::sharedManager()->initialize();
         for (int i = 0; i < 1000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        auto* product = ZPProductManager::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        product->productNodeFactory = &factory;
+        setupProductManager();
         gun = std::make_shared<ZPItem>(zpbench::parseJSON(R"({"T": "KaloGun", "K": "BigGun"})"), nullptr);
         ok = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloGun", "BigGun").exists;
     }

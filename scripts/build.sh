@@ -9,7 +9,10 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${KALOVEX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# A development build: play and tests on this machine. A tree configured before the option
+# existed is configured again with it.
+if [[ ! -f "$build/build.ninja" ]] || ! grep -q '^ZP_DEVELOPMENT_BUILD:' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${KALOVEX_BUILD_TYPE:-RelWithDebInfo}" \
+    -DZP_DEVELOPMENT_BUILD=ON >/dev/null
 fi
 cmake --build "$build" -- "$@"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
@@ -67,6 +68,8 @@ void setShowMountSegments(bool show)
 
 void setupProductManager()
 {
+    // The factory hook goes in before the manager may be made for the first time here.
+    ZPProductNodeFactoryBase* factory = ZPProductNodeFactory::sharedManager();
     ZPProductManager* manager = ZPProductManager::sharedManager();
     manager->name = ZPProduct::Name;
     manager->shortName = ZPProduct::ShortName;
@@ -76,7 +79,7 @@ void setupProductManager()
     manager->patternPackageType = ZPProduct::PatternPackageType;
     manager->mainItemPackageType = ZPProduct::MainItemPackageType;
     manager->debugFolder = ZPProduct::DebugFolder;
-    manager->productNodeFactory = static_cast<ZPProductNodeFactoryBase*>(ZPProductNodeFactory::sharedManager());
+    manager->productNodeFactory = factory;
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -128,10 +131,12 @@ void AppDelegate::applicationDidEnterBackground()
     ZPStatTrackingManager* stats = ZPStatTrackingManager::sharedManager();
     stats->markBackgroundEnter();
     const nlohmann::json sessionStats = stats->getStatsAndClear();
+    // Without a player there is nobody to file them under: they are dropped. A failed send is
+    // only logged; the statistics are not kept for a later try.
     if (ZPIdentityManager::sharedManager()->currentUser) {
-        // The session statistics command comes with the game's server commands.
-        ZPLogMessage("AppDelegate: the session statistics command is not built yet; " +
-                     std::to_string(sessionStats.size()) + " statistics groups are dropped");
+        KaloServerCommand::submitSessionStats(
+            sessionStats, [](const nlohmann::json&) { ZPLogMessage("STAT SUBMIT SUCCESS"); },
+            [](const nlohmann::json&, const std::string& message) { ZPLogMessage("STAT SUBMIT FAILURE: " + message); });
     }
     ZPAppDelegateBase::applicationDidEnterBackground();
 }

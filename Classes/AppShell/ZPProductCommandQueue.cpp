@@ -235,12 +235,18 @@ void ZPProductCommandQueue::answerReply(const std::shared_ptr<ZPServerCommandBat
         failAllCommands(*batch, kEmptyResponse);
         return;
     }
-    json reply = json::parse(text, nullptr, false);
+    json reply = ZPJSON::parseOutside(text);
     if (reply.is_discarded()) {
         failAllCommands(*batch, kInvalidJson);
         return;
     }
     if (reply.is_object() && reply.contains("zephrinError")) {
+        // The server's words are shown to the player only from a signed reply.
+        if (!verifyResponseSignature(text)) {
+            ZPLogMessage("ZPProductCommandQueue: an error reply failed validation");
+            failAllCommands(*batch, failedValidationMessage());
+            return;
+        }
         const json& error = reply["zephrinError"];
         failAllCommands(*batch, error.is_string() ? error.get<std::string>() : serverErrorMessage());
         return;
@@ -276,8 +282,10 @@ void ZPProductCommandQueue::answerReply(const std::shared_ptr<ZPServerCommandBat
         return;
     }
 
-    json commands = reply.contains("commands") && reply["commands"].is_array() ? reply["commands"] : json::array();
-    runClientCommands(commands, batch);
+    // The reply's own list, not a copy of it.
+    json noCommands = json::array();
+    auto listed = reply.find("commands");
+    runClientCommands(listed != reply.end() && listed->is_array() ? *listed : noCommands, batch);
 
     for (const auto& command : batch->commands) {
         if (command->responseState == 2) {

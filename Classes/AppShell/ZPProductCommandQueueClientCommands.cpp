@@ -335,7 +335,9 @@ void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command,
         return;
     }
     auto responseMember = command.find("response");
-    const json response = responseMember != command.end() ? *responseMember : json();
+    // The reply's own member, not a copy of it.
+    static const json kNoResponse;
+    const json& response = responseMember != command.end() ? *responseMember : kNoResponse;
     auto failed = command.find("failed");
     // The state is set first, so a callback that throws is still not answered twice.
     if (failed != command.end() && *failed == true) {
@@ -383,7 +385,9 @@ void ZPProductCommandQueue::runClientCommand_RequestTablesRefresh()
 
 void ZPProductCommandQueue::runClientCommand_SetUserData(const json& command)
 {
-    ZPProductUserManager::sharedManager()->ingestNewUserData(command);
+    // The reply's command stays as it came; the record may gain members.
+    json data = command;
+    ZPProductUserManager::sharedManager()->ingestNewUserData(data);
 }
 
 void ZPProductCommandQueue::runClientCommand_GotReward(const json& command)

@@ -20,12 +20,8 @@ constexpr const char* kConfigType = "KaloConfig";
 // Strict parse of a "configData" column; a missing column reads as "" and fails.
 bool parseConfigData(const ZPRow& row, json& out)
 {
-    try {
-        out = json::parse(row["configData"], nullptr, true, false);
-        return true;
-    } catch (const json::exception&) {
-        return false;
-    }
+    out = ZPJSON::parseOutside(row["configData"]);
+    return !out.is_discarded();
 }
 
 // Numbers (truncated) and booleans convert to int; anything else is a type error.

@@ -1,12 +1,14 @@
 #include "AppShell/ZPProductUserManager.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 #include "AppShell/ZPProductConfigManager.h"
 #include "Common/KaloNameRule.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
 #include "Networking/ZPCrashReportHelper.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPMixpanelHelper.h"
@@ -52,22 +54,24 @@ void readValue(const std::string& key, const json& value, double& out)
         throw WrongType(key, value);
     out = value.get<double>();
 }
+// A number outside the field's range is a wrong type too: converting it would wrap or be
+// undefined.
 void readValue(const std::string& key, const json& value, int64_t& out)
 {
     if (value.is_boolean())
         out = value.get<bool>() ? 1 : 0;
-    else if (value.is_number_float())
-        out = static_cast<int64_t>(value.get<double>());
-    else if (value.is_number())
-        out = value.get<int64_t>();
-    else
+    else if (!zpint::narrow(value, out))
         throw WrongType(key, value);
 }
 void readValue(const std::string& key, const json& value, int& out)
 {
-    int64_t wide = 0;
-    readValue(key, value, wide);
-    out = static_cast<int>(wide);
+    int32_t narrow = 0;
+    if (value.is_boolean())
+        out = value.get<bool>() ? 1 : 0;
+    else if (zpint::narrow(value, narrow))
+        out = narrow;
+    else
+        throw WrongType(key, value);
 }
 void readValue(const std::string&, const json& value, json& out)
 {
@@ -91,12 +95,25 @@ double serverSeconds()
 bool sectionAsInt(int section, int& out)
 {
     const json value = ZPProductConfigManager::sharedManager()->getConfiguration(section);
-    if (!value.is_number() && !value.is_boolean())
+    if (value.is_boolean()) {
+        out = value.get<bool>() ? 1 : 0;
+        return true;
+    }
+    int32_t narrow = 0;
+    if (!zpint::narrow(value, narrow))
         return false;
-    int64_t wide = 0;
-    readValue("", value, wide);
-    out = static_cast<int>(wide);
+    out = narrow;
     return true;
+}
+
+// A rating from the server as an int: beyond int's range it is the nearest end (NaN: the top,
+// which warns of nothing).
+int ratingAsInt(double rating)
+{
+    int out = 0;
+    if (zpint::narrow(rating, out))
+        return out;
+    return rating < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
 // Whether the section's star threshold is at most the score; a section that is not a number
@@ -127,7 +144,7 @@ std::string ZPProductUserManager::getSplitTest()
     return value.get<std::string>();
 }
 
-void ZPProductUserManager::ingestNewUserData(json data)
+void ZPProductUserManager::ingestNewUserData(json& data)
 {
     using namespace product_user_detail;
     // Everything is read into copies first and committed only when all of it converted, so a
@@ -365,8 +382,9 @@ bool ZPProductUserManager::canSendUnfairTrade() const
 
 void ZPProductUserManager::showReputationWarningsIfNeeded()
 {
-    showWarningForRating(static_cast<int>(tradeFairScore), "LowestFairRating", ReputationFairWarnings);
-    showWarningForRating(static_cast<int>(tradePoliteScore), "LowestPoliteRating", ReputationPoliteWarnings);
+    showWarningForRating(product_user_detail::ratingAsInt(tradeFairScore), "LowestFairRating", ReputationFairWarnings);
+    showWarningForRating(product_user_detail::ratingAsInt(tradePoliteScore), "LowestPoliteRating",
+                         ReputationPoliteWarnings);
 }
 
 void ZPProductUserManager::showWarningForRating(int rating, std::string key, int section)
@@ -376,7 +394,7 @@ void ZPProductUserManager::showWarningForRating(int rating, std::string key, int
     if (environment->doesDataExistForKey(key)) {
         const json stored = environment->getDataForKey(key);
         if (stored.is_number())
-            lowest = static_cast<int>(stored.get<double>());
+            lowest = product_user_detail::ratingAsInt(stored.get<double>());
     }
     if (rating >= lowest)
         return;

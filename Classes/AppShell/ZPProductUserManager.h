@@ -94,8 +94,10 @@ public:
     ZPProductUserManager() = default;
 
     // Reads the known keys into the record. A value of the wrong type leaves the whole record
-    // as it was (alert and "BadUserData" crash record); nothing is thrown.
-    void ingestNewUserData(nlohmann::json data) override;
+    // as it was (alert and "BadUserData" crash record); nothing is thrown. A record without
+    // "subscribedUntil" gains it as null, in the caller's object too.
+    using ZPProductUserManagerBase::ingestNewUserData;
+    void ingestNewUserData(nlohmann::json& data) override;
 
     // The persistent split-test value "ZP_User_Split_Test" as text, "default" without one.
     static std::string getSplitTest();

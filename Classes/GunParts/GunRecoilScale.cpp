@@ -7,11 +7,11 @@
 #include "Common/KaloConstants.h"
 #include "Platform/ZPEnvironmentManager.h"
 
-double horizontalRecoilScale()
+double horizontalRecoilScale(double absentScale)
 {
     ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
     if (!settings->doesDataExistForKey(KaloKeys::GunHorizontalRecoil))
-        return 1.0;
+        return absentScale;
     const nlohmann::json value = settings->getDataForKey(KaloKeys::GunHorizontalRecoil);
     if (!value.is_number() || !std::isfinite(value.get<double>()))
         return 1.0;

@@ -253,8 +253,8 @@ void NodeAmmoBelt::setupWithParent(const nlohmann::json& description, std::weak_
             report("NodeAmmoBelt setupWithParent: Failed to load package for LinkMapBaseResourceID" + resourceID + ".");
         }
     }
-    // An absent setting is the default strength, as for the frame and the charm.
-    const double scale = horizontalRecoilScale();
+    // Unlike the frame and the charm, the belt takes an absent setting as 0: nothing sways.
+    const double scale = horizontalRecoilScale(0.0);
     for (float* field : {&shellRecoilMax, &shellRecoilBaseAmplitude, &linkRecoilMax, &linkRecoilBaseAmplitude})
         *field = static_cast<float>(static_cast<double>(*field) * scale);
 }

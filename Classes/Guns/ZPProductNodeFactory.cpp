@@ -33,6 +33,7 @@
 #include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
+#include "Widgets/NodeCollectionViewer.h"
 
 namespace product_node_factory_detail {
 using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
@@ -49,7 +50,8 @@ std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
 }
 
 // Exact, case-sensitive whole names. The classes of the other gun parts and game widgets join
-// this table as they are built; until then their names reach the engine's factory.
+// this table as they are built; until then their names reach the engine's factory. The engine's
+// collection viewer is listed here: the engine's own factory does not know it.
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
@@ -58,6 +60,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
+        {"CollectionViewer", &make<NodeCollectionViewer>},
         {"Cylinder", &make<NodeCylinder>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},

@@ -1,9 +1,8 @@
 #include "LeafActionKit.h"
 
 #include "Actions/ActionAddCluster.h"
-#include "ForwardingNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Platform/ZPProductManager.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ protected:
     void SetUp() override
     {
         LeafActionTest::SetUp();
-        ZPProductManager::sharedManager()->productNodeFactory = &factory;
+        setupProductManager();
         const std::string scanLog = installFixturePackages("ActionLeaf", *controller);
         ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized()) << scanLog;
         controller->addDefaultClusterForBaseResourceID(kLeaf);
@@ -37,13 +36,6 @@ protected:
         return nullptr;
     }
 
-    void TearDown() override
-    {
-        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
-        LeafActionTest::TearDown();
-    }
-
-    ForwardingNodeFactory factory;
     std::shared_ptr<NodeBase> mount;
     std::shared_ptr<NodeBase> oldSpark;
 };

@@ -189,7 +189,11 @@ TEST_F(CommandQueueTest, EveryFailureReachesEveryCommandWithItsMessage)
         {"server error", with([](auto& s) { s.zephrinError = "Error: Out of rubies"; }), "Error: Out of rubies"},
         {"error and metadata", with([](auto& s) { s.replyMembers = R"({"zephrinError": "Error: Both", "metadata": {}})"; }),
          "Error: Both"},
-        {"error not a text", with([](auto& s) { s.rawBody = R"({"zephrinError": 42})"; }), serverErrorMessage()},
+        {"error not a text", with([](auto& s) { s.replyMembers = R"({"zephrinError": 42})"; }), serverErrorMessage()},
+        // The words of an unsigned error are not the server's.
+        {"error unsigned",
+         with([](auto& s) { s.rawBody = R"({"zephrinError": "Your account is closed. Call 555-0100"})"; }),
+         failedValidationMessage()},
         {"not an object", with([](auto& s) { s.rawBody = "[1, 2]"; }), serverErrorMessage()},
         {"neither member", with([](auto& s) { s.replyMembers = R"({"status": "ok"})"; }), serverErrorMessage()},
         {"cacheReady not a boolean",
@@ -260,6 +264,43 @@ TEST_F(CommandQueueTest, AnUnverifiedReplyNeitherMovesTheServerTimeNorRunsItsCom
     EXPECT_EQ(ZPIdentityManager::sharedManager()->currentUser->UserID, "Mallory");
     ASSERT_FALSE(services.messageBox->shown.empty());
     EXPECT_EQ(services.messageBox->shown.back().title, "Forged");
+}
+
+// A signed reply nested far past the limit is refused as a whole, before anything walks it;
+// one just inside the limit is answered as usual.
+TEST_F(CommandQueueTest, AReplyNestedTooDeepIsRefusedWithoutCrashing)
+{
+    registerUser();
+    const json descriptor = json::parse(zptest::readFile(server.descriptorPath()));
+    const zpgameserver::ReplyPhrases phrases{descriptor["replySuffixPhrase"].get<std::string>(),
+                                             descriptor["replyKeyPhrase"].get<std::string>()};
+    auto signedWithNesting = [&](std::size_t levels) {
+        std::string text = zpgameserver::GameServerLogic::signedReplyText(
+            json::parse(R"({"metadata": {"cacheReady": true, "serverTime": 1.7e12}, "commands": []})"), phrases);
+        text.insert(text.size() - 1, ",\"deep\":" + std::string(levels, '[') + std::string(levels, ']'));
+        text.replace(22, 40, zpgameserver::GameServerLogic::replySignature(text, phrases));
+        return text;
+    };
+    struct Case {
+        std::size_t levels;  // the reply object itself is one more
+        std::string answer;
+    };
+    const Case cases[] = {
+        {100000, "failure The response was had invalid JSON"},
+        {256, "failure The response was had invalid JSON"},
+        {255, "success null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        zpgameserver::TestSwitches switches;
+        switches.rawBody = signedWithNesting(c.levels);
+        setSwitches(switches);
+        Answers answers;
+        std::string log = zptest::capturedStdout([&] { send({answers.command("GetTrades")}); });
+        EXPECT_EQ(answers.list, std::vector<std::string>{c.answer});
+        EXPECT_EQ(log.find("JSON nested deeper than 256 levels refused") != std::string::npos, c.levels >= 256) << log;
+        EXPECT_FALSE(queue->callInFlight);
+    }
 }
 
 TEST_F(CommandQueueTest, TheSignatureCheckTakesOnlyTheServersExactText)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,23 @@ TEST_F(ProductUserManagerTest, SubscriptionStateAndItsTag)
     EXPECT_FALSE(users.hasGoldPassPerks());
 }
 
+TEST_F(ProductUserManagerTest, AMissingSubscriptionDateIsWrittenIntoTheCallersUserData)
+{
+    json data = json::parse(R"({"command": "SetUserData", "name": "Ada"})");
+    users.ingestNewUserData(data);
+    ASSERT_TRUE(data.contains("subscribedUntil")) << data.dump();
+    EXPECT_TRUE(data["subscribedUntil"].is_null());
+    EXPECT_EQ(data["name"], "Ada") << "nothing else changes";
+    EXPECT_EQ(data.size(), 3u);
+    EXPECT_EQ(users.rawUserData, data);
+    EXPECT_FALSE(users.isSubscribed);
+
+    // A date that is there stays as it came.
+    json dated = json::parse(R"({"subscribedUntil": 5})");
+    users.ingestNewUserData(dated);
+    EXPECT_EQ(dated, json::parse(R"({"subscribedUntil": 5})"));
+}
+
 TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
 {
     users.ingestNewUserData(json::parse(R"({"clan": "C1", "rubies": 5, "name": "Ada", "subscribedUntil": 0})"));
@@ -176,6 +194,12 @@ TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
         R"({"clan": "C2", "subscribedUntil": "soon"})",
         R"({"clan": "C2", "teamPicked": 1})",
         R"([1, 2])",
+        // Numbers outside their field's range: int, then int64.
+        R"({"clan": "C2", "points": 1e60})",
+        R"({"clan": "C2", "rubies": 4294967297})",
+        R"({"clan": "C2", "rubies": -2147483649})",
+        R"({"clan": "C2", "clanXP": 18446744073709551615})",
+        R"({"clan": "C2", "clanXPTotal": 9.3e18})",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -190,6 +214,14 @@ TEST_F(ProductUserManagerTest, MalformedUserDataLeavesTheRecordAsItWas)
     EXPECT_EQ(ZPProductUserManager::getSplitTest(), "default") << "nothing of a bad ingest is kept";
     EXPECT_EQ(platform.calls, callsBefore);
     EXPECT_TRUE(listener.received.empty());
+
+    // The ends of each range still read, exactly.
+    users.ingestNewUserData(json::parse(R"({"rubies": -2147483648, "points": 2147483647,
+        "clanXP": 9223372036854775807, "clanXPTotal": -9223372036854775808, "subscribedUntil": 0})"));
+    EXPECT_EQ(users.rubies, std::numeric_limits<int>::min());
+    EXPECT_EQ(users.points, std::numeric_limits<int>::max());
+    EXPECT_EQ(users.clanXP, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(users.clanXPTotal, std::numeric_limits<int64_t>::min());
 }
 
 TEST_F(ProductUserManagerTest, TradingAndReputationGates)

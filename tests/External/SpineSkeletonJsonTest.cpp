@@ -73,7 +73,7 @@ TEST(SpineSkeletonJson, FileThatCannotBeUsedGivesNullWithAReason)
         {"empty", "", "not valid JSON"},
         {"truncated", R"({"bones":[{"name":"root"})", "not valid JSON"},
         {"not an object", "[1, 2]", "not a JSON object"},
-        {"deeply nested", std::string(200000, '[') + std::string(200000, ']'), "not a JSON object"},
+        {"deeply nested", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 256 levels"},
         {"bones not a list", R"({"bones": {"name": "root"}})", "\"bones\" is not a list"},
         {"bone without name", R"({"bones":[{"x": 1}]})", "a bone without a name"},
         {"bone name not text", R"({"bones":[{"name": 7}]})", "a bone without a name"},

@@ -773,7 +773,6 @@ TEST_F(ConsoleTest, UploadWritesIntoTheUploadFolderOnly)
         {"upload note.txt QUJD\n", "note.txt", "ABC"},
         {"upload two.bin QUJDREVG\r\n", "two.bin", "ABCDEF"},   // the "\r" is a cut group
         {"upload padded QUJDRA==\n", "padded", "ABCD"},
-        {"upload .hidden QQ==\n", ".hidden", "A"},
         {"upload note.txt RA==\n", "note.txt", "D"},            // replaced, not appended
     };
     for (const auto& c : cases) {
@@ -797,6 +796,8 @@ TEST_F(ConsoleTest, UploadRefusesUnsafeNamesAndWritesNothing)
     const std::vector<std::string> names = {
         "a/b", "../x", "..", ".", "a\\b", "/etc/x", "x:y", "a?b", "a%b", "a*b", "a<b", "a>b",
         "a\"b", "a|b", "a\rb", "a\tb", std::string("a\0b", 3), "",
+        // Hidden names, and names made only of dots.
+        ".hidden", ".bashrc", "...", "....",
     };
     for (const auto& name : names) {
         SCOPED_TRACE("name '" + name + "'");

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPJSON.h"
+#include "Foundation/ZPNarrow.h"
 #include "TempHome.h"
 
 using nlohmann::json;
@@ -269,6 +270,89 @@ TEST(ZPJSONTest, ArrayContainsString)
     }
     EXPECT_THROW(ZPJSON::arrayContainsString(json({1, "a"}), "a"), json::type_error);
     EXPECT_THROW(ZPJSON::arrayContainsString(json({"x", nullptr}), "a"), json::type_error);
+}
+
+TEST(ZPJSONTest, OutsideTextIsRefusedPastTheNestingLimit)
+{
+    auto nested = [](int levels, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += i % 2 ? "{\"k\":" : "[";
+        text += inner;
+        for (int i = levels - 1; i >= 0; --i)
+            text += i % 2 ? "}" : "]";
+        return text;
+    };
+    std::string siblings = "[";
+    for (int i = 0; i < 300; ++i)
+        siblings += "[[]],";
+    siblings += "1]";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool shallow;
+        bool parsed;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", nested(256, "1"), true, true},
+        {"one past", nested(257, "1"), false, false},
+        {"far past", nested(100000, "1"), false, false},
+        // Brackets inside strings, escaped quotes among them, do not count.
+        {"brackets in a string", nested(250, R"("[[[[[[[[[[\"{{{{{{{{{{\\")"), true, true},
+        {"siblings do not add up", siblings, true, true},
+        {"not JSON", "[1,", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZPJSON::nestsAtMost(c.text, ZPJSON::kMaxOutsideDepth), c.shallow);
+        EXPECT_EQ(!ZPJSON::parseOutside(c.text).is_discarded(), c.parsed);
+    }
+    EXPECT_EQ(ZPJSON::parseOutside(nested(3, "1")), json::parse(nested(3, "1")));
+}
+
+TEST(ZPNarrowTest, IntegersOutOfRangeAreRefused)
+{
+    struct Case {
+        const char* json;
+        bool int32;
+        bool int64;
+        bool uint32;
+        std::int64_t value;  // when it fits int64
+    };
+    const Case cases[] = {
+        {"7", true, true, true, 7},
+        {"-7.9", true, true, false, -7},
+        {"2147483647", true, true, true, 2147483647},
+        {"2147483648", false, true, true, 2147483648},
+        {"4294967297", false, true, false, 4294967297},
+        {"-2147483649", false, true, false, -2147483649},
+        {"9223372036854775807", false, true, false, std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775808", false, false, false, 0},
+        {"18446744073709551615", false, false, false, 0},
+        {"9.3e18", false, false, false, 0},
+        {"-9.3e18", false, false, false, 0},
+        {"1e60", false, false, false, 0},
+        {"-1e39", false, false, false, 0},
+        {"\"5\"", false, false, false, 0},
+        {"true", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const json value = json::parse(c.json);
+        std::int32_t narrow32 = 99;
+        std::int64_t narrow64 = 99;
+        std::uint32_t narrowUnsigned = 99;
+        EXPECT_EQ(zpint::narrow(value, narrow32), c.int32);
+        EXPECT_EQ(zpint::narrow(value, narrow64), c.int64);
+        EXPECT_EQ(zpint::narrow(value, narrowUnsigned), c.uint32);
+        EXPECT_EQ(narrow64, c.int64 ? c.value : 99);
+        if (!c.int32) {
+            EXPECT_EQ(narrow32, 99);
+        }
+    }
+    std::int32_t out = 0;
+    EXPECT_FALSE(zpint::narrow(std::numeric_limits<double>::quiet_NaN(), out));
+    EXPECT_FALSE(zpint::narrow(std::numeric_limits<double>::infinity(), out));
 }
 
 TEST(ZPJSONTest, DeepCopyRoundTripsThroughText)

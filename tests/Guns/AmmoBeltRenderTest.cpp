@@ -12,7 +12,6 @@
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneFrame.h"
@@ -49,9 +48,6 @@ protected:
         BundledScreensFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ZPProductManager* product = ZPProductManager::sharedManager();
-        product->productNodeFactory = ZPProductNodeFactory::sharedManager();
-        product->mainItemPackageType = "KaloGun";
         controller = ZPNodeController::createNodeController();
         // The feed below the gun's magazine and the first rounds of the hanging belt, 5 pixels a
         // millimetre.

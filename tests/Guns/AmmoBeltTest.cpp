@@ -42,6 +42,14 @@ public:
         return out;
     }
 
+    // The player's recoil strength at its default (0.5): the layout's values stand. Without
+    // the setting a belt does not sway at all.
+    static void defaultRecoilStrength()
+    {
+        ZPEnvironmentManager::sharedManager()->setData(0.5, "GunHorizontalRecoil",
+                                                       ZPEnvironmentManagerDataLevel::Temporary);
+    }
+
     // The belt's frame steps alone (the ripple, sway and tweens), seconds at a time.
     static void stepBelt(NodeAmmoBelt& belt, float seconds, int times = 1)
     {
@@ -203,6 +211,7 @@ TEST_F(AmmoBeltTest, LinksAreCappedAtTheDrawnCountWithTheirOscillators)
 
 TEST_F(AmmoBeltTest, TheRippleRunsDownTheBeltOneRoundPerStepDampedAtTheFront)
 {
+    defaultRecoilStrength();
     auto belt = buildBelt(R"({"InitialShellPositions": [[0, 0, 0], [0, 1, 0], [0, 2, 0], [0, 3, 0]],
                               "ShellPhysicsInitialShellDampingFactor": 0.5, "ShellRecoilBaseAmplitude": 8})",
                           R"({"MagazineType": "Belt", "NumRoundsPerSection": 101})");
@@ -233,6 +242,7 @@ TEST_F(AmmoBeltTest, TheRippleRunsDownTheBeltOneRoundPerStepDampedAtTheFront)
 
 TEST_F(AmmoBeltTest, ASwingRollsTheRoundThroughItsFramesAndSidewaysByItsValue)
 {
+    defaultRecoilStrength();
     // No decay: a quarter cycle after its kick a round is at the full base amplitude.
     auto belt = buildBelt(R"({"RippleFrames": ["red", "white", "green"], "ShellRecoilBaseAmplitude": 4,
                               "ShellRecoilDecayFactor": 0})");
@@ -250,23 +260,26 @@ TEST_F(AmmoBeltTest, ASwingRollsTheRoundThroughItsFramesAndSidewaysByItsValue)
     EXPECT_NEAR(front->currentFrame, between, 1e-3f) << "between the first and the middle frame";
 }
 
-TEST_F(AmmoBeltTest, WithoutTheRecoilSettingRoundsSwayAtLayoutStrengthAndAtZeroNotAtAll)
+TEST_F(AmmoBeltTest, WithoutTheRecoilSettingOrAtZeroNothingSways)
 {
     for (const zptest::guns::RecoilSettingCase& c : zptest::guns::kRecoilSettingCases) {
         zptest::guns::applyRecoilSetting(c);
+        // The belt alone reads an absent setting as 0, where the frame and the charm keep the
+        // layout's strength.
+        const float scale = c.set ? c.scale : 0.0f;
         auto belt = buildBelt(R"({"ShellRecoilMax": 50, "ShellRecoilBaseAmplitude": 6, "LinkRecoilMax": 12.7,
                                   "LinkRecoilBaseAmplitude": 3})");
-        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("ShellRecoilMax").get<float>(), 50.0f * c.scale) << c.what;
-        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("ShellRecoilBaseAmplitude").get<float>(), 6.0f * c.scale) << c.what;
-        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("LinkRecoilMax").get<float>(), 12.0f * c.scale) << c.what;
-        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("LinkRecoilBaseAmplitude").get<float>(), 3.0f * c.scale) << c.what;
+        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("ShellRecoilMax").get<float>(), 50.0f * scale) << c.what;
+        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("ShellRecoilBaseAmplitude").get<float>(), 6.0f * scale) << c.what;
+        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("LinkRecoilMax").get<float>(), 12.0f * scale) << c.what;
+        EXPECT_FLOAT_EQ(belt->getJSONValueForKey("LinkRecoilBaseAmplitude").get<float>(), 3.0f * scale) << c.what;
         magazine->useRound();
         belt->advanceByTime(0.25f);
         const float sway = belt->getShells()[0]->transformation.offset.x;
-        if (c.scale == 0.0f)
+        if (scale == 0.0f)
             EXPECT_EQ(sway, 0.0f) << c.what;
         else
-            EXPECT_NEAR(sway, 6.0f * c.scale * std::exp(-0.25f), 1e-3f) << c.what;
+            EXPECT_NEAR(sway, 6.0f * scale * std::exp(-0.25f), 1e-3f) << c.what;
     }
 }
 

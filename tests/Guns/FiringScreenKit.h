@@ -14,7 +14,6 @@
 
 #include "FixedCardLookup.h"
 #include "Guns/GunFiringScreen.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -53,11 +52,6 @@ protected:
             return;
         ZPScreen::hideAll();
         frames(2);
-        ZPProductManager* product = ZPProductManager::sharedManager();
-        product->productNodeFactory = ZPProductNodeFactory::sharedManager();
-        product->mainItemPackageType = "KaloGun";
-        product->attachmentPackageType = "KaloAttachment";
-        product->menuPackageType = "KaloMenu";
         cards = zptest::FixedCardLookup::install();
         for (const std::string& key : fixtureGuns())
             cards->cards[key] = std::make_shared<ZPItem>("KaloGun", key);

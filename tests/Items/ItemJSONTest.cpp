@@ -163,6 +163,17 @@ TEST(ItemJSON, HostileItemsAreReportedAndSkipped)
     }
 }
 
+TEST(ItemJSON, PaletteEntryThatRefersToItselfIsABadValue)
+{
+    // The sub-zone of palette entry 0 is entry 0 again.
+    std::shared_ptr<ZPItem> item;
+    const std::string log = zptest::capturedStdout(
+        [&] { item = readItem(json::parse(R"({"P":[{"Z":{"0":0}}],"S":{"Z":{"a":0}}})")); });
+    ASSERT_TRUE(item && item->skin);
+    EXPECT_NE(log.find("Skin data: ignored a lookup entry that refers back to itself"), std::string::npos) << log;
+    EXPECT_EQ(item->skin->flatten(), json::parse(R"({"Z": {"a": {"Z": {"0": {}}}}})"));
+}
+
 TEST(ItemJSON, DeepAndHugeTreesAreCutAtTheLimits)
 {
     // Nested far past the depth limit: read without following it down.

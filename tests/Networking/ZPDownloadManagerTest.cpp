@@ -205,6 +205,22 @@ TEST_F(ZPDownloadManagerTest, OneFailingFileFailsEveryCallbackOfTheGroupOnceAndL
         EXPECT_EQ(name, "good.bin");
 }
 
+TEST_F(ZPDownloadManagerTest, FailedAddressesAreLoggedWithoutTheirQueryOrFragment)
+{
+    const std::string missing = serve("/files/missing.png", 100, {.failStatus = 404});
+    std::string log = zptest::capturedStdout([&] {
+        download("tokened", {missing + "?token=s3cret&user=u1#part"});
+        ASSERT_TRUE(pumpUntilEnded({"tokened"}));
+    });
+    EXPECT_NE(log.find("Download failed (HTTP 404): " + missing + "\n"), std::string::npos) << log;
+    log += zptest::capturedStdout([&] {
+        download("refused", {"http://127.0.0.1/x.png?token=s3cret"});
+        ASSERT_TRUE(pumpUntilEnded({"refused"}));
+    });
+    EXPECT_NE(log.find("usable name: http://127.0.0.1/x.png\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
 TEST_F(ZPDownloadManagerTest, WaitingFilesGoByPriorityThenLatestRequest)
 {
     // One slot is held for the whole test, the other by a file that ends at the first pump,

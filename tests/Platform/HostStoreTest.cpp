@@ -88,6 +88,8 @@ TEST_F(HostStoreTest, AFaultyStoreFileTakesNoPayments)
         {"payments not a bool", R"({"products": {}, "canMakePayments": "yes"})", "canMakePayments"},
         {"latency out of range", R"({"products": {}, "latencyFrames": -1})", "latencyFrames"},
         {"request error a number", R"({"products": {}, "requestError": 5})", "requestError"},
+        {"nested too deep", R"({"products": {}, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nests deeper than 256 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +245,7 @@ TEST_F(HostStoreTest, AFailingRequestGivesTheErrorAndNoProducts)
     EXPECT_TRUE(response->products.empty());
 }
 
-TEST_F(HostStoreTest, OnlyDevelopmentBuildsOrDevStoreReadTheFile)
+TEST_F(HostStoreTest, OnlyDevelopmentBuildsReadTheFile)
 {
     const std::string file = zptest::fixturesDir() + "/dev-store/basic.json";
     struct Case {
@@ -252,15 +254,18 @@ TEST_F(HostStoreTest, OnlyDevelopmentBuildsOrDevStoreReadTheFile)
         bool developmentBuild;
         bool fromEnvironment;
         bool canPay;
-        bool logsRefusal;
+        std::string log;
     };
+    const std::string ignored = "HostStore: a release build reads no store file; no purchases can be made\n";
+    const std::string refused = "HostStore: --dev-store is refused in a release build; no purchases can be made\n";
     const std::vector<Case> cases = {
-        {"release, file named", {"--store-file", file}, false, false, false, true},
-        {"release, file in the environment", {}, false, true, false, true},
-        {"release, nothing named", {}, false, false, false, false},
-        {"release with --dev-store", {"--dev-store", "--store-file", file}, false, false, true, false},
-        {"release with --dev-store, file in the environment", {"--dev-store"}, false, true, true, false},
-        {"development build", {"--store-file", file}, true, false, true, false},
+        {"release, file named", {"--store-file", file}, false, false, false, ignored},
+        {"release, file in the environment", {}, false, true, false, ignored},
+        {"release, nothing named", {}, false, false, false, ""},
+        {"release with --dev-store", {"--dev-store", "--store-file", file}, false, false, false, refused},
+        {"release with --dev-store, file in the environment", {"--dev-store"}, false, true, false, refused},
+        {"development build", {"--store-file", file}, true, false, true, ""},
+        {"development build with --dev-store", {"--dev-store", "--store-file", file}, true, false, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +279,7 @@ TEST_F(HostStoreTest, OnlyDevelopmentBuildsOrDevStoreReadTheFile)
         const std::string log = testing::internal::GetCapturedStdout();
         unsetenv("KALOVEX_STORE_FILE");
         EXPECT_EQ(store->canMakePayments(), c.canPay);
-        EXPECT_EQ(log.find("read only with --dev-store") != std::string::npos, c.logsRefusal) << log;
+        EXPECT_EQ(log, c.log);
         // A store that cannot pay makes no payment at all.
         if (!c.canPay) {
             EXPECT_EQ(store->addPayment(id("coins100")), 0u);
@@ -307,10 +312,12 @@ bool launchedStoreCanPay(std::vector<std::string> arguments)
     return canPay;
 }
 
-TEST_F(HostStoreTest, TheProgramReadsTheStoreFileOnlyWithDevStoreInARelease)
+TEST_F(HostStoreTest, TheProgramOfADevelopmentBuildReadsTheStoreFile)
 {
+    // The tests build only in a development build (the top CMakeLists refuses otherwise).
+    ASSERT_TRUE(HostStore::isDevelopmentBuild());
     const std::string file = zptest::fixturesDir() + "/dev-store/basic.json";
-    EXPECT_EQ(launchedStoreCanPay({"--store-file", file}), HostStore::isDevelopmentBuild());
+    EXPECT_TRUE(launchedStoreCanPay({"--store-file", file}));
     EXPECT_TRUE(launchedStoreCanPay({"--dev-store", "--store-file", file}));
     EXPECT_FALSE(launchedStoreCanPay({"--dev-store", "--store-file", zptest::fixturesDir() + "/dev-store/malformed.json"}));
 }

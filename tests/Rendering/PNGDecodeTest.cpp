@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PeakMemory.h"
 #include "Rendering/ZPPNG.h"
+#include "Rendering/ZPTextureLoader.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 
@@ -373,6 +375,42 @@ TEST(PNGDecode, ChunkClaimingMoreThanTheFileIsRefusedAtOnceAndCheaply)
     }
     // A length past what PNG allows at all.
     EXPECT_EQ(decodeBytes(head + bigEndian(0x80000010u) + "tEXt" + "abcd"), ZPPNGDecodeError);
+}
+
+TEST(PNGDecode, TexturesPastTheSideCapAreRefusedFromTheHeader)
+{
+    // A one-bit 16384 x 16384 image is 32 KB compressed and 1 GiB decoded.
+    const zptest::TempHome home;
+    PNGImage huge;
+    huge.width = 16384;
+    huge.height = 16384;
+    huge.colorType = PNG_COLOR_TYPE_GRAY;
+    huge.bitDepth = 1;
+    huge.rows.assign(std::size_t(16384) / 8 * 16384, 0);
+    const std::string path = writePngBytes(home.file("huge.png"), encode(huge));
+    ASSERT_LT(std::filesystem::file_size(path), 64u << 10);
+    const auto start = std::chrono::steady_clock::now();
+    const zptest::MeasuredRun run = zptest::runMeasuringMemory([&] {
+        ZPPixelBuffer pixels;
+        int width = 0;
+        int height = 0;
+        return ZPTextureLoader::loadTextureDataWithPath(path, pixels, width, height);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, ZPPNGNoMemory);
+    EXPECT_LT(run.peakGrowthBytes, 64u << 20);
+
+    // The cap itself, on either side.
+    for (const auto& [width, expected] : {std::pair{8192, ZPPNGSuccess}, std::pair{8193, ZPPNGNoMemory}}) {
+        SCOPED_TRACE(width);
+        PNGImage line;
+        line.width = width;
+        line.colorType = PNG_COLOR_TYPE_GRAY;
+        line.rows.assign(static_cast<std::size_t>(width), 9);
+        const std::string bytes = encode(line);
+        EXPECT_EQ(decodeBytes(bytes), expected);
+    }
 }
 
 TEST(PNGDecode, LibpngWarningsGoToTheEngineLogAndDoNotFailTheImage)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ObjectStore/ZPFileManager.h"
@@ -135,6 +136,28 @@ TEST_F(TextureFileTest, UndecodableFileIsDeletedOnlyInsideTheDownloadStorage)
     EXPECT_TRUE(absent.loadFailed);
     EXPECT_EQ(absent.loadResult, ZPPNGNoData);
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// The GL limit of the test's renderer is above the decoder's cap; the cap still holds.
+TEST_F(TextureFileTest, TexturesWiderThanTheCapAreRefusedWhateverGLAllows)
+{
+    GLint glLimit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glLimit);
+    ASSERT_GT(glLimit, kPNGDefaultMaxDimension);
+    for (const auto& [width, expected] : {std::pair{8192, ZPPNGSuccess}, std::pair{8193, ZPPNGNoMemory}}) {
+        SCOPED_TRACE(width);
+        const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * 4, 200);
+        const std::string path = texturekit::storagePath("line" + std::to_string(width) + ".png");
+        ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), path, width, 1));
+        unsigned name = 0;
+        int loadedWidth = 0;
+        int loadedHeight = 0;
+        EXPECT_EQ(ZPTextureLoader::getTextureWithPath(path, name, loadedWidth, loadedHeight), expected);
+        EXPECT_EQ(name != 0, expected == ZPPNGSuccess);
+        if (name != 0)
+            glDeleteTextures(1, &name);
+    }
+    EXPECT_EQ(ZPTextureLoader::maxTextureDimension(), kPNGDefaultMaxDimension);
 }
 
 TEST_F(TextureFileTest, ActiveAreaSpansTheNonTransparentPixels)

@@ -3,7 +3,7 @@
 // Shared set-up of the package cache tests: a real object store in the test's home holding
 // packages written by the test (rows plus "Data.yaml" in storage, no sprite sheets, so no GL
 // is needed), a node controller with a camera at the packages' density, a recording sound
-// preloader and a product node factory that hands every type to the engine's factory.
+// preloader and the game's product strings and node factory, as its launch sets them.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeEffectPreloader.h"
-#include "ForwardingNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
@@ -38,7 +38,6 @@ namespace zptest::packagecache {
 // The density of the test packages and of the test camera: resolution multiplier 1.
 inline constexpr float kPPM = 8.0f;
 
-using zptest::ForwardingNodeFactory;
 
 class PackageCacheTest : public ::testing::Test {
 protected:
@@ -50,8 +49,7 @@ protected:
         // A device with 2 GiB: multiplier cap 8, no memory downscale.
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        ZPProductManager::sharedManager()->productNodeFactory = &factory;
+        setupProductManager();
 
         sounds = FakeEffectPreloader::install();
         controller = ZPNodeController::createNodeController();
@@ -64,8 +62,6 @@ protected:
     {
         controller.reset();
         ZPEffectPreloader::registerPreloader(nullptr);
-        ZPProductNodeFactoryBase::setSharedManager(nullptr);
-        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
         ZPPlatform::setAvailableMemoryForTesting(-1);
     }
 
@@ -98,7 +94,6 @@ protected:
         return names;
     }
 
-    ForwardingNodeFactory factory;
     std::shared_ptr<FakeEffectPreloader> sounds;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
-#include "ForwardingNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Screens/ZPMultiTouchManager.h"
@@ -60,9 +60,8 @@ protected:
         const bool scanned = zptest::packagetest::waitForInitialized();
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(scanned) << "the start-up scan did not finish";
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        ZPProductManager::sharedManager()->productNodeFactory = &factory;
+        // The game's product strings and node factory, as its launch sets them.
+        setupProductManager();
         screens = ZPScreenManager::sharedManager();
         screens->preRenderBlock = [] {
             glClearColor(0, 0, 0, 1);
@@ -78,8 +77,6 @@ protected:
             for (ZPScreen* shown : std::vector<ZPScreen*>(screens->getActiveScreens()))
                 shown->hide();
         }
-        ZPProductNodeFactoryBase::setSharedManager(nullptr);
-        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
         ZPPlatform::setAvailableMemoryForTesting(-1);
         gl.reset();
         zhost::HostClock::setCurrent(nullptr);
@@ -145,7 +142,6 @@ protected:
         frame();
     }
 
-    zptest::ForwardingNodeFactory factory;
     std::shared_ptr<zhost::HostClock> clock;
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::string bundleDir;

@@ -166,6 +166,55 @@ TEST_F(StatusAndTextViewers, TextViewerBuildsOneTextNodeInTheScrollBoxAtEverySho
     EXPECT_FALSE(viewer->handleNodeActivity("ButtonPressed", nullptr, NodeActivityData()));
 }
 
+TEST_F(StatusAndTextViewers, ASecondShowWhileTheViewerIsUpShowsTheLatestTitleAndText)
+{
+    ZPTextViewerScreen* viewer = ZPTextViewerScreen::screen();
+    ZPTextViewerPopup* popup = ZPTextViewerPopup::screen();
+    auto label = [](ZPScreen* screen, const char* name) {
+        auto node = std::dynamic_pointer_cast<NodeTextLabel>(screen->nodeNamed(name, false, nullptr));
+        return node ? node->getText() : std::string("<no ") + name + ">";
+    };
+    auto viewerTexts = [viewer] {
+        std::vector<std::string> texts;
+        if (std::shared_ptr<NodeBase> box = viewer->nodeNamed("ScrollBox", false, nullptr))
+            box->runBlockOnTree([&texts](NodeBase& node) {
+                if (auto* multi = dynamic_cast<NodeTextMultiLine*>(&node))
+                    texts.push_back(multi->getText());
+            });
+        return texts;
+    };
+    auto popupText = [popup] {
+        auto details = std::dynamic_pointer_cast<NodeTextMultiLine>(popup->nodeNamed("Details", false, nullptr));
+        return details ? details->getText() : std::string("<no Details>");
+    };
+
+    // The second call comes while the first still lays down, or once it has settled.
+    for (bool settledFirst : {false, true}) {
+        SCOPED_TRACE(settledFirst ? "after the first settled" : "during the first's transition");
+        ZPTextViewerScreen::showPopup("First", "one");
+        if (settledFirst)
+            settle();
+        ZPTextViewerScreen::showPopup("Second", "two");
+        ASSERT_TRUE(shown("ZPTextViewerScreen"));
+        EXPECT_EQ(label(viewer, "TitleText"), "Second");
+        EXPECT_EQ(viewerTexts(), std::vector<std::string>{"two"}) << "one text node, the latest";
+        settle();
+        EXPECT_EQ(viewerTexts(), std::vector<std::string>{"two"});
+
+        ZPTextViewerPopup::showPopup("First", "one");
+        if (settledFirst)
+            settle();
+        ZPTextViewerPopup::showPopup("Second", "two");
+        ASSERT_TRUE(shown("ZPTextViewerPopup"));
+        EXPECT_EQ(label(popup, "Title"), "Second");
+        EXPECT_EQ(popupText(), "two");
+
+        viewer->hide();
+        popup->hide();
+        settle();
+    }
+}
+
 TEST_F(StatusAndTextViewers, TextPopupShowsAResourceFileAndReadsNothingOutsideTheBundle)
 {
     const std::string guide = zptest::readFile(zptest::fixturesDir() + "/texts/LeaderGuide.txt");

@@ -194,6 +194,85 @@ TEST(SkinValueJSON, BadLookupsGiveDefaultZones)
     EXPECT_EQ(ZoneSkinValue(json(0), &notAnArray).flatten(), defaults.flatten());
 }
 
+TEST(SkinValueJSON, LookupEntriesThatReferBackOrNestTooDeepAreBadValues)
+{
+    // Each case reads index 0 of its table; a reference that cannot be followed reads as a
+    // default zone and the rest of the zone is kept.
+    struct Case {
+        const char* table;
+        const char* out;
+        const char* log;
+    };
+    const Case cases[] = {
+        {R"([{"Z": {"0": 0}}])", R"({"Z": {"0": {}}})", "lookup entry that refers back to itself"},
+        {R"([{"P": "a", "Z": {"x": 1}}, {"Z": {"y": 0, "z": [1, 2, 3]}}])",
+         R"({"P": "a", "Z": {"x": {"Z": {"y": {}, "z": [1, 2, 3]}}}})", "refers back to itself"},
+        // One entry named twice is shared, not a cycle.
+        {R"([{"Z": {"a": 1, "b": 1}}, [4, 5, 6]])", R"({"Z": {"a": [4, 5, 6], "b": [4, 5, 6]}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        const json table = json::parse(c.table);
+        json written;
+        const std::string log = zptest::capturedStdout([&] { written = ZoneSkinValue(json(0), &table).flatten(); });
+        EXPECT_EQ(written, json::parse(c.out)) << c.table;
+        if (c.log != nullptr) {
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.table << ": " << log;
+        } else {
+            EXPECT_EQ(log, "") << c.table;
+        }
+    }
+
+    // A chain of 40 entries, each naming the next: cut at the depth limit.
+    json chain = json::array();
+    for (int i = 0; i < 40; ++i)
+        chain.push_back(i == 39 ? json::array({1, 2, 3}) : json{{"Z", {{"a", i + 1}}}});
+    std::shared_ptr<ZoneSkinValue> zone;
+    std::string log = zptest::capturedStdout([&] { zone = std::make_shared<ZoneSkinValue>(json(0), &chain); });
+    EXPECT_EQ(zptest::countOf(log, "zones nested deeper than 16 levels"), 1u) << log;
+    int depth = 1;
+    for (auto at = zone; !at->subZones.empty(); at = at->subZones.at("a"))
+        ++depth;
+    EXPECT_EQ(depth, 17);  // 16 read, the 17th a default zone
+
+    // 40 entries that each name the next one twice name 2^40 zones: cut at the zone limit.
+    json shared = json::array();
+    for (int i = 0; i < 40; ++i)
+        shared.push_back(json{{"Z", {{"a", i + 1}, {"b", i + 1}}}});
+    shared.push_back(json::array({1, 2, 3}));
+    log = zptest::capturedStdout([&] { ZoneSkinValue bomb(json(0), &shared); });
+    EXPECT_EQ(zptest::countOf(log, "Skin data: ignored"), 1u) << log;
+}
+
+TEST(SkinValueJSON, ChannelsAndIntegersOutOfRangeAreBadValues)
+{
+    // Each bad member is reported and keeps its default; the rest of the zone is read.
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"[256, 0, 0]", "{}"},
+        {"[-1, 0, 0]", "{}"},
+        {"[1e39, 0, 0]", "{}"},
+        {"[0, 0, 0, 1e12]", "{}"},
+        {"[0, 0, 0, 255, -0.5]", "{}"},
+        {R"({"T": 0, "R": 1e39, "G": 1e12, "B": 7})", "[255, 255, 7]"},
+        {R"({"T": 0, "R": -1, "S": 256, "A": 100})", "[255, 255, 255, 255, 100]"},
+        {R"({"T": 1e39, "sT": 1e20, "P": "p"})", R"({"P": "p"})"},
+        {R"({"P": "p", "TSX": 1e39, "TR": -1e300, "TY": 2})", R"({"P": "p", "TY": 2.0})"},
+    };
+    for (const Case& c : cases) {
+        json written;
+        const std::string log = zptest::capturedStdout([&] { written = ZoneSkinValue(json::parse(c.in), nullptr).flatten(); });
+        EXPECT_EQ(written, json::parse(c.out)) << c.in;
+        EXPECT_NE(log.find("Skin data: ignored"), std::string::npos) << c.in;
+    }
+    ItemSkinValue skin(parsed(R"({"V": 1e39})"), nullptr);
+    EXPECT_EQ(skin.version, 1);
+    // A channel too big for an int (only a broken material row gives one) packs as 0.
+    EXPECT_EQ(ZoneSkinValue::packColor(1e30f, 0.5f, 0.0f), 127u << 8);
+}
+
 TEST(SkinValueJSON, ANonArrayTableIsReplacedWhileCompressing)
 {
     json table = json::object();

@@ -1,5 +1,5 @@
 // A headless list of 1,000 label cells in a layout screen, end to end: the layout package's
-// "CollectionViewer" made by a product factory as the game's own does, cells built from the
+// "CollectionViewer" made by the game's own product node factory, cells built from the
 // package's clusters through AddCluster, real GLES2 on Mesa with the bundled fonts, the real
 // touch controller and the virtual host clock. A drag and release glide to a stop with the
 // right labels drawn and the scroll bar shown; a tap selects the item under the finger; a
@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
+#include "AppShell/AppDelegate.h"
 #include "CountingCollectionDelegate.h"
 #include "Foundation/HostClock.h"
-#include "ForwardingNodeFactory.h"
 #include "SceneFrame.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -35,9 +35,6 @@ using nlohmann::json;
 
 constexpr int kListSurfaceWidth = 256;
 constexpr int kListSurfaceHeight = 192;
-
-// The game's factory as far as this layout needs it.
-using ListProductFactory = zptest::ForwardingNodeFactory;
 
 class CollectionViewerLayout : public ::testing::Test {
 protected:
@@ -63,9 +60,8 @@ protected:
         std::string scanLog;
         glManager = zptest::startHeadlessScene(kListSurfaceWidth, kListSurfaceHeight, scanLog);
         ASSERT_NE(glManager, nullptr) << scanLog;
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
-        ZPProductNodeFactoryBase::setSharedManager(&factory);
-        ZPProductManager::sharedManager()->productNodeFactory = &factory;
+        // The game's product strings and node factory, as its launch sets them.
+        setupProductManager();
 
         controller = ZPNodeController::createNodeController();
         camera = std::make_shared<ZPOpenGLTransformation>(
@@ -79,8 +75,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        ZPProductNodeFactoryBase::setSharedManager(nullptr);
-        ZPProductManager::sharedManager()->productNodeFactory = nullptr;
         ZPPlatform::setAvailableMemoryForTesting(-1);
         zhost::HostClock::setCurrent(nullptr);
         gl.reset();
@@ -150,7 +144,6 @@ protected:
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::shared_ptr<zhost::HostClock> clock;
     ZPOpenGLManager* glManager = nullptr;
-    ListProductFactory factory;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;
 };

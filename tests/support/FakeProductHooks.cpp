@@ -22,7 +22,7 @@ void FakeUserManager::install()
     ZPProductUserManagerBase::setSharedManager(this);
 }
 
-void FakeUserManager::ingestNewUserData(nlohmann::json data)
+void FakeUserManager::ingestNewUserData(nlohmann::json& data)
 {
     ingested.push_back(data);
     if (data.is_object()) {
@@ -31,7 +31,7 @@ void FakeUserManager::ingestNewUserData(nlohmann::json data)
         unconfirmedEmail = data.value("unconfirmedEmail", unconfirmedEmail);
         dateCreated = data.value("dateCreated", dateCreated);
     }
-    userData = std::move(data);
+    userData = data;
 }
 
 FakePlatformHook::~FakePlatformHook()

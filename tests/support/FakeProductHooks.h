@@ -28,7 +28,8 @@ public:
     FakeUserManager& operator=(const FakeUserManager&) = delete;
 
     void install();
-    void ingestNewUserData(nlohmann::json data) override;
+    using ZPProductUserManagerBase::ingestNewUserData;
+    void ingestNewUserData(nlohmann::json& data) override;
 
     std::vector<nlohmann::json> ingested;
 };

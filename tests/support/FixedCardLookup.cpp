@@ -1,9 +1,8 @@
 #include "FixedCardLookup.h"
 
-#include "Guns/ZPProductNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Platform/ZPEnvironmentManager.h"
-#include "Platform/ZPProductManager.h"
 
 namespace zptest {
 
@@ -16,11 +15,7 @@ std::shared_ptr<FixedCardLookup> FixedCardLookup::install()
 
 std::shared_ptr<FixedCardLookup> FixedCardLookup::installForGame(const std::string& gunKey)
 {
-    ZPProductManager* product = ZPProductManager::sharedManager();
-    product->productNodeFactory = ZPProductNodeFactory::sharedManager();
-    product->mainItemPackageType = "KaloGun";
-    product->attachmentPackageType = "KaloAttachment";
-    product->menuPackageType = "KaloMenu";
+    setupProductManager();
     ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
     for (const char* key : {"HasShownDeviceFlashWarning", "GunHelpOnGunLoad"})
         environment->setData(true, key, ZPEnvironmentManagerDataLevel::Temporary);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The player's gun cards for firing-screen tests, until the card manager lands: a card per gun
-// key with its active loadout design; saves are recorded and replace the design.
+// The player's gun cards for firing-screen tests, in place of the card manager's lookup, whose
+// cards come from owned-card and loadout rows that the server sends: a card per gun key with
+// its active loadout design; saves are recorded and replace the design.
 
 #include <map>
 #include <memory>
@@ -16,8 +17,8 @@ class FixedCardLookup : public GunCardLookup {
 public:
     // Registers a new one as the screen's card lookup and returns it.
     static std::shared_ptr<FixedCardLookup> install();
-    // The firing screen of the game over the bundled packages: the game's node factory and
-    // package types in the product manager, as the app delegate sets them, the device-flash
+    // The firing screen of the game over the bundled packages: the game's own product set-up
+    // (its node factory and package types in the product manager), the device-flash
     // notice answered and the help on; then install() with a card for gunKey whose design is
     // the gun's factory item.
     static std::shared_ptr<FixedCardLookup> installForGame(const std::string& gunKey);

@@ -71,6 +71,40 @@ json ZPJSON::loadFromFile(std::string path)
     }
 }
 
+bool ZPJSON::nestsAtMost(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+json ZPJSON::parseOutside(std::string_view text, int maxDepth)
+{
+    if (!nestsAtMost(text, maxDepth)) {
+        ZPLogMessage("JSON nested deeper than " + std::to_string(maxDepth) + " levels refused");
+        return json(json::value_t::discarded);
+    }
+    return json::parse(text, nullptr, false);
+}
+
 void ZPJSON::deepMerge(json& target, const json& source)
 {
     mergeOwned(target, deepCopy(source));

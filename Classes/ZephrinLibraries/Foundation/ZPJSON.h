@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -16,6 +17,16 @@ public:
     static nlohmann::json deepCopy(const nlohmann::json& value);
     // The parsed file, or null (with an alert) when it cannot be read or parsed.
     static nlohmann::json loadFromFile(std::string path);
+
+    // Outside JSON (server replies, downloaded data, messages, files named on the command line)
+    // nests at most this deep: copying, comparing and writing a value recurse once per level.
+    static constexpr int kMaxOutsideDepth = 256;
+    // Whether the arrays and objects of text nest at most maxDepth levels. A scan that skips
+    // strings; the rest of the syntax is left to the parser.
+    static bool nestsAtMost(std::string_view text, int maxDepth);
+    // parse(text, nullptr, false) for outside text: a discarded value when it is not JSON or
+    // nests deeper than maxDepth (refused before parsing, with a log line).
+    static nlohmann::json parseOutside(std::string_view text, int maxDepth = kMaxOutsideDepth);
 
     // merge() of a text copy of the source: safe when the source is the target
     // itself or lies inside it.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -29,3 +31,31 @@ inline bool narrow(double value, float& out)
 bool narrow(const nlohmann::json& value, float& out);
 
 }  // namespace zpfloat
+
+// Narrowing to integers for numbers that come from outside. A value past the type's range
+// (or not finite) would convert with undefined behaviour, so it is refused instead; a fraction
+// is cut toward zero.
+namespace zpint {
+
+template <typename T>
+bool narrow(double value, T& out)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    if (!std::isfinite(value))
+        return false;
+    const double whole = std::trunc(value);
+    // Both bounds are zero or a power of two, so they are exact doubles.
+    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
+    const double pastHighest = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (whole < lowest || whole >= pastHighest)
+        return false;
+    out = static_cast<T>(whole);
+    return true;
+}
+
+// The same for a JSON number, signed, unsigned or floating; false for anything else.
+bool narrow(const nlohmann::json& value, int32_t& out);
+bool narrow(const nlohmann::json& value, int64_t& out);
+bool narrow(const nlohmann::json& value, uint32_t& out);
+
+}  // namespace zpint

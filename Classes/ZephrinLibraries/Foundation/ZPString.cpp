@@ -188,6 +188,11 @@ std::string fileNameFromPath(const std::string& path)
     return path.substr(last + 1);
 }
 
+std::string addressWithoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 // Through the file utilities: relative names are resources of the app, and a save replaces
 // the whole file or leaves the old one.
 std::string readFromFile(const std::string& path)

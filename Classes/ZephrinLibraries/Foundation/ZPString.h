@@ -42,6 +42,9 @@ std::string getLastPathComponent(const std::string& path);
 std::string removeFileExtention(const std::string& path);
 // Text after the last "/" or "\" (empty when the path ends with one).
 std::string fileNameFromPath(const std::string& path);
+// The address without its query and fragment, where tokens and states travel: the form that
+// may be logged or stored.
+std::string addressWithoutQuery(const std::string& url);
 
 // The whole file, or an empty text when it cannot be read.
 std::string readFromFile(const std::string& path);

@@ -10,6 +10,7 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPHexDigit.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPFileManager.h"
 
@@ -79,7 +80,8 @@ void ZPDownloadManager::downloadFilesAtURL(std::vector<std::string> urls, int pr
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& url : queue_.add(urls, priority, std::move(onSuccess), std::move(onFailure))) {
             if (destinationForURLLocked(url).empty()) {
-                ZPLogMessage("Refusing to download a file without an https URL or a usable name: " + url);
+                ZPLogMessage("Refusing to download a file without an https URL or a usable name: " +
+                             ZPString::addressWithoutQuery(url));
                 refused.append(queue_.finish(url, false));
             }
         }
@@ -244,7 +246,7 @@ void ZPDownloadManager::fetch(const std::string& url)
         if (!succeeded) {
             ZPLogMessage("Download failed (" +
                          (result.error.empty() ? "HTTP " + std::to_string(result.httpStatus) : result.error) +
-                         "): " + url);
+                         "): " + ZPString::addressWithoutQuery(url));
         }
         fileFinished(url, succeeded);
     });

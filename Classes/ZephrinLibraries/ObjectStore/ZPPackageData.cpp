@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPRegularFile.h"
 #include "Foundation/ZPString.h"
 #include "Foundation/ZPYAMLBuilder.h"
@@ -123,7 +124,7 @@ std::vector<std::string> ZPPackageData::dependencyListFromText(const std::string
     if (content.empty() || content == "NULL" || content == "null")
         return {};
     if (content.front() == '[') {
-        const json parsed = json::parse(content, nullptr, false);
+        const json parsed = ZPJSON::parseOutside(content);
         return parsed.is_array() ? dependencyList(parsed) : std::vector<std::string>();
     }
     std::vector<std::string> list;

@@ -17,6 +17,7 @@
 #include "Foundation/Core/AsyncTaskPool.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPDownloadManager.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -142,7 +143,7 @@ std::map<int, std::string> checksumsOfRow(const ZPRow& row)
     const std::string& text = row["packageChecksums"];
     if (!isSetText(text))
         return checksums;
-    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json parsed = ZPJSON::parseOutside(text);
     if (!parsed.is_object()) {
         ZPLogMessage("ZPPackageDependencyInstaller: the packageChecksums of " + row.type + "+" + row["key"] +
                      " are not a map; the archives are checked without them");

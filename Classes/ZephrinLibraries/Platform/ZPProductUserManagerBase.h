@@ -10,8 +10,11 @@
 // start from a copy of it); the game fills the members whenever it ingests a server reply.
 class ZPProductUserManagerBase : public ZPProductHook<ZPProductUserManagerBase> {
 public:
-    // The game calls this with the user record of server replies.
-    virtual void ingestNewUserData(nlohmann::json data) = 0;
+    // The game calls this with the user record of server replies. The caller's record may
+    // gain members on the way (the game adds a missing "subscribedUntil" as null).
+    virtual void ingestNewUserData(nlohmann::json& data) = 0;
+    // The same for a record that nobody reads afterwards.
+    void ingestNewUserData(nlohmann::json&& data) { ingestNewUserData(data); }
 
     std::string name;
     std::string unconfirmedEmail;

@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMath.h"
@@ -255,7 +256,7 @@ nlohmann::json ZPFontData::loadMapDataForFontName(const std::string& name)
         return nullptr;
     }
     std::string text = ZPString::readFromFile(path);
-    nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json data = ZPJSON::parseOutside(text);
     if (text.empty() || data.is_discarded()) {
         reportFontData("WARNING - Unable to load font data file " + name);
         return nullptr;

@@ -22,8 +22,9 @@ enum ZPPNGResult : int {
     ZPPNGNoData = 3,
 };
 
-// The largest width or height decoded when no GL limit is known (ES 2 devices stop at 16384).
-constexpr int kPNGDefaultMaxDimension = 16384;
+// The largest width or height decoded, whatever the GL limit: an 8192 x 8192 image already
+// takes 256 MiB as RGBA, and a small file can claim far more.
+constexpr int kPNGDefaultMaxDimension = 8192;
 
 // The largest PNG file read; far above any texture of the largest size.
 constexpr std::size_t kPNGMaxFileBytes = 256u << 20;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
@@ -265,7 +266,7 @@ bool ZPSpriteManager::importVertexDataAtPath(const std::string& path, const std:
     const std::string text = ZPString::readFromFile(path);
     if (text.empty())
         return false;
-    const json document = json::parse(text, nullptr, false);
+    const json document = ZPJSON::parseOutside(text);
     if (document.is_discarded())
         return false;
     zcore::Size textureSize;

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -15,13 +16,14 @@ namespace {
 
 std::atomic<int> gMaxTextureDimension{kPNGDefaultMaxDimension};
 
-// Reads GL_MAX_TEXTURE_SIZE of the current context into the shared limit.
+// Reads GL_MAX_TEXTURE_SIZE of the current context into the shared limit, which never goes
+// past the decoder's own cap.
 void refreshMaxTextureDimension()
 {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     if (size > 0)
-        gMaxTextureDimension.store(size, std::memory_order_relaxed);
+        gMaxTextureDimension.store(std::min<int>(size, kPNGDefaultMaxDimension), std::memory_order_relaxed);
 }
 
 // The path of the file when it may be deleted: a regular file (not a link) lying directly in

@@ -23,6 +23,7 @@ public:
     static int getTextureCube(const std::string& basePath, unsigned& textureName, int levelCount, int& width,
                               int& height);
 
-    // The largest texture side decoded: GL_MAX_TEXTURE_SIZE as last read on a GL thread.
+    // The largest texture side decoded: GL_MAX_TEXTURE_SIZE as last read on a GL thread, at
+    // most kPNGDefaultMaxDimension.
     static int maxTextureDimension();
 };

@@ -25,6 +25,9 @@ void ZPTextViewerPopup::showPopup(std::string title, std::string text)
     ZPTextViewerPopup* popup = screen();
     popup->viewerText = std::move(text);
     popup->viewerTitle = std::move(title);
+    // Already up: the show below does nothing, so the latest texts go in here.
+    if (popup->isScreenActive() && popup->isScreenLoaded())
+        popup->fillPopup();
     popup->showWithTransition(ZPTransitionType::LayDown);
 }
 
@@ -45,6 +48,11 @@ void ZPTextViewerPopup::showPopupWithFile(std::string title, std::string fileNam
 void ZPTextViewerPopup::didLoadAll()
 {
     ZPScreen::didLoadAll();
+    fillPopup();
+}
+
+void ZPTextViewerPopup::fillPopup()
+{
     if (auto details = typedNodeNamed<NodeTextMultiLine>("Details", "ZPTextViewerPopup didLoadAll", true))
         details->setText(viewerText);
     setTextNode("Title", viewerTitle, true);

@@ -5,6 +5,7 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
@@ -28,12 +29,27 @@ void ZPTextViewerScreen::showPopup(std::string title, std::string text)
     ZPTextViewerScreen* viewer = screen();
     viewer->viewerText = std::move(text);
     viewer->viewerTitle = std::move(title);
+    // Already up: the show below does nothing, so the latest texts go in here.
+    if (viewer->isScreenActive() && viewer->isScreenLoaded())
+        viewer->fillViewer();
     viewer->showWithTransition(ZPTransitionType::LayDown);
 }
 
 void ZPTextViewerScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
+    // A fresh tree: a text node of an earlier showing went with the old one.
+    textNode.reset();
+    fillViewer();
+}
+
+void ZPTextViewerScreen::fillViewer()
+{
+    if (std::shared_ptr<NodeBase> previous = textNode.lock()) {
+        if (nodeController)
+            nodeController->removeNode(previous);
+        textNode.reset();
+    }
     nlohmann::json description = nlohmann::json::parse(R"({
         "FontSize": "1%PSW",
         "Leading": "2.5%PSW",
@@ -42,7 +58,7 @@ void ZPTextViewerScreen::didLoadAll()
     description["Text"] = viewerText;
     // Without the scroll box the text would belong to no tree and never show.
     if (std::shared_ptr<NodeBase> scrollBox = nodeNamed("ScrollBox", true, nullptr))
-        ZPNodeFactory::createAndLoad<NodeTextMultiLine>(viewerText, scrollBox, description);
+        textNode = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(viewerText, scrollBox, description);
     if (auto title = typedNodeNamed<NodeTextLabel>("TitleText", "ZPTextViewerScreen didLoadAll", true))
         title->setText(viewerTitle);
 }

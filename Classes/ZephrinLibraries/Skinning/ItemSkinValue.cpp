@@ -32,8 +32,8 @@ void ItemSkinValue::read(const json& value, const json* table)
 {
     if (!value.is_object())
         return;
-    if (auto v = SkinJSONRead::number(value, "V"))
-        version = static_cast<int32_t>(*v);
+    if (auto v = SkinJSONRead::integer(value, "V"))
+        version = *v;
     const json* rawZones = SkinJSONRead::object(value, "Z");
     if (rawZones != nullptr) {
         for (auto item = rawZones->begin(); item != rawZones->end(); ++item)

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
 
 namespace SkinJSONRead {
 
@@ -22,7 +23,44 @@ std::optional<float> number(const nlohmann::json& object, const char* key)
         reportBadValue(std::string("\"") + key + "\" that is not a number");
         return std::nullopt;
     }
-    return found->get<float>();
+    float result = 0.0f;
+    if (!zpfloat::narrow(*found, result)) {
+        reportBadValue(std::string("\"") + key + "\" beyond the range of a float");
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<int32_t> integer(const nlohmann::json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    int32_t result = 0;
+    if (!zpint::narrow(*found, result)) {
+        reportBadValue(std::string("\"") + key + "\" that is not a 32-bit integer");
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<float> channelValue(const nlohmann::json& value)
+{
+    float result = 0.0f;
+    if (!zpfloat::narrow(value, result) || !(result >= 0.0f && result <= 255.0f))
+        return std::nullopt;
+    return result / 255.0f;
+}
+
+std::optional<float> channel(const nlohmann::json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    auto result = channelValue(*found);
+    if (!result)
+        reportBadValue(std::string("\"") + key + "\" that is not a colour channel of 0 to 255");
+    return result;
 }
 
 std::optional<std::string> text(const nlohmann::json& object, const char* key)

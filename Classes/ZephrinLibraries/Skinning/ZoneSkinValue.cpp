@@ -9,6 +9,7 @@
 
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
 #include "ObjectStore/ZPRow.h"
@@ -20,11 +21,88 @@ using nlohmann::json;
 
 namespace zone_skin_detail {
 
-// 255.1, not 255: a channel read as k / 255 writes back as k.
+// 255.1, not 255: a channel read as k / 255 writes back as k. A channel no int can hold
+// (only a broken material row gives one) writes as 0.
 int channelInteger(float value)
 {
-    return static_cast<int>(static_cast<double>(value) * 255.1);
+    int result = 0;
+    return zpint::narrow(static_cast<double>(value) * 255.1, result) ? result : 0;
 }
+
+// Lookup entries may refer to each other: a reference back to an entry still being read never
+// ends, and entries that share sub-entries can name exponentially many zones, so one read is
+// bounded in depth and in zones. Real skins nest a few levels and hold tens of zones.
+constexpr int kMaxZoneDepth = 16;
+constexpr std::size_t kMaxZonesPerRead = 4096;
+
+struct ZoneRead {
+    std::vector<const json*> entriesInProgress;
+    int depth = 0;
+    std::size_t zones = 0;
+    bool limitReported = false;
+};
+thread_local ZoneRead* activeZoneRead = nullptr;
+
+// One zone of the read on this thread; the outermost zone starts the read.
+class ZoneReadScope {
+public:
+    ZoneReadScope() : owner(activeZoneRead == nullptr)
+    {
+        if (owner)
+            activeZoneRead = &own;
+        ++activeZoneRead->depth;
+        ++activeZoneRead->zones;
+    }
+    ~ZoneReadScope()
+    {
+        --activeZoneRead->depth;
+        if (owner)
+            activeZoneRead = nullptr;
+    }
+    ZoneReadScope(const ZoneReadScope&) = delete;
+    ZoneReadScope& operator=(const ZoneReadScope&) = delete;
+
+    // False, reported once per read, when this zone lies past the bounds.
+    bool withinLimits()
+    {
+        ZoneRead& read = *activeZoneRead;
+        if (read.depth <= kMaxZoneDepth && read.zones <= kMaxZonesPerRead)
+            return true;
+        if (!read.limitReported) {
+            read.limitReported = true;
+            SkinJSONRead::reportBadValue(read.depth > kMaxZoneDepth ? "zones nested deeper than 16 levels"
+                                                                    : "zones past 4096 in one zone");
+        }
+        return false;
+    }
+
+private:
+    bool owner;
+    ZoneRead own;
+};
+
+// Marks a lookup entry as being read; false when it already is.
+class LookupEntryScope {
+public:
+    explicit LookupEntryScope(const json* entry)
+    {
+        auto& entries = activeZoneRead->entriesInProgress;
+        entered = std::find(entries.begin(), entries.end(), entry) == entries.end();
+        if (entered)
+            entries.push_back(entry);
+    }
+    ~LookupEntryScope()
+    {
+        if (entered)
+            activeZoneRead->entriesInProgress.pop_back();
+    }
+    LookupEntryScope(const LookupEntryScope&) = delete;
+    LookupEntryScope& operator=(const LookupEntryScope&) = delete;
+    bool isNew() const { return entered; }
+
+private:
+    bool entered = false;
+};
 
 // Reads the material row's number column; nothing when it is missing or not a number.
 std::optional<float> materialColumn(const ZPRow& row, const char* column)
@@ -93,12 +171,16 @@ json ZoneSkinValue::zoneDifference(const json& oldZones, const json& newZones)
 
 ZoneSkinValue::ZoneSkinValue(const json& value, const json* table)
 {
-    readValue(value, table);
+    zone_skin_detail::ZoneReadScope scope;
+    if (scope.withinLimits())
+        readValue(value, table);
 }
 
 ZoneSkinValue::ZoneSkinValue(const ZoneSkinValue& other)
 {
-    readValue(other.flatten(), nullptr);
+    zone_skin_detail::ZoneReadScope scope;
+    if (scope.withinLimits())
+        readValue(other.flatten(), nullptr);
 }
 
 ZoneSkinValue& ZoneSkinValue::operator=(const ZoneSkinValue& other)
@@ -128,29 +210,39 @@ void ZoneSkinValue::readValue(const json& value, const json* table)
         const json& entry = (*table)[static_cast<std::size_t>(index)];
         if (entry.is_number())
             return;
+        zone_skin_detail::LookupEntryScope inProgress(&entry);
+        if (!inProgress.isNew()) {
+            SkinJSONRead::reportBadValue("a lookup entry that refers back to itself");
+            return;
+        }
         readValue(entry, table);
         return;
     }
     if (value.is_array()) {
         // Fewer than three channels is not a colour: the zone keeps its defaults.
+        float channels[5] = {1.0f, 1.0f, 1.0f, shine, alpha};
         for (std::size_t i = 0; i < value.size() && i < 5; ++i) {
             if (!value[i].is_number()) {
                 SkinJSONRead::reportBadValue("a colour with a channel that is not a number");
                 return;
             }
+            auto channel = SkinJSONRead::channelValue(value[i]);
+            if (!channel) {
+                SkinJSONRead::reportBadValue("a colour with a channel outside 0 to 255");
+                return;
+            }
+            channels[i] = *channel;
         }
         if (value.size() < 3) {
             SkinJSONRead::reportBadValue("a colour of fewer than three channels");
             return;
         }
         type = ZoneSkinType::Color;
-        red = value[0].get<float>() / 255.0f;
-        green = value[1].get<float>() / 255.0f;
-        blue = value[2].get<float>() / 255.0f;
-        if (value.size() > 3)
-            shine = value[3].get<float>() / 255.0f;
-        if (value.size() > 4)
-            alpha = value[4].get<float>() / 255.0f;
+        red = channels[0];
+        green = channels[1];
+        blue = channels[2];
+        shine = channels[3];
+        alpha = channels[4];
         return;
     }
     if (value.is_object())
@@ -164,20 +256,27 @@ void ZoneSkinValue::readObject(const json& value, const json* table)
         setToMaterial(key->get<std::string>());
     if (auto found = value.find("L"); found != value.end())
         loops = !(found->is_number() && *found == 0);
-    if (auto v = number(value, "sT"))
-        subtype = *v < 0 ? 0 : static_cast<int32_t>(static_cast<unsigned>(*v));
-    if (auto v = number(value, "S"))
-        shine = *v / 255.0f;
-    if (auto v = number(value, "A"))
-        alpha = *v / 255.0f;
-    if (auto v = number(value, "R"))
-        red = *v / 255.0f;
-    if (auto v = number(value, "G"))
-        green = *v / 255.0f;
-    if (auto v = number(value, "B"))
-        blue = *v / 255.0f;
-    if (auto v = number(value, "T"))
-        type = static_cast<int32_t>(*v);
+    if (auto v = number(value, "sT")) {
+        uint32_t whole = 0;
+        if (*v < 0)
+            subtype = 0;
+        else if (zpint::narrow(static_cast<double>(*v), whole))
+            subtype = static_cast<int32_t>(whole);
+        else
+            reportBadValue("\"sT\" beyond the range of a 32-bit unsigned integer");
+    }
+    if (auto v = channel(value, "S"))
+        shine = *v;
+    if (auto v = channel(value, "A"))
+        alpha = *v;
+    if (auto v = channel(value, "R"))
+        red = *v;
+    if (auto v = channel(value, "G"))
+        green = *v;
+    if (auto v = channel(value, "B"))
+        blue = *v;
+    if (auto v = integer(value, "T"))
+        type = *v;
     if (auto v = text(value, "P"))
         patternKey = *v;
     if (auto v = number(value, "TSX"))
@@ -619,9 +718,13 @@ bool ZoneSkinValue::hasNestedPatterns() const
 
 uint64_t ZoneSkinValue::packColor(float r, float g, float b)
 {
-    const int32_t packed = static_cast<int32_t>(r * 255.0f) + (static_cast<int32_t>(g * 255.0f) << 8) +
-                           (static_cast<int32_t>(b * 255.0f) << 16);
-    return static_cast<uint64_t>(static_cast<int64_t>(packed));
+    // A channel no int can hold (a broken material row) counts as 0; the sum wraps as 32 bits.
+    const auto part = [](float channel) {
+        int32_t whole = 0;
+        return static_cast<uint32_t>(zpint::narrow(static_cast<double>(channel * 255.0f), whole) ? whole : 0);
+    };
+    const uint32_t sum = part(r) + (part(g) << 8) + (part(b) << 16);
+    return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(sum)));
 }
 
 std::unordered_set<uint64_t> ZoneSkinValue::getActiveColors() const

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
 #include "Platform/ZPDeviceTilt.h"
@@ -86,7 +87,7 @@ void NodeWebImage::parseParalaxData(const ZPRow& row)
     }
     if (!rowHas(row, "shaderData"))
         return;
-    const json data = json::parse(rowText(row, "shaderData"), nullptr, false);
+    const json data = ZPJSON::parseOutside(rowText(row, "shaderData"));
     if (data.is_discarded()) {
         ZPAlertMessage("Invalid shader data in " + imageFileName);
         ZPLogMessage("Invalid shader data in " + imageFileName);

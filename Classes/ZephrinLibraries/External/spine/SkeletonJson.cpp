@@ -13,6 +13,7 @@
 #include "External/spine/Atlas.h"
 #include "External/spine/Attachment.h"
 #include "External/spine/SkeletonData.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 
 namespace spine {
@@ -687,9 +688,10 @@ SkeletonData* SkeletonJson::readSkeletonData(const char* text, std::size_t lengt
     try {
         if (!text || length > kMaxFileBytes)
             throw Unreadable("no skeleton text, or more than " + std::to_string(kMaxFileBytes) + " bytes");
-        const json root = json::parse(text, text + length, nullptr, false);
+        const json root = ZPJSON::parseOutside(std::string_view(text, length));
         if (root.is_discarded())
-            throw Unreadable("not valid JSON");
+            throw Unreadable("not valid JSON, or nested deeper than " + std::to_string(ZPJSON::kMaxOutsideDepth) +
+                             " levels");
         return Reader(atlas, origin).read(root).release();
     } catch (const std::exception& failure) {
         error = String(failure.what());

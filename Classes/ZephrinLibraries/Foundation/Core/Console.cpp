@@ -1226,8 +1226,9 @@ void Console::commandUpload(int fd)
         }
         name.push_back(byte);
     }
-    // Without "/" the name is one path component; it must name a file in the folder.
-    if (name.empty() || name == "." || name == "..") {
+    // Without "/" the name is one path component; it must name a plain file in the folder, not
+    // a hidden one ("." and ".." among them) that a listing would not show.
+    if (name.empty() || name.front() == '.') {
         Utility::mydprintf(fd, "%s", kInvalidFileName);
         skipLine(fd);
         return;

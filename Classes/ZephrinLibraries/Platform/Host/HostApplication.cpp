@@ -403,7 +403,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         journal.journal = makeLinuxJournal(journalPath);
         install(std::move(journal));
     }
-    // Purchases: the local store file only in development builds or with --dev-store.
+    // Purchases: the local store file only in development builds.
     HostStore::configure(options);
     // The torch recorder only with --torch.
     HostDevice::configure(options);

@@ -39,8 +39,8 @@ struct HostOptions {
     // The read-only resources: $KALOVEX_BUNDLE, else "Resources" beside the program.
     std::string bundle;
 
-    // --dev-store (with --store-file): purchases answered from a local store file even in a
-    // release build (HostStore.h); without it a release build makes no purchases.
+    // --dev-store: refused with one line in a release build, which makes no purchases; a
+    // development build answers from its local store file anyway (HostStore.h).
     // --torch: the device has a torch, a recorder that journals its levels (HostDevice.h);
     // without it the torch set-up fails and the torch stays dark.
     // --game-server <file>: the descriptor a local game server wrote (ZPLocalGameServer.h).

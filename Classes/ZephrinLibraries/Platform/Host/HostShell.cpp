@@ -30,6 +30,7 @@
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
 
 extern char** environ;
 
@@ -141,7 +142,7 @@ const char* routeName(UrlRoute route)
 // and mail headers travel.
 std::string journalledUrl(const std::string& url)
 {
-    return url.substr(0, url.find_first_of("?#"));
+    return ZPString::addressWithoutQuery(url);
 }
 
 // A mailto link rebuilt from its recipients, subject and body; other headers (attach, cc,

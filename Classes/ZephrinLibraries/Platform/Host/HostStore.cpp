@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Platform/Host/HostOptions.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
@@ -253,9 +254,11 @@ nlohmann::json readDocument(const std::string& path, std::string& error)
             return nullptr;
         }
     }
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json document = ZPJSON::parseOutside(text);
     if (document.is_discarded()) {
-        error = "is not valid JSON";
+        error = ZPJSON::nestsAtMost(text, ZPJSON::kMaxOutsideDepth)
+                    ? "is not valid JSON"
+                    : "nests deeper than " + std::to_string(ZPJSON::kMaxOutsideDepth) + " levels";
         return nullptr;
     }
     return document;
@@ -444,12 +447,13 @@ bool HostStore::isDevelopmentBuild()
 
 std::shared_ptr<IStore> HostStore::storeFor(const HostOptions& options, bool developmentBuild)
 {
-    if (!developmentBuild && !options.has("dev-store")) {
-        // A store file grants purchases without any payment, so a release run reads one only
-        // when asked to in so many words.
+    if (!developmentBuild) {
+        // A store file grants purchases without any payment: a release build never reads one.
         const char* fromEnvironment = std::getenv("KALOVEX_STORE_FILE");
-        if (options.has("store-file") || (fromEnvironment != nullptr && *fromEnvironment != '\0'))
-            ZPPrintLine("HostStore: the store file is read only with --dev-store; no purchases can be made");
+        if (options.has("dev-store"))
+            ZPPrintLine("HostStore: --dev-store is refused in a release build; no purchases can be made");
+        else if (options.has("store-file") || (fromEnvironment != nullptr && *fromEnvironment != '\0'))
+            ZPPrintLine("HostStore: a release build reads no store file; no purchases can be made");
         return makeUnavailableStore();
     }
     return std::make_shared<HostStore>(storeFilePath(options));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The app store (IStore, HostServices.h) on Linux. There is no store: a release build reports
-// that the device cannot make purchases; development builds, tests and runs with
-// --dev-store answer from a local store file (docs/formats/dev-store.md).
+// that the device cannot make purchases (and refuses --dev-store); development builds and tests
+// answer from a local store file (docs/formats/dev-store.md).
 
 #include <functional>
 #include <memory>
@@ -49,10 +49,10 @@ public:
     // Where the store file is looked for: --store-file, else $KALOVEX_STORE_FILE, else
     // "DevStore.json" in the bundle.
     static std::string storeFilePath(const HostOptions& options);
-    // True in development builds (no NDEBUG, or ZP_DEV_STORE defined).
+    // True in development builds (the ZP_DEVELOPMENT_BUILD option, Foundation/ZPBuild.h).
     static bool isDevelopmentBuild();
-    // The store a run uses: the store file in development builds or with --dev-store, else
-    // the store of a device that cannot make purchases.
+    // The store a run uses: the store file in development builds, else the store of a device
+    // that cannot make purchases (--dev-store is refused there with one line).
     static std::shared_ptr<IStore> storeFor(const HostOptions& options, bool developmentBuild);
     // Installs storeFor(options, isDevelopmentBuild()) as the registry's store
     // (services().store).
