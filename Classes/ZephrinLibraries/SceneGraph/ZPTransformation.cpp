@@ -30,15 +30,35 @@ std::string vectorText(const char* a, const char* b, const char* c, const zcore:
 
 } // namespace
 
+namespace zp_transformation_detail {
+
+// Scaling a matrix by (x, y, z) multiplies its first three columns; the full product would add
+// only zero terms to the same products, so the values are the same.
+void scaleColumns(zcore::Mat4& m, float x, float y, float z)
+{
+    const float factors[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            m.m[c * 4 + r] *= factors[c];
+}
+
+} // namespace zp_transformation_detail
+
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
 {
-    zcore::Mat4 m;
     combinedRotationZ = rotation.z + parent.rotation.z;
 
+    // The parent's inverse scale, then the translation: a diagonal with the scaled translation
+    // in the last column, written out rather than built from two full products.
     const float q = parent.ppmScale;
-    m.scale(inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
-            inverseScaleFactor(parent.scale.z, q));
-    m.translate(position.x + offset.x, position.y + offset.y, position.z + offset.z);
+    const float inverse[3] = {inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
+                              inverseScaleFactor(parent.scale.z, q)};
+    const float moved[3] = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
+    zcore::Mat4 m;
+    for (int i = 0; i < 3; ++i) {
+        m.m[i * 5] = inverse[i];
+        m.m[12 + i] = inverse[i] * moved[i];
+    }
 
     if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
         m.translate(anchor);
@@ -51,7 +71,7 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
         m.translate(-anchor.x, -anchor.y, -anchor.z);
     }
 
-    m.scale(scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
+    zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
     zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
     return worldMatrix;
 }
