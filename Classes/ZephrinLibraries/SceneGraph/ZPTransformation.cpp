@@ -42,6 +42,28 @@ void scaleColumns(zcore::Mat4& m, float x, float y, float z)
             m.m[c * 4 + r] *= factors[c];
 }
 
+// m times a translation: only the last column changes, summed in the full product's order.
+void translateColumns(zcore::Mat4& m, float x, float y, float z)
+{
+    for (int r = 0; r < 4; ++r)
+        m.m[12 + r] = m.m[r] * x + m.m[4 + r] * y + m.m[8 + r] * z + m.m[12 + r];
+}
+
+// m times a rotation about Z whose cosine and sine are those of Mat4::createRotationZ.
+void rotateColumnsZ(zcore::Mat4& m, float angle)
+{
+    zcore::Mat4 rotation;
+    zcore::Mat4::createRotationZ(angle, &rotation);
+    const float c = rotation.m[0];
+    const float s = rotation.m[1];
+    for (int r = 0; r < 4; ++r) {
+        const float x = m.m[r];
+        const float y = m.m[4 + r];
+        m.m[r] = x * c + y * s;
+        m.m[4 + r] = x * rotation.m[4] + y * c;
+    }
+}
+
 } // namespace zp_transformation_detail
 
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
@@ -60,7 +82,12 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
         m.m[12 + i] = inverse[i] * moved[i];
     }
 
-    if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
+    if (rotation.x == 0.0f && rotation.y == 0.0f && rotation.z != 0.0f) {
+        // Turned about Z only, the common case of a flat layout.
+        zp_transformation_detail::translateColumns(m, anchor.x, anchor.y, anchor.z);
+        zp_transformation_detail::rotateColumnsZ(m, rotation.z * kDegreesToRadians);
+        zp_transformation_detail::translateColumns(m, -anchor.x, -anchor.y, -anchor.z);
+    } else if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
         m.translate(anchor);
         if (rotation.x != 0.0f)
             m.rotateX(rotation.x * kDegreesToRadians);
