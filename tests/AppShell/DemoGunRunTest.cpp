@@ -369,7 +369,7 @@ TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
     const ProgramRun run = zptest::runKalovex(
         "demo-gun-memory", "--headless --frames 3000 --demo-gun DemoPistol --game-server '" + server.descriptorPath() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    ASSERT_EQ(zptest::journalEvents(run, "screen.shown").size(), 1u) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "GunFiringScreen").size(), 1u) << run.log;
     EXPECT_LT(run.peakResidentKB, 360L * 1024) << "peak resident size in KB";
 }
 
