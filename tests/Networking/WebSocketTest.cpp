@@ -30,6 +30,9 @@ const char* errorName(WebSocket::ErrorCode code)
     case WebSocket::ErrorCode::ConnectionFailure: return "ConnectionFailure";
     case WebSocket::ErrorCode::TimedOut: return "TimedOut";
     case WebSocket::ErrorCode::MessageTooLarge: return "MessageTooLarge";
+    case WebSocket::ErrorCode::ProtocolError: return "ProtocolError";
+    case WebSocket::ErrorCode::InvalidText: return "InvalidText";
+    case WebSocket::ErrorCode::BacklogOverflow: return "BacklogOverflow";
     }
     return "?";
 }
