@@ -433,8 +433,8 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
 
     // -- network thread ------------------------------------------------------------------------
 
-    // Every callback of a socket's context runs on that socket's own thread; some (the peer
-    // check) may come without a connection to ask.
+    // Every callback of a socket's context runs on that socket's own thread; some (the
+    // context's own) come without a connection to ask.
     static thread_local Impl* current;
 
     static void onConnectTimer(lws_sorted_usec_list_t* sul)
