@@ -539,6 +539,51 @@ protected:
     HostileWebSocketServer hostile;
 };
 
+TEST_F(WebSocketHostileServerTest, UpgradeAnswersThatDoNotSwitchToTheProtocolAreRefused)
+{
+    const std::string good = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: {accept}\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"names in any case, Connection with two tokens",
+         "HTTP/1.1 101 Switching Protocols\r\nupgrade: WebSocket\r\nconnection: keep-alive, upgrade\r\n"
+         "sec-websocket-accept: {accept}\r\n\r\n",
+         true},
+        {"refused", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false},
+        {"200 with the right headers", "HTTP/1.1 200 OK\r\n" + good + "\r\n", false},
+        {"wrong accept key", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n", false},
+        {"no accept key", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", false},
+        {"no Upgrade header", "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: {accept}\r\n\r\n",
+         false},
+        {"an extension that was not offered",
+         "HTTP/1.1 101 Switching Protocols\r\n" + good + "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n", false},
+        {"a sub-protocol that was not offered",
+         "HTTP/1.1 101 Switching Protocols\r\n" + good + "Sec-WebSocket-Protocol: other\r\n\r\n", false},
+        {"a head that never ends", "HTTP/1.1 101 Switching Protocols\r\nX-Filler: " + std::string(20000, 'f') + "\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile.setUpgradeAnswer(c.head);
+        hostile.setScript(text("hello"));
+        RecordingDelegate delegate;
+        WebSocket ws;
+        ws.setConnectTimeout(3000ms);
+        ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+        if (c.opens) {
+            ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text"}));
+        } else {
+            awaitClose(delegate);
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"error:ConnectionFailure", "close"}));
+        }
+    }
+}
+
 TEST_F(WebSocketHostileServerTest, TextThatIsNotUTF8FailsTheConnectionWith1007)
 {
     const std::string euro = "\xE2\x82\xAC";

@@ -147,6 +147,7 @@ struct HostileWebSocketServer::Impl {
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
+    std::string upgradeAnswer;
     std::string script;
     std::string repeat;
     std::size_t repeatCount = 0;
@@ -156,7 +157,7 @@ struct HostileWebSocketServer::Impl {
     int connectionCount = 0;
 
     // Blocking TLS accept and upgrade, with a deadline; then the frame phase, non-blocking.
-    bool upgrade(SSL* ssl, int fd)
+    bool upgrade(SSL* ssl, int fd, std::string answer)
     {
         timeval timeout{5, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -171,9 +172,12 @@ struct HostileWebSocketServer::Impl {
                 return false;
             head.append(buffer, static_cast<std::size_t>(n));
         }
-        const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                   "Sec-WebSocket-Accept: " +
-                                   acceptKeyFor(headerValue(head, "sec-websocket-key")) + "\r\n\r\n";
+        if (answer.empty())
+            answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Accept: {accept}\r\n\r\n";
+        const std::size_t at = answer.find("{accept}");
+        if (at != std::string::npos)
+            answer.replace(at, 8, acceptKeyFor(headerValue(head, "sec-websocket-key")));
         return SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) == static_cast<int>(answer.size());
     }
 
@@ -181,6 +185,7 @@ struct HostileWebSocketServer::Impl {
     {
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
+        std::string answer;
         std::string out;
         std::string repeatBytes;
         std::size_t repeatsLeft = 0;
@@ -190,6 +195,7 @@ struct HostileWebSocketServer::Impl {
             written = 0;
             frames.clear();
             hungUp = false;
+            answer = upgradeAnswer;
             out = script;
             repeatBytes = repeat;
             repeatsLeft = repeat.empty() ? 0 : repeatCount;
@@ -197,7 +203,7 @@ struct HostileWebSocketServer::Impl {
         // A small send buffer, so a client that stops reading soon stops the writes.
         const int sendBuffer = 64 * 1024;
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-        if (upgrade(ssl, fd)) {
+        if (upgrade(ssl, fd, answer)) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
             SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
             std::string in;
@@ -324,6 +330,12 @@ void HostileWebSocketServer::setScript(std::string bytes, std::string repeat, st
     impl_->script = std::move(bytes);
     impl_->repeat = std::move(repeat);
     impl_->repeatCount = repeatCount;
+}
+
+void HostileWebSocketServer::setUpgradeAnswer(std::string head)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->upgradeAnswer = std::move(head);
 }
 
 std::size_t HostileWebSocketServer::bytesWritten() const

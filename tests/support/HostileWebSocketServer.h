@@ -59,6 +59,9 @@ public:
     // Written once after the answer to each upgrade, then `repeat` written `repeatCount` times.
     // Takes effect for the next connection.
     void setScript(std::string bytes, std::string repeat = {}, std::size_t repeatCount = 0);
+    // The answer to the upgrade, head with its blank line, "{accept}" standing for the key the
+    // client expects; "" for the right answer. Takes effect for the next connection.
+    void setUpgradeAnswer(std::string head);
     // Bytes of the script written on the current (or last) connection so far.
     std::size_t bytesWritten() const;
     // The frames the client sent on the current (or last) connection.
