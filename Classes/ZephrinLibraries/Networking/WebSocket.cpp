@@ -566,7 +566,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         }
         if (closeFrameSent)
             return failing || closeReceived ? -1 : 0;
-        if (pongWaiting) {
+        if (pongWaiting && !failing) {
             pongWaiting = false;
             lws_callback_on_writable(connection);
             return tlsSend(clientFrame(kOpPong, pong.data(), pong.size())) ? 0 : -1;
