@@ -16,7 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <stdexcept>
+#include <random>
 #include <thread>
 
 #include "Foundation/Core/Base64.h"
@@ -168,11 +168,17 @@ constexpr std::uint16_t kCloseInvalidText = 1007;
 constexpr std::uint16_t kClosePolicyViolation = 1008;
 constexpr std::uint16_t kCloseMessageTooLarge = 1009;
 
+// Upgrade keys and frame masks. On the network thread, so never a throw: the OS's source
+// stands in should OpenSSL's fail.
 std::string randomBytes(std::size_t count)
 {
     std::string bytes(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
-        throw std::runtime_error("WebSocket: no random bytes");
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
+        ERR_clear_error();
+        std::random_device device;
+        for (char& byte : bytes)
+            byte = static_cast<char>(device() & 0xff);
+    }
     return bytes;
 }
 
