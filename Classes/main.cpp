@@ -4,6 +4,8 @@
 
 #include "AppShell/AppController.h"
 #include "AppShell/AppDelegate.h"
+#include "Audio/AudioEngine.h"
+#include "Audio/SimpleAudioEngine.h"
 #include "Platform/Host/HostApplication.h"
 
 namespace {
@@ -12,5 +14,10 @@ AppDelegate s_sharedApplication;
 
 int main(int argc, char** argv)
 {
-    return zhost::HostApplication::main(argc, argv, std::make_unique<AppController>());
+    const int exitCode = zhost::HostApplication::main(argc, argv, std::make_unique<AppController>());
+    // The sound engines close their audio devices before the process ends: an output that
+    // writes a file (a window's --audio-wave) finishes its header only when its device closes.
+    zsound::SimpleAudioEngine::end();
+    zcore::experimental::AudioEngine::end();
+    return exitCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +49,14 @@ inline std::string loadFixtureSheet()
                       fs::copy_options::overwrite_existing);
     const std::string sheetID = folder + "/sheet@ZP1X.png";
     return ZPSpriteManager::sharedManager()->addSpritesWithResourceID(sheetID, "Basic") ? sheetID : std::string();
+}
+
+// CPU time of the calling thread in seconds (llvmpipe draws in the calling thread too).
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace zpbench

@@ -35,11 +35,15 @@ std::chrono::steady_clock::time_point& requestedAt()
     return at;
 }
 
-// The firing screen is up with its gun built: the time it took, in the log and the journal.
+// The firing screen is up with its gun built and no longer behind the fade that brought it
+// in (the frame just drawn shows the gun): the time it took, in the log and the journal.
 bool gunDrawn()
 {
     GunFiringScreen* firing = GunFiringScreen::screen();
     if (!firing->gunController)
+        return false;
+    const ZPScreenManager* screens = ZPScreenManager::sharedManager();
+    if (screens->getTransitionType() != ZPTransitionType::None || screens->hasPendingFadeBlock())
         return false;
     for (ZPScreen* active : ZPScreenManager::sharedManager()->getActiveScreens())
         if (active == firing)

@@ -2,15 +2,19 @@
 // local game server program, as scripts/run.sh starts it. Headless, a script turns the flash
 // off, racks the slide, fires three shots, drags the magazine out to reload and fires again;
 // the journal, the saved frames and the mixed sound (on the virtual clock) show each step. Once in an SDL window
-// under a private X server, the run reaches the firing screen and draws the pistol.
+// under a private X server, the run reaches the firing screen and draws the pistol, and the
+// mouse, moved through XTEST as a person's would be, drags the magazine out. A long headless
+// run that saves no frames keeps its memory.
 
 #include <gtest/gtest.h>
 
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +23,7 @@
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
+#include "XTestPointer.h"
 #include "XvfbServer.h"
 
 namespace demo_gun_run_test {
@@ -273,6 +278,99 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
     ASSERT_TRUE(frame.ok()) << run.log;
     EXPECT_GT(frame.distinctColours(), 20u) << "not a uniform frame";
     EXPECT_GT(pixelsOf(frame, isSlideSteel).count, 2000) << "the pistol's slide is drawn";
+}
+
+// The magazine's blue also under the warm light the gun takes in a window run (red raised by
+// about twenty).
+bool isMagazineUnderAnyLight(const unsigned char* p)
+{
+    return p[2] >= 130 && p[2] <= 170 && std::abs(p[1] - 96) <= 15 && p[2] - p[0] >= 35;
+}
+
+// Where the magazine is at rest in a 896 x 414 frame: its box, and how much of the upper half
+// of it is magazine blue.
+struct MagazineAtRest {
+    Box box;
+    int upperHalfEnd = 0;
+    int upperCount = 0;
+};
+
+MagazineAtRest magazineAtRest(const PngImage& rest)
+{
+    MagazineAtRest at;
+    at.box = pixelsOf(rest, isMagazineUnderAnyLight, 0, 100);
+    at.upperHalfEnd = (at.box.minY + at.box.maxY) / 2;
+    at.upperCount =
+        pixelsOf(rest, isMagazineUnderAnyLight, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count;
+    return at;
+}
+
+// Out of the grip: the upper half of where the magazine sat has lost most of its blue, and the
+// magazine hangs below the grip.
+bool magazineOut(const PngImage& frame, const MagazineAtRest& at)
+{
+    return pixelsOf(frame, isMagazineUnderAnyLight, at.box.minX, at.box.minY, at.box.maxX + 1, at.upperHalfEnd).count <
+               at.upperCount / 10 &&
+           pixelsOf(frame, isMagazineUnderAnyLight, at.box.minX, at.box.maxY + 1, at.box.maxX + 1).count > 500;
+}
+
+TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
+{
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    zptest::GameServerProcess server;
+    zptest::KalovexProcess game("demo-gun-mouse", "--size 896x414 --no-dialogs --demo-gun DemoPistol --game-server '" +
+                                                      server.descriptorPath() + "'");
+    ASSERT_TRUE(game.running());
+    ASSERT_TRUE(game.waitForJournalEvent("screen.shown", 180.0)) << game.finish().log;
+    // The display has one pixel per point: without --scale the window is the size asked for.
+    zptest::XTestPointer pointer;
+    ASSERT_EQ(pointer.error(), "");
+    if (!pointer.findWindow(896, 414, 10.0))
+        FAIL() << pointer.error() << "\n" << game.finish().log;
+
+    // The flash notice: turn the flash off, as in the headless script.
+    pointer.click(531, 261);
+    // The screen settles (the notice gone, the gun drawn) before the drag.
+    MagazineAtRest at;
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        at = magazineAtRest(pointer.grab());
+    } while (at.box.count <= 5000 && std::chrono::steady_clock::now() < settled);
+    ASSERT_GT(at.box.count, 5000) << "the magazine sits in the grip";
+
+    // One press, one motion the whole way down, one release: a drag as a quick hand (or a
+    // remote desktop) gives it, which a finger would have reported as a path.
+    pointer.moveTo(578, 259);
+    pointer.press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pointer.moveTo(578, 389);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pointer.release();
+
+    bool reloaded = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!reloaded && std::chrono::steady_clock::now() < deadline) {
+        reloaded = magazineOut(pointer.grab(), at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const ProgramRun run = game.finish();
+    EXPECT_TRUE(reloaded) << "the magazine never left the grip\n" << run.log;
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+}
+
+TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
+{
+    zptest::GameServerProcess server;
+    // Before the fix the rasterizer's work piled up frame after frame until a capture read the
+    // pixels back: about 470 MB after these 3,000 refreshes (and 2.3 GB after 18,000), against
+    // about 230 MB now, the same as with a capture every hundred refreshes.
+    const ProgramRun run = zptest::runKalovex(
+        "demo-gun-memory", "--headless --frames 3000 --demo-gun DemoPistol --game-server '" + server.descriptorPath() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "GunFiringScreen").size(), 1u) << run.log;
+    EXPECT_LT(run.peakResidentKB, 360L * 1024) << "peak resident size in KB";
 }
 
 }  // namespace demo_gun_run_test

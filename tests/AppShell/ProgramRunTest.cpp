@@ -1,11 +1,14 @@
 // The whole program on the real bundle: started as a child process, headless and once in an
 // SDL window under a private X server, it starts up to stage 1 and ends by itself; headless
-// against the local game server it starts up to the running stage.
+// against the local game server it starts up to the running stage. A first start on a home
+// that cannot be written says so and fails; a window run closes its audio device, finishing
+// its wave file, and without a sound card plays into a silent output after one try.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -148,6 +151,168 @@ TEST(KalovexProgramSlowTest, HeadlessRunAgainstTheGameServerRegistersOnceAndReac
     for (std::size_t i = before; i < later.size(); ++i)
         for (const std::string& name : commandNames(later[i]))
             EXPECT_NE(name, "RegisterUser") << later[i];
+}
+
+// What a headless first start left on a home that is a file system of its own: a tmpfs
+// mounted in a private mount namespace (no privilege needed), holding one file of the player's
+// before the run, then made read-only or filled up by `prepare`.
+struct OwnHomeRun {
+    int exitCode = -1;
+    std::string log;
+    std::string storeFiles;  // the primary.db* files on the home after the run, one a line
+    std::string kept;        // the player's file after the run
+};
+
+OwnHomeRun runOnOwnHome(const std::string& name, const std::string& tmpfsOptions, const std::string& prepare)
+{
+    const std::string folder = zptest::freshFolder(name);
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    zptest::writeFile(folder + "/run.sh",
+                      "mount -t tmpfs -o " + tmpfsOptions + " kalovex-home \"$1\" || exit 90\n"
+                      "mkdir \"$1/Documents\" && printf kept > \"$1/Documents/keep.txt\" || exit 91\n" +
+                          prepare +
+                          "\n"
+                          "KALOVEX_HOME=\"$1\" timeout 120 \"$2\" --headless --frames 1200 --journal \"$3/journal.jsonl\" "
+                          ">\"$3/run.log\" 2>&1\n"
+                          "echo $? >\"$3/exit\"\n"
+                          "find \"$1\" -name 'primary.db*' >\"$3/store-files\"\n"
+                          "cat \"$1/Documents/keep.txt\" >\"$3/kept\"\n");
+    const std::string command = "unshare -Urm sh '" + folder + "/run.sh' '" + home + "' '" + zptest::kalovexProgram() +
+                                "' '" + folder + "' >'" + folder + "/unshare.log' 2>&1";
+    OwnHomeRun run;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the private home could not be set up: " << zptest::readFile(folder + "/unshare.log");
+    run.exitCode = std::atoi(zptest::readFile(folder + "/exit").c_str());
+    run.log = zptest::readFile(folder + "/run.log");
+    run.storeFiles = zptest::readFile(folder + "/store-files");
+    run.kept = zptest::readFile(folder + "/kept");
+    return run;
+}
+
+TEST(KalovexProgramSlowTest, AFirstStartOnAHomeThatCannotBeWrittenSaysSoAndFails)
+{
+    struct Case {
+        const char* what;
+        const char* tmpfsOptions;
+        const char* prepare;
+        const char* reason;  // SQLite's words in the message
+    };
+    const Case cases[] = {
+        {"read-only", "size=8m", "mount -o remount,ro \"$1\"", "unable to open database file"},
+        // Every block taken: folders can still be made, the store's file cannot be written.
+        {"full", "size=512k", "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null; true", "database or disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OwnHomeRun run = runOnOwnHome(std::string("own-home-") + c.what, c.tmpfsOptions, c.prepare);
+        EXPECT_EQ(run.exitCode, 1) << run.log;
+        EXPECT_NE(run.log.find("Kalovex cannot start: it cannot keep its data in its folder (cannot create "),
+                  std::string::npos)
+            << run.log;
+        EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
+        EXPECT_EQ(run.storeFiles.find("primary.db.new"), std::string::npos) << "a partial store is left:\n" << run.storeFiles;
+        EXPECT_EQ(run.kept, "kept") << "the player's own file is gone";
+    }
+}
+
+// The RIFF and data sizes of a wave file against its length; false when the header is
+// unfinished (OpenAL's wave output writes the sizes when its device closes).
+bool waveHeaderFinished(const std::string& path, std::string& why)
+{
+    const std::string bytes = zptest::readFile(path);
+    const auto little = [&bytes](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        why = "not a wave file";
+        return false;
+    }
+    if (little(4) != bytes.size() - 8) {
+        why = "RIFF size " + std::to_string(little(4)) + " for a file of " + std::to_string(bytes.size()) + " bytes";
+        return false;
+    }
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + little(at + 4)) {
+        if (bytes.compare(at, 4, "data") == 0) {
+            if (little(at + 4) == bytes.size() - at - 8)
+                return true;
+            why = "data size " + std::to_string(little(at + 4));
+            return false;
+        }
+    }
+    why = "no data chunk";
+    return false;
+}
+
+// The environment variable set (or, with null, unset) for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(KalovexProgramSlowTest, AWindowedRunClosesItsAudioDeviceAndFinishesItsWaveFile)
+{
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    zptest::GameServerProcess server;
+    const std::string wave = zptest::freshFolder("window-wave") + "/mix.wav";
+    const ProgramRun run = runKalovex("window-wave", "--size 480x270 --no-dialogs --frames 300 --demo-gun DemoPistol "
+                                                     "--game-server '" + server.descriptorPath() + "' --audio-wave '" +
+                                                         wave + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("device not closed"), std::string::npos) << run.log;
+    std::string why;
+    EXPECT_TRUE(waveHeaderFinished(wave, why)) << why;
+}
+
+TEST(KalovexProgramSlowTest, WithoutASoundCardAWindowedRunTriesOnceThenPlaysIntoASilentOutput)
+{
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    // A machine without a sound card, whatever this one has: OpenAL may only use an ALSA
+    // device that does not exist.
+    const std::string folder = zptest::freshFolder("window-no-sound-card");
+    zptest::writeFile(folder + "/alsoft.conf", "[general]\ndrivers=alsa\n[alsa]\ndevice=kalovex-no-such-device\n");
+    const ScopedEnvironment drivers("ALSOFT_DRIVERS", nullptr);
+    const ScopedEnvironment config("ALSOFT_CONF", (folder + "/alsoft.conf").c_str());
+    zptest::GameServerProcess server;
+    const ProgramRun run = runKalovex("window-no-sound-card", "--size 480x270 --no-dialogs --frames 300 --demo-gun "
+                                                              "DemoPistol --game-server '" + server.descriptorPath() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const std::string line = "HostAudio: no sound output can be opened; the game plays into a silent output";
+    const std::size_t first = run.log.find(line);
+    EXPECT_NE(first, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(line, first + 1), std::string::npos) << "said more than once";
+    EXPECT_EQ(run.log.find("ALSA lib"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("AL lib: (EE)"), std::string::npos) << run.log;
 }
 
 }  // namespace program_run_test

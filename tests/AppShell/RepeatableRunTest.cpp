@@ -102,7 +102,7 @@ TEST(RepeatableRunSlowTest, TwoHeadlessRunsOfOneScriptMakeTheSameFramesJournalAn
     ASSERT_EQ(second.program.exitCode, 0) << second.program.log;
 
     // The runs did something worth comparing: the firing screen came up, shots were heard.
-    ASSERT_EQ(zptest::journalEvents(first.program, "screen.shown").size(), 1u) << first.program.log;
+    ASSERT_EQ(zptest::screenEvents(first.program, "screen.shown", "GunFiringScreen").size(), 1u) << first.program.log;
     EXPECT_GT(first.wave.size(), 44u + 300u * 735u * 4u) << "the mix of the whole run";
 
     EXPECT_EQ(first.journal, second.journal);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPCrypto.h"
+#include "HostileWebSocketServer.h"
 #include "LoopbackPort.h"
 #include "LoopbackWebSocketServer.h"
 #include "MainThreadPump.h"
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 using zcore::network::WebSocket;
 using zptest::LoopbackWebSocketServer;
 using Frame = LoopbackWebSocketServer::Frame;
+using zptest::HostileWebSocketServer;
 
 const char* errorName(WebSocket::ErrorCode code)
 {
@@ -30,6 +32,9 @@ const char* errorName(WebSocket::ErrorCode code)
     case WebSocket::ErrorCode::ConnectionFailure: return "ConnectionFailure";
     case WebSocket::ErrorCode::TimedOut: return "TimedOut";
     case WebSocket::ErrorCode::MessageTooLarge: return "MessageTooLarge";
+    case WebSocket::ErrorCode::ProtocolError: return "ProtocolError";
+    case WebSocket::ErrorCode::InvalidText: return "InvalidText";
+    case WebSocket::ErrorCode::BacklogOverflow: return "BacklogOverflow";
     }
     return "?";
 }
@@ -493,6 +498,276 @@ TEST_F(WebSocketTest, ChatOpeningExchangeEndsWithTheSocketDeletedInOnClose)
     EXPECT_EQ(received[0].payload, "GetConnection");
     EXPECT_EQ(received[1].payload, sentFrame);
     EXPECT_FALSE(received[1].isBinary);
+}
+
+// A server that writes hand-made frames: every fault must end in onError, then onClose, with
+// the close status that names it sent back, and nothing after the fault delivered.
+class WebSocketHostileServerTest : public ::testing::Test {
+protected:
+    static std::string text(std::string_view payload, bool fin = true) { return HostileWebSocketServer::frame(1, payload, fin); }
+    static std::string continuation(std::string_view payload, bool fin = true)
+    {
+        return HostileWebSocketServer::frame(0, payload, fin);
+    }
+
+    // Connects, lets the server write the script and waits until the client has hung up
+    // (or, for a connection that stays open, a little while), then closes the socket.
+    void run(RecordingDelegate& delegate, const std::string& script, bool staysOpen = false)
+    {
+        hostile.setScript(script);
+        const int before = hostile.connections();
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+        if (staysOpen) {
+            zptest::pumpMainThreadFor(300ms);
+            ASSERT_FALSE(delegate.closed());
+            return;
+        }
+        awaitClose(delegate);
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return hostile.connections() > before && hostile.clientHungUp(); }));
+    }
+
+    // The status of the client's close frame; -1 for a close frame without one, 0 for none.
+    int clientCloseCode() const
+    {
+        for (const HostileWebSocketServer::ClientFrame& frame : hostile.clientFrames())
+            if (frame.opcode == 8)
+                return frame.closeCode();
+        return 0;
+    }
+
+    HostileWebSocketServer hostile;
+};
+
+TEST_F(WebSocketHostileServerTest, UpgradeAnswersThatDoNotSwitchToTheProtocolAreRefused)
+{
+    const std::string good = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: {accept}\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"names in any case, Connection with two tokens",
+         "HTTP/1.1 101 Switching Protocols\r\nupgrade: WebSocket\r\nconnection: keep-alive, upgrade\r\n"
+         "sec-websocket-accept: {accept}\r\n\r\n",
+         true},
+        {"refused", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false},
+        {"200 with the right headers", "HTTP/1.1 200 OK\r\n" + good + "\r\n", false},
+        {"wrong accept key", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n", false},
+        {"no accept key", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", false},
+        {"no Upgrade header", "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: {accept}\r\n\r\n",
+         false},
+        {"an extension that was not offered",
+         "HTTP/1.1 101 Switching Protocols\r\n" + good + "Sec-WebSocket-Extensions: permessage-deflate\r\n\r\n", false},
+        {"a sub-protocol that was not offered",
+         "HTTP/1.1 101 Switching Protocols\r\n" + good + "Sec-WebSocket-Protocol: other\r\n\r\n", false},
+        {"a head that never ends", "HTTP/1.1 101 Switching Protocols\r\nX-Filler: " + std::string(20000, 'f') + "\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile.setUpgradeAnswer(c.head);
+        hostile.setScript(text("hello"));
+        RecordingDelegate delegate;
+        WebSocket ws;
+        ws.setConnectTimeout(3000ms);
+        ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+        if (c.opens) {
+            ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text"}));
+        } else {
+            awaitClose(delegate);
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"error:ConnectionFailure", "close"}));
+        }
+    }
+}
+
+TEST_F(WebSocketHostileServerTest, TextThatIsNotUTF8FailsTheConnectionWith1007)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string clef = "\xF0\x9D\x84\x9E";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> delivered;  // empty: the connection fails
+    };
+    const Case cases[] = {
+        {"ff fe", text("\xFF\xFE"), {}},
+        {"overlong slash", text("a\xC0\xAF"), {}},
+        {"overlong three bytes", text("\xE0\x80\xAF"), {}},
+        {"surrogate", text("\xED\xA0\x80"), {}},
+        {"above U+10FFFF", text("\xF4\x90\x80\x80"), {}},
+        {"five-byte form", text("\xF8\x88\x80\x80\x80"), {}},
+        {"lone continuation byte", text("ok\x80"), {}},
+        {"cut off at the message end", text("\xE2\x82"), {}},
+        {"bad character split across fragments", text("\xE2\x82", false) + continuation("(", true), {}},
+        {"bad byte in a later fragment", text("fine ", false) + continuation("still ", false) + continuation("\xFF"), {}},
+        {"good characters split across fragments",
+         text("\xE2", false) + continuation("\x82", false) + continuation("\xAC" + clef.substr(0, 1), false) +
+             continuation(clef.substr(1)),
+         {euro + clef}},
+        {"binary frames are not text", HostileWebSocketServer::frame(2, "\xFF\xFE\xC0\xAF"), {"\xFF\xFE\xC0\xAF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        const bool fails = c.delivered.empty();
+        run(delegate, c.script + text("after"), !fails);
+        if (fails) {
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "error:InvalidText", "close"}));
+            EXPECT_EQ(clientCloseCode(), 1007);
+        } else {
+            ASSERT_EQ(delegate.messages.size(), 2u);
+            EXPECT_EQ(delegate.messages[0].bytes, c.delivered[0]);
+            EXPECT_EQ(delegate.messages[1].bytes, "after");
+            EXPECT_EQ(clientCloseCode(), 0);
+        }
+    }
+}
+
+TEST_F(WebSocketHostileServerTest, ProtocolViolationsFailTheConnectionWith1002)
+{
+    using Options = HostileWebSocketServer::FrameOptions;
+    const auto frame = [](std::uint8_t opcode, std::string_view payload, Options options) {
+        return HostileWebSocketServer::frame(opcode, payload, options);
+    };
+    Options masked;
+    masked.masked = true;
+    Options rsv1;
+    rsv1.rsv = 4;
+    Options rsv3;
+    rsv3.rsv = 1;
+    Options notFinal;
+    notFinal.fin = false;
+    Options topBitLength;
+    topBitLength.lengthBytes = 8;
+    topBitLength.length = 0x8000000000000005ull;
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"masked text frame", frame(1, "hello", masked)},
+        {"masked close frame", frame(8, std::string("\x03\xE8", 2), masked)},
+        {"RSV1 without an extension", frame(1, "hello", rsv1)},
+        {"RSV3 on a ping", frame(9, "", rsv3)},
+        {"reserved data opcode", frame(3, "hello", {})},
+        {"reserved control opcode", frame(0xB, "", {})},
+        {"fragmented ping", frame(9, "a", notFinal) + continuation("b")},
+        {"ping over 125 bytes", frame(9, std::string(126, 'p'), {})},
+        {"close over 125 bytes", HostileWebSocketServer::closeFrame(1000, std::string(124, 'r'))},
+        {"continuation without a message", continuation("orphan")},
+        {"new message inside a fragmented one", text("first", false) + text("second")},
+        {"64-bit length with the top bit set", frame(2, "hello", topBitLength)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        run(delegate, text("before") + c.script + text("after"));
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "error:ProtocolError", "close"}));
+        ASSERT_EQ(delegate.messages.size(), 1u);
+        EXPECT_EQ(delegate.messages[0].bytes, "before");
+        EXPECT_EQ(clientCloseCode(), 1002);
+    }
+}
+
+TEST_F(WebSocketHostileServerTest, CloseFramesAreAnsweredWithTheirCodeOr1002WhenBroken)
+{
+    const std::string closeWithoutCode = HostileWebSocketServer::frame(8, "");
+    struct Case {
+        const char* name;
+        std::string script;
+        int answer;  // the client's close code; -1: a close frame without one
+        bool broken;
+    };
+    const auto close = [](std::uint16_t code, std::string_view reason = {}) {
+        return HostileWebSocketServer::closeFrame(code, reason);
+    };
+    const Case cases[] = {
+        {"1000", close(1000), 1000, false},
+        {"1001 with a reason", close(1001, "going away \xE2\x82\xAC"), 1001, false},
+        {"1011", close(1011), 1011, false},
+        {"3000", close(3000), 3000, false},
+        {"4999", close(4999), 4999, false},
+        {"no code", closeWithoutCode, -1, false},
+        {"5000", close(5000), 1002, true},
+        {"65535", close(65535), 1002, true},
+        {"999", close(999), 1002, true},
+        {"1004", close(1004), 1002, true},
+        {"1005", close(1005), 1002, true},
+        {"1006", close(1006), 1002, true},
+        {"1015", close(1015), 1002, true},
+        {"2999", close(2999), 1002, true},
+        {"one byte", HostileWebSocketServer::frame(8, "\x03"), 1002, true},
+        {"reason that is not UTF-8", close(1000, "bye \xC0\xAF"), 1002, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        run(delegate, text("before") + c.script + text("after the close"));
+        if (c.broken) {
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "error:ProtocolError", "close"}));
+        } else {
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text", "close"}));
+        }
+        EXPECT_EQ(clientCloseCode(), c.answer);
+    }
+}
+
+TEST_F(WebSocketHostileServerTest, PingsAreAnsweredWithTheirPayloadAndClientFramesAreMasked)
+{
+    RecordingDelegate delegate;
+    delegate.afterMessage = [](WebSocket* ws, const RecordingDelegate::Message&) { ws->send("reply"); };
+    hostile.setScript(HostileWebSocketServer::frame(9, "ping-1") + HostileWebSocketServer::frame(10, "unasked pong") +
+                      text("hello"));
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return hostile.clientFrames().size() >= 2; }));
+    zptest::pumpMainThreadFor(100ms);
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text"}));
+    const std::vector<HostileWebSocketServer::ClientFrame> frames = hostile.clientFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].opcode, 10);
+    EXPECT_EQ(frames[0].payload, "ping-1");
+    EXPECT_EQ(frames[1].opcode, 1);
+    EXPECT_EQ(frames[1].payload, "reply");
+    for (const auto& frame : frames)
+        EXPECT_TRUE(frame.masked);
+}
+
+TEST_F(WebSocketHostileServerTest, AFloodWhileTheMainThreadIsBusyWaitsInTheServerThenArrivesInOrder)
+{
+    // 64 messages of almost 1 MiB: eight times the bound on what may wait for the main thread.
+    const std::size_t size = WebSocket::kMaxMessageBytes - 16;
+    const std::size_t count = 64;
+    const std::string message = HostileWebSocketServer::frame(2, std::string(size, 'm'));
+    hostile.setScript(text("start"), message, count);
+    RecordingDelegate delegate;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
+
+    // The main thread is busy: the socket stops reading, so the server's writes stall.
+    std::size_t written = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(50ms);
+        const std::size_t now = hostile.bytesWritten();
+        if (i > 10 && now == written)
+            break;
+        written = now;
+    }
+    EXPECT_LT(hostile.bytesWritten(), 3 * WebSocket::kMaxBacklogBytes);
+
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count + 1; }, 30000ms));
+    EXPECT_EQ(delegate.count("binary"), static_cast<int>(count));
+    for (const auto& received : delegate.messages)
+        if (received.isBinary) {
+            EXPECT_EQ(received.bytes.size(), size);
+        }
+    EXPECT_EQ(hostile.bytesWritten(), text("start").size() + count * message.size());
+    EXPECT_EQ(delegate.count("close"), 0);
 }
 
 }  // namespace websocket_test

@@ -222,6 +222,35 @@ TEST(ZPPackageData, LoadFileRefusesWhatIsNotASmallRegularFile)
     EXPECT_FALSE(ZPPackageData::loadFile(folder + "/twentyone.yaml", out, nullptr, small));
 }
 
+// A file read again is not parsed again, so a rewritten file must never give its old content:
+// same size, written at once, and then under a tighter limit that it no longer meets.
+TEST(ZPPackageData, AFileReadAgainGivesItsCurrentContent)
+{
+    const std::string folder = zptest::processHome().file("package-data-again");
+    fs::create_directories(folder);
+    const std::string path = folder + "/Data.yaml";
+    json out;
+
+    writeFile(path, "StartupCluster: Main\nDepth: {a: {b: 1}}\n");
+    ASSERT_TRUE(ZPPackageData::loadFile(path, out));
+    ASSERT_TRUE(ZPPackageData::loadFile(path, out));
+    EXPECT_EQ(out, json::parse(R"({"StartupCluster": "Main", "Depth": {"a": {"b": 1}}})"));
+
+    writeFile(path, "StartupCluster: Back\nDepth: {a: {b: 2}}\n");
+    ASSERT_TRUE(ZPPackageData::loadFile(path, out));
+    EXPECT_EQ(out, json::parse(R"({"StartupCluster": "Back", "Depth": {"a": {"b": 2}}})"));
+
+    ZPPackageData::Limits shallow;
+    shallow.maxDepth = 2;
+    json refused = {{"untouched", true}};
+    EXPECT_FALSE(ZPPackageData::loadFile(path, refused, nullptr, shallow));
+    EXPECT_EQ(refused, json({{"untouched", true}}));
+
+    // A file that became unreadable is refused, not answered from what it held before.
+    fs::remove(path);
+    EXPECT_FALSE(ZPPackageData::loadFile(path, refused));
+}
+
 TEST(ZPPackageData, PixelsPerMillimeterAreClampedToAUsableDensity)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -397,6 +397,28 @@ TEST_F(ZPZephrinObjectManagerTest, KeysMatchOnlyThemselves)
     EXPECT_FALSE(store->getPackageForType("KaloGun\" WHERE 1=1 --", "plain").exists);
 }
 
+// A key found missing is remembered, so the store must forget it whenever a row can appear.
+TEST_F(ZPZephrinObjectManagerTest, AMissingKeyIsFoundOnceItsRowIsWritten)
+{
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
+    addGun("Pistol", "first");
+    EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "first");
+
+    // Missing again after a delete, and back after a merge of a server record.
+    ASSERT_TRUE(store->deleteRow("KaloGun", "Pistol"));
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
+    ASSERT_TRUE(store->setRowValue(json{{"key", "Pistol"}, {"name", "merged"}}, "KaloGun"));
+    EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "merged");
+
+    // Deleted and looked up inside a transaction that is rolled back: the row is there again.
+    store->beginTransaction();
+    store->deleteRow("KaloGun", "Pistol");
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
+    store->rollbackTransaction();
+    EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "merged");
+}
+
 TEST_F(ZPZephrinObjectManagerTest, ClausesReadWithTheirOrder)
 {
     addGun("a", "Charlie");

@@ -37,6 +37,7 @@
 #include "Platform/ZCDirectorCaller.h"
 #include "Platform/ZCEAGLView.h"
 #include "RunHostMain.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -168,6 +169,39 @@ TEST(HostOptionsTest, RejectedCommandLinesSayWhy)
         std::string error;
         EXPECT_FALSE(HostOptions::parse(c.arguments, options, error));
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(HostOptionsTest, TheDrawableHoldsWholePointsAndAtLeastOne)
+{
+    struct Case {
+        int width, height;
+        double scale;
+        bool fits;
+        int drawnWidth, drawnHeight;
+        std::string message;  // the note, or the error
+    };
+    const std::vector<Case> cases = {
+        {1792, 828, 2.0, true, 1792, 828, ""},
+        {1, 1, 1.0, true, 1, 1, ""},
+        {1793, 829, 2.0, true, 1792, 828, "The drawable is 1792x828, not 1793x829: it holds whole points at 2 pixels a point"},
+        {1000, 1000, 3.0, true, 999, 999, "The drawable is 999x999, not 1000x1000: it holds whole points at 3 pixels a point"},
+        {1, 1, 2.0, false, 0, 0, "Option --size 1x1 has no room for a point at 2 pixels a point: each side needs at least 2 pixels"},
+        {800, 2, 2.5, false, 0, 0, "Option --size 800x2 has no room for a point at 2.5 pixels a point: each side needs at least 3 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.scale));
+        HostOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        options.scale = c.scale;
+        std::string error, note;
+        ASSERT_EQ(HostOptions::fitDrawableToScale(options, error, note), c.fits);
+        EXPECT_EQ(c.fits ? note : error, c.message);
+        if (c.fits) {
+            EXPECT_EQ(options.width, c.drawnWidth);
+            EXPECT_EQ(options.height, c.drawnHeight);
+        }
     }
 }
 
@@ -499,6 +533,20 @@ TEST_F(HostApplicationTest, RunJournalsStatesAndAppliesTheViewOptions)
         if (record.value("event", "") == "app.state")
             states.push_back(record.value("state", ""));
     EXPECT_EQ(states, (std::vector<std::string>{"active", "inactive", "background", "terminate"}));
+}
+
+TEST_F(HostApplicationTest, ASizeThatHoldsNoPointEndsTheRunBeforeTheLaunch)
+{
+    bool launched = false;
+    auto delegate = std::make_unique<RecordingDelegate>(log_);
+    delegate->onLaunch = [&](const zhost::LaunchOptions&) { return launched = true; };
+    std::string output;
+    int exitCode = -1;
+    output = zptest::capturedStdout(
+        [&] { exitCode = runHostMain({"--headless", "--frames", "2", "--size", "1x1"}, std::move(delegate)); });
+    EXPECT_EQ(exitCode, HostApplication::kExitBadArguments);
+    EXPECT_FALSE(launched);
+    EXPECT_NE(output.find("Option --size 1x1 has no room for a point at 2 pixels a point"), std::string::npos) << output;
 }
 
 TEST_F(HostApplicationTest, HostEventsDriveTheStateMachine)

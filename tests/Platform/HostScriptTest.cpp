@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +155,10 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
         {"@1 store-result coins100 bought",
          "line 1: a store result is purchased, cancelled, failed:<message> or state:<n>, not \"bought\""},
         {"@1 tilt 1 2 x", "line 1: tilt takes three numbers (in g)"},
+        // Every number is played as a float: one beyond float range is refused, not infinity.
+        {"@1 down 1 1e39 3", "line 1: a touch place is two numbers, not \"1e39 3\""},
+        {"@1 down 1 3 -3.5e38", "line 1: a touch place is two numbers, not \"3 -3.5e38\""},
+        {"@1 tilt 0 1e300 0", "line 1: tilt takes three numbers (in g)"},
         {"@1 open-url \"unclosed", "line 1: a quoted text is not closed"},
         {"@1 open-url \"\"", "line 1: open-url takes a link"},
         {"@1 await", "line 1: await takes an event, and a member with its value if any"},
@@ -170,12 +176,36 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
     EXPECT_NE(error.find("cannot read the script"), std::string::npos) << error;
 }
 
+TEST(HostScriptTest, TheWordsOfABinaryLineAreQuotedWithTheirBytesEscaped)
+{
+    // A NUL, a control byte and a stray 0xFF are written as \xNN; a well-formed "é" stays.
+    const std::string text("@1 a\0b\x01\xff\xc3\xa9 2\n", 13);
+    std::string error;
+    EXPECT_FALSE(HostScript::parse(text, error));
+    EXPECT_EQ(error, "line 1: unknown command \"a\\x00b\\x01\\xFF\xc3\xa9\"");
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+}
+
+TEST(HostScriptTest, OnlyARegularFileIsReadAsAScript)
+{
+    // A pipe with no writer would hold the start-up for good: it is refused at once.
+    const std::string folder = zptest::freshFolder("script-not-regular");
+    const std::string pipe = folder + "/script.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, folder}) {
+        std::string error;
+        EXPECT_FALSE(HostScript::load(path, error)) << path;
+        EXPECT_EQ(error, "cannot read the script " + path + ": not a regular file");
+    }
+}
+
 // ---- a headless run playing a script ----
 
 // Records the touches the script delivers, in the view's points.
 class RecordingTouchView : public zhost::HostTouchView {
 public:
     const zcore::Rect& frame() const override { return frame_; }
+    float contentScaleFactor() const override { return pixelsPerPoint; }
     void touchesBegan(const std::vector<ZCTouchPoint>& t) override { record("began", t); }
     void touchesMoved(const std::vector<ZCTouchPoint>& t) override { record("moved", t); }
     void touchesEnded(const std::vector<ZCTouchPoint>& t) override { record("ended", t); }
@@ -183,6 +213,7 @@ public:
 
     std::vector<std::string> events;
     std::vector<intptr_t> ids;
+    float pixelsPerPoint = 2.0f;
 
 private:
     void record(const std::string& phase, const std::vector<ZCTouchPoint>& touches)
@@ -362,6 +393,15 @@ TEST_F(HostScriptRunTest, AwaitHoldsTheLaterLinesUntilTheJournalHasItsLine)
     // second await is met at once.
     EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @16", "active @32", "resign @53",
                                               "background @53", "terminate @53"}));
+}
+
+TEST_F(HostScriptRunTest, TouchPlacesFollowTheViewsOwnPixelsPerPoint)
+{
+    // A window on a display of one pixel per point draws one pixel a point whatever --scale
+    // says: a place in its captured frames is the same place in points.
+    views_->view.pixelsPerPoint = 1.0f;
+    EXPECT_EQ(run("@2 down 1 100 50\n+1 up 1 300 250\n@4 quit\n"), HostApplication::kExitOk) << output_;
+    EXPECT_EQ(views_->view.events, (std::vector<std::string>{"began 100,50 @2", "ended 300,250 @3"}));
 }
 
 TEST_F(HostScriptRunTest, TiltFeedsTheAccelerometerFromItsRefreshOn)

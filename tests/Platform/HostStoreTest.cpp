@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -109,6 +112,21 @@ TEST_F(HostStoreTest, AFaultyStoreFileTakesNoPayments)
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(missing.canMakePayments());
     EXPECT_NE(log.find("cannot be opened"), std::string::npos) << log;
+}
+
+TEST_F(HostStoreTest, OnlyARegularFileIsReadAsTheStoreFile)
+{
+    // A pipe named by --store-file or KALOVEX_STORE_FILE would hold the start-up for good.
+    const std::string pipe = zptest::processHome().file("store.fifo");
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    HostStore store(pipe);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ::unlink(pipe.c_str());
+    EXPECT_FALSE(store.loaded());
+    EXPECT_NE(log.find("HostStore: the store file " + pipe + " cannot be opened (not a regular file)"), std::string::npos)
+        << log;
 }
 
 TEST_F(HostStoreTest, AnOversizedFileIsRefused)

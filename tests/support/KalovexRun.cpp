@@ -1,8 +1,14 @@
 #include "KalovexRun.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <set>
 
@@ -13,22 +19,97 @@
 
 namespace zptest {
 
+namespace kalovex_run_detail {
+
+std::string commandFor(const std::string& home, const std::string& arguments)
+{
+    // exec: the shell becomes timeout, which hands a SIGTERM on to the program and exits with
+    // the program's own status.
+    return "KALOVEX_HOME='" + home + "' exec timeout 240 '" + kalovexProgram() + "' " + arguments + " --journal '" + home +
+           "/journal.jsonl' >'" + home + "/run.log' 2>&1";
+}
+
+// The shell running the command.
+pid_t spawnShell(const std::string& command)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for the shell; its resource use counts the program it waited for.
+void collect(pid_t pid, ProgramRun& run)
+{
+    int status = 0;
+    struct rusage usage {};
+    pid_t waited = -1;
+    do {
+        waited = ::wait4(pid, &status, 0, &usage);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.peakResidentKB = usage.ru_maxrss;
+    run.log = readFile(run.home + "/run.log");
+    std::ifstream in(run.home + "/journal.jsonl");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            run.journal.push_back(nlohmann::json::parse(line));
+}
+
+}  // namespace kalovex_run_detail
+
 ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home)
 {
     ProgramRun run;
     run.home = home.empty() ? freshFolder(name) : home;
-    const std::string logPath = run.home + "/run.log";
-    const std::string journalPath = run.home + "/journal.jsonl";
-    const std::string command = "KALOVEX_HOME='" + run.home + "' timeout 240 '" + kalovexProgram() + "' " + arguments +
-                                " --journal '" + journalPath + "' >'" + logPath + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.log = readFile(logPath);
-    std::ifstream in(journalPath);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            run.journal.push_back(nlohmann::json::parse(line));
+    const pid_t pid = kalovex_run_detail::spawnShell(kalovex_run_detail::commandFor(run.home, arguments));
+    if (pid > 0)
+        kalovex_run_detail::collect(pid, run);
+    return run;
+}
+
+KalovexProcess::KalovexProcess(const std::string& name, const std::string& arguments) : home_(freshFolder(name))
+{
+    pid_ = kalovex_run_detail::spawnShell(kalovex_run_detail::commandFor(home_, arguments));
+}
+
+KalovexProcess::~KalovexProcess()
+{
+    if (pid_ > 0)
+        finish();
+}
+
+bool KalovexProcess::waitForJournalEvent(const std::string& event, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(home_ + "/journal.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+            if (record.is_object() && record.value("event", "") == event)
+                return true;
+        }
+        siginfo_t ended {};
+        if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+ProgramRun KalovexProcess::finish()
+{
+    ProgramRun run;
+    run.home = home_;
+    if (pid_ <= 0)
+        return run;
+    ::kill(pid_, SIGTERM);
+    kalovex_run_detail::collect(pid_, run);
+    pid_ = -1;
     return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,12 +14,36 @@ struct ProgramRun {
     std::string log;                        // standard output and error
     std::vector<nlohmann::json> journal;    // the journal's lines, in order
     std::string home;                       // KALOVEX_HOME of the run
+    long peakResidentKB = 0;                // the program's largest resident size
 };
 
 // Runs the built Kalovex with the arguments (shell words, quoted by the caller) on a home
 // folder (a fresh one named after `name` when home is empty). The log goes to home/run.log,
 // the journal to home/journal.jsonl. A stuck run is ended after four minutes.
 ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "");
+
+// The built Kalovex running in the background, as runKalovex starts it, for a test that
+// drives it from outside (a window under a private X server) while it runs.
+class KalovexProcess {
+public:
+    KalovexProcess(const std::string& name, const std::string& arguments);
+    // Ends a run still going (SIGTERM, which quits it as closing the window does).
+    ~KalovexProcess();
+    KalovexProcess(const KalovexProcess&) = delete;
+    KalovexProcess& operator=(const KalovexProcess&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    const std::string& home() const { return home_; }
+    // Waits up to `seconds` for a journal line of the event; false when none came (or the
+    // program ended first).
+    bool waitForJournalEvent(const std::string& event, double seconds);
+    // Quits the program (SIGTERM) and collects what it left behind.
+    ProgramRun finish();
+
+private:
+    std::string home_;
+    pid_t pid_ = -1;
+};
 
 // The journal lines of one event, in order.
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event);

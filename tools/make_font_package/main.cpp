@@ -2,6 +2,8 @@
 // Renders the printable ASCII characters of a TrueType font into a bundled package of type
 // "ZPFont" keyed by the font name, as flat files named by their full resource ID:
 //   ZPFont+<name>+SpriteMap@ZP1X.png  glyph texture: white, coverage in alpha
+//   ZPFont+<name>+SpriteMap@ZP2X.png  the same layout at twice the pixels, glyphs rendered
+//   ZPFont+<name>+SpriteMap@ZP4X.png  at that size (and four times), for denser screens
 //   ZPFont+<name>+SpriteMap.json      sprite sheet frame table (one frame: the whole texture)
 //   ZPFont+<name>+FontData.json       glyph metrics, every number written as text
 //   ZPFont+<name>+Data.yaml           package data
@@ -70,6 +72,45 @@ std::string text(int value)
     return std::to_string(value);
 }
 
+// Resolutions besides 1X: the same texture layout at `factor` times its pixels, each glyph
+// rendered at `factor` times the size and set on its cell so that its pen origin lands where
+// the 1X glyph's does. The glyph metrics (in 1X texels) and texture coordinates serve all.
+constexpr int kHigherResolutions[] = {2, 4};
+
+bool renderResolution(FT_Face face, int pixelSize, int factor, const std::vector<Glyph>& glyphs, int width,
+                      int height, std::vector<unsigned char>& rgba)
+{
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize * factor)))
+        return false;
+    const int ascender = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+    const int scaledWidth = width * factor, scaledHeight = height * factor;
+    rgba.assign(static_cast<size_t>(scaledWidth) * scaledHeight * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    // A glyph may come out a texel or two larger than its scaled cell; it may use half the
+    // padding around the cell, never a neighbour's.
+    const int margin = kPadding * factor / 2;
+    for (const auto& glyph : glyphs) {
+        if (FT_Load_Char(face, static_cast<FT_ULong>(glyph.code), FT_LOAD_RENDER)) return false;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) return false;
+        const int left = glyph.x * factor + slot->bitmap_left - glyph.xOffset * factor;
+        const int top = glyph.y * factor + (ascender - slot->bitmap_top) - glyph.yOffset * factor;
+        const int minX = glyph.x * factor - margin, maxX = (glyph.x + glyph.width) * factor + margin;
+        const int minY = glyph.y * factor - margin, maxY = (glyph.y + glyph.height) * factor + margin;
+        for (int row = 0; row < static_cast<int>(bitmap.rows); ++row)
+            for (int column = 0; column < static_cast<int>(bitmap.width); ++column) {
+                const int x = left + column, y = top + row;
+                if (x < minX || x >= maxX || y < minY || y >= maxY || x < 0 || y < 0 || x >= scaledWidth ||
+                    y >= scaledHeight)
+                    continue;
+                rgba[(static_cast<size_t>(y) * scaledWidth + x) * 4 + 3] =
+                    bitmap.buffer[static_cast<ptrdiff_t>(row) * bitmap.pitch + column];
+            }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -122,8 +163,6 @@ int main(int argc, char** argv)
                         glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width);
         glyphs.push_back(std::move(glyph));
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 
     // Tallest first packs the shelves tightly; ties keep code order, so the layout is fixed.
     std::vector<Glyph*> order;
@@ -175,6 +214,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_font_package: cannot encode the glyph texture\n");
         return 1;
     }
+    std::vector<std::string> higherPngs;
+    for (int factor : kHigherResolutions) {
+        std::vector<unsigned char> scaled;
+        std::string scaledPng;
+        if (!renderResolution(face, pixelSize, factor, glyphs, width, height, scaled) ||
+            !encodePNG(scaled, width * factor, height * factor, scaledPng)) {
+            std::fprintf(stderr, "make_font_package: cannot render the %dX glyph texture\n", factor);
+            return 1;
+        }
+        higherPngs.push_back(std::move(scaledPng));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 
     const std::string prefix = "ZPFont+" + name + "+";
     const std::string dataYaml =
@@ -183,14 +235,18 @@ int main(int argc, char** argv)
     const std::string packageYaml =
         "Version: 1\n"
         "PixelsPerMillimeter: 11.25\n"
-        "Resolutions: [1]\n"
+        "Resolutions: [1, 2, 4]\n"
         "Row:\n"
         "  name: " + name + "\n"
         "  isActive: 1\n";
 
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
-    const bool written = writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
+    bool written = writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png);
+    for (std::size_t i = 0; i < higherPngs.size(); ++i)
+        written = written && writeFile(outDir / (prefix + "SpriteMap@ZP" + text(kHigherResolutions[i]) + "X.png"),
+                                       higherPngs[i]);
+    written = written &&
                          writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
                          writeFile(outDir / (prefix + "FontData.json"), fontData.dump(1) + "\n") &&
                          writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&

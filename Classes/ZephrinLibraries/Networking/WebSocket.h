@@ -15,16 +15,26 @@ namespace zcore::network {
 // through the director's scheduler, in the order the network thread saw the events:
 // onOpen at most once, then messages, then at most one onError, then exactly one onClose
 // (for every socket whose init returned true). A socket is used from the main thread only.
+//
+// A server that breaks the protocol is failed: the socket sends a close frame with the
+// matching status (1002, 1007, 1008 or 1009), reports onError and then onClose. A clean close
+// from either side gives onClose alone.
 class WebSocket {
 public:
     // Larger incoming messages end the connection: onError(MessageTooLarge), then onClose.
     static constexpr std::size_t kMaxMessageBytes = 1u << 20;
+    // Received bytes waiting for the main thread. Past this the socket stops reading until
+    // the main thread has taken half of them; the server then waits in TCP's flow control.
+    static constexpr std::size_t kMaxBacklogBytes = 8u << 20;
 
     enum class ErrorCode {
         InvalidURL,         // not "wss://host[:port][/path]"
         ConnectionFailure,  // no route, refused, certificate refused, handshake refused
         TimedOut,           // no open connection within the connect timeout
-        MessageTooLarge,    // an incoming message over kMaxMessageBytes
+        MessageTooLarge,    // an incoming message over kMaxMessageBytes (close 1009)
+        ProtocolError,      // a malformed or masked frame, or a bad close frame (close 1002)
+        InvalidText,        // a text message that is not UTF-8 (close 1007)
+        BacklogOverflow,    // input kept coming while reading was stopped (close 1008)
     };
 
     // One whole received message (fragments joined). Valid during onMessage only.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -24,6 +26,53 @@ void setError(std::string* error, std::string text)
 std::string trimmed(const std::string& text)
 {
     return ZPString::trim(text, " \t\r\n");
+}
+
+// The last few files read, by their exact text: a screen reads its package data every time
+// it is shown, and parsing costs far more than reading. Only the same bytes under the same
+// limits reuse a result, so an edited or replaced file is always parsed again.
+struct ParsedFile {
+    std::string path;
+    std::size_t maxFileBytes, maxNodes, maxTextBytes;
+    int maxDepth;
+    std::string text;
+    json parsed;
+};
+
+constexpr std::size_t kParsedFilesKept = 8;
+constexpr std::size_t kLargestFileKept = 2u << 20;
+
+std::mutex parsedFilesMutex;
+std::deque<ParsedFile> parsedFiles;  // most recent first
+
+bool sameLimits(const ParsedFile& file, const ZPPackageDataLimits& limits)
+{
+    return file.maxFileBytes == limits.maxFileBytes && file.maxNodes == limits.maxNodes &&
+           file.maxTextBytes == limits.maxTextBytes && file.maxDepth == limits.maxDepth;
+}
+
+bool findParsed(const std::string& path, const std::string& text, const ZPPackageDataLimits& limits, json& out)
+{
+    const std::lock_guard<std::mutex> lock(parsedFilesMutex);
+    for (const ParsedFile& file : parsedFiles) {
+        if (file.path == path && sameLimits(file, limits) && file.text == text) {
+            out = file.parsed;
+            return true;
+        }
+    }
+    return false;
+}
+
+void keepParsed(const std::string& path, std::string text, const ZPPackageDataLimits& limits, const json& parsed)
+{
+    if (text.size() > kLargestFileKept)
+        return;
+    const std::lock_guard<std::mutex> lock(parsedFilesMutex);
+    std::erase_if(parsedFiles, [&](const ParsedFile& file) { return file.path == path; });
+    parsedFiles.push_front(ParsedFile{path, limits.maxFileBytes, limits.maxNodes, limits.maxTextBytes, limits.maxDepth,
+                                      std::move(text), parsed});
+    if (parsedFiles.size() > kParsedFilesKept)
+        parsedFiles.pop_back();
 }
 
 }  // namespace zppackagedata_detail
@@ -62,11 +111,14 @@ bool ZPPackageData::loadFile(const std::string& path, json& out, std::string* er
         setError(error, zpfile::describe(read, limits.maxFileBytes) + ": " + path);
         return false;
     }
+    if (zppackagedata_detail::findParsed(path, text, limits, out))
+        return true;
     std::string reason;
     if (!parseText(text, out, &reason, limits)) {
         setError(error, reason + ": " + path);
         return false;
     }
+    zppackagedata_detail::keepParsed(path, std::move(text), limits, out);
     return true;
 }
 

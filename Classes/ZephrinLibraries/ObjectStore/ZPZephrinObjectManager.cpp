@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -393,6 +394,8 @@ struct ZPZephrinObjectManager::Impl {
 
     std::string path;
     sqlite3* db = nullptr;
+    // Why the store could not be opened; empty while it is open.
+    std::string problem;
     std::recursive_mutex mutex;
     int transactionDepth = 0;
     std::atomic<std::thread::id> transactionOwner{};
@@ -400,6 +403,11 @@ struct ZPZephrinObjectManager::Impl {
     std::unordered_map<std::string, std::size_t> tableIndex;
     int schemaVersion = 1;
     std::vector<TableStatements> statements;  // parallel to tables
+    // Keys a table was found not to hold: a layout asks for the same missing package once per
+    // node. Good while this connection has changed nothing (every write of the store goes
+    // through it); dropped on any change and whenever the store is closed.
+    std::unordered_map<std::string, std::unordered_set<std::string>> absentKeys;
+    sqlite3_int64 absentKeysChanges = -1;
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -419,6 +427,7 @@ struct ZPZephrinObjectManager::Impl {
 
     void close()
     {
+        forgetAbsentKeys();
         finalizeStatements();
         if (db)
             sqlite3_close_v2(db);
@@ -528,11 +537,31 @@ struct ZPZephrinObjectManager::Impl {
     }
 
     // The stored row of the key, or the "no row" value.
+    void forgetAbsentKeys()
+    {
+        absentKeys.clear();
+        absentKeysChanges = -1;
+    }
+
+    // The absent keys of a table, emptied first when the store changed since they were found.
+    std::unordered_set<std::string>& absentKeysOf(const ZPObjectTableSchema& schema)
+    {
+        const sqlite3_int64 changes = sqlite3_total_changes64(db);
+        if (changes != absentKeysChanges) {
+            absentKeys.clear();
+            absentKeysChanges = changes;
+        }
+        return absentKeys[schema.name];
+    }
+
     bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
     {
         TableStatements* set = statementsFor(schema, error);
         if (!set)
             return false;
+        std::unordered_set<std::string>& absent = absentKeysOf(schema);
+        if (absent.count(key) != 0)
+            return true;
         sqlite3_stmt* stmt = set->select;
         sqlite3_reset(stmt);
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -540,7 +569,11 @@ struct ZPZephrinObjectManager::Impl {
         bool ok = true;
         if (rc == SQLITE_ROW) {
             row = readRow(stmt, schema.name);
-        } else if (rc != SQLITE_DONE) {
+        } else if (rc == SQLITE_DONE) {
+            // Not inside a transaction: a rollback brings rows back without a change to count.
+            if (sqlite3_get_autocommit(db) != 0)
+                absent.insert(key);
+        } else {
             *error = errorText(db);
             ok = false;
         }
@@ -565,6 +598,7 @@ struct ZPZephrinObjectManager::Impl {
 
     bool openDatabase(std::string* error)
     {
+        forgetAbsentKeys();
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
             *error = errorText(db);
             sqlite3_close(db);
@@ -598,15 +632,22 @@ struct ZPZephrinObjectManager::Impl {
         }
         if (!ready) {
             ZPLogMessage("ZephrinObjectManager: creating the store's schema from the configuration");
-            if (!writeSchemaFile(temporary, tables, schemaVersion, error))
+            if (!writeSchemaFile(temporary, tables, schemaVersion, error)) {
+                // A full or read-only folder leaves no half-made store behind.
+                removeDatabaseFiles(temporary);
                 return false;
+            }
         }
-        removeDatabaseFiles(path);
+        // The rename replaces the old store in one step, so a failure leaves it as it was;
+        // only then do the old store's journal files go.
         fs::rename(temporary, path, code);
         if (code) {
             *error = code.message();
+            removeDatabaseFiles(temporary);
             return false;
         }
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            fs::remove(path + suffix, code);
         return true;
     }
 
@@ -632,9 +673,9 @@ struct ZPZephrinObjectManager::Impl {
         const bool existed = fs::exists(path);
         if (existed && !forceRebuild) {
             if (openDatabase(&error)) {
-                const std::string problem = schemaProblem(db, tables, schemaVersion);
-                if (!problem.empty()) {
-                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + problem + ")");
+                const std::string schemaFault = schemaProblem(db, tables, schemaVersion);
+                if (!schemaFault.empty()) {
+                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + schemaFault + ")");
                     rebuild = true;
                 }
             } else {
@@ -647,15 +688,18 @@ struct ZPZephrinObjectManager::Impl {
                 backUpBrokenStore();
             close();
             if (!installTemplate(&error)) {
-                reportStoreFailure("ZephrinObjectManager: cannot create " + path + ": " + error);
+                problem = "cannot create " + path + ": " + error;
+                reportStoreFailure("ZephrinObjectManager: " + problem);
                 return false;
             }
             setRescanFlags();
             if (!openDatabase(&error)) {
-                reportStoreFailure("ZephrinObjectManager: cannot open " + path + ": " + error);
+                problem = "cannot open " + path + ": " + error;
+                reportStoreFailure("ZephrinObjectManager: " + problem);
                 return false;
             }
         }
+        problem.clear();
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");
         return true;
@@ -689,6 +733,12 @@ ZPZephrinObjectManager::~ZPZephrinObjectManager()
 std::string ZPZephrinObjectManager::databasePath() const
 {
     return impl_->path;
+}
+
+std::string ZPZephrinObjectManager::openProblem() const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->problem;
 }
 
 bool ZPZephrinObjectManager::writeEmptyDatabase(const std::string& path, std::string* error)

@@ -67,6 +67,9 @@ public:
     bool reopenFromTemplate();
     // The database file of this store: <storage>/db/primary.db for the shared one.
     std::string databasePath() const;
+    // Why the store could not be made or opened ("cannot create <path>: <reason>"); empty
+    // while it is open.
+    std::string openProblem() const;
     // Writes a fresh database with the configured schema to the path (the "empty.db"
     // template; the build makes it with this). False with the reason when it failed.
     static bool writeEmptyDatabase(const std::string& path, std::string* error = nullptr);

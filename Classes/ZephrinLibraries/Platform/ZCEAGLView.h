@@ -77,7 +77,7 @@ public:
     }
     zcore::Rect bounds() const { return zcore::Rect(0.0f, 0.0f, frame_.size.width, frame_.size.height); }
     const zcore::Rect& originalRect() const { return originalRect_; }
-    float contentScaleFactor() const { return contentScaleFactor_; }
+    float contentScaleFactor() const override { return contentScaleFactor_; }
     void setContentScaleFactor(float scale) { contentScaleFactor_ = scale; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }

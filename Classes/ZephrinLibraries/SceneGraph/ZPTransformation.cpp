@@ -30,17 +30,64 @@ std::string vectorText(const char* a, const char* b, const char* c, const zcore:
 
 } // namespace
 
+namespace zp_transformation_detail {
+
+// Scaling a matrix by (x, y, z) multiplies its first three columns; the full product would add
+// only zero terms to the same products, so the values are the same.
+void scaleColumns(zcore::Mat4& m, float x, float y, float z)
+{
+    const float factors[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            m.m[c * 4 + r] *= factors[c];
+}
+
+// m times a translation: only the last column changes, summed in the full product's order.
+void translateColumns(zcore::Mat4& m, float x, float y, float z)
+{
+    for (int r = 0; r < 4; ++r)
+        m.m[12 + r] = m.m[r] * x + m.m[4 + r] * y + m.m[8 + r] * z + m.m[12 + r];
+}
+
+// m times a rotation about Z whose cosine and sine are those of Mat4::createRotationZ.
+void rotateColumnsZ(zcore::Mat4& m, float angle)
+{
+    zcore::Mat4 rotation;
+    zcore::Mat4::createRotationZ(angle, &rotation);
+    const float c = rotation.m[0];
+    const float s = rotation.m[1];
+    for (int r = 0; r < 4; ++r) {
+        const float x = m.m[r];
+        const float y = m.m[4 + r];
+        m.m[r] = x * c + y * s;
+        m.m[4 + r] = x * rotation.m[4] + y * c;
+    }
+}
+
+} // namespace zp_transformation_detail
+
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
 {
-    zcore::Mat4 m;
     combinedRotationZ = rotation.z + parent.rotation.z;
 
+    // The parent's inverse scale, then the translation: a diagonal with the scaled translation
+    // in the last column, written out rather than built from two full products.
     const float q = parent.ppmScale;
-    m.scale(inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
-            inverseScaleFactor(parent.scale.z, q));
-    m.translate(position.x + offset.x, position.y + offset.y, position.z + offset.z);
+    const float inverse[3] = {inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
+                              inverseScaleFactor(parent.scale.z, q)};
+    const float moved[3] = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
+    zcore::Mat4 m;
+    for (int i = 0; i < 3; ++i) {
+        m.m[i * 5] = inverse[i];
+        m.m[12 + i] = inverse[i] * moved[i];
+    }
 
-    if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
+    if (rotation.x == 0.0f && rotation.y == 0.0f && rotation.z != 0.0f) {
+        // Turned about Z only, the common case of a flat layout.
+        zp_transformation_detail::translateColumns(m, anchor.x, anchor.y, anchor.z);
+        zp_transformation_detail::rotateColumnsZ(m, rotation.z * kDegreesToRadians);
+        zp_transformation_detail::translateColumns(m, -anchor.x, -anchor.y, -anchor.z);
+    } else if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
         m.translate(anchor);
         if (rotation.x != 0.0f)
             m.rotateX(rotation.x * kDegreesToRadians);
@@ -51,7 +98,7 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
         m.translate(-anchor.x, -anchor.y, -anchor.z);
     }
 
-    m.scale(scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
+    zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
     zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
     return worldMatrix;
 }

@@ -376,12 +376,13 @@ json ZPUnitExpression::evaluateExpression(const Parsed& parsed, Size nodeSize, S
 }
 
 bool ZPUnitExpression::readComponents(const json& value, float* const* components, const char* const* keys,
-                                      std::size_t count, const std::string& message) const
+                                      std::size_t count, const char* message) const
 {
+    // The message is text only when a component is reported: no string per vector read.
     auto set = [&](std::size_t i, const json& input) {
         const json evaluated = evaluate(input, Size(0, 0), Size(0, 0));
         if (!zpfloat::narrow(evaluated, *components[i]))
-            report(message + keys[i] + " Value: " + compactText(evaluated));
+            report(std::string(message) + keys[i] + " Value: " + compactText(evaluated));
     };
     if (value.is_object()) {
         for (std::size_t i = 0; i < count; ++i)

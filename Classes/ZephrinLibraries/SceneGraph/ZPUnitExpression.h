@@ -65,7 +65,7 @@ private:
     nlohmann::json randomDecimal(const std::string& number) const;
     // Object or exact-length array of components, each evaluated; false for other shapes.
     bool readComponents(const nlohmann::json& value, float* const* components, const char* const* keys,
-                        std::size_t count, const std::string& message) const;
+                        std::size_t count, const char* message) const;
 
     const NodeBase& node;
     Reporter reporter;

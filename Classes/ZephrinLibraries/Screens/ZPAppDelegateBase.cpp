@@ -257,6 +257,26 @@ void ZPAppDelegateBase::applicationWillEnterForeground()
     }
 }
 
+namespace app_delegate_detail {
+
+// A home folder that is read-only or full leaves the game without its store, and with it
+// without any screen to show: the player is told why, and a headless run ends with a failure.
+void reportStoreProblemAtStart()
+{
+    const std::string problem = ZPZephrinObjectManager::sharedManager()->openProblem();
+    if (problem.empty())
+        return;
+    const std::string message = "Kalovex cannot start: it cannot keep its data in its folder (" + problem +
+                                "). Free some space there or make it writable, then start Kalovex again.";
+    ZPLogMessage(message);
+    if (zhost::HostApplication::options().headless)
+        zhost::HostApplication::requestQuit(zhost::HostApplication::kExitLaunchFailed);
+    else
+        ZPShowMessage(message, "Startup Problem");
+}
+
+}  // namespace app_delegate_detail
+
 void ZPAppDelegateBase::setupLifecycleManager()
 {
     ZPLifecycleManager* lifecycle = ZPLifecycleManager::sharedManager();
@@ -264,7 +284,10 @@ void ZPAppDelegateBase::setupLifecycleManager()
     // A fixed seed: rand() only ever drives look and feel, never anything secret.
     lifecycle->addAppPreLaunchOnlyOnceBlock([] { srand(3928427); });
     lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPPlatform::OSSpecificSetupAfterLaunchOnce(); });
-    lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPZephrinObjectManager::sharedManager()->initialize(); });
+    lifecycle->addAppPreLaunchOnlyOnceBlock([] {
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        app_delegate_detail::reportStoreProblemAtStart();
+    });
     lifecycle->addAppPreLaunchDoneChecks([] { return ZPZephrinObjectManager::hasInitialized(); });
     lifecycle->addPauseSessionBlock([] { ZPEnvironmentManager::sharedManager()->saveEnvironment(); });
     lifecycle->addBackgroundTaskBlock([] { ZPAudioManager::sharedManager()->setBackgroundMusicVolume(0.0f, false); });

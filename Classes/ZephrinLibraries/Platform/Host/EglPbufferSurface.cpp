@@ -321,6 +321,10 @@ public:
     bool present() override
     {
         discardDepthBeforePresent();
+        // Swapping a pbuffer does nothing, not even a flush: without one the software
+        // rasterizer keeps every frame's queued work (and what it holds) until something reads
+        // the pixels back, so a run that saves no frames grows without bound.
+        glFlush();
         return eglSwapBuffers(pbuffer_.display(), pbuffer_.surface()) == EGL_TRUE;
     }
 

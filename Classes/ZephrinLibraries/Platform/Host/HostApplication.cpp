@@ -18,6 +18,7 @@
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostDevice.h"
 #include "Platform/Host/HostStore.h"
+#include "Platform/Host/HostSurface.h"
 #include "Platform/Host/HostView.h"
 
 namespace zhost {
@@ -357,6 +358,19 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     if (options.has("help")) {
         ZPLogMessage(HostOptions::usage());
         return kExitOk;
+    }
+    // A window without --scale takes the display's pixels per point, so its text is drawn at
+    // the size it was made for.
+    if (!options.headless && !options.has("scale"))
+        options.scale = HostSurface::windowPixelsPerPoint();
+    {
+        std::string sizeNote;
+        if (!HostOptions::fitDrawableToScale(options, error, sizeNote)) {
+            ZPLogMessage(error);
+            return kExitBadArguments;
+        }
+        if (!sizeNote.empty())
+            ZPLogMessage("HostApplication: " + sizeNote);
     }
     if (!delegate) {
         ZPLogMessage("HostApplication: no application delegate");

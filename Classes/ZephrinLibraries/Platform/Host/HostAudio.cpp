@@ -7,7 +7,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +313,38 @@ std::vector<int> audioOutputContextAttributes(void* device)
     return device && device == static_cast<void*>(state.device) ? loopbackAttributes() : std::vector<int>{};
 }
 
+namespace host_audio_output_detail {
+
+// Whether OpenAL's default output opens, asked in a child process: OpenAL picks its driver
+// once per process, and a machine without a sound card would otherwise have every later
+// open try (and print the sound library's complaints) again.
+bool defaultOutputOpens()
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return true;  // no way to ask: the program's own open will tell
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+        }
+        ALCdevice* device = alcOpenDevice(nullptr);
+        const bool opened = device != nullptr;
+        if (device)
+            alcCloseDevice(device);
+        ::_exit(opened ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return true;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace host_audio_output_detail
+
 void configureAudioOutput(const HostOptions& options)
 {
     const std::string waveFile = options.value("audio-wave");
@@ -329,8 +366,15 @@ void configureAudioOutput(const HostOptions& options)
         setenv("ALSOFT_DRIVERS", "wave", 1);
         return;
     }
-    if (options.headless)
+    if (options.headless) {
         setenv("ALSOFT_DRIVERS", "null", 0);
+        return;
+    }
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if ((drivers == nullptr || *drivers == '\0') && !host_audio_output_detail::defaultOutputOpens()) {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        ZPLogMessage("HostAudio: no sound output can be opened; the game plays into a silent output");
+    }
 }
 
 }  // namespace zhost

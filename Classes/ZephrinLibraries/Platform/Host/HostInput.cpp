@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "Foundation/Core/IMEDispatcher.h"
@@ -236,8 +237,7 @@ void HostInput::handleMouse(const SDL_Event& event)
         if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) {
             return;
         }
-        mouseTouches_ = mouseTouches(event, event.motion.x, event.motion.y);
-        view_->touchesMoved(mouseTouches_);
+        moveMouseTouches(mouseTouches(event, event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) {
@@ -251,6 +251,36 @@ void HostInput::handleMouse(const SDL_Event& event)
         break;
     default:
         break;
+    }
+}
+
+void HostInput::moveMouseTouches(const std::vector<ZCTouchPoint>& target)
+{
+    // A finger reports the path it travels; a pointer may jump far between two events (a
+    // quick flick, a remote desktop, a program moving it). The touch areas ignore the step
+    // that leaves their sensitivity square, so a jump that crosses it in one event would move
+    // nothing: the jump is reported as the path a finger would have taken.
+    const std::vector<ZCTouchPoint> from = mouseTouches_;
+    if (from.size() != target.size()) {
+        mouseTouches_ = target;
+        view_->touchesMoved(mouseTouches_);
+        return;
+    }
+    const float dx = target[0].x - from[0].x;
+    const float dy = target[0].y - from[0].y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    const int steps = std::clamp(static_cast<int>(std::ceil(distance / kMouseStepPoints)), 1, kMaxMouseSteps);
+    for (int step = 1; step <= steps; ++step) {
+        const float t = static_cast<float>(step) / static_cast<float>(steps);
+        std::vector<ZCTouchPoint> touches = target;
+        if (step < steps) {
+            for (std::size_t i = 0; i < touches.size(); ++i) {
+                touches[i].x = from[i].x + (target[i].x - from[i].x) * t;
+                touches[i].y = from[i].y + (target[i].y - from[i].y) * t;
+            }
+        }
+        mouseTouches_ = touches;
+        view_->touchesMoved(mouseTouches_);
     }
 }
 

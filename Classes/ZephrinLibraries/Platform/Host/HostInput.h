@@ -18,7 +18,8 @@ namespace zhost {
 // input's typing and keys, and application state events.
 //  - Fingers: normalised position times the view's size; id 0x1000 + finger id.
 //  - Left mouse button: touch 1. With Ctrl held at the press, a second touch (2) mirrors it
-//    about the view's centre, for pinching and rotating.
+//    about the view's centre, for pinching and rotating. A motion while it is held is reported
+//    as a path of steps of at most kMouseStepPoints, as a finger would report it.
 //  - Text and composing text, Backspace, Return, Ctrl+V (one paste) and the control keys go
 //    to the text input.
 //  - Window closed: quit; minimised or hidden: background (touches held are cancelled);
@@ -29,6 +30,11 @@ public:
     static constexpr std::intptr_t kMouseTouchId = 1;
     static constexpr std::intptr_t kMirrorTouchId = 2;
     static constexpr std::intptr_t kFingerTouchIdBase = 0x1000;
+    // The longest step, in view points, of a held mouse's reported path (about what a fast
+    // finger travels between two touch reports); a farther motion is reported in steps, at
+    // most kMaxMouseSteps of them.
+    static constexpr float kMouseStepPoints = 8.0f;
+    static constexpr int kMaxMouseSteps = 256;
 
     using StateSink = std::function<void(HostEvent)>;
     using ClipboardReader = std::function<std::string()>;
@@ -66,6 +72,8 @@ private:
     void sendState(HostEvent event);
     // The mouse touch (and its mirror while pinching) at a window position in points.
     std::vector<ZCTouchPoint> mouseTouches(const SDL_Event& event, int x, int y) const;
+    // Moves the held mouse touches to target along the way there.
+    void moveMouseTouches(const std::vector<ZCTouchPoint>& target);
     void cancelHeldTouches();
     void syncKeyboard();
 

@@ -1,6 +1,8 @@
 #include "Platform/Host/HostOptions.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -90,6 +92,33 @@ const std::set<std::string>& HostOptions::valueNames()
         "net-latency", "seed",
     };
     return names;
+}
+
+bool HostOptions::fitDrawableToScale(HostOptions& options, std::string& error, std::string& note)
+{
+    // The same arithmetic as the views: points = pixels / scale, cut to whole points, and the
+    // drawable is those points at the scale.
+    const float scale = static_cast<float>(options.scale);
+    const int pointsWide = static_cast<int>(static_cast<float>(options.width) / scale);
+    const int pointsHigh = static_cast<int>(static_cast<float>(options.height) / scale);
+    const std::string given = std::to_string(options.width) + "x" + std::to_string(options.height);
+    char scaleText[32];
+    std::snprintf(scaleText, sizeof scaleText, "%g", options.scale);
+    if (pointsWide < 1 || pointsHigh < 1) {
+        error = "Option --size " + given + " has no room for a point at " + scaleText +
+                " pixels a point: each side needs at least " + std::to_string(static_cast<int>(std::ceil(scale))) +
+                " pixels";
+        return false;
+    }
+    const int width = static_cast<int>(static_cast<float>(pointsWide) * scale);
+    const int height = static_cast<int>(static_cast<float>(pointsHigh) * scale);
+    note.clear();
+    if (width != options.width || height != options.height)
+        note = "The drawable is " + std::to_string(width) + "x" + std::to_string(height) + ", not " + given +
+               ": it holds whole points at " + scaleText + " pixels a point";
+    options.width = width;
+    options.height = height;
+    return true;
 }
 
 std::string HostOptions::usage()

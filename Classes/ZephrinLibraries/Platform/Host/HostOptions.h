@@ -26,7 +26,8 @@ struct HostOptions {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     // Pixels per point of the main screen: its bounds are width / scale x height / scale
-    // points (--scale, 2 as on the phone by default).
+    // points (--scale; without it 2 as on the phone off screen, and in a window what the
+    // display gives: HostApplication settles it before the launch).
     double scale = 2.0;
     // The device idiom (--device phone|tablet).
     bool tablet = false;
@@ -65,6 +66,11 @@ struct HostOptions {
     // returns false with a one-line reason in error; out is then unspecified.
     static bool parse(const std::vector<std::string>& arguments, HostOptions& out, std::string& error);
     static bool parse(int argc, char** argv, HostOptions& out, std::string& error);
+
+    // Fits the drawable to the scale: the views are sized in whole points, so a side that is
+    // not a whole number of points is drawn a little smaller; width and height become what is
+    // drawn, and note says so. False, with the reason, when a side would get no point at all.
+    static bool fitDrawableToScale(HostOptions& options, std::string& error, std::string& note);
 
     // The options the host knows, for the usage text.
     static std::string usage();

@@ -13,6 +13,8 @@
 #include "Foundation/Core/IMEDispatcher.h"
 #include "Foundation/Core/ZCUnicode.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPNarrow.h"
+#include "Foundation/ZPRegularFile.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostClock.h"
@@ -33,6 +35,37 @@ constexpr std::uint64_t kMaxRefresh = 1ull << 40;
 constexpr long kMaxTouchId = 1000000;
 // Scripted touches get ids of their own, apart from the window's mouse and finger touches.
 constexpr std::intptr_t kScriptTouchIdBase = 0x5C0000;
+
+// The text with every byte that is neither printable ASCII nor part of a well-formed UTF-8
+// character written as \xNN, so a binary line cannot put control bytes or a NUL in the log.
+std::string printable(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x7f) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0x80 ? getNumBytesForUTF8(c) : 0;
+        if (length >= 2 && isLegalUTF8Sequence(bytes + i, bytes + size)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        out += "\\x";
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 0x0F]);
+        ++i;
+    }
+    return out;
+}
 
 // Splits a line into words: blanks separate, "..." quotes (with \" and \\), and "#" outside
 // quotes ends the line. False for an unterminated quote.
@@ -83,13 +116,15 @@ bool wholeNumber(const std::string& text, std::uint64_t& out)
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
+// Every number a line carries ends up in a float (touch places, tilt, the clock), so one
+// beyond float range is refused here rather than played as infinity.
 bool finiteNumber(const std::string& text, double& out)
 {
     if (text.empty())
         return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+    return result.ec == std::errc() && result.ptr == end && zpfloat::fits(out);
 }
 
 // "121s", "1.5s", "250ms".
@@ -329,10 +364,12 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
     }
 }
 
-ZCTouchPoint touchPoint(const ScriptLine& line)
+ZCTouchPoint touchPoint(const ScriptLine& line, const HostTouchView& view)
 {
-    // Script places are drawable pixels; the view takes points.
-    const double scale = HostApplication::options().scale > 0.0 ? HostApplication::options().scale : 1.0;
+    // Script places are drawable pixels (those of the captured frames); the view takes points,
+    // and its own pixels per point hold in a window as well as off screen.
+    const float viewScale = view.contentScaleFactor();
+    const double scale = viewScale > 0.0f ? static_cast<double>(viewScale) : 1.0;
     ZCTouchPoint point;
     point.id = kScriptTouchIdBase + line.touchId;
     point.x = static_cast<float>(line.x / scale);
@@ -355,7 +392,8 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
     while (std::getline(in, raw)) {
         ++number;
         const auto bad = [&error, number](const std::string& reason) {
-            error = "line " + std::to_string(number) + ": " + reason;
+            // The reason quotes the line's own words, which may be any bytes.
+            error = "line " + std::to_string(number) + ": " + printable(reason);
             return nullptr;
         };
         std::vector<std::string> words;
@@ -413,19 +451,12 @@ std::unique_ptr<HostScript> HostScript::parse(const std::string& text, std::stri
 
 std::unique_ptr<HostScript> HostScript::load(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + path;
-        return nullptr;
-    }
+    // A regular file only: a pipe or a device named here would hold the start-up for good.
     std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxScriptBytes) {
-            error = "the script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
-            return nullptr;
-        }
+    const zpfile::ReadResult read = zpfile::readRegularFile(path, kMaxScriptBytes, text);
+    if (read != zpfile::ReadResult::Ok) {
+        error = "cannot read the script " + path + ": " + zpfile::describe(read, kMaxScriptBytes);
+        return nullptr;
     }
     std::unique_ptr<HostScript> script = parse(text, error);
     if (!script)
@@ -484,7 +515,7 @@ void HostScript::play(const ScriptLine& line)
             fail(line, "there is no view to touch yet");
             return;
         }
-        const std::vector<ZCTouchPoint> touches{touchPoint(line)};
+        const std::vector<ZCTouchPoint> touches{touchPoint(line, *view)};
         switch (line.kind) {
         case Kind::Down:
             view->touchesBegan(touches);

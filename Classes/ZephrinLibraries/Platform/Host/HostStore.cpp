@@ -3,7 +3,6 @@
 #include "Foundation/ZPBuild.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +12,7 @@
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostServices.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 
 namespace zhost {
 
@@ -239,20 +239,12 @@ namespace {
 
 nlohmann::json readDocument(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be opened";
-        return nullptr;
-    }
+    // A regular file only: a pipe named here would hold the start-up for good.
     std::string text;
-    text.reserve(4096);
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxStoreFileBytes) {
-            error = "is larger than " + std::to_string(kMaxStoreFileBytes) + " bytes";
-            return nullptr;
-        }
+    const zpfile::ReadResult read = zpfile::readRegularFile(path, kMaxStoreFileBytes, text);
+    if (read != zpfile::ReadResult::Ok) {
+        error = "cannot be opened (" + zpfile::describe(read, kMaxStoreFileBytes) + ")";
+        return nullptr;
     }
     nlohmann::json document = ZPJSON::parseOutside(text);
     if (document.is_discarded()) {

@@ -52,6 +52,9 @@ public:
     static std::unique_ptr<HostSurface> create(const SurfaceAttributes& attrs);
     // Null, with a logged line, when no context can be made.
     static std::unique_ptr<ThreadContext> createThreadContext();
+    // Pixels per point the display gives a window (a hidden probe window's pixels over its
+    // size): 1 unless the display says otherwise, and 1 when there is no display to ask.
+    static float windowPixelsPerPoint();
 
     virtual ~HostSurface() = default;
 

@@ -30,6 +30,8 @@ public:
     static constexpr int kMaxTouchesPerEvent = 10;
 
     virtual const zcore::Rect& frame() const = 0;
+    // Drawable pixels per point of the frame.
+    virtual float contentScaleFactor() const = 0;
     virtual void touchesBegan(const std::vector<ZCTouchPoint>& touches) = 0;
     virtual void touchesMoved(const std::vector<ZCTouchPoint>& touches) = 0;
     virtual void touchesEnded(const std::vector<ZCTouchPoint>& touches) = 0;

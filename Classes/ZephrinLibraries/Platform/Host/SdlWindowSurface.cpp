@@ -8,6 +8,18 @@
 
 namespace zhost {
 
+namespace sdl_window_detail {
+
+// What every SDL video start of the host needs: EGL rather than GLX gives the same driver
+// path as the headless surface, and the host application handles SIGINT and SIGTERM itself.
+void setVideoHints()
+{
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+}  // namespace sdl_window_detail
+
 namespace {
 
 class SdlWindowSurface final : public HostSurface {
@@ -34,10 +46,7 @@ public:
                          + std::to_string(attrs_.height));
             return false;
         }
-        // EGL rather than GLX gives the same driver path as the headless surface; the host
-        // application handles SIGINT and SIGTERM itself, so SDL must not take them.
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl_window_detail::setVideoHints();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             ZPLogMessage(std::string("HostSurface: SDL video does not start: ") + SDL_GetError());
             return false;
@@ -133,6 +142,25 @@ private:
 };
 
 }  // namespace
+
+float HostSurface::windowPixelsPerPoint()
+{
+    sdl_window_detail::setVideoHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return 1.0f;
+    float scale = 1.0f;
+    if (SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI)) {
+        int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+        SDL_GetWindowSize(probe, &width, &height);
+        SDL_GetWindowSizeInPixels(probe, &pixelWidth, &pixelHeight);
+        if (width > 0 && pixelWidth > 0)
+            scale = static_cast<float>(pixelWidth) / static_cast<float>(width);
+        SDL_DestroyWindow(probe);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return scale >= 1.0f && scale <= 4.0f ? scale : 1.0f;
+}
 
 std::unique_ptr<HostSurface> createSdlWindowSurface(const SurfaceAttributes& attrs)
 {
