@@ -322,7 +322,7 @@ TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
     zptest::KalovexProcess game("demo-gun-mouse", "--size 896x414 --no-dialogs --demo-gun DemoPistol --game-server '" +
                                                       server.descriptorPath() + "'");
     ASSERT_TRUE(game.running());
-    ASSERT_TRUE(game.waitForJournalEvent("screen.shown", 180.0)) << game.finish().log;
+    ASSERT_TRUE(game.waitForJournalEvent("demo-gun.first-frame", 180.0)) << game.finish().log;
     // The display has one pixel per point: without --scale the window is the size asked for.
     zptest::XTestPointer pointer;
     ASSERT_EQ(pointer.error(), "");
@@ -364,13 +364,14 @@ TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
 {
     zptest::GameServerProcess server;
     // Before the fix the rasterizer's work piled up frame after frame until a capture read the
-    // pixels back: about 470 MB after these 3,000 refreshes (and 2.3 GB after 18,000), against
-    // about 230 MB now, the same as with a capture every hundred refreshes.
+    // pixels back: about 470 MB after 3,000 refreshes, 750 MB after 7,200 and 2.3 GB after
+    // 18,000. Now the peak is reached early and holds (about 390 MB with the heap in huge pages,
+    // as the tests run, at 1,000 refreshes and at 6,000 alike), so the bound sits between the two.
     const ProgramRun run = zptest::runKalovex(
-        "demo-gun-memory", "--headless --frames 3000 --demo-gun DemoPistol --game-server '" + server.descriptorPath() + "'");
+        "demo-gun-memory", "--headless --frames 6000 --demo-gun DemoPistol --game-server '" + server.descriptorPath() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "GunFiringScreen").size(), 1u) << run.log;
-    EXPECT_LT(run.peakResidentKB, 360L * 1024) << "peak resident size in KB";
+    EXPECT_LT(run.peakResidentKB, 480L * 1024) << "peak resident size in KB";
 }
 
 }  // namespace demo_gun_run_test
