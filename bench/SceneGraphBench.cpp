@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -76,6 +77,9 @@ void buildEntry(const json& entry, const std::shared_ptr<NodeBase>& parent)
 std::shared_ptr<ZPNodeController> buildTree(const json& layout)
 {
     auto controller = ZPNodeController::createNodeController();
+    // Every screen's controller has its camera before its tree is built.
+    controller->setTransform(std::make_shared<ZPOpenGLTransformation>(zcore::Rect(-160, -120, 320, 240), 0.0f, 0.0f,
+                                                                      false, false));
     std::shared_ptr<NodeBase> root = controller->getRootNode();
     for (const json& entry : layout)
         buildEntry(entry, root);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,33 @@ TEST(ZPPackageData, AFileReadAgainGivesItsCurrentContent)
     // A file that became unreadable is refused, not answered from what it held before.
     fs::remove(path);
     EXPECT_FALSE(ZPPackageData::loadFile(path, refused));
+}
+
+// Packages share the kept document instead of copying it: a copy handed to one caller and
+// changed there never reaches the others, and a document already handed out keeps its content
+// when the file is rewritten, while the next read gives the new one.
+TEST(ZPPackageData, ASharedDocumentIsNeverChangedUnderItsReaders)
+{
+    const std::string folder = zptest::processHome().file("package-data-shared");
+    fs::create_directories(folder);
+    const std::string path = folder + "/Data.yaml";
+    writeFile(path, "StartupCluster: Main\n");
+
+    std::shared_ptr<const json> first;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, first));
+    json copy;
+    ASSERT_TRUE(ZPPackageData::loadFile(path, copy));
+    copy["StartupCluster"] = "Changed";
+    std::shared_ptr<const json> second;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, second));
+    EXPECT_EQ(second.get(), first.get()) << "the same bytes share one parsed document";
+    EXPECT_EQ(*second, json({{"StartupCluster", "Main"}}));
+
+    writeFile(path, "StartupCluster: Back\n");
+    std::shared_ptr<const json> rewritten;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, rewritten));
+    EXPECT_EQ(*rewritten, json({{"StartupCluster", "Back"}}));
+    EXPECT_EQ(*first, json({{"StartupCluster", "Main"}}));
 }
 
 TEST(ZPPackageData, PixelsPerMillimeterAreClampedToAUsableDensity)

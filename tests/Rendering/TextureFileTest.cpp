@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,8 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "ObjectStoreFixture.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPTextureFile.h"
 #include "Rendering/ZPTextureLoader.h"
 #include "TextureTestKit.h"
@@ -218,6 +222,65 @@ TEST_F(TextureFileTest, PendingPixelsUploadOnceAndDraw)
     EXPECT_EQ(texture.textureName, uploaded);
     draw(texture.textureName);
     expectPixelNear(centre(), {10, 200, 30, 255});
+}
+
+// A texture loaded again (a font page after a screen unloaded) reuses the pixels decoded
+// before, but only while the file is the one they came from: a file rewritten in place, even
+// at the same size, is decoded afresh.
+TEST_F(TextureFileTest, KeptDecodedPixelsAreDroppedWhenTheFileChanges)
+{
+    namespace fs = std::filesystem;
+    ZPTextureLoader::releaseDecodedImages();
+    const std::string path = texturekit::writeSolidPNG(texturekit::storagePath("page.png"), 4, 4, {200, 20, 20, 255});
+    {
+        ZPTextureFile first(path);
+        ASSERT_TRUE(first.didFileLoad());
+    }
+    EXPECT_EQ(ZPTextureLoader::decodedImageBytes(), 4u * 4u * 4u) << "the decoded page is kept after its texture went";
+    {
+        ZPTextureFile again(path);
+        ASSERT_TRUE(again.didFileLoad());
+        draw(again.textureName);
+        expectPixelNear(centre(), {200, 20, 20, 255});
+    }
+
+    const auto written = fs::last_write_time(path);
+    texturekit::writeSolidPNG(path, 4, 4, {20, 20, 200, 255});
+    fs::last_write_time(path, written + std::chrono::seconds(2));  // whatever the clock's grain
+    ZPTextureFile changed(path);
+    ASSERT_TRUE(changed.didFileLoad());
+    draw(changed.textureName);
+    expectPixelNear(centre(), {20, 20, 200, 255});
+    EXPECT_EQ(ZPTextureLoader::decodedImageBytes(), 4u * 4u * 4u) << "the stale pixels are replaced, not added";
+}
+
+// The kept pixels stay within their limit, oldest first out, and a low-memory warning frees
+// them all.
+TEST_F(TextureFileTest, KeptDecodedPixelsStayBoundedAndGoOnALowMemoryWarning)
+{
+    ZPTextureLoader::releaseDecodedImages();
+    ZPTextureLoader::setDecodedImageCacheLimit(4 * 8 * 8 * 4);  // room for four 8 x 8 images
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = texturekit::writeSolidPNG(
+            texturekit::storagePath("bounded" + std::to_string(i) + ".png"), 8, 8, {static_cast<std::uint8_t>(i * 40), 0, 0, 255});
+        ZPTextureFile texture(path);
+        ASSERT_TRUE(texture.didFileLoad());
+        EXPECT_LE(ZPTextureLoader::decodedImageBytes(), 4u * 8u * 8u * 4u);
+    }
+    const std::string large = texturekit::writeSolidPNG(texturekit::storagePath("large.png"), 16, 16, {1, 2, 3, 255});
+    const std::size_t before = ZPTextureLoader::decodedImageBytes();
+    {
+        ZPTextureFile texture(large);
+        ASSERT_TRUE(texture.didFileLoad());
+    }
+    EXPECT_EQ(ZPTextureLoader::decodedImageBytes(), before) << "an image over a quarter of the room is not kept";
+
+    testing::internal::CaptureStdout();
+    ZPPlatform::OSSpecificSetup();
+    zhost::HostApplication::handleEvent(zhost::HostEvent::MemoryWarning);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ZPTextureLoader::decodedImageBytes(), 0u);
+    ZPTextureLoader::setDecodedImageCacheLimit(ZPTextureLoader::kDefaultDecodedImageCacheBytes);
 }
 
 // GL reads the bottom row first; flip puts the frame buffer's top row first.

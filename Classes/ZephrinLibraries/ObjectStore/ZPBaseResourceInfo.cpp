@@ -131,26 +131,32 @@ void ZPBaseResourceInfo::reloadPackage()
 
 json ZPBaseResourceInfo::getRawPackageData() const
 {
+    return *getSharedPackageData();
+}
+
+std::shared_ptr<const json> ZPBaseResourceInfo::getSharedPackageData() const
+{
+    const auto empty = [] { return std::make_shared<const json>(json::object()); };
     if (!valid_) {
         ZPLogMessage("ZPBaseResourceInfo: no package data for an empty resource ID");
-        return json::object();
+        return empty();
     }
     const std::string path = ZPFileManager::getPathForFile(ZPPackageData::kDataFileName, type_, name_);
     if (path.empty()) {
         ZPLogMessage("ZPBaseResourceInfo: no " + std::string(ZPPackageData::kDataFileName) + " for " +
                      getBaseResourceID());
-        return json::object();
+        return empty();
     }
-    json data;
+    std::shared_ptr<const json> data;
     std::string error;
-    if (!ZPPackageData::loadFile(path, data, &error)) {
+    if (!ZPPackageData::loadSharedFile(path, data, &error)) {
         ZPLogMessage("ZPBaseResourceInfo: refused the package data of " + getBaseResourceID() + ": " + error);
-        return json::object();
+        return empty();
     }
-    if (!data.is_object()) {
-        if (!data.is_null())
+    if (!data->is_object()) {
+        if (!data->is_null())
             ZPLogMessage("ZPBaseResourceInfo: the package data of " + getBaseResourceID() + " is not a map");
-        return json::object();
+        return empty();
     }
     return data;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,8 @@ public:
     // The package's "Data.yaml" as JSON, read through the file table each call. An empty
     // object, with a log line, when the file is missing or refused.
     nlohmann::json getRawPackageData() const;
+    // The same document without a copy, shared and never changed.
+    std::shared_ptr<const nlohmann::json> getSharedPackageData() const;
 
     // The ID's own value when it is not 0, else the row's "pixelsPerMillimeter" (read once),
     // else 0. Values that are not positive numbers count as 0; huge ones are clamped.

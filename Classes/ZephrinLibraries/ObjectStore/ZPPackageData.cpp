@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -36,7 +37,7 @@ struct ParsedFile {
     std::size_t maxFileBytes, maxNodes, maxTextBytes;
     int maxDepth;
     std::string text;
-    json parsed;
+    std::shared_ptr<const json> parsed;
 };
 
 constexpr std::size_t kParsedFilesKept = 8;
@@ -51,7 +52,8 @@ bool sameLimits(const ParsedFile& file, const ZPPackageDataLimits& limits)
            file.maxTextBytes == limits.maxTextBytes && file.maxDepth == limits.maxDepth;
 }
 
-bool findParsed(const std::string& path, const std::string& text, const ZPPackageDataLimits& limits, json& out)
+bool findParsed(const std::string& path, const std::string& text, const ZPPackageDataLimits& limits,
+                std::shared_ptr<const json>& out)
 {
     const std::lock_guard<std::mutex> lock(parsedFilesMutex);
     for (const ParsedFile& file : parsedFiles) {
@@ -63,14 +65,15 @@ bool findParsed(const std::string& path, const std::string& text, const ZPPackag
     return false;
 }
 
-void keepParsed(const std::string& path, std::string text, const ZPPackageDataLimits& limits, const json& parsed)
+void keepParsed(const std::string& path, std::string text, const ZPPackageDataLimits& limits,
+                std::shared_ptr<const json> parsed)
 {
     if (text.size() > kLargestFileKept)
         return;
     const std::lock_guard<std::mutex> lock(parsedFilesMutex);
     std::erase_if(parsedFiles, [&](const ParsedFile& file) { return file.path == path; });
     parsedFiles.push_front(ParsedFile{path, limits.maxFileBytes, limits.maxNodes, limits.maxTextBytes, limits.maxDepth,
-                                      std::move(text), parsed});
+                                      std::move(text), std::move(parsed)});
     if (parsedFiles.size() > kParsedFilesKept)
         parsedFiles.pop_back();
 }
@@ -104,6 +107,16 @@ bool ZPPackageData::parseText(const std::string& text, json& out, std::string* e
 
 bool ZPPackageData::loadFile(const std::string& path, json& out, std::string* error, const Limits& limits)
 {
+    std::shared_ptr<const json> shared;
+    if (!loadSharedFile(path, shared, error, limits))
+        return false;
+    out = *shared;
+    return true;
+}
+
+bool ZPPackageData::loadSharedFile(const std::string& path, std::shared_ptr<const json>& out, std::string* error,
+                                   const Limits& limits)
+{
     using zppackagedata_detail::setError;
     std::string text;
     const zpfile::ReadResult read = zpfile::readRegularFile(path, limits.maxFileBytes, text);
@@ -114,11 +127,13 @@ bool ZPPackageData::loadFile(const std::string& path, json& out, std::string* er
     if (zppackagedata_detail::findParsed(path, text, limits, out))
         return true;
     std::string reason;
-    if (!parseText(text, out, &reason, limits)) {
+    auto parsed = std::make_shared<json>();
+    if (!parseText(text, *parsed, &reason, limits)) {
         setError(error, reason + ": " + path);
         return false;
     }
-    zppackagedata_detail::keepParsed(path, std::move(text), limits, out);
+    out = parsed;
+    zppackagedata_detail::keepParsed(path, std::move(text), limits, std::move(parsed));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     // a device, too large) is refused without reading it.
     static bool loadFile(const std::string& path, nlohmann::json& out, std::string* error = nullptr,
                          const Limits& limits = Limits());
+    // The same, handing out the parsed document itself, shared with the reuse cache and never
+    // changed: readers that only look need not copy a screen's whole layout.
+    static bool loadSharedFile(const std::string& path, std::shared_ptr<const nlohmann::json>& out,
+                               std::string* error = nullptr, const Limits& limits = Limits());
 
     // A pixels-per-millimetre value from package data or a row: 0 ("none") for a value that
     // is not a positive finite number, at most kMaxPixelsPerMillimeter.

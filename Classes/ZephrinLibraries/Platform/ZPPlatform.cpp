@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -189,6 +190,12 @@ std::function<void()>& lowMemoryFlush()
 {
     static std::function<void()> flush;
     return flush;
+}
+
+std::vector<std::function<void()>>& lowMemoryReleases()
+{
+    static std::vector<std::function<void()>> releases;
+    return releases;
 }
 
 }  // namespace
@@ -548,6 +555,12 @@ void ZPPlatform::setLowMemoryFlush(std::function<void()> flush)
     lowMemoryFlush() = std::move(flush);
 }
 
+void ZPPlatform::addLowMemoryRelease(std::function<void()> release)
+{
+    std::lock_guard<std::mutex> lock(lowMemoryFlushMutex());
+    lowMemoryReleases().push_back(std::move(release));
+}
+
 void ZPPlatform::OSSpecificSetup()
 {
     static std::atomic<bool> done{false};
@@ -561,12 +574,16 @@ void ZPPlatform::OSSpecificSetup()
             return;
         printLine("Low Memory Flush");
         std::function<void()> flush;
+        std::vector<std::function<void()>> releases;
         {
             std::lock_guard<std::mutex> lock(lowMemoryFlushMutex());
             flush = lowMemoryFlush();
+            releases = lowMemoryReleases();
         }
         if (flush)
             flush();
+        for (const auto& release : releases)
+            release();
     });
     ZPIAPManager::sharedZPIAPManager();
 }

@@ -148,6 +148,8 @@ public:
     // What the low-memory observer frees: the dynamic texture drawer installs the flush of
     // its images not drawn lately when it is made (before that it holds nothing to free).
     static void setLowMemoryFlush(std::function<void()> flush);
+    // Further releases run after that flush, in the order added (caches kept above this layer).
+    static void addLowMemoryRelease(std::function<void()> release);
     // Once per process, as a pre-launch block: the product's set-up after launch.
     static void OSSpecificSetupAfterLaunchOnce();
     // When the last launch blocks have run: asks the store for every product's details.

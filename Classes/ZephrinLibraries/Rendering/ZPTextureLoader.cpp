@@ -4,13 +4,125 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPPlatform.h"
+
+namespace zptextureloaderdetail {
+
+// Decoded pixels of files uploaded lately, so that a texture released when a screen unloads
+// (a font page every screen shares) is uploaded again without decoding its PNG once more. An
+// entry is used only while its file keeps the size and modification time it was decoded from.
+struct DecodedImage {
+    std::string path;
+    std::uintmax_t fileSize = 0;
+    std::filesystem::file_time_type modified;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const unsigned char[]> pixels;
+    std::size_t bytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
+};
+
+struct DecodedImages {
+    std::mutex mutex;
+    std::list<DecodedImage> recent;  // most recently used first
+    std::size_t bytes = 0;
+    std::size_t limit = ZPTextureLoader::kDefaultDecodedImageCacheBytes;
+};
+
+DecodedImages& decodedImages()
+{
+    static DecodedImages images;
+    return images;
+}
+
+bool fileStamp(const std::string& path, std::uintmax_t& size, std::filesystem::file_time_type& modified)
+{
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error) || error)
+        return false;
+    size = std::filesystem::file_size(file, error);
+    if (error)
+        return false;
+    modified = std::filesystem::last_write_time(file, error);
+    return !error;
+}
+
+void trimTo(DecodedImages& images, std::size_t limit)
+{
+    while (images.bytes > limit && !images.recent.empty()) {
+        images.bytes -= images.recent.back().bytes();
+        images.recent.pop_back();
+    }
+}
+
+// The kept pixels of the file as it is now; a stale entry is dropped.
+bool findDecoded(const std::string& path, DecodedImage& found)
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    const bool stamped = fileStamp(path, size, modified);
+    DecodedImages& images = decodedImages();
+    std::lock_guard<std::mutex> lock(images.mutex);
+    for (auto entry = images.recent.begin(); entry != images.recent.end(); ++entry) {
+        if (entry->path != path)
+            continue;
+        if (!stamped || entry->fileSize != size || entry->modified != modified) {
+            images.bytes -= entry->bytes();
+            images.recent.erase(entry);
+            return false;
+        }
+        images.recent.splice(images.recent.begin(), images.recent, entry);
+        found = *entry;
+        return true;
+    }
+    return false;
+}
+
+void registerLowMemoryRelease()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { ZPPlatform::addLowMemoryRelease([] { ZPTextureLoader::releaseDecodedImages(); }); });
+}
+
+void keepDecoded(const std::string& path, std::shared_ptr<const unsigned char[]> pixels, int width, int height)
+{
+    DecodedImage image;
+    if (!fileStamp(path, image.fileSize, image.modified))
+        return;
+    image.path = path;
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    registerLowMemoryRelease();
+    DecodedImages& images = decodedImages();
+    std::lock_guard<std::mutex> lock(images.mutex);
+    // One image may take at most a quarter of the room, so that a large sheet never pushes out
+    // the shared small ones.
+    if (image.bytes() > images.limit / 4)
+        return;
+    for (auto entry = images.recent.begin(); entry != images.recent.end(); ++entry) {
+        if (entry->path == path) {
+            images.bytes -= entry->bytes();
+            images.recent.erase(entry);
+            break;
+        }
+    }
+    images.bytes += image.bytes();
+    images.recent.push_front(std::move(image));
+    trimTo(images, images.limit);
+}
+
+}  // namespace zptextureloaderdetail
 
 namespace {
 
@@ -94,21 +206,57 @@ int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuf
 
 int ZPTextureLoader::getTextureWithPath(const std::string& path, unsigned& textureName, int& width, int& height)
 {
+    namespace detail = zptextureloaderdetail;
     refreshMaxTextureDimension();
-    ZPPixelBuffer buffer;
+    detail::DecodedImage kept;
+    std::shared_ptr<const unsigned char[]> pixels;
     int decodedWidth = 0;
     int decodedHeight = 0;
-    const int result = loadTextureDataWithPath(path, buffer, decodedWidth, decodedHeight);
-    if (result != ZPPNGSuccess)
-        return result;
+    // Pixels decoded under a larger limit than this context's are decoded again, as a new file.
+    const int limit = maxTextureDimension();
+    if (detail::findDecoded(path, kept) && kept.width <= limit && kept.height <= limit) {
+        pixels = std::move(kept.pixels);
+        decodedWidth = kept.width;
+        decodedHeight = kept.height;
+    } else {
+        ZPPixelBuffer buffer;
+        const int result = loadTextureDataWithPath(path, buffer, decodedWidth, decodedHeight);
+        if (result != ZPPNGSuccess)
+            return result;
+        pixels = std::shared_ptr<const unsigned char[]>(std::move(buffer));
+        detail::keepDecoded(path, pixels, decodedWidth, decodedHeight);
+    }
     unsigned name = 0;
-    createOpenGLTextureFromData(buffer.get(), decodedWidth, decodedHeight, name);
+    createOpenGLTextureFromData(pixels.get(), decodedWidth, decodedHeight, name);
     if (name == 0)
         return ZPPNGNoMemory;
     textureName = name;
     width = decodedWidth;
     height = decodedHeight;
     return ZPPNGSuccess;
+}
+
+void ZPTextureLoader::releaseDecodedImages()
+{
+    auto& images = zptextureloaderdetail::decodedImages();
+    std::lock_guard<std::mutex> lock(images.mutex);
+    images.recent.clear();
+    images.bytes = 0;
+}
+
+std::size_t ZPTextureLoader::decodedImageBytes()
+{
+    auto& images = zptextureloaderdetail::decodedImages();
+    std::lock_guard<std::mutex> lock(images.mutex);
+    return images.bytes;
+}
+
+void ZPTextureLoader::setDecodedImageCacheLimit(std::size_t bytes)
+{
+    auto& images = zptextureloaderdetail::decodedImages();
+    std::lock_guard<std::mutex> lock(images.mutex);
+    images.limit = bytes;
+    zptextureloaderdetail::trimTo(images, bytes);
 }
 
 int ZPTextureLoader::getTextureWithBundleFile(const std::string& fileName, unsigned& textureName, int& width,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "Rendering/ZPPNG.h"
@@ -22,6 +23,14 @@ public:
     // supported. On failure the partial texture is deleted and textureName is 0.
     static int getTextureCube(const std::string& basePath, unsigned& textureName, int levelCount, int& width,
                               int& height);
+
+    // getTextureWithPath keeps the decoded pixels of the files it uploaded lately (most recent
+    // first, within a limit of bytes), so that a texture released and loaded again is not
+    // decoded again while its file is unchanged. A low-memory warning releases them all.
+    static constexpr std::size_t kDefaultDecodedImageCacheBytes = 16u * 1024u * 1024u;
+    static void releaseDecodedImages();
+    static std::size_t decodedImageBytes();
+    static void setDecodedImageCacheLimit(std::size_t bytes);
 
     // The largest texture side decoded: GL_MAX_TEXTURE_SIZE as last read on a GL thread, at
     // most kPNGDefaultMaxDimension.

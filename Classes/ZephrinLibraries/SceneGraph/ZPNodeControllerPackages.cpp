@@ -72,6 +72,13 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
     if (auto found = packageCache.find(baseResourceID); found != packageCache.end())
         return found->second;
 
+    // A missing package (a node's "+Default" sprite map, asked for by every node that has no
+    // sprite of its own) is not built only to be thrown away: with a camera, building it would
+    // change nothing but the answer.
+    if (transform && !ZPBaseResourceInfo(baseResourceID).doesExist()) {
+        ZPAlertMessage(kLoadFailedPrefix + baseResourceID + ".");
+        return nullptr;
+    }
     auto package = std::make_shared<ZPResourcePackage>(baseResourceID, weak_from_this());
     if (!package->getDoesExist()) {
         ZPAlertMessage(kLoadFailedPrefix + baseResourceID + ".");

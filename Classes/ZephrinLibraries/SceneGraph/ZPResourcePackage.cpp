@@ -79,11 +79,11 @@ ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::wea
                                      float scale)
     : baseResourceSpecification(std::make_shared<ZPBaseResourceInfo>(baseResourceID)),
       controller(std::move(nodeController)),
-      packageData(std::make_unique<json>(json::object()))
+      packageData(std::make_shared<const json>(json::object()))
 {
     doesExist = baseResourceSpecification->doesExist();
     if (doesExist)
-        *packageData = baseResourceSpecification->getRawPackageData();
+        packageData = baseResourceSpecification->getSharedPackageData();
 
     const std::shared_ptr<ZPNodeController> live = controller.lock();
     const std::shared_ptr<ZPOpenGLTransformation> camera = live ? live->getTransform() : nullptr;

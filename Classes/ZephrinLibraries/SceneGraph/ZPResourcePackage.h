@@ -134,7 +134,8 @@ private:
 
     std::shared_ptr<ZPBaseResourceInfo> baseResourceSpecification;
     std::weak_ptr<ZPNodeController> controller;
-    std::unique_ptr<nlohmann::json> packageData;
+    // Shared with the package-data reuse cache; only ever read.
+    std::shared_ptr<const nlohmann::json> packageData;
     bool doesExist = false;
     float screenPPM = 0.0f;
     int resolutionLoaded = 1;
