@@ -314,7 +314,7 @@ bool magazineOut(const PngImage& frame, const MagazineAtRest& at)
            pixelsOf(frame, isMagazineUnderAnyLight, at.box.minX, at.box.maxY + 1, at.box.maxX + 1).count > 500;
 }
 
-TEST(DemoGunRunSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
+TEST(PointerWindowSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
 {
     zptest::XvfbServer display;
     ASSERT_TRUE(display.ok()) << display.error();
