@@ -248,7 +248,7 @@ TEST_F(ZPDownloadManagerTest, WaitingFilesGoByPriorityThenLatestRequest)
     EXPECT_EQ(server.requestCount("/f"), 1u);
     EXPECT_EQ(result("f again").successes, 1);
     EXPECT_EQ(result("f lower").successes, 1);
-    EXPECT_LE(server.maxConcurrentConnections(), 2);
+    EXPECT_LE(server.maxConcurrentRequests(), 2);
 }
 
 TEST_F(ZPDownloadManagerTest, NeverMoreThanTwoDownloadsAtATime)
@@ -262,7 +262,7 @@ TEST_F(ZPDownloadManagerTest, NeverMoreThanTwoDownloadsAtATime)
     ASSERT_TRUE(pumpUntilEnded({"single", "many"}));
     EXPECT_EQ(result("many").successes, 1);
     EXPECT_EQ(server.requestCount(), 10u);
-    EXPECT_EQ(server.maxConcurrentConnections(), 2);
+    EXPECT_EQ(server.maxConcurrentRequests(), 2);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(fs::exists(storageFolder() / (std::to_string(i) + ".bin"))) << i;
 }

@@ -248,6 +248,8 @@ struct LoopbackHttpsServer::Impl {
     std::vector<int> silentFds;
     int current = 0;
     int maxCurrent = 0;
+    int serving = 0;     // requests read and not yet answered
+    int maxServing = 0;
     int refused = 0;
     int resumed = 0;
 
@@ -375,9 +377,12 @@ struct LoopbackHttpsServer::Impl {
         }
     }
 
-    bool sendReply(SSL* ssl, int fd, const Reply& reply, std::size_t truncateAfter = static_cast<std::size_t>(-1)) {
+    bool sendReply(SSL* ssl, int fd, const Reply& reply, std::size_t truncateAfter = static_cast<std::size_t>(-1),
+                   const std::function<void()>& beforeWriting = {}) {
         if (!sleepFor(reply.delayBeforeHeadersMs))
             return false;
+        if (beforeWriting)
+            beforeWriting();
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
         if (!reply.closeDelimited)
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
@@ -556,19 +561,29 @@ struct LoopbackHttpsServer::Impl {
                     servedBefore = it->second.served++;
                     copy = it->second;
                 }
+                maxServing = std::max(maxServing, ++serving);
             }
+            // A request leaves the count before the first byte of its answer is written, so a
+            // client that starts its next request only after an answer never overlaps it here.
+            bool answered = false;
+            const std::function<void()> answering = [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!answered)
+                    --serving;
+                answered = true;
+            };
             if (!found) {
                 Reply notFound;
                 notFound.status = 404;
                 notFound.body = "not found";
-                sendReply(ssl, fd, notFound);
+                sendReply(ssl, fd, notFound, static_cast<std::size_t>(-1), answering);
             } else {
                 switch (copy.kind) {
                 case Route::Kind::Reply:
-                    sendReply(ssl, fd, copy.reply);
+                    sendReply(ssl, fd, copy.reply, static_cast<std::size_t>(-1), answering);
                     break;
                 case Route::Kind::Handler:
-                    sendReply(ssl, fd, copy.handler(request));
+                    sendReply(ssl, fd, copy.handler(request), static_cast<std::size_t>(-1), answering);
                     break;
                 case Route::Kind::NeverAnswer:
                     holdUntilClosed(ssl, fd);
@@ -589,11 +604,12 @@ struct LoopbackHttpsServer::Impl {
                         reply.status = in ? 200 : 404;
                         reply.body = content.str();
                     }
-                    sendReply(ssl, fd, reply, options.truncateAfter);
+                    sendReply(ssl, fd, reply, options.truncateAfter, answering);
                     break;
                 }
                 }
             }
+            answering();
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);
@@ -808,6 +824,11 @@ std::size_t LoopbackHttpsServer::requestCount(const std::string& path) const {
 int LoopbackHttpsServer::maxConcurrentConnections() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->maxCurrent;
+}
+
+int LoopbackHttpsServer::maxConcurrentRequests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->maxServing;
 }
 
 int LoopbackHttpsServer::refusedConnections() const {

@@ -118,6 +118,9 @@ public:
     std::size_t requestCount() const;
     std::size_t requestCount(const std::string& path) const;
     int maxConcurrentConnections() const;
+    // The most requests read and not yet answered at one time: unlike connections, a request
+    // leaves this count before its answer is written, so a client's next request cannot race it.
+    int maxConcurrentRequests() const;
     int currentConnections() const;
     // Connections closed at once because maxConnections were open.
     int refusedConnections() const;
