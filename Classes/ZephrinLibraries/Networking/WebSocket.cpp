@@ -373,6 +373,13 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         return zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Network,
                                                    static_cast<double>(connectTimeoutUsed.count()) / 1000.0);
     }
+    // Main thread, with the mutex held: a request of the owner's waits for its event (none
+    // is kept while the hand-over is off).
+    void askForEventLocked(bool close)
+    {
+        if (zhost::HandOverTicket ticket = askLocked())
+            waiting.push_back({std::move(ticket), close});
+    }
 
     std::thread thread;
 
@@ -1195,7 +1202,7 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
     impl_->state = Impl::State::Connecting;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->waiting.push_back({impl_->askLocked(), false});
+        impl_->askForEventLocked(false);
     }
     Impl* impl = impl_.get();
     impl_->thread = std::thread([impl] { impl->run(); });
@@ -1215,7 +1222,7 @@ void WebSocket::send(const std::string& text)
             return;
         }
         impl_->outgoing.push_back(text);
-        impl_->waiting.push_back({impl_->askLocked(), false});
+        impl_->askForEventLocked(false);
     }
     impl_->wake();
 }
@@ -1227,7 +1234,7 @@ void WebSocket::closeAsync()
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (!impl_->requestsEnded)
-            impl_->waiting.push_back({impl_->askLocked(), true});
+            impl_->askForEventLocked(true);
     }
     impl_->wake();
 }
