@@ -359,7 +359,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
     // The ordered hand-over of a headless run (Foundation/HostHandOver.h): the connect, each
     // send and the close are requests asked on the main thread, and each event the socket
     // delivers answers the oldest one waiting, so an echo's reply comes at its send's refresh
-    // plus the latency however slow the server was. Empty tickets while the hand-over is off.
+    // plus the latency however slow the server was. Nothing waits while the hand-over is off.
     struct Waiting {
         zhost::HandOverTicket ticket;
         bool close = false;  // carries what comes before the close, and is answered by it
@@ -1215,14 +1215,18 @@ void WebSocket::send(const std::string& text)
         ZPLogMessage("WebSocket send: not open, " + std::to_string(text.size()) + " bytes dropped");
         return;
     }
+    bool ended = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->requestsEnded) {
-            ZPLogMessage("WebSocket send: closed, " + std::to_string(text.size()) + " bytes dropped");
-            return;
+        ended = impl_->requestsEnded;
+        if (!ended) {
+            impl_->outgoing.push_back(text);
+            impl_->askForEventLocked(false);
         }
-        impl_->outgoing.push_back(text);
-        impl_->askForEventLocked(false);
+    }
+    if (ended) {
+        ZPLogMessage("WebSocket send: closed, " + std::to_string(text.size()) + " bytes dropped");
+        return;
     }
     impl_->wake();
 }
