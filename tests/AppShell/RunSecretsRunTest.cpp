@@ -31,8 +31,9 @@ TEST(RunSecretsSlowTest, AScriptedRunAgainstTheServerLogsAndJournalsNoneOfTheRun
 
     const std::string folder = zptest::freshFolder("run-secrets");
     const std::string script = folder + "/run.txt";
-    zptest::writeFile(script, "@600 background\n+30 foreground\n+30 down 1 100 100\n+1 up 1 100 100\n"
-                              "+10 memory-warning\n@900 quit\n");
+    // Once the start-up is running (stage 5), so the state changes meet the whole game.
+    zptest::writeFile(script, "@1 await lifecycle.stage stage 5\n+30 background\n+30 foreground\n"
+                              "+30 down 1 100 100\n+1 up 1 100 100\n+10 memory-warning\n+60 quit\n");
     const zptest::ProgramRun run = zptest::runKalovex(
         "run-secrets", "--headless --size 320x180 --scale 1 --game-server '" + server.descriptorPath() +
                            "' --script '" + script + "'");

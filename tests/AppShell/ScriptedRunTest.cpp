@@ -102,8 +102,9 @@ TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReaches
 {
     zptest::GameServerProcess server;
     // On 896 x 414 the form's field is at y 152 and its one button ("OK") at y 290, both
-    // centred. Start-up takes a few hundred refreshes; the script begins well after.
-    const std::string script = scriptFile("input-run-script", R"(@900 down 1 448 152
+    // centred. The script starts once the form's line is in the journal.
+    const std::string script = scriptFile("input-run-script", R"(@1   await screen.shown screen ZPInputScreen
++30  down 1 448 152
 +1   up 1 448 152
 +5   text "Gun <One>"
 +1   key backspace
@@ -111,6 +112,8 @@ TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReaches
 +1   key return
 +5   down 1 448 290
 +1   up 1 448 290
+# The app passes pushes on once the start-up is running.
++1   await lifecycle.stage stage 5
 +30  remote-notification {"aps": {"alert": "Hi #1"}, "id": 7}
 +30  quit
 )");
@@ -126,7 +129,6 @@ TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReaches
     ASSERT_EQ(hidden.size(), 1u) << run.log;
     EXPECT_EQ(shown[0]["layer"], 57.0);
     EXPECT_EQ(hidden[0]["layer"], 57.0);
-    EXPECT_LT(shown[0]["frame"].get<int>(), 900);
 
     // The typing as the callback got it: the backspace took the ">", the field's cleaning
     // dropped "<" and the accented letter; the button was the first. The form closed after.
@@ -134,6 +136,7 @@ TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReaches
     ASSERT_TRUE(entered.is_object()) << run.log;
     EXPECT_EQ(entered["button"], 0);
     EXPECT_EQ(entered["fields"], nlohmann::json::parse(R"(["Gun One2"])"));
+    EXPECT_LT(shown[0]["frame"].get<int>(), entered["frame"].get<int>());
     EXPECT_LE(entered["frame"].get<int>(), hidden[0]["frame"].get<int>());
 
     // The push: delivered by the host's push client with its payload, then on to the screens.

@@ -20,6 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostClock.h"
+#include "Foundation/HostHandOver.h"
+#include "Foundation/HostRunLoop.h"
 #include "LocalGameServer.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpsServer.h"
@@ -245,6 +250,51 @@ TEST_F(GameServerClanChat, TheEngineClientTrustsTheDescriptorsCAThereAndGetsItsM
         ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return refused.closed(); }, 10000ms));
         EXPECT_EQ(refused.events, (std::vector<std::string>{"error:connection", "close"}));
     }
+}
+
+// In a headless run the echoes come at the refresh their send was asked at plus the network
+// latency, whether the run races ahead of the server or dawdles behind it.
+TEST_F(GameServerClanChat, OnFixedHandOversEchoesComeAtTheRefreshOfTheirSend)
+{
+    zptest::InProcessGameServer local;
+    std::string error;
+    ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(local.descriptorPath(), error)) << error;
+    const std::string endpoint = local.server().clanChatEndpoint();
+    zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
+    zhost::HostRunLoop& loop = zhost::HostRunLoop::main();
+    zhost::HostHandOver::instance().enable(6);
+    for (const std::chrono::milliseconds pace : {0ms, 30ms}) {
+        SCOPED_TRACE(pace.count());
+        loop.reset();
+        loop.addDisplayLink(1, [](double) { zcore::Director::getInstance()->getScheduler()->update(0.0f); });
+        ChatDelegate chat;
+        std::vector<std::uint64_t> refreshes;
+        WebSocket ws;
+        loop.runOnce();
+        ASSERT_TRUE(ws.init(&chat, endpoint, {}, ZPNetworkThread::caFileForURL(endpoint)));  // at refresh 1
+        std::size_t seen = 0;
+        while (!chat.closed() && loop.refreshCount() < 100) {
+            loop.runOnce();
+            for (; seen < chat.events.size(); ++seen) {
+                refreshes.push_back(loop.currentRefresh() - 1);
+                // Each echo is answered by the next send; the last one closes.
+                if (chat.events[seen] == "open")
+                    ws.send("GetConnection");
+                else if (chat.events[seen] == "text" && chat.messages.size() == 1)
+                    ws.send("second");
+                else if (chat.events[seen] == "text")
+                    ws.closeAsync();
+            }
+            std::this_thread::sleep_for(pace);
+        }
+        EXPECT_EQ(chat.events, (std::vector<std::string>{"open", "text", "text", "close"}));
+        EXPECT_EQ(chat.messages, (std::vector<std::string>{"GetConnection", "second"}));
+        // Asked between refreshes, each send belongs to the refresh after the one that saw its answer.
+        EXPECT_EQ(refreshes, (std::vector<std::uint64_t>{7, 14, 21, 28}));
+    }
+    zhost::HostHandOver::instance().disable();
+    loop.reset();
+    zhost::HostClock::setCurrent(nullptr);
 }
 
 TEST_F(GameServerClanChat, APlainRequestToTheChatPathIsNoUpgrade)

@@ -327,6 +327,22 @@ TEST_F(ScreenManagerTest, TheRunJournalNamesEveryScreenShownAndHiddenWithItsLaye
     screens->reset();
     EXPECT_EQ(screenLines(from), (std::vector<std::string>{"hidden ZPOverlayScreen 100000.0", "shown ZPLogoSplashScreen 11.0",
                                                            "shown ZPOverlayScreen 100000.0"}));
+
+    // A shown screen replaced under its name leaves the stack: it is hidden like any other.
+    // One that is not shown, or the same screen registered again, writes nothing.
+    JournalScreen* replaced = make("R", 4);
+    replaced->show();
+    auto replacement = std::make_shared<JournalScreen>();
+    replacement->name = "R";
+    replacement->screenLayer = 4;
+    from = zhost::services().journal->records().size();
+    screens->registerScreen(replacement, "R");
+    screens->registerScreen(std::make_shared<JournalScreen>(), "C");
+    replacement->show();
+    screens->registerScreen(replacement, "R");
+    EXPECT_TRUE(replacement->isScreenActive());
+    replacement->hide();
+    EXPECT_EQ(screenLines(from), (std::vector<std::string>{"hidden R 4.0", "shown R 4.0", "hidden R 4.0"}));
 }
 
 TEST_F(ScreenManagerTest, ResetForgetsWhatAsksToBeForgottenAndShowsSplashAndOverlay)

@@ -24,6 +24,7 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/Core/ZCUnicode.h"
 #include "Foundation/HMACSHA1.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPMessages.h"
 
 namespace zcore::network {
@@ -355,6 +356,31 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
     lws_context* context = nullptr;   // guarded: other threads only wake it
     std::deque<std::string> outgoing; // guarded
 
+    // The ordered hand-over of a headless run (Foundation/HostHandOver.h): the connect, each
+    // send and the close are requests asked on the main thread, and each event the socket
+    // delivers answers the oldest one waiting, so an echo's reply comes at its send's refresh
+    // plus the latency however slow the server was. Nothing waits while the hand-over is off.
+    struct Waiting {
+        zhost::HandOverTicket ticket;
+        bool close = false;  // carries what comes before the close, and is answered by it
+    };
+    std::deque<Waiting> waiting;  // guarded
+    bool requestsEnded = false;   // guarded: the connection ended; nothing more waits
+
+    // Any thread, with the mutex held: a request asked now.
+    zhost::HandOverTicket askLocked() const
+    {
+        return zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Network,
+                                                   static_cast<double>(connectTimeoutUsed.count()) / 1000.0);
+    }
+    // Main thread, with the mutex held: a request of the owner's waits for its event (none
+    // is kept while the hand-over is off).
+    void askForEventLocked(bool close)
+    {
+        if (zhost::HandOverTicket ticket = askLocked())
+            waiting.push_back({std::move(ticket), close});
+    }
+
     std::thread thread;
 
     // network
@@ -390,17 +416,52 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
 
     // -- posting to the main thread ----------------------------------------------------------
 
-    void post(std::function<void(WebSocket*, Delegate*)> call)
+    // Network thread: the request an event answers. An event with none waiting (a second
+    // message to one send, a message the server sends unprompted) gets one asked at its
+    // arrival. answers: false while the event only comes before the close's own answer.
+    zhost::HandOverTicket ticketForEvent(bool isClose, bool& answers)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers = true;
+        zhost::HandOverTicket ticket;
+        if (waiting.empty()) {
+            ticket = askLocked();
+        } else if (waiting.front().close && !isClose) {
+            answers = false;
+            return waiting.front().ticket;
+        } else {
+            ticket = std::move(waiting.front().ticket);
+            waiting.pop_front();
+        }
+        if (isClose) {
+            // Nothing more comes: whatever else waits is answered empty.
+            waiting.clear();
+            requestsEnded = true;
+        }
+        return ticket;
+    }
+
+    void post(std::function<void(WebSocket*, Delegate*)> call, const zhost::HandOverTicket& ticket, bool answers)
     {
         if (stopRequested || !scheduler)
             return;
         std::weak_ptr<Impl> weak = weak_from_this();
-        scheduler->performFunctionInMainThread([weak, call = std::move(call)] {
-            std::shared_ptr<Impl> impl = weak.lock();
-            if (!impl || !impl->owner || !impl->delegate)
-                return;
-            call(impl->owner, impl->delegate);
-        });
+        scheduler->performFunctionInMainThread(
+            ticket,
+            [weak, call = std::move(call)] {
+                std::shared_ptr<Impl> impl = weak.lock();
+                if (!impl || !impl->owner || !impl->delegate)
+                    return;
+                call(impl->owner, impl->delegate);
+            },
+            answers);
+    }
+
+    void postEvent(std::function<void(WebSocket*, Delegate*)> call)
+    {
+        bool answers = true;
+        const zhost::HandOverTicket ticket = ticketForEvent(false, answers);
+        post(std::move(call), ticket, answers);
     }
 
     // Main thread: a message's bytes are the delegate's now.
@@ -430,11 +491,13 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         state = State::Closed;
         lws_sul_cancel(&connectTimer.entry);
         lws_sul_cancel(&closeTimer.entry);
+        bool answers = true;
+        const zhost::HandOverTicket ticket = ticketForEvent(true, answers);
         if (hasError) {
             const ErrorCode code = error;
-            post([code](WebSocket* ws, Delegate* delegate) { delegate->onError(ws, code); });
+            post([code](WebSocket* ws, Delegate* delegate) { delegate->onError(ws, code); }, ticket, false);
         }
-        post([](WebSocket* ws, Delegate* delegate) { delegate->onClose(ws); });
+        post([](WebSocket* ws, Delegate* delegate) { delegate->onClose(ws); }, ticket, true);
     }
 
     // -- network thread ------------------------------------------------------------------------
@@ -609,7 +672,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         upgraded = true;
         lws_sul_cancel(&connectTimer.entry);
         state = State::Open;
-        post([](WebSocket* ws, Delegate* delegate) { delegate->onOpen(ws); });
+        postEvent([](WebSocket* ws, Delegate* delegate) { delegate->onOpen(ws); });
         if (closeRequested && !closeStarted)
             startClose();
         else
@@ -781,7 +844,7 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         if (!binary)
             message->push_back('\0');
         backlogBytes += length;
-        post([this, message, length, binary](WebSocket* ws, Delegate* delegate) {
+        postEvent([this, message, length, binary](WebSocket* ws, Delegate* delegate) {
             tookFromBacklog(length);
             Data data;
             data.bytes = message->data();
@@ -1137,6 +1200,10 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
     impl_->caFile = caFilePath;
     impl_->connectTimeoutUsed = impl_->connectTimeout;
     impl_->state = Impl::State::Connecting;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->askForEventLocked(false);
+    }
     Impl* impl = impl_.get();
     impl_->thread = std::thread([impl] { impl->run(); });
     return true;
@@ -1148,9 +1215,18 @@ void WebSocket::send(const std::string& text)
         ZPLogMessage("WebSocket send: not open, " + std::to_string(text.size()) + " bytes dropped");
         return;
     }
+    bool ended = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->outgoing.push_back(text);
+        ended = impl_->requestsEnded;
+        if (!ended) {
+            impl_->outgoing.push_back(text);
+            impl_->askForEventLocked(false);
+        }
+    }
+    if (ended) {
+        ZPLogMessage("WebSocket send: closed, " + std::to_string(text.size()) + " bytes dropped");
+        return;
     }
     impl_->wake();
 }
@@ -1159,6 +1235,11 @@ void WebSocket::closeAsync()
 {
     if (!impl_->started || impl_->closeRequested.exchange(true))
         return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (!impl_->requestsEnded)
+            impl_->askForEventLocked(true);
+    }
     impl_->wake();
 }
 

@@ -15,6 +15,8 @@ namespace zcore::network {
 // through the director's scheduler, in the order the network thread saw the events:
 // onOpen at most once, then messages, then at most one onError, then exactly one onClose
 // (for every socket whose init returned true). A socket is used from the main thread only.
+// In a headless run each event comes at a refresh fixed by the request it answers (the
+// connect, a send, the close; docs/formats/scripted-runs.md), not by when it arrived.
 //
 // A server that breaks the protocol is failed: the socket sends a close frame with the
 // matching status (1002, 1007, 1008 or 1009), reports onError and then onClose. A clean close

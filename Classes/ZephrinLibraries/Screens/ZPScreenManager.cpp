@@ -72,14 +72,18 @@ void ZPScreenManager::registerScreen(std::shared_ptr<ZPScreen> screen, std::stri
         ZPScreen* old = existing->second.get();
         if (old && old != screen.get()) {
             // The old screen may be freed once it is replaced: nothing may point at it then.
-            const bool shown = screenLayers.count(screenName) != 0 && listHolds(activeScreens, old);
+            const auto layer = screenLayers.find(screenName);
+            const bool shown = layer != screenLayers.end() && listHolds(activeScreens, old);
+            const float shownLayer = shown ? layer->second : 0.0f;
             if (shown)
                 old->stop();
             screenLayers.erase(screenName);
             forgetScreenEverywhere(old);
             rebuildScreenStack();
-            if (shown)
+            if (shown) {
+                screen_manager_detail::journalScreen("screen.hidden", screenName, shownLayer);
                 old->didHide();
+            }
         }
     }
     screens[screenName] = std::move(screen);

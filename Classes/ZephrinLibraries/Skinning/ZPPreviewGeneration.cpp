@@ -13,6 +13,7 @@
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
 #include "Items/ZPItem.h"
@@ -48,10 +49,13 @@ zcore::Scheduler* scheduler()
 
 using namespace preview_generation_detail;
 
-// A hand-over to the main thread that the render thread waits for: ok before done.
+// A hand-over to the main thread that the render thread waits for: ok before done. For a
+// package check, released says the render may start; its ticket is written before that.
 struct ZPPreviewManager::Handover {
     std::atomic<bool> ok{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    zhost::HandOverTicket ticket;
 };
 
 // ---- thread ----
@@ -98,6 +102,10 @@ bool ZPPreviewManager::requestGenerationPause()
 {
     pauseRequested.store(true);
     ZPLogMessage("Started Stop Request");
+    // A render handed over at a fixed refresh runs to its end (the run waits for it there);
+    // the pause holds the thread from then on.
+    if (currentCheck && currentCheck->ticket && generationState.load() == Generating)
+        return false;
     // Without a render thread nothing else uses GL: nothing to wait for.
     if (isRenderingInForeground() || pauseAcknowledged.load())
         return true;
@@ -112,6 +120,7 @@ bool ZPPreviewManager::requestGenerationPause()
 void ZPPreviewManager::restartGeneration()
 {
     pauseRequested.store(false);
+    releaseCheckedRender(currentCheck);
 }
 
 // ---- tick and choice ----
@@ -124,17 +133,16 @@ void ZPPreviewManager::previewTick(float)
     if (state == Generating)
         return;
     if ((state == Succeeded || state == Failed) && currentRequest) {
-        const std::shared_ptr<ZPPreviewGenerationItem> done = currentRequest;
-        if (state == Succeeded)
-            runSuccessAndRemoveForFrameBufferKey(done->frameBufferKey);
-        else
-            runFailureAndRemoveFrameBufferKey(done->frameBufferKey, failureMessage);
-        // A callback may have asked for the same picture again: only this record leaves.
-        if (auto queued = queueByRequestID.find(done->requestID); queued != queueByRequestID.end() && queued->second == done)
-            forgetRecord(done);
-        currentRequest = nullptr;
-        failureMessage.clear();
+        // A render handed over at a fixed refresh delivers itself then.
+        if (currentCheck && currentCheck->ticket)
+            return;
+        deliverFinished();
     }
+    // A headless run waits for the thread's context instead of letting the wall clock decide
+    // which tick it is ready for.
+    if (backgroundMode.load() == 0 && zhost::HostHandOver::instance().enabled())
+        for (int waited = 0; waited < 600 && backgroundMode.load() == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The thread has not made its context yet: it takes requests once it has (or the tick
     // renders them here when it could not).
     if (backgroundMode.load() == 0) {
@@ -144,9 +152,12 @@ void ZPPreviewManager::previewTick(float)
     if (!queueByRequestID.empty()) {
         currentRequest = getNextPreviewToGenerate();
         if (currentRequest) {
-            generationState.store(Generating, std::memory_order_release);
-            if (!isRenderingInForeground())
+            if (!isRenderingInForeground()) {
+                startPackageCheck(currentRequest);
+                generationState.store(Generating, std::memory_order_release);
                 return;
+            }
+            generationState.store(Generating, std::memory_order_release);
             generatePreviewItem(currentRequest);
             return;
         }
@@ -181,48 +192,101 @@ bool ZPPreviewManager::generatePreviewItem(std::shared_ptr<ZPPreviewGenerationIt
     return true;
 }
 
+void ZPPreviewManager::deliverFinished()
+{
+    const int32_t state = generationState.load(std::memory_order_acquire);
+    if ((state != Succeeded && state != Failed) || !currentRequest)
+        return;
+    const std::shared_ptr<ZPPreviewGenerationItem> done = currentRequest;
+    if (state == Succeeded)
+        runSuccessAndRemoveForFrameBufferKey(done->frameBufferKey);
+    else
+        runFailureAndRemoveFrameBufferKey(done->frameBufferKey, failureMessage);
+    // A callback may have asked for the same picture again: only this record leaves.
+    if (auto queued = queueByRequestID.find(done->requestID); queued != queueByRequestID.end() && queued->second == done)
+        forgetRecord(done);
+    currentRequest = nullptr;
+    currentCheck = nullptr;
+    failureMessage.clear();
+    generationState.store(Idle, std::memory_order_release);
+}
+
 void ZPPreviewManager::finishWith(const std::string& failure)
 {
     failureMessage = failure;
     generationState.store(failure.empty() ? Succeeded : Failed, std::memory_order_release);
 }
 
+void ZPPreviewManager::finishWith(const std::string& failure, const zhost::HandOverTicket& ticket)
+{
+    finishWith(failure);
+    if (ticket)
+        scheduler()->performFunctionInMainThread(ticket, [this] { deliverFinished(); });
+}
+
+void ZPPreviewManager::startPackageCheck(const std::shared_ptr<ZPPreviewGenerationItem>& record)
+{
+    auto check = std::make_shared<Handover>();
+    currentCheck = check;
+    if (!record) {
+        check->done.store(true);
+        releaseCheckedRender(check);
+        return;
+    }
+    std::vector<ZPPackageDependency> dependencies =
+        record->item ? record->item->getDependenciesAtPPM(getPPMForType(record->previewType, record->item))
+                     : std::vector<ZPPackageDependency>();
+    ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
+        dependencies, record->highPriority, true,
+        [this, check](const json&) {
+            check->ok.store(true);
+            check->done.store(true);
+            releaseCheckedRender(check);
+        },
+        [this, check](const json&, const std::string& message) {
+            ZPAlertMessage("Error with preview: " + message);
+            check->ok.store(false);
+            check->done.store(true);
+            releaseCheckedRender(check);
+        });
+}
+
+void ZPPreviewManager::releaseCheckedRender(const std::shared_ptr<Handover>& check)
+{
+    if (!check || !check->done.load() || check->released.load())
+        return;
+    if (zhost::HostHandOver::instance().enabled()) {
+        // A paused thread would hold the run at the render's refresh: it starts at the restart.
+        if (pauseRequested.load())
+            return;
+        check->ticket = zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Local);
+    }
+    check->released.store(true, std::memory_order_release);
+}
+
 // ---- renders ----
 
 bool ZPPreviewManager::generateBackgroundPreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record)
 {
-    if (!record) {
+    // Read once: the tick wrote it before it said Generating.
+    const std::shared_ptr<Handover> check = currentCheck;
+    if (!record || !check) {
         finishWith("No preview request to render");
         return false;
     }
-    // The package check runs on the main thread; no GL work here meanwhile.
-    auto handover = std::make_shared<Handover>();
+    // The package check runs on the main thread (the tick started it); no GL work here
+    // meanwhile. A render handed over at a fixed refresh is no longer held by a pause.
     pauseAcknowledged.store(true);
-    scheduler()->performFunctionInMainThread([this, record, handover] {
-        std::vector<ZPPackageDependency> dependencies =
-            record->item ? record->item->getDependenciesAtPPM(getPPMForType(record->previewType, record->item))
-                         : std::vector<ZPPackageDependency>();
-        ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
-            dependencies, record->highPriority, true,
-            [handover](const json&) {
-                handover->ok.store(true);
-                handover->done.store(true);
-            },
-            [handover](const json&, const std::string& message) {
-                ZPAlertMessage("Error with preview: " + message);
-                handover->ok.store(false);
-                handover->done.store(true);
-            });
-    });
-    while (!handover->done.load() || pauseRequested.load())
+    while (!check->released.load(std::memory_order_acquire) || (pauseRequested.load() && !check->ticket))
         pollPause();
     pauseAcknowledged.store(false);
-    if (!handover->ok.load()) {
-        finishWith(kDependencyFailure);
+    const zhost::HandOverTicket ticket = check->ticket;
+    if (!check->ok.load()) {
+        finishWith(kDependencyFailure, ticket);
         return false;
     }
-    const std::string failure = renderAndDeliver(record, false);
-    finishWith(failure);
+    const std::string failure = renderAndDeliver(record, false, ticket);
+    finishWith(failure, ticket);
     return failure.empty();
 }
 
@@ -237,7 +301,7 @@ bool ZPPreviewManager::generateForegroundPreviewItem(std::shared_ptr<ZPPreviewGe
                      : std::vector<ZPPackageDependency>();
     ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
         dependencies, record->highPriority, true,
-        [this, record](const json&) { finishWith(renderAndDeliver(record, true)); },
+        [this, record](const json&) { finishWith(renderAndDeliver(record, true, zhost::HandOverTicket())); },
         [this](const json&, const std::string& message) {
             ZPAlertMessage("Error with preview. :" + message);
             finishWith(kDependencyFailure);
@@ -246,7 +310,7 @@ bool ZPPreviewManager::generateForegroundPreviewItem(std::shared_ptr<ZPPreviewGe
 }
 
 std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGenerationItem>& record,
-                                               bool onMainThread)
+                                               bool onMainThread, const zhost::HandOverTicket& ticket)
 {
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->invalidateShader();
@@ -256,7 +320,7 @@ std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGe
         channels = generatePreviewForData(record);
         if (!onMainThread) {
             glFinish();
-            while (pauseRequested.load()) {
+            while (pauseRequested.load() && !ticket) {
                 pauseAcknowledged.store(true);
                 pollPause();
             }
@@ -289,12 +353,16 @@ std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGe
             glFinish();
             auto handover = std::make_shared<Handover>();
             const float scale = record->scale;
-            scheduler()->performFunctionInMainThread([textures, name, shader, scale, handover] {
+            std::function<void()> add = [textures, name, shader, scale, handover] {
                 ZPOpenGLManager::sharedManager()->setStartThreadState();
                 ZPDynamicTextureDrawer::sharedManager()->addPreLoadedMemoryZPTexturesWithPath(textures, name, shader,
                                                                                               scale, true);
                 handover->done.store(true);
-            });
+            };
+            // At the render's refresh the textures join the drawer where the run waits for the
+            // rest of this render (not in the scheduler's pass, which comes after that wait).
+            if (!zhost::HostHandOver::instance().post(ticket, add, nullptr, false))
+                scheduler()->performFunctionInMainThread(std::move(add));
             while (!handover->done.load())
                 pollPause();
         }

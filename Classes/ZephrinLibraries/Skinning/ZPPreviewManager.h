@@ -15,6 +15,9 @@
 
 class ZPItem;
 class ZPTextureFile;
+namespace zhost {
+class HandOverTicket;
+}
 
 // One queued picture: shared by the two queues and the current-request slot. The render
 // thread reads only what never changes after creation (everything but requestTime).
@@ -36,7 +39,8 @@ struct ZPPreviewGenerationItem {
 // render; each caller gets a request ID of its own. One request at a time is rendered: by a
 // background thread with a GL context of its own, or on the main thread when that context
 // cannot be made. A 0.1 s main-thread tick hands out requests and runs the callbacks.
-// Everything but the render runs on the main thread.
+// Everything but the render runs on the main thread. In a headless run a thread's render is
+// handed over at the refresh after the one it was started at (Foundation/HostHandOver.h).
 class ZPPreviewManager : public ZPPreviewService {
 public:
     using ChannelTextures = std::unordered_map<std::string, std::shared_ptr<ZPTextureFile>>;
@@ -147,9 +151,18 @@ private:
     // Removes a finished or dropped record from both queues and forgets its callers' IDs.
     void forgetRecord(const std::shared_ptr<ZPPreviewGenerationItem>& record);
     void primaryBackgroundRunner();
-    // Renders and delivers on the calling thread; "" or the failure message.
-    std::string renderAndDeliver(const std::shared_ptr<ZPPreviewGenerationItem>& record, bool onMainThread);
+    // Renders and delivers on the calling thread; "" or the failure message. ticket: the
+    // render's place in the ordered hand-over (empty on the main thread or while it is off).
+    std::string renderAndDeliver(const std::shared_ptr<ZPPreviewGenerationItem>& record, bool onMainThread,
+                                 const zhost::HandOverTicket& ticket);
     void finishWith(const std::string& failure);
+    void finishWith(const std::string& failure, const zhost::HandOverTicket& ticket);
+    // Main thread: the thread's request gets its packages checked here; once they are, the
+    // thread may render (in a headless run not while paused: restartGeneration starts it).
+    void startPackageCheck(const std::shared_ptr<ZPPreviewGenerationItem>& record);
+    void releaseCheckedRender(const std::shared_ptr<Handover>& check);
+    // Main thread: the finished request's callbacks, and the manager free for the next one.
+    void deliverFinished();
 
     // Main thread only.
     std::unordered_map<std::string, std::unordered_map<std::string, Success>> successCallbacks;
@@ -163,6 +176,8 @@ private:
 
     // Shared with the render thread.
     std::shared_ptr<ZPPreviewGenerationItem> currentRequest;
+    // The current thread request's package check; written before generationState says Generating.
+    std::shared_ptr<Handover> currentCheck;
     std::atomic<int32_t> generationState{Idle};
     std::string failureMessage;
     std::atomic<bool> pauseRequested{false};

@@ -596,9 +596,10 @@ void Scheduler::enqueue(std::function<void()> function)
     _functionsQueued.store(_functionsToPerform.size(), std::memory_order_release);
 }
 
-void Scheduler::performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function)
+void Scheduler::performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function,
+                                            bool answered)
 {
-    if (zhost::HostHandOver::instance().post(ticket, function, this, true, 0, &Scheduler::enqueueWhenDue))
+    if (zhost::HostHandOver::instance().post(ticket, function, this, answered, 0, &Scheduler::enqueueWhenDue))
         return;
     performFunctionInMainThread(std::move(function));
 }

@@ -191,9 +191,10 @@ public:
     // the queue at its request's refresh instead (headless runs).
     void performFunctionInMainThread(std::function<void()> function);
     // The answer to a request asked with this ticket: joins the queue at the ticket's refresh
-    // while the ordered hand-over is on (zhost::HostHandOver), else as above. The ticket is
-    // answered.
-    void performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function);
+    // while the ordered hand-over is on (zhost::HostHandOver), else as above. With answered,
+    // the request needs nothing more; without, more answers of it follow.
+    void performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function,
+                                     bool answered = true);
     // Destroys the queued functions without running them (those held for a ticket too).
     void removeAllFunctionsToBePerformedInMainThread();
 
