@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Actions/ZPAction.h"
@@ -110,7 +111,7 @@ protected:
         glManager = zptest::startHeadlessScene(kLayoutWidth, kLayoutHeight, scanLog);
         ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish";
 
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        setupProductManager();
         ZPAudioSceneHooks::install();
         ZPNodeController::setDelegateLookup(
             [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
