@@ -31,6 +31,7 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
 #include "Widgets/NodeProgressIndicator.h"
@@ -112,7 +113,7 @@ protected:
         ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish";
 
         setupProductManager();
-        ZPAudioSceneHooks::install();
+        ZPAppDelegateBase::connectEngineLayers();
         ZPNodeController::setDelegateLookup(
             [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
         const auto makeTint = [](const json& data, std::weak_ptr<NodeBase> caller, std::vector<std::string> ids,
