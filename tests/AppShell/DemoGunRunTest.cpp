@@ -4,7 +4,8 @@
 // the journal, the saved frames and the mixed sound (on the virtual clock) show each step. Once in an SDL window
 // under a private X server, the run reaches the firing screen and draws the pistol, and the
 // mouse, moved through XTEST as a person's would be, drags the magazine out. A long headless
-// run that saves no frames keeps its memory.
+// run that saves no frames keeps its memory. A headless run at two pixels a point logs the
+// firing screen's first frame once its fade is over, and draws text from the fonts' 2X pages.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "AudioFixtures.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
+#include "Screens/ZPScreenManager.h"
 #include "TestFiles.h"
 #include "XTestPointer.h"
 #include "XvfbServer.h"
@@ -187,7 +189,10 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     const std::vector<nlohmann::json> drawn = zptest::journalEvents(run, "demo-gun.first-frame");
     ASSERT_EQ(drawn.size(), 1u) << run.log;
     EXPECT_EQ(drawn[0]["gun"], "DemoPistol");
-    EXPECT_LE(shown[0]["frame"].get<int>(), drawn[0]["frame"].get<int>());
+    // The screen comes in behind a fade that brightens for a phase after it is shown: the gun
+    // is visible only then.
+    const int fadeRefreshes = static_cast<int>(ZPScreenManagerConstants::FadePhaseTime * 60.0f);
+    EXPECT_GE(drawn[0]["frame"].get<int>() - shown[0]["frame"].get<int>(), fadeRefreshes) << run.log;
     EXPECT_NE(run.log.find("KaloDemoGun: first frame of the firing screen for \"DemoPistol\""), std::string::npos);
     // The await saw the line at the refresh after it was journaled: script refresh N is run
     // refresh N + offset.
@@ -256,6 +261,39 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     }
     // The music streams on without a gap, however fast the refreshes ran on the wall clock.
     EXPECT_LT(longestSilence(mix, 120), 2205u) << "a gap in the music";
+}
+
+TEST(DemoGunRunSlowTest, AtScaleTwoTheFirstFrameLineComesWithTheFadeOverAndTheTextFromTheDoubleFontPage)
+{
+    zptest::GameServerProcess server;
+    const std::string folder = zptest::freshFolder("demo-gun-first-frame-files");
+    // The frame drawn at the refresh that saw the line.
+    const std::string script =
+        writeScript(folder, "@1 await demo-gun.first-frame\n+0 screenshot first.png\n+1 quit\n");
+    const ProgramRun run = zptest::runKalovex(
+        "demo-gun-first-frame", "--headless --size 896x414 --scale 2 --demo-gun DemoPistol --game-server '" +
+                                    server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::journalEvents(run, "demo-gun.first-frame").size(), 1u) << run.log;
+    const PngImage frame = zptest::readPng(folder + "/first.png");
+    ASSERT_TRUE(frame.ok()) << run.log;
+    // The screen's "Back" button at full strength, no longer under the fade's black.
+    const Box backBlue = pixelsOf(
+        frame,
+        [](const unsigned char* p) {
+            return std::abs(p[0] - 60) <= 4 && std::abs(p[1] - 110) <= 4 && std::abs(p[2] - 200) <= 4;
+        },
+        190, 14, 266, 42);
+    EXPECT_GT(backBlue.count, 1000) << "the frame of the line is still fading in";
+    // The fonts' pages for two pixels a point are in the bundle: no fall-back to a coarser one.
+    EXPECT_EQ(run.log.find("is not downloaded"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("No downloaded resolution"), std::string::npos) << run.log;
+    // The flash notice's title is drawn: white glyphs in its line.
+    EXPECT_GT(pixelsOf(frame, [](const unsigned char* p) { return p[0] >= 230 && p[1] >= 230 && p[2] >= 230; }, 400,
+                       138, 495, 152)
+                  .count,
+              50)
+        << "no text in the notice's title";
 }
 
 TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)

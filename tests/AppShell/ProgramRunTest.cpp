@@ -1,8 +1,9 @@
 // The whole program on the real bundle: started as a child process, headless and once in an
 // SDL window under a private X server, it starts up to stage 1 and ends by itself; headless
 // against the local game server it starts up to the running stage. A first start on a home
-// that cannot be written says so and fails; a window run closes its audio device, finishing
-// its wave file, and without a sound card plays into a silent output after one try.
+// that cannot be written says so and fails (in a window, in a dialog); a window run closes
+// its audio device, finishing its wave file, and without a sound card plays into a silent
+// output after one try.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "Platform/Host/HostKeychain.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "XTestPointer.h"
 #include "XvfbServer.h"
 
 namespace program_run_test {
@@ -163,7 +166,8 @@ struct OwnHomeRun {
     std::string kept;        // the player's file after the run
 };
 
-OwnHomeRun runOnOwnHome(const std::string& name, const std::string& tmpfsOptions, const std::string& prepare)
+OwnHomeRun runOnOwnHome(const std::string& name, const std::string& tmpfsOptions, const std::string& prepare,
+                        const std::string& arguments = "--headless --frames 1200")
 {
     const std::string folder = zptest::freshFolder(name);
     const std::string home = folder + "/home";
@@ -173,7 +177,7 @@ OwnHomeRun runOnOwnHome(const std::string& name, const std::string& tmpfsOptions
                       "mkdir \"$1/Documents\" && printf kept > \"$1/Documents/keep.txt\" || exit 91\n" +
                           prepare +
                           "\n"
-                          "KALOVEX_HOME=\"$1\" timeout 120 \"$2\" --headless --frames 1200 --journal \"$3/journal.jsonl\" "
+                          "KALOVEX_HOME=\"$1\" timeout 120 \"$2\" " + arguments + " --journal \"$3/journal.jsonl\" "
                           ">\"$3/run.log\" 2>&1\n"
                           "echo $? >\"$3/exit\"\n"
                           "find \"$1\" -name 'primary.db*' >\"$3/store-files\"\n"
@@ -215,6 +219,25 @@ TEST(KalovexProgramSlowTest, AFirstStartOnAHomeThatCannotBeWrittenSaysSoAndFails
         EXPECT_EQ(run.storeFiles.find("primary.db.new"), std::string::npos) << "a partial store is left:\n" << run.storeFiles;
         EXPECT_EQ(run.kept, "kept") << "the player's own file is gone";
     }
+}
+
+TEST(KalovexProgramSlowTest, AFirstStartInAWindowOnAHomeThatCannotBeWrittenShowsTheProblemInADialog)
+{
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    std::future<OwnHomeRun> running = std::async(std::launch::async, [] {
+        return runOnOwnHome("own-home-window", "size=8m", "mount -o remount,ro \"$1\"",
+                            "--size 480x270 --scale 1 --frames 600");
+    });
+    zptest::XTestPointer screen;
+    const bool shown = screen.error().empty() && screen.hasWindowNamed("Startup Problem", 60.0);
+    const OwnHomeRun run = running.get();
+    EXPECT_TRUE(shown) << screen.error() << "\n" << run.log;
+    EXPECT_NE(run.log.find("ALERT Startup Problem: Kalovex cannot start: it cannot keep its data in its folder (cannot "
+                           "create "),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.kept, "kept") << "the player's own file is gone";
 }
 
 // The RIFF and data sizes of a wave file against its length; false when the header is

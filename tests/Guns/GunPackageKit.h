@@ -12,7 +12,7 @@
 
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "AppShell/AppDelegate.h"
 #include "Platform/Host/HostClock.h"
 #include "RecordingAction.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -67,8 +67,8 @@ protected:
         zhost::HostClock::setCurrent(clock);
         zptest::RecordingAction::registerType();
         zptest::actionJournal().clear();
-        ZPProductNodeFactoryBase::setSharedManager(ZPProductNodeFactory::sharedManager());
-        ZPProductManager::sharedManager()->productNodeFactory = ZPProductNodeFactory::sharedManager();
+        // The game's own node factory in place of the item tests' counting one.
+        setupProductManager();
         screen = std::make_shared<zptest::RecordingNodeDelegate>();
         ZPNodeController::setDelegateLookup([weak = std::weak_ptr<zptest::RecordingNodeDelegate>(screen)](
                                                 const ZPNodeController&) -> std::shared_ptr<NodeDelegate> {

@@ -27,7 +27,7 @@
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeRoot.h"
-#include "Widgets/ZPAudioSceneHooks.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Screens/ZPMultiTouchManager.h"
 
 namespace gun_parts_e2e_detail {
@@ -109,8 +109,8 @@ protected:
         FiringScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // As the app's launch does: packages preload the sounds they list.
-        ZPAudioSceneHooks::install();
+        // The launch's engine connections: packages preload the sounds they list.
+        ZPAppDelegateBase::connectEngineLayers();
         setSetting("GunHelpOnGunLoad", true);
     }
 

@@ -10,7 +10,6 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/NodeFrame.h"
 #include "Guns/NodeMuzzle.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "RecordingAction.h"
 
 using namespace itemnodetest;
@@ -84,7 +83,7 @@ protected:
 TEST_F(MuzzleItemTest, OnlyTheAttachmentOnTheTipMountBecomesTheBarrelsTip)
 {
     zptest::RecordingAction::registerType();
-    ZPProductManager::sharedManager()->productNodeFactory = ZPProductNodeFactory::sharedManager();
+    setupProductManager();
     const std::string log = generate(itemOf(R"({"T": "KaloGun", "K": "MuzzleGun",
         "A": {"BarrelTip": [{"K": "Suppressor", "M": [{"N": "Attach", "MN": "BarrelTip", "MT": 1, "P": 0.5}]}],
               "LowerTip": [{"K": "Brake", "M": [{"N": "Attach", "MN": "LowerTip", "MT": 1, "P": 0.5}]}]}})"));

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "MainThreadPump.h"
@@ -27,15 +28,6 @@ namespace item_json_test {
 json itemFixture(const std::string& name)
 {
     return json::parse(zptest::readFile(zptest::fixturesDir() + "/items/" + name));
-}
-
-void useGameTypes()
-{
-    auto* product = ZPProductManager::sharedManager();
-    product->attachmentPackageType = "KaloAttachment";
-    product->mainItemPackageType = "KaloGun";
-    product->menuPackageType = "KaloMenu";
-    product->patternPackageType = "KaloPattern";
 }
 
 std::shared_ptr<ZPItem> readItem(const json& value) { return std::make_shared<ZPItem>(value, nullptr); }
@@ -69,7 +61,7 @@ TEST(ItemJSON, PlainRoundTripsWithAndWithoutTheProductTypes)
     };
     for (bool gameTypes : {false, true}) {
         if (gameTypes)
-            useGameTypes();
+            setupProductManager();
         for (const Case& c : cases) {
             auto item = readItem(json::parse(c.in));
             EXPECT_EQ(item->flatten(true), json::parse(gameTypes ? c.outSet : c.outUnset))
@@ -80,7 +72,7 @@ TEST(ItemJSON, PlainRoundTripsWithAndWithoutTheProductTypes)
 
 TEST(ItemJSON, FixtureGunsReadAndWriteBackUnchanged)
 {
-    useGameTypes();
+    setupProductManager();
     for (const char* name : {"minimal-gun.json", "fuller-gun.json"}) {
         const json text = itemFixture(name);
         auto item = readItem(text);
@@ -102,7 +94,7 @@ TEST(ItemJSON, FixtureGunsReadAndWriteBackUnchanged)
 
 TEST(ItemJSON, CompressedWriteSharesOnePaletteAndReadsBackEqual)
 {
-    useGameTypes();
+    setupProductManager();
     auto gun = readItem(itemFixture("fuller-gun.json"));
     const json compressed = gun->flattenAndCompress(true, nullptr);
     ASSERT_TRUE(compressed.contains("P"));
@@ -126,7 +118,7 @@ TEST(ItemJSON, CompressedWriteSharesOnePaletteAndReadsBackEqual)
 
 TEST(ItemJSON, CompressedWriteWithoutSkinStillWritesAnEmptyPalette)
 {
-    useGameTypes();
+    setupProductManager();
     auto item = readItem(json::parse(R"({"K": "x"})"));
     EXPECT_EQ(item->flattenAndCompress(true, nullptr), json::parse(R"({"K": "x", "M": [], "P": []})"));
     EXPECT_TRUE(item->ownsPalette);
@@ -146,7 +138,7 @@ TEST(ItemJSON, PaletteThatIsNotAnArrayLeavesTheGivenOneInForce)
 // Items come from other players and the server: bad members are reported and skipped.
 TEST(ItemJSON, HostileItemsAreReportedAndSkipped)
 {
-    useGameTypes();
+    setupProductManager();
     for (const json& c : itemFixture("hostile-items.json")) {
         std::shared_ptr<ZPItem> item;
         const std::string log = zptest::capturedStdout([&] { item = readItem(c["item"]); });
@@ -289,7 +281,7 @@ TEST_F(BadModificationAnalytics, OneEventPerBadModification)
 // exactly, because zones and mounts are walked in name order.
 TEST(ItemJSON, CompressedFixturesReadAsThePlainOnesAndWriteBackExactly)
 {
-    useGameTypes();
+    setupProductManager();
     for (const char* name : {"minimal-gun", "fuller-gun"}) {
         const json compressed = itemFixture(std::string(name) + "-compressed.json");
         auto item = readItem(compressed);
@@ -303,7 +295,7 @@ TEST(ItemJSON, CompressedFixturesReadAsThePlainOnesAndWriteBackExactly)
 // inside another item; the indices still agree, so the tree reads back equal.
 TEST(ItemJSON, AttachmentThatOwnedAPaletteStillReadsBackEqual)
 {
-    useGameTypes();
+    setupProductManager();
     auto scope = readItem(json::parse(R"({"K": "scope", "M": [{"MN": "Top", "MT": 1, "N": "Attach"}],
                                           "S": {"Z": {"lens": [1, 2, 3], "ring": [7, 8, 9]}}})"));
     scope->flattenAndCompress(true, nullptr);

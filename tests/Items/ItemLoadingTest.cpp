@@ -241,7 +241,7 @@ TEST_F(ItemNodeTest, ZonesThePackageDoesNotDefineAreRemoved)
 
 TEST_F(ItemNodeTest, ExampleItemsShowAPatternOrAMaterialInZone17)
 {
-    auto pattern = ZPItem::createExamplePatternItem("ZPPattern+Camo");
+    auto pattern = ZPItem::createExamplePatternItem("KaloPattern+Camo");
     ASSERT_TRUE(pattern);
     EXPECT_EQ(pattern->itemKey, "TestGun");
     auto zone = pattern->skin->zones.at("17");
@@ -261,9 +261,9 @@ TEST_F(ItemNodeTest, ExampleItemsShowAPatternOrAMaterialInZone17)
         const char* report;
     };
     const Case failures[] = {
-        {"KaloMenu+Camo", "ERROR: baseResourceID is not an ZPPattern! KaloMenu+Camo"},
-        {"ZPPattern+Nope", "ERROR: Attempted to load non existing pattern : ZPItem! ZPPattern+Nope"},
-        {"ZPPattern", "ERROR: baseResourceID is not properly formed! ZPPattern"},
+        {"KaloMenu+Camo", "ERROR: baseResourceID is not an KaloPattern! KaloMenu+Camo"},
+        {"KaloPattern+Nope", "ERROR: Attempted to load non existing pattern : ZPItem! KaloPattern+Nope"},
+        {"KaloPattern", "ERROR: baseResourceID is not properly formed! KaloPattern"},
     };
     for (const Case& c : failures) {
         std::shared_ptr<ZPItem> made;

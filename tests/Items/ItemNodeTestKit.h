@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
+#include "AppShell/AppDelegate.h"
 #include "Items/NodeAttach.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
@@ -88,7 +89,7 @@ inline void installItemBundle(const std::string& bundleDir, const std::vector<st
     }
     const std::string sprites = zptest::fixturesDir() + "/sprites";
     for (const auto& id : packages) {
-        if (id.rfind("ZPPattern", 0) == 0)
+        if (id.rfind("KaloPattern", 0) == 0)
             continue;
         fs::copy_file(sprites + "/sheet.json", bundleDir + "/Packages/" + id + "+SpriteMap.json",
                       fs::copy_options::overwrite_existing);
@@ -97,16 +98,6 @@ inline void installItemBundle(const std::string& bundleDir, const std::vector<st
     }
     fs::copy_file(fixture + "/GunSkinnedExample.json", bundleDir + "/GunSkinnedExample.json",
                   fs::copy_options::overwrite_existing);
-}
-
-// The product's package types as the game sets them.
-inline void setGameItemTypes()
-{
-    auto* product = ZPProductManager::sharedManager();
-    product->mainItemPackageType = "KaloGun";
-    product->attachmentPackageType = "KaloAttachment";
-    product->patternPackageType = "ZPPattern";
-    product->menuPackageType = "KaloMenu";
 }
 
 inline std::shared_ptr<ZPItem> itemOf(const std::string& text)
@@ -154,7 +145,8 @@ protected:
         std::string scanLog;
         ASSERT_NE(zptest::startHeadlessScene(surfaceWidth, surfaceHeight, scanLog), nullptr)
             << "the start-up scan did not finish";
-        setGameItemTypes();
+        // The game's package types, then the counting factory over the game's.
+        setupProductManager();
         factory.install();
         controller = ZPNodeController::createNodeController();
         camera = std::make_shared<ZPOpenGLTransformation>();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/PackageTestSupport.h"
+#include "AppShell/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "Platform/ZPProductManager.h"
@@ -176,7 +177,7 @@ TEST(ItemEdits, ModificationsAreRoutedByBaseResourceID)
 
 TEST(ItemQueries, KeysAndAttachmentsOverTheTree)
 {
-    ZPProductManager::sharedManager()->attachmentPackageType = "KaloAttachment";
+    setupProductManager();
     auto gun = treeOf(R"({"T": "KaloGun", "K": "g", "A": {"B": [{"K": "b", "A": {"L": [{"K": "deep"}]}}], "A": [{"K": "a"}, {"K": "a"}]}})");
     EXPECT_EQ(gun->getAttachmentKeys(), (std::vector<std::string>{"a", "a", "b", "deep"}));
     EXPECT_EQ(gun->numExternalAttachments(), 4u);
@@ -269,7 +270,7 @@ TEST(ItemQueries, EqualityFollowsTheWrittenJSON)
 
 TEST(ItemQueries, TextDumps)
 {
-    ZPProductManager::sharedManager()->attachmentPackageType = "KaloAttachment";
+    setupProductManager();
     auto gun = treeOf(R"({"T": "KaloGun", "K": "g", "M": [{"N": "Bipod"}], "A": {"M": [{"K": "a"}]}})");
     EXPECT_EQ(gun->toString(),
               "{ StructureVersion: 1, BaseResourceID: KaloGun+g, ItemType: KaloGun, ItemKey: g }\n"

@@ -10,6 +10,7 @@
 #include "ObjectStore/ZPPackageSkinHook.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Skinning/ZPTextureGroupSkinner.h"
 #include "Skinning/ZPSkinningPackageHook.h"
 #include "SceneGraph/NodeTouch.h"
@@ -376,7 +377,9 @@ TEST_F(OrbControlTest, WrongTypedValuesFromOtherPlayersAreReportedAndSkipped)
 
 TEST_F(OrbControlTest, TheFaceIsPaintedWithTheRootSkinThroughZone16)
 {
-    auto hook = ZPSkinningPackageHook::install();
+    ZPAppDelegateBase::connectEngineLayers();
+    auto hook = std::dynamic_pointer_cast<ZPSkinningPackageHook>(ZPPackageSkinHook::registeredHook());
+    ASSERT_TRUE(hook);
     auto orb = orbOf();
     auto package = controller->loadOrGetResourcePackageInCacheForBaseResourceID("KaloMenu+MagicOrbControl");
     ASSERT_TRUE(package);

@@ -185,7 +185,7 @@ TEST_F(PreviewNodeTest, BadRequestsFailClearly)
 
 TEST_F(PreviewNodeTest, APatternIsShownOnTheExampleGun)
 {
-    auto node = preview("{}", ZPPreviewDeliveryMemory, std::make_shared<ZPItem>("ZPPattern", "Camo"));
+    auto node = preview("{}", ZPPreviewDeliveryMemory, std::make_shared<ZPItem>("KaloPattern", "Camo"));
     ASSERT_EQ(manager->requests.size(), 1u) << (errors.empty() ? "" : errors[0]);
     auto shown = manager->requests[0].item;
     EXPECT_EQ(shown->getBaseResourceID(), "KaloGun+TestGun");
@@ -194,7 +194,7 @@ TEST_F(PreviewNodeTest, APatternIsShownOnTheExampleGun)
 
     // A pattern the store does not know fails through the installer.
     std::string log = zptest::capturedStdout(
-        [&] { preview("{}", ZPPreviewDeliveryMemory, std::make_shared<ZPItem>("ZPPattern", "Nope")); });
+        [&] { preview("{}", ZPPreviewDeliveryMemory, std::make_shared<ZPItem>("KaloPattern", "Nope")); });
     EXPECT_EQ(errors, (std::vector<std::string>{"Missing_Resource"}));
     EXPECT_EQ(manager->requests.size(), 1u);
 }

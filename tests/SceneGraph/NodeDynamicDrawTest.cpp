@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "MainThreadPump.h"
 #include "Platform/ZPPlatform.h"
@@ -56,7 +57,7 @@ protected:
         ResourcePackageTest::SetUp();
         if (HasFatalFailure())
             return;
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        setupProductManager();
         drawer = ZPDynamicTextureDrawer::sharedManager();
     }
 

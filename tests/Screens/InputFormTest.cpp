@@ -8,8 +8,8 @@
 #include "Foundation/Core/AutoreleasePool.h"
 #include "Platform/ZCEAGLView.h"
 #include "Platform/ZCEAGLViewTextInput.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Screens/ZPInputScreen.h"
-#include "Screens/ZPiOSKeyboardBridge.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextEdit.h"
@@ -265,7 +265,7 @@ TEST_F(InputForm, ASecretFieldIsMaskedOnScreenAndInTheKeyboardsField)
 {
     // The accessory field of a real headless view, handed to the bridge as the app does.
     zcore::AutoreleasePool pool;
-    ZPiOSKeyboardBridge::install();
+    ZPAppDelegateBase::connectEngineLayers();
     ZCEAGLView::setDefaultSurfaceKind(zhost::SurfaceKind::Pbuffer);
     ZCEAGLView::setMainScreen(zcore::Rect(0, 0, 320, 480), 1.0f);
     ZCEAGLView* view = ZCEAGLView::viewWithFrame(zcore::Rect(0, 0, 320, 480), kEAGLColorFormatRGBA8, 0);

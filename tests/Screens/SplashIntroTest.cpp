@@ -1,5 +1,6 @@
 // The logo splash's fade state machine and logo sheet, and the intro screen's activities.
 
+#include "AppShell/AppDelegate.h"
 #include "ScreenTestKit.h"
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         ScreenManagerFixture::SetUp();
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        setupProductManager();
         splash = ZPLogoSplashScreen::screen();
         splash->show();
     }

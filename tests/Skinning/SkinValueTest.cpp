@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "ObjectStoreFixture.h"
@@ -520,7 +521,7 @@ TEST(SkinValueQueries, PatternMatrix)
 
 class SkinDependencyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZPProductManager::sharedManager()->patternPackageType = "KaloPattern"; }
+    void SetUp() override { setupProductManager(); }
     zptest::ObjectStoreFixture bundle;
 };
 

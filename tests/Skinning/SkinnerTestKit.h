@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "FakeGLView.h"
 #include "FakeServices.h"
 #include "Foundation/Core/Director.h"
@@ -222,9 +223,8 @@ protected:
         manager = ZPOpenGLManager::sharedManager();
         shaderLog = zptest::capturedStdout([this] { manager->loadShaders(); });
         manager->setStartThreadState();
-        // What the game sets at launch.
-        ZPProductManager::sharedManager()->patternPackageType = "KaloPattern";
-        ZPProductManager::sharedManager()->stickerPackageType = "KaloSticker";
+        // The pattern and sticker types come from the game's launch.
+        setupProductManager();
         writeItemGroup();
     }
 

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Screens/ZPAppDelegateBase.h"
 #include "WidgetSceneKit.h"
 #include "Foundation/Core/AutoreleasePool.h"
 #include "Platform/ZCEAGLView.h"
@@ -45,7 +46,7 @@ protected:
             return;
         ZPiOSKeyboardBridge::ActiveTextBox.reset();
         ZPiOSKeyboardBridge::keyboard_shown = false;
-        ZPiOSKeyboardBridge::install();
+        ZPAppDelegateBase::connectEngineLayers();
         NodeGraph::resetGraphBufferCounterForTesting();
     }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeGLView.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "WidgetTestKit.h"
 #include "Foundation/Core/AutoreleasePool.h"
 #include "Foundation/Core/Director.h"
@@ -45,7 +46,7 @@ protected:
         spriteSizes({{"1x1", zcore::Size(1.0f, 1.0f)}});
         ZPiOSKeyboardBridge::ActiveTextBox.reset();
         ZPiOSKeyboardBridge::keyboard_shown = false;
-        ZPiOSKeyboardBridge::install();
+        ZPAppDelegateBase::connectEngineLayers();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "AudioFixtures.h"
 #include "RecordingAction.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "WidgetTestKit.h"
 #include "Widgets/NodeTouch.h"
 #include "Widgets/ZPAudioSceneHooks.h"
@@ -46,7 +47,7 @@ protected:
     {
         zptest::LoopbackOutput::install();
         ResourcePackageTest::SetUp();
-        ZPAudioSceneHooks::install();
+        ZPAppDelegateBase::connectEngineLayers();
     }
     void TearDown() override
     {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "../ObjectStore/PackageTestSupport.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
@@ -94,7 +95,7 @@ protected:
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(scanned) << "the start-up scan did not finish";
 
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        setupProductManager();
         ZPNetworkThread::setCAFile(server.caFile());
         controller = ZPNodeController::createNodeController();
         camera = std::make_shared<ZPOpenGLTransformation>();

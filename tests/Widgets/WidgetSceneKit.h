@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Platform/ZPProductManager.h"
@@ -72,7 +73,7 @@ protected:
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(scanned) << "the start-up scan did not finish";
 
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
+        setupProductManager();
         ZPNodeController::setDelegateLookup(
             [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
         controller = ZPNodeController::createNodeController();

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Actions/ZPAction.h"
@@ -30,6 +31,7 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPTouchController.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCheckbox.h"
 #include "Widgets/NodeProgressIndicator.h"
@@ -110,8 +112,8 @@ protected:
         glManager = zptest::startHeadlessScene(kLayoutWidth, kLayoutHeight, scanLog);
         ASSERT_NE(glManager, nullptr) << "the start-up scan did not finish";
 
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
-        ZPAudioSceneHooks::install();
+        setupProductManager();
+        ZPAppDelegateBase::connectEngineLayers();
         ZPNodeController::setDelegateLookup(
             [this](const ZPNodeController&) { return std::static_pointer_cast<NodeDelegate>(screen); });
         const auto makeTint = [](const json& data, std::weak_ptr<NodeBase> caller, std::vector<std::string> ids,

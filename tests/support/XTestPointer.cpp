@@ -40,6 +40,48 @@ Window findMapped(Display* x, int width, int height, std::string& seen)
     return found;
 }
 
+// True when a mapped child of the root has the title; seen lists the titles there are.
+bool hasMappedNamed(Display* x, const std::string& title, std::string& seen)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0)
+        return false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes {};
+        XTextProperty name {};
+        // WM_NAME in any encoding (SDL writes UTF-8 text, which XFetchName refuses); the
+        // titles looked for are ASCII.
+        if (XGetWindowAttributes(x, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
+            XGetWMName(x, children[i], &name) == 0 || name.value == nullptr)
+            continue;
+        const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+        seen += " \"" + text + "\"";
+        found = title == text;
+        XFree(name.value);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Asks `look` every tenth of a second for up to `seconds`; seen is cleared before each ask
+// and keeps what the last one saw.
+template <class Look>
+bool pollFor(double seconds, std::string& seen, Look look)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        seen.clear();
+        if (look())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 }  // namespace x_test_pointer_detail
 
 using x_test_pointer_detail::display;
@@ -70,19 +112,30 @@ bool XTestPointer::findWindow(int width, int height, double seconds)
 {
     if (display_ == nullptr)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string seen;
-    do {
-        seen.clear();
+    const bool found = x_test_pointer_detail::pollFor(seconds, seen, [&] {
         window_ = x_test_pointer_detail::findMapped(display(display_), width, height, seen);
-        if (window_ != 0) {
-            width_ = width;
-            height_ = height;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
+        return window_ != 0;
+    });
+    if (found) {
+        width_ = width;
+        height_ = height;
+        return true;
+    }
     error_ = "no viewable " + std::to_string(width) + "x" + std::to_string(height) + " window; the windows:" + seen;
+    return false;
+}
+
+bool XTestPointer::hasWindowNamed(const std::string& title, double seconds)
+{
+    if (display_ == nullptr)
+        return false;
+    std::string seen;
+    if (x_test_pointer_detail::pollFor(seconds, seen, [&] {
+            return x_test_pointer_detail::hasMappedNamed(display(display_), title, seen);
+        }))
+        return true;
+    error_ = "no viewable window titled \"" + title + "\"; the titled windows:" + seen;
     return false;
 }
 

@@ -22,6 +22,9 @@ public:
     // Waits up to `seconds` for a mapped top-level window of this size; false when none came
     // (error() then lists the windows there are).
     bool findWindow(int width, int height, double seconds);
+    // Waits up to `seconds` for a mapped top-level window with this title (another program's,
+    // such as a dialog); the pointer's window stays as it was.
+    bool hasWindowNamed(const std::string& title, double seconds);
 
     // The pointer to a point of the window (from its top left), then the left button.
     void moveTo(int x, int y);

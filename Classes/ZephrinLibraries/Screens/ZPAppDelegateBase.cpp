@@ -195,6 +195,13 @@ void ZPAppDelegateBase::drawScreen()
     glActiveTexture(GL_TEXTURE0);
 }
 
+void ZPAppDelegateBase::connectEngineLayers()
+{
+    ZPiOSKeyboardBridge::install();
+    ZPAudioSceneHooks::install();
+    ZPSkinningPackageHook::install();
+}
+
 bool ZPAppDelegateBase::applicationDidFinishLaunching()
 {
     ZPThreading::setMainThreadToCurrentThread();
@@ -203,11 +210,8 @@ bool ZPAppDelegateBase::applicationDidFinishLaunching()
     if (ZPPlatform::deepStoreGetValue(kInstallDateKey).empty())
         ZPPlatform::deepStoreSetKeyValue(kInstallDateKey, std::to_string(ZPSimpleTimer::GetCurrentTime()));
 
-    // The engine's own connections across layers: the keyboard before the view that uses it,
-    // the sound seams of the scene graph, and the skins of resource packages.
-    ZPiOSKeyboardBridge::install();
-    ZPAudioSceneHooks::install();
-    ZPSkinningPackageHook::install();
+    // Before the view, which uses the keyboard.
+    connectEngineLayers();
 
     zcore::Director* director = zcore::Director::getInstance();
     if (director->getOpenGLView() == nullptr)

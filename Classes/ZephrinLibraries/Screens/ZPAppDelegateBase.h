@@ -53,6 +53,9 @@ public:
     void drawScreen() override;
     // The engine's launch step; true.
     bool applicationDidFinishLaunching() override;
+    // The engine's own connections across layers, made by the launch step: the keyboard
+    // bridge, the sound seams of the scene graph and the skins of resource packages.
+    static void connectEngineLayers();
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     // RGBA 8 bits each, depth 24, stencil 8.

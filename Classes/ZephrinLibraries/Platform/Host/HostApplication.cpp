@@ -430,6 +430,12 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
         journal.journal = makeLinuxJournal(journalPath);
         install(std::move(journal));
     }
+    // A window run shows its alerts to the player as well, unless told not to.
+    if (!options.headless && !options.has("no-dialogs")) {
+        Services dialogs;
+        dialogs.messageBox = makeLinuxMessageBox(true);
+        install(std::move(dialogs));
+    }
     // Purchases: the local store file only in development builds.
     HostStore::configure(options);
     // The torch recorder only with --torch.

@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <thread>
+#include <utility>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Host/HostShell.h"
@@ -110,8 +114,78 @@ nlohmann::json optionalTextOrNull(const std::optional<std::string>& text)
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
+// The desktop dialogs of a window run, shown in order by one helper thread that lives as long
+// as the process (it is never joined: a dialog may still be open when the run ends).
+class DialogQueue {
+public:
+    static DialogQueue& shared()
+    {
+        static DialogQueue* const queue = new DialogQueue();
+        return *queue;
+    }
+
+    void post(std::string title, std::string message)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.emplace_back(std::move(title), std::move(message));
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+        ready_.notify_one();
+    }
+
+private:
+    // The dialog does not wrap its text: a long message would run off the screen.
+    static std::string wrapped(const std::string& text)
+    {
+        constexpr std::size_t kLineLength = 72;
+        std::string out;
+        std::size_t lineStart = 0;
+        std::size_t lastSpace = std::string::npos;
+        for (char c : text) {
+            out.push_back(c);
+            if (c == '\n') {
+                lineStart = out.size();
+                lastSpace = std::string::npos;
+            } else if (c == ' ') {
+                lastSpace = out.size() - 1;
+            }
+            if (out.size() - lineStart > kLineLength && lastSpace != std::string::npos) {
+                out[lastSpace] = '\n';
+                lineStart = lastSpace + 1;
+                lastSpace = std::string::npos;
+            }
+        }
+        return out;
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::pair<std::string, std::string> dialog;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return !pending_.empty(); });
+                dialog = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, dialog.first.c_str(),
+                                         wrapped(dialog.second).c_str(), nullptr) != 0)
+                ZPPrintLine(std::string("HostServices: the alert could not be shown in a dialog: ") + SDL_GetError());
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<std::string, std::string>> pending_;
+    bool started_ = false;
+};
+
 class LinuxMessageBox final : public IMessageBox {
 public:
+    explicit LinuxMessageBox(bool showDialogs) : showDialogs_(showDialogs) {}
+
     void show(const std::optional<std::string>& title, const std::optional<std::string>& message) override
     {
         std::string line = "ALERT";
@@ -127,7 +201,12 @@ public:
             {"message", optionalTextOrNull(message)},
             {"button", "OK"},
         });
+        if (showDialogs_)
+            DialogQueue::shared().post(title.value_or(""), message.value_or(""));
     }
+
+private:
+    const bool showDialogs_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -283,7 +362,7 @@ Services makeDefaults()
 {
     Services defaults;
     defaults.journal = makeLinuxJournal();
-    defaults.messageBox = makeLinuxMessageBox();
+    defaults.messageBox = makeLinuxMessageBox(false);
     defaults.deviceInfo = makeLinuxDeviceInfo();
     defaults.vibrator = makeLinuxVibrator();
     defaults.motion = makeLinuxMotion();
@@ -340,9 +419,9 @@ std::shared_ptr<IJournal> makeLinuxJournal(const std::string& filePath)
     return std::make_shared<LinuxJournal>(filePath);
 }
 
-std::shared_ptr<IMessageBox> makeLinuxMessageBox()
+std::shared_ptr<IMessageBox> makeLinuxMessageBox(bool showDialogs)
 {
-    return std::make_shared<LinuxMessageBox>();
+    return std::make_shared<LinuxMessageBox>(showDialogs);
 }
 
 std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts)

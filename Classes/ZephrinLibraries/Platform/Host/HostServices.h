@@ -318,8 +318,10 @@ struct DeviceFacts {
 // given, appends each as one JSON line to that file.
 constexpr std::size_t kJournalMemoryLimit = 10000;
 std::shared_ptr<IJournal> makeLinuxJournal(const std::string& filePath = {});
-// Logs "ALERT <title>: <message>" and journals {"event": "alert", ...}; shows no dialog.
-std::shared_ptr<IMessageBox> makeLinuxMessageBox();
+// Logs "ALERT <title>: <message>" and journals {"event": "alert", ...}; with showDialogs it
+// also shows the alert in a desktop dialog, one at a time on a helper thread (the dialog
+// blocks until answered; the call returns at once).
+std::shared_ptr<IMessageBox> makeLinuxMessageBox(bool showDialogs = false);
 std::shared_ptr<IDeviceInfo> makeLinuxDeviceInfo(DeviceFacts facts = {});
 // Journals {"event": "vibrate", ...}; the machine has nothing to vibrate.
 std::shared_ptr<IVibrator> makeLinuxVibrator();
