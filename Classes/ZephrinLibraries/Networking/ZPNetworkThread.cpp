@@ -396,6 +396,8 @@ struct ZPNetworkThread::Impl {
         Transfer& transfer = **it;
         if (transfer.easy)
             curl_multi_remove_handle(multi, transfer.easy);
+        if (transfer.request.onEnded)
+            transfer.request.onEnded(result);
         deliver(transfer, std::move(result));
         active.erase(it);
         if (!retiredShares.empty())
