@@ -229,6 +229,8 @@ TEST_F(ZPDownloadManagerTest, WaitingFilesGoByPriorityThenLatestRequest)
     const std::string quick = serve("/quick");
     download("hold", {server.url("/hold")});
     download("quick", {quick});
+    // A slot that frees is filled at once, so the waiting files are all queued first.
+    ZPDownloadManager::sharedManager()->requestDownloadPause();
 
     download("c", {serve("/c")}, 1);
     download("d", {serve("/d")}, 1);
@@ -238,6 +240,7 @@ TEST_F(ZPDownloadManagerTest, WaitingFilesGoByPriorityThenLatestRequest)
     download("f again", {server.url("/f")}, 7);  // raised to the max of 0 and 7
     download("f lower", {server.url("/f")}, 2);  // stays 7
     ZPDownloadManager::sharedManager()->resetRequestTimeForFilesAtURL({server.url("/c")});
+    ZPDownloadManager::sharedManager()->restartDownload();
 
     ASSERT_TRUE(pumpUntilEnded({"c", "d", "e", "f", "f again", "f lower", "g"}));
     const std::vector<std::string> order = requestOrder();
@@ -265,6 +268,28 @@ TEST_F(ZPDownloadManagerTest, NeverMoreThanTwoDownloadsAtATime)
     EXPECT_EQ(server.maxConcurrentRequests(), 2);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(fs::exists(storageFolder() / (std::to_string(i) + ".bin"))) << i;
+}
+
+// A file that ends gives its slot to the next one on the network thread: the queue moves on
+// while the main thread is busy, and the callbacks still wait for the main thread.
+TEST_F(ZPDownloadManagerTest, FreedSlotsAreFilledWithoutWaitingForTheMainThread)
+{
+    std::vector<std::string> urls;
+    for (int i = 0; i < 6; ++i)
+        urls.push_back(serve("/busy/" + std::to_string(i) + ".bin", 20000));
+    download("busy", urls);
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (server.requestCount() < urls.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server.requestCount(), urls.size());
+    EXPECT_FALSE(ended("busy"));
+
+    ASSERT_TRUE(pumpUntilEnded({"busy"}));
+    EXPECT_EQ(result("busy").successes, 1);
+    EXPECT_LE(server.maxConcurrentRequests(), 2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(readFile(storageFolder() / (std::to_string(i) + ".bin")), contents["/busy/" + std::to_string(i) + ".bin"]) << i;
 }
 
 // Peers that accept a download and then send nothing fail their files and free both slots,

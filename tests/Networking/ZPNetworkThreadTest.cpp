@@ -300,6 +300,27 @@ TEST(ZPNetworkThread, DownloadLandsWhole) {
     EXPECT_EQ(filesStartingWith(home.file("downloads/nested"), "file.bin.part"), 0);
 }
 
+// The download file is made while the connection is under way; when it cannot be made (here
+// its folder is a plain file) the request fails once with the write error and leaves nothing.
+TEST(ZPNetworkThread, ADownloadThatCannotBeWrittenFailsOnce) {
+    TestHttpsServer server;
+    ZPNetworkThread::setCAFile(server.caFile());
+    const std::string source = server.folder() + "/source.bin";
+    std::ofstream(source, std::ios::binary) << std::string(50000, 'w');
+    server.serveFile("/file.bin", source);
+
+    zptest::TempHome home;
+    std::ofstream(home.file("blocked")) << "not a folder";
+    ZPNetworkRequest request = get(server.url("/file.bin"));
+    request.downloadPath = home.file("blocked/file.bin");
+    Outcome outcome;
+    ZPNetworkThread::shared().submit(request, outcome.recorder());
+    awaitExactlyOne(outcome);
+
+    EXPECT_EQ(outcome.result.error, "Cannot write the download file");
+    EXPECT_EQ(readFile(home.file("blocked")), "not a folder");
+}
+
 // In a headless run the reply and the download's progress come at the asking refresh plus the
 // network latency, progress first and on the main thread, however fast the server was: a
 // progress bar draws the same in every run.

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cctype>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPHexDigit.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -236,27 +239,39 @@ void ZPDownloadManager::fetch(const std::string& url)
             it->second.expected = expected;
         }
     };
-    {
-        // Known before the transfer can report, so no progress is lost.
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_[url] = Transfer{};
+    // The file's groups as settled when it ended; the callbacks still run on the main thread.
+    auto settled = std::make_shared<std::optional<ZPDownloadQueue::Outcome>>();
+    if (!zhost::HostHandOver::instance().enabled()) {
+        // The next file starts on the network thread as soon as one ends, so a slot never
+        // waits for the main thread's next refresh. A headless run starts it on the main
+        // thread instead, at the refresh its hand-over fixes.
+        request.onEnded = [this, url, settled](const ZPNetworkResult& result) {
+            *settled = fileFinished(url, succeeded(result));
+        };
     }
-    const std::uint64_t id = ZPNetworkThread::shared().submit(std::move(request), [this, url](const ZPNetworkResult& result) {
-        const bool succeeded = result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300;
-        if (!succeeded) {
-            ZPLogMessage("Download failed (" +
-                         (result.error.empty() ? "HTTP " + std::to_string(result.httpStatus) : result.error) +
-                         "): " + ZPString::addressWithoutQuery(url));
-        }
-        fileFinished(url, succeeded);
-    });
+    // Held across the submit, so a cancel never finds the file without its request.
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = running_.find(url);
-    if (it != running_.end())
-        it->second.requestID = id;
+    running_[url] = Transfer{};
+    running_[url].requestID =
+        ZPNetworkThread::shared().submit(std::move(request), [this, url, settled](const ZPNetworkResult& result) {
+            const bool ok = succeeded(result);
+            if (!ok) {
+                ZPLogMessage("Download failed (" +
+                             (result.error.empty() ? "HTTP " + std::to_string(result.httpStatus) : result.error) +
+                             "): " + ZPString::addressWithoutQuery(url));
+            }
+            if (!*settled)
+                *settled = fileFinished(url, ok);
+            runCallbacks(std::move(**settled));
+        });
 }
 
-void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
+bool ZPDownloadManager::succeeded(const ZPNetworkResult& result)
+{
+    return result.error.empty() && result.httpStatus >= 200 && result.httpStatus < 300;
+}
+
+ZPDownloadQueue::Outcome ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
 {
     ZPDownloadQueue::Outcome outcome;
     {
@@ -267,7 +282,7 @@ void ZPDownloadManager::fileFinished(const std::string& url, bool succeeded)
             destinations_.erase(url);
     }
     startWaitingDownloads();
-    runCallbacks(std::move(outcome));
+    return outcome;
 }
 
 void ZPDownloadManager::runCallbacks(ZPDownloadQueue::Outcome outcome)

@@ -8,6 +8,8 @@
 
 #include "Networking/ZPDownloadQueue.h"
 
+struct ZPNetworkResult;
+
 // Fetches files into the storage folder, at most two at a time, the most wanted first.
 //
 // Requests for the same set of URLs form one group: when its last file has arrived every
@@ -66,7 +68,10 @@ private:
 
     void startWaitingDownloads();
     void fetch(const std::string& url);
-    void fileFinished(const std::string& url, bool succeeded);
+    // Settles a file that ended and starts the next waiting ones; the groups' callbacks are
+    // left to the caller, to run on the main thread.
+    ZPDownloadQueue::Outcome fileFinished(const std::string& url, bool succeeded);
+    static bool succeeded(const ZPNetworkResult& result);
     static void runCallbacks(ZPDownloadQueue::Outcome outcome);
     // The path chosen for url, else storagePathForURL (mutex_ held).
     std::string destinationForURLLocked(const std::string& url) const;

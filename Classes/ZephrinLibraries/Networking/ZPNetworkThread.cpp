@@ -139,6 +139,7 @@ struct ZPNetworkThread::Impl {
         std::size_t received = 0;
         bool tooLarge = false;
         bool writeFailed = false;
+        bool fileFailed = false;  // the temporary file could not be made
         char errorText[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
@@ -206,6 +207,10 @@ struct ZPNetworkThread::Impl {
             return 0;
         }
         transfer->received += bytes;
+        if (!openFile(*transfer)) {
+            transfer->writeFailed = true;
+            return 0;
+        }
         if (transfer->file) {
             if (std::fwrite(data, 1, bytes, transfer->file) != bytes) {
                 transfer->writeFailed = true;
@@ -270,28 +275,37 @@ struct ZPNetworkThread::Impl {
         return &trustStores.emplace(path, std::move(fresh)).first->second;
     }
 
+    // The temporary file of a download, made once; false when it cannot be made.
+    static bool openFile(Transfer& transfer) {
+        const ZPNetworkRequest& request = transfer.request;
+        if (request.downloadPath.empty() || transfer.file)
+            return true;
+        if (transfer.fileFailed)
+            return false;
+        transfer.fileFailed = true;
+        std::error_code ignored;
+        const std::filesystem::path target(request.downloadPath);
+        if (target.has_parent_path())
+            std::filesystem::create_directories(target.parent_path(), ignored);
+        std::string temp = request.downloadPath + ".part-XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0)
+            return false;
+        transfer.tempPath = temp;
+        transfer.file = fdopen(fd, "wb");
+        if (!transfer.file) {
+            close(fd);
+            return false;
+        }
+        transfer.fileBuffer = std::make_unique_for_overwrite<char[]>(zpnetwork_thread_detail::kFileBufferBytes);
+        std::setvbuf(transfer.file, transfer.fileBuffer.get(), _IOFBF, zpnetwork_thread_detail::kFileBufferBytes);
+        transfer.fileFailed = false;
+        return true;
+    }
+
     // Sets up the easy handle; an error text when the transfer cannot start.
     std::string start(Transfer& transfer) {
         const ZPNetworkRequest& request = transfer.request;
-        if (!request.downloadPath.empty()) {
-            std::error_code ignored;
-            const std::filesystem::path target(request.downloadPath);
-            if (target.has_parent_path())
-                std::filesystem::create_directories(target.parent_path(), ignored);
-            std::string temp = request.downloadPath + ".part-XXXXXX";
-            const int fd = mkstemp(temp.data());
-            if (fd < 0)
-                return "Cannot write the download file";
-            transfer.tempPath = temp;
-            transfer.file = fdopen(fd, "wb");
-            if (!transfer.file) {
-                close(fd);
-                return "Cannot write the download file";
-            }
-            transfer.fileBuffer = std::make_unique<char[]>(zpnetwork_thread_detail::kFileBufferBytes);
-            std::setvbuf(transfer.file, transfer.fileBuffer.get(), _IOFBF, zpnetwork_thread_detail::kFileBufferBytes);
-        }
-
         CURL* easy = curl_easy_init();
         if (!easy)
             return "Cannot start the request";
@@ -375,6 +389,8 @@ struct ZPNetworkThread::Impl {
             result.error = "Cannot write the download file";
         } else if (code != CURLE_OK) {
             result.error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+        } else if (!openFile(transfer)) {
+            result.error = "Cannot write the download file";  // a reply without a body
         }
 
         if (transfer.file) {
@@ -396,6 +412,8 @@ struct ZPNetworkThread::Impl {
         Transfer& transfer = **it;
         if (transfer.easy)
             curl_multi_remove_handle(multi, transfer.easy);
+        if (transfer.request.onEnded)
+            transfer.request.onEnded(result);
         deliver(transfer, std::move(result));
         active.erase(it);
         if (!retiredShares.empty())
@@ -419,12 +437,15 @@ struct ZPNetworkThread::Impl {
                 starting.swap(pending);
                 cancels.swap(cancelled);
             }
+            std::vector<Transfer*> started;
             while (!starting.empty()) {
                 active.splice(active.end(), starting, starting.begin());
                 auto it = std::prev(active.end());
                 const std::string problem = start(**it);
                 if (!problem.empty())
                     finish(it, failure(problem));
+                else if (!(*it)->request.downloadPath.empty())
+                    started.push_back(it->get());
             }
             for (RequestID id : cancels)
                 for (auto it = active.begin(); it != active.end(); ++it)
@@ -435,6 +456,13 @@ struct ZPNetworkThread::Impl {
 
             int running = 0;
             curl_multi_perform(multi, &running);
+            // Download files are made once their connections are under way, while the peer
+            // answers, rather than before.
+            for (Transfer* made : started) {
+                auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t.get() == made; });
+                if (it != active.end() && !openFile(*made))
+                    finish(it, failure("Cannot write the download file"));
+            }
             int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
                 if (message->msg != CURLMSG_DONE)

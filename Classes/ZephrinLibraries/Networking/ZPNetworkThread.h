@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+struct ZPNetworkResult {
+    long httpStatus = 0;                 // 0 when no reply arrived
+    std::string body;                    // empty for downloads to a file
+    std::string error;                   // transport error text, "" when a reply arrived
+};
+
 struct ZPNetworkRequest {
     std::string url;                     // https only; anything else fails at once
     std::string method = "GET";          // "GET" or "POST"
@@ -24,12 +30,11 @@ struct ZPNetworkRequest {
     // headless run (ordered hand-over) it runs on the main thread instead, just before the
     // reply's callback.
     std::function<void(std::uint64_t received, std::uint64_t expected)> onProgress;
-};
-
-struct ZPNetworkResult {
-    long httpStatus = 0;                 // 0 when no reply arrived
-    std::string body;                    // empty for downloads to a file
-    std::string error;                   // transport error text, "" when a reply arrived
+    // Called on the network thread when a transfer it ran has ended (a download file is in
+    // place or gone), just before the result goes to the main thread. Never called for a
+    // request that ends before it starts (refused, cancelled while waiting, stopped). Must be
+    // quick; may submit further requests.
+    std::function<void(const ZPNetworkResult&)> onEnded;
 };
 
 // One worker thread drives every transfer through libcurl's multi interface.
