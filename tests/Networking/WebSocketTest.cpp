@@ -536,6 +536,20 @@ protected:
         return 0;
     }
 
+    // Without pumping the main thread: waits (up to two seconds) until the server's writes
+    // have stood still for a moment.
+    void awaitStalledWrites() const
+    {
+        std::size_t written = 0;
+        for (int i = 0; i < 40; ++i) {
+            std::this_thread::sleep_for(50ms);
+            const std::size_t now = hostile.bytesWritten();
+            if (i > 10 && now == written)
+                break;
+            written = now;
+        }
+    }
+
     HostileWebSocketServer hostile;
 };
 
@@ -750,14 +764,7 @@ TEST_F(WebSocketHostileServerTest, AFloodWhileTheMainThreadIsBusyWaitsInTheServe
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
 
     // The main thread is busy: the socket stops reading, so the server's writes stall.
-    std::size_t written = 0;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(50ms);
-        const std::size_t now = hostile.bytesWritten();
-        if (i > 10 && now == written)
-            break;
-        written = now;
-    }
+    awaitStalledWrites();
     EXPECT_LT(hostile.bytesWritten(), 3 * WebSocket::kMaxBacklogBytes);
 
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count + 1; }, 30000ms));
@@ -795,14 +802,7 @@ TEST_F(WebSocketHostileServerTest, AFloodOfEmptyMessagesWhileTheMainThreadIsBusy
     ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
 
-    std::size_t written = 0;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(50ms);
-        const std::size_t now = hostile.bytesWritten();
-        if (i > 10 && now == written)
-            break;
-        written = now;
-    }
+    awaitStalledWrites();
     EXPECT_LT(hostile.bytesWritten(), block.size() * repeats / 2);
 
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.empty >= messages; }, 60000ms));
