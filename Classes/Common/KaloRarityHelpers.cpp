@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Common/KaloConstants.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPRow.h"
@@ -80,7 +81,7 @@ std::vector<std::string> getSticekrsInPack(const std::string& packKey)
         kalo_rarity_detail::alert("Invalid sticker pack passed to getSticekrsInPack");
         return {};
     }
-    const nlohmann::json dependencies = nlohmann::json::parse(row["dependencies"], nullptr, false);
+    const nlohmann::json dependencies = ZPJSON::parseOutside(row["dependencies"]);
     if (dependencies.is_discarded() || !dependencies.is_array()) {
         kalo_rarity_detail::alert("Invalid dependency JSON in getSticekrsInPack");
         return {};

@@ -235,6 +235,53 @@ TEST_F(ActionTest, OddlyShapedDataIsReportedAndBuildsWhatItCan)
     EXPECT_EQ(countOf(log, "ZPAction createAction: overrides are not an object ([1,2]); ignored"), 1u) << log;
 }
 
+// Copying a description recurses once per level: 50,000 levels ran the stack out on the override
+// form's copy. Too deep is refused where the description enters, shared or not.
+TEST_F(ActionTest, ADescriptionNestedPastTheOutsideLimitBuildsNothing)
+{
+    const auto nested = [](int levels) {
+        return "{\"Deep\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    const std::string refused = "ZPAction createAction: Action data nested deeper than 256 levels; nothing built.";
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string overrides;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"override form", nested(50000), "null", false},
+        {"override form, shared", nested(50000), "null", true},
+        {"typed", "{\"ActionType\":\"Pause\",\"Deep\":" + std::string(50000, '[') + std::string(50000, ']') + "}",
+         "null", false},
+        {"deep overrides", R"({"ActionType":"Pause"})", nested(50000), false},
+        {"one level over", nested(257), "null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings ids;
+        std::shared_ptr<ZPAction> action;
+        ZPActionFactory* factory = ZPActionFactory::sharedManager();
+        const std::string log = printedBy([&] {
+            if (c.shared)
+                action = factory->createActionFromSharedData(std::make_shared<const json>(json::parse(c.data)), root(),
+                                                             ids, "", 0.0f, json::parse(c.overrides));
+            else
+                action = factory->createAction(json::parse(c.data), root(), ids, "", 0.0f, json::parse(c.overrides));
+        });
+        EXPECT_EQ(action, nullptr);
+        EXPECT_EQ(countOf(log, refused), 1u) << log.substr(0, 500);
+    }
+    // At the limit the description is looked at as usual (no stored action of that name here).
+    Strings ids;
+    const std::string log = printedBy([&] {
+        ZPActionFactory::sharedManager()->createAction(json::parse(nested(256)), root(), ids, "", 0.0f, json());
+    });
+    EXPECT_EQ(countOf(log, refused), 0u);
+    EXPECT_EQ(countOf(log, "ZPAction createOveriddenActionWithData: Action failed to run with structure."), 1u)
+        << log.substr(0, 500);
+}
+
 TEST_F(ActionTest, ActionIDsStayUniqueWhenSeveralThreadsBuildActions)
 {
     constexpr int kThreads = 4;

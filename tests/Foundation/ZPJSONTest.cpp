@@ -306,7 +306,14 @@ TEST(ZPJSONTest, OutsideTextIsRefusedPastTheNestingLimit)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZPJSON::nestsAtMost(c.text, ZPJSON::kMaxOutsideDepth), c.shallow);
         EXPECT_EQ(!ZPJSON::parseOutside(c.text).is_discarded(), c.parsed);
+        // A value built in the program nests as its text does (parsing itself does not recurse).
+        const json value = json::parse(c.text, nullptr, false);
+        if (!value.is_discarded()) {
+            EXPECT_EQ(ZPJSON::valueNestsAtMost(value, ZPJSON::kMaxOutsideDepth), c.shallow);
+        }
     }
+    EXPECT_TRUE(ZPJSON::valueNestsAtMost(json(7), 0));
+    EXPECT_FALSE(ZPJSON::valueNestsAtMost(json::array(), 0));
     EXPECT_EQ(ZPJSON::parseOutside(nested(3, "1")), json::parse(nested(3, "1")));
 }
 

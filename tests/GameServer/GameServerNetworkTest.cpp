@@ -218,6 +218,56 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
     EXPECT_EQ(setting(ZPServerReplyKeys::kSuffixPhraseKey), suffix);
 }
 
+// Files named on the command line: a pipe would hold the start-up for good, and a value nested
+// past the outside limit is refused before it is parsed.
+TEST_F(GameServerDescriptor, OnlyARegularDescriptorOfBoundedSizeAndDepthIsRead)
+{
+    zptest::InProcessGameServer local;
+    const std::string suffix = setting(ZPServerReplyKeys::kSuffixPhraseKey);
+    const json descriptor = json::parse(contentOf(local.descriptorPath()));
+    const std::string folder = local.descriptorPath() + ".files";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    json pipedCA = descriptor;
+    pipedCA["caFile"] = pipe;
+    json deep = descriptor;
+    deep["extra"] = json::parse(std::string(256, '[') + std::string(256, ']'));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string text;  // written to path unless empty
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a pipe", pipe, "", "cannot read the game server descriptor " + pipe + ": not a regular file"},
+        {"a folder", folder, "", "cannot read the game server descriptor " + folder + ": not a regular file"},
+        {"too large", folder + "/large.json", std::string(64 << 10, ' ') + "{}",
+         "cannot read the game server descriptor " + folder + "/large.json: larger than 65536 bytes"},
+        {"257 levels", folder + "/deep.json", deep.dump(),
+         "the game server descriptor " + folder + "/deep.json is not a JSON object"},
+        {"a pipe as the CA file", folder + "/piped-ca.json", pipedCA.dump(),
+         "the game server descriptor's CA file \"" + pipe + "\" cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.text.empty())
+            std::ofstream(c.path) << c.text;
+        std::string error;
+        EXPECT_FALSE(ZPLocalGameServer::useDescriptorFile(c.path, error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(ZPZephrinObjectConfig::getServerCommandEndpoint().find("https://127.0.0.1:"), std::string::npos);
+    EXPECT_EQ(setting(ZPServerReplyKeys::kSuffixPhraseKey), suffix);
+
+    // The same descriptor one level less deep is read.
+    json atLimit = descriptor;
+    atLimit["extra"] = json::parse(std::string(255, '[') + std::string(255, ']'));
+    std::ofstream(folder + "/limit.json") << atLimit.dump();
+    std::string error;
+    EXPECT_TRUE(ZPLocalGameServer::useDescriptorFile(folder + "/limit.json", error)) << error;
+}
+
 TEST_F(GameServerDescriptor, StatusesEmptyBodiesAndDelaysReachTheEngineClient)
 {
     zptest::InProcessGameServer local;

@@ -108,12 +108,15 @@ TEST_F(RarityHelpersTest, PackStickersComeFromItsStickerDependencies)
 
     pack("Broken", "not json");
     pack("Blank", "");
+    // Downloaded text: an array nested past the outside limit is refused as unreadable.
+    pack("Deep", "[\"KaloSticker+A\"," + std::string(257, '[') + std::string(257, ']') + "]");
     struct Case {
         const char* pack;
         const char* alert;
     };
     for (const Case c : {Case{"Broken", "Invalid dependency JSON in getSticekrsInPack"},
                          Case{"Blank", "Invalid dependency JSON in getSticekrsInPack"},
+                         Case{"Deep", "Invalid dependency JSON in getSticekrsInPack"},
                          Case{"Missing", "Invalid sticker pack passed to getSticekrsInPack"}}) {
         const std::string out = zptest::capturedStdout([&] {
             EXPECT_TRUE(getSticekrsInPack(c.pack).empty());

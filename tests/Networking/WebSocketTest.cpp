@@ -536,6 +536,20 @@ protected:
         return 0;
     }
 
+    // Without pumping the main thread: waits (up to two seconds) until the server's writes
+    // have stood still for a moment.
+    void awaitStalledWrites() const
+    {
+        std::size_t written = 0;
+        for (int i = 0; i < 40; ++i) {
+            std::this_thread::sleep_for(50ms);
+            const std::size_t now = hostile.bytesWritten();
+            if (i > 10 && now == written)
+                break;
+            written = now;
+        }
+    }
+
     HostileWebSocketServer hostile;
 };
 
@@ -750,14 +764,7 @@ TEST_F(WebSocketHostileServerTest, AFloodWhileTheMainThreadIsBusyWaitsInTheServe
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
 
     // The main thread is busy: the socket stops reading, so the server's writes stall.
-    std::size_t written = 0;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(50ms);
-        const std::size_t now = hostile.bytesWritten();
-        if (i > 10 && now == written)
-            break;
-        written = now;
-    }
+    awaitStalledWrites();
     EXPECT_LT(hostile.bytesWritten(), 3 * WebSocket::kMaxBacklogBytes);
 
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.messages.size() >= count + 1; }, 30000ms));
@@ -770,4 +777,39 @@ TEST_F(WebSocketHostileServerTest, AFloodWhileTheMainThreadIsBusyWaitsInTheServe
     EXPECT_EQ(delegate.count("close"), 0);
 }
 
+TEST_F(WebSocketHostileServerTest, AFloodOfEmptyMessagesWhileTheMainThreadIsBusyWaitsInTheServerToo)
+{
+    // 4 Mi empty messages (8 MiB of frames): with no bytes of their own they never paused the
+    // reading, and every one waited in the main thread's queue (1.6 GB for twice as many).
+    std::string block;
+    for (int i = 0; i < 4096; ++i)
+        block += HostileWebSocketServer::frame(2, "");
+    const std::size_t repeats = 1024;
+    const std::size_t messages = block.size() / 2 * repeats;
+    hostile.setScript(text("start"), block, repeats);
+    // Counts the messages only: recording four million would be the test's own flood.
+    struct CountingDelegate : RecordingDelegate {
+        std::size_t empty = 0;
+        void onMessage(WebSocket* ws, const WebSocket::Data& data) override
+        {
+            if (data.isBinary && data.len == 0)
+                ++empty;
+            else
+                RecordingDelegate::onMessage(ws, data);
+        }
+    } delegate;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(&delegate, hostile.url("/chat"), {}, hostile.caFile()));
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return !delegate.messages.empty(); }));
+
+    awaitStalledWrites();
+    EXPECT_LT(hostile.bytesWritten(), block.size() * repeats / 2);
+
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return delegate.empty >= messages; }, 60000ms));
+    EXPECT_EQ(delegate.empty, messages);
+    EXPECT_EQ(hostile.bytesWritten(), text("start").size() + block.size() * repeats);
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open", "text"}));
+}
+
 }  // namespace websocket_test
+

@@ -176,6 +176,24 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
     EXPECT_NE(error.find("cannot read the script"), std::string::npos) << error;
 }
 
+// A push payload whose object holds arrays nested to `levels` levels in all.
+std::string nestedPayload(int levels)
+{
+    return "{\"a\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST(HostScriptTest, APushPayloadNestedPastTheOutsideLimitIsABadLine)
+{
+    // Writing a payload back recurses per level: 100,000 levels (200 KB) would run the stack out.
+    EXPECT_TRUE(parsed("@1 remote-notification " + nestedPayload(256) + "\n"));
+    for (const int levels : {257, 100000}) {
+        SCOPED_TRACE(levels);
+        std::string error;
+        EXPECT_FALSE(HostScript::parse("@1 quit\n@2 remote-notification " + nestedPayload(levels) + "\n", error));
+        EXPECT_EQ(error, "line 2: remote-notification takes a JSON object nested at most 256 levels deep");
+    }
+}
+
 TEST(HostScriptTest, TheWordsOfABinaryLineAreQuotedWithTheirBytesEscaped)
 {
     // A NUL, a control byte and a stray 0xFF are written as \xNN; a well-formed "é" stays.
@@ -438,6 +456,11 @@ TEST_F(HostScriptRunTest, AScriptErrorEndsTheRunWithCodeTwoNamingTheLine)
     EXPECT_EQ(run("@1 quit\n@2 fly away\n"), HostApplication::kExitBadArguments);
     EXPECT_TRUE(log_.empty());
     EXPECT_NE(output_.find("line 2: unknown command \"fly\""), std::string::npos) << output_;
+    EXPECT_EQ(run("@1 quit\n@2 remote-notification " + nestedPayload(100000) + "\n"),
+              HostApplication::kExitBadArguments);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_NE(output_.find("line 2: remote-notification takes a JSON object nested at most 256 levels deep"),
+              std::string::npos);
 
     // A line that parses but cannot be played (no store file in this run) ends the run there.
     log_.clear();

@@ -443,6 +443,16 @@ std::shared_ptr<ZPAction> ZPActionFactory::guardedDispatch(const json& data, con
                              " levels; nothing built.");
         return nullptr;
     }
+    // Copying or writing a description recurses once per level, so one nested past the outside
+    // limit is refused where it enters, before any copy. A loop's repetition (an offered record)
+    // is part of a description that entered here.
+    if (action_factory_detail::nestingDepth == 1 && !ZPActionData::offeredRecord(data) &&
+        (!ZPJSON::valueNestsAtMost(data, ZPJSON::kMaxOutsideDepth) ||
+         !ZPJSON::valueNestsAtMost(overrides, ZPJSON::kMaxOutsideDepth))) {
+        ZPActionData::report("ZPAction createAction: Action data nested deeper than " +
+                             std::to_string(ZPJSON::kMaxOutsideDepth) + " levels; nothing built.");
+        return nullptr;
+    }
     // Action data comes from downloaded packages: a JSON error ends this description, not the app.
     try {
         return dispatch(data, owner, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,

@@ -103,7 +103,8 @@ public:
                                nlohmann::json& propertyValue);
     void setFork(bool fork, nlohmann::json& data);
 
-    // Descriptions nested deeper than this (children, stored names, overrides) build nothing.
+    // Descriptions nested deeper than this (children, stored names, overrides) build nothing, as
+    // do descriptions and overrides whose JSON nests deeper than ZPJSON::kMaxOutsideDepth.
     static constexpr int kMaxNesting = 64;
 
 private:

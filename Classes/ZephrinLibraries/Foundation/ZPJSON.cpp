@@ -96,6 +96,19 @@ bool ZPJSON::nestsAtMost(std::string_view text, int maxDepth)
     return true;
 }
 
+bool ZPJSON::valueNestsAtMost(const json& value, int maxDepth)
+{
+    if (!value.is_structured())
+        return true;
+    if (maxDepth <= 0)
+        return false;
+    for (const json& element : value) {
+        if (!valueNestsAtMost(element, maxDepth - 1))
+            return false;
+    }
+    return true;
+}
+
 json ZPJSON::parseOutside(std::string_view text, int maxDepth)
 {
     if (!nestsAtMost(text, maxDepth)) {

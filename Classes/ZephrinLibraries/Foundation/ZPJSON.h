@@ -24,6 +24,9 @@ public:
     // Whether the arrays and objects of text nest at most maxDepth levels. A scan that skips
     // strings; the rest of the syntax is left to the parser.
     static bool nestsAtMost(std::string_view text, int maxDepth);
+    // The same for a value: scalars nest 0 levels, [] and {} one. Recurses at most maxDepth + 1
+    // levels, whatever the value's depth.
+    static bool valueNestsAtMost(const nlohmann::json& value, int maxDepth);
     // parse(text, nullptr, false) for outside text: a discarded value when it is not JSON or
     // nests deeper than maxDepth (refused before parsing, with a log line).
     static nlohmann::json parseOutside(std::string_view text, int maxDepth = kMaxOutsideDepth);

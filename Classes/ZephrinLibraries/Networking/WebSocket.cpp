@@ -155,6 +155,9 @@ constexpr std::size_t kMaxHandshakeBytes = 16 * 1024;
 // Bytes the socket may still bring after reading was stopped (what one read had taken in).
 // More than this means the server is not held back, and the connection is failed.
 constexpr std::size_t kMaxUnreadBytes = 1u << 20;
+// What a message waiting for the main thread holds beyond its bytes (the posted call, the
+// scheduler's entry, the buffer's own block), counted against the backlog bound.
+constexpr std::size_t kQueuedMessageBytes = 192;
 
 constexpr std::uint8_t kOpContinuation = 0x0;
 constexpr std::uint8_t kOpText = 0x1;
@@ -345,7 +348,8 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> closeRequested{false};
     std::atomic<bool> stopRequested{false};
 
-    // Bytes of messages posted to the main thread and not yet handed to the delegate.
+    // Bytes of messages posted to the main thread and not yet handed to the delegate, each
+    // with kQueuedMessageBytes more.
     // Invariant: readingPaused is set before backlogBytes is checked again, and the main
     // thread wakes the network thread after taking bytes while it is set, so a pause always
     // ends once the backlog has drained.
@@ -843,9 +847,12 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         const std::size_t length = message->size();
         if (!binary)
             message->push_back('\0');
-        backlogBytes += length;
-        postEvent([this, message, length, binary](WebSocket* ws, Delegate* delegate) {
-            tookFromBacklog(length);
+        // An empty message still holds its queued call and buffer: without a cost of its own,
+        // a flood of them never paused the reading.
+        const std::size_t cost = length + kQueuedMessageBytes;
+        backlogBytes += cost;
+        postEvent([this, message, length, cost, binary](WebSocket* ws, Delegate* delegate) {
+            tookFromBacklog(cost);
             Data data;
             data.bytes = message->data();
             data.len = length;

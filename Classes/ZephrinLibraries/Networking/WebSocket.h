@@ -25,7 +25,8 @@ class WebSocket {
 public:
     // Larger incoming messages end the connection: onError(MessageTooLarge), then onClose.
     static constexpr std::size_t kMaxMessageBytes = 1u << 20;
-    // Received bytes waiting for the main thread. Past this the socket stops reading until
+    // Received bytes waiting for the main thread (a message counts a little more than its
+    // bytes, so a flood of empty ones is held too). Past this the socket stops reading until
     // the main thread has taken half of them; the server then waits in TCP's flow control.
     static constexpr std::size_t kMaxBacklogBytes = 8u << 20;
 

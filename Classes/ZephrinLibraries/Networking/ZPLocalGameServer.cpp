@@ -2,17 +2,22 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "Platform/ZPEnvironmentManager.h"
 
 namespace local_server_descriptor_detail {
+
+// A descriptor is a few hundred bytes; a larger file is not one.
+constexpr std::size_t kMaxDescriptorBytes = 64u << 10;
+// The network thread reads a trust file up to this size.
+constexpr std::size_t kMaxCAFileBytes = 8u << 20;
 
 bool isPort(const std::string& text) {
     if (text.empty() || text.size() > 5)
@@ -69,14 +74,14 @@ bool ZPLocalGameServer::isLoopbackWebSocketEndpoint(const std::string& url) {
 
 bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& error) {
     using namespace local_server_descriptor_detail;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the game server descriptor " + path;
+    // A regular file only: a pipe named here would hold the start-up for good.
+    std::string text;
+    const zpfile::ReadResult read = zpfile::readRegularFile(path, kMaxDescriptorBytes, text);
+    if (read != zpfile::ReadResult::Ok) {
+        error = "cannot read the game server descriptor " + path + ": " + zpfile::describe(read, kMaxDescriptorBytes);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json descriptor = nlohmann::json::parse(text.str(), nullptr, false);
+    const nlohmann::json descriptor = ZPJSON::parseOutside(text);
     if (!descriptor.is_object()) {
         error = "the game server descriptor " + path + " is not a JSON object";
         return false;
@@ -89,7 +94,8 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         error = "the game server descriptor's endpoint \"" + endpoint + "\" is not https on 127.0.0.1 or ::1";
         return false;
     }
-    if (caFile.empty() || !std::ifstream(caFile)) {
+    std::string caText;
+    if (caFile.empty() || zpfile::readRegularFile(caFile, kMaxCAFileBytes, caText) != zpfile::ReadResult::Ok) {
         error = "the game server descriptor's CA file \"" + caFile + "\" cannot be read";
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include "Foundation/Core/IMEDispatcher.h"
 #include "Foundation/Core/ZCUnicode.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPRegularFile.h"
@@ -258,10 +259,16 @@ bool splitPushLine(const std::string& raw, std::string& timing, std::string& res
     return true;
 }
 
-// A push payload: one JSON object, kept as compact text.
+// A push payload: one JSON object, kept as compact text. Writing it back recurses once per
+// level, so a payload nested past the outside limit is refused before it is parsed.
 bool parsePushPayload(const std::string& text, ScriptLine& line, std::string& error)
 {
-    const nlohmann::json payload = nlohmann::json::parse(text, nullptr, false);
+    if (!ZPJSON::nestsAtMost(text, ZPJSON::kMaxOutsideDepth)) {
+        error = "remote-notification takes a JSON object nested at most " +
+                std::to_string(ZPJSON::kMaxOutsideDepth) + " levels deep";
+        return false;
+    }
+    const nlohmann::json payload = ZPJSON::parseOutside(text);
     if (payload.is_discarded() || !payload.is_object()) {
         error = "remote-notification takes one JSON object (the rest of the line)";
         return false;
