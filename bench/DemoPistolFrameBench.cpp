@@ -19,7 +19,6 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -73,7 +72,6 @@ struct DemoPistolScene {
         for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-        ZPProductNodeFactoryBase::setSharedManager(ZPProductNodeFactory::sharedManager());
         cards = zptest::FixedCardLookup::installForGame("DemoPistol");
         ZPEnvironmentManager::sharedManager()->setData(true, "UnlimitedAmmo", ZPEnvironmentManagerDataLevel::Temporary);
 
