@@ -579,8 +579,10 @@ struct ZPZephrinObjectManager::Impl {
         }
         for (const auto& [column, value] : data) {
             const int index = set->slots.find(column);
-            if (index >= 0 && value != "NULL")
+            if (index >= 0 && value != "NULL") {
                 values[static_cast<std::size_t>(index)] = &value;
+                __builtin_prefetch(value.data());
+            }
         }
         // Every parameter is bound, a left-out column as NULL, so no clearing pass is needed.
         for (std::size_t i = 0; i < values.size(); ++i) {
