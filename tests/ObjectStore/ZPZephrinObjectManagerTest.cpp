@@ -349,6 +349,38 @@ TEST_F(ZPZephrinObjectManagerTest, RowsAreReplacedWithTheSchemaColumnsOnly)
     EXPECT_FALSE(store->setRowValue(ZPRow("KaloGun", {{"name", "no key"}})));
 }
 
+TEST(ZPZephrinObjectManagerWrites, ColumnsOfOneLengthAndLettersKeepTheirOwnValues)
+{
+    // Same length, first, middle and last letter: the names meet in the write's column lookup.
+    zptest::ObjectStoreFixture fixture = zptest::ObjectStoreFixture::withConfigText(
+        "SchemaVersion: 1\n"
+        "Tables:\n"
+        "  Alike:\n"
+        "    PrimaryKey: key\n"
+        "    Columns: [key, a1xb, a2xb, a3xb, a4xb, a5xb, a6xb, a7xb, a8xb, a9xb, b, c, d]\n");
+    ZPZephrinObjectManager* store = zptest::ObjectStoreFixture::store();
+    ZPRow row("Alike", {{"key", "k"}, {"b", "B"}, {"d", "NULL"}, {"a0xb", "not a column"}, {"axxb", "nor this"}});
+    for (int i = 1; i <= 9; ++i)
+        row["a" + std::to_string(i) + "xb"] = "value " + std::to_string(i);
+    ASSERT_TRUE(store->setRowValue(row));
+    ZPRow stored = store->getPackageForType("Alike", "k");
+    ASSERT_TRUE(stored.exists);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(stored["a" + std::to_string(i) + "xb"], "value " + std::to_string(i));
+    EXPECT_EQ(stored["b"], "B");
+    EXPECT_EQ(stored["c"], "NULL");  // not in the row
+    EXPECT_EQ(stored["d"], "NULL");  // "NULL" is left out
+    EXPECT_FALSE(stored.has("a0xb"));
+    EXPECT_FALSE(stored.has("axxb"));
+
+    // A later row with fewer columns replaces the whole row: nothing of the first one stays.
+    ASSERT_TRUE(store->setRowValue(ZPRow("Alike", {{"key", "k"}, {"a5xb", "only"}})));
+    stored = store->getPackageForType("Alike", "k");
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(stored["a" + std::to_string(i) + "xb"], i == 5 ? "only" : "NULL") << i;
+    EXPECT_EQ(stored["b"], "NULL");
+}
+
 TEST_F(ZPZephrinObjectManagerTest, DeletingRowsByKey)
 {
     addGun("Pistol");

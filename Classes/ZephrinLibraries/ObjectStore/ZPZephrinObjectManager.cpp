@@ -183,6 +183,50 @@ bool onlySeparatorsLeft(const char* tail)
     return true;
 }
 
+// Column name -> position in a table's statement: open addressing on the name's length
+// and three of its characters, cheaper per value written than hashing the whole name.
+class ColumnSlots {
+public:
+    ColumnSlots() = default;
+    explicit ColumnSlots(std::vector<std::string> columns) : columns_(std::move(columns))
+    {
+        std::size_t size = 8;
+        while (size < columns_.size() * 4)
+            size *= 2;
+        slots_.assign(size, -1);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            std::size_t at = slotOf(columns_[i]);
+            while (slots_[at] >= 0)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = static_cast<int>(i);
+        }
+    }
+    // The position of the name, or -1.
+    int find(const std::string& name) const
+    {
+        if (slots_.empty())
+            return -1;
+        for (std::size_t at = slotOf(name);; at = (at + 1) & (slots_.size() - 1)) {
+            const int index = slots_[at];
+            if (index < 0 || columns_[static_cast<std::size_t>(index)] == name)
+                return index;
+        }
+    }
+
+private:
+    std::size_t slotOf(const std::string& name) const
+    {
+        const std::size_t length = name.size();
+        const std::size_t mix = length ? length * 131 + static_cast<unsigned char>(name[0]) * 31 +
+                                             static_cast<unsigned char>(name[length - 1]) * 7 +
+                                             static_cast<unsigned char>(name[length / 2])
+                                       : 0;
+        return mix & (slots_.size() - 1);
+    }
+    std::vector<std::string> columns_;
+    std::vector<int> slots_;
+};
+
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     Statement() = default;
@@ -389,7 +433,8 @@ struct ZPZephrinObjectManager::Impl {
         sqlite3_stmt* replace = nullptr;
         sqlite3_stmt* select = nullptr;
         sqlite3_stmt* remove = nullptr;
-        std::unordered_map<std::string, int> bindIndex;  // column -> parameter number
+        ColumnSlots slots;  // column -> parameter number - 1
+        std::vector<const std::string*> values;  // scratch of writeRow, one per column
     };
 
     std::string path;
@@ -451,8 +496,9 @@ struct ZPZephrinObjectManager::Impl {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             names += (i ? ", " : "") + identifier(columns[i]);
             values += (i ? ", ?" : "?") + std::to_string(i + 1);
-            set.bindIndex[columns[i]] = static_cast<int>(i + 1);
         }
+        set.slots = ColumnSlots(columns);
+        set.values.assign(columns.size(), nullptr);
         const std::string replace = "REPLACE INTO " + identifier(schema.name) + " (" + names + ") VALUES (" + values + ")";
         const std::string select = "SELECT * from " + identifier(schema.name) + " where " + identifier(schema.primaryKey) + "=?1";
         const std::string remove = "DELETE FROM " + identifier(schema.name) + " WHERE " + identifier(schema.primaryKey) + "=?1";
@@ -518,17 +564,36 @@ struct ZPZephrinObjectManager::Impl {
         if (!set)
             return false;
         sqlite3_stmt* stmt = set->replace;
+        std::vector<const std::string*>& values = set->values;
+        std::fill(values.begin(), values.end(), nullptr);
+        // The row's entries are separate allocations in one chain, and walking a row that is
+        // not in cache waits on every link in turn. Each bucket leads to its first entry on
+        // its own, so those are all requested before the walk; choosing the address without
+        // a branch keeps a mispredicted one from waiting for the load.
+        for (std::size_t bucket = 0; bucket < data.bucket_count(); ++bucket) {
+            const auto entry = data.begin(bucket);
+            const char* at = entry != data.end(bucket) ? reinterpret_cast<const char*>(&*entry)
+                                                      : reinterpret_cast<const char*>(&data);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+        }
         for (const auto& [column, value] : data) {
-            if (value == "NULL")
-                continue;
-            auto index = set->bindIndex.find(column);
-            if (index == set->bindIndex.end())
-                continue;
-            sqlite3_bind_text(stmt, index->second, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+            const int index = set->slots.find(column);
+            if (index >= 0 && value != "NULL") {
+                values[static_cast<std::size_t>(index)] = &value;
+                __builtin_prefetch(value.data());
+            }
+        }
+        // Every parameter is bound, a left-out column as NULL, so no clearing pass is needed.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            if (values[i])
+                sqlite3_bind_text(stmt, index, values[i]->data(), static_cast<int>(values[i]->size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(stmt, index);
         }
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
         if (rc != SQLITE_DONE) {
             *error = errorText(db);
             return false;
@@ -599,7 +664,9 @@ struct ZPZephrinObjectManager::Impl {
     bool openDatabase(std::string* error)
     {
         forgetAbsentKeys();
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        // Every use of the connection holds the store's mutex, so SQLite's own lock, taken
+        // again on every call, is left out.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             *error = errorText(db);
             sqlite3_close(db);
             db = nullptr;

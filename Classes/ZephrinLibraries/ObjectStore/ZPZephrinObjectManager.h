@@ -13,7 +13,8 @@
 
 // The object store: one SQLite database ("primary.db") with a table per configured object
 // type. Every operation runs synchronously on the calling thread; one connection serves all
-// threads, guarded by a mutex (the start-up scan writes from a worker thread).
+// threads, guarded by the store's mutex alone (the start-up scan writes from a worker
+// thread).
 //
 // Safety: table names are only ever those of the configuration, keys and values are bound
 // as parameters, and the text-clause queries (getPackagesForTypeWhere(type, clause),
