@@ -1,6 +1,7 @@
 // Opening a screen: a 1,000-node layout package (panels of sprites, labels and buttons, and a
 // collection viewer of 50 cells) installed in the object store by the start-up scan, shown on a
-// headless 256 x 192 surface through the real screen manager. Timed from the show call to the
+// headless 256 x 192 surface through the real screen manager, over an empty backdrop screen (an
+// empty stack brings up the splash screen, which covers everything below it). Timed from the show call to the
 // end of the first frame that draws the screen with all its cells: the package read from the
 // store, the tree built, laid out, the cells made and filled, and drawn. CPU time of the calling
 // thread (llvmpipe draws in it too), as manual time, and its share of the 16.7 ms frame (counter
@@ -170,6 +171,8 @@ struct Bench {
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::shared_ptr<zhost::HostClock> clock;
     ZPScreenManager* manager = nullptr;
+    // The screen the list is opened from: the manager shows its splash over an empty stack.
+    std::shared_ptr<ZPScreen> backdrop;
     std::shared_ptr<CardsScreen> screen;
     std::string error = "no GL context";
     int opens = 0;
@@ -243,6 +246,11 @@ Bench& bench()
             return made;
         }
         made.manager = ZPScreenManager::sharedManager();
+        made.backdrop = std::make_shared<ZPScreen>();
+        made.backdrop->name = "Backdrop";
+        made.backdrop->screenLayer = 1;
+        made.manager->registerScreen(made.backdrop, "Backdrop");
+        made.backdrop->show();
         made.screen = std::make_shared<CardsScreen>();
         made.screen->name = "Cards";
         made.manager->registerScreen(made.screen, "Cards");
