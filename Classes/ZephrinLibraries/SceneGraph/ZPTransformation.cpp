@@ -1,6 +1,7 @@
 #include "SceneGraph/ZPTransformation.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,17 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
 {
     combinedRotationZ = rotation.z + parent.rotation.z;
 
+    const float read[kReadValues] = {parent.ppmScale, parent.scale.x, parent.scale.y, parent.scale.z, ppmScale,
+                                     position.x, position.y, position.z, offset.x, offset.y, offset.z,
+                                     scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z,
+                                     anchor.x, anchor.y, anchor.z};
+    if (last.valid && std::memcmp(read, last.read, sizeof read) == 0
+        && std::memcmp(parent.worldMatrix.m, last.parentWorld.m, sizeof last.parentWorld.m) == 0
+        && std::memcmp(worldMatrix.m, last.written.m, sizeof last.written.m) == 0)
+        return worldMatrix;
+    std::memcpy(last.read, read, sizeof read);
+    last.parentWorld = parent.worldMatrix;
+
     // The parent's inverse scale, then the translation: a diagonal with the scaled translation
     // in the last column, written out rather than built from two full products.
     const float q = parent.ppmScale;
@@ -100,6 +112,8 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
 
     zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
     zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
+    last.written = worldMatrix;
+    last.valid = true;
     return worldMatrix;
 }
 

@@ -47,4 +47,17 @@ public:
     std::string toString() const;
     // {"Position", "Scale", "Rotation", "Anchor", "Offset"}, each {"X", "Y", "Z"}.
     nlohmann::json toJSON() const;
+
+private:
+    // What the last computation read and wrote. Every tree walk computes every matrix again,
+    // mostly from the same values: the same bits in give the same bits out, so the product is
+    // skipped. The result is kept too, so a matrix written from outside is computed again.
+    static constexpr int kReadValues = 20;
+    struct LastComputation {
+        bool valid = false;
+        float read[kReadValues] = {};
+        zcore::Mat4 parentWorld;
+        zcore::Mat4 written;
+    };
+    LastComputation last;
 };
