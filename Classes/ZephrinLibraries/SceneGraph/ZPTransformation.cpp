@@ -1,6 +1,7 @@
 #include "SceneGraph/ZPTransformation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,22 @@ void rotateColumnsZ(zcore::Mat4& m, float angle)
     }
 }
 
+// Bitwise equality of two runs of floats (NaN equals the same NaN, 0 and -0 differ), without a
+// call or a branch per value.
+template <int Count>
+bool sameBits(const float* a, const float* b)
+{
+    std::uint32_t differs = 0;
+    for (int i = 0; i < Count; ++i) {
+        std::uint32_t x;
+        std::uint32_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differs |= x ^ y;
+    }
+    return differs == 0;
+}
+
 } // namespace zp_transformation_detail
 
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
@@ -75,9 +92,9 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
                                      position.x, position.y, position.z, offset.x, offset.y, offset.z,
                                      scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z,
                                      anchor.x, anchor.y, anchor.z};
-    if (last.valid && std::memcmp(read, last.read, sizeof read) == 0
-        && std::memcmp(parent.worldMatrix.m, last.parentWorld.m, sizeof last.parentWorld.m) == 0
-        && std::memcmp(worldMatrix.m, last.written.m, sizeof last.written.m) == 0)
+    using zp_transformation_detail::sameBits;
+    if (last.valid && sameBits<kReadValues>(read, last.read) && sameBits<16>(parent.worldMatrix.m, last.parentWorld.m)
+        && sameBits<16>(worldMatrix.m, last.written.m))
         return worldMatrix;
     std::memcpy(last.read, read, sizeof read);
     last.parentWorld = parent.worldMatrix;
