@@ -93,11 +93,14 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
                                      scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z,
                                      anchor.x, anchor.y, anchor.z};
     using zp_transformation_detail::sameBits;
-    if (last.valid && sameBits<kReadValues>(read, last.read) && sameBits<16>(parent.worldMatrix.m, last.parentWorld.m)
-        && sameBits<16>(worldMatrix.m, last.written.m))
+    if (!last) {
+        last = std::make_unique<LastComputation>();
+    } else if (sameBits<kReadValues>(read, last->read) && sameBits<16>(parent.worldMatrix.m, last->parentWorld.m)
+               && sameBits<16>(worldMatrix.m, last->written.m)) {
         return worldMatrix;
-    std::memcpy(last.read, read, sizeof read);
-    last.parentWorld = parent.worldMatrix;
+    }
+    std::memcpy(last->read, read, sizeof read);
+    last->parentWorld = parent.worldMatrix;
 
     // The parent's inverse scale, then the translation: a diagonal with the scaled translation
     // in the last column, written out rather than built from two full products.
@@ -129,10 +132,35 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
 
     zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
     zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
-    last.written = worldMatrix;
-    last.valid = true;
+    last->written = worldMatrix;
     return worldMatrix;
 }
+
+ZPTransformation::ZPTransformation(const ZPTransformation& other)
+    : ppmScale(other.ppmScale), combinedRotationZ(other.combinedRotationZ), position(other.position),
+      offset(other.offset), scale(other.scale), rotation(other.rotation), anchor(other.anchor),
+      spareMatrix(other.spareMatrix), worldMatrix(other.worldMatrix)
+{
+}
+
+ZPTransformation& ZPTransformation::operator=(const ZPTransformation& other)
+{
+    if (this != &other) {
+        ppmScale = other.ppmScale;
+        combinedRotationZ = other.combinedRotationZ;
+        position = other.position;
+        offset = other.offset;
+        scale = other.scale;
+        rotation = other.rotation;
+        anchor = other.anchor;
+        spareMatrix = other.spareMatrix;
+        worldMatrix = other.worldMatrix;
+        last.reset();
+    }
+    return *this;
+}
+
+ZPTransformation::~ZPTransformation() = default;
 
 zcore::Vec3 ZPTransformation::getRawPosition() const
 {
