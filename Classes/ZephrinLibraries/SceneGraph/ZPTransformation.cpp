@@ -145,18 +145,8 @@ ZPTransformation::ZPTransformation(const ZPTransformation& other)
 
 ZPTransformation& ZPTransformation::operator=(const ZPTransformation& other)
 {
-    if (this != &other) {
-        ppmScale = other.ppmScale;
-        combinedRotationZ = other.combinedRotationZ;
-        position = other.position;
-        offset = other.offset;
-        scale = other.scale;
-        rotation = other.rotation;
-        anchor = other.anchor;
-        spareMatrix = other.spareMatrix;
-        worldMatrix = other.worldMatrix;
-        last.reset();
-    }
+    if (this != &other)
+        *this = ZPTransformation(other);
     return *this;
 }
 
