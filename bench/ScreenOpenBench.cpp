@@ -1,9 +1,21 @@
 // Opening a screen: a 1,000-node layout package (panels of sprites, labels and buttons, and a
 // collection viewer of 50 cells) installed in the object store by the start-up scan, shown on a
-// headless 256 x 192 surface through the real screen manager. Timed from the show call to the
-// end of the first frame that draws the screen: the package read from the store, the tree
-// built, laid out and drawn. CPU time of the calling thread (llvmpipe draws in it too), as
-// manual time, and its share of the 16.7 ms frame (counter "frame_share_pct"). Goal: < 8 ms.
+// headless 256 x 192 surface through the real screen manager, over an empty backdrop screen (an
+// empty stack brings up the splash screen, which covers everything below it). Timed from the show call to the
+// end of the first frame that draws the screen with all its cells: the package read from the
+// store, the tree built, laid out, the cells made and filled, and drawn. CPU time of the calling
+// thread (llvmpipe draws in it too), as manual time, and its share of the 16.7 ms frame (counter
+// "frame_share_pct"). Goal for the warm open: < 8 ms.
+//
+// Two figures. BM_OpenScreenOf1000NodesCold is the first open after the store scan: the package
+// text parsed and the sheet's pixels decoded (it is one sample per process, so it runs first and
+// refuses to measure after another open). BM_OpenScreenOf1000Nodes times warm re-opens: one
+// untimed open first warms the kept package data and the decoded pixels, as a screen opened a
+// second time finds them.
+//
+// Either refuses to measure when the font ZPFont+Standard is missing, when the screen is not
+// drawn with its cells within kFrameBound frames, or when the tree does not hold the nodes the
+// layout describes.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -15,17 +27,18 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "AppShell/AppDelegate.h"
 #include "BenchGL.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/HostClock.h"
 #include "Foundation/ZPThreading.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "HeadlessGL.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -59,6 +72,10 @@ constexpr int kPanels = 17;
 constexpr int kRowsPerPanel = 7;
 constexpr int kItemsPerRow = 6;
 constexpr int kCells = 50;
+constexpr int kFrameBound = 10;
+// Nodes the layout describes: each panel with its rows and their items, the list, and per card a
+// frame with an icon and a label.
+constexpr int kLayoutNodes = kPanels * (1 + kRowsPerPanel * (1 + kItemsPerRow)) + 1 + kCells * 3;
 const char* const kPackage = "KaloMenu+ScreenOpenBench";
 const char* const kSprites[] = {"red", "green", "blue", "white", "grey"};
 
@@ -154,8 +171,11 @@ struct Bench {
     std::unique_ptr<zptest::HeadlessGL> gl;
     std::shared_ptr<zhost::HostClock> clock;
     ZPScreenManager* manager = nullptr;
+    // The screen the list is opened from: the manager shows its splash over an empty stack.
+    std::shared_ptr<ZPScreen> backdrop;
     std::shared_ptr<CardsScreen> screen;
-    bool ok = false;
+    std::string error = "no GL context";
+    int opens = 0;
 };
 
 void writePackage(const fs::path& packages)
@@ -187,6 +207,8 @@ Bench& bench()
         made.clock = zhost::HostClock::createVirtual();
         zhost::HostClock::setCurrent(made.clock);
         ZPThreading::setMainThreadToCurrentThread();
+        // The product's own set-up, as the launch does, before anything reads the product manager.
+        setupProductManager();
         made.gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
         if (!made.gl->ok())
             return made;
@@ -215,77 +237,153 @@ Bench& bench()
         ZPZephrinObjectManager::sharedManager()->initialize();
         for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized())
+        if (!ZPZephrinObjectManager::hasInitialized()) {
+            made.error = "the store scan did not finish";
             return made;
-        // The app's own wiring of its node factory (the app delegate does the same).
-        ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
-        ZPProductManager::sharedManager()->productNodeFactory =
-            static_cast<ZPProductNodeFactoryBase*>(ZPProductNodeFactory::sharedManager());
+        }
+        if (!ZPBaseResourceInfo("ZPFont+Standard").doesExist()) {
+            made.error = "the font ZPFont+Standard is not in the store";
+            return made;
+        }
         made.manager = ZPScreenManager::sharedManager();
+        made.backdrop = std::make_shared<ZPScreen>();
+        made.backdrop->name = "Backdrop";
+        made.backdrop->screenLayer = 1;
+        made.manager->registerScreen(made.backdrop, "Backdrop");
+        made.backdrop->show();
         made.screen = std::make_shared<CardsScreen>();
         made.screen->name = "Cards";
         made.manager->registerScreen(made.screen, "Cards");
-        made.ok = true;
+        made.error.clear();
         return made;
     }();
     return b;
 }
 
-int countNodes(NodeBase& node)
+// The nodes of the tree that the layout describes, by their names (labels, buttons and the list
+// add children of their own).
+int countLayoutNodes(NodeBase& node, const std::unordered_set<std::string>& names)
 {
-    int count = 1;
+    int count = names.count(node.getName()) != 0 ? 1 : 0;
     for (const auto& child : node.getChildren())
-        count += countNodes(*child);
+        count += countLayoutNodes(*child, names);
     return count;
 }
+
+std::unordered_set<std::string> layoutNames()
+{
+    std::unordered_set<std::string> names = {"Cards", "Frame", "CardIcon", "CardName"};
+    for (int p = 0; p < kPanels; ++p)
+        names.insert("Panel" + std::to_string(p));
+    for (int r = 0; r < kRowsPerPanel; ++r)
+        names.insert("Row" + std::to_string(r));
+    for (int n = 0; n < kPanels * kRowsPerPanel * kItemsPerRow; ++n)
+        for (const char* kind : {"Icon", "Label", "Button"})
+            names.insert(kind + std::to_string(n));
+    return names;
+}
+
+struct Opening {
+    int frames = 0;
+    int cells = 0;
+    bool drawn = false;
+};
+
+// Shows the screen and runs frames until it is loaded and every cell filled and drawn.
+Opening openScreen(Bench& b)
+{
+    const int before = b.screen->populated;
+    Opening opening;
+    do {
+        if (opening.frames == 0)
+            b.screen->show();
+        frame(b);
+        ++opening.frames;
+        opening.cells = b.screen->populated - before;
+        opening.drawn = b.screen->isScreenLoaded() && opening.cells >= kCells;
+    } while (!opening.drawn && opening.frames < kFrameBound);
+    glFinish();
+    ++b.opens;
+    return opening;
+}
+
+void closeScreen(Bench& b)
+{
+    b.screen->hide();
+    for (int i = 0; i < 5 && b.screen->isScreenActive(); ++i)
+        frame(b);
+    frame(b);
+}
+
+// Empty when the opening built and drew what the layout describes.
+std::string checkOpening(Bench& b, const Opening& opening)
+{
+    if (!opening.drawn)
+        return "the screen was not drawn with its " + std::to_string(kCells) + " cells within " +
+            std::to_string(kFrameBound) + " frames (" + std::to_string(opening.cells) + " cells filled)";
+    if (opening.cells != kCells)
+        return std::to_string(opening.cells) + " cells filled, not " + std::to_string(kCells);
+    static const std::unordered_set<std::string> names = layoutNames();
+    const int nodes = b.screen->nodeController ? countLayoutNodes(*b.screen->nodeController->getRootNode(), names) : 0;
+    if (nodes != kLayoutNodes)
+        return "the tree holds " + std::to_string(nodes) + " of the layout's " + std::to_string(kLayoutNodes) + " nodes";
+    return {};
+}
+
+// Times each opening; the checks and the closing frames are not the opening.
+void measureOpenings(benchmark::State& state, Bench& b)
+{
+    Opening last;
+    double opening = 0.0;
+    for (auto _ : state) {
+        const double begin = zpbench::threadSeconds();
+        last = openScreen(b);
+        const double spent = zpbench::threadSeconds() - begin;
+        state.SetIterationTime(spent);
+        opening += spent;
+        const std::string problem = checkOpening(b, last);
+        closeScreen(b);
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
+    state.counters["nodes"] = kLayoutNodes;
+    state.counters["frames"] = last.frames;
+    state.counters["cells_populated_per_open"] = last.cells;
+    state.counters["frame_share_pct"] = opening / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+}
+
+void BM_OpenScreenOf1000NodesCold(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    if (b.opens != 0) {
+        state.SkipWithError("the screen was opened before: not a cold open");
+        return;
+    }
+    measureOpenings(state, b);
+}
+BENCHMARK(BM_OpenScreenOf1000NodesCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenScreenOf1000Nodes(benchmark::State& state)
 {
     Bench& b = bench();
-    if (!b.ok) {
-        state.SkipWithError("no GL context or store");
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
         return;
     }
-    // One opening first: shaders, fonts and the sheet's texture stay with the process.
-    auto openScreen = [&b] {
-        b.screen->show();
-        int frames = 0;
-        do {
-            frame(b);
-            ++frames;
-        } while (!b.screen->isScreenLoaded() && frames < 10);
-        glFinish();
-        return frames;
-    };
-    auto closeScreen = [&b] {
-        b.screen->hide();
-        for (int i = 0; i < 5 && b.screen->isScreenActive(); ++i)
-            frame(b);
-        frame(b);
-    };
-    openScreen();
-    closeScreen();
-    b.screen->populated = 0;
-    int framesToDraw = 0;
-    int nodes = 0;
-    double opening = 0.0;
-    for (auto _ : state) {
-        const double begin = zpbench::threadSeconds();
-        const int frames = openScreen();
-        const double spent = zpbench::threadSeconds() - begin;
-        state.SetIterationTime(spent);
-        opening += spent;
-        framesToDraw = frames;
-        if (b.screen->nodeController)
-            nodes = countNodes(*b.screen->nodeController->getRootNode()) - 1;
-        closeScreen();
+    // One untimed opening first: the package data and the sheet's pixels are kept from it.
+    const std::string warming = checkOpening(b, openScreen(b));
+    closeScreen(b);
+    if (!warming.empty()) {
+        state.SkipWithError(warming.c_str());
+        return;
     }
-    state.counters["nodes"] = nodes;
-    state.counters["frames"] = framesToDraw;
-    state.counters["cells_populated_per_open"] =
-        static_cast<double>(b.screen->populated) / static_cast<double>(state.iterations());
-    // From the timed part only: the hide and the frames after it are not the opening.
-    state.counters["frame_share_pct"] = opening / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+    measureOpenings(state, b);
 }
 BENCHMARK(BM_OpenScreenOf1000Nodes)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,63 @@ TEST(ZPTransformation, TextAndJSONForms)
     EXPECT_FLOAT_EQ(j["Offset"]["Y"].get<float>(), 0.25f);
     EXPECT_FLOAT_EQ(j["Scale"]["X"].get<float>(), 2.0f) << "own scale, not scale x ppm";
     EXPECT_TRUE(j["Scale"]["Z"].is_number_float());
+}
+
+namespace {
+
+// A record with the same values and no computation behind it.
+ZPTransformation unrecordedCopyOf(const ZPTransformation& t)
+{
+    ZPTransformation fresh;
+    fresh.ppmScale = t.ppmScale;
+    fresh.position = t.position;
+    fresh.offset = t.offset;
+    fresh.scale = t.scale;
+    fresh.rotation = t.rotation;
+    fresh.anchor = t.anchor;
+    fresh.worldMatrix = t.worldMatrix;
+    return fresh;
+}
+
+} // namespace
+
+TEST(ZPTransformation, AMatrixComputedAgainFollowsWhateverChangedSinceTheLastOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZPTransformation& parent, ZPTransformation& child)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](ZPTransformation&, ZPTransformation&) {}},
+        {"own position", [](ZPTransformation&, ZPTransformation& c) { c.position.y = 7.0f; }},
+        {"own offset", [](ZPTransformation&, ZPTransformation& c) { c.offset.x = -2.0f; }},
+        {"own scale", [](ZPTransformation&, ZPTransformation& c) { c.scale.z = 3.0f; }},
+        {"own rotation", [](ZPTransformation&, ZPTransformation& c) { c.rotation.x = 30.0f; }},
+        {"own anchor", [](ZPTransformation&, ZPTransformation& c) { c.anchor.x = 5.0f; }},
+        {"own pixel scale", [](ZPTransformation&, ZPTransformation& c) { c.ppmScale = 0.5f; }},
+        {"parent's scale", [](ZPTransformation& p, ZPTransformation&) { p.scale.x = 4.0f; }},
+        {"parent's pixel scale", [](ZPTransformation& p, ZPTransformation&) { p.ppmScale = 2.0f; }},
+        {"parent's world matrix", [](ZPTransformation& p, ZPTransformation&) { p.worldMatrix.m[13] = 40.0f; }},
+        {"own world matrix written from outside", [](ZPTransformation&, ZPTransformation& c) { c.worldMatrix.m[0] = 9.0f; }},
+    };
+    for (const Case& test : cases) {
+        ZPTransformation parent;
+        parent.position = Vec3(10.0f, -4.0f, 0.0f);
+        parent.scale = Vec3(2.0f, 2.0f, 1.0f);
+        parent.rotation.z = 45.0f;
+        ZPTransformation child;
+        child.position = Vec3(3.0f, 1.0f, 0.0f);
+        child.scale = Vec3(1.5f, 0.5f, 1.0f);
+        child.rotation.z = 20.0f;
+        child.anchor = Vec3(1.0f, 0.0f, 0.0f);
+        child = placeUnder(parent, child);
+
+        test.change(parent, child);
+        ZPTransformation unrecorded = unrecordedCopyOf(child);
+        const Mat4 again = child.calculateMatrixWithParentTransformation(parent);
+        const Mat4 fresh = unrecorded.calculateMatrixWithParentTransformation(parent);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(again.m[i], fresh.m[i]) << test.name << ", element " << i;
+        EXPECT_EQ(child.combinedRotationZ, unrecorded.combinedRotationZ) << test.name;
+    }
 }

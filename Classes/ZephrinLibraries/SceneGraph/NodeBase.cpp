@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -421,11 +422,26 @@ void NodeBase::assignData(const nlohmann::json& description)
         iterativeSetNodeDataFrom(description);
         return;
     }
+    // Each key is looked up in the priority list once; the first 64 standard keys are marked.
     const std::vector<std::string> priorityKeys = getPriorityKeys();
-    for (bool firstPass : {true, false})
-        for (const auto& [key, value] : description.items())
-            if (contains(priorityKeys, key) == firstPass)
-                setNodeValueReporting(value, key);
+    const nlohmann::json::object_t& object = description.get_ref<const nlohmann::json::object_t&>();
+    constexpr std::size_t kMarked = 64;
+    std::uint64_t standardKeys = 0;
+    std::size_t index = 0;
+    for (const auto& [key, value] : object) {
+        if (contains(priorityKeys, key))
+            setNodeValueReporting(value, key);
+        else if (index < kMarked)
+            standardKeys |= std::uint64_t{1} << index;
+        ++index;
+    }
+    index = 0;
+    for (const auto& [key, value] : object) {
+        const bool standard = index < kMarked ? ((standardKeys >> index) & 1) != 0 : !contains(priorityKeys, key);
+        if (standard)
+            setNodeValueReporting(value, key);
+        ++index;
+    }
 }
 
 void NodeBase::separatePriorityAndStandardData(const nlohmann::json& description, nlohmann::json& priority,

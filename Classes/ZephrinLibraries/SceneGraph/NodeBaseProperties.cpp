@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "Foundation/ZPMessages.h"
@@ -27,7 +28,13 @@ enum class Key {
 
 Key keyNamed(const std::string& key)
 {
-    static const std::unordered_map<std::string, Key> kKeys = {
+    // Every key of every description passes here: a scan by length and text beats hashing
+    // the key, and the table stays in the order of the enumeration.
+    struct Named {
+        std::string_view text;
+        Key key;
+    };
+    static constexpr Named kKeys[] = {
         {"Tags", Key::Tags},
         {"Position", Key::Position},
         {"Scale", Key::Scale},
@@ -63,8 +70,11 @@ Key keyNamed(const std::string& key)
         {"Type", Key::Type},
         {"ScaleForPPM", Key::ScaleForPPM},
     };
-    const auto it = kKeys.find(key);
-    return it == kKeys.end() ? Key::Unknown : it->second;
+    const std::string_view wanted = key;
+    for (const Named& named : kKeys)
+        if (named.text.size() == wanted.size() && named.text == wanted)
+            return named.key;
+    return Key::Unknown;
 }
 
 
@@ -136,6 +146,13 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
     const Key which = keyNamed(key);
 
     auto evaluated = [&] { return getValueFromInput(value, Size::ZERO, Size::ZERO); };
+    // Text that evaluates to itself is read where it is, not copied through the evaluator.
+    auto evaluatedInPlace = [&](const json& input, json& storage) -> const json& {
+        if (ZPUnitExpression(*this).keepsItsValue(input))
+            return input;
+        storage = getValueFromInput(input, Size::ZERO, Size::ZERO);
+        return storage;
+    };
     auto readNumber = [&](const json& number, float& out) {
         if (!zpfloat::narrow(number, out))
             report(wrongKind(key, name, "a number", number));
@@ -150,7 +167,8 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
     switch (which) {
     case Key::Tags: {
         auto addOne = [&](const json& element) {
-            const json tag = getValueFromInput(element, Size::ZERO, Size::ZERO);
+            json storage;
+            const json& tag = evaluatedInPlace(element, storage);
             if (tag.is_string())
                 addTag(tag.get<std::string>());
             else
@@ -188,7 +206,8 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
         // Read where they matter: setupWithParent and the node factory.
         return true;
     case Key::Sprite: {
-        const json text = evaluated();
+        json storage;
+        const json& text = evaluatedInPlace(value, storage);
         if (text.is_string())
             setSprite(text.get<std::string>());
         else

@@ -286,6 +286,14 @@ private:
     unsigned renderListGeneration = 0;
     // Reused by updateRenderOrder so a rebuild allocates nothing in steady state.
     std::vector<NodeBase*> orderWalkStack;
+    // The sort works on these small records, not on the shared references (whose moves cost
+    // reference counting); the list in walk order waits in orderWalkList.
+    struct OrderKey {
+        float layer;
+        std::uint32_t index;
+    };
+    std::vector<OrderKey> orderKeys;
+    std::vector<std::shared_ptr<NodeBase>> orderWalkList;
 
     // ---- package cache, private ----
     using PackageCache = std::unordered_map<std::string, std::shared_ptr<ZPResourcePackage>>;

@@ -44,10 +44,18 @@ void ZPNodeController::updateRenderOrder() {
         }
     }
     // Stable, so that equal layers keep list order: a parent before a child that ties with it.
-    std::stable_sort(renderOrderedNodes.begin(), renderOrderedNodes.end(),
-                     [](const std::shared_ptr<NodeBase>& a, const std::shared_ptr<NodeBase>& b) {
-                         return a->getRenderLayer() < b->getRenderLayer();
-                     });
+    orderKeys.clear();
+    orderKeys.reserve(renderOrderedNodes.size());
+    for (std::size_t i = 0; i < renderOrderedNodes.size(); ++i)
+        orderKeys.push_back({renderOrderedNodes[i]->getRenderLayer(), static_cast<std::uint32_t>(i)});
+    std::stable_sort(orderKeys.begin(), orderKeys.end(),
+                     [](const OrderKey& a, const OrderKey& b) { return a.layer < b.layer; });
+    orderWalkList.swap(renderOrderedNodes);
+    renderOrderedNodes.clear();
+    renderOrderedNodes.reserve(orderWalkList.size());
+    for (const OrderKey& key : orderKeys)
+        renderOrderedNodes.push_back(std::move(orderWalkList[key.index]));
+    orderWalkList.clear();
 }
 
 void ZPNodeController::advanceByTime(float seconds) {

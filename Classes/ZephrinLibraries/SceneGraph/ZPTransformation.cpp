@@ -1,6 +1,8 @@
 #include "SceneGraph/ZPTransformation.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -64,11 +66,41 @@ void rotateColumnsZ(zcore::Mat4& m, float angle)
     }
 }
 
+// Bitwise equality of two runs of floats (NaN equals the same NaN, 0 and -0 differ), without a
+// call or a branch per value.
+template <int Count>
+bool sameBits(const float* a, const float* b)
+{
+    std::uint32_t differs = 0;
+    for (int i = 0; i < Count; ++i) {
+        std::uint32_t x;
+        std::uint32_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differs |= x ^ y;
+    }
+    return differs == 0;
+}
+
 } // namespace zp_transformation_detail
 
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
 {
     combinedRotationZ = rotation.z + parent.rotation.z;
+
+    const float read[kReadValues] = {parent.ppmScale, parent.scale.x, parent.scale.y, parent.scale.z, ppmScale,
+                                     position.x, position.y, position.z, offset.x, offset.y, offset.z,
+                                     scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z,
+                                     anchor.x, anchor.y, anchor.z};
+    using zp_transformation_detail::sameBits;
+    if (!last) {
+        last = std::make_unique<LastComputation>();
+    } else if (sameBits<kReadValues>(read, last->read) && sameBits<16>(parent.worldMatrix.m, last->parentWorld.m)
+               && sameBits<16>(worldMatrix.m, last->written.m)) {
+        return worldMatrix;
+    }
+    std::memcpy(last->read, read, sizeof read);
+    last->parentWorld = parent.worldMatrix;
 
     // The parent's inverse scale, then the translation: a diagonal with the scaled translation
     // in the last column, written out rather than built from two full products.
@@ -100,8 +132,25 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
 
     zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
     zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
+    last->written = worldMatrix;
     return worldMatrix;
 }
+
+ZPTransformation::ZPTransformation(const ZPTransformation& other)
+    : ppmScale(other.ppmScale), combinedRotationZ(other.combinedRotationZ), position(other.position),
+      offset(other.offset), scale(other.scale), rotation(other.rotation), anchor(other.anchor),
+      spareMatrix(other.spareMatrix), worldMatrix(other.worldMatrix)
+{
+}
+
+ZPTransformation& ZPTransformation::operator=(const ZPTransformation& other)
+{
+    if (this != &other)
+        *this = ZPTransformation(other);
+    return *this;
+}
+
+ZPTransformation::~ZPTransformation() = default;
 
 zcore::Vec3 ZPTransformation::getRawPosition() const
 {

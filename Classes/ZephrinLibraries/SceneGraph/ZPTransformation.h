@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,8 +34,12 @@ public:
     static constexpr float kDegreesToRadians = 0.017453289f;
 
     ZPTransformation() = default;
-    ZPTransformation(const ZPTransformation&) = default;
-    ZPTransformation& operator=(const ZPTransformation&) = default;
+    // Copies carry the values and both matrices, not the kept computation.
+    ZPTransformation(const ZPTransformation& other);
+    ZPTransformation& operator=(const ZPTransformation& other);
+    ZPTransformation(ZPTransformation&&) noexcept = default;
+    ZPTransformation& operator=(ZPTransformation&&) noexcept = default;
+    ~ZPTransformation();
 
     // Recomputes worldMatrix and combinedRotationZ against the parent's record (only read)
     // and returns a copy of the new worldMatrix. Allocates nothing.
@@ -47,4 +52,17 @@ public:
     std::string toString() const;
     // {"Position", "Scale", "Rotation", "Anchor", "Offset"}, each {"X", "Y", "Z"}.
     nlohmann::json toJSON() const;
+
+private:
+    // What the last computation read and wrote. Every tree walk computes every matrix again,
+    // mostly from the same values: the same bits in give the same bits out, so the product is
+    // skipped. The result is kept too, so a matrix written from outside is computed again.
+    // Kept apart from the record: inside it, a node would outgrow the allocator's small sizes.
+    static constexpr int kReadValues = 20;
+    struct LastComputation {
+        float read[kReadValues];
+        zcore::Mat4 parentWorld;
+        zcore::Mat4 written;
+    };
+    std::unique_ptr<LastComputation> last;
 };

@@ -173,6 +173,14 @@ json ZPUnitExpression::evaluate(const json& input, Size nodeSize, Size parentSiz
     return input;
 }
 
+bool ZPUnitExpression::keepsItsValue(const json& input) const
+{
+    if (input.is_number())
+        return true;
+    return input.is_string() && parse(input.get_ref<const std::string&>()).form == Form::Plain
+        && !node.getController().expired();
+}
+
 float ZPUnitExpression::leadingNumber(const std::string& text) const
 {
     float value = 0.0f;
@@ -380,6 +388,12 @@ bool ZPUnitExpression::readComponents(const json& value, float* const* component
 {
     // The message is text only when a component is reported: no string per vector read.
     auto set = [&](std::size_t i, const json& input) {
+        // A number evaluates to itself: no copy of it.
+        if (input.is_number()) {
+            if (!zpfloat::narrow(input, *components[i]))
+                report(std::string(message) + keys[i] + " Value: " + compactText(input));
+            return;
+        }
         const json evaluated = evaluate(input, Size(0, 0), Size(0, 0));
         if (!zpfloat::narrow(evaluated, *components[i]))
             report(std::string(message) + keys[i] + " Value: " + compactText(evaluated));

@@ -40,6 +40,9 @@ public:
     // else is reported and comes back unchanged. Zero sizes stand for the node's and the
     // parent's sprite sizes.
     nlohmann::json evaluate(const nlohmann::json& input, zcore::Size nodeSize, zcore::Size parentSize) const;
+    // True when evaluate would hand the input back unchanged and report nothing (a number, or
+    // plain text under a live controller), so a caller may read the input in place.
+    bool keepsItsValue(const nlohmann::json& input) const;
 
     // Object or exact-length array forms; absent or unusable components keep their values.
     void readVector(const nlohmann::json& value, zcore::Vec3& vector) const;
