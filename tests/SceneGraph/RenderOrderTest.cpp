@@ -142,6 +142,65 @@ TEST_F(RenderOrderTest, OrderIsRebuiltOnlyWhenStale) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"Second", "First"}));
 }
 
+// The list of the last rebuild is kept while a rebuild finds the same nodes in the same walk
+// with the same layers; each kind of change between two frames must still move the order.
+TEST_F(RenderOrderTest, EveryChangeBetweenFramesReachesTheNextOrder) {
+    struct Case {
+        std::string name;
+        std::function<void(ZPNodeController&, NodeBase& a, NodeBase& b, NodeBase& c)> change;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"layer field set", [](ZPNodeController&, NodeBase& a, NodeBase&, NodeBase&) { a.setLayerField(5.0f); },
+         {"C", "B", "B1", "A"}},
+        {"layer written through its value pointer, then invalidated",
+         [](ZPNodeController& controller, NodeBase& a, NodeBase&, NodeBase&) {
+             void* storage = nullptr;
+             NodeBase::ValueTypes type = NodeBase::ValueTypeNone;
+             ASSERT_TRUE(a.getPointerForKey("LayerField", &storage, &type));
+             ASSERT_EQ(type, NodeBase::ValueTypeFloat);
+             *static_cast<float*>(storage) = 5.0f;
+             controller.invalidateOrderAndPosition();
+         },
+         {"C", "B", "B1", "A"}},
+        {"an ancestor's layer raises its child",
+         [](ZPNodeController&, NodeBase&, NodeBase& b, NodeBase&) { b.setLayerField(0.5f); },
+         {"B", "B1", "A", "C"}},
+        {"node moved under another parent",
+         [](ZPNodeController&, NodeBase& a, NodeBase&, NodeBase& c) { a.setParent(c.weak_from_this()); },
+         {"C", "B", "B1", "A"}},
+        {"node removed", [](ZPNodeController& controller, NodeBase&, NodeBase& b, NodeBase&) {
+             controller.removeNode(b.shared_from_this());
+         },
+         {"A", "C"}},
+        {"tied siblings swapped in their parent's list",
+         [](ZPNodeController& controller, NodeBase&, NodeBase&, NodeBase&) {
+             auto& children = controller.getRootNode()->getChildren();
+             std::swap(children[0], children[2]);
+             controller.invalidateOrderAndPosition();
+         },
+         {"C", "A", "B", "B1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = ZPNodeController::createNodeController();
+        NodePtr root = controller->getRootNode();
+        auto a = add("A", root, 1.0f);
+        auto b = add("B", root, 2.0f);
+        auto b1 = add("B1", b, 0.0f);
+        auto third = add("C", root, 1.0f);
+        controller->render();
+        controller->render();
+        ASSERT_EQ(order(), (std::vector<std::string>{"A", "C", "B", "B1"}));
+
+        c.change(*controller, *a, *b, *third);
+        drawn.clear();
+        controller->render();
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(drawn, c.order);
+    }
+}
+
 TEST_F(RenderOrderTest, PreBlockDecidesTheDrawAndPostBlockRunsForEveryNode) {
     NodePtr root = controller->getRootNode();
     add("Kept", root, 1.0f);

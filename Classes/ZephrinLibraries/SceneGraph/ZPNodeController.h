@@ -286,6 +286,20 @@ private:
     unsigned renderListGeneration = 0;
     // Reused by updateRenderOrder so a rebuild allocates nothing in steady state.
     std::vector<NodeBase*> orderWalkStack;
+    // The walk renderOrderedNodes was last sorted from: each node but the root, pre-order, with
+    // the bits of the layer it got. The pointers are only compared, never followed.
+    struct OrderKey {
+        const NodeBase* node;
+        std::uint32_t layerBits;
+    };
+    std::vector<OrderKey> orderKeys;
+    // Scratch of a rebuild: the tree's own references to the walked nodes, and the sort keys.
+    struct SortedKey {
+        float layer;
+        std::uint32_t index;
+    };
+    std::vector<const std::shared_ptr<NodeBase>*> orderChildRefs;
+    std::vector<SortedKey> orderSorted;
 
     // ---- package cache, private ----
     using PackageCache = std::unordered_map<std::string, std::shared_ptr<ZPResourcePackage>>;
