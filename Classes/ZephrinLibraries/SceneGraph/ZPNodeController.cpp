@@ -8,6 +8,7 @@
 #include "Foundation/ZPString.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeControllerWalk.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "SceneGraph/NodeTouch.h"
 
@@ -138,28 +139,6 @@ void ZPNodeController::updateNodePositions() {
     }
     const std::shared_ptr<NodeRoot> root = rootNode;
     walkTree(*root, [](NodeBase& node) { node.updatePosition(); });
-}
-
-void ZPNodeController::walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block) {
-    // The stack holds each pending node, so a visit that detaches nodes cannot free one that
-    // is still to be visited; children added by a visit are not visited now.
-    std::vector<std::shared_ptr<NodeBase>> pending;
-    const std::shared_ptr<NodeBase> first = start.weak_from_this().lock();
-    auto visit = [&pending, &block](NodeBase& node) {
-        const auto& children = node.getChildren();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (*child) {
-                pending.push_back(*child);
-            }
-        }
-        block(node);
-    };
-    visit(start);
-    while (!pending.empty()) {
-        const std::shared_ptr<NodeBase> node = std::move(pending.back());
-        pending.pop_back();
-        visit(*node);
-    }
 }
 
 // ---- queries ----

@@ -249,7 +249,9 @@ private:
 
     // Pre-order from start (included), each child list taken before its node's visit, as
     // NodeBase::runBlockOnTree walks, but with one stack instead of a list copy per node.
-    static void walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block);
+    // A template (ZPNodeControllerWalk.h), so the per-frame walks call their block directly.
+    template <class Block>
+    static void walkTree(NodeBase& start, const Block& block);
 
     void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
     void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);

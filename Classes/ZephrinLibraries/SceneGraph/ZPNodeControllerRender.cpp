@@ -10,6 +10,7 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeControllerWalk.h"
 #include "SceneGraph/ZPTouchController.h"
 
 void ZPNodeController::updateRenderOrder() {

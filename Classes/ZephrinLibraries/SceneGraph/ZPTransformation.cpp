@@ -115,14 +115,19 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
     m[2] *= scale.z * ppmScale;
 
     // The parent's world matrix times m, column by column, summed as Mat4::multiply sums.
-    Column world[4];
-    for (int c = 0; c < 4; ++c)
-        world[c] = zp_transformation_detail::loadColumn(parent.worldMatrix, c);
-    Column product[4];
-    for (int c = 0; c < 4; ++c)
-        product[c] = world[0] * m[c][0] + world[1] * m[c][1] + world[2] * m[c][2] + world[3] * m[c][3];
-    for (int c = 0; c < 4; ++c)
-        zp_transformation_detail::storeColumn(worldMatrix, c, product[c]);
+    const Column w0 = zp_transformation_detail::loadColumn(parent.worldMatrix, 0);
+    const Column w1 = zp_transformation_detail::loadColumn(parent.worldMatrix, 1);
+    const Column w2 = zp_transformation_detail::loadColumn(parent.worldMatrix, 2);
+    const Column w3 = zp_transformation_detail::loadColumn(parent.worldMatrix, 3);
+    const auto times = [&](Column v) { return w0 * v[0] + w1 * v[1] + w2 * v[2] + w3 * v[3]; };
+    const Column p0 = times(m[0]);
+    const Column p1 = times(m[1]);
+    const Column p2 = times(m[2]);
+    const Column p3 = times(m[3]);
+    zp_transformation_detail::storeColumn(worldMatrix, 0, p0);
+    zp_transformation_detail::storeColumn(worldMatrix, 1, p1);
+    zp_transformation_detail::storeColumn(worldMatrix, 2, p2);
+    zp_transformation_detail::storeColumn(worldMatrix, 3, p3);
     return worldMatrix;
 }
 
