@@ -16,6 +16,10 @@ namespace {
 
 const std::string kTypeNodeTouch = "NodeTouch";
 
+// Live controllers with solo render mode on, on every thread. A thread only ever needs to see
+// its own controllers' changes, which it made itself, so relaxed order is enough.
+std::atomic<int> soloRenderControllerCount{0};
+
 // Every live node of a subtree, pre-order, each child list copied before its visit.
 void walkEach(const std::vector<std::shared_ptr<NodeBase>>& nodes, const std::function<void(NodeBase&)>& block) {
     for (const auto& node : nodes) {
@@ -35,7 +39,10 @@ std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
     return controller;
 }
 
-ZPNodeController::~ZPNodeController() { removePreLoadedAudio(); }
+ZPNodeController::~ZPNodeController() {
+    removePreLoadedAudio();
+    setSoloRenderModeEnabled(false);
+}
 
 // ---- tree ----
 
@@ -436,7 +443,17 @@ void ZPNodeController::setPostNodeDrawBlock(std::function<void(NodeBase&)> block
 bool ZPNodeController::getBoundingRectRenderEnabled() const { return boundingRectRenderEnabled; }
 void ZPNodeController::setBoundingRectRenderEnabled(bool enabled) { boundingRectRenderEnabled = enabled; }
 bool ZPNodeController::getSoloRenderModeEnabled() const { return soloRenderModeEnabled; }
-void ZPNodeController::setSoloRenderModeEnabled(bool enabled) { soloRenderModeEnabled = enabled; }
+
+void ZPNodeController::setSoloRenderModeEnabled(bool enabled) {
+    if (enabled != soloRenderModeEnabled) {
+        soloRenderControllerCount.fetch_add(enabled ? 1 : -1, std::memory_order_relaxed);
+    }
+    soloRenderModeEnabled = enabled;
+}
+
+bool ZPNodeController::anySoloRenderModeEnabled() {
+    return soloRenderControllerCount.load(std::memory_order_relaxed) > 0;
+}
 bool ZPNodeController::getRenderingForHitTest() const { return renderingForHitTest; }
 void ZPNodeController::setRenderingForHitTest(bool rendering) { renderingForHitTest = rendering; }
 

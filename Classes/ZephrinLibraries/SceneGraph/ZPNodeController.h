@@ -159,6 +159,9 @@ public:
     void setBoundingRectRenderEnabled(bool enabled);
     bool getSoloRenderModeEnabled() const;
     void setSoloRenderModeEnabled(bool enabled);
+    // Whether any live controller, on any thread, has solo render mode on. Nodes ask before
+    // they reach their controller for the switch, which costs a reference count per node.
+    static bool anySoloRenderModeEnabled();
     bool getRenderingForHitTest() const;
     void setRenderingForHitTest(bool rendering);
 
