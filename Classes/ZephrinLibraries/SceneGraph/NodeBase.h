@@ -409,6 +409,10 @@ protected:
     std::weak_ptr<NodeDelegate> delegate;
 
 private:
+    // The node parent refers to, set with it; followed only while parent has not expired. Every
+    // world matrix reads its parent's, and locking parent for that cost two atomic counts.
+    NodeBase* parentNode = nullptr;
+
     // setNodeValue with the failure report; a value of the wrong type is reported too.
     void setNodeValueReporting(const nlohmann::json& value, const std::string& key);
     // 1 / spriteResourcePPM, or 1 when the package gives no pixel density.

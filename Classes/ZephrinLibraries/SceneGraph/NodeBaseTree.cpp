@@ -170,6 +170,7 @@ void NodeBase::setParent(std::weak_ptr<NodeBase> newParent) {
             eraseChildEntries(oldParent->children, this);
         }
         parent = std::move(newParent);
+        parentNode = liveNewParent.get();
         if (auto adopted = parent.lock()) {
             adopted->children.push_back(self);
             controller = adopted->controller;
@@ -179,6 +180,7 @@ void NodeBase::setParent(std::weak_ptr<NodeBase> newParent) {
             eraseChildEntries(oldParent->children, this);
         }
         parent.reset();
+        parentNode = nullptr;
     }
     invalidateOrderOf(controller);
 }
