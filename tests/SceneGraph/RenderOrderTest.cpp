@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,25 @@ public:
 
 private:
     std::vector<std::string>* drawn;
+};
+
+// Logs its advance, then runs a change once.
+class WalkEditingNode : public NodeBase {
+public:
+    WalkEditingNode(const std::string& nodeName, std::vector<std::string>* log)
+        : NodeBase(nlohmann::json{{"Type", "Base"}}, nodeName, nullptr, "", ""), log(log) {}
+    void advanceByTime(float) override {
+        log->push_back(name);
+        if (change) {
+            const std::function<void()> once = std::move(change);
+            change = nullptr;
+            once();
+        }
+    }
+    std::function<void()> change;
+
+private:
+    std::vector<std::string>* log;
 };
 
 // The layer step per level as the order computes it: float sum, 0.001 added in double.
@@ -270,6 +291,66 @@ TEST_F(RenderOrderTest, RenderAfterAddingReprioritisesTouchNodes) {
     controller->render();
     EXPECT_EQ(touches->getTouchableObjects().front(), low);
     EXPECT_TRUE(controller->isOrderAndPositionValid());
+}
+
+// Nodes a node's advance detaches are still advanced when they were due, as the child lists
+// stood before; they live until their turn is over and are freed by the end of the frame.
+TEST_F(RenderOrderTest, AnAdvanceThatDetachesNodesStillAdvancesTheDueOnesAndFreesThem) {
+    struct Case {
+        std::string name;
+        std::string changer;
+        std::function<void(ZPNodeController&, NodeBase& b)> change;
+        std::vector<std::string> advanced;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier sibling detaches a later one", "A",
+         [](ZPNodeController&, NodeBase& b) { b.setParent(std::weak_ptr<NodeBase>()); },
+         {"A", "B", "B1", "C"}},
+        {"a child detaches its own parent", "B1",
+         [](ZPNodeController&, NodeBase& b) { b.setParent(std::weak_ptr<NodeBase>()); }, {"A", "B", "B1", "C"}},
+        // Taking B's child away before B's turn: B's list is read at its turn.
+        {"a node removes it through the controller", "A",
+         [](ZPNodeController& c, NodeBase& b) { c.removeNode(b.shared_from_this()); }, {"A", "B", "C"}},
+        {"a node empties the whole tree", "A", [](ZPNodeController& c, NodeBase&) { c.removeAllNodes(); },
+         {"A", "B", "B1", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = ZPNodeController::createNodeController();
+        std::vector<std::string> log;
+        std::vector<std::shared_ptr<WalkEditingNode>> nodes;
+        auto make = [&](const std::string& name, const NodePtr& parent) {
+            auto node = std::make_shared<WalkEditingNode>(name, &log);
+            node->setParent(parent);
+            nodes.push_back(node);
+            return node;
+        };
+        NodePtr root = controller->getRootNode();
+        make("A", root);
+        auto b = make("B", root);
+        make("B1", b);
+        make("C", root);
+        root.reset();
+        b.reset();
+        ZPNodeController* tree = controller.get();
+        std::weak_ptr<NodeBase> weakB = nodes[1];
+        std::weak_ptr<NodeBase> weakB1 = nodes[2];
+        auto changer = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n->getName() == c.changer; });
+        ASSERT_NE(changer, nodes.end());
+        (*changer)->change = [tree, weakB, &c] {
+            if (auto live = weakB.lock()) {
+                c.change(*tree, *live);
+            }
+        };
+        std::vector<std::weak_ptr<NodeBase>> weak(nodes.begin(), nodes.end());
+        nodes.clear(); // the tree owns them alone now
+
+        controller->advanceByTime(0.1f);
+
+        EXPECT_EQ(log, c.advanced);
+        EXPECT_TRUE(weakB.expired());
+        EXPECT_TRUE(weakB1.expired());
+    }
 }
 
 TEST_F(RenderOrderTest, NodesAdvanceByScaledTimeAndPositionsFollow) {

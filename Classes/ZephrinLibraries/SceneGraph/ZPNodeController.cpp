@@ -148,6 +148,28 @@ void ZPNodeController::updateNodePositions() {
     walkTree(*root, [](NodeBase& node) { node.updatePosition(); });
 }
 
+thread_local ZPNodeController::TreeWalk* ZPNodeController::runningWalks = nullptr;
+
+void ZPNodeController::TreeWalk::hold() {
+    if (holding) {
+        return;
+    }
+    holding = true;
+    held.reserve(pending.capacity());
+    for (NodeBase* node : pending) {
+        held.push_back(node->shared_from_this());
+    }
+    if (visitingNode && !visiting) {
+        visiting = visitingNode->weak_from_this().lock();
+    }
+}
+
+void ZPNodeController::holdNodesOfRunningWalks() {
+    for (TreeWalk* walk = runningWalks; walk; walk = walk->outer) {
+        walk->hold();
+    }
+}
+
 // ---- queries ----
 
 bool ZPNodeController::verifyNodeTreeIsLegal() const {

@@ -115,6 +115,11 @@ public:
     // empty; a rebuild during the walk takes effect afterwards, and the walk finishes safely.
     const std::vector<std::shared_ptr<NodeBase>>& getRenderOrderedNodes() const { return renderOrderedNodes; }
 
+    // NodeBase::setParent calls this before it changes a child list: every walk running on
+    // this thread takes a reference to each node it still has to visit, since the change may
+    // free one. Cheap when no walk runs.
+    static void holdNodesOfRunningWalks();
+
     // ---- order and position flag ----
     // Called by nodes whenever the tree's shape or a layer changes.
     void invalidateOrderAndPosition();
@@ -255,6 +260,21 @@ private:
     // A template (ZPNodeControllerWalk.h), so the per-frame walks call their block directly.
     template <class Block>
     static void walkTree(NodeBase& start, const Block& block);
+    // A running walk's nodes still to visit. Plain pointers while no child list changes, which
+    // is nearly always; from the first change on (holdNodesOfRunningWalks) the walk holds a
+    // reference to each, as it held them all before.
+    struct TreeWalk {
+        std::vector<NodeBase*> pending;
+        // While holding: held[i] owns pending[i], and visiting owns the node being visited.
+        std::vector<std::shared_ptr<NodeBase>> held;
+        std::shared_ptr<NodeBase> visiting;
+        NodeBase* visitingNode = nullptr;
+        bool holding = false;
+        TreeWalk* outer = nullptr;
+        void hold();
+    };
+    // The innermost walk running on this thread, linked to the ones it runs within.
+    static thread_local TreeWalk* runningWalks;
 
     void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
     void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);

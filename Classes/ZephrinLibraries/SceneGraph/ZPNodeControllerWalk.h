@@ -11,24 +11,40 @@
 template <class Block>
 void ZPNodeController::walkTree(NodeBase& start, const Block& block)
 {
-    // The stack holds each pending node, so a visit that detaches nodes cannot free one that
-    // is still to be visited; children added by a visit are not visited now.
-    std::vector<std::shared_ptr<NodeBase>> pending;
-    pending.reserve(64);
+    // Children added by a visit are not visited now; children a visit detaches still are, and
+    // stay alive for it (holdNodesOfRunningWalks).
+    TreeWalk walk;
+    walk.pending.reserve(64);
+    walk.outer = runningWalks;
+    runningWalks = &walk;
+    struct Unlink {
+        TreeWalk& walk;
+        ~Unlink() { runningWalks = walk.outer; }
+    } unlink{walk};
+
     const std::shared_ptr<NodeBase> first = start.weak_from_this().lock();
-    auto visit = [&pending, &block](NodeBase& node) {
+    auto visit = [&walk, &block](NodeBase& node) {
+        walk.visitingNode = &node;
         const auto& children = node.getChildren();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             if (*child) {
-                pending.push_back(*child);
+                walk.pending.push_back(child->get());
+                if (walk.holding) {
+                    walk.held.push_back(*child);
+                }
             }
         }
         block(node);
     };
     visit(start);
-    while (!pending.empty()) {
-        const std::shared_ptr<NodeBase> node = std::move(pending.back());
-        pending.pop_back();
+    while (!walk.pending.empty()) {
+        NodeBase* node = walk.pending.back();
+        walk.pending.pop_back();
+        if (walk.holding) {
+            walk.visiting = std::move(walk.held.back());
+            walk.held.pop_back();
+        }
         visit(*node);
+        walk.visiting.reset();
     }
 }
