@@ -200,6 +200,40 @@ TEST_F(NodeDraw, SoloModeDrawsOnlyNodesWithTheSwitch)
     }
 }
 
+// Nodes only reach their controller for the solo switch while some tree draws solo; each
+// tree still decides for its own nodes alone, through every switch and every tree's end.
+TEST(NodeSoloMode, OnlyTheNodesOwnTreeDecidesThroughSwitchesAndEnds)
+{
+    auto mine = ZPNodeController::createNodeController();
+    auto node = std::make_shared<NodeBase>();
+    node->setController(mine);
+    EXPECT_FALSE(node->doNotRender());
+    {
+        auto other = ZPNodeController::createNodeController();
+        other->setSoloRenderModeEnabled(true);
+        EXPECT_FALSE(node->doNotRender()) << "another tree draws solo";
+        mine->setSoloRenderModeEnabled(true);
+        mine->setSoloRenderModeEnabled(true);
+        EXPECT_TRUE(node->doNotRender()) << "its own tree draws solo";
+        mine->setSoloRenderModeEnabled(false);
+        EXPECT_FALSE(node->doNotRender()) << "switched off again, once for the two switches on";
+        mine->setSoloRenderModeEnabled(true);
+    }
+    EXPECT_TRUE(node->doNotRender()) << "the other tree ended drawing solo";
+    mine->setSoloRenderModeEnabled(false);
+    EXPECT_FALSE(node->doNotRender());
+
+    mine->setSoloRenderModeEnabled(true);
+    mine.reset();
+    EXPECT_FALSE(node->doNotRender()) << "its tree ended drawing solo";
+
+    auto third = ZPNodeController::createNodeController();
+    auto thirdNode = std::make_shared<NodeBase>();
+    thirdNode->setController(third);
+    third->setSoloRenderModeEnabled(true);
+    EXPECT_TRUE(thirdNode->doNotRender()) << "a tree switched on after the others ended";
+}
+
 TEST_F(NodeDraw, TheInterpolatedFrameIsQueuedAtTheFractionsAlphaWithoutTiling)
 {
     auto node = square({1, 1, 1, 0.5f});

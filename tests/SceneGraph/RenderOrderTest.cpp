@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,25 @@ public:
 
 private:
     std::vector<std::string>* drawn;
+};
+
+// Logs its advance, then runs a change once.
+class WalkEditingNode : public NodeBase {
+public:
+    WalkEditingNode(const std::string& nodeName, std::vector<std::string>* log)
+        : NodeBase(nlohmann::json{{"Type", "Base"}}, nodeName, nullptr, "", ""), log(log) {}
+    void advanceByTime(float) override {
+        log->push_back(name);
+        if (change) {
+            const std::function<void()> once = std::move(change);
+            change = nullptr;
+            once();
+        }
+    }
+    std::function<void()> change;
+
+private:
+    std::vector<std::string>* log;
 };
 
 // The layer step per level as the order computes it: float sum, 0.001 added in double.
@@ -142,6 +163,65 @@ TEST_F(RenderOrderTest, OrderIsRebuiltOnlyWhenStale) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"Second", "First"}));
 }
 
+// The list of the last rebuild is kept while a rebuild finds the same nodes in the same walk
+// with the same layers; each kind of change between two frames must still move the order.
+TEST_F(RenderOrderTest, EveryChangeBetweenFramesReachesTheNextOrder) {
+    struct Case {
+        std::string name;
+        std::function<void(ZPNodeController&, NodeBase& a, NodeBase& b, NodeBase& c)> change;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"layer field set", [](ZPNodeController&, NodeBase& a, NodeBase&, NodeBase&) { a.setLayerField(5.0f); },
+         {"C", "B", "B1", "A"}},
+        {"layer written through its value pointer, then invalidated",
+         [](ZPNodeController& controller, NodeBase& a, NodeBase&, NodeBase&) {
+             void* storage = nullptr;
+             NodeBase::ValueTypes type = NodeBase::ValueTypeNone;
+             ASSERT_TRUE(a.getPointerForKey("LayerField", &storage, &type));
+             ASSERT_EQ(type, NodeBase::ValueTypeFloat);
+             *static_cast<float*>(storage) = 5.0f;
+             controller.invalidateOrderAndPosition();
+         },
+         {"C", "B", "B1", "A"}},
+        {"an ancestor's layer raises its child",
+         [](ZPNodeController&, NodeBase&, NodeBase& b, NodeBase&) { b.setLayerField(0.5f); },
+         {"B", "B1", "A", "C"}},
+        {"node moved under another parent",
+         [](ZPNodeController&, NodeBase& a, NodeBase&, NodeBase& c) { a.setParent(c.weak_from_this()); },
+         {"C", "B", "B1", "A"}},
+        {"node removed", [](ZPNodeController& controller, NodeBase&, NodeBase& b, NodeBase&) {
+             controller.removeNode(b.shared_from_this());
+         },
+         {"A", "C"}},
+        {"tied siblings swapped in their parent's list",
+         [](ZPNodeController& controller, NodeBase&, NodeBase&, NodeBase&) {
+             auto& children = controller.getRootNode()->getChildren();
+             std::swap(children[0], children[2]);
+             controller.invalidateOrderAndPosition();
+         },
+         {"C", "A", "B", "B1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = ZPNodeController::createNodeController();
+        NodePtr root = controller->getRootNode();
+        auto a = add("A", root, 1.0f);
+        auto b = add("B", root, 2.0f);
+        auto b1 = add("B1", b, 0.0f);
+        auto third = add("C", root, 1.0f);
+        controller->render();
+        controller->render();
+        ASSERT_EQ(order(), (std::vector<std::string>{"A", "C", "B", "B1"}));
+
+        c.change(*controller, *a, *b, *third);
+        drawn.clear();
+        controller->render();
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(drawn, c.order);
+    }
+}
+
 TEST_F(RenderOrderTest, PreBlockDecidesTheDrawAndPostBlockRunsForEveryNode) {
     NodePtr root = controller->getRootNode();
     add("Kept", root, 1.0f);
@@ -211,6 +291,66 @@ TEST_F(RenderOrderTest, RenderAfterAddingReprioritisesTouchNodes) {
     controller->render();
     EXPECT_EQ(touches->getTouchableObjects().front(), low);
     EXPECT_TRUE(controller->isOrderAndPositionValid());
+}
+
+// Nodes a node's advance detaches are still advanced when they were due, as the child lists
+// stood before; they live until their turn is over and are freed by the end of the frame.
+TEST_F(RenderOrderTest, AnAdvanceThatDetachesNodesStillAdvancesTheDueOnesAndFreesThem) {
+    struct Case {
+        std::string name;
+        std::string changer;
+        std::function<void(ZPNodeController&, NodeBase& b)> change;
+        std::vector<std::string> advanced;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier sibling detaches a later one", "A",
+         [](ZPNodeController&, NodeBase& b) { b.setParent(std::weak_ptr<NodeBase>()); },
+         {"A", "B", "B1", "C"}},
+        {"a child detaches its own parent", "B1",
+         [](ZPNodeController&, NodeBase& b) { b.setParent(std::weak_ptr<NodeBase>()); }, {"A", "B", "B1", "C"}},
+        // Taking B's child away before B's turn: B's list is read at its turn.
+        {"a node removes it through the controller", "A",
+         [](ZPNodeController& c, NodeBase& b) { c.removeNode(b.shared_from_this()); }, {"A", "B", "C"}},
+        {"a node empties the whole tree", "A", [](ZPNodeController& c, NodeBase&) { c.removeAllNodes(); },
+         {"A", "B", "B1", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = ZPNodeController::createNodeController();
+        std::vector<std::string> log;
+        std::vector<std::shared_ptr<WalkEditingNode>> nodes;
+        auto make = [&](const std::string& name, const NodePtr& parent) {
+            auto node = std::make_shared<WalkEditingNode>(name, &log);
+            node->setParent(parent);
+            nodes.push_back(node);
+            return node;
+        };
+        NodePtr root = controller->getRootNode();
+        make("A", root);
+        auto b = make("B", root);
+        make("B1", b);
+        make("C", root);
+        root.reset();
+        b.reset();
+        ZPNodeController* tree = controller.get();
+        std::weak_ptr<NodeBase> weakB = nodes[1];
+        std::weak_ptr<NodeBase> weakB1 = nodes[2];
+        auto changer = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n->getName() == c.changer; });
+        ASSERT_NE(changer, nodes.end());
+        (*changer)->change = [tree, weakB, &c] {
+            if (auto live = weakB.lock()) {
+                c.change(*tree, *live);
+            }
+        };
+        std::vector<std::weak_ptr<NodeBase>> weak(nodes.begin(), nodes.end());
+        nodes.clear(); // the tree owns them alone now
+
+        controller->advanceByTime(0.1f);
+
+        EXPECT_EQ(log, c.advanced);
+        EXPECT_TRUE(weakB.expired());
+        EXPECT_TRUE(weakB1.expired());
+    }
 }
 
 TEST_F(RenderOrderTest, NodesAdvanceByScaledTimeAndPositionsFollow) {

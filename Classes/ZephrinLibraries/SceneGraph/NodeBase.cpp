@@ -628,8 +628,9 @@ void NodeBase::resetCachedSpriteSize()
 
 void NodeBase::updateTransformationMatrix()
 {
-    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
-        transformation.calculateMatrixWithParentTransformation(liveParent->transformation);
+    // One thread uses a tree, so a parent alive here stays alive for the computation.
+    if (!parent.expired())
+        transformation.calculateMatrixWithParentTransformation(parentNode->transformation);
 }
 
 void NodeBase::updatePositionForSubTree()

@@ -248,6 +248,7 @@ public:
     std::string getNodeID() const;
     std::vector<std::string> getTags() const;
     std::weak_ptr<NodeBase> getParent() const;
+    // Change the list only through setParent: the controller's walks rely on hearing of it.
     std::vector<std::shared_ptr<NodeBase>>& getChildren();
     std::string getItemPath() const;
     void setItemPath(std::string itemPath);
@@ -366,6 +367,14 @@ protected:
     std::vector<std::string> tags;
     nlohmann::json nodeData;
     std::weak_ptr<NodeBase> parent;
+
+private:
+    // The node parent refers to, set with it; followed only while parent has not expired. Every
+    // world matrix reads its parent's, and locking parent for that cost two atomic counts. Kept
+    // beside parent, so that reading both touches one cache line.
+    NodeBase* parentNode = nullptr;
+
+protected:
     std::vector<std::shared_ptr<NodeBase>> children;
     std::string itemPath;
     ZPTransformation transformation;

@@ -175,9 +175,11 @@ zcore::Rect NodeBase::getRenderBoundingRect() const
 
 bool NodeBase::doNotRender() const
 {
-    if (const std::shared_ptr<ZPNodeController> live = controller.lock())
-        if (live->getSoloRenderModeEnabled() && !soloRenderSwitch)
-            return true;
+    // Without any tree drawing solo, the controller's switch is off whichever it is.
+    if (ZPNodeController::anySoloRenderModeEnabled())
+        if (const std::shared_ptr<ZPNodeController> live = controller.lock())
+            if (live->getSoloRenderModeEnabled() && !soloRenderSwitch)
+                return true;
     return !renderEnabled || stopOutOfBoundsRendering;
 }
 

@@ -158,6 +158,9 @@ std::weak_ptr<NodeBase> NodeBase::overrideParentForNewChild(std::shared_ptr<Node
 }
 
 void NodeBase::setParent(std::weak_ptr<NodeBase> newParent) {
+    // Before any child list changes: a walk of the controller may have this node, or nodes
+    // below it, still to visit.
+    ZPNodeController::holdNodesOfRunningWalks();
     std::shared_ptr<NodeBase> self = shared_from_this();
     std::shared_ptr<NodeBase> oldParent = parent.lock();
     if (auto liveNewParent = newParent.lock()) {
@@ -170,6 +173,7 @@ void NodeBase::setParent(std::weak_ptr<NodeBase> newParent) {
             eraseChildEntries(oldParent->children, this);
         }
         parent = std::move(newParent);
+        parentNode = liveNewParent.get();
         if (auto adopted = parent.lock()) {
             adopted->children.push_back(self);
             controller = adopted->controller;
@@ -179,6 +183,7 @@ void NodeBase::setParent(std::weak_ptr<NodeBase> newParent) {
             eraseChildEntries(oldParent->children, this);
         }
         parent.reset();
+        parentNode = nullptr;
     }
     invalidateOrderOf(controller);
 }

@@ -8,12 +8,17 @@
 #include "Foundation/ZPString.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeControllerWalk.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "SceneGraph/NodeTouch.h"
 
 namespace {
 
 const std::string kTypeNodeTouch = "NodeTouch";
+
+// Live controllers with solo render mode on, on every thread. A thread only ever needs to see
+// its own controllers' changes, which it made itself, so relaxed order is enough.
+std::atomic<int> soloRenderControllerCount{0};
 
 // Every live node of a subtree, pre-order, each child list copied before its visit.
 void walkEach(const std::vector<std::shared_ptr<NodeBase>>& nodes, const std::function<void(NodeBase&)>& block) {
@@ -34,7 +39,10 @@ std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
     return controller;
 }
 
-ZPNodeController::~ZPNodeController() { removePreLoadedAudio(); }
+ZPNodeController::~ZPNodeController() {
+    removePreLoadedAudio();
+    setSoloRenderModeEnabled(false);
+}
 
 // ---- tree ----
 
@@ -140,25 +148,25 @@ void ZPNodeController::updateNodePositions() {
     walkTree(*root, [](NodeBase& node) { node.updatePosition(); });
 }
 
-void ZPNodeController::walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block) {
-    // The stack holds each pending node, so a visit that detaches nodes cannot free one that
-    // is still to be visited; children added by a visit are not visited now.
-    std::vector<std::shared_ptr<NodeBase>> pending;
-    const std::shared_ptr<NodeBase> first = start.weak_from_this().lock();
-    auto visit = [&pending, &block](NodeBase& node) {
-        const auto& children = node.getChildren();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (*child) {
-                pending.push_back(*child);
-            }
-        }
-        block(node);
-    };
-    visit(start);
-    while (!pending.empty()) {
-        const std::shared_ptr<NodeBase> node = std::move(pending.back());
-        pending.pop_back();
-        visit(*node);
+thread_local ZPNodeController::TreeWalk* ZPNodeController::runningWalks = nullptr;
+
+void ZPNodeController::TreeWalk::hold() {
+    if (holding) {
+        return;
+    }
+    holding = true;
+    held.reserve(pending.capacity());
+    for (NodeBase* node : pending) {
+        held.push_back(node->shared_from_this());
+    }
+    if (visitingNode && !visiting) {
+        visiting = visitingNode->weak_from_this().lock();
+    }
+}
+
+void ZPNodeController::holdNodesOfRunningWalks() {
+    for (TreeWalk* walk = runningWalks; walk; walk = walk->outer) {
+        walk->hold();
     }
 }
 
@@ -457,7 +465,17 @@ void ZPNodeController::setPostNodeDrawBlock(std::function<void(NodeBase&)> block
 bool ZPNodeController::getBoundingRectRenderEnabled() const { return boundingRectRenderEnabled; }
 void ZPNodeController::setBoundingRectRenderEnabled(bool enabled) { boundingRectRenderEnabled = enabled; }
 bool ZPNodeController::getSoloRenderModeEnabled() const { return soloRenderModeEnabled; }
-void ZPNodeController::setSoloRenderModeEnabled(bool enabled) { soloRenderModeEnabled = enabled; }
+
+void ZPNodeController::setSoloRenderModeEnabled(bool enabled) {
+    if (enabled != soloRenderModeEnabled) {
+        soloRenderControllerCount.fetch_add(enabled ? 1 : -1, std::memory_order_relaxed);
+    }
+    soloRenderModeEnabled = enabled;
+}
+
+bool ZPNodeController::anySoloRenderModeEnabled() {
+    return soloRenderControllerCount.load(std::memory_order_relaxed) > 0;
+}
 bool ZPNodeController::getRenderingForHitTest() const { return renderingForHitTest; }
 void ZPNodeController::setRenderingForHitTest(bool rendering) { renderingForHitTest = rendering; }
 

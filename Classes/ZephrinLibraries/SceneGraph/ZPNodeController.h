@@ -115,6 +115,11 @@ public:
     // empty; a rebuild during the walk takes effect afterwards, and the walk finishes safely.
     const std::vector<std::shared_ptr<NodeBase>>& getRenderOrderedNodes() const { return renderOrderedNodes; }
 
+    // NodeBase::setParent calls this before it changes a child list: every walk running on
+    // this thread takes a reference to each node it still has to visit, since the change may
+    // free one. Cheap when no walk runs.
+    static void holdNodesOfRunningWalks();
+
     // ---- order and position flag ----
     // Called by nodes whenever the tree's shape or a layer changes.
     void invalidateOrderAndPosition();
@@ -159,6 +164,9 @@ public:
     void setBoundingRectRenderEnabled(bool enabled);
     bool getSoloRenderModeEnabled() const;
     void setSoloRenderModeEnabled(bool enabled);
+    // Whether any live controller, on any thread, has solo render mode on. Nodes ask before
+    // they reach their controller for the switch, which costs a reference count per node.
+    static bool anySoloRenderModeEnabled();
     bool getRenderingForHitTest() const;
     void setRenderingForHitTest(bool rendering);
 
@@ -249,7 +257,24 @@ private:
 
     // Pre-order from start (included), each child list taken before its node's visit, as
     // NodeBase::runBlockOnTree walks, but with one stack instead of a list copy per node.
-    static void walkTree(NodeBase& start, const std::function<void(NodeBase&)>& block);
+    // A template (ZPNodeControllerWalk.h), so the per-frame walks call their block directly.
+    template <class Block>
+    static void walkTree(NodeBase& start, const Block& block);
+    // A running walk's nodes still to visit. Plain pointers while no child list changes, which
+    // is nearly always; from the first change on (holdNodesOfRunningWalks) the walk holds a
+    // reference to each, as it held them all before.
+    struct TreeWalk {
+        std::vector<NodeBase*> pending;
+        // While holding: held[i] owns pending[i], and visiting owns the node being visited.
+        std::vector<std::shared_ptr<NodeBase>> held;
+        std::shared_ptr<NodeBase> visiting;
+        NodeBase* visitingNode = nullptr;
+        bool holding = false;
+        TreeWalk* outer = nullptr;
+        void hold();
+    };
+    // The innermost walk running on this thread, linked to the ones it runs within.
+    static thread_local TreeWalk* runningWalks;
 
     void addToIndex(NodeIndex& index, NodeBase& node, const std::string& key);
     void removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key);
@@ -286,14 +311,20 @@ private:
     unsigned renderListGeneration = 0;
     // Reused by updateRenderOrder so a rebuild allocates nothing in steady state.
     std::vector<NodeBase*> orderWalkStack;
-    // The sort works on these small records, not on the shared references (whose moves cost
-    // reference counting); the list in walk order waits in orderWalkList.
+    // The walk renderOrderedNodes was last sorted from: each node but the root, pre-order, with
+    // the bits of the layer it got. The pointers are only compared, never followed.
     struct OrderKey {
+        const NodeBase* node;
+        std::uint32_t layerBits;
+    };
+    std::vector<OrderKey> orderKeys;
+    // Scratch of a rebuild: the tree's own references to the walked nodes, and the sort keys.
+    struct SortedKey {
         float layer;
         std::uint32_t index;
     };
-    std::vector<OrderKey> orderKeys;
-    std::vector<std::shared_ptr<NodeBase>> orderWalkList;
+    std::vector<const std::shared_ptr<NodeBase>*> orderChildRefs;
+    std::vector<SortedKey> orderSorted;
 
     // ---- package cache, private ----
     using PackageCache = std::unordered_map<std::string, std::shared_ptr<ZPResourcePackage>>;

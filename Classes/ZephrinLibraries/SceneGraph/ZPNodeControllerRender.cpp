@@ -1,6 +1,7 @@
 #include "SceneGraph/ZPNodeController.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/Core/Mat4.h"
@@ -9,16 +10,26 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeControllerWalk.h"
 #include "SceneGraph/ZPTouchController.h"
 
 void ZPNodeController::updateRenderOrder() {
-    renderOrderedNodes.clear();
-    ++renderListGeneration;
     if (!rootNode || rootNode->getChildren().empty()) {
+        renderOrderedNodes.clear();
+        orderKeys.clear();
+        ++renderListGeneration;
         return;
     }
     // Pre-order, so a parent's values are final before its children's. Only layer values are
-    // written on the way, so plain pointers into the tree are enough.
+    // written on the way, so plain pointers into the tree are enough. Each child's layer is
+    // checked against the walk the list was last built from: a tree whose nodes, walk order and
+    // layers all came out the same sorts into the same list, so that list is kept. Checking the
+    // walk rather than trusting change notices also covers layers written through a value
+    // pointer (animations) and children lists edited in place.
+    const std::size_t previousCount = orderKeys.size();
+    std::size_t count = 0;
+    bool unchanged = true;
+    orderChildRefs.clear();
     orderWalkStack.clear();
     orderWalkStack.push_back(rootNode.get());
     while (!orderWalkStack.empty()) {
@@ -34,8 +45,21 @@ void ZPNodeController::updateRenderOrder() {
             child->setRenderDepth(depth);
             // The layers add in single precision; the step per level is added in double.
             const float sum = layer + child->getLayerField();
-            child->setRenderLayer(static_cast<float>(static_cast<double>(sum) + 0.001));
-            renderOrderedNodes.push_back(child);
+            const float childLayer = static_cast<float>(static_cast<double>(sum) + 0.001);
+            child->setRenderLayer(childLayer);
+            const OrderKey key{child.get(), std::bit_cast<std::uint32_t>(childLayer)};
+            if (count < previousCount) {
+                OrderKey& previous = orderKeys[count];
+                if (previous.node != key.node || previous.layerBits != key.layerBits) {
+                    unchanged = false;
+                    previous = key;
+                }
+            } else {
+                unchanged = false;
+                orderKeys.push_back(key);
+            }
+            orderChildRefs.push_back(&child);
+            ++count;
         }
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             if (*child) {
@@ -43,19 +67,29 @@ void ZPNodeController::updateRenderOrder() {
             }
         }
     }
-    // Stable, so that equal layers keep list order: a parent before a child that ties with it.
-    orderKeys.clear();
-    orderKeys.reserve(renderOrderedNodes.size());
-    for (std::size_t i = 0; i < renderOrderedNodes.size(); ++i)
-        orderKeys.push_back({renderOrderedNodes[i]->getRenderLayer(), static_cast<std::uint32_t>(i)});
-    std::stable_sort(orderKeys.begin(), orderKeys.end(),
-                     [](const OrderKey& a, const OrderKey& b) { return a.layer < b.layer; });
-    orderWalkList.swap(renderOrderedNodes);
-    renderOrderedNodes.clear();
-    renderOrderedNodes.reserve(orderWalkList.size());
-    for (const OrderKey& key : orderKeys)
-        renderOrderedNodes.push_back(std::move(orderWalkList[key.index]));
-    orderWalkList.clear();
+    // The list is only ever filled here, so a list of the walk's length is the one these keys
+    // were sorted into; an emptied list (removeAllNodes, or lent out to a render walk) is not.
+    if (unchanged && count == previousCount && renderOrderedNodes.size() == count) {
+        return;
+    }
+    orderKeys.resize(count);
+
+    // Stable, so that equal layers keep walk order: a parent before a child that ties with it.
+    // Plain keys sort far faster than shared references compared through their nodes.
+    orderSorted.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        orderSorted[i] = {std::bit_cast<float>(orderKeys[i].layerBits), static_cast<std::uint32_t>(i)};
+    }
+    std::stable_sort(orderSorted.begin(), orderSorted.end(),
+                     [](const SortedKey& a, const SortedKey& b) { return a.layer < b.layer; });
+    // Written over the old list in place: an entry already holding its node costs no count.
+    // Entries that drop out may free nodes removed from the tree; none of those is in the tree
+    // the references point into.
+    renderOrderedNodes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        renderOrderedNodes[i] = *orderChildRefs[orderSorted[i].index];
+    }
+    ++renderListGeneration;
 }
 
 void ZPNodeController::advanceByTime(float seconds) {

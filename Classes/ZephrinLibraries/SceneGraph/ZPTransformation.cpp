@@ -34,36 +34,41 @@ std::string vectorText(const char* a, const char* b, const char* c, const zcore:
 
 namespace zp_transformation_detail {
 
-// Scaling a matrix by (x, y, z) multiplies its first three columns; the full product would add
-// only zero terms to the same products, so the values are the same.
-void scaleColumns(zcore::Mat4& m, float x, float y, float z)
+// One matrix column in a register. The matrix is built in registers and written once: built
+// element by element in memory and read back a column at a time, every step stalled on its
+// own stores. The operations are the element-wise ones of the full products, in their order,
+// so the values are the same.
+typedef float Column __attribute__((vector_size(16)));
+
+inline Column loadColumn(const zcore::Mat4& m, int c)
 {
-    const float factors[3] = {x, y, z};
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 4; ++r)
-            m.m[c * 4 + r] *= factors[c];
+    Column v;
+    std::memcpy(&v, &m.m[c * 4], sizeof(v));
+    return v;
+}
+
+inline void storeColumn(zcore::Mat4& m, int c, Column v)
+{
+    std::memcpy(&m.m[c * 4], &v, sizeof(v));
 }
 
 // m times a translation: only the last column changes, summed in the full product's order.
-void translateColumns(zcore::Mat4& m, float x, float y, float z)
+inline void translateColumns(Column (&m)[4], float x, float y, float z)
 {
-    for (int r = 0; r < 4; ++r)
-        m.m[12 + r] = m.m[r] * x + m.m[4 + r] * y + m.m[8 + r] * z + m.m[12 + r];
+    m[3] = m[0] * x + m[1] * y + m[2] * z + m[3];
 }
 
 // m times a rotation about Z whose cosine and sine are those of Mat4::createRotationZ.
-void rotateColumnsZ(zcore::Mat4& m, float angle)
+inline void rotateColumnsZ(Column (&m)[4], float angle)
 {
     zcore::Mat4 rotation;
     zcore::Mat4::createRotationZ(angle, &rotation);
     const float c = rotation.m[0];
     const float s = rotation.m[1];
-    for (int r = 0; r < 4; ++r) {
-        const float x = m.m[r];
-        const float y = m.m[4 + r];
-        m.m[r] = x * c + y * s;
-        m.m[4 + r] = x * rotation.m[4] + y * c;
-    }
+    const Column x = m[0];
+    const Column y = m[1];
+    m[0] = x * c + y * s;
+    m[1] = x * rotation.m[4] + y * c;
 }
 
 // Bitwise equality of two runs of floats (NaN equals the same NaN, 0 and -0 differ), without a
@@ -86,6 +91,7 @@ bool sameBits(const float* a, const float* b)
 
 zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransformation& parent)
 {
+    using zp_transformation_detail::Column;
     combinedRotationZ = rotation.z + parent.rotation.z;
 
     const float read[kReadValues] = {parent.ppmScale, parent.scale.x, parent.scale.y, parent.scale.z, ppmScale,
@@ -108,11 +114,10 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
     const float inverse[3] = {inverseScaleFactor(parent.scale.x, q), inverseScaleFactor(parent.scale.y, q),
                               inverseScaleFactor(parent.scale.z, q)};
     const float moved[3] = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
-    zcore::Mat4 m;
-    for (int i = 0; i < 3; ++i) {
-        m.m[i * 5] = inverse[i];
-        m.m[12 + i] = inverse[i] * moved[i];
-    }
+    Column m[4] = {{inverse[0], 0.0f, 0.0f, 0.0f},
+                   {0.0f, inverse[1], 0.0f, 0.0f},
+                   {0.0f, 0.0f, inverse[2], 0.0f},
+                   {inverse[0] * moved[0], inverse[1] * moved[1], inverse[2] * moved[2], 1.0f}};
 
     if (rotation.x == 0.0f && rotation.y == 0.0f && rotation.z != 0.0f) {
         // Turned about Z only, the common case of a flat layout.
@@ -120,18 +125,40 @@ zcore::Mat4 ZPTransformation::calculateMatrixWithParentTransformation(ZPTransfor
         zp_transformation_detail::rotateColumnsZ(m, rotation.z * kDegreesToRadians);
         zp_transformation_detail::translateColumns(m, -anchor.x, -anchor.y, -anchor.z);
     } else if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f) {
-        m.translate(anchor);
+        zcore::Mat4 full;
+        for (int c = 0; c < 4; ++c)
+            zp_transformation_detail::storeColumn(full, c, m[c]);
+        full.translate(anchor);
         if (rotation.x != 0.0f)
-            m.rotateX(rotation.x * kDegreesToRadians);
+            full.rotateX(rotation.x * kDegreesToRadians);
         if (rotation.y != 0.0f)
-            m.rotateY(rotation.y * kDegreesToRadians);
+            full.rotateY(rotation.y * kDegreesToRadians);
         if (rotation.z != 0.0f)
-            m.rotateZ(rotation.z * kDegreesToRadians);
-        m.translate(-anchor.x, -anchor.y, -anchor.z);
+            full.rotateZ(rotation.z * kDegreesToRadians);
+        full.translate(-anchor.x, -anchor.y, -anchor.z);
+        for (int c = 0; c < 4; ++c)
+            m[c] = zp_transformation_detail::loadColumn(full, c);
     }
 
-    zp_transformation_detail::scaleColumns(m, scale.x * ppmScale, scale.y * ppmScale, scale.z * ppmScale);
-    zcore::Mat4::multiply(parent.worldMatrix, m, &worldMatrix);
+    // Scaling multiplies the first three columns; the full product would add only zero terms.
+    m[0] *= scale.x * ppmScale;
+    m[1] *= scale.y * ppmScale;
+    m[2] *= scale.z * ppmScale;
+
+    // The parent's world matrix times m, column by column, summed as Mat4::multiply sums.
+    const Column w0 = zp_transformation_detail::loadColumn(parent.worldMatrix, 0);
+    const Column w1 = zp_transformation_detail::loadColumn(parent.worldMatrix, 1);
+    const Column w2 = zp_transformation_detail::loadColumn(parent.worldMatrix, 2);
+    const Column w3 = zp_transformation_detail::loadColumn(parent.worldMatrix, 3);
+    const auto times = [&](Column v) { return w0 * v[0] + w1 * v[1] + w2 * v[2] + w3 * v[3]; };
+    const Column p0 = times(m[0]);
+    const Column p1 = times(m[1]);
+    const Column p2 = times(m[2]);
+    const Column p3 = times(m[3]);
+    zp_transformation_detail::storeColumn(worldMatrix, 0, p0);
+    zp_transformation_detail::storeColumn(worldMatrix, 1, p1);
+    zp_transformation_detail::storeColumn(worldMatrix, 2, p2);
+    zp_transformation_detail::storeColumn(worldMatrix, 3, p3);
     last->written = worldMatrix;
     return worldMatrix;
 }
