@@ -19,9 +19,10 @@ struct RegularFileDescriptor {
     }
 };
 
-}  // namespace
-
-ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out)
+// The checks and the read shared by both forms; allocate(n) gives room for n bytes, and filled
+// is how many were read.
+template <typename Allocate>
+ReadResult readRegularFileInto(const std::string& path, std::size_t maxBytes, Allocate allocate, std::size_t& filled)
 {
     if (path.empty())
         return ReadResult::Missing;
@@ -46,10 +47,11 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
         return ReadResult::TooLarge;
 
     // One byte past the size, to see a file that grew since it was measured.
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(file.fd, text.data() + filled, text.size() - filled);
+    const std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    char* data = allocate(capacity);
+    filled = 0;
+    while (filled < capacity) {
+        const ssize_t got = ::read(file.fd, data + filled, capacity - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,8 +63,44 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
         if (filled > maxBytes)
             return ReadResult::TooLarge;
     }
+    return ReadResult::Ok;
+}
+
+}  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& out)
+{
+    std::string text;
+    std::size_t filled = 0;
+    const ReadResult result = readRegularFileInto(
+        path, maxBytes,
+        [&text](std::size_t size) {
+            text.resize(size);
+            return text.data();
+        },
+        filled);
+    if (result != ReadResult::Ok)
+        return result;
     text.resize(filled);
     out = std::move(text);
+    return ReadResult::Ok;
+}
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, FileBytes& out)
+{
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t filled = 0;
+    const ReadResult result = readRegularFileInto(
+        path, maxBytes,
+        [&bytes](std::size_t size) {
+            bytes.reset(new unsigned char[size]);
+            return reinterpret_cast<char*>(bytes.get());
+        },
+        filled);
+    if (result != ReadResult::Ok)
+        return result;
+    out.data = std::move(bytes);
+    out.size = filled;
     return ReadResult::Ok;
 }
 

@@ -249,7 +249,7 @@ int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, in
     if (utils == nullptr || filePath.empty())
         return ZPPNGNoData;
     const std::string fullPath = utils->fullPathForFilename(filePath);
-    std::string bytes;
+    zpfile::FileBytes bytes;
     const zpfile::ReadResult read = zpfile::readRegularFile(fullPath, kPNGMaxFileBytes, bytes);
     if (read == zpfile::ReadResult::TooLarge) {
         ZPLogMessage("LoadPNG24: " + zpfile::describe(read, kPNGMaxFileBytes) + " (" + fullPath + ")");
@@ -260,8 +260,8 @@ int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, in
             ZPLogMessage("LoadPNG24: not a regular file (" + fullPath + ")");
         return ZPPNGNoData;
     }
-    return zppng_detail::decodeFromMemory(buffer, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                          width, height, maxDimension, fullPath.c_str());
+    return zppng_detail::decodeFromMemory(buffer, bytes.data.get(), bytes.size, width, height, maxDimension,
+                                          fullPath.c_str());
 }
 
 namespace zppng_pack_detail {
