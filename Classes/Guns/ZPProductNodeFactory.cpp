@@ -39,16 +39,16 @@
 #include "Widgets/NodeCollectionViewer.h"
 
 namespace product_node_factory_detail {
-using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json&, std::string,
+using Maker = std::shared_ptr<NodeBase> (*)(nlohmann::json, std::string,
                                             const std::shared_ptr<ZPBaseResourceInfo>&, std::string, std::string,
                                             std::weak_ptr<NodeBase>);
 
 template <class T>
-std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
+std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
                                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
 {
-    return ZPNodeFactory::create<T>(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+    return ZPNodeFactory::create<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                                     std::move(clusterID), std::move(parent));
 }
 
@@ -123,7 +123,7 @@ bool ZPProductNodeFactory::isProductType(const std::string& type)
     return product_node_factory_detail::table().count(type) != 0;
 }
 
-std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, const nlohmann::json& data,
+std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, nlohmann::json data,
                                                            std::string name,
                                                            const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                            std::string spriteMapResourceID, std::string clusterID,
@@ -132,10 +132,10 @@ std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, con
     const auto& types = product_node_factory_detail::table();
     const auto found = types.find(type);
     if (found != types.end())
-        return found->second(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+        return found->second(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                              std::move(clusterID), std::move(parent));
     product_node_factory_detail::reportUnbuiltType(type);
     // Straight to the engine's implementation: the virtual slot would lead back here.
-    return ZPNodeFactory::createNode(std::move(type), data, std::move(name), baseResourceInfo,
+    return ZPNodeFactory::createNode(std::move(type), std::move(data), std::move(name), baseResourceInfo,
                                      std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
 }

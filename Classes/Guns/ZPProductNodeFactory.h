@@ -16,7 +16,7 @@ public:
     // The one instance (never destroyed), installed as the product node factory hook.
     static ZPProductNodeFactory* sharedManager();
 
-    std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
+    std::shared_ptr<NodeBase> createNode(std::string type, nlohmann::json data, std::string name,
                                          const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                          std::string spriteMapResourceID, std::string clusterID,
                                          std::weak_ptr<NodeBase> parent) override;

@@ -53,13 +53,14 @@ public:
 
 class CountingNodeFactory : public ZPProductNodeFactoryBase {
 public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const json& data, std::string name,
+    std::shared_ptr<NodeBase> createNode(std::string type, json data, std::string name,
                                          const std::shared_ptr<ZPBaseResourceInfo>& info, std::string spriteMapID,
                                          std::string clusterID, std::weak_ptr<NodeBase> parent) override
     {
         if (type == "Counter")
-            return ZPNodeFactory::create<CountingNode>(data, name, info, spriteMapID, clusterID, parent);
-        return ZPNodeFactory::sharedManager()->createNode(type, data, name, info, spriteMapID, clusterID, parent);
+            return ZPNodeFactory::create<CountingNode>(std::move(data), name, info, spriteMapID, clusterID, parent);
+        return ZPNodeFactory::sharedManager()->createNode(type, std::move(data), name, info, spriteMapID, clusterID,
+                                                          parent);
     }
     void install()
     {

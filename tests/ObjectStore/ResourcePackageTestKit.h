@@ -60,15 +60,15 @@ struct FactoryCall {
 // The game's hook as the tests install it: records, then forwards to the engine's factory.
 class RecordingNodeFactory : public ZPProductNodeFactoryBase {
 public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
+    std::shared_ptr<NodeBase> createNode(std::string type, nlohmann::json data, std::string name,
                                          const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                          std::string spriteMapResourceID, std::string clusterID,
                                          std::weak_ptr<NodeBase> parent) override
     {
         calls.push_back({type, name, baseResourceInfo ? baseResourceInfo->getBaseResourceID() : std::string(),
                          spriteMapResourceID, clusterID, !parent.expired()});
-        return ZPNodeFactory::sharedManager()->createNode(type, data, name, baseResourceInfo, spriteMapResourceID,
-                                                          clusterID, parent);
+        return ZPNodeFactory::sharedManager()->createNode(type, std::move(data), name, baseResourceInfo,
+                                                          spriteMapResourceID, clusterID, parent);
     }
 
     void install()

@@ -60,14 +60,14 @@ public:
 
 class LayoutFactory : public RecordingNodeFactory {
 public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
+    std::shared_ptr<NodeBase> createNode(std::string type, nlohmann::json data, std::string name,
                                          const std::shared_ptr<ZPBaseResourceInfo>& info, std::string map,
                                          std::string cluster, std::weak_ptr<NodeBase> parent) override
     {
         if (type == "Label")
-            return ZPNodeFactory::create<LayoutLabel>(data, std::move(name), info, std::move(map), std::move(cluster),
+            return ZPNodeFactory::create<LayoutLabel>(std::move(data), std::move(name), info, std::move(map), std::move(cluster),
                                                       parent);
-        return RecordingNodeFactory::createNode(type, data, name, info, map, cluster, parent);
+        return RecordingNodeFactory::createNode(type, std::move(data), name, info, map, cluster, parent);
     }
 };
 

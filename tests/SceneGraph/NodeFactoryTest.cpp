@@ -365,15 +365,16 @@ namespace {
 // A game's factory: its own type names, everything else to the engine's.
 class GameNodeFactory : public ZPNodeFactory, public ZPProductNodeFactoryBase {
 public:
-    std::shared_ptr<NodeBase> createNode(std::string type, const json& data, std::string name,
+    std::shared_ptr<NodeBase> createNode(std::string type, json data, std::string name,
                                          const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                          std::string spriteMapResourceID, std::string clusterID,
                                          std::weak_ptr<NodeBase> parent) override
     {
         if (type == "Gun")
-            return create<LoadCountingNode>(data, name + "Gun", baseResourceInfo, spriteMapResourceID, clusterID,
+            return create<LoadCountingNode>(std::move(data), name + "Gun", baseResourceInfo, spriteMapResourceID, clusterID,
                                             parent);
-        return ZPNodeFactory::createNode(type, data, name, baseResourceInfo, spriteMapResourceID, clusterID, parent);
+        return ZPNodeFactory::createNode(type, std::move(data), name, baseResourceInfo, spriteMapResourceID, clusterID,
+                                         parent);
     }
 };
 

@@ -51,6 +51,17 @@ TEST_F(PackageCacheTest, MissingPackageGivesEmptyAndCachesNothingInEitherForm)
     EXPECT_TRUE(sounds->loaded.empty());
 }
 
+TEST_F(PackageCacheTest, APackageInstalledAfterItWasFoundMissingIsFound)
+{
+    EXPECT_FALSE(load("KaloMenu+Later"));
+    EXPECT_FALSE(load("KaloMenu+Later"));
+    putPackage("Later", "PreLoadSounds: [later.wav]\n");
+    const auto found = load("KaloMenu+Later");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(controller->getCachedPackage("KaloMenu+Later"), found);
+    EXPECT_EQ(sounds->loaded, Strings{"KaloMenu+Later+later.wav"});
+}
+
 TEST_F(PackageCacheTest, DependenciesLoadOnceDepthFirstAndACycleEnds)
 {
     // A needs B (which needs A back) and a package that does not exist; C needs B, already cached.

@@ -101,7 +101,7 @@ void FakeNodeFactory::install()
     ZPProductNodeFactoryBase::setSharedManager(this);
 }
 
-std::shared_ptr<NodeBase> FakeNodeFactory::createNode(std::string type, const nlohmann::json& data, std::string name,
+std::shared_ptr<NodeBase> FakeNodeFactory::createNode(std::string type, nlohmann::json data, std::string name,
                                                       const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                       std::string spriteMapResourceID, std::string clusterID,
                                                       std::weak_ptr<NodeBase> parent)

@@ -453,6 +453,8 @@ struct ZPZephrinObjectManager::Impl {
     // through it); dropped on any change and whenever the store is closed.
     std::unordered_map<std::string, std::unordered_set<std::string>> absentKeys;
     sqlite3_int64 absentKeysChanges = -1;
+    // Moves whenever the remembered absent keys are dropped; see changeStamp.
+    std::uint64_t absentKeysGeneration = 0;
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -606,16 +608,23 @@ struct ZPZephrinObjectManager::Impl {
     {
         absentKeys.clear();
         absentKeysChanges = -1;
+        ++absentKeysGeneration;
     }
 
-    // The absent keys of a table, emptied first when the store changed since they were found.
-    std::unordered_set<std::string>& absentKeysOf(const ZPObjectTableSchema& schema)
+    void dropAbsentKeysIfChanged()
     {
         const sqlite3_int64 changes = sqlite3_total_changes64(db);
         if (changes != absentKeysChanges) {
             absentKeys.clear();
             absentKeysChanges = changes;
+            ++absentKeysGeneration;
         }
+    }
+
+    // The absent keys of a table, emptied first when the store changed since they were found.
+    std::unordered_set<std::string>& absentKeysOf(const ZPObjectTableSchema& schema)
+    {
+        dropAbsentKeysIfChanged();
         return absentKeys[schema.name];
     }
 
@@ -800,6 +809,30 @@ ZPZephrinObjectManager::~ZPZephrinObjectManager()
 std::string ZPZephrinObjectManager::databasePath() const
 {
     return impl_->path;
+}
+
+std::uint64_t ZPZephrinObjectManager::changeStamp()
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    // A rollback brings rows back without a change to count: inside a transaction no two
+    // stamps are equal, nor equal to one given after it.
+    if (!impl_->db || sqlite3_get_autocommit(impl_->db) == 0) {
+        const std::uint64_t once = ++impl_->absentKeysGeneration;
+        ++impl_->absentKeysGeneration;
+        return once;
+    }
+    impl_->dropAbsentKeysIfChanged();
+    return impl_->absentKeysGeneration;
+}
+
+bool ZPZephrinObjectManager::isKnownAbsent(const std::string& type, const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    if (!impl_->db || !impl_->table(type))
+        return false;
+    impl_->dropAbsentKeysIfChanged();
+    const auto found = impl_->absentKeys.find(type);
+    return found != impl_->absentKeys.end() && found->second.count(key) != 0;
 }
 
 std::string ZPZephrinObjectManager::openProblem() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -68,6 +69,11 @@ public:
     bool reopenFromTemplate();
     // The database file of this store: <storage>/db/primary.db for the shared one.
     std::string databasePath() const;
+    // Equal on two calls only when nothing the store holds can have changed between them (no
+    // write, reopen or open transaction): a key found missing under one stamp is still missing.
+    std::uint64_t changeStamp();
+    // Whether a read of the key in the table found no row (and no error) since the last change.
+    bool isKnownAbsent(const std::string& type, const std::string& key);
     // Why the store could not be made or opened ("cannot create <path>: <reason>"); empty
     // while it is open.
     std::string openProblem() const;

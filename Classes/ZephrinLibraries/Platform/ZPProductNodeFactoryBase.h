@@ -15,7 +15,7 @@ class ZPBaseResourceInfo;
 // other type to the engine's factory.
 class ZPProductNodeFactoryBase : public ZPProductHook<ZPProductNodeFactoryBase> {
 public:
-    virtual std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
+    virtual std::shared_ptr<NodeBase> createNode(std::string type, nlohmann::json data, std::string name,
                                                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                  std::string spriteMapResourceID, std::string clusterID,
                                                  std::weak_ptr<NodeBase> parent) = 0;

@@ -94,7 +94,7 @@ void NodeBase::report(const std::string& text)
 
 // ---- construction ----
 
-NodeBase::NodeBase(const nlohmann::json& description, std::string name,
+NodeBase::NodeBase(nlohmann::json description, std::string name,
                    const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                    std::string clusterID)
 {
@@ -116,7 +116,7 @@ NodeBase::NodeBase(const nlohmann::json& description, std::string name,
         resource = std::make_shared<ZPBaseResourceInfo>(ZPProductManager::sharedManager()->menuPackageType +
                                                         kDefaultPackageSuffix);
 
-    nodeData = description;
+    nodeData = std::move(description);
     NodeBase::setName(std::move(name));
     baseResourceSpecification = std::move(resource);
     setSpriteMapResourceID(std::move(spriteMapResourceID));

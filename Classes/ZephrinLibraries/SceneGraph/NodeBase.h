@@ -91,7 +91,8 @@ public:
 
     // ---- construction (NodeBase.cpp) ----
     // The description constructor; every derived class's description constructor calls it.
-    NodeBase(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
+    // The description becomes nodeData: hand it over by move when the caller is done with it.
+    NodeBase(nlohmann::json description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
              std::string spriteMapResourceID, std::string clusterID);
     // An empty node: defaults, null nodeData, empty texts, no base resource, not counted.
     NodeBase();

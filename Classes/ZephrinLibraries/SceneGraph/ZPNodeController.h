@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/Core/Geometry.h"
@@ -338,6 +339,10 @@ private:
 
     PackageCache packageCache;
     PackageCache resolutionPackageCache;
+    // Packages the store was found not to hold (a layout asks for its missing "+Default" map
+    // once per node), good while the store's change stamp stays missingPackagesStamp.
+    std::unordered_set<std::string> missingPackages;
+    std::uint64_t missingPackagesStamp = 0;
     bool heavyResourcesUnloaded = false;
     std::vector<std::string> defaultTouchObjectNames;
     // Effects preloaded by this controller, in load order, as removePreLoadedAudio releases them.

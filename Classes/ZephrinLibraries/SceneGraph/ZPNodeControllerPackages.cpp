@@ -12,6 +12,7 @@
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -75,9 +76,25 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
     // A missing package (a node's "+Default" sprite map, asked for by every node that has no
     // sprite of its own) is not built only to be thrown away: with a camera, building it would
     // change nothing but the answer.
-    if (transform && !ZPBaseResourceInfo(baseResourceID).doesExist()) {
-        ZPAlertMessage(kLoadFailedPrefix + baseResourceID + ".");
-        return nullptr;
+    if (transform) {
+        ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+        const std::uint64_t stamp = store->changeStamp();
+        if (stamp != missingPackagesStamp) {
+            missingPackages.clear();
+            missingPackagesStamp = stamp;
+        }
+        bool missing = missingPackages.count(baseResourceID) != 0;
+        if (!missing) {
+            const ZPBaseResourceInfo info(baseResourceID);
+            missing = !info.doesExist();
+            // Only a plain "no row" is kept: a malformed ID or a failed read reports on each ask.
+            if (missing && info.isValid() && store->isKnownAbsent(info.getPackageType(), info.getPackageName()))
+                missingPackages.insert(baseResourceID);
+        }
+        if (missing) {
+            ZPAlertMessage(kLoadFailedPrefix + baseResourceID + ".");
+            return nullptr;
+        }
     }
     auto package = std::make_shared<ZPResourcePackage>(baseResourceID, weak_from_this());
     if (!package->getDoesExist()) {

@@ -27,7 +27,7 @@ namespace node_factory_detail {
 using ZPNodeTypes::make;
 
 // A tree's top node takes nothing from a description: its creator gives it a controller.
-std::shared_ptr<NodeBase> makeRoot(const json&, std::string, const std::shared_ptr<ZPBaseResourceInfo>&, std::string,
+std::shared_ptr<NodeBase> makeRoot(json, std::string, const std::shared_ptr<ZPBaseResourceInfo>&, std::string,
                                    std::string, std::weak_ptr<NodeBase>)
 {
     return std::make_shared<NodeRoot>();
@@ -97,7 +97,7 @@ const bool kDefaultNodeFactoryRegistered = [] {
 }();
 } // namespace node_factory_detail
 
-std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, const json& data, std::string name,
+std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, json data, std::string name,
                                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                     std::string spriteMapResourceID, std::string clusterID,
                                                     std::weak_ptr<NodeBase> parent)
@@ -110,7 +110,7 @@ std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, const json
         if (found != table.makers.end())
             maker = found->second;
     }
-    return maker(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID),
+    return maker(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID),
                  std::move(parent));
 }
 

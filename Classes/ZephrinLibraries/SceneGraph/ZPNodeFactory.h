@@ -26,7 +26,7 @@ public:
     // The node of the type table for type (case-sensitive, whole text); "Root" is a default
     // NodeRoot whatever the other arguments are; any name outside the table is a plain
     // NodeBase built from data, without a report. No onClusterLoaded is sent.
-    virtual std::shared_ptr<NodeBase> createNode(std::string type, const nlohmann::json& data, std::string name,
+    virtual std::shared_ptr<NodeBase> createNode(std::string type, nlohmann::json data, std::string name,
                                                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                  std::string spriteMapResourceID, std::string clusterID,
                                                  std::weak_ptr<NodeBase> parent);
@@ -34,17 +34,18 @@ public:
     // Whether createNode has a class of its own for type (false for the plain-NodeBase fallback).
     static bool isKnownType(const std::string& type);
 
-    // Constructs one T from its description arguments and sets it up under parent.
+    // Constructs one T from its description arguments and sets it up under parent. The node
+    // keeps data as its nodeData and is set up from that copy, so data is copied only once.
     template <class T>
-    static std::shared_ptr<T> create(const nlohmann::json& data, std::string name,
+    static std::shared_ptr<T> create(nlohmann::json data, std::string name,
                                      const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                      std::string spriteMapResourceID, std::string clusterID,
                                      std::weak_ptr<NodeBase> parent)
     {
-        std::shared_ptr<T> node = std::make_shared<T>(data, std::move(name), baseResourceInfo,
+        std::shared_ptr<T> node = std::make_shared<T>(std::move(data), std::move(name), baseResourceInfo,
                                                       std::move(spriteMapResourceID), std::move(clusterID));
         if (node)
-            node->setupWithParent(data, parent);
+            node->setupWithParent(node->getNodeData(), parent);
         return node;
     }
 

@@ -16,7 +16,7 @@ class ZPBaseResourceInfo;
 // headers.
 namespace ZPNodeTypes {
 
-using Maker = std::shared_ptr<NodeBase> (*)(const nlohmann::json& data, std::string name,
+using Maker = std::shared_ptr<NodeBase> (*)(nlohmann::json data, std::string name,
                                             const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                             std::string spriteMapResourceID, std::string clusterID,
                                             std::weak_ptr<NodeBase> parent);
@@ -27,11 +27,11 @@ void registerType(const std::string& typeName, Maker maker);
 
 // The maker of class T: ZPNodeFactory::create<T>.
 template <class T>
-std::shared_ptr<NodeBase> make(const nlohmann::json& data, std::string name,
+std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
                                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
 {
-    return ZPNodeFactory::create<T>(data, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+    return ZPNodeFactory::create<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                                     std::move(clusterID), std::move(parent));
 }
 

@@ -380,7 +380,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
         }
 
-        std::shared_ptr<NodeBase> node = initializeNodeWithData(description, name, parent, clusterID);
+        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), name, parent, clusterID);
         if (!node)
             continue;
         if (const json* children = member(entry, kEntryChildren)) {
@@ -393,7 +393,7 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
     return true;
 }
 
-std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(const json& data, const std::string& name,
+std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(json data, const std::string& name,
                                                                     std::weak_ptr<NodeBase> parent,
                                                                     const std::string& clusterID)
 {
@@ -407,8 +407,10 @@ std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(const json& 
         reportPackage("initializeNodeWithData: No product node factory is installed.");
         return nullptr;
     }
-    return factory->createNode(type->get<std::string>(), data, name, baseResourceSpecification, loadedSpriteResourceID,
-                               clusterID, std::move(parent));
+    // Read before data is handed over: type points into it.
+    std::string typeName = type->get<std::string>();
+    return factory->createNode(std::move(typeName), std::move(data), name, baseResourceSpecification,
+                               loadedSpriteResourceID, clusterID, std::move(parent));
 }
 
 // ---- attachments ----

@@ -88,7 +88,7 @@ public:
     // Creates one node through the product's node factory; a description without a text
     // "Type" alerts "ZPResourcePackage initializeNodeWithData: Node data requires a type
     // field." and gives an empty reference.
-    std::shared_ptr<NodeBase> initializeNodeWithData(const nlohmann::json& data, const std::string& name,
+    std::shared_ptr<NodeBase> initializeNodeWithData(nlohmann::json data, const std::string& name,
                                                      std::weak_ptr<NodeBase> parent, const std::string& clusterID);
 
     // ---- attachments ----
