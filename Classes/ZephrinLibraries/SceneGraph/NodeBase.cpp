@@ -112,7 +112,8 @@ NodeBase::NodeBase(nlohmann::json description, std::string name,
     nodeID = type + "_" + number;
 
     std::shared_ptr<ZPBaseResourceInfo> resource = baseResource;
-    if (!resource || resource->getBaseResourceID().empty())
+    // An identity without an ID is the invalid one: no "type+name" text built to find that out.
+    if (!resource || !resource->isValid())
         resource = std::make_shared<ZPBaseResourceInfo>(ZPProductManager::sharedManager()->menuPackageType +
                                                         kDefaultPackageSuffix);
 
