@@ -234,9 +234,9 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
     if (spriteName.empty())
         return;
 
-    const std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
+    std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
     if (spriteName == kUntexturedSprite) {
-        spriteMapResourceID = defaultPackage;
+        spriteMapResourceID = std::move(defaultPackage);
         resetCachedSpriteSize();
         spriteResourcePPM = kUntexturedSpritePPM;
         return;
