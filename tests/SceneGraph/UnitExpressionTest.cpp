@@ -379,6 +379,8 @@ TEST_F(UnitExpressionTest, VectorReaderTakesPresentComponentsAndReportsTheRest)
           "or poorly structured data.",
           "NodeBase vectorXYZFromJSON: Attempted to insert a non-number into a vector. Y Value: null"}},
         {{{"x", 5}}, start, {}},  // keys are case-sensitive
+        // Among many other entries the components are still found.
+        {{{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}, {"F", 0}, {"G", 0}, {"X", 5}, {"Z", 6}}, {5, 2, 6}, {}},
     };
     for (const Case& c : cases) {
         reports.clear();
@@ -403,6 +405,12 @@ TEST_F(UnitExpressionTest, ColourAndSizeReadersIgnoreOtherShapesSilently)
     expression(*node).readColor({{"R", "none"}}, color);
     EXPECT_EQ(reports, std::vector<std::string>{
                            "NodeBase vectorRGBAFromJSON: Attempted to insert a non-number into a vector. R Value: \"none\""});
+
+    // Reported in the order of the components, not of the object's keys.
+    reports.clear();
+    expression(*node).readColor({{"A", "none"}, {"R", "none"}}, color);
+    const std::string notANumber = "NodeBase vectorRGBAFromJSON: Attempted to insert a non-number into a vector. ";
+    EXPECT_EQ(reports, (std::vector<std::string>{notANumber + "R Value: \"none\"", notANumber + "A Value: \"none\""}));
 
     reports.clear();
     Size size(3, 4);

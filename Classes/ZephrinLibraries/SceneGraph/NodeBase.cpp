@@ -112,7 +112,8 @@ NodeBase::NodeBase(nlohmann::json description, std::string name,
     nodeID = type + "_" + number;
 
     std::shared_ptr<ZPBaseResourceInfo> resource = baseResource;
-    if (!resource || resource->getBaseResourceID().empty())
+    // An identity without an ID is the invalid one: no "type+name" text built to find that out.
+    if (!resource || !resource->isValid())
         resource = std::make_shared<ZPBaseResourceInfo>(ZPProductManager::sharedManager()->menuPackageType +
                                                         kDefaultPackageSuffix);
 
@@ -233,9 +234,9 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
     if (spriteName.empty())
         return;
 
-    const std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
+    std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
     if (spriteName == kUntexturedSprite) {
-        spriteMapResourceID = defaultPackage;
+        spriteMapResourceID = std::move(defaultPackage);
         resetCachedSpriteSize();
         spriteResourcePPM = kUntexturedSpritePPM;
         return;

@@ -2,6 +2,8 @@
 // storage for property animations, and the vector, colour and size converters.
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -26,53 +28,85 @@ enum class Key {
     CameraDepthOverride, RecordModificationState, CurrentFrame, UseParentAlpha, Type, ScaleForPPM, Unknown,
 };
 
+namespace nodebase_property_keys {
+
+// The table stays in the order of the enumeration.
+struct Named {
+    std::string_view text;
+    Key key;
+};
+constexpr Named kKeys[] = {
+    {"Tags", Key::Tags},
+    {"Position", Key::Position},
+    {"Scale", Key::Scale},
+    {"Anchor", Key::Anchor},
+    {"Rotation", Key::Rotation},
+    {"Offset", Key::Offset},
+    {"TileOffset", Key::TileOffset},
+    {"LayerField", Key::LayerField},
+    {"GlowPercent", Key::GlowPercent},
+    {"ColorHighlight", Key::ColorHighlight},
+    {"Transformation", Key::Transformation},
+    {"SpriteMapBaseResourceID", Key::SpriteMapBaseResourceID},
+    {"Sprite", Key::Sprite},
+    {"Color", Key::Color},
+    {"BlendMode", Key::BlendMode},
+    {"AnimationSprites", Key::AnimationSprites},
+    {"AnimationType", Key::AnimationType},
+    {"AnimationInterpolates", Key::AnimationInterpolates},
+    {"RenderEnabled", Key::RenderEnabled},
+    {"IgnoredForScrollBounds", Key::IgnoredForScrollBounds},
+    {"RenderBackgroundBoxEnabled", Key::RenderBackgroundBoxEnabled},
+    {"BackgroundColor", Key::BackgroundColor},
+    {"RenderAnchorEnabled", Key::RenderAnchorEnabled},
+    {"IncludeInMaxBoundingRect", Key::IncludeInMaxBoundingRect},
+    {"PokeReactors", Key::PokeReactors},
+    {"Dimensions", Key::Dimensions},
+    {"Tile", Key::Tile},
+    {"TileScale", Key::TileScale},
+    {"CameraDepthOverride", Key::CameraDepthOverride},
+    {"RecordModificationState", Key::RecordModificationState},
+    {"CurrentFrame", Key::CurrentFrame},
+    {"UseParentAlpha", Key::UseParentAlpha},
+    {"Type", Key::Type},
+    {"ScaleForPPM", Key::ScaleForPPM},
+};
+
+// The keys grouped by length, so a lookup compares text only with keys of its own length.
+constexpr std::size_t kLongestKey = 26;
+struct KeysByLength {
+    std::uint8_t first[kLongestKey + 2] = {};
+    std::uint8_t order[std::size(kKeys)] = {};
+};
+
+constexpr KeysByLength groupKeysByLength()
+{
+    KeysByLength grouped;
+    std::size_t next = 0;
+    for (std::size_t length = 0; length <= kLongestKey; ++length) {
+        grouped.first[length] = static_cast<std::uint8_t>(next);
+        for (std::size_t i = 0; i < std::size(kKeys); ++i)
+            if (kKeys[i].text.size() == length)
+                grouped.order[next++] = static_cast<std::uint8_t>(i);
+    }
+    grouped.first[kLongestKey + 1] = static_cast<std::uint8_t>(next);
+    return grouped;
+}
+
+constexpr KeysByLength kKeysByLength = groupKeysByLength();
+static_assert(kKeysByLength.first[kLongestKey + 1] == std::size(kKeys), "a key is longer than kLongestKey");
+
+} // namespace nodebase_property_keys
+
 Key keyNamed(const std::string& key)
 {
-    // Every key of every description passes here: a scan by length and text beats hashing
-    // the key, and the table stays in the order of the enumeration.
-    struct Named {
-        std::string_view text;
-        Key key;
-    };
-    static constexpr Named kKeys[] = {
-        {"Tags", Key::Tags},
-        {"Position", Key::Position},
-        {"Scale", Key::Scale},
-        {"Anchor", Key::Anchor},
-        {"Rotation", Key::Rotation},
-        {"Offset", Key::Offset},
-        {"TileOffset", Key::TileOffset},
-        {"LayerField", Key::LayerField},
-        {"GlowPercent", Key::GlowPercent},
-        {"ColorHighlight", Key::ColorHighlight},
-        {"Transformation", Key::Transformation},
-        {"SpriteMapBaseResourceID", Key::SpriteMapBaseResourceID},
-        {"Sprite", Key::Sprite},
-        {"Color", Key::Color},
-        {"BlendMode", Key::BlendMode},
-        {"AnimationSprites", Key::AnimationSprites},
-        {"AnimationType", Key::AnimationType},
-        {"AnimationInterpolates", Key::AnimationInterpolates},
-        {"RenderEnabled", Key::RenderEnabled},
-        {"IgnoredForScrollBounds", Key::IgnoredForScrollBounds},
-        {"RenderBackgroundBoxEnabled", Key::RenderBackgroundBoxEnabled},
-        {"BackgroundColor", Key::BackgroundColor},
-        {"RenderAnchorEnabled", Key::RenderAnchorEnabled},
-        {"IncludeInMaxBoundingRect", Key::IncludeInMaxBoundingRect},
-        {"PokeReactors", Key::PokeReactors},
-        {"Dimensions", Key::Dimensions},
-        {"Tile", Key::Tile},
-        {"TileScale", Key::TileScale},
-        {"CameraDepthOverride", Key::CameraDepthOverride},
-        {"RecordModificationState", Key::RecordModificationState},
-        {"CurrentFrame", Key::CurrentFrame},
-        {"UseParentAlpha", Key::UseParentAlpha},
-        {"Type", Key::Type},
-        {"ScaleForPPM", Key::ScaleForPPM},
-    };
+    // Every key of every description passes here: a few compares beat hashing the key.
+    using namespace nodebase_property_keys;
     const std::string_view wanted = key;
-    for (const Named& named : kKeys)
-        if (named.text.size() == wanted.size() && named.text == wanted)
+    if (wanted.size() > kLongestKey)
+        return Key::Unknown;
+    for (std::size_t i = kKeysByLength.first[wanted.size()]; i < kKeysByLength.first[wanted.size() + 1]; ++i)
+        if (const Named& named = kKeys[kKeysByLength.order[i]]; named.text[0] == wanted[0] && named.text == wanted)
             return named.key;
     return Key::Unknown;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
@@ -399,6 +400,27 @@ bool ZPUnitExpression::readComponents(const json& value, float* const* component
             report(std::string(message) + keys[i] + " Value: " + compactText(evaluated));
     };
     if (value.is_object()) {
+        // A vector's few entries are walked once rather than searched for each key (every
+        // search counts the key's length); the components are still set in the keys' order.
+        constexpr std::size_t kMostComponents = 4;
+        constexpr std::size_t kMostWalked = 8;
+        const json::object_t& object = value.get_ref<const json::object_t&>();
+        if (count <= kMostComponents && object.size() <= kMostWalked) {
+            const json* found[kMostComponents] = {};
+            std::string_view names[kMostComponents];
+            for (std::size_t i = 0; i < count; ++i)
+                names[i] = keys[i];
+            for (const auto& [name, input] : object)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (!found[i] && name.size() == names[i].size() && name[0] == names[i][0] && name == names[i]) {
+                        found[i] = &input;
+                        break;
+                    }
+            for (std::size_t i = 0; i < count; ++i)
+                if (found[i])
+                    set(i, *found[i]);
+            return true;
+        }
         for (std::size_t i = 0; i < count; ++i)
             if (const auto it = value.find(keys[i]); it != value.end())
                 set(i, *it);
