@@ -233,6 +233,8 @@ TEST(KalovexProgramSlowTest, AFirstStartInAWindowOnAHomeThatCannotBeWrittenShows
     const bool shown = screen.error().empty() && screen.hasWindowNamed("Startup Problem", 60.0);
     const OwnHomeRun run = running.get();
     EXPECT_TRUE(shown) << screen.error() << "\n" << run.log;
+    // The run ends by itself while the dialog is up (timeout's 124 would mean it was held).
+    EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_NE(run.log.find("ALERT Startup Problem: Kalovex cannot start: it cannot keep its data in its folder (cannot "
                            "create "),
               std::string::npos)

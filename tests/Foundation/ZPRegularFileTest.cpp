@@ -9,14 +9,14 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 
-namespace {
+namespace zp_regular_file_test {
 
-std::string bytesOf(const zpfile::FileBytes& bytes)
+std::string textOf(const zpfile::FileBytes& bytes)
 {
     return std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
 }
 
-}  // namespace
+}  // namespace zp_regular_file_test
 
 // The bytes form reads what the text form reads, byte for byte, and refuses what it refuses,
 // leaving the caller's bytes alone then.
@@ -54,10 +54,10 @@ TEST(ZPRegularFile, BytesFormReadsAndRefusesAsTheTextForm)
         bytes.size = 4;
         EXPECT_EQ(zpfile::readRegularFile(c.path, c.maxBytes, bytes), c.expected);
         if (c.expected == zpfile::ReadResult::Ok) {
-            EXPECT_EQ(bytesOf(bytes), text);
+            EXPECT_EQ(zp_regular_file_test::textOf(bytes), text);
             EXPECT_EQ(bytes.size, std::filesystem::file_size(c.path));
         } else {
-            EXPECT_EQ(bytesOf(bytes), "kept");
+            EXPECT_EQ(zp_regular_file_test::textOf(bytes), "kept");
             EXPECT_EQ(text, "kept");
         }
     }

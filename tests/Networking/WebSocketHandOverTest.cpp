@@ -150,7 +150,10 @@ TEST_F(WebSocketHandOverTest, AFailedConnectionAndAServersOwnMessagesKeepTheirOr
     const std::uint64_t pushed = loop().currentRefresh();
     for (const char* news : {"first", "second", "third"})
         server.push({news, false});
-    while (delegate.events.size() < 4 && loop().refreshCount() < 200) {
+    // Unprompted messages come when they arrive: wait on the wall clock, with room for a busy
+    // machine.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (delegate.events.size() < 4 && std::chrono::steady_clock::now() < deadline) {
         loop().runOnce();
         std::this_thread::sleep_for(5ms);
     }

@@ -42,7 +42,8 @@ public:
     ~ZPTransformation();
 
     // Recomputes worldMatrix and combinedRotationZ against the parent's record (only read)
-    // and returns a copy of the new worldMatrix. Allocates nothing.
+    // and returns a copy of the new worldMatrix. Only the first call allocates (the record of
+    // what was computed); later ones allocate nothing.
     zcore::Mat4 calculateMatrixWithParentTransformation(ZPTransformation& parent);
 
     // Where the node's origin lies in world space after the last computation.
