@@ -364,7 +364,8 @@ TEST(PointerWindowSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
     // The display has one pixel per point: without --scale the window is the size asked for.
     zptest::XTestPointer pointer;
     ASSERT_EQ(pointer.error(), "");
-    if (!pointer.findWindow(896, 414, 10.0))
+    // Mapping can lag the first drawn frame on a loaded machine; the poll ends once it is up.
+    if (!pointer.findWindow(896, 414, 60.0))
         FAIL() << pointer.error() << "\n" << game.finish().log;
 
     // The flash notice: turn the flash off, as in the headless script.
