@@ -26,15 +26,13 @@
 
 namespace zptest::home {
 
-class HomeScreenFixture : public zptest::screens::BundledScreensFixture {
+class HomeScreenFixture : public zptest::screens::EnginePopupsFixture {
 protected:
     void SetUp() override
     {
-        BundledScreensFixture::SetUp();
+        EnginePopupsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ZPScreen::hideAll();
-        frames(2);
         loadConfiguration();
         if (HasFatalFailure())
             return;
@@ -49,7 +47,7 @@ protected:
     {
         // The slots hold the test's own lambdas; none may outlive it.
         HomeScreenV2::links() = HomeLinks();
-        BundledScreensFixture::TearDown();
+        EnginePopupsFixture::TearDown();
     }
 
     // Stores the "default" configuration row with the given tutorial triggers and extra keys of
