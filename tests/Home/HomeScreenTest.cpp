@@ -10,6 +10,7 @@
 #include "AppShell/KaloPopupManager.h"
 #include "Foundation/ZPMath.h"
 #include "HomeScreenKit.h"
+#include "Networking/ZPSynchedTimeManager.h"
 #include "RecordingPopupSteps.h"
 #include "TestFiles.h"
 
@@ -87,6 +88,16 @@ TEST_F(HomeScreenTest, TargetMarkersRenderWhileTheCountIsBelowTheirPlace)
         EXPECT_EQ(home->nodeNamed("ContestTarget3Center", false, nullptr)->getRenderEnabled(), c.third);
         EXPECT_EQ(home->nodeNamed("ContestTarget2Center", false, nullptr)->getRenderEnabled(), c.second);
         EXPECT_EQ(home->nodeNamed("ContestTarget1Center", false, nullptr)->getRenderEnabled(), c.first);
+        if (c.n > 3)
+            continue;
+        // The range row counts the uses left in the current period.
+        ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+        user->lastRangeResetDate = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
+        user->rangeUses = 3 - c.n;
+        home->refreshRangeTargets();
+        EXPECT_EQ(home->nodeNamed("Target3Center", false, nullptr)->getRenderEnabled(), c.third);
+        EXPECT_EQ(home->nodeNamed("Target2Center", false, nullptr)->getRenderEnabled(), c.second);
+        EXPECT_EQ(home->nodeNamed("Target1Center", false, nullptr)->getRenderEnabled(), c.first);
     }
 }
 
