@@ -65,8 +65,11 @@ Sprite slice(const std::string& name, int location, RGBA fill, RGBA border)
 }
 
 // Writes a sprite sheet (texture and frame table): cells in rows at least eight small cells
-// wide, a new row when a cell does not fit; both sides of the texture are powers of two.
-bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites)
+// wide, a new row when a cell does not fit; both sides of the texture are powers of two. Each
+// multiplier n gets its texture @ZP<n>X, every pixel of the 1X picture as an n x n block; the one
+// frame table, in 1X pixels, serves them all.
+bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
+                const std::vector<int>& multipliers = {1})
 {
     int width = kColumns * kCell;
     for (const Sprite& sprite : sprites)
@@ -105,12 +108,20 @@ bool writeSheet(const std::filesystem::path& outDir, const std::string& resource
                           {"frame", {{"x", places[i].left}, {"y", places[i].top}, {"w", side}, {"h", side}}}});
     }
     const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
-    std::string png;
-    if (!encodePNG(rgba, width, height, png))
-        return false;
     const std::string prefix = resourceID + "+";
-    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
-           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n");
+    for (int n : multipliers) {
+        std::vector<unsigned char> scaled(static_cast<size_t>(width) * n * height * n * 4);
+        for (int y = 0; y < height * n; ++y)
+            for (int x = 0; x < width * n; ++x)
+                for (int c = 0; c < 4; ++c)
+                    scaled[(static_cast<size_t>(y) * width * n + x) * 4 + c] =
+                        rgba[(static_cast<size_t>(y / n) * width + x / n) * 4 + c];
+        std::string png;
+        if (!encodePNG(scaled, width * n, height * n, png) ||
+            !writeFile(outDir / (prefix + "SpriteMap@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n");
 }
 
 // Writes a sheet package: the sheet, its data and the row the start-up scan fills.
@@ -349,7 +360,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, zoomID, zoomSprites,
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
-        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites) &&
+        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());
