@@ -161,3 +161,61 @@ TEST_F(HomeFirstRewardTest, APlayerWithoutPointsClaimsTheFirstRewardOnce)
 }
 
 }  // namespace home_claims_test
+
+namespace home_claims_test {
+
+// The free claims moved into the store: the home buttons are left alone and the store badge
+// asks the store at most once every 10 s, across screen instances.
+class HomeStoreBadgeTest : public HomeClaimsTest {
+protected:
+    std::string configuration() override
+    {
+        json document = json::parse(zptest::gameConfigurationDocument());
+        document["EconomyConfig"]["ShowFreeStuffInStore"] = true;
+        return document.dump();
+    }
+};
+
+TEST_F(HomeStoreBadgeTest, TheBadgeFollowsTheStoresFreeRewardAtMostEveryTenSeconds)
+{
+    int asked = 0;
+    bool ready = true;
+    HomeScreenV2::links().isFreeRewardReady = [&] {
+        ++asked;
+        return ready;
+    };
+    HomeScreenV2* home = showHome();
+    const auto badgeX = [&home] { return home->nodeNamed("StoreBadge", false, nullptr)->getTransformation().offset.x; };
+    EXPECT_EQ(asked, 1) << "the first frame checks";
+    EXPECT_EQ(badgeX(), 0.0f);
+    // The pack is an hour away, yet its button keeps the claimable state: nobody updates it.
+    EXPECT_TRUE(home->freePackReady);
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeButton>(home->freePackButton)->getText(), "CLAIM");
+
+    ready = false;
+    frame(9.5);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(badgeX(), 0.0f);
+    frame(0.6);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(badgeX(), 10000.0f);
+    for (int i = 0; i < 5; ++i)
+        frame(2.1);
+    EXPECT_EQ(asked, 3) << "once more, 10.5 s after the second";
+
+    // A fresh screen after a reset does not check again before the 10 s are up.
+    ready = true;
+    zptest::capturedStdout([&] { screens->reset(); });
+    settle();
+    ASSERT_EQ(screens->getScreenWithName("HomeScreenV2"), nullptr);
+    ZPScreen::hideAll();
+    settle();
+    home = showHome();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(badgeX(), 0.0f) << "the layout's own place until the next check";
+    frame(10.0);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(badgeX(), 0.0f);
+}
+
+}  // namespace home_claims_test
