@@ -323,3 +323,47 @@ TEST_F(HomeShowcaseTest, AStoreTapOnAPackOpensTheStoreAtItsFirstCardsSet)
 }
 
 }  // namespace home_showcase_test
+
+namespace home_showcase_test {
+
+TEST_F(HomeShowcaseTest, TheEntryButtonsActOnTheEntryInFocusAndWinnersReplaceTheEntries)
+{
+    std::vector<std::string> calls;
+    HomeLinks& links = HomeScreenV2::links();
+    links.pushUserProfile = [&](const std::string& user) { calls.push_back("profile " + user); };
+    links.toggleFavoriteEntry = [&](const std::shared_ptr<CarouselItem>& item) { calls.push_back("favourite " + item->userID); };
+    links.toggleEntryVote = [&](const std::shared_ptr<CarouselItem>& item, int vote) {
+        calls.push_back("vote " + item->userID + " " + std::to_string(vote));
+    };
+    const char* const activities[] = {"BottomTitle2UserTouched", "FavoriteTouched", "UpvoteTouched", "DownvoteTouched"};
+    // Nothing in the showcase: no entry in focus, nothing happens.
+    for (const char* activity : activities)
+        EXPECT_TRUE(home->handleNodeActivity(activity, nullptr, NodeActivityData()));
+    EXPECT_TRUE(calls.empty());
+
+    configure(json());
+    home->fillShowcase(designEntries(1), false);
+    ASSERT_TRUE(home->showcaseCarousel->getCarouselFocusItem());
+    for (const char* activity : activities)
+        home->handleNodeActivity(activity, nullptr, NodeActivityData());
+    EXPECT_EQ(calls, (std::vector<std::string>{"profile u0", "favourite u0", "vote u0 1", "vote u0 0"}));
+
+    // Contest winners, when there are any, take the showcase's place in their order.
+    links.contestWinners = [](int count, bool includeBad) {
+        EXPECT_EQ(count, 15);
+        EXPECT_FALSE(includeBad);
+        return json::parse(R"([{"w": "W0"}, {"w": "W1"}])");
+    };
+    links.carouselItemsForWinners = [](const json& winners) {
+        std::vector<std::shared_ptr<CarouselItem>> items;
+        for (const json& winner : winners)
+            items.push_back(std::make_shared<CarouselItem>(
+                std::vector<std::pair<std::string, std::string>>{{"KaloGun", "DemoPistol"}},
+                json{{"BottomSubTitle1", "D" + winner["w"].get<std::string>().substr(1)}}));
+        return items;
+    };
+    home->showChart("contest");
+    EXPECT_EQ(showcase(), "d0 d1");
+}
+
+}  // namespace home_showcase_test
