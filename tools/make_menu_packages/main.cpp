@@ -312,6 +312,8 @@ int main(int argc, char** argv)
         return std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0) <= radius;
     };
     std::vector<Sprite> homeSprites = {
+        // Draws nothing: the showcase carousel's own face, sized by its dimensions.
+        {"clear", [=](int, int) { return clear; }},
         {"badge", [=](int x, int y) { return disc(x, y, 7.5) ? RGBA{220, 40, 40, 255} : clear; }},
         {"marker", [=](int x, int y) {
              return disc(x, y, 7.5) && !disc(x, y, 5.0) ? RGBA{255, 200, 40, 255} : disc(x, y, 2.5) ? white : clear;
