@@ -314,7 +314,13 @@ void KaloClanManager::addInvitation(json invitation, std::string playerID, std::
         playerID = userRecord()->getUserID();
     if (clanID.empty())
         clanID = userRecord()->clan;
-    if (!invitation.is_object() || !invitation.contains("clanToUser")) {
+    // Keys of another type make the invitation unreadable; an absent "denied" is false.
+    const auto typed = [&invitation](const char* key, bool (json::*is)() const noexcept) {
+        const auto it = invitation.find(key);
+        return it == invitation.end() || ((*it).*is)();
+    };
+    if (!invitation.is_object() || !invitation.contains("clanToUser") || !typed("clanToUser", &json::is_boolean) ||
+        !typed("denied", &json::is_boolean) || !typed("userID", &json::is_string) || !typed("clanID", &json::is_string)) {
         ZPAlertMessage("Invalid Clan Invite?");
         return;
     }
@@ -675,8 +681,14 @@ void KaloClanManager::applyAddChat(const json& message)
         messages.push_back(record);
         callDelegates([&record](ClanManagerDelegate* d) { d->clanMessageAdded(record); });
     }
-    if (screenLinks().isChatScreenActive && screenLinks().isChatScreenActive())
+    if (!screenLinks().isChatScreenActive) {
+        static bool logged = false;
+        if (!logged)
+            ZPLogMessage("KaloClanManager: the clan chat screen is not built yet; no message counts as read on arrival");
+        logged = true;
+    } else if (screenLinks().isChatScreenActive()) {
         storeChatViewed((clan_manager_detail::serverSeconds() + 2.0) * 1000.0);
+    }
     updateCounts();
 }
 
