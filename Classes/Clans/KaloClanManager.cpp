@@ -396,7 +396,7 @@ bool KaloClanManager::connect()
     if (socket)
         return false;
     const std::string url = endpointForStage();
-    if (url.empty()) {
+    if (url.empty() || !socketMaker) {
         ZPLogMessage("KaloClanManager: no clan chat endpoint is set; not connecting");
         return false;
     }
