@@ -19,6 +19,7 @@
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStoreFixture.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -181,6 +182,21 @@ TEST_F(ClanManagerTest, HandshakeSendsTheBareRequestThenTheTaggedAuthenticationF
     EXPECT_NE(manager->tagFor(text + " "), tag);
     manager->connectionID = "c-2";
     EXPECT_NE(manager->tagFor(text), tag);
+}
+
+TEST_F(ClanManagerTest, TheSandboxStageTakesTheSandboxPath)
+{
+    std::string yaml = zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
+    const std::size_t stage = yaml.find("CurrentStage: prod");
+    ASSERT_NE(stage, std::string::npos);
+    yaml.replace(stage, std::string("CurrentStage: prod").size(), "CurrentStage: sandbox");
+    const std::string file = zptest::freshFolder("sandbox-config") + "/ZephrinObjectConfig.yaml";
+    zptest::writeFile(file, yaml);
+    ASSERT_TRUE(ZPZephrinObjectConfig::loadFromFile(file));
+    ASSERT_EQ(ZPZephrinObjectConfig::getCurrentStage(), "sandbox");
+    manager->connectionSuspended = false;
+    ASSERT_TRUE(manager->connect());
+    EXPECT_EQ(log->url, std::string(kEndpoint) + "/sandbox");
 }
 
 TEST_F(ClanManagerTest, ChatTextsGoOutOnlyOnceTheClanDataArrivedAndCarryTheirOwnTime)
