@@ -420,16 +420,17 @@ bool KaloClanManager::sendChatMessage(std::string text)
     if (!clan_manager_detail::currentUser())
         return false;
     json message = {{"Type", "ClanText"}, {"Text", std::move(text)}};
-    sendMessage(message, socket->webSocket());
-    return true;
+    return sendMessage(message, socket->webSocket());
 }
 
 bool KaloClanManager::isCurrent(WebSocket* ws) const { return socket && socket->webSocket() == ws; }
 
-void KaloClanManager::sendOn(WebSocket* ws, const std::string& text)
+bool KaloClanManager::sendOn(WebSocket* ws, const std::string& text)
 {
-    if (isCurrent(ws))
-        socket->send(text);
+    if (!isCurrent(ws))
+        return false;
+    socket->send(text);
+    return true;
 }
 
 std::string KaloClanManager::tagFor(const std::string& jsonText) const
@@ -439,17 +440,17 @@ std::string KaloClanManager::tagFor(const std::string& jsonText) const
     return ZPCrypto::MD5(integrity + connectionID + jsonText).substr(0, 10);
 }
 
-void KaloClanManager::sendMessage(json& message, WebSocket* ws)
+bool KaloClanManager::sendMessage(json& message, WebSocket* ws)
 {
-    const std::string integrity =
-        ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kIntegrityTextKey, "");
-    if (integrity.size() != kIntegrityTextLength) {
+    const std::size_t integrityLength =
+        ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kIntegrityTextKey, "").size();
+    if (integrityLength != kIntegrityTextLength) {
         ZPLogMessage("KaloClanManager: no clan chat integrity text is set; the message is not sent");
-        return;
+        return false;
     }
     message["Time"] = clan_manager_detail::serverSeconds() * 1000.0;
     const std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    sendOn(ws, "_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text);
+    return sendOn(ws, "_" + tagFor(text) + text);
 }
 
 void KaloClanManager::sendClientAuthenticate(WebSocket* ws)

@@ -221,6 +221,11 @@ TEST_F(ClanManagerTest, ChatTextsGoOutOnlyOnceTheClanDataArrivedAndCarryTheirOwn
     EXPECT_NE(first["Time"], second["Time"]);
     EXPECT_NE(log->sent[2].substr(1, 10), log->sent[3].substr(1, 10));
     EXPECT_TRUE(manager->messages.empty()) << "a sent text shows only when the service sends it back";
+
+    // Without the integrity text nothing can be tagged, and the caller hears so.
+    ZPEnvironmentManager::sharedManager()->removeDataForKey(KaloClanManager::kIntegrityTextKey, Temporary);
+    EXPECT_FALSE(manager->sendChatMessage("untagged"));
+    EXPECT_EQ(log->sent.size(), 4u);
 }
 
 TEST_F(ClanManagerTest, UpdateClanListsOfOneEntryAppendAndOfTwoReplace)
