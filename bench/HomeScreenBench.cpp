@@ -163,6 +163,10 @@ Bench& bench()
         // Past the start-up popup check and the buttons' first change into their waiting look.
         for (int i = 0; i < 10; ++i)
             made.screen->advanceByTime(kStep);
+        if (made.screen->freeCoinsReady || made.screen->freePackReady) {
+            made.error = "the claim buttons are not counting down";
+            return made;
+        }
         made.error.clear();
         return made;
     }();

@@ -4,7 +4,8 @@
 //   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
 //                     cover areas), "leftArrow", "button" and the graph's currency "ruby"; the tap
 //                     sound "ButtonTouch.wav"
-//   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*" and the popup's "button_*" (TL TC TR CL CC CR BL BC BR) and
+//   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
+//                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 //   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
@@ -293,9 +294,9 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
+    // The inactive look the button style swaps "button_" for (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{70, 74, 84, 255}, grey));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
