@@ -294,9 +294,9 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The inactive look the button style swaps "button_" for (a claim that is not due yet).
+    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{70, 74, 84, 255}, grey));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -312,6 +312,8 @@ int main(int argc, char** argv)
         return std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0) <= radius;
     };
     std::vector<Sprite> homeSprites = {
+        // Draws nothing: the showcase carousel's own face, sized by its dimensions.
+        {"clear", [=](int, int) { return clear; }},
         {"badge", [=](int x, int y) { return disc(x, y, 7.5) ? RGBA{220, 40, 40, 255} : clear; }},
         {"marker", [=](int x, int y) {
              return disc(x, y, 7.5) && !disc(x, y, 5.0) ? RGBA{255, 200, 40, 255} : disc(x, y, 2.5) ? white : clear;
