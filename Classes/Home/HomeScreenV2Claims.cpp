@@ -78,18 +78,21 @@ void updateClaimButton(HomeScreenV2& home, const std::shared_ptr<NodeBase>& node
     std::shared_ptr<NodeBase> box;
     if (seconds <= 0.0 && !ready) {
         ready = true;
-        if (button) {
-            button->setText("CLAIM");
-            setButtonStyle(button, 0);
-            home.runLayoutAction(names.startAction, button);
+        if (node) {
+            if (button) {
+                button->setText("CLAIM");
+                setButtonStyle(button, 0);
+            }
+            home.runLayoutAction(names.startAction, node);
+            if ((box = home.nodeNamed(names.boxName, false, nullptr)))
+                box->setColor(zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
         }
-        if ((box = home.nodeNamed(names.boxName, false, nullptr)))
-            box->setColor(zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
     } else if (seconds > 0.0 && ready) {
         ready = false;
-        if (button) {
-            setButtonStyle(button, 4);
-            home.runLayoutAction(names.stopAction, button);
+        if (node) {
+            if (button)
+                setButtonStyle(button, 4);
+            home.runLayoutAction(names.stopAction, node);
         }
         if ((box = home.nodeNamed(names.boxName, false, nullptr)))
             box->setColor(zcore::Vec4(0.4f, 0.4f, 0.4f, 1.0f));

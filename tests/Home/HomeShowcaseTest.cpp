@@ -367,3 +367,23 @@ TEST_F(HomeShowcaseTest, TheEntryButtonsActOnTheEntryInFocusAndWinnersReplaceThe
 }
 
 }  // namespace home_showcase_test
+
+namespace home_showcase_test {
+
+// A chart that answers after a reset has dropped the screen goes nowhere: the old screen is
+// gone, the fresh one keeps what it shows, and the spinner still goes.
+TEST_F(HomeShowcaseTest, AChartAnsweringAfterAResetFillsNothing)
+{
+    configure(json());
+    const int spinners = spinnerCount();
+    home->showChart("weekly");
+    zptest::capturedStdout([&] { screens->reset(); });
+    home = nullptr;
+    ASSERT_EQ(screens->getScreenWithName("HomeScreenV2"), nullptr);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(spinnerCount(), spinners);
+    EXPECT_EQ(screens->getScreenWithName("HomeScreenV2"), nullptr) << "the answer made no new home screen";
+    EXPECT_EQ(standIns->entryBuilds, 0);
+}
+
+}  // namespace home_showcase_test
