@@ -95,11 +95,12 @@ GunCardState stateOrReport(const std::string& gunKey)
 GunCardState getGunStateForCardKey(const std::string& gunKey)
 {
     GunCardState state;
-    const ZPRow gun = gun_card_nodes_detail::cardNodeStore()->getPackageForType(KaloTables::KaloGun, gunKey);
+    ZPRow gun = gun_card_nodes_detail::cardNodeStore()->getPackageForType(KaloTables::KaloGun, gunKey);
     if (gun.exists && gun.isUsable()) {
         state.isValid = true;
         state.isReleased = true;
         state.isOwned = KaloOwnedItemsManager::sharedManager()->isItemOwned(KaloTables::KaloGun, gunKey);
+        state.gunRow = std::move(gun);
         return state;
     }
     ZPRow announced = gun_card_nodes_detail::cardNodeStore()->getPackageForType("KaloUnreleasedGun", gunKey);
@@ -122,7 +123,8 @@ std::shared_ptr<NodeBase> createGunCardForKey(std::string gunKey, std::string pr
     std::shared_ptr<NodeBase> frame = createCardFrame(card);
     createRarityBadge(card);
     std::shared_ptr<NodeBase> preview =
-        createPreviewForCard(gunKey, previewType, showActiveLoadout, state.isReleased, state.announcedRow, card);
+        createPreviewForCard(gunKey, previewType, showActiveLoadout, state.isReleased, state.announcedRow, card,
+                             &state.gunRow);
     createNameLabel(std::move(nameText), card);
     if (showStars)
         createMedalStars(gunKey, card);
@@ -160,7 +162,7 @@ void updateGunCardForKey(std::string gunKey, std::string previewType, int showAc
     std::shared_ptr<NodeBase> preview;
     if (background)
         preview = createPreviewForCard(gunKey, std::move(previewType), showActiveLoadout, state.isReleased,
-                                       state.announcedRow, background);
+                                       state.announcedRow, background, &state.gunRow);
     setGunCardColors(state.isReleased, state.isOwned, background, entry(CellFrame), entry(CellTray), preview);
     // The list is short of the earlier entries only when the caller built it wrongly; the
     // preview still lands last.

@@ -43,6 +43,8 @@ struct GunCardState {
     bool isReleased = false;
     bool isOwned = false;
     ZPRow announcedRow;
+    // The released gun's catalogue row, read once for the state and the picture.
+    ZPRow gunRow;
 };
 GunCardState getGunStateForCardKey(const std::string& gunKey);
 

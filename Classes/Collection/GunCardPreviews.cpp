@@ -29,11 +29,12 @@ void report(const std::string& text)
 // The web image's description: the picture takes `fraction` of the parent's sprite width.
 json webImageData(const NodeBase& parent, double fraction, const std::string& url, const char* shader)
 {
+    // The fixed part parsed once; a cell refill copies it.
+    static const json fixed = json::parse(R"({"Transformation": {"Position": [0, "48%PB", "6.5%PW"]}})");
     // The width in double, kept as float; the density is worked out in float from it.
     const float width = static_cast<float>(fraction * static_cast<double>(parent.getSpriteSize().width));
     const float ppm = 333.33334f / width * 0.096f;
-    json data = json::object();
-    data["Transformation"] = {{"Position", json::array({0, "48%PB", "6.5%PW"})}};
+    json data = fixed;
     data["URL"] = url;
     data["Shader"] = shader;
     data["PPM"] = ppm;
@@ -45,11 +46,11 @@ json webImageData(const NodeBase& parent, double fraction, const std::string& ur
 
 std::shared_ptr<NodeBase> createPreviewForCard(std::string key, std::string previewType, int showActiveLoadout,
                                                bool isReleased, const ZPRow& announcedRow,
-                                               std::weak_ptr<NodeBase> parent)
+                                               std::weak_ptr<NodeBase> parent, const ZPRow* releasedRow)
 {
     if (isReleased)
         return createWebOrGunPreviewForCard(std::move(key), showActiveLoadout, std::move(previewType),
-                                            std::move(parent));
+                                            std::move(parent), releasedRow);
     if (announcedRow["hasPreview"] == "1")
         return createCardPreviewWebImageForKey(std::move(key), std::move(parent));
     const std::string& linked = announcedRow["linkToGun"];
@@ -64,7 +65,8 @@ std::shared_ptr<NodeBase> createPreviewForCard(std::string key, std::string prev
 }
 
 std::shared_ptr<NodeBase> createWebOrGunPreviewForCard(std::string gunKey, int showActiveLoadout,
-                                                       std::string previewType, std::weak_ptr<NodeBase> parent)
+                                                       std::string previewType, std::weak_ptr<NodeBase> parent,
+                                                       const ZPRow* gunRow)
 {
     using namespace gun_card_previews_detail;
     const std::shared_ptr<KaloCard> card = KaloCardManager::sharedManager()->getCardForKey(gunKey);
@@ -81,7 +83,8 @@ std::shared_ptr<NodeBase> createWebOrGunPreviewForCard(std::string gunKey, int s
                                                       previewData, nullptr, nullptr);
         }
     }
-    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, gunKey);
+    const ZPRow row =
+        gunRow ? *gunRow : ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, gunKey);
     if (!row.exists) {
         report("Card package not found?");
         return createFactoryGunWebImageForKey(GunCardPreviewConstants::FallbackGunKey, 1, std::move(parent));

@@ -23,15 +23,19 @@ inline const std::string PreviewImageName = "PreviewImage";
 
 // The preview of a released gun (design or factory picture) or of an announced gun
 // (announcedRow: its "KaloUnreleasedGun" row). Empty when the chosen gun has no card.
+// releasedRow: the released gun's "KaloGun" row when the caller has read it already (a cell
+// refill), so it is not read twice; null to have it read.
 std::shared_ptr<NodeBase> createPreviewForCard(std::string key, std::string previewType, int showActiveLoadout,
                                                bool isReleased, const ZPRow& announcedRow,
-                                               std::weak_ptr<NodeBase> parent);
+                                               std::weak_ptr<NodeBase> parent, const ZPRow* releasedRow = nullptr);
 
 // The gun's active design as a NodePreview (gunKey + "Preview") when showActiveLoadout is set
 // and the design is not the factory look, else its factory picture. Empty without a card.
-// A "versionAvailable" that holds no number shows the "MISSING" picture (reported).
+// A "versionAvailable" that holds no number shows the "MISSING" picture (reported). gunRow:
+// the gun's "KaloGun" row if already read, else null.
 std::shared_ptr<NodeBase> createWebOrGunPreviewForCard(std::string gunKey, int showActiveLoadout,
-                                                       std::string previewType, std::weak_ptr<NodeBase> parent);
+                                                       std::string previewType, std::weak_ptr<NodeBase> parent,
+                                                       const ZPRow* gunRow = nullptr);
 
 // key + "-CardPreview.png" under the web image path; empty (silently) when the parent is gone.
 std::shared_ptr<NodeWebImage> createCardPreviewWebImageForKey(std::string key, std::weak_ptr<NodeBase> parent);
