@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Collection/KaloCardManager.h"
+#include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
@@ -74,8 +75,8 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward, sort and "
-                                        "clan managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward and clan "
+                                        "managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -93,15 +94,16 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass, reward, sort and clan managers take their places in
-    // this list as they are built: collectable cards after the card manager, the other four
-    // after the identity manager, in that order.
+    // The collectable card, season pass, reward and clan managers take their places in this
+    // list as they are built: collectable cards after the card manager; season pass and reward
+    // before the sort manager, clans after it.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloSortManager::sharedManager(),
     };
 }
 

@@ -53,5 +53,6 @@ using PackageDrawers = std::map<std::string, PackageDrawer>;
 
 // One line per game area (each in its own file).
 void addGunPackages(PackageDrawers& drawers);
+void addCatalogueGunPackages(PackageDrawers& drawers);
 
 }  // namespace demo_content

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 
     PackageDrawers drawers;
     addGunPackages(drawers);
+    addCatalogueGunPackages(drawers);
 
     std::set<std::string> named;
     try {
