@@ -130,8 +130,9 @@ TEST_F(GunCardNodesTest, EachStateBuildsItsTreeAndDrawsItsColours)
         EXPECT_TRUE(drawnAs(-0.3f * 503.0f * scale, -400.0f * scale * 0.49f + 4.0f, c.tray));
         // The placeholder (drawn with the plain shader) shows at half strength on the clear
         // background; the factory pictures need the lights the app sets up.
-        if (std::string(c.picture) == "MISSING-CardPreview.png")
+        if (std::string(c.picture) == "MISSING-CardPreview.png") {
             EXPECT_TRUE(drawnAs(0.0f, -4.0f, {110, 110, 0, 255}));
+        }
         back->setParent(std::weak_ptr<NodeBase>());
     }
 }
@@ -203,8 +204,9 @@ TEST_F(GunCardNodesTest, ACellRefreshKeepsOnePreviewAndFollowsTheGunsState)
         }
         previous = cell[7];
         EXPECT_EQ(badge->getRenderEnabled(), c.badgeShown);
-        if (c.badgeSprite)
+        if (c.badgeSprite) {
             EXPECT_EQ(badge->getSprite(), c.badgeSprite);
+        }
         EXPECT_EQ(name->getText(), std::string("Name of ") + c.key);
         EXPECT_EQ(info->getText(), "12 / 40");
         EXPECT_EQ(frameNode->getColor(), c.frameColour);
@@ -391,10 +393,11 @@ TEST_F(GunCardNodesTest, GoneParentsAndRowsMakeNothingOrTheFallbackPicture)
         bool nothing = false;
         log = zptest::capturedStdout([&] { nothing = c.makesNothing(); });
         EXPECT_TRUE(nothing);
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        else
+        } else {
             EXPECT_EQ(log.find("Bad parent"), std::string::npos) << log;
+        }
     }
 
     // A parent outside any node tree has no camera: no card.
