@@ -40,6 +40,7 @@ protected:
         putGun("Beta", "7beta");
         putAnnounced("Announced", "0", ".");
         putAnnounced("Teaser", "1", "Unowned");
+        putAnnounced("AlmostTeaser", "true", "Unowned");
         putAnnounced("Linked", "0", "Unowned");
         putAnnounced("NoLink", "0", "");
         putAnnounced("Stranger", "0", "Elsewhere");
@@ -184,6 +185,8 @@ TEST_F(GunCardNodesTest, ACellRefreshKeepsOnePreviewAndFollowsTheGunsState)
         {"Announced", true, "MISSING-CardPreview.png", false, nullptr, red, 0.0f, 0.5f},
         {"Owned", false, "KaloGun+Owned+FactoryPreviewV3.png", false, nullptr, grey, 1.0f, 1.0f},
         {"Nope", true, "MISSING-CardPreview.png", false, nullptr, red, 0.0f, 0.5f},
+        // A version without a number: the placeholder, and the refill goes on.
+        {"BadVersion", true, "MISSING-CardPreview.png", false, nullptr, dark, 0.0f, 0.5f},
     };
     std::shared_ptr<NodeBase> previous;
     for (const Case& c : cases) {
@@ -278,6 +281,8 @@ TEST_F(GunCardNodesTest, ThePictureIsTheDesignTheFactoryPictureOrTheAnnouncedGun
         {"Unowned", 0, "KaloGun+Unowned+FactoryPreviewV5.png", false},
         // "hasPreview" "1" wins over the link.
         {"Teaser", 1, "Teaser-CardPreview.png", false},
+        // Only exactly "1" counts.
+        {"AlmostTeaser", 0, "KaloGun+Unowned+FactoryPreviewV5.png", false},
         // A linked catalogue gun shows its factory picture, never its design.
         {"Linked", 1, "KaloGun+Unowned+FactoryPreviewV5.png", false},
         {"Announced", 0, "MISSING-CardPreview.png", false},
