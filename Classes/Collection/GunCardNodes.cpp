@@ -1,5 +1,7 @@
 #include "Collection/GunCardNodes.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloOwnedItemsManager.h"
