@@ -31,12 +31,17 @@ struct GunPlace {
     std::size_t index = 0;
 };
 
-GunPlace placeOf(const KaloGunComparison& comparison, const KaloSortableGun& gun, std::size_t index)
+bool isRaritySort(const KaloGunComparison& comparison)
+{
+    return comparison.sortKey == KaloSortManager::kCollectedCardRarity;
+}
+
+GunPlace placeOf(const KaloGunComparison& comparison, bool byRarity, const KaloSortableGun& gun, std::size_t index)
 {
     GunPlace place;
     place.name = &gun.name;
     place.index = index;
-    if (comparison.sortKey == KaloSortManager::kCollectedCardRarity) {
+    if (byRarity) {
         const int rarity = KaloOwnedCardRarity::getOwnedRarityForGun(gun.key);
         place.rank = -rarity;
         if (rarity == 0 && !comparison.allAvailable)
@@ -144,7 +149,8 @@ bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, c
                                           const std::shared_ptr<KaloSortableGun>& y)
 {
     using namespace kalo_sort_ordering_detail;
-    return goesBefore(placeOf(comparison, *x, 0), placeOf(comparison, *y, 1));
+    const bool byRarity = isRaritySort(comparison);
+    return goesBefore(placeOf(comparison, byRarity, *x, 0), placeOf(comparison, byRarity, *y, 1));
 }
 
 void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& comparison)
@@ -153,9 +159,10 @@ void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& compariso
     std::vector<GunPlace> places;
     places.reserve(guns.size());
     std::size_t lacking = 0;
+    const bool byRarity = isRaritySort(comparison);
     for (std::size_t i = 0; i < guns.size(); ++i) {
-        places.push_back(placeOf(comparison, *guns[i], i));
-        if (comparison.sortKey != kCollectedCardRarity && places.back().rank == 1)
+        places.push_back(placeOf(comparison, byRarity, *guns[i], i));
+        if (!byRarity && places.back().rank == 1)
             ++lacking;
     }
     if (lacking > 0) {

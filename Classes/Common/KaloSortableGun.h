@@ -8,7 +8,7 @@
 // owned or unreleased, its name and the text shown for the sort label the player chose.
 class KaloSortableGun {
 public:
-    KaloSortableGun(std::string key, bool isUnreleased, const nlohmann::json& rowData, bool isOwned);
+    KaloSortableGun(std::string key, bool isUnreleased, nlohmann::json rowData, bool isOwned);
 
     // displayValue from the rowData value under label: texts as they are ("." as "???"),
     // numbers with two decimals and ".00" dropped, 0 and anything missing as "???"; empty for
