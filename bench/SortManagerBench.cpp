@@ -1,4 +1,4 @@
-// The gun sort manager over a catalogue of 1,000 guns (every specification column, a third of
+// The gun sort manager over a catalogue of 1,000 guns (every technical column filled, a third of
 // them owned) and 200 abbreviations in the real store:
 // - getSortedGuns by "Weight (kg)" with the owned guns first, beside a bare std::sort of the
 //   same shared pointers by the weight each record holds (goal: within twice the bare sort), and
