@@ -160,6 +160,7 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         groups.push_back({&column, yearGroupLabels.count(label) != 0, yearRangeGroupLabels.count(label) != 0,
                           &groupedGuns[label], &groupValueSets[label], {}});
 
+    sortColumns.clear();
     std::set<std::string> missing;
     std::string key;
     std::string text;
@@ -189,6 +190,7 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         }
 
         auto gun = std::make_shared<KaloSortableGun>(key, unreleased, nlohmann::json(std::move(values)), false);
+        gun->listIndex = allGuns.size();
         allGuns.push_back(gun);
         gunsByKey[key] = gun;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,4 +22,6 @@ public:
     std::string displayValue;
     std::string name;
     std::string key;
+    // The record's place in the list that made it (the sort manager's list of all guns).
+    std::size_t listIndex = 0;
 };
