@@ -27,12 +27,10 @@ namespace KaloCatalogueRows {
 
 bool columnText(const ZPRow& row, const std::string& column, std::string& text)
 {
-    if (!row.has(column))
+    const auto found = row.data.find(column);
+    if (found == row.data.end() || found->second == "NULL")
         return false;
-    const std::string& value = row[column];
-    if (value == "NULL")
-        return false;
-    text = value;
+    text = found->second;
     return true;
 }
 

@@ -137,55 +137,85 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
 {
     using namespace kalo_sort_manager_detail;
     using KaloCatalogueRows::columnText;
+    // What each field does, worked out once for all the rows.
+    struct SortField {
+        const std::string* label;
+        const std::string* column;
+        bool numeric, abbreviated;
+    };
+    struct GroupField {
+        const std::string* column;
+        bool isYearGroup, withRange;
+        std::unordered_map<std::string, GunList>* filed;
+        std::set<std::string>* distinct;
+        std::unordered_map<std::string, std::string> displayOfPiece;  // year groups' texts
+    };
+    // In label order, so each gun's values are appended at the end of their map.
+    std::vector<SortField> sorts;
+    for (const auto& [label, column] : sortFields)
+        sorts.push_back({&label, &column, numericFields.count(column) != 0, abbreviatedLabels.count(label) != 0});
+    std::sort(sorts.begin(), sorts.end(), [](const SortField& a, const SortField& b) { return *a.label < *b.label; });
+    std::vector<GroupField> groups;
+    for (const auto& [label, column] : groupFields)
+        groups.push_back({&column, yearGroupLabels.count(label) != 0, yearRangeGroupLabels.count(label) != 0,
+                          &groupedGuns[label], &groupValueSets[label], {}});
+
+    sortColumns.clear();
     std::set<std::string> missing;
+    std::string key;
+    std::string text;
     for (const ZPRow& row : rows) {
-        std::string key;
         if (!columnText(row, "key", key) || !row.isUsable() || key == kDefaultGun)
             continue;
 
-        nlohmann::json values = nlohmann::json::object();
-        for (const auto& [label, column] : sortFields) {
-            std::string text;
-            const bool hasText = columnText(row, column, text);
-            if (numericFields.count(column) != 0) {
+        nlohmann::json::object_t values;
+        for (const SortField& field : sorts) {
+            text.clear();
+            const bool hasText = columnText(row, *field.column, text);
+            if (field.numeric) {
                 float number = 0.0f;
                 if (hasText && parseLeadingFloat(text, number))
-                    values[label] = number;
+                    values.emplace_hint(values.end(), *field.label, number);
                 continue;
             }
-            values[label] = text;
-            if (abbreviatedLabels.count(label) != 0) {
+            std::string fullName;
+            if (field.abbreviated) {
                 const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(text);
-                std::string fullName;
-                if (abbreviation.exists && columnText(abbreviation, "fullName", fullName))
-                    values[label] = fullName;
+                if (abbreviation.exists && columnText(abbreviation, "fullName", fullName)) {
+                    values.emplace_hint(values.end(), *field.label, std::move(fullName));
+                    continue;
+                }
             }
+            values.emplace_hint(values.end(), *field.label, text);
         }
 
-        auto gun = std::make_shared<KaloSortableGun>(key, unreleased, values, false);
+        auto gun = std::make_shared<KaloSortableGun>(key, unreleased, nlohmann::json(std::move(values)), false);
+        gun->listIndex = allGuns.size();
         allGuns.push_back(gun);
         gunsByKey[key] = gun;
 
-        for (const auto& [label, column] : groupFields) {
-            std::string text;
-            if (!columnText(row, column, text))
+        for (GroupField& group : groups) {
+            if (!columnText(row, *group.column, text))
                 continue;
-            const bool isYearGroup = yearGroupLabels.count(label) != 0;
-            const bool withRange = yearRangeGroupLabels.count(label) != 0;
             for (const std::string& part : ZPString::splitString(text, ',')) {
                 const std::string piece = ZPString::trim(part, " ");
                 if (piece.empty() || piece == ".")
                     continue;
-                std::string display = piece;
-                if (isYearGroup) {
-                    const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(piece);
-                    if (abbreviation.exists)
-                        display = yearText(abbreviation, withRange);
-                    else
-                        missing.insert(piece);
+                const std::string* display = &piece;
+                if (group.isYearGroup) {
+                    auto known = group.displayOfPiece.find(piece);
+                    if (known == group.displayOfPiece.end()) {
+                        const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(piece);
+                        if (!abbreviation.exists)
+                            missing.insert(piece);
+                        known = group.displayOfPiece
+                                    .emplace(piece, abbreviation.exists ? yearText(abbreviation, group.withRange) : piece)
+                                    .first;
+                    }
+                    display = &known->second;
                 }
-                groupedGuns[label][display].push_back(gun);
-                groupValueSets[label].insert(display);
+                (*group.filed)[*display].push_back(gun);
+                group.distinct->insert(*display);
             }
         }
     }

@@ -10,6 +10,7 @@
 
 class KaloSortableGun;
 class ZPRow;
+struct KaloGunSortColumn;
 
 // How one sort of gun records orders them: by a sort-field label (or kCollectedCardRarity),
 // optionally the owned guns first; allAvailable (subscription or gold pass perks) makes
@@ -112,11 +113,15 @@ public:
 
     // A fresh manager with the fixed tables, touching no store; sharedManager() is the game's.
     KaloSortManager();
-    ~KaloSortManager() = default;
+    ~KaloSortManager();
 
 private:
-    // Sorts a selection in place; one alert when some guns lack the sort field.
-    static void sortGuns(GunList& guns, const KaloGunComparison& comparison);
+    // Sorts a selection of this manager's guns in place; one alert when some lack the sort field.
+    void sortGuns(GunList& guns, const KaloGunComparison& comparison);
+    // Each gun's value for one sort label, by list index, read at the first sort by the label:
+    // the values never change once the lists are built. Dropped whenever guns are added.
+    const KaloGunSortColumn& sortColumn(const std::string& label);
+    std::unordered_map<std::string, std::unique_ptr<KaloGunSortColumn>> sortColumns;
     // Sorts year-group values in place, reading each value's abbreviation row once.
     static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength);
 };

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -18,25 +20,62 @@ namespace kalo_sort_ordering_detail {
 
 constexpr const char* kMissingFieldAlert = "Attempted to sort by non-existant field";
 
-// A gun's place in one sort, read once per sort so that comparisons touch no JSON and ask no
-// lookup. Compared field by field, which makes the order total: the sort cannot leave its list
-// whatever the data holds.
-struct GunPlace {
-    int rank = 0;       // minus the card rarity, or 0 holding the sort field and 1 lacking it
-    int ownedRank = 0;  // 0 owned, 1 not, where ownership counts; else 0
-    int kind = 2;       // 0 a number, 1 a text (the JSON order), 2 no value to compare
+// A gun's value under one sort label, as the gun order compares it.
+struct GunSortValue {
+    int rank = 1;  // 0 holding the label, 1 lacking it
+    int kind = 2;  // 0 a number, 1 a text (the JSON order), 2 nothing to compare
     double number = 0.0;
     std::string text;  // lower-cased
+};
+
+GunSortValue valueOf(const KaloSortableGun& gun, const std::string& label)
+{
+    GunSortValue value;
+    if (!gun.rowData.is_object())
+        return value;
+    const auto found = gun.rowData.find(label);
+    if (found == gun.rowData.end())
+        return value;
+    value.rank = 0;
+    if (found->is_string()) {
+        value.kind = 1;
+        value.text = found->get<std::string>();
+        // Case-only differences are ties, which the Name then breaks, keeping the order total.
+        ZPString::toLowercase(value.text);
+    } else if (found->is_number()) {
+        value.kind = 0;
+        value.number = found->get<double>();
+    }
+    return value;
+}
+
+// A gun's place in one sort, made once per gun and sort so that comparisons touch no JSON and
+// ask no lookup. Compared field by field, which makes the order total: the sort cannot leave
+// its list whatever the data holds.
+struct GunPlace {
+    int rank = 0;       // minus the card rarity, or the value's rank
+    int ownedRank = 0;  // 0 owned, 1 not, where ownership counts; else 0
+    int kind = 2;
+    double number = 0.0;
+    const std::string* text = nullptr;  // set for texts
     const std::string* name = nullptr;
     std::size_t index = 0;
 };
 
-GunPlace placeOf(const KaloGunComparison& comparison, const KaloSortableGun& gun, std::size_t index)
+bool isRaritySort(const KaloGunComparison& comparison)
+{
+    return comparison.sortKey == KaloSortManager::kCollectedCardRarity;
+}
+
+// value: the gun's value under the sort label (unused for the rarity sort); it must outlive the
+// place.
+GunPlace placeOf(const KaloGunComparison& comparison, bool byRarity, const KaloSortableGun& gun,
+                 const GunSortValue* value, std::size_t index)
 {
     GunPlace place;
     place.name = &gun.name;
     place.index = index;
-    if (comparison.sortKey == KaloSortManager::kCollectedCardRarity) {
+    if (byRarity) {
         const int rarity = KaloOwnedCardRarity::getOwnedRarityForGun(gun.key);
         place.rank = -rarity;
         if (rarity == 0 && !comparison.allAvailable)
@@ -45,24 +84,14 @@ GunPlace placeOf(const KaloGunComparison& comparison, const KaloSortableGun& gun
     }
     if (comparison.ownedFirst && !comparison.allAvailable)
         place.ownedRank = gun.isOwned ? 0 : 1;
-    const auto found = gun.rowData.is_object() ? gun.rowData.find(comparison.sortKey) : gun.rowData.end();
-    if (!gun.rowData.is_object() || found == gun.rowData.end()) {
-        place.rank = 1;
-        return place;
-    }
-    if (found->is_string()) {
-        place.kind = 1;
-        place.text = found->get<std::string>();
-        // Case-only differences are ties, which the Name then breaks, keeping the order total.
-        ZPString::toLowercase(place.text);
-    } else if (found->is_number()) {
-        place.kind = 0;
-        place.number = found->get<double>();
-    }
+    place.rank = value->rank;
+    place.kind = value->kind;
+    place.number = value->number;
+    place.text = &value->text;
     return place;
 }
 
-bool goesBefore(const GunPlace& a, const GunPlace& b)
+inline bool goesBefore(const GunPlace& a, const GunPlace& b)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank;
@@ -72,8 +101,8 @@ bool goesBefore(const GunPlace& a, const GunPlace& b)
         return a.kind < b.kind;
     if (a.kind == 0 && a.number != b.number)
         return a.number < b.number;
-    if (a.kind == 1 && a.text != b.text)
-        return a.text < b.text;
+    if (a.kind == 1 && *a.text != *b.text)
+        return *a.text < *b.text;
     return *a.name < *b.name;
 }
 
@@ -140,23 +169,56 @@ bool KaloSortManager::compareSortFieldLabels(const std::string& a, const std::st
     return a < b;
 }
 
+struct KaloGunSortColumn {
+    std::vector<kalo_sort_ordering_detail::GunSortValue> values;  // by list index
+};
+
+KaloSortManager::~KaloSortManager() = default;
+
 bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, const std::shared_ptr<KaloSortableGun>& x,
                                           const std::shared_ptr<KaloSortableGun>& y)
 {
     using namespace kalo_sort_ordering_detail;
-    return goesBefore(placeOf(comparison, *x, 0), placeOf(comparison, *y, 1));
+    const bool byRarity = isRaritySort(comparison);
+    const GunSortValue valueX = byRarity ? GunSortValue() : valueOf(*x, comparison.sortKey);
+    const GunSortValue valueY = byRarity ? GunSortValue() : valueOf(*y, comparison.sortKey);
+    return goesBefore(placeOf(comparison, byRarity, *x, &valueX, 0), placeOf(comparison, byRarity, *y, &valueY, 1));
+}
+
+const KaloGunSortColumn& KaloSortManager::sortColumn(const std::string& label)
+{
+    std::unique_ptr<KaloGunSortColumn>& column = sortColumns[label];
+    if (!column) {
+        column = std::make_unique<KaloGunSortColumn>();
+        column->values.reserve(allGuns.size());
+        for (const std::shared_ptr<KaloSortableGun>& gun : allGuns)
+            column->values.push_back(kalo_sort_ordering_detail::valueOf(*gun, label));
+    }
+    return *column;
 }
 
 void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& comparison)
 {
     using namespace kalo_sort_ordering_detail;
+    const bool byRarity = isRaritySort(comparison);
+    // Only the sort fields' values are kept; any other text is read for this sort alone.
+    const KaloGunSortColumn* column =
+        !byRarity && sortFields.count(comparison.sortKey) != 0 ? &sortColumn(comparison.sortKey) : nullptr;
+    std::deque<GunSortValue> readNow;
     std::vector<GunPlace> places;
     places.reserve(guns.size());
     std::size_t lacking = 0;
     for (std::size_t i = 0; i < guns.size(); ++i) {
-        places.push_back(placeOf(comparison, *guns[i], i));
-        if (comparison.sortKey != kCollectedCardRarity && places.back().rank == 1)
-            ++lacking;
+        const KaloSortableGun& gun = *guns[i];
+        const GunSortValue* value = nullptr;
+        if (!byRarity) {
+            if (column && gun.listIndex < column->values.size() && allGuns[gun.listIndex].get() == &gun)
+                value = &column->values[gun.listIndex];
+            else
+                value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
+            lacking += value->rank == 1 ? 1 : 0;
+        }
+        places.push_back(placeOf(comparison, byRarity, gun, value, i));
     }
     if (lacking > 0) {
         ZPLogMessage(std::string("KaloSortManager getSortedGuns: ") + kMissingFieldAlert + " (" + comparison.sortKey +
@@ -164,7 +226,8 @@ void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& compariso
                      " guns lack it and are listed last");
         ZPAlertMessage(kMissingFieldAlert);
     }
-    std::sort(places.begin(), places.end(), goesBefore);
+    // Through a lambda, so the comparison is inlined rather than called through a pointer.
+    std::sort(places.begin(), places.end(), [](const GunPlace& a, const GunPlace& b) { return goesBefore(a, b); });
     GunList sorted;
     sorted.reserve(guns.size());
     for (const GunPlace& place : places)

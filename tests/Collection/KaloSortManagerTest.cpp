@@ -182,6 +182,10 @@ TEST_F(KaloSortManagerTest, SortsSelectAndOrderAsAskedAndGunsLackingTheFieldGoLa
             EXPECT_EQ(sortKey, "Name") << "the caller's text changes too";
         }
     }
+    // The values are kept from the first sort by a label; ownership is read at every sort.
+    manager()->setGunOwnership("MP5", true);
+    EXPECT_EQ(sorted("Weight (kg)", "", "", true),
+              (Keys{"Glock17", "M1911", "MP5", "AK-47", "M4", "Uzi", "Kar98k", "FAL", "SPAS12", "Thompson", "M1Garand"}));
 }
 
 // Every sort key over every pair and triple of records (texts differing only in case, equal
@@ -215,6 +219,13 @@ TEST_F(KaloSortManagerTest, TheGunOrderIsAStrictWeakOrderForEveryKey)
                     }
                 }
             EXPECT_EQ(faults, 0);
+            // The sorted lists follow the same order.
+            std::string sortKey = key;
+            const KaloSortManager::GunList list = manager()->getSortedGuns(sortKey, "", "", ownedFirst, true);
+            EXPECT_EQ(list.size(), manager()->allGuns.size());
+            EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [&](const auto& x, const auto& y) {
+                return KaloSortManager::compareSortableGuns(order, x, y);
+            }));
         }
 }
 
