@@ -15,6 +15,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/KaloCardManager.h"
+#include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
@@ -76,7 +77,7 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward and sort "
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
                                         "managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
@@ -96,15 +97,16 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass, reward and sort managers take their places in this
-    // list as they are built: collectable cards after the card manager, the other three after
-    // the identity manager and before the clan manager, in that order.
+    // The collectable card, season pass and reward managers take their places in this list as
+    // they are built: collectable cards after the card manager; season pass and reward before
+    // the sort manager.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),
     };
 }

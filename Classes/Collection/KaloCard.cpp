@@ -1,14 +1,11 @@
 #include "Collection/KaloCard.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "Common/KaloConstants.h"
+#include "Common/KaloRowNumbers.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Items/ZPItem.h"
@@ -26,32 +23,6 @@ void markForSync(ZPRow& row)
     row[kRetries] = "2";
 }
 
-// Row text as the standard conversions read it (leading blanks skipped, the longest number
-// prefix taken); false when there is no number there or it does not fit.
-bool leadingDouble(const std::string& text, double& out)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
-
-bool leadingInt(const std::string& text, int32_t& out)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-        return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
-
 // Reads one number column into the card's member; an unreadable one keeps the member with
 // an alert, so a damaged row never stops the game.
 template <typename Number>
@@ -60,10 +31,10 @@ void readColumn(const ZPRow& row, const std::string& column, const std::string& 
     const std::string& text = row[column];
     bool read = false;
     if constexpr (std::is_same_v<Number, int32_t>) {
-        read = leadingInt(text, member);
+        read = readLeadingInt(text, member);
     } else {
         double value = 0.0;
-        read = leadingDouble(text, value);
+        read = readLeadingDouble(text, value);
         if (read)
             member = static_cast<Number>(value);
     }

@@ -1,12 +1,13 @@
 #include "Common/KaloSortableGun.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 
-KaloSortableGun::KaloSortableGun(std::string key, bool isUnreleased, const nlohmann::json& rowData, bool isOwned)
-    : isUnreleased(isUnreleased), rowData(rowData), isOwned(isOwned), key(std::move(key))
+KaloSortableGun::KaloSortableGun(std::string key, bool isUnreleased, nlohmann::json rowData, bool isOwned)
+    : isUnreleased(isUnreleased), rowData(std::move(rowData)), isOwned(isOwned), key(std::move(key))
 {
     if (this->rowData.is_object()) {
         const auto found = this->rowData.find("Name");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,7 @@
 // owned or unreleased, its name and the text shown for the sort label the player chose.
 class KaloSortableGun {
 public:
-    KaloSortableGun(std::string key, bool isUnreleased, const nlohmann::json& rowData, bool isOwned);
+    KaloSortableGun(std::string key, bool isUnreleased, nlohmann::json rowData, bool isOwned);
 
     // displayValue from the rowData value under label: texts as they are ("." as "???"),
     // numbers with two decimals and ".00" dropped, 0 and anything missing as "???"; empty for
@@ -21,4 +22,6 @@ public:
     std::string displayValue;
     std::string name;
     std::string key;
+    // The record's place in the list that made it (the sort manager's list of all guns).
+    std::size_t listIndex = 0;
 };

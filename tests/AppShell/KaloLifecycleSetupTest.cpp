@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/KaloCardManager.h"
+#include "Collection/KaloSortManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Audio/ZSAudioManager.h"
 #include "AudioFixtures.h"
@@ -81,7 +82,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
 
     const std::vector<ZPLifecycleManagerSystem*> expected = {
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
-        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager(), KaloClanManager::sharedManager()};
+        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager(), KaloSortManager::sharedManager(),
+        KaloClanManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";

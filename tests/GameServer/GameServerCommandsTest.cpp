@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -357,7 +358,9 @@ TEST_F(GameServerCommandsTest, AreaContentFilesAreMergedAndClashesNameTheirFile)
     const json shipped = zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir());
     ASSERT_TRUE(std::filesystem::exists(zptest::gameServerContentDir() + "/guns.json"));
     EXPECT_FALSE(json::parse(zptest::readFile(zptest::gameServerContentDir() + "/content.json"))["tables"].contains("KaloGun"));
-    EXPECT_EQ(shipped["tables"]["KaloGun"][0]["key"], "DemoPistol");
+    const json& shippedGuns = shipped["tables"]["KaloGun"];
+    EXPECT_NE(std::find_if(shippedGuns.begin(), shippedGuns.end(), [](const json& gun) { return gun["key"] == "DemoPistol"; }),
+              shippedGuns.end());
     // Every package a shipped row names is drawn into the bundle.
     for (const char* table : {"KaloGun", "KaloAttachment", "KaloPattern", "KaloSticker"})
         for (const json& row : shipped["tables"].value(table, json::array())) {

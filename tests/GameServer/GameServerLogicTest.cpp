@@ -3,11 +3,13 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "GameContent.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
 
@@ -157,9 +159,15 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     for (const char* key : {"RetireMessage", "RetireBelow", "ForceUpdateMessage", "ForceUpdateURL", "ForceUpdateBelow"})
         EXPECT_TRUE(config["VersionConfig"].contains(key)) << key;
 
-    // A client that already has the rows gets none; other commands get metadata and nothing else.
-    const ServerReply upToDate = logic.handle(
-        signedWith(startupBatch(json{{"KaloConfig", 1}, {"KaloGun", 1}, {"KaloCollectableCards", 1}}), kSecret));
+    // A client that already has every row gets none (each table's time is its newest row's);
+    // other commands get metadata and nothing else.
+    const json shipped = zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir());
+    json newest = json::object();
+    for (const auto& [table, rows] : shipped["tables"].items())
+        for (const json& row : rows)
+            newest[table] = std::max(newest.value(table, 0.0), row.value("dateModified", 0.0));
+    ASSERT_EQ(newest["KaloConfig"], 1.0);
+    const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
     EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 2u);
     EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
@@ -178,10 +186,10 @@ TEST_F(GameServerLogicTest, AGunStatusRowIsMadeForACatalogueGunOnly)
     registerUser();
     const ServerReply startup = logic.handle(signedWith(startupBatch(json::object()), kSecret));
     const json guns = json::parse(startup.body)["commands"][0]["data"]["KaloGun"];
-    ASSERT_EQ(guns.size(), 1u) << startup.body;
-    EXPECT_EQ(guns[0]["key"], "DemoPistol");
-    EXPECT_EQ(guns[0]["isActive"], "1");
-    EXPECT_EQ(guns[0]["productTarget"], "128");
+    const auto pistol = std::find_if(guns.begin(), guns.end(), [](const json& gun) { return gun["key"] == "DemoPistol"; });
+    ASSERT_NE(pistol, guns.end()) << startup.body;
+    EXPECT_EQ((*pistol)["isActive"], "1");
+    EXPECT_EQ((*pistol)["productTarget"], "128");
 
     const std::string body = json{{"commands", {{{"command", "CreateGunStatusRow"}, {"index", 0}, {"gun", "DemoPistol"}, {"card", ""}},
                                                 {{"command", "CreateGunStatusRow"}, {"index", 1}, {"gun", "NoSuchGun"}, {"card", ""}},

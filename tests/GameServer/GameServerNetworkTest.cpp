@@ -198,7 +198,9 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
                                R"({"triviaAnswerFactor":10})", R"({"triviaAnswerAddend":0})",
                                R"({"triviaAnswerAddend":100})", R"({"triviaAnswerAddend":5.5})",
                                R"({"levelHashSalt":"abc-def-ghi!"})", R"({"clanChatEndpoint":"wss://example.com/c"})",
-                               R"({"clanChatEndpoint":"ws://127.0.0.1:1/c"})"}) {
+                               R"({"clanChatEndpoint":"ws://127.0.0.1:1/c"})",
+                               R"({"webImagePath":"https://img.example.com/web/"})",
+                               R"({"webImagePath":"https://127.0.0.1:1/web/"})", R"({"webImagePath":7})"}) {
         json broken = descriptor;
         broken.merge_patch(json::parse(change));
         bad.push_back(broken);
@@ -215,6 +217,7 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
     EXPECT_FALSE(ZPLocalGameServer::useDescriptorFile(path, error));
     EXPECT_FALSE(ZPLocalGameServer::useDescriptorFile(path + ".missing", error));
     EXPECT_EQ(ZPZephrinObjectConfig::getServerCommandEndpoint().find("https://127.0.0.1:"), std::string::npos);
+    EXPECT_EQ(ZPZephrinObjectConfig::getWebImageResourcePath().find("https://127.0.0.1:"), std::string::npos);
     EXPECT_EQ(setting(ZPServerReplyKeys::kSuffixPhraseKey), suffix);
 }
 

@@ -147,6 +147,14 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
         listener_->setWebSocketSessionHandler(std::string(kClanChatPath) + stage, clanChat_->handler());
     ClanChatService* chat = clanChat_.get();
     logic_->setPushSink([chat](const json& push) { chat->push(push); });
+    // The pictures, fixed for the run: the folder is the build's, read once.
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(options.webFolder, listError)) {
+        std::error_code typeError;
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(typeError) && entry.path().extension() == ".png")
+            listener_->serveFile(std::string(kWebImagePath) + name, entry.path().string());
+    }
     GameServerLogic* logic = logic_.get();
     listener_->setHandler(kCommandPath, [logic](const zploopback::LoopbackHttpsServer::Request& request) {
         zploopback::LoopbackHttpsServer::Reply reply;
@@ -172,7 +180,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"clanChatIntegrityText", secrets_.clanChatIntegrityText},
                              {"triviaAnswerFactor", secrets_.triviaAnswerFactor},
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
-                             {"clanChatEndpoint", clanChatEndpoint()}};
+                             {"clanChatEndpoint", clanChatEndpoint()},
+                             {"webImagePath", webImagePath()}};
     writePrivateFile(descriptorPath(), descriptor.dump(2) + "\n");
 }
 
@@ -188,6 +197,8 @@ std::string LocalGameServer::endpoint() const { return listener_->url(kCommandPa
 std::string LocalGameServer::clanChatEndpoint() const {
     return "wss://127.0.0.1:" + std::to_string(listener_->port()) + kClanChatPath;
 }
+
+std::string LocalGameServer::webImagePath() const { return listener_->url(kWebImagePath); }
 
 std::string LocalGameServer::caFile() const { return listener_->caFile(); }
 

@@ -17,12 +17,15 @@ class ClanChatService;
 // The game server on 127.0.0.1: the logic behind the loopback HTTPS listener, with its CA,
 // certificate, player store and descriptor in a private folder. The descriptor (0600, in the
 // 0700 folder) tells the game where to post, which CA to trust there, the two reply phrases,
-// the run's other secrets and the clan chat endpoint (docs/formats/game-server.md).
+// the run's other secrets, the clan chat endpoint and the web image path
+// (docs/formats/game-server.md).
 class LocalGameServer {
 public:
     static constexpr const char* kDescriptorName = "game-server.json";
     static constexpr const char* kCommandPath = "/command";
     static constexpr const char* kClanChatPath = "/clan-chat";
+    // The web image path: the PNG files of the web folder, by name.
+    static constexpr const char* kWebImagePath = "/web/";
     static constexpr std::size_t kMaxRequestBytes = 1u << 20;
     // A peer gets this long for its TLS handshake and request head; idle ones are dropped.
     static constexpr int kHeadTimeoutMs = 5000;
@@ -34,6 +37,8 @@ public:
         // (it holds the player store), whose players this run keeps.
         std::string folder;
         std::string contentFolder;  // holds content.json and the areas' files
+        // Its ".png" files are served under kWebImagePath; "" or a missing folder: none.
+        std::string webFolder;
         std::optional<ReplyPhrases> phrases;  // none: random ones for this run
         std::optional<RunSecrets> secrets;    // none: random ones for this run
         int headTimeoutMs = kHeadTimeoutMs;
@@ -53,6 +58,8 @@ public:
     // the stage paths "/clan-chat/sandbox" and "/clan-chat/prod" the game appends.
     std::string clanChatEndpoint() const;
     ClanChatService& clanChat() { return *clanChat_; }
+    // "https://127.0.0.1:<port>/web/": the base of the pictures the game fetches by name.
+    std::string webImagePath() const;
     std::string caFile() const;
     zploopback::LoopbackHttpsServer& listener() { return *listener_; }
     void stop();

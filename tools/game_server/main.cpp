@@ -1,12 +1,13 @@
 // kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
 //
-//   kalovex-game-server --folder DIR [--content DIR] [--phrases-file FILE]
+//   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--phrases-file FILE]
 //
 // DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
 // "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
 // the descriptor appears once the server is listening. The reply phrases and the run's other
 // secrets are made fresh for the run unless FILE gives them. Runs until SIGTERM, SIGINT or
-// SIGHUP.
+// SIGHUP. The web folder's pictures (default: the build's, drawn with the demo content) are
+// served under the web image path the descriptor names.
 #include <signal.h>
 
 #include <cstdio>
@@ -18,11 +19,14 @@
 int main(int argc, char** argv) {
     zpgameserver::LocalGameServer::Options options;
     options.contentFolder = ZP_GAME_SERVER_CONTENT_DIR;
+    options.webFolder = ZP_GAME_SERVER_WEB_DIR;
     std::string phrasesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (i + 1 >= argc || (name != "--folder" && name != "--content" && name != "--phrases-file")) {
-            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--phrases-file FILE]\n", argv[0]);
+        if (i + 1 >= argc ||
+            (name != "--folder" && name != "--content" && name != "--web" && name != "--phrases-file")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--phrases-file FILE]\n",
+                         argv[0]);
             return 2;
         }
         const std::string value = argv[++i];
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
             options.folder = value;
         else if (name == "--content")
             options.contentFolder = value;
+        else if (name == "--web")
+            options.webFolder = value;
         else
             phrasesFile = value;
     }

@@ -9,6 +9,15 @@
 
 namespace demo_content {
 
+RGBA shadeForKey(const std::string& key)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : key)
+        hash = (hash ^ c) * 16777619u;
+    return {static_cast<unsigned char>(60 + hash % 120), static_cast<unsigned char>(60 + (hash >> 8) % 120),
+            static_cast<unsigned char>(60 + (hash >> 16) % 120), 255};
+}
+
 // ---- sheets ----
 
 // Draws the sprites into a sheet of widthPx x heightPx (at 1X) at multiplier n and pixels per

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace demo_content {
 
 using RGBA = std::array<unsigned char, 4>;
@@ -37,6 +39,10 @@ inline RGBA shade(RGBA c, double f)
     return {channel(c[0]), channel(c[1]), channel(c[2]), c[3]};
 }
 
+// A shade per key (a hash of it), so the drawings of two guns tell apart and a gun's drawings
+// share theirs.
+RGBA shadeForKey(const std::string& key);
+
 // Writes "<resourceID>+SpriteMap@ZP<n>X.png" for each multiplier and the frame table
 // "<resourceID>+SpriteMap.json"; false when a file cannot be written.
 bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
@@ -53,5 +59,10 @@ using PackageDrawers = std::map<std::string, PackageDrawer>;
 
 // One line per game area (each in its own file).
 void addGunPackages(PackageDrawers& drawers);
+void addCatalogueGunPackages(PackageDrawers& drawers);
+
+// The pictures served under the web image path for the content's rows (web_images.cpp); false
+// when a file cannot be written.
+bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& content);
 
 }  // namespace demo_content

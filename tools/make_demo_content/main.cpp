@@ -1,10 +1,12 @@
-// make_demo_content <packages folder> <content folder>
+// make_demo_content <packages folder> <content folder> [<web folder>]
 // Draws the demo content into bundled packages, as flat files named by their full resource ID:
 // every package that a row of the game server's content names (a row of a package table, e.g.
 // "KaloGun" row "DemoPistol" names "KaloGun+DemoPistol"), through the drawer its game area
 // registers (guns.cpp, ...), and the menus' own packages:
 //   KaloMenu+BackgroundScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the menu
 //       background "MenuBackground", 512 x 256 millimetres at one pixel per millimetre times n
+// With a web folder, also the pictures the game server serves under the web image path
+// (web_images.cpp).
 // A row naming a package that no area draws ends the tool with exit status 1 and the package's
 // name, so content never names a package the bundle lacks. The output depends only on the
 // arguments and the content (no dates, fixed order).
@@ -47,8 +49,8 @@ RGBA backgroundShape(double x, double y)
 int main(int argc, char** argv)
 {
     using namespace demo_content;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_demo_content <packages folder> <content folder>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_demo_content <packages folder> <content folder> [<web folder>]\n");
         return 2;
     }
     const std::filesystem::path outDir = argv[1];
@@ -58,10 +60,12 @@ int main(int argc, char** argv)
 
     PackageDrawers drawers;
     addGunPackages(drawers);
+    addCatalogueGunPackages(drawers);
 
     std::set<std::string> named;
+    nlohmann::json content;
     try {
-        const nlohmann::json content = zpgameserver::GameContent::loadFolder(contentFolder);
+        content = zpgameserver::GameContent::loadFolder(contentFolder);
         const nlohmann::json& tables = content.contains("tables") ? content["tables"] : nlohmann::json::object();
         for (const char* table : demo_menus_detail::kPackageTables) {
             if (!tables.contains(table) || !tables[table].is_array())
@@ -88,7 +92,8 @@ int main(int argc, char** argv)
     }
 
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
-    if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4})) {
+    if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
+        (argc == 4 && !writeWebImages(argv[3], content))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;
     }

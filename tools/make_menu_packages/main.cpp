@@ -12,6 +12,10 @@
 //   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
 //   <menu>+ZPQuickSpinnerScreen  the sheet of the quick spinner's layout (which ships with the
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
+//   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
+//                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
+//                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
+//                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -50,6 +54,7 @@ struct Sprite {
     std::function<RGBA(int x, int y)> pixel; // x from the left, y from the top of the cell
     int size = 0;                            // the frame's side (0: the cell's); the whole cell is still painted so filtering never bleeds
     int cell = kCell;                        // the cell's side, a power of two
+    int height = 0;                          // the frame's height (0: its side)
 };
 
 // One slice of a box with a two-pixel border on its outer sides: location 0..8 row by row
@@ -105,8 +110,9 @@ bool writeSheet(const std::filesystem::path& outDir, const std::string& resource
                         p[static_cast<size_t>(c)];
             }
         const int side = sprite.size > 0 ? sprite.size : sprite.cell;
+        const int tall = sprite.height > 0 ? sprite.height : side;
         frames.push_back({{"filename", sprite.name + ".png"},
-                          {"frame", {{"x", places[i].left}, {"y", places[i].top}, {"w", side}, {"h", side}}}});
+                          {"frame", {{"x", places[i].left}, {"y", places[i].top}, {"w", side}, {"h", tall}}}});
     }
     const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
     const std::string prefix = resourceID + "+";
@@ -157,6 +163,69 @@ Sprite spinnerSprite()
                    },
                    kSide, 128};
     return spinner;
+}
+
+// Inside a rectangle of w x h pixels with corners rounded by radius r.
+bool inRoundedRect(int x, int y, int w, int h, int r)
+{
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return false;
+    const int cx = std::clamp(x, r, w - 1 - r);
+    const int cy = std::clamp(y, r, h - 1 - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+// Inside a five-pointed star centred in a square of the side, point up.
+bool inStar(int x, int y, int side)
+{
+    const double dx = x + 0.5 - side / 2.0;
+    const double dy = side / 2.0 - (y + 0.5);
+    const double r = std::hypot(dx, dy);
+    const double outer = side / 2.0 - 1.0;
+    const double inner = outer * 0.42;
+    // The star's edge at this angle: between the inner and outer radius, linearly per point.
+    const double angle = std::fmod(std::atan2(dx, dy) + 2.0 * M_PI, 2.0 * M_PI / 5.0);
+    const double t = std::abs(angle / (M_PI / 5.0) - 1.0);
+    return r <= inner + (outer - inner) * t;
+}
+
+// The gun card's parts: white where the card tints them (background, frame, tray), the badges
+// in the rarity colours, the stars gold and an empty inlay.
+std::vector<Sprite> gunCardSprites()
+{
+    constexpr int kCardWidth = 503;
+    constexpr int kCardHeight = 400;
+    constexpr int kBorder = 14;
+    const RGBA clear{0, 0, 0, 0};
+    const RGBA white{255, 255, 255, 255};
+    std::vector<Sprite> sprites = {
+        {"cardBG", [=](int x, int y) { return inRoundedRect(x, y, kCardWidth, kCardHeight, 24) ? white : clear; },
+         kCardWidth, 512, kCardHeight},
+        {"cardFrame", [=](int x, int y) {
+             const bool outer = inRoundedRect(x, y, kCardWidth, kCardHeight, 24);
+             const bool inner = inRoundedRect(x - kBorder, y - kBorder, kCardWidth - 2 * kBorder,
+                                              kCardHeight - 2 * kBorder, 12);
+             return outer && !inner ? white : clear;
+         }, kCardWidth, 512, kCardHeight},
+        {"cardSubBox", [=](int x, int y) { return inRoundedRect(x, y, 128, 32, 8) ? white : clear; }, 128, 128, 32},
+    };
+    // The rarity colours of the game's constants, 0 (common) to 5 (mythical).
+    const RGBA rarity[] = {{171, 175, 173, 255}, {119, 176, 46, 255}, {54, 123, 183, 255},
+                           {149, 30, 183, 255},  {228, 142, 5, 255},  {55, 251, 212, 255}};
+    const char* names[] = {"common_card", "uncommon_card", "rare_card", "epic_card", "legendary_card", "mythical_card"};
+    for (int i = 0; i < 6; ++i) {
+        const RGBA colour = rarity[i];
+        // A triangle in the top left corner, a light edge along its long side.
+        sprites.push_back({names[i], [=](int x, int y) {
+                               const int sum = x + y;
+                               return sum < 60 ? colour : sum < 64 ? white : clear;
+                           }, 64, 64});
+    }
+    const RGBA gold{246, 190, 40, 255};
+    const RGBA inlay{70, 60, 40, 255};
+    sprites.push_back({"goldStar", [=](int x, int y) { return inStar(x, y, 32) ? gold : clear; }, 32, 32});
+    sprites.push_back({"goldStarInlay", [=](int x, int y) { return inStar(x, y, 32) ? inlay : clear; }, 32, 32});
+    return sprites;
 }
 
 // A short click: a 2 kHz tone under a fast exponential decay, 60 ms, 16-bit mono.
@@ -354,6 +423,7 @@ int main(int argc, char** argv)
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
     const std::string sliceID = menu + "+NineSlice";
+    const std::string gunCardID = menu + "+GunCardSmall";
     const bool written =
         writeSheetPackage(outDir, defaultID, defaults,
                           "# The widgets' default content, drawn at build time.\nStartupCluster: None\n"
@@ -367,6 +437,8 @@ int main(int argc, char** argv)
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
+        writeSheetPackage(outDir, gunCardID, gunCardSprites(),
+                          "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());

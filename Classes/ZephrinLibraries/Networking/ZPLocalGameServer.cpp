@@ -124,6 +124,16 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         error = "the game server descriptor's clan chat endpoint \"" + chatEndpoint + "\" is not wss on 127.0.0.1 or ::1";
         return false;
     }
+    // Optional (a server without pictures names none); when named, on the endpoint's own origin,
+    // so the CA trusted there is the one it serves under.
+    const std::string webImagePath = textMember(descriptor, "webImagePath");
+    if (descriptor.contains("webImagePath") &&
+        (!isLoopbackEndpoint(webImagePath) ||
+         ZPNetworkThread::originOf(webImagePath) != ZPNetworkThread::originOf(endpoint))) {
+        error = "the game server descriptor's web image path \"" + webImagePath +
+                "\" is not https on the endpoint's 127.0.0.1 or ::1 origin";
+        return false;
+    }
     if (!ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), caFile) ||
         !ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(chatEndpoint), caFile)) {
         ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(endpoint), "");
@@ -131,6 +141,8 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         return false;
     }
     ZPZephrinObjectConfig::setCommandEndpointOverride(endpoint);
+    if (!webImagePath.empty())
+        ZPZephrinObjectConfig::setWebImageResourcePathOverride(webImagePath);
     ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
     settings->setData(suffixPhrase, ZPServerReplyKeys::kSuffixPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);
     settings->setData(keyPhrase, ZPServerReplyKeys::kKeyPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);

@@ -37,6 +37,8 @@ std::mutex configMutex;
 std::unique_ptr<Config> loaded;
 // Set by the host for a local server; wins over every stage's endpoint.
 std::string commandEndpointOverride;
+// The same for the web image path.
+std::string webImagePathOverride;
 
 // Names that go into SQL as identifiers: a letter or "_", then letters, digits or "_".
 bool isIdentifier(const std::string& name)
@@ -289,6 +291,11 @@ std::string ZPZephrinObjectConfig::getCDNPath()
 
 std::string ZPZephrinObjectConfig::getWebImageResourcePath()
 {
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        if (!webImagePathOverride.empty())
+            return webImagePathOverride;
+    }
     const Stage* stage = currentStage();
     return stage ? stage->webImageResourcePath : std::string();
 }
@@ -358,6 +365,12 @@ void ZPZephrinObjectConfig::setCommandEndpointOverride(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(configMutex);
     commandEndpointOverride = url;
+}
+
+void ZPZephrinObjectConfig::setWebImageResourcePathOverride(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    webImagePathOverride = url;
 }
 
 void ZPZephrinObjectConfig::reset()

@@ -36,8 +36,10 @@ public:
     static void setCommandEndpointOverride(const std::string& url);
     // Stages.<stage>.CDNPath
     static std::string getCDNPath();
-    // Stages.<stage>.WebImageResourcePath
+    // Stages.<stage>.WebImageResourcePath, or the override below when one is set.
     static std::string getWebImageResourcePath();
+    // A web image path used in place of every stage's (a local server); "" removes it. Kept by reset().
+    static void setWebImageResourcePathOverride(const std::string& url);
 
     // Written to PRAGMA user_version of the store.
     static int getSchemaVersion();

@@ -1,0 +1,314 @@
+// The orders and display texts of the gun lists (see KaloSortManager.h).
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Collection/KaloCatalogueRows.h"
+#include "Collection/KaloOwnedCardRarity.h"
+#include "Collection/KaloSortManager.h"
+#include "Common/KaloSortableGun.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
+
+namespace kalo_sort_ordering_detail {
+
+constexpr const char* kMissingFieldAlert = "Attempted to sort by non-existant field";
+
+// A gun's value under one sort label, as the gun order compares it.
+struct GunSortValue {
+    int rank = 1;  // 0 holding the label, 1 lacking it
+    int kind = 2;  // 0 a number, 1 a text (the JSON order), 2 nothing to compare
+    double number = 0.0;
+    std::string text;  // lower-cased
+};
+
+GunSortValue valueOf(const KaloSortableGun& gun, const std::string& label)
+{
+    GunSortValue value;
+    if (!gun.rowData.is_object())
+        return value;
+    const auto found = gun.rowData.find(label);
+    if (found == gun.rowData.end())
+        return value;
+    value.rank = 0;
+    if (found->is_string()) {
+        value.kind = 1;
+        value.text = found->get<std::string>();
+        // Case-only differences are ties, which the Name then breaks, keeping the order total.
+        ZPString::toLowercase(value.text);
+    } else if (found->is_number()) {
+        value.kind = 0;
+        value.number = found->get<double>();
+    }
+    return value;
+}
+
+// A gun's place in one sort, made once per gun and sort so that comparisons touch no JSON and
+// ask no lookup. Compared field by field, which makes the order total: the sort cannot leave
+// its list whatever the data holds.
+struct GunPlace {
+    int rank = 0;       // minus the card rarity, or the value's rank
+    int ownedRank = 0;  // 0 owned, 1 not, where ownership counts; else 0
+    int kind = 2;
+    double number = 0.0;
+    const std::string* text = nullptr;  // set for texts
+    const std::string* name = nullptr;
+    std::size_t index = 0;
+};
+
+bool isRaritySort(const KaloGunComparison& comparison)
+{
+    return comparison.sortKey == KaloSortManager::kCollectedCardRarity;
+}
+
+// value: the gun's value under the sort label (unused for the rarity sort); it must outlive the
+// place.
+GunPlace placeOf(const KaloGunComparison& comparison, bool byRarity, const KaloSortableGun& gun,
+                 const GunSortValue* value, std::size_t index)
+{
+    GunPlace place;
+    place.name = &gun.name;
+    place.index = index;
+    if (byRarity) {
+        const int rarity = KaloOwnedCardRarity::getOwnedRarityForGun(gun.key);
+        place.rank = -rarity;
+        if (rarity == 0 && !comparison.allAvailable)
+            place.ownedRank = gun.isOwned ? 0 : 1;
+        return place;
+    }
+    if (comparison.ownedFirst && !comparison.allAvailable)
+        place.ownedRank = gun.isOwned ? 0 : 1;
+    place.rank = value->rank;
+    place.kind = value->kind;
+    place.number = value->number;
+    place.text = &value->text;
+    return place;
+}
+
+inline bool goesBefore(const GunPlace& a, const GunPlace& b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    if (a.ownedRank != b.ownedRank)
+        return a.ownedRank < b.ownedRank;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.kind == 0 && a.number != b.number)
+        return a.number < b.number;
+    if (a.kind == 1 && *a.text != *b.text)
+        return *a.text < *b.text;
+    return *a.name < *b.name;
+}
+
+// What orders a year-group value: its abbreviation row's priority and start year texts.
+struct YearPlace {
+    bool hasRow = false;
+    std::string priority;
+    std::string startYear;
+};
+
+YearPlace yearPlaceOf(const std::string& value, std::size_t suffixLength)
+{
+    const std::string fullName = value.size() > suffixLength + 1 ? value.substr(0, value.size() - suffixLength) : value;
+    const ZPRow row = KaloCatalogueRows::abbreviationForFullName(fullName);
+    YearPlace place;
+    place.hasRow = row.exists;
+    if (row.exists) {
+        KaloCatalogueRows::columnText(row, "priority", place.priority);
+        KaloCatalogueRows::columnText(row, "startYear", place.startYear);
+    }
+    return place;
+}
+
+bool yearGoesBefore(const YearPlace& a, const YearPlace& b)
+{
+    if (!a.hasRow)
+        return false;
+    if (!b.hasRow)
+        return true;
+    // Texts, not numbers: "10" ranks below "2".
+    if (a.priority != b.priority)
+        return a.priority > b.priority;
+    return a.startYear > b.startYear;
+}
+
+// The whole number of a year column; 0 with one log line (per row and column) for anything else.
+int wholeYear(const ZPRow& row, const char* column)
+{
+    std::string text;
+    KaloCatalogueRows::columnText(row, column, text);
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end && !text.empty())
+        return value;
+    static std::set<std::string> reported;
+    std::string key;
+    KaloCatalogueRows::columnText(row, "key", key);
+    if (reported.insert(key + "\n" + column).second)
+        ZPLogMessage("KaloSortManager: the abbreviation " + key + " has no whole number in " + column + " (\"" + text +
+                     "\"); using 0");
+    return 0;
+}
+
+}  // namespace kalo_sort_ordering_detail
+
+bool KaloSortManager::compareSortFieldLabels(const std::string& a, const std::string& b)
+{
+    // "Name" goes first, but not before itself: a sort needs a strict order.
+    if (a == "Name")
+        return b != "Name";
+    if (b == "Name")
+        return false;
+    return a < b;
+}
+
+struct KaloGunSortColumn {
+    std::vector<kalo_sort_ordering_detail::GunSortValue> values;  // by list index
+};
+
+KaloSortManager::~KaloSortManager() = default;
+
+bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, const std::shared_ptr<KaloSortableGun>& x,
+                                          const std::shared_ptr<KaloSortableGun>& y)
+{
+    using namespace kalo_sort_ordering_detail;
+    const bool byRarity = isRaritySort(comparison);
+    const GunSortValue valueX = byRarity ? GunSortValue() : valueOf(*x, comparison.sortKey);
+    const GunSortValue valueY = byRarity ? GunSortValue() : valueOf(*y, comparison.sortKey);
+    return goesBefore(placeOf(comparison, byRarity, *x, &valueX, 0), placeOf(comparison, byRarity, *y, &valueY, 1));
+}
+
+const KaloGunSortColumn& KaloSortManager::sortColumn(const std::string& label)
+{
+    std::unique_ptr<KaloGunSortColumn>& column = sortColumns[label];
+    if (!column) {
+        column = std::make_unique<KaloGunSortColumn>();
+        column->values.reserve(allGuns.size());
+        for (const std::shared_ptr<KaloSortableGun>& gun : allGuns)
+            column->values.push_back(kalo_sort_ordering_detail::valueOf(*gun, label));
+    }
+    return *column;
+}
+
+void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& comparison)
+{
+    using namespace kalo_sort_ordering_detail;
+    const bool byRarity = isRaritySort(comparison);
+    // Only the sort fields' values are kept; any other text is read for this sort alone.
+    const KaloGunSortColumn* column =
+        !byRarity && sortFields.count(comparison.sortKey) != 0 ? &sortColumn(comparison.sortKey) : nullptr;
+    std::deque<GunSortValue> readNow;
+    std::vector<GunPlace> places;
+    places.reserve(guns.size());
+    std::size_t lacking = 0;
+    for (std::size_t i = 0; i < guns.size(); ++i) {
+        const KaloSortableGun& gun = *guns[i];
+        const GunSortValue* value = nullptr;
+        if (!byRarity) {
+            if (column && gun.listIndex < column->values.size() && allGuns[gun.listIndex].get() == &gun)
+                value = &column->values[gun.listIndex];
+            else
+                value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
+            lacking += value->rank == 1 ? 1 : 0;
+        }
+        places.push_back(placeOf(comparison, byRarity, gun, value, i));
+    }
+    if (lacking > 0) {
+        ZPLogMessage(std::string("KaloSortManager getSortedGuns: ") + kMissingFieldAlert + " (" + comparison.sortKey +
+                     "); " + std::to_string(lacking) + " of " + std::to_string(guns.size()) +
+                     " guns lack it and are listed last");
+        ZPAlertMessage(kMissingFieldAlert);
+    }
+    // Through a lambda, so the comparison is inlined rather than called through a pointer.
+    std::sort(places.begin(), places.end(), [](const GunPlace& a, const GunPlace& b) { return goesBefore(a, b); });
+    GunList sorted;
+    sorted.reserve(guns.size());
+    for (const GunPlace& place : places)
+        sorted.push_back(std::move(guns[place.index]));
+    guns = std::move(sorted);
+}
+
+bool KaloSortManager::compareYearGroupValues(const std::string& a, const std::string& b, std::size_t suffixLength)
+{
+    using namespace kalo_sort_ordering_detail;
+    return yearGoesBefore(yearPlaceOf(a, suffixLength), yearPlaceOf(b, suffixLength));
+}
+
+void KaloSortManager::sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength)
+{
+    using namespace kalo_sort_ordering_detail;
+    std::vector<std::pair<YearPlace, std::string>> places;
+    places.reserve(values.size());
+    for (std::string& value : values)
+        places.emplace_back(yearPlaceOf(value, suffixLength), std::move(value));
+    std::sort(places.begin(), places.end(),
+              [](const auto& a, const auto& b) { return yearGoesBefore(a.first, b.first); });
+    values.clear();
+    for (auto& place : places)
+        values.push_back(std::move(place.second));
+}
+
+bool KaloSortManager::compareCountedGroupValues(const std::string& label, const std::string& a, const std::string& b) const
+{
+    std::size_t countA = 0;
+    std::size_t countB = 0;
+    if (const auto group = groupedGuns.find(label); group != groupedGuns.end()) {
+        if (const auto found = group->second.find(a); found != group->second.end())
+            countA = found->second.size();
+        if (const auto found = group->second.find(b); found != group->second.end())
+            countB = found->second.size();
+    }
+    if (countA != countB)
+        return countA > countB;
+    return a < b;
+}
+
+std::string KaloSortManager::yearText(const ZPRow& abbreviation, bool withRange)
+{
+    using kalo_sort_ordering_detail::wholeYear;
+    std::string fullName;
+    KaloCatalogueRows::columnText(abbreviation, "fullName", fullName);
+    const int start = wholeYear(abbreviation, "startYear");
+    char buffer[100];
+    if (!withRange) {
+        std::snprintf(buffer, sizeof buffer, "%s (%i)", fullName.c_str(), start);
+    } else {
+        const int end = wholeYear(abbreviation, "endYear");
+        if (end != 0)
+            std::snprintf(buffer, sizeof buffer, "%s (%i-%i)", fullName.c_str(), start, end);
+        else
+            std::snprintf(buffer, sizeof buffer, "%s (%i-\?\?\?\?)", fullName.c_str(), start);
+    }
+    return buffer;
+}
+
+std::string KaloSortManager::countText(const std::string& name, int count)
+{
+    char buffer[100];
+    std::snprintf(buffer, sizeof buffer, "%s (%i)", name.c_str(), count);
+    return buffer;
+}
+
+std::string KaloSortManager::getAbbreviationKeyForDisplayValue(const std::string& text)
+{
+    const auto keyOf = [](const std::string& fullName, std::string& key) {
+        const ZPRow row = KaloCatalogueRows::abbreviationForFullName(fullName);
+        return row.exists && KaloCatalogueRows::columnText(row, "key", key);
+    };
+    std::string key;
+    if (keyOf(text, key))
+        return key;
+    if (text.size() < 14)
+        return text;
+    for (const std::size_t suffix : {std::size_t{12}, std::size_t{7}})
+        if (keyOf(text.substr(0, text.size() - suffix), key))
+            return key;
+    return text;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Numbers in row text as the standard conversions read them (leading blanks skipped, the
+// longest number prefix taken), without their exceptions: false when there is no number
+// there or it does not fit, and out keeps its value.
+bool readLeadingDouble(const std::string& text, double& out);
+bool readLeadingInt(const std::string& text, int32_t& out);

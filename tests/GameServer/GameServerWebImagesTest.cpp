@@ -1,0 +1,99 @@
+// The card pictures of the demo content: drawn at build time into the game server's web folder,
+// served by the real server program under the web image path its descriptor names, and
+// fetched by the engine's downloader under the descriptor's CA, so a run shows them without
+// the network.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LoopbackGameServer.h"
+#include "MainThreadPump.h"
+#include "Networking/ZPDownloadManager.h"
+#include "Networking/ZPLocalGameServer.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "TestFiles.h"
+
+namespace game_server_web_images_test {
+
+// Width and height from a PNG's header; (0, 0) when the bytes are no PNG.
+std::pair<int, int> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto word = [&bytes](std::size_t at) {
+        return (std::uint8_t(bytes[at]) << 24) | (std::uint8_t(bytes[at + 1]) << 16) |
+               (std::uint8_t(bytes[at + 2]) << 8) | std::uint8_t(bytes[at + 3]);
+    };
+    return {static_cast<int>(word(16)), static_cast<int>(word(20))};
+}
+
+class GameServerWebImages : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZPZephrinObjectConfig::setCommandEndpointOverride("");
+        ZPZephrinObjectConfig::setWebImageResourcePathOverride("");
+    }
+};
+
+TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescriptorsWebImagePath)
+{
+    zptest::GameServerProcess program;
+    std::string error;
+    ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(program.descriptorPath(), error)) << error;
+    const nlohmann::json descriptor = nlohmann::json::parse(zptest::readFile(program.descriptorPath()));
+    const std::string base = descriptor.value("webImagePath", "");
+    ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u) << base;
+    EXPECT_EQ(ZPZephrinObjectConfig::getWebImageResourcePath(), base);
+
+    struct Case {
+        std::string name;
+        int width;  // 0: not served
+    };
+    // Factory pictures of catalogue guns (the demo pistol has version 1 by default), an
+    // announced gun's own picture, the placeholder; none for "Default", and nothing but pictures.
+    const std::vector<Case> cases = {
+        {"KaloGun+DemoPistol+FactoryPreviewV1@ZP1X.png", 32},
+        {"KaloGun+DemoPistol+FactoryPreviewV1-Normal@ZP2X.png", 64},
+        {"KaloGun+AK-47+FactoryPreviewV1@ZP4X.png", 128},
+        {"XM7-CardPreview@ZP8X.png", 256},
+        {"MISSING-CardPreview@ZP1X.png", 32},
+        {"KaloGun+Default+FactoryPreviewV1@ZP1X.png", 0},
+        {"Vektor-CardPreview@ZP1X.png", 0},
+        {"../game-server.json", 0},
+    };
+    int finished = 0;
+    std::vector<std::string> failures(cases.size());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        paths.push_back(ZPFileManager::getStoragePathForFile("web-image-test-" + std::to_string(i) + ".png"));
+        ZPDownloadManager::sharedManager()->downloadFilesAtURLToPaths(
+            {base + cases[i].name}, {paths.back()}, 0, [&finished](const nlohmann::json&) { ++finished; },
+            [&finished, &failures, i](const nlohmann::json&, const std::string& message) {
+                failures[i] = message.empty() ? "failed" : message;
+                ++finished;
+            });
+    }
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return finished == static_cast<int>(cases.size()); },
+                                            std::chrono::seconds(20)));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].width == 0) {
+            EXPECT_FALSE(failures[i].empty()) << "served";
+            continue;
+        }
+        ASSERT_TRUE(failures[i].empty()) << failures[i];
+        const std::pair<int, int> size = pngSize(zptest::readFile(paths[i]));
+        EXPECT_EQ(size.first, cases[i].width);
+        EXPECT_EQ(size.second, cases[i].width / 2);
+    }
+}
+
+}  // namespace game_server_web_images_test

@@ -1,0 +1,65 @@
+// The catalogue guns' packages (content/collection.json): the sort and card screens list them,
+// nothing fires them yet, so each is a package of one sprite, a side view "Silhouette" in the
+// gun's own shade, and its metadata:
+//   KaloGun+<key>+Package.yaml (version 1, as the rows' "versionAvailable")
+//   KaloGun+<key>+SpriteMap@ZP1X.png and SpriteMap.json: "Silhouette", 120 x 40 millimetres
+//       at one pixel per millimetre
+#include <cstdint>
+
+#include "DemoDrawing.h"
+#include "PackageFiles.h"
+
+namespace demo_content {
+
+namespace demo_catalogue_detail {
+
+// The catalogue's gun keys; a key the content names but this list lacks fails the build.
+const char* const kCatalogueGuns[] = {"AK-47", "M4",     "MP5",     "M1911", "Thompson", "Kar98k",
+                                      "M1Garand", "Glock17", "Uzi", "FAL",   "SPAS12",   "Default"};
+
+// A shade per key, so two guns' pictures tell apart.
+RGBA shadeOf(const std::string& key)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : key)
+        hash = (hash ^ c) * 16777619u;
+    return {static_cast<unsigned char>(60 + hash % 120), static_cast<unsigned char>(60 + (hash >> 8) % 120),
+            static_cast<unsigned char>(60 + (hash >> 16) % 120), 255};
+}
+
+// A barrel to the left, a body, a grip and a stock to the right.
+Shape silhouetteOf(const std::string& key)
+{
+    const RGBA colour = shadeOf(key);
+    return [colour](double x, double y) {
+        const bool barrel = inRect(x, y, -60.0, 2.0, -20.0, 8.0);
+        const bool body = inRect(x, y, -20.0, -4.0, 30.0, 12.0);
+        const bool grip = inRect(x, y, 5.0, -20.0, 15.0, -4.0);
+        const bool stock = inRect(x, y, 30.0, -8.0, 60.0, 8.0);
+        return barrel || body || grip || stock ? colour : kClear;
+    };
+}
+
+bool drawCatalogueGun(const std::filesystem::path& outDir, const std::string& key)
+{
+    const std::string package = "KaloGun+" + key;
+    const std::string metadata = "# A catalogue gun of the demo content, drawn at build time (tools/make_demo_content).\n"
+                                 "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1]\nRow:\n  name: \"" +
+                                 key + "\"\n  isActive: yes\n  productTarget: 128\n  widthInMM: 120\n  heightInMM: 40\n";
+    return zptool::writeFile(outDir / (package + "+Package.yaml"), metadata) &&
+           writeSheets(outDir, package, {{"Silhouette", 120, 40, 0, 0, silhouetteOf(key)}}, 128, 48, 1, {1});
+}
+
+}  // namespace demo_catalogue_detail
+
+void addCatalogueGunPackages(PackageDrawers& drawers)
+{
+    for (const char* key : demo_catalogue_detail::kCatalogueGuns) {
+        const std::string gun = key;
+        drawers["KaloGun+" + gun] = [gun](const std::filesystem::path& outDir) {
+            return demo_catalogue_detail::drawCatalogueGun(outDir, gun);
+        };
+    }
+}
+
+}  // namespace demo_content
