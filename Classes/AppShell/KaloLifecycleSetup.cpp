@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Clans/ClanAreaSetup.h"
 #include "Collection/KaloCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
@@ -74,6 +75,7 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
+    ClanAreaSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward, sort and "
                                         "clan managers");
     manager.startupCommandsBlock = &startupCommands;
