@@ -55,11 +55,7 @@ ClanMembersSelectRoleScreen::RoleChoice ClanMembersSelectRoleScreen::roleChoice(
 
 std::string ClanMembersSelectRoleScreen::roleName(const KaloClan* clan, int role)
 {
-    if (role < ClanRole::Member || role > ClanRole::Leader)
-        return "";
-    if (clan && static_cast<size_t>(role) < clan->roleNames.size())
-        return clan->roleNames[static_cast<size_t>(role)];
-    return ClanRole::defaultName(role);
+    return clan ? clan->getRoleName(role) : ClanRole::defaultName(role);
 }
 
 void ClanMembersSelectRoleScreen::showForMember(std::shared_ptr<KaloClanMember> forMember)

@@ -26,8 +26,8 @@ public:
     // The rule that decides a choice of role r by a player of role mine for a member of role
     // theirs.
     static RoleChoice roleChoice(int mine, int theirs, int r);
-    // The clan's name of a role; the usual name when the clan's list has no entry for it, ""
-    // for a number outside 0 to 3.
+    // The clan's name of a role; the usual name without a clan or when the clan's list has no
+    // entry for it, "" for a number outside 0 to 3.
     static std::string roleName(const KaloClan* clan, int role);
 
     void showForMember(std::shared_ptr<KaloClanMember> forMember);
