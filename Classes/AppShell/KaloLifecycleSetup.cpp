@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Clans/ClanAreaSetup.h"
+#include "Clans/KaloClanManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
@@ -76,8 +77,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
     ClanAreaSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward, sort and "
-                                        "clan managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass, reward and sort "
+                                        "managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -95,15 +96,16 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass, reward, sort and clan managers take their places in
-    // this list as they are built: collectable cards after the card manager, the other four
-    // after the identity manager, in that order.
+    // The collectable card, season pass, reward and sort managers take their places in this
+    // list as they are built: collectable cards after the card manager, the other three after
+    // the identity manager and before the clan manager, in that order.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloClanManager::sharedManager(),
     };
 }
 

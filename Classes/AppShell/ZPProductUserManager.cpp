@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "AppShell/ZPProductConfigManager.h"
+#include "Clans/KaloClanManager.h"
 #include "Common/KaloNameRule.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNarrow.h"
@@ -274,7 +275,7 @@ void ZPProductUserManager::ingestNewUserData(json& data)
     json notification = {{"ModifiedKeys", data}};
     ZPScreen::sendScreenNotification(ZPZephrinObjectManager::getNotificationNameForTypeUpdate(objectType), notification);
     if (!clan.empty())
-        ZPLogMessage("ZPProductUserManager: the clan chat connection is not built yet; not connecting to clan " + clan);
+        KaloClanManager::sharedManager()->connect();
 }
 
 json ZPProductUserManager::makeUserSummary() const

@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/KaloCardManager.h"
@@ -79,7 +80,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
 
     const std::vector<ZPLifecycleManagerSystem*> expected = {
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
-        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager()};
+        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager(), KaloClanManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
