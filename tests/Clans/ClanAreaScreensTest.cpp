@@ -71,11 +71,13 @@ protected:
         auto label = std::dynamic_pointer_cast<NodeTextLabel>(banners()->nodeNamed("NotificationText", true, nullptr));
         return label ? label->getText() : "";
     }
-    // Frames until the banner on screen reports that it finished (its action takes 3.1 s).
+    // Frames until the banner on screen reports that it finished (its action takes 3.1 s) and
+    // the next one, if any, took its place.
     void finishBanner()
     {
         ClanNotificationScreen* overlay = banners();
-        for (int i = 0; i < 400 && overlay->isShowing; ++i)
+        const size_t waiting = overlay->pendingTexts.size();
+        for (int i = 0; i < 400 && overlay->isShowing && overlay->pendingTexts.size() == waiting; ++i)
             frame();
     }
 };
@@ -293,10 +295,12 @@ TEST_F(ClanAreaScreens, LongBannersAreCutOnACharacterBoundary)
     }
 
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
-    banners();
+    ClanNotificationScreen* overlay = banners();
+    chatFrom("demo-leader", "DemoLeader", "on screen");
     chatFrom("demo-trader", "DemoTrader", std::string(70, 'z') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
     // 92 bytes with "DemoTrader: " (12): byte 87 is the second byte of the third "é".
-    EXPECT_EQ(bannerShown(), "DemoTrader: " + std::string(70, 'z') + "\xC3\xA9\xC3\xA9...");
+    ASSERT_EQ(overlay->pendingTexts.size(), 1u);
+    EXPECT_EQ(overlay->pendingTexts.front(), "DemoTrader: " + std::string(70, 'z') + "\xC3\xA9\xC3\xA9...");
 }
 
 // "is now online" once per member until the overlay loads again, never for the player.

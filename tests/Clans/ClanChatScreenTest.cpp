@@ -38,15 +38,26 @@ protected:
         return m;
     }
 
-    // The text of node i of the chat cell of message index (0 is the cell's root).
+    // Node i (0 is the cell's root) of a cell of the message's type that the screen has just
+    // filled with message index, as the viewer has it fill the cells it places.
+    std::shared_ptr<NodeBase> chatCellNode(int index, size_t node)
+    {
+        NodeCollectionViewer* viewer = chat()->chatCollectionViewer.get();
+        const std::string type = chat()->chatSections.at(static_cast<size_t>(index)).cellType;
+        const auto cell = std::find_if(viewer->activeCells.begin(), viewer->activeCells.end(),
+                                       [&](const auto& placed) { return placed.second.cellType == type; });
+        if (cell == viewer->activeCells.end() || node >= cell->second.nodes.size())
+            return nullptr;
+        NodeVector nodes = cell->second.nodes;
+        chat()->populateCellWithItem(index, index, 0, type, nodes, viewer);
+        return nodes[node];
+    }
+
     std::string chatCellText(int index, size_t node)
     {
-        NodeCollectionViewer& viewer = *chat()->chatCollectionViewer;
-        viewer.reloadItem(index);
-        const auto cell = viewer.activeCells.find(index);
-        if (cell == viewer.activeCells.end() || node >= cell->second.nodes.size())
+        const std::shared_ptr<NodeBase> found = chatCellNode(index, node);
+        if (!found)
             return "<no cell>";
-        const std::shared_ptr<NodeBase>& found = cell->second.nodes[node];
         if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(found))
             return label->getText();
         if (auto lines = std::dynamic_pointer_cast<NodeTextMultiLine>(found))
@@ -114,7 +125,9 @@ TEST_F(ClanChat, EveryMessageIsOneSectionInTheCellOfItsType)
     EXPECT_EQ(chatCellText(1, 1), "DemoTrader joined the clan");
     EXPECT_EQ(chatCellText(2, 6), "Co-Leader") << "the clan names two roles; the third reads as usual";
     EXPECT_EQ(chatCellText(3, 2), "Gone: ") << "a sender who left: the message's name";
-    EXPECT_FALSE(chat()->chatCollectionViewer->activeCells.at(3).nodes[6]->getRenderEnabled()) << "no rank";
+    EXPECT_FALSE(chatCellNode(3, 6)->getRenderEnabled()) << "no rank for a sender who left";
+    EXPECT_FALSE(chatCellNode(3, 5)->getRenderEnabled()) << "nor a title";
+    EXPECT_TRUE(chatCellNode(0, 6)->getRenderEnabled());
     EXPECT_EQ(chatCellText(4, 6), "") << "a role outside 0-3 has no rank text";
 }
 
@@ -122,7 +135,10 @@ TEST_F(ClanChat, EveryMessageIsOneSectionInTheCellOfItsType)
 // long form; a system line never reads "now".
 TEST_F(ClanChat, TimeStampsReadNowWithinFiveSeconds)
 {
-    joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
+    // An old text and an old system line, so the viewer has placed a cell of each type.
+    const json old = json::array({message("demo-trader", "DemoTrader", "old", serverMs() - 3600000),
+                                  message("", "", "old line", serverMs() - 3600000, 1)});
+    joinClan(ClanRole::Member, nightOwls(ClanRole::Member, old.dump()));
     openChat();
     const double now = serverMs();
     struct Case {
@@ -137,11 +153,11 @@ TEST_F(ClanChat, TimeStampsReadNowWithinFiveSeconds)
         added["Type"] = "AddChat";
         serve(added);
     }
-    ASSERT_EQ(chat()->chatMessages.size(), 5u);
+    ASSERT_EQ(chat()->chatMessages.size(), 7u);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(cases[i].offsetMs);
         // Text cells keep the stamp at node 7, system cells at node 2.
-        EXPECT_EQ(chatCellText(i, cases[i].chatType == 1 ? 2 : 7), cases[i].stamp);
+        EXPECT_EQ(chatCellText(i + 2, cases[i].chatType == 1 ? 2 : 7), cases[i].stamp);
     }
 }
 
