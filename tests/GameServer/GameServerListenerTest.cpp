@@ -212,6 +212,15 @@ protected:
     void TearDown() override { ZPZephrinObjectConfig::setCommandEndpointOverride(""); }
 };
 
+// An echo beside the clan chat on the same listener and origin, for the listener's own behaviour.
+std::string addEchoRoute(zptest::InProcessGameServer& local)
+{
+    local.server().listener().setWebSocketHandler("/echo", [](const zploopback::LoopbackHttpsServer::WebSocketMessage& m) {
+        return std::vector<zploopback::LoopbackHttpsServer::WebSocketMessage>{m};
+    });
+    return "wss://127.0.0.1:" + std::to_string(local.server().listener().port()) + "/echo";
+}
+
 TEST_F(GameServerClanChat, TheEngineClientTrustsTheDescriptorsCAThereAndGetsItsMessagesEchoed)
 {
     zptest::InProcessGameServer local;
@@ -219,8 +228,8 @@ TEST_F(GameServerClanChat, TheEngineClientTrustsTheDescriptorsCAThereAndGetsItsM
     ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(local.descriptorPath(), error)) << error;
     const nlohmann::json stored = ZPEnvironmentManager::sharedManager()->getDataForKey(ZPClanChatKeys::kEndpointKey);
     ASSERT_TRUE(stored.is_string());
-    const std::string endpoint = stored.get<std::string>();
-    EXPECT_EQ(endpoint, local.server().clanChatEndpoint());
+    EXPECT_EQ(stored.get<std::string>(), local.server().clanChatEndpoint());
+    const std::string endpoint = addEchoRoute(local);
     EXPECT_EQ(ZPNetworkThread::caFileForURL(endpoint), local.server().caFile());
 
     ChatDelegate chat;
@@ -259,7 +268,7 @@ TEST_F(GameServerClanChat, OnFixedHandOversEchoesComeAtTheRefreshOfTheirSend)
     zptest::InProcessGameServer local;
     std::string error;
     ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(local.descriptorPath(), error)) << error;
-    const std::string endpoint = local.server().clanChatEndpoint();
+    const std::string endpoint = addEchoRoute(local);
     zhost::HostClock::setCurrent(zhost::HostClock::createVirtual());
     zhost::HostRunLoop& loop = zhost::HostRunLoop::main();
     zhost::HostHandOver::instance().enable(6);
@@ -324,7 +333,8 @@ std::string clientFrame(unsigned char first, const std::string& payload, bool ma
 TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsArePonged)
 {
     zptest::InProcessGameServer local;
-    const std::string upgrade = "GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+    addEchoRoute(local);
+    const std::string upgrade = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                 "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
     const std::string close1002 = std::string("\x88\x02\x03\xea", 4);

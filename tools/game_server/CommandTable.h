@@ -38,6 +38,9 @@ struct CommandResult {
     nlohmann::json response;  // the reply members of a Response
     std::string error;        // the text of a Failure
     nlohmann::json clientCommands = nlohmann::json::array();
+    // Messages for the server's live services (the clan chat), handed over once the request
+    // committed, never for a failed command.
+    nlohmann::json pushes = nlohmann::json::array();
 
     static CommandResult none() { return CommandResult{}; }
     static CommandResult reply(nlohmann::json members)

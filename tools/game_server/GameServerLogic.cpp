@@ -151,6 +151,26 @@ void GameServerLogic::setLogSink(std::function<void(const std::string&)> sink) {
     logSink_ = std::move(sink);
 }
 
+void GameServerLogic::setPushSink(std::function<void(const json&)> sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushSink_ = std::move(sink);
+}
+
+void GameServerLogic::withStore(const std::function<void(PlayerStore&)>& fn) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    store_->execute("BEGIN IMMEDIATE");
+    try {
+        fn(*store_);
+        store_->execute("COMMIT");
+    } catch (...) {
+        try {
+            store_->execute("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
 void GameServerLogic::log(const std::string& line) {
     std::function<void(const std::string&)> sink;
     {
@@ -222,7 +242,7 @@ void GameServerLogic::addNewerRows(const json& tableTimes, json& data) const {
 }
 
 void GameServerLogic::runCommands(const std::string& playerID, const json& commands, const json& envelope,
-                                  json& clientCommands) {
+                                  json& clientCommands, json& pushes) {
     PlayerState player(*store_, playerID);
     const std::int64_t now = serverTimeMs() / 1000;
 
@@ -269,12 +289,18 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
         savepoint.keep();
         for (json& clientCommand : result.clientCommands)
             clientCommands.push_back(std::move(clientCommand));
+        for (json& push : result.pushes)
+            pushes.push_back(std::move(push));
         if (result.answer == CommandResult::Answer::Response)
             answers.push_back(json{{"command", "RespondToIndex"}, {"index", index}, {"response", std::move(result.response)}});
     }
     for (json& answer : answers)
         clientCommands.push_back(std::move(answer));
 }
+
+std::string GameServerLogic::digestMD5(const std::string& text) { return md5Hex(text); }
+
+bool GameServerLogic::constantTimeEqual(const std::string& a, const std::string& b) { return sameText(a, b); }
 
 ServerReply GameServerLogic::handle(const ServerRequest& request) {
     ServerReply reply;
@@ -339,6 +365,7 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
     const std::string sentChecksum = headerOf(request, "checksum");
     const bool registers = !commands->empty() && (*commands)[0]["command"] == "RegisterUser";
     json clientCommands = json::array();
+    json pushes = json::array();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         std::string playerID;
@@ -385,7 +412,7 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
                 playerID = userID.get<std::string>();
             }
             // From here on only playerID, the account the checksum proved, is acted on.
-            runCommands(playerID, *commands, envelope, clientCommands);
+            runCommands(playerID, *commands, envelope, clientCommands, pushes);
             store_->execute("COMMIT");
         } catch (const std::exception& error) {
             try {
@@ -396,6 +423,18 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
             reply.body = errorReply(kServerError);
             return reply;
         }
+    }
+
+    // Outside the store's lock: the services read the store again.
+    if (!pushes.empty()) {
+        std::function<void(const json&)> sink;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sink = pushSink_;
+        }
+        if (sink)
+            for (const json& push : pushes)
+                sink(push);
     }
 
     bool cacheReady = true;

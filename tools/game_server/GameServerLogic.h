@@ -51,6 +51,7 @@ struct TestSwitches {
     std::string replyMembers;      // non-empty (a JSON object's text): every reply is these members, signed
     std::string clientCommands;    // non-empty (a JSON array's text): appended to every signed reply's "commands"
     bool upperCaseSignature = false;  // every reply's signature is in upper-case hex digits
+    int dropClanChatOnText = 0;       // the clan chat drops the connection of the next N "ClanText" frames
 };
 
 class CommandTable;
@@ -90,6 +91,13 @@ public:
     CommandTable& commands() { return *commands_; }
     // Where the server's own lines go (stderr unless replaced). Never given a secret.
     void setLogSink(std::function<void(const std::string&)> sink);
+    // Where the handlers' pushes go after their request committed (CommandResult::pushes), on
+    // the request's thread; dropped while none is set.
+    void setPushSink(std::function<void(const nlohmann::json&)> sink);
+    const GameContent& content() const { return *content_; }
+    // Runs fn with the player store in a transaction of its own (rolled back when fn throws,
+    // and the exception passed on), for the server's services beside the commands.
+    void withStore(const std::function<void(PlayerStore&)>& fn);
 
     ServerReply handle(const ServerRequest& request);
 
@@ -106,13 +114,17 @@ public:
     static std::string replySignature(const std::string& text, const ReplyPhrases& phrases);
     // HMAC-SHA1 of the body keyed with the secret, 40 lower-case hex digits.
     static std::string checksum(const std::string& body, const std::string& secret);
+    // MD5 of the text, 32 lower-case hex digits.
+    static std::string digestMD5(const std::string& text);
+    // Equal texts, compared in time that does not depend on where they differ.
+    static bool constantTimeEqual(const std::string& a, const std::string& b);
 
 private:
     std::string errorReply(const std::string& text);
     void addNewerRows(const nlohmann::json& tableTimes, nlohmann::json& data) const;
     // Runs the batch's commands for the authenticated player; stateMutex_ held, inside a transaction.
     void runCommands(const std::string& playerID, const nlohmann::json& commands, const nlohmann::json& envelope,
-                     nlohmann::json& clientCommands);
+                     nlohmann::json& clientCommands, nlohmann::json& pushes);
     std::int64_t serverTimeMs() const;
     void log(const std::string& line);
 
@@ -124,6 +136,7 @@ private:
     TestSwitches switches_;
     std::vector<std::string> requestBodies_;
     std::function<void(const std::string&)> logSink_;
+    std::function<void(const nlohmann::json&)> pushSink_;
     // Invariant: the store is used only with stateMutex_ held, one transaction per request.
     mutable std::mutex stateMutex_;
     std::unique_ptr<PlayerStore> store_;

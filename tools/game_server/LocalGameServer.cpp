@@ -1,5 +1,7 @@
 #include "LocalGameServer.h"
 
+#include "ClanChatService.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,10 +142,11 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     listenerOptions.headTimeoutMs = options.headTimeoutMs;
     listenerOptions.maxConnections = options.maxConnections;
     listener_ = std::make_unique<zploopback::LoopbackHttpsServer>(listenerOptions);
-    // Only the listener for now: the clan chat protocol builds on it.
-    listener_->setWebSocketHandler(kClanChatPath, [](const zploopback::LoopbackHttpsServer::WebSocketMessage& message) {
-        return std::vector<zploopback::LoopbackHttpsServer::WebSocketMessage>{message};
-    });
+    clanChat_ = std::make_unique<ClanChatService>(*logic_, *listener_, secrets_.clanChatIntegrityText);
+    for (const char* stage : {"", "/sandbox", "/prod"})
+        listener_->setWebSocketSessionHandler(std::string(kClanChatPath) + stage, clanChat_->handler());
+    ClanChatService* chat = clanChat_.get();
+    logic_->setPushSink([chat](const json& push) { chat->push(push); });
     GameServerLogic* logic = logic_.get();
     listener_->setHandler(kCommandPath, [logic](const zploopback::LoopbackHttpsServer::Request& request) {
         zploopback::LoopbackHttpsServer::Reply reply;
@@ -173,7 +176,10 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     writePrivateFile(descriptorPath(), descriptor.dump(2) + "\n");
 }
 
-LocalGameServer::~LocalGameServer() { stop(); }
+LocalGameServer::~LocalGameServer() {
+    stop();
+    logic_->setPushSink(nullptr);
+}
 
 std::string LocalGameServer::descriptorPath() const { return folder_ + "/" + kDescriptorName; }
 

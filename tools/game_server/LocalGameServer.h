@@ -12,6 +12,8 @@ class LoopbackHttpsServer;
 
 namespace zpgameserver {
 
+class ClanChatService;
+
 // The game server on 127.0.0.1: the logic behind the loopback HTTPS listener, with its CA,
 // certificate, player store and descriptor in a private folder. The descriptor (0600, in the
 // 0700 folder) tells the game where to post, which CA to trust there, the two reply phrases,
@@ -47,8 +49,10 @@ public:
     GameServerLogic& logic() { return *logic_; }
     std::string descriptorPath() const;
     std::string endpoint() const;
-    // "wss://127.0.0.1:<port>/clan-chat": echoes every message (the chat protocol comes later).
+    // "wss://127.0.0.1:<port>/clan-chat": the clan chat service (ClanChatService), also at
+    // the stage paths "/clan-chat/sandbox" and "/clan-chat/prod" the game appends.
     std::string clanChatEndpoint() const;
+    ClanChatService& clanChat() { return *clanChat_; }
     std::string caFile() const;
     zploopback::LoopbackHttpsServer& listener() { return *listener_; }
     void stop();
@@ -67,6 +71,7 @@ private:
     RunSecrets secrets_;
     std::unique_ptr<GameServerLogic> logic_;
     std::unique_ptr<zploopback::LoopbackHttpsServer> listener_;
+    std::unique_ptr<ClanChatService> clanChat_;
 };
 
 }  // namespace zpgameserver

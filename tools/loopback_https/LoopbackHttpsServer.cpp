@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -215,7 +216,7 @@ struct LoopbackHttpsServer::Impl {
         enum class Kind { Reply, Handler, File, NeverAnswer, WebSocket } kind = Kind::Reply;
         Reply reply;
         Handler handler;
-        WebSocketHandler webSocketHandler;
+        WebSocketSessionHandler webSocketHandler;
         std::string filePath;
         FileOptions fileOptions;
         int served = 0;
@@ -224,6 +225,26 @@ struct LoopbackHttpsServer::Impl {
         std::thread thread;
         std::atomic<bool> done{false};
     };
+    // An open WebSocket connection as other threads reach it: what they queued for it and
+    // how they asked it to end. Its thread writes; the pipe wakes it.
+    struct Session {
+        std::mutex mutex;
+        std::deque<WebSocketMessage> outbox;
+        unsigned closeStatus = 0;
+        bool drop = false;
+        int wake[2] = {-1, -1};
+        ~Session() {
+            for (int end : wake)
+                if (end >= 0)
+                    close(end);
+        }
+        void poke() {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
+        }
+    };
+    std::map<int, std::shared_ptr<Session>> sessions;  // under mutex
+    int nextSessionID = 1;
 
     std::string folder;
     bool ownsFolder = true;
@@ -399,7 +420,9 @@ struct LoopbackHttpsServer::Impl {
     }
 
     // Reads exactly size bytes, pending ones first; false when the peer goes or the server stops.
-    bool readExact(SSL* ssl, int fd, std::string& pending, char* out, std::size_t size) {
+    // With a session, what other threads queued goes out while it waits, and their close or
+    // drop ends the reading (false).
+    bool readExact(SSL* ssl, int fd, std::string& pending, char* out, std::size_t size, Session* session = nullptr) {
         const std::size_t taken = std::min(size, pending.size());
         std::memcpy(out, pending.data(), taken);
         pending.erase(0, taken);
@@ -407,11 +430,62 @@ struct LoopbackHttpsServer::Impl {
         size -= taken;
         while (size > 0) {
             const int chunk = static_cast<int>(std::min<std::size_t>(size, 16384));
-            const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, out, chunk); });
-            if (got <= 0)
+            if (!session) {
+                const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, out, chunk); });
+                if (got <= 0)
+                    return false;
+                out += got;
+                size -= static_cast<std::size_t>(got);
+                continue;
+            }
+            if (!flushSession(ssl, fd, *session))
                 return false;
-            out += got;
-            size -= static_cast<std::size_t>(got);
+            const int got = SSL_read(ssl, out, chunk);
+            if (got > 0) {
+                out += got;
+                size -= static_cast<std::size_t>(got);
+                continue;
+            }
+            const int error = SSL_get_error(ssl, got);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                return false;
+            pollfd p[2] = {{fd, static_cast<short>(error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0},
+                           {session->wake[0], POLLIN, 0}};
+            if (stopping)
+                return false;
+            const int ready = poll(p, 2, 50);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (p[1].revents & POLLIN) {
+                char drain[64];
+                while (read(session->wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+        }
+        return true;
+    }
+
+    // Writes what was queued for the session; false once it is to end (close or drop).
+    bool flushSession(SSL* ssl, int fd, Session& session) {
+        std::deque<WebSocketMessage> queued;
+        unsigned closeStatus = 0;
+        bool drop = false;
+        {
+            std::lock_guard<std::mutex> lock(session.mutex);
+            queued.swap(session.outbox);
+            closeStatus = session.closeStatus;
+            drop = session.drop;
+        }
+        if (drop) {
+            shutdown(fd, SHUT_RDWR);
+            return false;
+        }
+        for (const WebSocketMessage& out : queued)
+            if (!sendFrame(ssl, fd, out.isBinary ? 0x2 : 0x1, out.payload))
+                return false;
+        if (closeStatus != 0) {
+            sendClose(ssl, fd, closeStatus);
+            return false;
         }
         return true;
     }
@@ -443,7 +517,8 @@ struct LoopbackHttpsServer::Impl {
     }
 
     // The upgrade, then messages until either side closes or the server stops.
-    void serveWebSocket(SSL* ssl, int fd, const Request& request, std::string pending, const WebSocketHandler& handler) {
+    void serveWebSocket(SSL* ssl, int fd, const Request& request, std::string pending,
+                        const WebSocketSessionHandler& handler) {
         const std::string key = request.header("sec-websocket-key");
         if (request.method != "GET" || lower(request.header("upgrade")) != "websocket" ||
             !hasToken(request.header("connection"), "upgrade") || request.header("sec-websocket-version") != "13" ||
@@ -463,12 +538,34 @@ struct LoopbackHttpsServer::Impl {
         if (!writeAll(ssl, fd, head.data(), head.size()))
             return;
 
+        auto session = std::make_shared<Session>();
+        if (pipe2(session->wake, O_NONBLOCK | O_CLOEXEC) != 0)
+            return;
+        int id = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            id = nextSessionID++;
+            sessions[id] = session;
+        }
+        if (handler.opened)
+            handler.opened(id);
+        readMessages(ssl, fd, pending, handler, id, *session);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sessions.erase(id);
+        }
+        if (handler.closed)
+            handler.closed(id);
+    }
+
+    void readMessages(SSL* ssl, int fd, std::string& pending, const WebSocketSessionHandler& handler, int id,
+                      Session& session) {
         std::string message;
         bool inMessage = false;
         bool messageBinary = false;
         for (;;) {
             unsigned char header[2];
-            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(header), 2))
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(header), 2, &session))
                 return;
             const bool fin = header[0] & 0x80;
             const unsigned opcode = header[0] & 0x0f;
@@ -480,7 +577,7 @@ struct LoopbackHttpsServer::Impl {
             if (length >= 126) {
                 unsigned char extended[8];
                 const std::size_t bytes = length == 126 ? 2 : 8;
-                if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(extended), bytes))
+                if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(extended), bytes, &session))
                     return;
                 length = 0;
                 for (std::size_t i = 0; i < bytes; ++i)
@@ -497,7 +594,8 @@ struct LoopbackHttpsServer::Impl {
             }
             unsigned char mask[4];
             std::string payload(static_cast<std::size_t>(length), '\0');
-            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(mask), 4) || !readExact(ssl, fd, pending, payload.data(), payload.size()))
+            if (!readExact(ssl, fd, pending, reinterpret_cast<char*>(mask), 4, &session) ||
+                !readExact(ssl, fd, pending, payload.data(), payload.size(), &session))
                 return;
             for (std::size_t i = 0; i < payload.size(); ++i)
                 payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
@@ -527,9 +625,10 @@ struct LoopbackHttpsServer::Impl {
             if (!fin)
                 continue;
             inMessage = false;
-            for (const WebSocketMessage& out : handler(WebSocketMessage{std::move(message), messageBinary}))
-                if (!sendFrame(ssl, fd, out.isBinary ? 0x2 : 0x1, out.payload))
-                    return;
+            if (handler.message)
+                for (const WebSocketMessage& out : handler.message(id, WebSocketMessage{std::move(message), messageBinary}))
+                    if (!sendFrame(ssl, fd, out.isBinary ? 0x2 : 0x1, out.payload))
+                        return;
             message.clear();
         }
     }
@@ -796,10 +895,51 @@ void LoopbackHttpsServer::setNeverAnswer(const std::string& path) {
 }
 
 void LoopbackHttpsServer::setWebSocketHandler(const std::string& path, WebSocketHandler handler) {
+    WebSocketSessionHandler session;
+    session.message = [handler = std::move(handler)](int, const WebSocketMessage& message) { return handler(message); };
+    setWebSocketSessionHandler(path, std::move(session));
+}
+
+void LoopbackHttpsServer::setWebSocketSessionHandler(const std::string& path, WebSocketSessionHandler handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto& route = impl_->routes[path];
     route.kind = Impl::Route::Kind::WebSocket;
     route.webSocketHandler = std::move(handler);
+}
+
+namespace {
+
+// The session's change under its lock, then its thread is woken; false without such a session.
+template <typename Change>
+bool changeSession(LoopbackHttpsServer::Impl& impl, int id, Change change) {
+    std::shared_ptr<LoopbackHttpsServer::Impl::Session> session;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        auto it = impl.sessions.find(id);
+        if (it == impl.sessions.end())
+            return false;
+        session = it->second;
+    }
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        change(*session);
+    }
+    session->poke();
+    return true;
+}
+
+}  // namespace
+
+bool LoopbackHttpsServer::sendWebSocket(int id, WebSocketMessage message) {
+    return changeSession(*impl_, id, [&](Impl::Session& session) { session.outbox.push_back(std::move(message)); });
+}
+
+bool LoopbackHttpsServer::closeWebSocket(int id, unsigned status) {
+    return changeSession(*impl_, id, [&](Impl::Session& session) { session.closeStatus = status; });
+}
+
+bool LoopbackHttpsServer::dropWebSocket(int id) {
+    return changeSession(*impl_, id, [](Impl::Session& session) { session.drop = true; });
 }
 
 void LoopbackHttpsServer::setSilent(bool silent) { impl_->silent = silent; }

@@ -55,6 +55,15 @@ public:
     // Runs on the connection's thread for every whole message a client sends; what it returns
     // goes back to that client, in order.
     using WebSocketHandler = std::function<std::vector<WebSocketMessage>(const WebSocketMessage&)>;
+    // A WebSocket endpoint whose connections the owner reaches from any thread by ID (from 1,
+    // never reused). On the connection's thread: `opened` after the upgrade, `message` for
+    // every whole message (what it returns goes back to that client, in order), `closed` at
+    // the end, however it came. Any member may be empty.
+    struct WebSocketSessionHandler {
+        std::function<void(int id)> opened;
+        std::function<std::vector<WebSocketMessage>(int id, const WebSocketMessage&)> message;
+        std::function<void(int id)> closed;
+    };
     // Larger messages from a client end its connection (close 1009).
     static constexpr std::size_t kMaxWebSocketMessageBytes = 1u << 20;
 
@@ -110,6 +119,13 @@ public:
     // masked; protocol faults end the connection with close 1002. No read timeout applies
     // after the upgrade.
     void setWebSocketHandler(const std::string& path, WebSocketHandler handler);
+    void setWebSocketSessionHandler(const std::string& path, WebSocketSessionHandler handler);
+    // Queues a message for the open connection; false when none has that ID. Any thread.
+    bool sendWebSocket(int id, WebSocketMessage message);
+    // Ends the connection with a close frame of that status, after what was queued before.
+    bool closeWebSocket(int id, unsigned status);
+    // Shuts the connection down at once, without a close frame.
+    bool dropWebSocket(int id);
     // When on, new connections are accepted and never spoken to: no TLS handshake at all.
     // They stay open (and counted as current) until the server stops.
     void setSilent(bool silent);

@@ -6,11 +6,13 @@ namespace zpgameserver {
 
 void registerSessionCommands(CommandTable& table);
 void registerCollectionCommands(CommandTable& table);
+void registerClanCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
     registerSessionCommands(table);
     registerCollectionCommands(table);
+    registerClanCommands(table);
 }
 
 }  // namespace zpgameserver

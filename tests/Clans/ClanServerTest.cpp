@@ -1,0 +1,303 @@
+// The game server's clan side: the chat service on its WebSocket listener, spoken to by the
+// engine's WebSocket client, and the clan commands, against the server's own content.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ClanChatService.h"
+#include "ClanDirectory.h"
+#include "Foundation/ZPCrypto.h"
+#include "Foundation/ZPThreading.h"
+#include "GameServerLogic.h"
+#include "LocalGameServer.h"
+#include "LoopbackGameServer.h"
+#include "MainThreadPump.h"
+#include "Networking/WebSocket.h"
+#include "PlayerStore.h"
+#include "TestFiles.h"
+
+namespace clan_server_test {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using zcore::network::WebSocket;
+using zpgameserver::GameServerLogic;
+using zpgameserver::ServerRequest;
+
+const char* const kAlice = "A11CE000000000000000000000000001";
+const char* const kAliceSecret = "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1";
+const char* const kBob = "B0B00000000000000000000000000002";
+const char* const kBobSecret = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2";
+const char* const kNightOwls = "nowl-0001";
+
+ServerRequest signedWith(const std::string& body, const std::string& secret)
+{
+    return ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
+}
+
+// One chat connection as the client sees it: the engine's socket and what arrived on it.
+class ChatClient : public WebSocket::Delegate {
+public:
+    ChatClient(const std::string& url, const std::string& caFile) { socket.init(this, url, {}, caFile); }
+    void onOpen(WebSocket*) override { opened = true; }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        received.push_back(json::parse(std::string(data.bytes, data.len), nullptr, false));
+    }
+    void onClose(WebSocket*) override { closed = true; }
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override { errored = true; }
+
+    // A tagged frame for this connection, with the integrity text given.
+    void sendTagged(json message, const std::string& integrity)
+    {
+        message["Time"] = 1.0e12;
+        const std::string text = message.dump();
+        socket.send("_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text);
+    }
+    bool waitFor(std::size_t count) { return zptest::pumpMainThreadUntil([&] { return received.size() >= count || closed; }, 10000ms) && received.size() >= count; }
+    // The handshake up to the clan data.
+    void authenticate(const std::string& user, const std::string& secret, const std::string& integrity)
+    {
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return opened || closed; }, 10000ms));
+        ASSERT_TRUE(opened);
+        socket.send("GetConnection");
+        ASSERT_TRUE(waitFor(1));
+        ASSERT_EQ(received[0]["Type"], "Authenticate");
+        connectionID = received[0]["ConnectionID"].get<std::string>();
+        sendTagged({{"Type", "ClientAuthenticate"}, {"User", user}, {"Key", ZPCrypto::MD5(connectionID + "_" + secret)}},
+                   integrity);
+    }
+
+    WebSocket socket;
+    std::string connectionID;
+    std::vector<json> received;
+    bool opened = false, closed = false, errored = false;
+};
+
+class ClanServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZPThreading::setMainThreadToCurrentThread();
+        for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {
+            json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
+            body["commands"][0]["UserID"] = user;
+            body["commands"][0]["SharedSecret"] = secret;
+            ASSERT_EQ(local.logic().handle(signedWith(body.dump(), secret)).status, 200);
+        }
+    }
+
+    // The reply members of the one command, or its error text as {"error"}.
+    json command(const std::string& user, const std::string& secret, json command)
+    {
+        command["index"] = 0;
+        const json body = {{"commands", {command}}, {"userID", user}};
+        const json reply = json::parse(local.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
+        for (const json& answer : reply.value("commands", json::array()))
+            if (answer.value("command", "") == "RespondToIndex")
+                return answer.value("failed", false) ? json{{"error", answer["error"]}} : answer["response"];
+        return nullptr;
+    }
+    void setRole(const std::string& user, int role, const std::string& clan = kNightOwls)
+    {
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            zpgameserver::clan_directory::ensureMembers(store, local.logic().content(), user, 0);
+            zpgameserver::clan_directory::setMembership(store, user, {clan, role}, 0);
+        });
+    }
+    int roleOf(const std::string& user)
+    {
+        int role = -1;
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            if (auto membership = zpgameserver::clan_directory::membershipOf(store, user))
+                role = membership->role;
+        });
+        return role;
+    }
+    std::string integrity() const { return json::parse(zptest::readFile(local.descriptorPath()))["clanChatIntegrityText"]; }
+    std::string chatURL() { return local.server().clanChatEndpoint() + "/sandbox"; }
+
+    zptest::InProcessGameServer local;
+};
+
+TEST_F(ClanServerTest, AnAuthenticatedPlayerGetsTheClanAndItsChatAndEveryTextGoesToTheWholeClan)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    alice.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(alice.waitFor(2));
+    const json update = alice.received[1];
+    EXPECT_EQ(update["Type"], "UpdateClan");
+    EXPECT_EQ(update["Clan"]["name"], "Night Owls");
+    EXPECT_EQ(update["Clan"]["tag"], "NOWL");
+    EXPECT_EQ(update["Clan"]["leader"], "DemoLeader");
+    ASSERT_EQ(update["Messages"].size(), 9u);
+    int system = 0;
+    for (const json& message : update["Messages"])
+        system += message["ChatType"] == 1;
+    EXPECT_EQ(system, 1);
+    std::vector<std::string> members;
+    for (const json& member : update["AddMembers"])
+        members.push_back(member["ID"].get<std::string>() + ":" + std::to_string(member["clanRole"].get<int>()));
+    EXPECT_EQ(members, (std::vector<std::string>{std::string(kAlice) + ":0", "DemoLeader:3", "DemoTrader:1"}));
+    EXPECT_EQ(update["AddActive"], (json{kAlice, "DemoLeader"}));
+
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    ASSERT_TRUE(alice.waitFor(3));
+    EXPECT_EQ(alice.received[2], (json{{"Type", "UpdateClan"}, {"AddActive", {kBob}}})) << "Bob came online";
+
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "evening, owls"}}, integrity());
+    ASSERT_TRUE(alice.waitFor(4));
+    ASSERT_TRUE(bob.waitFor(3));
+    for (const json& chat : {alice.received[3], bob.received[2]}) {
+        EXPECT_EQ(chat["Type"], "AddChat");
+        EXPECT_EQ(chat["User"], kBob);
+        EXPECT_EQ(chat["Text"], "evening, owls");
+        EXPECT_EQ(chat["ChatType"], 0);
+        EXPECT_TRUE(chat["Date"].is_number());
+    }
+    const std::vector<std::string> journal = local.server().clanChat().journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "GetConnection"), 2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClientAuthenticate " + std::string(kAlice) + " key ok"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClanText tag ok"), 1);
+    for (const std::string& line : journal)
+        EXPECT_EQ(line.find(integrity()), std::string::npos);
+}
+
+TEST_F(ClanServerTest, AWrongTagOrKeyClosesTheConnection)
+{
+    struct Case {
+        const char* what;
+        std::string integrity;
+        std::string secret;
+    };
+    for (const Case& c : {Case{"a tag of another integrity text", std::string(34, 'x'), kAliceSecret},
+                          Case{"the key of another secret", integrity(), kBobSecret}}) {
+        ChatClient alice(chatURL(), local.server().caFile());
+        alice.authenticate(kAlice, c.secret, c.integrity);
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return alice.closed; }, 10000ms)) << c.what;
+        EXPECT_EQ(alice.received.size(), 1u) << c.what << ": nothing after the connection ID";
+    }
+    const std::vector<std::string> journal = local.server().clanChat().journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "tag wrong"), journal.end());
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "ClientAuthenticate " + std::string(kAlice) + " key wrong"),
+              journal.end());
+
+    // A tagged frame before "GetConnection" has no connection to be tagged for.
+    ChatClient early(chatURL(), local.server().caFile());
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return early.opened; }, 10000ms));
+    early.sendTagged({{"Type", "ClanText"}, {"Text", "hi"}}, integrity());
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return early.closed; }, 10000ms));
+}
+
+TEST_F(ClanServerTest, RolesFollowTheRankRulesAndAHandOverMakesTheOldLeaderCoLeader)
+{
+    struct Case {
+        int mine, theirs, role;
+        const char* error;  // nullptr: allowed
+    };
+    const std::vector<Case> cases = {
+        {3, 0, 2, nullptr}, {3, 2, 0, nullptr}, {3, 1, 1, "Error: This is their current role"},
+        {2, 0, 1, nullptr}, {2, 1, 0, nullptr}, {2, 0, 2, "Error: Insufficient rank"},
+        {2, 2, 1, "Error: Insufficient rank"}, {1, 0, 1, "Error: Insufficient rank"},
+        {0, 0, 0, "Error: Insufficient rank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mine) + " gives " + std::to_string(c.role) + " to " + std::to_string(c.theirs));
+        setRole(kAlice, c.mine);
+        setRole(kBob, c.theirs);
+        const json reply = command(kAlice, kAliceSecret, {{"command", "PromoteClanUser"}, {"userID", kBob}, {"role", c.role}});
+        if (c.error) {
+            EXPECT_EQ(reply, (json{{"error", c.error}}));
+            EXPECT_EQ(roleOf(kBob), c.theirs);
+        } else {
+            EXPECT_EQ(reply, json::object());
+            EXPECT_EQ(roleOf(kBob), c.role);
+        }
+    }
+
+    // The leader hands over: Bob leads, Alice is co-leader, and the clan's connections hear both.
+    setRole("DemoLeader", 2);
+    setRole(kAlice, 3);
+    setRole(kBob, 0);
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "PromoteClanUser"}, {"userID", kBob}, {"role", 3}}), json::object());
+    EXPECT_EQ(roleOf(kBob), 3);
+    EXPECT_EQ(roleOf(kAlice), 2);
+    ASSERT_TRUE(bob.waitFor(4));
+    EXPECT_EQ(bob.received[2]["AddMembers"].size(), 1u) << "one member a frame, so the list is not replaced";
+    EXPECT_EQ(bob.received[2]["AddMembers"][0]["clanRole"], 3);
+    EXPECT_EQ(bob.received[3]["AddMembers"][0]["ID"], kAlice);
+    EXPECT_EQ(bob.received[3]["Clan"]["leader"], kBob);
+}
+
+TEST_F(ClanServerTest, AKickNeedsRankAndTellsTheClanIncludingTheOneRemoved)
+{
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    setRole(kAlice, 1);
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "KickClanUser"}, {"userID", kBob}, {"offensive", false}}),
+              (json{{"error", "Error: Insufficient rank"}}));
+    setRole(kAlice, 2);
+    setRole(kBob, 2);
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "KickClanUser"}, {"userID", kBob}, {"offensive", false}}),
+              (json{{"error", "Error: Insufficient rank"}}));
+    setRole(kBob, 1);
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "KickClanUser"}, {"userID", kBob}, {"offensive", true}}),
+              json::object());
+    EXPECT_EQ(roleOf(kBob), -1) << "no clan any more";
+    ASSERT_TRUE(bob.waitFor(3));
+    EXPECT_EQ(bob.received[2], (json{{"Type", "UpdateClan"}, {"RemoveMember", kBob}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "KickClanUser"}, {"userID", kBob}}),
+              (json{{"error", "Error: No such member"}}));
+}
+
+TEST_F(ClanServerTest, InvitationsFlagsAndTheWeeklyChatReward)
+{
+    const json invitations = command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}});
+    ASSERT_TRUE(invitations.is_array());
+    ASSERT_EQ(invitations.size(), 2u);
+    EXPECT_EQ(invitations[0]["userID"], kAlice) << "the player's own invitation names the player";
+    EXPECT_EQ(invitations[0]["clanID"], "iron-0002");
+    EXPECT_EQ(invitations[1]["clanID"], kNightOwls);
+    EXPECT_EQ(invitations[1]["clanToUser"], false);
+
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanChatMessage"}, {"otherUser", "DemoTrader"}, {"dateModified", 12.5}}),
+              json::object());
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanChatMessage"}, {"otherUser", "DemoTrader"}}),
+              (json{{"error", "Error: Invalid dateModified"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "ClaimClanChatReward"}}), (json{{"clanPayStage", 2}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "ClaimClanChatReward"}}), (json{{"error", "Error: Already claimed"}}));
+}
+
+TEST_F(ClanServerTest, TheDropSwitchEndsTheConnectionOfTheNextTextWithoutAnAnswer)
+{
+    zpgameserver::TestSwitches switches;
+    switches.dropClanChatOnText = 1;
+    local.logic().setSwitches(switches);
+    ChatClient alice(chatURL(), local.server().caFile());
+    alice.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(alice.waitFor(2));
+    alice.sendTagged({{"Type", "ClanText"}, {"Text", "anyone?"}}, integrity());
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return alice.closed; }, 10000ms));
+    EXPECT_EQ(alice.received.size(), 2u);
+    EXPECT_EQ(local.logic().switches().dropClanChatOnText, 0);
+
+    ChatClient again(chatURL(), local.server().caFile());
+    again.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(again.waitFor(2));
+    again.sendTagged({{"Type", "ClanText"}, {"Text", "back"}}, integrity());
+    ASSERT_TRUE(again.waitFor(3));
+    EXPECT_EQ(again.received[2]["Text"], "back");
+}
+
+}  // namespace clan_server_test

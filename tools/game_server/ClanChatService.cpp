@@ -1,0 +1,321 @@
+#include "ClanChatService.h"
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "ClanDirectory.h"
+#include "GameContent.h"
+#include "GameServerLogic.h"
+#include "PlayerStore.h"
+#include "RunSecrets.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace clan_chat_detail {
+
+constexpr unsigned kPolicyViolation = 1008;
+constexpr std::size_t kTagLength = 10;
+constexpr std::size_t kConnectionIDLength = 16;
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string textOf(const json& message, const char* key)
+{
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace clan_chat_detail
+
+ClanChatService::ClanChatService(GameServerLogic& logic, zploopback::LoopbackHttpsServer& listener,
+                                 std::string integrityText)
+    : logic_(logic), listener_(listener), integrityText_(std::move(integrityText))
+{
+}
+
+zploopback::LoopbackHttpsServer::WebSocketSessionHandler ClanChatService::handler()
+{
+    zploopback::LoopbackHttpsServer::WebSocketSessionHandler handler;
+    handler.opened = [this](int id) { opened(id); };
+    handler.closed = [this](int id) { closed(id); };
+    // Answers go through the connection's queue, so they keep their order with the pushes.
+    handler.message = [this](int id, const zploopback::LoopbackHttpsServer::WebSocketMessage& message) {
+        if (!message.isBinary)
+            received(id, message.payload);
+        return std::vector<zploopback::LoopbackHttpsServer::WebSocketMessage>{};
+    };
+    return handler;
+}
+
+void ClanChatService::note(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.push_back(line);
+}
+
+std::vector<std::string> ClanChatService::journal() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return journal_;
+}
+
+void ClanChatService::opened(int id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_[id] = Connection{};
+}
+
+void ClanChatService::closed(int id)
+{
+    std::string clan;
+    std::string player;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = connections_.find(id);
+        if (it == connections_.end())
+            return;
+        clan = it->second.clan;
+        player = it->second.playerID;
+        connections_.erase(it);
+        if (clan.empty() || onlineIn(clan).count(player) != 0)
+            return;
+    }
+    sendToClan(clan, json{{"Type", "UpdateClan"}, {"RemoveActive", {player}}});
+}
+
+void ClanChatService::sendTo(int id, const json& message)
+{
+    listener_.sendWebSocket(id, {message.dump(-1, ' ', false, json::error_handler_t::replace), false});
+}
+
+void ClanChatService::sendToClan(const std::string& clan, const json& message)
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [id, connection] : connections_)
+            if (connection.clan == clan)
+                ids.push_back(id);
+    }
+    for (int id : ids)
+        sendTo(id, message);
+}
+
+void ClanChatService::received(int id, const std::string& frame)
+{
+    using namespace clan_chat_detail;
+    std::string connectionID;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connectionID = connections_[id].connectionID;
+    }
+    if (frame == "GetConnection") {
+        note("GetConnection");
+        connectionID = randomPhrase(kConnectionIDLength);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            connections_[id] = Connection{connectionID, "", ""};
+        }
+        sendTo(id, json{{"Type", "Authenticate"}, {"ConnectionID", connectionID}});
+        return;
+    }
+    // Every other frame is tagged for this connection, and only after "GetConnection".
+    const std::string text = frame.size() > kTagLength ? frame.substr(kTagLength + 1) : std::string();
+    if (connectionID.empty() || frame.size() <= kTagLength + 1 || frame[0] != '_' ||
+        !GameServerLogic::constantTimeEqual(frame.substr(1, kTagLength), GameServerLogic::digestMD5(integrityText_ + connectionID + text).substr(0, kTagLength))) {
+        note("tag wrong");
+        listener_.closeWebSocket(id, kPolicyViolation);
+        return;
+    }
+    const json message = json::parse(text, nullptr, false);
+    if (!message.is_object()) {
+        note("not JSON");
+        listener_.closeWebSocket(id, kPolicyViolation);
+        return;
+    }
+    const std::string type = textOf(message, "Type");
+    note(type + " tag ok");
+    if (type == "ClientAuthenticate")
+        authenticate(id, message);
+    else if (type == "ClanText")
+        clanText(id, message);
+}
+
+void ClanChatService::authenticate(int id, const json& message)
+{
+    using namespace clan_chat_detail;
+    const std::string user = textOf(message, "User");
+    const std::string key = textOf(message, "Key");
+    std::string connectionID;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connectionID = connections_[id].connectionID;
+    }
+    std::optional<std::string> secret;
+    std::optional<clan_directory::Membership> membership;
+    json clan;
+    json members;
+    const GameContent& content = logic_.content();
+    logic_.withStore([&](PlayerStore& store) {
+        secret = user.empty() ? std::nullopt : store.sharedSecret(user);
+        if (!secret)
+            return;
+        clan_directory::ensureMembers(store, content, user, nowMs() / 1000);
+        membership = clan_directory::membershipOf(store, user);
+        if (!membership)
+            return;
+        clan = clan_directory::clanRecord(store, content, membership->clan);
+        members = clan_directory::memberRecords(store, content, membership->clan);
+    });
+    if (!secret || !GameServerLogic::constantTimeEqual(key, GameServerLogic::digestMD5(connectionID + "_" + *secret))) {
+        note("ClientAuthenticate " + user + " key wrong");
+        listener_.closeWebSocket(id, kPolicyViolation);
+        return;
+    }
+    note("ClientAuthenticate " + user + " key ok");
+    if (!membership || clan.is_null()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_[id].playerID = user;
+        return;
+    }
+    json recent = json::array();
+    json online = json::array();
+    bool wasOnline = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wasOnline = onlineIn(membership->clan).count(user) != 0;
+        connections_[id].playerID = user;
+        connections_[id].clan = membership->clan;
+        const std::vector<json>& all = messagesOf(membership->clan);
+        const std::size_t first = all.size() > kRecentMessages ? all.size() - kRecentMessages : 0;
+        for (std::size_t i = first; i < all.size(); ++i)
+            recent.push_back(all[i]);
+        for (const std::string& player : onlineIn(membership->clan))
+            online.push_back(player);
+    }
+    sendTo(id, json{{"Type", "UpdateClan"}, {"Clan", clan}, {"Messages", recent}, {"AddMembers", members},
+                    {"AddActive", online}});
+    if (!wasOnline) {
+        std::vector<int> others;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& [other, connection] : connections_)
+                if (other != id && connection.clan == membership->clan)
+                    others.push_back(other);
+        }
+        for (int other : others)
+            sendTo(other, json{{"Type", "UpdateClan"}, {"AddActive", {user}}});
+    }
+}
+
+void ClanChatService::clanText(int id, const json& message)
+{
+    const std::string text = clan_chat_detail::textOf(message, "Text");
+    Connection connection;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection = connections_[id];
+    }
+    if (connection.clan.empty() || text.empty() || text.size() > kMaxTextBytes)
+        return;
+    TestSwitches switches = logic_.switches();
+    if (switches.dropClanChatOnText > 0) {
+        --switches.dropClanChatOnText;
+        logic_.setSwitches(switches);
+        listener_.dropWebSocket(id);
+        return;
+    }
+    json member;
+    logic_.withStore([&](PlayerStore& store) {
+        member = clan_directory::memberRecord(logic_.content(), connection.playerID,
+                                              clan_directory::membershipOf(store, connection.playerID)
+                                                  .value_or(clan_directory::Membership{connection.clan, 0}));
+    });
+    json chat = {{"Type", "AddChat"},
+                 {"User", connection.playerID},
+                 {"Name", member.value("name", std::string())},
+                 {"Date", clan_chat_detail::nowMs()},
+                 {"Text", text},
+                 {"ChatType", 0}};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<json>& all = messagesOf(connection.clan);
+        all.push_back(chat);
+        if (all.size() > kKeptMessages)
+            all.erase(all.begin());
+    }
+    sendToClan(connection.clan, chat);
+}
+
+void ClanChatService::push(const json& push)
+{
+    if (!push.is_object() || !push.value("clan", json()).is_string() || !push.contains("message"))
+        return;
+    const std::string clan = push["clan"].get<std::string>();
+    sendToClan(clan, push["message"]);
+    const std::string detach = push.value("detach", std::string());
+    if (detach.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [id, connection] : connections_)
+        if (connection.playerID == detach && connection.clan == clan)
+            connection.clan.clear();
+}
+
+void ClanChatService::dropConnections()
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : connections_)
+            ids.push_back(entry.first);
+    }
+    for (int id : ids)
+        listener_.dropWebSocket(id);
+}
+
+std::vector<json>& ClanChatService::messagesOf(const std::string& clan)
+{
+    auto it = messages_.find(clan);
+    if (it != messages_.end())
+        return it->second;
+    // The content's messages, dated back from now by their "minutesAgo".
+    std::vector<json> seeded;
+    const json& section = clan_directory::section(logic_.content());
+    const std::int64_t now = clan_chat_detail::nowMs();
+    if (const auto list = section.find("messages"); list != section.end() && list->is_array())
+        for (const json& entry : *list) {
+            if (!entry.is_object() || entry.value("clan", std::string()) != clan)
+                continue;
+            json message = entry;
+            message.erase("clan");
+            message.erase("minutesAgo");
+            message["Date"] = now - entry.value("minutesAgo", 0) * 60000;
+            seeded.push_back(std::move(message));
+        }
+    return messages_.emplace(clan, std::move(seeded)).first->second;
+}
+
+std::set<std::string> ClanChatService::onlineIn(const std::string& clan) const
+{
+    std::set<std::string> online;
+    const json& section = clan_directory::section(logic_.content());
+    if (const auto list = section.find("online"); list != section.end() && list->is_object())
+        if (const auto ids = list->find(clan); ids != list->end() && ids->is_array())
+            for (const json& id : *ids)
+                if (id.is_string())
+                    online.insert(id.get<std::string>());
+    for (const auto& [id, connection] : connections_)
+        if (connection.clan == clan && !connection.playerID.empty())
+            online.insert(connection.playerID);
+    return online;
+}
+
+}  // namespace zpgameserver

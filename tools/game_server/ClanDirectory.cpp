@@ -1,0 +1,110 @@
+#include "ClanDirectory.h"
+
+#include "GameContent.h"
+#include "PlayerStore.h"
+
+namespace zpgameserver::clan_directory {
+
+using nlohmann::json;
+
+namespace {
+
+const json& emptyObject()
+{
+    static const json empty = json::object();
+    return empty;
+}
+
+const json& listOf(const GameContent& content, const char* name)
+{
+    static const json none = json::array();
+    const json& clans = section(content);
+    const auto it = clans.find(name);
+    return it != clans.end() && it->is_array() ? *it : none;
+}
+
+int roleOf(const json& text)
+{
+    try {
+        return text.is_string() ? std::stoi(text.get<std::string>()) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+const json& section(const GameContent& content)
+{
+    const json& document = content.document();
+    const auto it = document.find("clans");
+    return it != document.end() && it->is_object() ? *it : emptyObject();
+}
+
+void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
+                   std::int64_t nowSeconds)
+{
+    store.execute("INSERT INTO clan_members (player_id, clan_key, role, joined_at) VALUES (?, ?, ?, ?) "
+                  "ON CONFLICT (player_id) DO UPDATE SET clan_key = excluded.clan_key, role = excluded.role",
+                  {playerID, membership.clan, std::to_string(membership.role), nowSeconds});
+}
+
+void ensureMembers(PlayerStore& store, const GameContent& content, const std::string& playerID,
+                   std::int64_t nowSeconds)
+{
+    const char* const insert =
+        "INSERT OR IGNORE INTO clan_members (player_id, clan_key, role, joined_at) VALUES (?, ?, ?, ?)";
+    for (const json& member : listOf(content, "members"))
+        if (member.is_object() && member.value("ID", json()).is_string() && member.value("clan", json()).is_string())
+            store.execute(insert, {member["ID"], member["clan"], std::to_string(member.value("clanRole", 0)),
+                                   nowSeconds});
+    const json& clans = section(content);
+    const std::string newPlayerClan = clans.value("newPlayerClan", std::string());
+    store.execute(insert, {playerID, newPlayerClan, "0", nowSeconds});
+}
+
+std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID)
+{
+    const json rows = store.query("SELECT clan_key, role FROM clan_members WHERE player_id = ?", {playerID});
+    if (rows.empty() || !rows[0]["clan_key"].is_string() || rows[0]["clan_key"].get<std::string>().empty())
+        return std::nullopt;
+    return Membership{rows[0]["clan_key"].get<std::string>(), roleOf(rows[0]["role"])};
+}
+
+json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID)
+{
+    for (const json& clan : listOf(content, "list")) {
+        if (!clan.is_object() || clan.value("ID", std::string()) != clanID)
+            continue;
+        json record = clan;
+        const json members = store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ?", {clanID});
+        record["members"] = members.size();
+        for (const json& row : members)
+            if (roleOf(row["role"]) == 3)
+                record["leader"] = row["player_id"];
+        return record;
+    }
+    return nullptr;
+}
+
+json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership)
+{
+    json record = {{"ID", playerID}, {"name", content.newUserData().value("name", std::string("Player"))}};
+    for (const json& member : listOf(content, "members"))
+        if (member.is_object() && member.value("ID", std::string()) == playerID)
+            record = member;
+    record["clan"] = membership.clan;
+    record["clanRole"] = membership.role;
+    return record;
+}
+
+json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID)
+{
+    json records = json::array();
+    for (const json& row : store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ? ORDER BY player_id",
+                                       {clanID}))
+        records.push_back(memberRecord(content, row["player_id"].get<std::string>(), {clanID, roleOf(row["role"])}));
+    return records;
+}
+
+}  // namespace zpgameserver::clan_directory

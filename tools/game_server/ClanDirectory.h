@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zpgameserver {
+
+class GameContent;
+class PlayerStore;
+
+// Who is in which clan, in what role: the shared table clan_members, seeded from the content's
+// "clans" section ({"newPlayerClan", "list", "members", "messages", "invitations", "online",
+// "chatReward"}). The content's demo members get their rows on first use; a player without a
+// row joins the content's clan for new players as a member, once. A row with an empty clan
+// is a player who left or was removed. Every call acts inside the caller's transaction.
+namespace clan_directory {
+
+struct Membership {
+    std::string clan;  // the clan's "ID"
+    int role = 0;
+};
+
+const nlohmann::json& section(const GameContent& content);
+// The rows of the content's demo members and of the player, when missing.
+void ensureMembers(PlayerStore& store, const GameContent& content, const std::string& playerID,
+                   std::int64_t nowSeconds);
+// The player's clan; none without one.
+std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID);
+void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
+                   std::int64_t nowSeconds);
+// The clan object as the client reads it, its leader and member count from the table; null
+// for a clan the content does not hold.
+nlohmann::json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID);
+// One member's object (the content's for a demo member), with its clan and role.
+nlohmann::json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership);
+nlohmann::json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID);
+
+}  // namespace clan_directory
+
+}  // namespace zpgameserver
