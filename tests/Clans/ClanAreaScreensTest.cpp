@@ -205,7 +205,8 @@ TEST_F(ClanAreaScreens, TheChatButtonSaysWhyItCannotOpenTheChat)
 }
 
 // Each badge shows its counter; a count of 0 moves the badge to x offset 10000 and leaves its
-// text; the rewards badge counts 0 while the rewards screen is not built (one line).
+// text; the rewards badge counts 0 while the rewards screen is not built (one line). The
+// server's invitations at start-up: one to the player, one request to join the player's clan.
 TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
 {
     fillTabsWithStandIns();
@@ -216,15 +217,21 @@ TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
     });
     EXPECT_NE(log.find("ClanMenuBar: the clan rewards screen is not built yet; its badge counts 0."), std::string::npos)
         << log;
-    for (const char* badge : {"MyClanBadge", "RewardsBadge", "ClanChatBadge", "ClansBadge"})
+    EXPECT_EQ(badgeText("MyClanBadgeText"), "1") << "a leader may approve the join request";
+    EXPECT_EQ(badgeText("ClansBadgeText"), "1");
+    for (const char* badge : {"MyClanBadge", "ClansBadge"})
+        EXPECT_EQ(badgeOffset(badge), 0.0f) << badge;
+    for (const char* badge : {"RewardsBadge", "ClanChatBadge"})
         EXPECT_EQ(badgeOffset(badge), 10000.0f) << badge;
 
     bar()->switchToTab(4, nullptr);
     settle();
-    chatFrom("demo-trader", "DemoTrader", "anyone up?");
-    chatFrom("demo-leader", "DemoLeader", "always");
-    serve(json::parse(R"({"Type": "AddInvite", "Invite": {"userID": "applicant-1", "clanID": "clan-nowl",
-                                                          "clanToUser": false, "denied": false}})"));
+    chatFrom("DemoTrader", "DemoTrader", "anyone up?");
+    chatFrom("DemoLeader", "DemoLeader", "always");
+    json request = json::parse(R"({"Type": "AddInvite", "Invite": {"userID": "applicant-1", "clanToUser": false,
+                                                                  "denied": false}})");
+    request["Invite"]["clanID"] = kClanID;
+    serve(request);
     json invitation = json::parse(R"({"Type": "AddInvite", "Invite": {"clanID": "clan-other", "clanToUser": true,
                                                                      "denied": false}})");
     invitation["Invite"]["userID"] = player;
@@ -232,13 +239,13 @@ TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
 
     EXPECT_EQ(badgeOffset("ClanChatBadge"), 0.0f);
     EXPECT_EQ(badgeText("ClanChatBadgeText"), "2");
-    EXPECT_EQ(badgeOffset("MyClanBadge"), 0.0f) << "a leader may approve the join request";
-    EXPECT_EQ(badgeText("MyClanBadgeText"), "1");
-    EXPECT_EQ(badgeOffset("ClansBadge"), 0.0f);
-    EXPECT_EQ(badgeText("ClansBadgeText"), "1");
+    EXPECT_EQ(badgeText("MyClanBadgeText"), "2");
+    EXPECT_EQ(badgeText("ClansBadgeText"), "2");
     EXPECT_EQ(badgeOffset("RewardsBadge"), 10000.0f);
 
     serve(json::parse(R"({"Type": "RemoveInvite", "User": "applicant-1"})"));
+    EXPECT_EQ(badgeText("MyClanBadgeText"), "1");
+    serve(json::parse(R"({"Type": "RemoveInvite", "User": "DemoRecruit"})"));
     EXPECT_EQ(badgeOffset("MyClanBadge"), 10000.0f);
     EXPECT_EQ(badgeText("MyClanBadgeText"), "1") << "the text is left as it was";
 }
@@ -252,14 +259,14 @@ TEST_F(ClanAreaScreens, ChatBannersComeOncePerSenderInFiveSecondsOneAtATime)
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
     ClanNotificationScreen* overlay = banners();
 
-    chatFrom("demo-trader", "DemoTrader", "first");
+    chatFrom("DemoTrader", "DemoTrader", "first");
     EXPECT_EQ(bannerShown(), "DemoTrader: first");
     clock->advance(3.0);
-    chatFrom("demo-trader", "DemoTrader", "too soon");
-    chatFrom("demo-leader", "DemoLeader", "hello");
-    chatFrom("demo-leader", "DemoLeader", "a clan line", 1);
+    chatFrom("DemoTrader", "DemoTrader", "too soon");
+    chatFrom("DemoLeader", "DemoLeader", "hello");
+    chatFrom("DemoLeader", "DemoLeader", "a clan line", 1);
     clock->advance(2.5);  // 5.5 s after the first banner, 2.5 s after the ignored message
-    chatFrom("demo-trader", "DemoTrader", "second");
+    chatFrom("DemoTrader", "DemoTrader", "second");
     EXPECT_EQ(std::vector<std::string>(overlay->pendingTexts.begin(), overlay->pendingTexts.end()),
               (std::vector<std::string>{"DemoLeader: hello", "DemoTrader: second"}));
 
@@ -296,8 +303,8 @@ TEST_F(ClanAreaScreens, LongBannersAreCutOnACharacterBoundary)
 
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
     ClanNotificationScreen* overlay = banners();
-    chatFrom("demo-leader", "DemoLeader", "on screen");
-    chatFrom("demo-trader", "DemoTrader", std::string(70, 'z') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    chatFrom("DemoLeader", "DemoLeader", "on screen");
+    chatFrom("DemoTrader", "DemoTrader", std::string(70, 'z') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
     // 92 bytes with "DemoTrader: " (12): byte 87 is the second byte of the third "é".
     ASSERT_EQ(overlay->pendingTexts.size(), 1u);
     EXPECT_EQ(overlay->pendingTexts.front(), "DemoTrader: " + std::string(70, 'z') + "\xC3\xA9\xC3\xA9...");
@@ -312,18 +319,18 @@ TEST_F(ClanAreaScreens, OnlineBannersComeOncePerLoadAndNeverForThePlayer)
     mine["AddActive"][0] = player;
     serve(mine);
     EXPECT_FALSE(overlay->isShowing) << "no banner for the player";
-    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["demo-trader"]})"));
+    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["DemoTrader"]})"));
     EXPECT_EQ(bannerShown(), "DemoTrader is now online");
-    serve(json::parse(R"({"Type": "UpdateClan", "RemoveActive": ["demo-trader"]})"));
-    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["demo-trader"]})"));
+    serve(json::parse(R"({"Type": "UpdateClan", "RemoveActive": ["DemoTrader"]})"));
+    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["DemoTrader"]})"));
     EXPECT_TRUE(overlay->pendingTexts.empty()) << "announced once";
 
     overlay->forceFullUnload();
     overlay->hide();
     settle();
-    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["demo-trader"]})"));
+    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["DemoTrader"]})"));
     banners();
-    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["demo-trader"]})"));
+    serve(json::parse(R"({"Type": "UpdateClan", "AddActive": ["DemoTrader"]})"));
     EXPECT_EQ(bannerShown(), "DemoTrader is now online") << "a new load announces again";
 }
 
@@ -333,14 +340,14 @@ TEST_F(ClanAreaScreens, NoBannersWhileTheChatIsShownOrBannersAreOff)
 {
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
     ClanNotificationScreen* overlay = banners();
-    chatFrom("demo-trader", "DemoTrader", "one");
-    chatFrom("demo-leader", "DemoLeader", "queued before");
+    chatFrom("DemoTrader", "DemoTrader", "one");
+    chatFrom("DemoLeader", "DemoLeader", "queued before");
 
     ClanMenuBar::openClanArea(nullptr);
     settle();
     ASSERT_TRUE(ClanChatScreen::screen()->isScreenActive());
     clock->advance(6.0);
-    chatFrom("demo-trader", "DemoTrader", "while the chat is shown");
+    chatFrom("DemoTrader", "DemoTrader", "while the chat is shown");
     EXPECT_EQ(std::vector<std::string>(overlay->pendingTexts.begin(), overlay->pendingTexts.end()),
               (std::vector<std::string>{"DemoLeader: queued before"}));
     closeArea();
@@ -348,7 +355,7 @@ TEST_F(ClanAreaScreens, NoBannersWhileTheChatIsShownOrBannersAreOff)
     overlay->setNotificationsHidden(true);
     EXPECT_TRUE(ZPEnvironmentManager::sharedManager()->getValueForKey<bool>("ChatNotificationsHidden", false));
     clock->advance(6.0);
-    chatFrom("demo-trader", "DemoTrader", "while hidden");
+    chatFrom("DemoTrader", "DemoTrader", "while hidden");
     EXPECT_EQ(overlay->pendingTexts.size(), 1u);
     finishBanner();
     EXPECT_EQ(bannerShown(), "DemoLeader: queued before") << "what was queued before still shows";

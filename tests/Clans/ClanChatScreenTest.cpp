@@ -95,17 +95,17 @@ using namespace clan_chat_screen_test;
 TEST_F(ClanChat, EveryMessageIsOneSectionInTheCellOfItsType)
 {
     const double now = serverMs();
-    json messages = json::array({message("demo-trader", "Trader", "hello owls", now - 60000),
+    json messages = json::array({message("DemoTrader", "Trader", "hello owls", now - 60000),
                                  message("", "", "DemoTrader joined the clan", now - 50000, 1),
                                  message("demo-co", "DemoCo", "odd type", now - 40000, 5),
                                  message("gone-1", "Gone", "I left", now - 30000),
                                  message("demo-odd", "Odd", "strange rank", now - 20000)});
     json update = clanUpdate(R"(["Owlet", "Hunter"])",
-                             R"([{"ID": "demo-trader", "name": "DemoTrader", "clanRole": 1, "title": "Night Trader"},
+                             R"([{"ID": "DemoTrader", "name": "DemoTrader", "clanRole": 1, "title": "Night Trader"},
                                  {"ID": "demo-co", "name": "DemoCo", "clanRole": 2},
                                  {"ID": "demo-odd", "name": "Odd", "clanRole": 7},
                                  {"ID": "me", "name": "Player", "clanRole": 0}])",
-                             R"(["me", "demo-trader"])", messages.dump());
+                             R"(["me", "DemoTrader"])", messages.dump());
     joinClan(ClanRole::Member, update);
     openChat();
 
@@ -136,7 +136,7 @@ TEST_F(ClanChat, EveryMessageIsOneSectionInTheCellOfItsType)
 TEST_F(ClanChat, TimeStampsReadNowWithinFiveSeconds)
 {
     // An old text and an old system line, so the viewer has placed a cell of each type.
-    const json old = json::array({message("demo-trader", "DemoTrader", "old", serverMs() - 3600000),
+    const json old = json::array({message("DemoTrader", "DemoTrader", "old", serverMs() - 3600000),
                                   message("", "", "old line", serverMs() - 3600000, 1)});
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member, old.dump()));
     openChat();
@@ -149,7 +149,7 @@ TEST_F(ClanChat, TimeStampsReadNowWithinFiveSeconds)
     const Case cases[] = {{-4999, 0, "now"}, {4999, 0, "now"}, {-5000, 0, "5 seconds ago"},
                           {-60000, 0, "1 minute ago"}, {0, 1, "0 seconds ago"}};
     for (const Case& c : cases) {
-        json added = message("demo-trader", "DemoTrader", "t", now + c.offsetMs, c.chatType);
+        json added = message("DemoTrader", "DemoTrader", "t", now + c.offsetMs, c.chatType);
         added["Type"] = "AddChat";
         serve(added);
     }
@@ -223,9 +223,9 @@ TEST_F(ClanChat, TheEditBoxEmptiesOnlyWhenTheTextWasSent)
 TEST_F(ClanChat, AnAddedMessageAppendsInPlaceAndARemovalRebuilds)
 {
     const double now = serverMs();
-    json messages = json::array({message("demo-trader", "DemoTrader", "one", now - 3000),
-                                 message("demo-leader", "DemoLeader", "two", now - 2000),
-                                 message("demo-trader", "DemoTrader", "three", now - 1000)});
+    json messages = json::array({message("DemoTrader", "DemoTrader", "one", now - 3000),
+                                 message("DemoLeader", "DemoLeader", "two", now - 2000),
+                                 message("DemoTrader", "DemoTrader", "three", now - 1000)});
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member, messages.dump()));
     openChat();
     NodeCollectionViewer& viewer = *chat()->chatCollectionViewer;
@@ -234,7 +234,7 @@ TEST_F(ClanChat, AnAddedMessageAppendsInPlaceAndARemovalRebuilds)
     for (const auto& [index, cell] : viewer.activeCells)
         roots[index] = cell.nodes.front();
 
-    json added = message("demo-leader", "DemoLeader", "four", serverMs());
+    json added = message("DemoLeader", "DemoLeader", "four", serverMs());
     added["Type"] = "AddChat";
     serve(added);
     ASSERT_EQ(chat()->chatSections.size(), 4u);
@@ -245,7 +245,7 @@ TEST_F(ClanChat, AnAddedMessageAppendsInPlaceAndARemovalRebuilds)
         EXPECT_EQ(viewer.activeCells.at(index).nodes.front(), root) << "cell " << index << " kept, not flushed";
     }
 
-    json removal = json::parse(R"({"Type": "RemoveChat", "UserID": "demo-leader"})");
+    json removal = json::parse(R"({"Type": "RemoveChat", "UserID": "DemoLeader"})");
     removal["DateModified"] = now - 2000;
     serve(removal);
     ASSERT_EQ(chat()->chatSections.size(), 3u);

@@ -118,7 +118,7 @@ TEST_F(ClanMemberRoles, KickAndRoleChangeAreOpenOnlyToSeniorMembers)
         const char* member;
         bool open;
     };
-    for (const Case& c : {Case{1, "demo-trader", false}, Case{2, "demo-co", false}, Case{3, "demo-co", true}}) {
+    for (const Case& c : {Case{1, "DemoTrader", false}, Case{2, "demo-co", false}, Case{3, "demo-co", true}}) {
         SCOPED_TRACE(std::to_string(c.mine) + " on " + c.member);
         user()->clanRole = c.mine;
         if (!manager()->isConnected)
@@ -171,8 +171,9 @@ TEST_F(ClanMemberRoles, KickReasonsDecideTheOffensiveFlag)
     for (const Case& c : {Case{"cancel", {0}, 0, false}, Case{"offensive, then cancel", {1, 0}, 0, false},
                           Case{"other reason", {2}, 1, false}, Case{"offensive, flag for review", {1, 1}, 1, true}}) {
         SCOPED_TRACE(c.name);
+        setServerRole("DemoTrader", ClanRole::Officer);  // back in the clan after a kick
         const size_t before = commandsNamed("KickClanUser").size();
-        openPopupFor("demo-trader");
+        openPopupFor("DemoTrader");
         tapPopup("kickButtonTapped");
         EXPECT_EQ(popupTitle(), "KICK DEMOTRADER");
         for (size_t i = 0; i < c.presses.size(); ++i) {
@@ -184,7 +185,7 @@ TEST_F(ClanMemberRoles, KickReasonsDecideTheOffensiveFlag)
         const std::vector<json> kicks = commandsNamed("KickClanUser");
         ASSERT_EQ(kicks.size(), before + static_cast<size_t>(c.kicksSent));
         if (c.kicksSent == 1) {
-            EXPECT_EQ(kicks.back()["userID"], "demo-trader");
+            EXPECT_EQ(kicks.back()["userID"], "DemoTrader");
             EXPECT_EQ(kicks.back()["offensive"], c.offensive);
             EXPECT_FALSE(shown("ClanMembersOptionsPopup")) << "a successful kick closes the popup";
         } else {
@@ -202,7 +203,7 @@ TEST_F(ClanMemberRoles, AFlagActionTurnsTheRoleButtonIntoFlagContent)
 {
     joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
     int flagged = 0;
-    openPopupFor("demo-leader", [&] { ++flagged; });
+    openPopupFor("DemoLeader", [&] { ++flagged; });
     auto button = std::dynamic_pointer_cast<NodeButton>(popup()->nodeNamed("ChangeRoleButton", true, nullptr));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getText(), "FLAG CONTENT");
@@ -220,10 +221,10 @@ TEST_F(ClanMemberRoles, TheRoleScreenChecksTheCurrentRoleAndGreysWhatCannotBeGiv
 {
     joinClan(ClanRole::CoLeader,
              clanUpdate(R"(["Owlet", "Hunter", "Wing", "Elder"])",
-                        R"([{"ID": "demo-trader", "name": "DemoTrader", "clanRole": 1},
+                        R"([{"ID": "DemoTrader", "name": "DemoTrader", "clanRole": 1},
                             {"ID": "me", "name": "Player", "clanRole": 2}])",
                         "[]", "[]"));
-    roles()->showForMember(manager()->getMember("demo-trader"));
+    roles()->showForMember(manager()->getMember("DemoTrader"));
     settle();
     ASSERT_TRUE(shown("ClanMembersSelectRoleScreen"));
     auto title = std::dynamic_pointer_cast<NodeTextLabel>(roles()->nodeNamed("TitleLabel", true, nullptr));
@@ -264,7 +265,7 @@ TEST_F(ClanMemberRoles, HandingTheLeadershipOverNeedsBothWarnings)
     for (const Case& c : {Case{"cancel the first warning", {0}, false}, Case{"cancel the final warning", {1, 1}, false},
                           Case{"lose control", {1, 0}, true}}) {
         SCOPED_TRACE(c.name);
-        openPopupFor("demo-trader");
+        openPopupFor("DemoTrader");
         tapPopup("changeRoleButtonTapped");
         settle();
         ASSERT_TRUE(shown("ClanMembersSelectRoleScreen"));
@@ -287,7 +288,7 @@ TEST_F(ClanMemberRoles, HandingTheLeadershipOverNeedsBothWarnings)
         ASSERT_TRUE(waitForServer());
         const std::vector<json> sent = commandsNamed("PromoteClanUser");
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0]["userID"], "demo-trader");
+        EXPECT_EQ(sent[0]["userID"], "DemoTrader");
         EXPECT_EQ(sent[0]["role"], 3);
         EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::PickUp);
         const auto& leaving = screens->getTransitioningScreens();
@@ -305,7 +306,7 @@ TEST_F(ClanMemberRoles, HandingTheLeadershipOverNeedsBothWarnings)
 TEST_F(ClanMemberRoles, TheRoleScreenWithoutAClanHidesAndDoesNothing)
 {
     joinClan(ClanRole::Leader, nightOwls(ClanRole::Leader));
-    std::shared_ptr<KaloClanMember> trader = manager()->getMember("demo-trader");
+    std::shared_ptr<KaloClanMember> trader = manager()->getMember("DemoTrader");
     roles()->showForMember(trader);
     settle();
     ASSERT_TRUE(shown("ClanMembersSelectRoleScreen"));

@@ -15,10 +15,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+
 #include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeServices.h"
+#include "ClanDirectory.h"
+#include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPIdentityManager.h"
@@ -39,7 +43,8 @@ using nlohmann::json;
 
 inline const char* const kIntegrity = "test-integrity-text-0123456789abcd";  // 34 characters
 inline const char* const kEndpoint = "wss://127.0.0.1:1/clan-chat";
-inline const char* const kClanID = "clan-nowl";
+// The loopback game server's demo clan, which a new player joins as a member.
+inline const char* const kClanID = "nowl-0001";
 
 class ClanScreensFixture : public zptest::screens::EnginePopupsFixture {
 protected:
@@ -110,6 +115,18 @@ protected:
         return found;
     }
 
+    // The server's record of a member's role in the demo clan (it checks the clan commands
+    // against it).
+    void setServerRole(const std::string& memberID, int role)
+    {
+        zpgameserver::GameServerLogic& logic = server->logic();
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        logic.withStore([&](zpgameserver::PlayerStore& store) {
+            zpgameserver::clan_directory::ensureMembers(store, logic.content(), player, now);
+            zpgameserver::clan_directory::setMembership(store, memberID, {kClanID, role}, now);
+        });
+    }
+
     // ---- the clan chat service, played by the test ----
 
     zcore::network::WebSocket* ws() { return manager()->socket ? manager()->socket->webSocket() : nullptr; }
@@ -129,6 +146,7 @@ protected:
     {
         user()->clan = kClanID;
         user()->clanRole = playerRole;
+        setServerRole(player, playerRole);
         RecordingClanSocket::installIn(*manager(), socketLog);
         ASSERT_TRUE(manager()->startup());
         ASSERT_TRUE(waitForServer());
@@ -145,7 +163,7 @@ protected:
                     const std::string& messages)
     {
         json update = json::parse(R"({"Type": "UpdateClan", "Clan": {"ID": ")" + std::string(kClanID) +
-                                  R"(", "name": "Night Owls", "tag": "NOWL", "leader": "demo-leader"}})");
+                                  R"(", "name": "Night Owls", "tag": "NOWL", "leader": "DemoLeader"}})");
         update["Clan"]["roleNames"] = json::parse(roleNames);
         json list = json::parse(members);
         for (json& member : list)
@@ -165,11 +183,11 @@ protected:
     json nightOwls(int playerRole, const std::string& messages = "[]")
     {
         return clanUpdate(R"(["Member", "Officer", "Co-Leader", "Leader"])",
-                          R"([{"ID": "demo-leader", "name": "DemoLeader", "clanRole": 3},
-                              {"ID": "demo-trader", "name": "DemoTrader", "clanRole": 1},
+                          R"([{"ID": "DemoLeader", "name": "DemoLeader", "clanRole": 3},
+                              {"ID": "DemoTrader", "name": "DemoTrader", "clanRole": 1},
                               {"ID": "me", "name": "Player", "clanRole": )" +
                               std::to_string(playerRole) + "}]",
-                          R"(["demo-leader", "demo-trader", "me"])", messages);
+                          R"(["DemoLeader", "DemoTrader", "me"])", messages);
     }
 
     double serverMs() const { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0; }
