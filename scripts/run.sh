@@ -2,8 +2,7 @@
 # Sets up the machine, builds the game and starts it. Arguments go to the program.
 # Unless the arguments name a server (--game-server FILE), a local game server is started
 # first in a fresh private folder, and stopped (its folder removed) when the game ends.
-# Unless the arguments name a gun (--demo-gun KEY; an empty KEY for none), the start-up ends on
-# the firing screen of the bundled demo pistol.
+# The start-up ends on the home screen; --demo-gun KEY ends it on the firing screen of that gun.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALOVEX_BUILD_DIR:-$root/build}"
@@ -14,15 +13,9 @@ build="${KALOVEX_BUILD_DIR:-$root/build}"
 # The assembled bundle beside the program: the source Resources/ lack the generated files.
 export KALOVEX_BUNDLE="${KALOVEX_BUNDLE:-$build/Classes/Resources}"
 
-demo_gun=(--demo-gun DemoPistol)
 for argument in "$@"; do
   case "$argument" in
-    --demo-gun|--demo-gun=*) demo_gun=() ;;
-  esac
-done
-for argument in "$@"; do
-  case "$argument" in
-    --game-server|--game-server=*) exec "$build/Classes/Kalovex" "${demo_gun[@]}" "$@" ;;
+    --game-server|--game-server=*) exec "$build/Classes/Kalovex" "$@" ;;
   esac
 done
 
@@ -58,5 +51,5 @@ if [[ ! -f "$descriptor" ]]; then
 fi
 
 status=0
-"$build/Classes/Kalovex" --game-server "$descriptor" "${demo_gun[@]}" "$@" || status=$?
+"$build/Classes/Kalovex" --game-server "$descriptor" "$@" || status=$?
 exit "$status"

@@ -18,6 +18,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
+#include "Home/HomeScreenV2.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -82,9 +83,10 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
-    // The home, collection and contest screens' preloads (blocks 2 to 4) join here, in that
-    // order, as those screens are built.
-    lifecycle_setup_detail::notBuiltYet("the preloading of the home, collection and contest screens");
+    // The home, collection and contest screens' preloads (blocks 2 to 4), in that order; the
+    // collection and contest screens join as they are built.
+    manager.addAppFinishLaunchBlock([] { HomeScreenV2::screen()->preLoad(); });
+    lifecycle_setup_detail::notBuiltYet("the preloading of the collection and contest screens");
     manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
@@ -115,7 +117,12 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
     using lifecycle_setup_detail::notBuiltYet;
     return {
         ZPServerCommandObject::createServerCommand(
-            "GetTopEntries", json{{"chart", 0}}, [](const json&) { notBuiltYet("the home screen's chart"); },
+            "GetTopEntries", json{{"chart", 0}},
+            [](const json& reply) {
+                // The hot chart the home screen's showcase opens with; only start-up asks for it.
+                const auto entries = reply.is_object() ? reply.find("entries") : reply.end();
+                HomeScreenV2::screen()->hotEntries = entries != reply.end() ? *entries : json();
+            },
             &alertFailure),
         ZPServerCommandObject::createServerCommand(
             "GetGlobalCardCountAndPrice", json::object(),
@@ -198,7 +205,7 @@ void KaloLifecycleSetup::finishAdTokenAndHome()
     }
     markFirstLaunchIfNeeded();
     if (!KaloDemoGun::replacesHomeScreen())
-        lifecycle_setup_detail::notBuiltYet("the home screen (zoom-in show)");
+        HomeScreenV2::screen()->showWithTransition(ZPTransitionType::ZoomIn);
 }
 
 void KaloLifecycleSetup::finishFirstLaunchHowTo()

@@ -199,6 +199,9 @@ public:
     void updateStoreBadge();
     void freeCoinsTapped();
     void freePackTapped();
+    // Runs the layout's stored action on the node through this screen's action controller;
+    // nothing while the layout is not loaded.
+    void runLayoutAction(const std::string& action, const std::shared_ptr<NodeBase>& node);
 
     // ---- showcase and flipping cards ----
     void showChart(const std::string& name);
@@ -211,6 +214,10 @@ public:
     void setupFlippingCards();
     std::vector<FlippingStoreItem> collectFlippingStoreItems();
     void appendFlippingItems();
+    // The order a shuffle puts n entries in: a fresh MT19937 seeded from the random device and
+    // Fisher-Yates, or the order a test has set in shuffleOrderOverride.
+    static std::vector<std::size_t> shuffledOrder(std::size_t n);
+    static inline std::function<std::vector<std::size_t>(std::size_t n)> shuffleOrderOverride;
     // The showcase's activities, dispatched by handleNodeActivity.
     void showcaseBackTapped();
     void dropdownTouched();

@@ -16,6 +16,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Audio/ZSAudioManager.h"
 #include "AudioFixtures.h"
+#include "Home/HomeScreenV2.h"
 #include "Common/KaloConstants.h"
 #include "FakeCommandQueue.h"
 #include "FakeProductHooks.h"
@@ -85,8 +86,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 8u)
-        << "the engine's, then the game's five built so far and the demo-gun and demo-input blocks";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 9u)
+        << "the engine's, then the game's six built so far and the demo-gun and demo-input blocks";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";
@@ -119,10 +120,18 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
         const std::string printed =
             zptest::capturedStdout([&] { commands[i]->onFailure(nullptr, std::string("no ") + expected[i].name); });
         EXPECT_NE(printed.find(std::string("no ") + expected[i].name), std::string::npos) << printed;
+        if (i == 0)
+            continue;
         // Their receivers are not built yet: the reply is dropped with a line, never silently.
         EXPECT_NE(zptest::capturedStdout([&] { commands[i]->onSuccess(json::object()); }).find("not built yet"),
                   std::string::npos);
     }
+    // The hot chart's entries wait on the home screen for its showcase; a reply without them
+    // leaves none.
+    commands[0]->onSuccess(json::parse(R"({"entries": [{"userID": "u1"}, {"userID": "u2"}]})"));
+    EXPECT_EQ(HomeScreenV2::screen()->hotEntries.dump(), R"([{"userID":"u1"},{"userID":"u2"}])");
+    commands[0]->onSuccess(json::object());
+    EXPECT_TRUE(HomeScreenV2::screen()->hotEntries.is_null());
 }
 
 // With another app's audio playing the soundtrack is loaded but stays stopped, and the player's

@@ -131,10 +131,11 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(parsed["metadata"]["cacheReady"], true);
     EXPECT_TRUE(parsed["metadata"]["serverTime"].is_number_integer());
     const json& commands = parsed["commands"];
-    ASSERT_EQ(commands.size(), 2u) << commands.dump();
+    ASSERT_EQ(commands.size(), 3u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
     EXPECT_EQ(commands[1]["command"], "SetUserData");
     EXPECT_TRUE(commands[1].contains("subscribedUntil"));
+    EXPECT_EQ(commands[2]["command"], "RespondToIndex");
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     ASSERT_EQ(rows.size(), 1u);
@@ -156,11 +157,11 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     for (const char* key : {"RetireMessage", "RetireBelow", "ForceUpdateMessage", "ForceUpdateURL", "ForceUpdateBelow"})
         EXPECT_TRUE(config["VersionConfig"].contains(key)) << key;
 
-    // A client that already has the row gets none; other commands get metadata and nothing else.
-    const ServerReply upToDate =
-        logic.handle(signedWith(startupBatch(json{{"KaloConfig", 1}, {"KaloGun", 1}}), kSecret));
+    // A client that already has the rows gets none; other commands get metadata and nothing else.
+    const ServerReply upToDate = logic.handle(
+        signedWith(startupBatch(json{{"KaloConfig", 1}, {"KaloGun", 1}, {"KaloCollectableCards", 1}}), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
-    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 1u);
+    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 2u);
     EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
 
     const std::string other = json{{"commands", {{{"command", "SetPushToken"}, {"index", 0}, {"tokenID", "t"}}}},

@@ -54,6 +54,8 @@ void CommandTable::addUserTable(const std::string& table, UserTableRows rows)
         throw std::logic_error("game server: two row sources for the user table " + table);
 }
 
+void CommandTable::addUserData(UserDataMembers members) { userData_.push_back(std::move(members)); }
+
 const CommandHandler* CommandTable::find(const std::string& name) const
 {
     auto it = handlers_.find(name);

@@ -69,6 +69,8 @@ public:
 using CommandHandler = std::function<CommandResult(CommandContext&)>;
 // The rows of a user-specific table the client mirrors, changed after the given time.
 using UserTableRows = std::function<nlohmann::json(PlayerState&, double since)>;
+// Sets the members of the user record that an area keeps for the player (dates, balances).
+using UserDataMembers = std::function<void(CommandContext&, nlohmann::json& userData)>;
 
 // The server's commands: one handler per command name. Each game area registers its handlers
 // from its own file (commands/<area>.cpp) through registerAllCommands, so areas never edit one
@@ -82,15 +84,19 @@ public:
     void addTables(std::string statements);
     // Rows sent with every request that carries "userTableTimes", for that table.
     void addUserTable(const std::string& table, UserTableRows rows);
+    // Members "GetUserData" sets on the content's new user data, in the order added.
+    void addUserData(UserDataMembers members);
 
     const CommandHandler* find(const std::string& name) const;
     const std::vector<std::string>& tableStatements() const { return tableStatements_; }
     const std::map<std::string, UserTableRows>& userTables() const { return userTables_; }
+    const std::vector<UserDataMembers>& userData() const { return userData_; }
 
 private:
     std::map<std::string, CommandHandler> handlers_;
     std::vector<std::string> tableStatements_;
     std::map<std::string, UserTableRows> userTables_;
+    std::vector<UserDataMembers> userData_;
 };
 
 // Every area's handlers (commands/CommandList.cpp).

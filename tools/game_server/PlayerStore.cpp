@@ -211,6 +211,20 @@ json PlayerStore::query(const std::string& sql, const std::vector<json>& paramet
 
 int PlayerStore::changes() const { return sqlite3_changes(db_); }
 
+json PlayerStore::objectsOfColumn(const json& rows, const char* column)
+{
+    json objects = json::array();
+    for (const json& entry : rows) {
+        auto text = entry.find(column);
+        if (text == entry.end() || !text->is_string())
+            continue;
+        json object = json::parse(text->get<std::string>(), nullptr, false);
+        if (object.is_object())
+            objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 std::optional<std::string> PlayerStore::sharedSecret(const std::string& playerID)
 {
     const json rows = query("SELECT shared_secret FROM accounts WHERE player_id = ?", {playerID});
@@ -269,16 +283,10 @@ void PlayerState::putOwnedCard(const std::string& cardKey, const json& row, std:
 
 json PlayerState::ownedCardsSince(double dateModified)
 {
-    const json found = store_.query("SELECT row_json FROM owned_cards WHERE player_id = ? AND date_modified > ? "
-                                    "ORDER BY date_modified, card_key",
-                                    {playerID_, dateModified});
-    json rows = json::array();
-    for (const json& entry : found) {
-        json row = json::parse(entry["row_json"].get<std::string>(), nullptr, false);
-        if (row.is_object())
-            rows.push_back(std::move(row));
-    }
-    return rows;
+    return PlayerStore::objectsOfColumn(store_.query("SELECT row_json FROM owned_cards WHERE player_id = ? AND "
+                                                     "date_modified > ? ORDER BY date_modified, card_key",
+                                                     {playerID_, dateModified}),
+                                        "row_json");
 }
 
 bool PlayerState::claimOnce(const std::string& claimKey, std::int64_t nowSeconds)

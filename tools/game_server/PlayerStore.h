@@ -40,6 +40,8 @@ public:
     nlohmann::json query(const std::string& sql, const std::vector<nlohmann::json>& parameters = {});
     // Rows changed by the last execute.
     int changes() const;
+    // The JSON objects held as text in a column of query rows; other values are left out.
+    static nlohmann::json objectsOfColumn(const nlohmann::json& rows, const char* column);
 
     // The account's shared secret; none for an unknown player.
     std::optional<std::string> sharedSecret(const std::string& playerID);

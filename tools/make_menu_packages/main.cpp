@@ -67,8 +67,11 @@ Sprite slice(const std::string& name, int location, RGBA fill, RGBA border)
 }
 
 // Writes a sprite sheet (texture and frame table): cells in rows at least eight small cells
-// wide, a new row when a cell does not fit; both sides of the texture are powers of two.
-bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites)
+// wide, a new row when a cell does not fit; both sides of the texture are powers of two. Each
+// multiplier n gets its texture @ZP<n>X, every pixel of the 1X picture as an n x n block; the one
+// frame table, in 1X pixels, serves them all.
+bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
+                const std::vector<int>& multipliers = {1})
 {
     int width = kColumns * kCell;
     for (const Sprite& sprite : sprites)
@@ -107,12 +110,20 @@ bool writeSheet(const std::filesystem::path& outDir, const std::string& resource
                           {"frame", {{"x", places[i].left}, {"y", places[i].top}, {"w", side}, {"h", side}}}});
     }
     const nlohmann::ordered_json sheet = {{"frames", frames}, {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
-    std::string png;
-    if (!encodePNG(rgba, width, height, png))
-        return false;
     const std::string prefix = resourceID + "+";
-    return writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png) &&
-           writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n");
+    for (int n : multipliers) {
+        std::vector<unsigned char> scaled(static_cast<size_t>(width) * n * height * n * 4);
+        for (int y = 0; y < height * n; ++y)
+            for (int x = 0; x < width * n; ++x)
+                for (int c = 0; c < 4; ++c)
+                    scaled[(static_cast<size_t>(y) * width * n + x) * 4 + c] =
+                        rgba[(static_cast<size_t>(y / n) * width + x / n) * 4 + c];
+        std::string png;
+        if (!encodePNG(scaled, width * n, height * n, png) ||
+            !writeFile(outDir / (prefix + "SpriteMap@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n");
 }
 
 // Writes a sheet package: the sheet, its data and the row the start-up scan fills.
@@ -313,6 +324,47 @@ int main(int argc, char** argv)
         {"zoomCrosshair", [=](int x, int y) { return (x == 7 || x == 8 || y == 7 || y == 8) ? white : clear; }},
     };
 
+    // The home screen's badges, markers, claim boxes and chart icons.
+    auto disc = [](int x, int y, double radius) {
+        return std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0) <= radius;
+    };
+    std::vector<Sprite> homeSprites = {
+        {"badge", [=](int x, int y) { return disc(x, y, 7.5) ? RGBA{220, 40, 40, 255} : clear; }},
+        {"marker", [=](int x, int y) {
+             return disc(x, y, 7.5) && !disc(x, y, 5.0) ? RGBA{255, 200, 40, 255} : disc(x, y, 2.5) ? white : clear;
+         }},
+        {"coin", [=](int x, int y) { return disc(x, y, 7.5) ? (disc(x, y, 5.5) ? RGBA{250, 200, 40, 255} : RGBA{200, 140, 20, 255}) : clear; }},
+        {"cardBox", [=](int x, int y) {
+             const bool inside = x >= 2 && x < kCell - 2 && y >= 1 && y < kCell - 1;
+             const bool lid = y >= 1 && y < 5;
+             return inside ? (lid ? RGBA{80, 160, 240, 255} : RGBA{40, 100, 200, 255}) : clear;
+         }},
+        {"glow", [=](int x, int y) {
+             const double r = std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0);
+             return r > 8.0 ? clear : RGBA{255, 255, 255, static_cast<unsigned char>(255 * (1.0 - r / 8.0))};
+         }},
+        // A flame: a drop narrowing to the top.
+        {"hot", [=](int x, int y) {
+             const double half = (y - 1) * 0.45;
+             return y >= 1 && std::abs(x + 0.5 - kCell / 2.0) <= half ? RGBA{255, 120, 20, 255} : clear;
+         }},
+        // An arrow pointing up.
+        {"top", [=](int x, int y) {
+             const int dx = std::abs(2 * x - (kCell - 1));
+             const bool head = y < 8 && dx <= 2 * y;
+             const bool shaft = y >= 8 && dx <= 3;
+             return head || shaft ? RGBA{80, 220, 120, 255} : clear;
+         }},
+        // A five-pointed star from its polar outline.
+        {"star", [=](int x, int y) {
+             const double dx = x + 0.5 - kCell / 2.0;
+             const double dy = y + 0.5 - kCell / 2.0;
+             const double angle = std::atan2(dy, dx) + M_PI / 2.0;
+             const double edge = 3.2 + 4.3 * std::pow(std::abs(std::cos(2.5 * angle)), 3.0);
+             return std::hypot(dx, dy) <= edge ? RGBA{255, 215, 0, 255} : clear;
+         }},
+    };
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -329,6 +381,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, zoomID, zoomSprites,
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
+        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         (argc != 4 || writeLogoSheets(argv[3], menu));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());

@@ -7,12 +7,14 @@ namespace zpgameserver {
 void registerSessionCommands(CommandTable& table);
 void registerCollectionCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
+void registerHomeCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
     registerSessionCommands(table);
     registerCollectionCommands(table);
     registerClanCommands(table);
+    registerHomeCommands(table);
 }
 
 }  // namespace zpgameserver

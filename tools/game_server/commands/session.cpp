@@ -18,11 +18,13 @@ CommandResult registerUser(CommandContext& context)
     return CommandResult::none();
 }
 
-// The player's user record, from the content's "newUserData".
-CommandResult getUserData(CommandContext& context)
+// The player's user record: the content's "newUserData" with the members the areas keep.
+CommandResult getUserData(const CommandTable& table, CommandContext& context)
 {
     CommandResult result;
     json userData = context.content.newUserData();
+    for (const UserDataMembers& members : table.userData())
+        members(context, userData);
     userData["command"] = "SetUserData";
     result.clientCommands.push_back(std::move(userData));
     return result;
@@ -33,7 +35,9 @@ CommandResult getUserData(CommandContext& context)
 void registerSessionCommands(CommandTable& table)
 {
     table.add("RegisterUser", session_commands_detail::registerUser);
-    table.add("GetUserData", session_commands_detail::getUserData);
+    // The table outlives its handlers: both belong to the server.
+    table.add("GetUserData",
+              [&table](CommandContext& context) { return session_commands_detail::getUserData(table, context); });
 }
 
 }  // namespace zpgameserver

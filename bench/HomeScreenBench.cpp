@@ -1,0 +1,199 @@
+// One frame of the home screen on a headless 256 x 192 surface: the bundled layout installed by
+// the start-up scan and shown through the real screen manager, the player's free coins and free
+// pack both an hour away (so both claim buttons write their countdowns every frame), and each
+// frame's step longer than a second, so the once-a-second refresh of the trade badge and the
+// contest markers is due in every frame. Later work's link slots stay empty, as in the game today.
+//
+// BM_HomeFrameAdvance times the screen's advanceByTime alone; BM_HomeFrameAdvanceAndDraw adds the
+// screen's render and the sprite batch. CPU time of the calling thread (llvmpipe draws in it too),
+// as manual time, and its share of the 16.7 ms frame (counter "frame_share_pct").
+// Goal: advanceByTime under 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/AppDelegate.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "BenchGL.h"
+#include "FakeGLView.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/HostClock.h"
+#include "Foundation/ZPSystem.h"
+#include "Foundation/ZPThreading.h"
+#include "HeadlessGL.h"
+#include "Home/HomeScreenV2.h"
+#include "Networking/ZPSynchedTimeManager.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Screens/ZPScreenManager.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+// Longer than the second the badge refresh waits for.
+constexpr float kStep = 1.05f;
+
+struct Bench {
+    std::unique_ptr<zptest::TempHome> home;
+    std::unique_ptr<zptest::HeadlessGL> gl;
+    std::shared_ptr<zhost::HostClock> clock;
+    ZPScreenManager* manager = nullptr;
+    HomeScreenV2* screen = nullptr;
+    std::string error = "no GL context";
+};
+
+// The configuration a player's start-up loads: the free claims on the home screen.
+const char* const kConfiguration = R"({
+  "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
+  "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true, "TradingMinCP": 100},
+  "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {"ShowFreeStuffInStore": false},
+  "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {"MinutesToTimeReset": 1440},
+  "SurveyConfig": {"Surveys": []},
+  "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
+                       "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
+  "ClanConfig": {"ClanXPRewards": {}, "Permissions": {}, "Emblems": []}})";
+
+void frame(Bench& b)
+{
+    b.clock->advance(1.0 / 60.0);
+    ZPOpenGLManager::sharedManager()->setStartThreadState();
+    b.manager->render();
+    ZPSpriteManager::sharedManager()->executeDraw();
+}
+
+Bench& bench()
+{
+    static Bench b = [] {
+        Bench made;
+        made.home = std::make_unique<zptest::TempHome>();
+        made.clock = zhost::HostClock::createVirtual();
+        zhost::HostClock::setCurrent(made.clock);
+        ZPThreading::setMainThreadToCurrentThread();
+        // The product's own set-up, as the launch does, before anything reads the product manager.
+        setupProductManager();
+        made.gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+        if (!made.gl->ok())
+            return made;
+        const fs::path bundleDir = made.home->file("Bundle");
+        fs::create_directories(bundleDir / "Packages");
+        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
+                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
+        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
+        ZPZephrinObjectConfig::reset();
+        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
+            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
+        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
+            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        zcore::FileUtils::destroyInstance();
+        ZPSystem::resetDeviceValuesForTesting();
+        ZPPlatform::setAvailableMemoryForTesting(2048);
+        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(kWidth, kHeight));
+        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+        gl->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
+        gl->loadShaders();
+        ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+        store->initialize();
+        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!ZPZephrinObjectManager::hasInitialized()) {
+            made.error = "the store scan did not finish";
+            return made;
+        }
+        if (!ZPBaseResourceInfo("KaloMenu+V11_HomeScreen").doesExist()) {
+            made.error = "the home screen's layout is not in the store";
+            return made;
+        }
+        if (!store->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", kConfiguration}})) ||
+            !ZPProductConfigManager::sharedManager()->startup()) {
+            made.error = "the configuration did not load";
+            return made;
+        }
+        ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+        user->name = "Bench";
+        user->goldCoins = 12345;
+        user->points = 678;
+        const double inAnHour = (ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() + 3600.0) * 1000.0;
+        user->dateCoinReward = inAnHour;
+        user->dateSmallCoinReward = inAnHour;
+        user->dateCardReward = inAnHour;
+
+        made.manager = ZPScreenManager::sharedManager();
+        ZPScreen::hideAll();
+        made.screen = HomeScreenV2::screen();
+        made.screen->show();
+        for (int i = 0; i < 120; ++i)
+            frame(made);
+        if (!made.screen->isScreenActive() || !made.screen->isScreenLoaded()) {
+            made.error = "the home screen did not come up";
+            return made;
+        }
+        // Past the start-up popup check and the buttons' first change into their waiting look.
+        for (int i = 0; i < 10; ++i)
+            made.screen->advanceByTime(kStep);
+        made.error.clear();
+        return made;
+    }();
+    return b;
+}
+
+void measureFrames(benchmark::State& state, bool draw)
+{
+    Bench& b = bench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    double spent = 0.0;
+    for (auto _ : state) {
+        const double begin = zpbench::threadSeconds();
+        b.clock->advance(kStep);
+        b.screen->advanceByTime(kStep);
+        if (draw) {
+            ZPOpenGLManager::sharedManager()->setStartThreadState();
+            b.screen->render();
+            ZPSpriteManager::sharedManager()->executeDraw();
+        }
+        const double frameTime = zpbench::threadSeconds() - begin;
+        state.SetIterationTime(frameTime);
+        spent += frameTime;
+    }
+    glFinish();
+    state.counters["frame_share_pct"] = spent / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+}
+
+void BM_HomeFrameAdvance(benchmark::State& state)
+{
+    measureFrames(state, false);
+}
+BENCHMARK(BM_HomeFrameAdvance)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HomeFrameAdvanceAndDraw(benchmark::State& state)
+{
+    measureFrames(state, true);
+}
+BENCHMARK(BM_HomeFrameAdvanceAndDraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
