@@ -314,7 +314,13 @@ void KaloClanManager::addInvitation(json invitation, std::string playerID, std::
         playerID = userRecord()->getUserID();
     if (clanID.empty())
         clanID = userRecord()->clan;
-    if (!invitation.is_object() || !invitation.contains("clanToUser")) {
+    // Keys of another type make the invitation unreadable; an absent "denied" is false.
+    const auto typed = [&invitation](const char* key, bool (json::*is)() const noexcept) {
+        const auto it = invitation.find(key);
+        return it == invitation.end() || ((*it).*is)();
+    };
+    if (!invitation.is_object() || !invitation.contains("clanToUser") || !typed("clanToUser", &json::is_boolean) ||
+        !typed("denied", &json::is_boolean) || !typed("userID", &json::is_string) || !typed("clanID", &json::is_string)) {
         ZPAlertMessage("Invalid Clan Invite?");
         return;
     }
@@ -390,7 +396,7 @@ bool KaloClanManager::connect()
     if (socket)
         return false;
     const std::string url = endpointForStage();
-    if (url.empty()) {
+    if (url.empty() || !socketMaker) {
         ZPLogMessage("KaloClanManager: no clan chat endpoint is set; not connecting");
         return false;
     }
@@ -414,16 +420,17 @@ bool KaloClanManager::sendChatMessage(std::string text)
     if (!clan_manager_detail::currentUser())
         return false;
     json message = {{"Type", "ClanText"}, {"Text", std::move(text)}};
-    sendMessage(message, socket->webSocket());
-    return true;
+    return sendMessage(message, socket->webSocket());
 }
 
 bool KaloClanManager::isCurrent(WebSocket* ws) const { return socket && socket->webSocket() == ws; }
 
-void KaloClanManager::sendOn(WebSocket* ws, const std::string& text)
+bool KaloClanManager::sendOn(WebSocket* ws, const std::string& text)
 {
-    if (isCurrent(ws))
-        socket->send(text);
+    if (!isCurrent(ws))
+        return false;
+    socket->send(text);
+    return true;
 }
 
 std::string KaloClanManager::tagFor(const std::string& jsonText) const
@@ -433,17 +440,17 @@ std::string KaloClanManager::tagFor(const std::string& jsonText) const
     return ZPCrypto::MD5(integrity + connectionID + jsonText).substr(0, 10);
 }
 
-void KaloClanManager::sendMessage(json& message, WebSocket* ws)
+bool KaloClanManager::sendMessage(json& message, WebSocket* ws)
 {
-    const std::string integrity =
-        ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kIntegrityTextKey, "");
-    if (integrity.size() != kIntegrityTextLength) {
+    const std::size_t integrityLength =
+        ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kIntegrityTextKey, "").size();
+    if (integrityLength != kIntegrityTextLength) {
         ZPLogMessage("KaloClanManager: no clan chat integrity text is set; the message is not sent");
-        return;
+        return false;
     }
     message["Time"] = clan_manager_detail::serverSeconds() * 1000.0;
     const std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    sendOn(ws, "_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text);
+    return sendOn(ws, "_" + tagFor(text) + text);
 }
 
 void KaloClanManager::sendClientAuthenticate(WebSocket* ws)
@@ -675,8 +682,14 @@ void KaloClanManager::applyAddChat(const json& message)
         messages.push_back(record);
         callDelegates([&record](ClanManagerDelegate* d) { d->clanMessageAdded(record); });
     }
-    if (screenLinks().isChatScreenActive && screenLinks().isChatScreenActive())
+    if (!screenLinks().isChatScreenActive) {
+        static bool logged = false;
+        if (!logged)
+            ZPLogMessage("KaloClanManager: the clan chat screen is not built yet; no message counts as read on arrival");
+        logged = true;
+    } else if (screenLinks().isChatScreenActive()) {
         storeChatViewed((clan_manager_detail::serverSeconds() + 2.0) * 1000.0);
+    }
     updateCounts();
 }
 

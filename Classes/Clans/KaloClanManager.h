@@ -119,7 +119,8 @@ public:
     // ---- inner steps ----
     void handleMessage(const nlohmann::json& message, zcore::network::WebSocket* ws);
     void sendClientAuthenticate(zcore::network::WebSocket* ws);
-    void sendMessage(nlohmann::json& message, zcore::network::WebSocket* ws);
+    // False when nothing went out (no integrity text, or not the socket held now).
+    bool sendMessage(nlohmann::json& message, zcore::network::WebSocket* ws);
     void retryConnectWithBackoff();
     // The ten hex digits that tag a frame's JSON text on the current connection.
     std::string tagFor(const std::string& jsonText) const;
@@ -157,7 +158,7 @@ private:
     void callDelegates(Call call);
     // Whether a delegate call is about the socket held now.
     bool isCurrent(zcore::network::WebSocket* ws) const;
-    void sendOn(zcore::network::WebSocket* ws, const std::string& text);
+    bool sendOn(zcore::network::WebSocket* ws, const std::string& text);
     void applyUpdateClan(const nlohmann::json& message);
     void applyAddChat(const nlohmann::json& message);
     void applyRemoveChat(const nlohmann::json& message);

@@ -9,6 +9,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
+#include "FakeCommandQueue.h"
 #include "FakeServices.h"
 #include "GameConfiguration.h"
 #include "Foundation/Core/Director.h"
@@ -18,6 +19,7 @@
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStoreFixture.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -182,6 +184,21 @@ TEST_F(ClanManagerTest, HandshakeSendsTheBareRequestThenTheTaggedAuthenticationF
     EXPECT_NE(manager->tagFor(text), tag);
 }
 
+TEST_F(ClanManagerTest, TheSandboxStageTakesTheSandboxPath)
+{
+    std::string yaml = zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
+    const std::size_t stage = yaml.find("CurrentStage: prod");
+    ASSERT_NE(stage, std::string::npos);
+    yaml.replace(stage, std::string("CurrentStage: prod").size(), "CurrentStage: sandbox");
+    const std::string file = zptest::freshFolder("sandbox-config") + "/ZephrinObjectConfig.yaml";
+    zptest::writeFile(file, yaml);
+    ASSERT_TRUE(ZPZephrinObjectConfig::loadFromFile(file));
+    ASSERT_EQ(ZPZephrinObjectConfig::getCurrentStage(), "sandbox");
+    manager->connectionSuspended = false;
+    ASSERT_TRUE(manager->connect());
+    EXPECT_EQ(log->url, std::string(kEndpoint) + "/sandbox");
+}
+
 TEST_F(ClanManagerTest, ChatTextsGoOutOnlyOnceTheClanDataArrivedAndCarryTheirOwnTime)
 {
     manager->connectionSuspended = false;
@@ -204,6 +221,11 @@ TEST_F(ClanManagerTest, ChatTextsGoOutOnlyOnceTheClanDataArrivedAndCarryTheirOwn
     EXPECT_NE(first["Time"], second["Time"]);
     EXPECT_NE(log->sent[2].substr(1, 10), log->sent[3].substr(1, 10));
     EXPECT_TRUE(manager->messages.empty()) << "a sent text shows only when the service sends it back";
+
+    // Without the integrity text nothing can be tagged, and the caller hears so.
+    ZPEnvironmentManager::sharedManager()->removeDataForKey(KaloClanManager::kIntegrityTextKey, Temporary);
+    EXPECT_FALSE(manager->sendChatMessage("untagged"));
+    EXPECT_EQ(log->sent.size(), 4u);
 }
 
 TEST_F(ClanManagerTest, UpdateClanListsOfOneEntryAppendAndOfTwoReplace)
@@ -541,6 +563,66 @@ TEST_F(ClanManagerTest, NoSocketWithoutAClanWhileSuspendedOrAfterAReset)
     manager->onClose(ws());
     advance(2);
     EXPECT_EQ(log->made, 1) << "the retry finds the manager suspended";
+}
+
+TEST_F(ClanManagerTest, TheLifecycleSuspendsAndResumesTheConnection)
+{
+    zptest::FakeCommandQueue queue;
+    const std::string logged = zptest::capturedStdout([&] { EXPECT_TRUE(manager->startup()); });
+    EXPECT_EQ(queue.commandNames(), std::vector<std::string>{"GetClanInvitations"});
+    EXPECT_EQ(manager->userID, "player-1");
+    EXPECT_FALSE(manager->connectionSuspended);
+    EXPECT_EQ(log->made, 1);
+    EXPECT_NE(logged.find("KaloClanManager: the clan notification overlay is not built yet; not shown"),
+              std::string::npos);
+
+    manager->didEnterBackground();
+    EXPECT_TRUE(manager->connectionSuspended);
+    EXPECT_FALSE(manager->connectionWanted);
+    EXPECT_EQ(log->closeRequests, 1);
+    manager->onClose(ws());
+    advance(2);
+    EXPECT_EQ(log->made, 1) << "no reconnect in the background";
+    manager->willEnterForegroundWithoutReset();
+    EXPECT_EQ(log->made, 2);
+}
+
+TEST_F(ClanManagerTest, ARefreshReplacesTheInvitationListsOnlyWhenItSucceeds)
+{
+    zptest::FakeCommandQueue queue;
+    manager->myInvitations = {json{{"userID", "player-1"}, {"clanID", "old"}}};
+    manager->refreshInvitations();
+    ASSERT_TRUE(queue.fail(0, json(), "Error: offline"));
+    EXPECT_EQ(manager->myInvitations.size(), 1u) << "a failed refresh keeps the lists";
+    EXPECT_EQ(listener.count("invitations"), 0);
+
+    manager->refreshInvitations();
+    ASSERT_TRUE(queue.succeed(1, json::array({
+        {{"userID", "player-1"}, {"clanID", "iron"}, {"clanToUser", true}, {"denied", false}},
+        {{"userID", "player-1"}, {"clanID", "iron"}, {"clanToUser", "yes"}, {"denied", false}},
+        {{"userID", "other"}, {"clanID", "clan-1"}, {"clanToUser", false}, {"denied", false}},
+        {{"userID", 5}, {"clanID", "clan-1"}, {"clanToUser", false}, {"denied", false}},
+        7})));
+    ASSERT_EQ(manager->myInvitations.size(), 1u);
+    EXPECT_EQ(manager->myInvitations[0]["clanID"], "iron");
+    EXPECT_EQ(manager->clanJoinRequests.size(), 1u) << "an invitation read wrongly is left out";
+    EXPECT_EQ(manager->invitationCount, 1);
+    EXPECT_EQ(listener.count("invitations"), 1);
+}
+
+TEST_F(ClanManagerTest, UserDataNamingAClanConnectsTheSharedManager)
+{
+    KaloClanManager* shared = KaloClanManager::sharedManager();
+    zptest::RecordingClanSocket::installIn(*shared, log);
+    shared->connectionSuspended = false;
+    json withoutClan = {{"name", "Ada"}, {"clan", ""}};
+    user()->ingestNewUserData(withoutClan);
+    EXPECT_EQ(log->made, 0);
+    json withClan = {{"name", "Ada"}, {"clan", "clan-7"}};
+    user()->ingestNewUserData(withClan);
+    EXPECT_EQ(log->made, 1);
+    EXPECT_TRUE(shared->connectionWanted);
+    shared->socketMaker = nullptr;
 }
 
 }  // namespace clan_manager_test

@@ -162,10 +162,21 @@ TEST_F(ClanServerTest, AnAuthenticatedPlayerGetsTheClanAndItsChatAndEveryTextGoe
         EXPECT_EQ(chat["ChatType"], 0);
         EXPECT_TRUE(chat["Date"].is_number());
     }
+    // A player who comes later gets the last 50 of the clan's messages, the newest last.
+    for (int i = 0; i < 45; ++i)
+        bob.sendTagged({{"Type", "ClanText"}, {"Text", "line " + std::to_string(i)}}, integrity());
+    ASSERT_TRUE(bob.waitFor(3 + 45));
+    ChatClient later(chatURL(), local.server().caFile());
+    later.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(later.waitFor(2));
+    ASSERT_EQ(later.received[1]["Messages"].size(), 50u);
+    EXPECT_EQ(later.received[1]["Messages"][49]["Text"], "line 44");
+    EXPECT_EQ(later.received[1]["Messages"][0]["Text"], "Nice work, everyone.") << "the oldest five of 55 left out";
+
     const std::vector<std::string> journal = local.server().clanChat().journal();
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "GetConnection"), 2);
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClientAuthenticate " + std::string(kAlice) + " key ok"), 1);
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClanText tag ok"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "GetConnection"), 3);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClientAuthenticate " + std::string(kAlice) + " key ok"), 2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ClanText tag ok"), 46);
     for (const std::string& line : journal)
         EXPECT_EQ(line.find(integrity()), std::string::npos);
 }
