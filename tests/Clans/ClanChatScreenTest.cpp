@@ -6,6 +6,8 @@
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanMenuBar.h"
+#include "Clans/ClanNotificationScreen.h"
+#include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeTextMultiLine.h"
@@ -312,4 +314,33 @@ TEST_F(ClanChat, TappingAMessageOffersToFlagIt)
             EXPECT_EQ(flags[0]["dateModified"], now - 9000);
         }
     }
+}
+
+// The banner box: hiding asks first (the do-not-ask-again popup, key "HideNotification") and
+// the check mark then shows; showing them again is at once.
+TEST_F(ClanChat, TheBannerBoxHidesAfterAskingAndShowsAtOnce)
+{
+    joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
+    openChat();
+    std::shared_ptr<NodeBase> mark = chat()->nodeNamed("NotificationCheckmark", true, nullptr);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->getRenderEnabled());
+
+    chat()->handleNodeActivity("notificationTouched", nullptr, NodeActivityData());
+    settle();
+    ZPDoNotAskAgainPopupScreen* ask = ZPDoNotAskAgainPopupScreen::screen();
+    ASSERT_TRUE(shown("ZPDoNotAskAgainPopupScreen"));
+    EXPECT_EQ(ask->askKey, "HideNotification");
+    EXPECT_EQ(ask->title, "HIDE NOTIFICATIONS?");
+    EXPECT_FALSE(ClanNotificationScreen::screen()->areNotificationsHidden()) << "not before the answer";
+    ask->handleNodeActivity("continueButtonTapped", nullptr, NodeActivityData());
+    settle();
+    EXPECT_TRUE(ClanNotificationScreen::screen()->areNotificationsHidden());
+    EXPECT_TRUE(mark->getRenderEnabled());
+
+    chat()->handleNodeActivity("notificationTouched", nullptr, NodeActivityData());
+    EXPECT_FALSE(ClanNotificationScreen::screen()->areNotificationsHidden());
+    EXPECT_FALSE(mark->getRenderEnabled());
+    settle();
+    EXPECT_FALSE(shown("ZPDoNotAskAgainPopupScreen"));
 }

@@ -329,3 +329,35 @@ TEST_F(ClanMemberRoles, TheRoleScreenWithoutAClanHidesAndDoesNothing)
     EXPECT_EQ(services.messageBox->shown[0].message.value_or(""), "Bad role array");
     EXPECT_TRUE(commandsNamed("PromoteClanUser").empty());
 }
+
+// Trade and profile reach screens built later through link slots: empty, each logs one line;
+// filled, each gets the member's fields. The popup stays open below either.
+TEST_F(ClanMemberRoles, TradeAndProfileGoThroughTheirLinkSlots)
+{
+    joinClan(ClanRole::Member, clanUpdate(R"(["Member", "Officer", "Co-Leader", "Leader"])",
+                                          R"([{"ID": "DemoTrader", "name": "Tess", "avatar": "Owl", "points": 2100,
+                                               "clanRole": 1}, {"ID": "me", "name": "Player", "clanRole": 0}])",
+                                          "[]", "[]"));
+    openPopupFor("DemoTrader");
+    const std::string log = zptest::capturedStdout([&] {
+        tapPopup("tradeButtonTapped");
+        tapPopup("viewProfileButtonTapped");
+    });
+    EXPECT_NE(log.find("ClanMembersOptionsPopup: the trade flow is not built yet; nothing happens."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ClanMembersOptionsPopup: the profile screen is not built yet; nothing happens."),
+              std::string::npos)
+        << log;
+
+    std::vector<std::string> calls;
+    ClanMembersOptionsPopup::links().startTradeWithUser = [&](const std::string& id, const std::string& name,
+                                                              const std::string& avatar, int points) {
+        calls.push_back("trade " + id + " " + name + " " + avatar + " " + std::to_string(points));
+    };
+    ClanMembersOptionsPopup::links().pushUser = [&](const std::string& id) { calls.push_back("profile " + id); };
+    tapPopup("tradeButtonTapped");
+    tapPopup("viewProfileButtonTapped");
+    EXPECT_EQ(calls, (std::vector<std::string>{"trade DemoTrader Tess Owl 2100", "profile DemoTrader"}));
+    settle();
+    EXPECT_TRUE(shown("ClanMembersOptionsPopup"));
+}
