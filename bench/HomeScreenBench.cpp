@@ -8,6 +8,12 @@
 // screen's render and the sprite batch. CPU time of the calling thread (llvmpipe draws in it too),
 // as manual time, and its share of the 16.7 ms frame (counter "frame_share_pct").
 // Goal: advanceByTime under 1 ms.
+//
+// BM_HomeFillShowcase times fillShowcase of the hot chart: 50 design entries mixed with 10 store
+// packs (a pack after every fifth design), the carousel emptied and refilled each time. The
+// contests' entry builder and the store's items are the test stand-ins (tests/support), which
+// make image entries from the designs; each fill shuffles both lists and looks up the 10 packs'
+// set rows in the store. Goal: under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -31,8 +37,10 @@
 #include "Foundation/HostClock.h"
 #include "Foundation/ZPSystem.h"
 #include "Foundation/ZPThreading.h"
+#include "BenchJSON.h"
 #include "HeadlessGL.h"
 #include "Home/HomeScreenV2.h"
+#include "HomeShowcaseStandIns.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
@@ -42,6 +50,7 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Screens/ZPScreenManager.h"
+#include "Widgets/NodeCarousel.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -68,7 +77,8 @@ struct Bench {
 const char* const kConfiguration = R"({
   "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
   "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true, "TradingMinCP": 100},
-  "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {"ShowFreeStuffInStore": false},
+  "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}},
+  "EconomyConfig": {"ShowFreeStuffInStore": false, "GunsBetweenCardPacks": 5},
   "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {"MinutesToTimeReset": 1440},
   "SurveyConfig": {"Surveys": []},
   "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
@@ -153,6 +163,10 @@ Bench& bench()
         // Past the start-up popup check and the buttons' first change into their waiting look.
         for (int i = 0; i < 10; ++i)
             made.screen->advanceByTime(kStep);
+        if (made.screen->freeCoinsReady || made.screen->freePackReady) {
+            made.error = "the claim buttons are not counting down";
+            return made;
+        }
         made.error.clear();
         return made;
     }();
@@ -195,5 +209,44 @@ void BM_HomeFrameAdvanceAndDraw(benchmark::State& state)
     measureFrames(state, true);
 }
 BENCHMARK(BM_HomeFrameAdvanceAndDraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HomeFillShowcase(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    constexpr int kEntries = 50;
+    constexpr int kPacks = 10;
+    static const std::shared_ptr<zptest::HomeShowcaseStandIns> standIns = zptest::HomeShowcaseStandIns::install();
+    std::string entriesText = "[";
+    for (int i = 0; i < kEntries; ++i)
+        entriesText += std::string(i ? "," : "") + R"({"userID": "u)" + std::to_string(i) + R"(", "designName": "D)" +
+                       std::to_string(i) + R"(", "design": "{\"K\":\"DemoPistol\",\"M\":[]}", "upvotes": )" +
+                       std::to_string(100 - i) + "}";
+    const nlohmann::json entries = zpbench::parseJSON(entriesText + "]");
+    std::string packsText = "[";
+    for (int j = 0; j < kPacks; ++j) {
+        const std::string p = "P" + std::to_string(j);
+        packsText += std::string(j ? "," : "") + R"({"Set": "S)" + std::to_string(j) + R"(", "Preview": [")" + p +
+                     R"(a", ")" + p + R"(b", ")" + p + R"(c"]})";
+    }
+    standIns->activeStoreItems = zpbench::parseJSON(packsText + "]");
+    for (int j = 0; j < kPacks; j += 2)
+        ZPZephrinObjectManager::sharedManager()->setRowValue(
+            ZPRow("KaloCollectableSets", {{"key", "S" + std::to_string(j)}, {"name", "Set " + std::to_string(j)}}));
+
+    for (auto _ : state) {
+        const double begin = zpbench::threadSeconds();
+        b.screen->fillShowcase(entries, true);
+        state.SetIterationTime(zpbench::threadSeconds() - begin);
+    }
+    const std::size_t shown = b.screen->showcaseCarousel ? b.screen->showcaseCarousel->getEntries().size() : 0;
+    if (shown != kEntries + kEntries / 5)
+        state.SkipWithError(("the showcase holds " + std::to_string(shown) + " entries").c_str());
+    state.counters["entries"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_HomeFillShowcase)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

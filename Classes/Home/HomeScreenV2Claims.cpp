@@ -1,6 +1,7 @@
 #include "Home/HomeScreenV2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_set>
 
@@ -127,7 +128,8 @@ int HomeScreenV2::getRemainingRangeUses()
         ZPAlertMessage(text);
         return left;
     }
-    const double periodEnd = user->lastRangeResetDate + minutes->get<double>() * 60000.0;
+    // Whole minutes, as the configuration means them.
+    const double periodEnd = user->lastRangeResetDate + std::trunc(minutes->get<double>()) * 60000.0;
     if (ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0 > periodEnd)
         return 3;
     return left;

@@ -392,10 +392,12 @@ void HomeScreenV2::dropdownTouched()
 }
 
 namespace home_showcase_detail {
-// The carousel's entry in focus; null without a carousel or an entry.
+// The carousel's entry in focus; null without a carousel or an entry. The blank entries a
+// short carousel pads itself with are no entry: they have no designer, vote or pack.
 std::shared_ptr<CarouselItem> focusItem(const std::shared_ptr<NodeCarousel>& carousel)
 {
-    return carousel ? carousel->getCarouselFocusItem() : nullptr;
+    std::shared_ptr<CarouselItem> item = carousel ? carousel->getCarouselFocusItem() : nullptr;
+    return item && (item->item || !item->imagePairs.empty()) ? item : nullptr;
 }
 } // namespace home_showcase_detail
 

@@ -19,6 +19,7 @@
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPNotificationManager.h"
 #include "Foundation/ZPThreading.h"
+#include "GameQueueWaits.h"
 #include "LoopbackGameServer.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPIdentityManager.h"
@@ -93,11 +94,7 @@ protected:
     void setSwitches(const zpgameserver::TestSwitches& switches) { server.logic().setSwitches(switches); }
 
     // Runs the main thread until the queue holds nothing and has no call in flight.
-    bool waitUntilIdle()
-    {
-        return zptest::pumpMainThreadUntil([this] { return !queue->callInFlight && queue->batchQueue.empty(); },
-                                           std::chrono::milliseconds(20000));
-    }
+    bool waitUntilIdle() { return zptest::waitUntilQueueIdle(); }
 
     // Lets the time pass in 60 Hz frames of the virtual clock, each running the scheduler as
     // the app's frame loop does (a new timer starts counting at the frame after it was made).
@@ -111,19 +108,7 @@ protected:
     }
 
     // A new account, registered with the server through the queue.
-    void registerUser()
-    {
-        bool done = false;
-        std::string failure;
-        ZPIdentityManager::sharedManager()->createNewUserAccountWithSuccess(
-            [&](const json&) { done = true; }, [&](const json&, const std::string& message) {
-                done = true;
-                failure = message;
-            });
-        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return done; }, std::chrono::milliseconds(20000)));
-        ASSERT_EQ(failure, "");
-        ASSERT_TRUE(waitUntilIdle());
-    }
+    void registerUser() { ASSERT_EQ(zptest::registerNewAccount(), ""); }
 
     // Sends the batch and waits until the queue is idle again.
     void send(std::vector<std::shared_ptr<ZPServerCommandObject>> commands, int cacheRetries = 3)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HomeScreenKit.h"
+#include "Networking/ZPSynchedTimeManager.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "TestFiles.h"
@@ -116,6 +117,14 @@ TEST_F(HomeNavigationTest, EachActivityReachesItsTarget)
         EXPECT_TRUE(activity(*home, c.activity));
         EXPECT_EQ(calls, c.calls);
     }
+
+    // With no range use left the ranges are not downloaded: the no-rewards screen opens.
+    ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+    user->lastRangeResetDate = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
+    user->rangeUses = 3;
+    calls.clear();
+    EXPECT_TRUE(activity(*home, "rangeTapped"));
+    EXPECT_EQ(calls, std::vector<std::string>{"showRangeNoRewards"});
 
     calls.clear();
     for (const char* ignored : {"gunTapped", "", "GunsTapped", "usertouched"}) {

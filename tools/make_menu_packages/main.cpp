@@ -5,8 +5,8 @@
 //                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
 //                     badge "Badge" (a red disc) and the placeholder face "Avatar"; the tap sound
 //                     "ButtonTouch.wav"
-//   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and its greyed
-//                     "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
+//   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
+//                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 //   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
@@ -310,10 +310,9 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The same buttons greyed out (setButtonStyle's inactive look).
+    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{120, 120, 128, 255},
-                               RGBA{190, 190, 190, 255}));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -329,6 +328,8 @@ int main(int argc, char** argv)
         return std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0) <= radius;
     };
     std::vector<Sprite> homeSprites = {
+        // Draws nothing: the showcase carousel's own face, sized by its dimensions.
+        {"clear", [=](int, int) { return clear; }},
         {"badge", [=](int x, int y) { return disc(x, y, 7.5) ? RGBA{220, 40, 40, 255} : clear; }},
         {"marker", [=](int x, int y) {
              return disc(x, y, 7.5) && !disc(x, y, 5.0) ? RGBA{255, 200, 40, 255} : disc(x, y, 2.5) ? white : clear;

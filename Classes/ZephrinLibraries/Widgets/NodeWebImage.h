@@ -124,6 +124,8 @@ public:
     const std::string& getResolvedImageURL() const { return resolvedImageURL; }
     const std::string& getImageFileName() const { return imageFileName; }
     const std::vector<std::string>& getDownloadURLs() const { return downloadURLs; }
+    // The pictures a swapToImages call gave, in the order they are shown.
+    const std::vector<std::string>& getImageIDs() const { return imageIDs; }
     const std::string& getShaderName() const { return shaderName; }
     int getResolutionMultiplier() const { return resolutionMultiplier; }
     float getImagePPM() const { return imagePPM; }
