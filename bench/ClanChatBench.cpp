@@ -1,18 +1,47 @@
 // One "UpdateClan" frame of 50 members and 200 messages through the clan manager's onMessage:
 // the parse, the clan, message and member records, who is online, and the counters. Goal:
 // under 2 ms. Beside it, the parse of the same frame alone.
+//
+// One "AddChat" frame with the clan chat screen loaded over the bundled layout on a headless
+// 256 x 192 surface: the manager's message, the chat screen appending its section and reloading
+// its list without returning cells to the pools, and the badge counters. Goal: under 0.3 ms (2 %
+// of the 16.7 ms frame). Argument 1 adds what the launch's links add: with the chat shown, the
+// manager stores the viewed time and saves the environment file (a synced write) on every
+// message. The list is kept between 50 and 250 messages: every 200 frames, outside the timing,
+// the clan update sets 50 messages again and a removal rebuilds the screen's list.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "AppShell/AppDelegate.h"
 #include "BenchJSON.h"
+#include "Clans/ClanAreaSetup.h"
+#include "Clans/ClanChatScreen.h"
 #include "Clans/KaloClanManager.h"
+#include "FakeGLView.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/HostClock.h"
+#include "Foundation/ZPSystem.h"
+#include "Foundation/ZPThreading.h"
+#include "HeadlessGL.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Screens/ZPScreenManager.h"
+#include "Widgets/NodeCollectionViewer.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
@@ -60,6 +89,21 @@ std::string updateClanFrame()
         .dump();
 }
 
+// The game's configuration with its clan section, as the start-up loads it.
+void loadConfiguration()
+{
+    // The configuration row as text: a parse in the test helpers would be their unoptimised copy.
+    ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", R"({
+      "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
+      "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true},
+      "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
+      "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
+      "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
+                           "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
+      "ClanConfig": {"ClanXPRewards": {}, "Permissions": {"ApproveInvite": 2}, "Emblems": []}})"}}));
+    ZPProductConfigManager::sharedManager()->startup();
+}
+
 struct Fixture {
     zptest::TempHome home;
     std::unique_ptr<KaloClanManager> manager;
@@ -68,16 +112,7 @@ struct Fixture {
     Fixture()
     {
         ZPZephrinObjectConfig::loadFromFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
-        // The configuration row as text: a parse in the test helpers would be their unoptimised copy.
-        ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", R"({
-          "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
-          "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true},
-          "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
-          "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
-          "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
-                               "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
-          "ClanConfig": {"ClanXPRewards": {}, "Permissions": {"ApproveInvite": 2}, "Emblems": []}})"}}));
-        ZPProductConfigManager::sharedManager()->startup();
+        loadConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
         ZPProductUserManager::sharedManager()->clan = "clan-1";
@@ -114,5 +149,152 @@ void BM_UpdateClanFrameParseOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UpdateClanFrameParseOnly)->Unit(benchmark::kMicrosecond);
+
+// ---- one chat line with the chat shown ----
+
+constexpr int kShownMessages = 50;
+constexpr int kRefillEvery = 200;
+
+std::string chatFrame(int n)
+{
+    return json{{"Type", "AddChat"}, {"User", "member-" + std::to_string(1 + n % (kMembers - 1))}, {"Name", "Member"},
+                {"Date", kNow * 1000 + n}, {"Text", "A chat line of an ordinary length, number " + std::to_string(n)},
+                {"ChatType", 0}}
+        .dump();
+}
+
+// The clan update with the first kShownMessages messages only.
+std::string refillFrame()
+{
+    json frame = json::parse(updateClanFrame());
+    json& messages = frame["Messages"];
+    messages.erase(messages.begin() + kShownMessages, messages.end());
+    return frame.dump();
+}
+
+void serve(KaloClanManager& manager, std::string text)
+{
+    zcore::network::WebSocket::Data data;
+    data.bytes = text.data();
+    data.len = text.size();
+    manager.onMessage(nullptr, data);
+}
+
+struct ShownChat {
+    std::unique_ptr<zptest::TempHome> home;
+    std::unique_ptr<zptest::HeadlessGL> gl;
+    std::shared_ptr<zhost::HostClock> clock;
+    std::string error = "no GL context";
+};
+
+void drawFrame(ShownChat& b)
+{
+    b.clock->advance(1.0 / 60.0);
+    ZPOpenGLManager::sharedManager()->setStartThreadState();
+    ZPScreenManager::sharedManager()->render();
+    ZPSpriteManager::sharedManager()->executeDraw();
+}
+
+ShownChat& shownChat()
+{
+    namespace fs = std::filesystem;
+    static ShownChat b = [] {
+        ShownChat made;
+        made.home = std::make_unique<zptest::TempHome>();
+        made.clock = zhost::HostClock::createVirtual();
+        zhost::HostClock::setCurrent(made.clock);
+        ZPThreading::setMainThreadToCurrentThread();
+        // The product's own set-up, as the launch does.
+        setupProductManager();
+        ClanAreaSetup::install();
+        made.gl = std::make_unique<zptest::HeadlessGL>(256, 192);
+        if (!made.gl->ok())
+            return made;
+        const fs::path bundleDir = made.home->file("Bundle");
+        fs::create_directories(bundleDir / "Packages");
+        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
+                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
+        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
+            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
+        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
+            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
+        ZPZephrinObjectConfig::reset();
+        zcore::FileUtils::destroyInstance();
+        ZPSystem::resetDeviceValuesForTesting();
+        ZPPlatform::setAvailableMemoryForTesting(2048);
+        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(256, 192));
+        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+        gl->UpdateHardwareScreenScale(1.0f, 256, 192);
+        gl->loadShaders();
+        ZPZephrinObjectManager::sharedManager()->initialize();
+        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!ZPZephrinObjectManager::hasInitialized()) {
+            made.error = "the store scan did not finish";
+            return made;
+        }
+        loadConfiguration();
+        ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
+        ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
+        ZPProductUserManager::sharedManager()->clan = "clan-1";
+        KaloClanManager* manager = KaloClanManager::sharedManager();
+        manager->userID = "member-0";
+        manager->connectionWanted = true;  // as with an open socket
+        serve(*manager, refillFrame());
+        ClanChatScreen* chat = ClanChatScreen::screen();
+        chat->show();
+        for (int i = 0; i < 5; ++i)
+            drawFrame(made);
+        if (!chat->isScreenActive() || !chat->chatCollectionViewer || chat->chatSections.size() != kShownMessages) {
+            made.error = "the chat screen did not load with the clan's messages";
+            return made;
+        }
+        made.error.clear();
+        return made;
+    }();
+    return b;
+}
+
+void BM_AddChatFrameWithTheChatShown(benchmark::State& state)
+{
+    ShownChat& b = shownChat();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    KaloClanManager& manager = *KaloClanManager::sharedManager();
+    ClanChatScreen* chat = ClanChatScreen::screen();
+    KaloClanScreenLinks& links = KaloClanManager::screenLinks();
+    if (state.range(0) == 0)
+        links.isChatScreenActive = nullptr;
+    else
+        ClanAreaSetup::install();
+    const std::string refill = refillFrame();
+    const std::string rebuild = R"({"Type": "RemoveChat"})";
+    std::vector<std::string> frames;
+    for (int i = 0; i < kRefillEvery; ++i)
+        frames.push_back(chatFrame(i));
+    serve(manager, refill);
+    serve(manager, rebuild);
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % kRefillEvery == 0) {
+            state.PauseTiming();
+            serve(manager, refill);
+            serve(manager, rebuild);
+            drawFrame(b);
+            state.ResumeTiming();
+        }
+        serve(manager, frames[static_cast<size_t>(n % kRefillEvery)]);
+    }
+    if (chat->chatSections.size() < kShownMessages || chat->chatSections.size() > kShownMessages + kRefillEvery ||
+        chat->chatSections.size() != manager.messages.size())
+        state.SkipWithError(("the chat list did not follow the frames: " + std::to_string(chat->chatSections.size()) +
+                             " sections for " + std::to_string(manager.messages.size()) + " messages")
+                                .c_str());
+}
+BENCHMARK(BM_AddChatFrameWithTheChatShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace clan_chat_bench

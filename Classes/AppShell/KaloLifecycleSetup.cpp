@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
@@ -77,6 +78,7 @@ bool markFirstLaunchIfNeeded()
 void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
+    ClanAreaSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
                                         "managers");
     manager.startupCommandsBlock = &startupCommands;

@@ -2,8 +2,9 @@
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
 //   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
-//                     cover areas), "leftArrow", "button" and the graph's currency "ruby"; the tap
-//                     sound "ButtonTouch.wav"
+//                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
+//                     badge "Badge" (a red disc) and the placeholder face "Avatar"; the tap sound
+//                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
 //                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
@@ -352,6 +353,21 @@ int main(int argc, char** argv)
         {"ruby", [=](int x, int y) {
              const int distance = std::abs(2 * x - (kCell - 1)) + std::abs(2 * y - (kCell - 1));
              return distance <= kCell - 1 ? RGBA{220, 30, 60, 255} : clear;
+         }},
+        // A red disc under a count.
+        {"Badge", [=](int x, int y) {
+             const double dx = x + 0.5 - kCell / 2.0;
+             const double dy = y + 0.5 - kCell / 2.0;
+             return dx * dx + dy * dy <= (kCell / 2.0 - 0.5) * (kCell / 2.0 - 0.5) ? RGBA{200, 30, 30, 255} : clear;
+         }},
+        // A grey head and shoulders on a light disc, for pictures not yet loaded.
+        {"Avatar", [=](int x, int y) {
+             const double dx = x + 0.5 - kCell / 2.0;
+             const double head = (y + 0.5 - 6.0);
+             const double body = (y + 0.5 - 16.0);
+             if (dx * dx + head * head <= 9.0 || dx * dx + body * body <= 36.0)
+                 return RGBA{110, 110, 120, 255};
+             return dx * dx + (y + 0.5 - 8.0) * (y + 0.5 - 8.0) <= 64.0 ? RGBA{210, 210, 220, 255} : clear;
          }},
     };
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};

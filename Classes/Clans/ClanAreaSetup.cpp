@@ -1,0 +1,40 @@
+#include "Clans/ClanAreaSetup.h"
+
+#include "Clans/ClanChatScreen.h"
+#include "Clans/ClanMenuBar.h"
+#include "Clans/ClanNotificationScreen.h"
+#include "Clans/KaloClanManager.h"
+#include "Home/HomeScreenV2.h"
+
+int ClanAreaSetup::badgeCount()
+{
+    KaloClanManager* manager = KaloClanManager::sharedManager();
+    const auto& rewards = ClanMenuBar::links().hasUnclaimedReward;
+    return manager->joinRequestCount + (rewards && rewards() ? 1 : 0) + manager->unreadMessageCount +
+           manager->invitationCount;
+}
+
+void ClanAreaSetup::install()
+{
+    KaloClanScreenLinks& links = KaloClanManager::screenLinks();
+    links.showNotificationOverlay = [] {
+        ClanNotificationScreen* overlay = ClanNotificationScreen::screen();
+        if (!overlay->isScreenActive())
+            overlay->show();
+    };
+    links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
+
+    HomeLinks& home = HomeScreenV2::links();
+    home.currentClan = []() -> nlohmann::json {
+        const std::shared_ptr<KaloClan>& clan = KaloClanManager::sharedManager()->clan;
+        if (!clan)
+            return nullptr;
+        return {{"ID", clan->ID}, {"name", clan->name}, {"tag", clan->tag}, {"emblem", clan->emblem}};
+    };
+    home.clanBadgeCount = &badgeCount;
+    home.addClanListener = [](ClanManagerDelegate* listener) { KaloClanManager::sharedManager()->delegates.insert(listener); };
+    home.removeClanListener = [](ClanManagerDelegate* listener) {
+        KaloClanManager::sharedManager()->delegates.erase(listener);
+    };
+    home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
+}
