@@ -214,8 +214,10 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
                     }
                     display = &known->second;
                 }
-                (*group.filed)[*display].push_back(gun);
-                group.distinct->insert(*display);
+                auto [filed, isNew] = group.filed->try_emplace(*display);
+                filed->second.push_back(gun);
+                if (isNew)
+                    group.distinct->insert(*display);
             }
         }
     }
@@ -238,7 +240,8 @@ void KaloSortManager::addGunCountsToGroupValues()
                     name = fullName;
             }
             const auto found = filed.find(value);
-            GunList guns = found != filed.end() ? found->second : GunList();
+            // The entry is replaced below, so its list moves to the new text.
+            GunList guns = found != filed.end() ? std::move(found->second) : GunList();
             const std::string text = countText(name, static_cast<int>(guns.size()));
             distinct.insert(text);
             distinct.erase(value);
