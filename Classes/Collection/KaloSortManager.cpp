@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -197,10 +198,18 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         for (GroupField& group : groups) {
             if (!columnText(row, *group.column, text))
                 continue;
-            for (const std::string& part : ZPString::splitString(text, ',')) {
-                const std::string piece = ZPString::trim(part, " ");
-                if (piece.empty() || piece == ".")
+            for (std::size_t start = 0; start <= text.size();) {
+                // The next comma-separated piece without its surrounding blanks.
+                std::size_t end = text.find(',', start);
+                if (end == std::string::npos)
+                    end = text.size();
+                std::string_view part(text.data() + start, end - start);
+                start = end + 1;
+                part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+                part.remove_suffix(part.size() - (part.find_last_not_of(' ') + 1));
+                if (part.empty() || part == ".")
                     continue;
+                const std::string piece(part);
                 const std::string* display = &piece;
                 if (group.isYearGroup) {
                     auto known = group.displayOfPiece.find(piece);
