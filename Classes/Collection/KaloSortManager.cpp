@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -197,10 +198,18 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         for (GroupField& group : groups) {
             if (!columnText(row, *group.column, text))
                 continue;
-            for (const std::string& part : ZPString::splitString(text, ',')) {
-                const std::string piece = ZPString::trim(part, " ");
-                if (piece.empty() || piece == ".")
+            for (std::size_t start = 0; start <= text.size();) {
+                // The next comma-separated piece without its surrounding blanks.
+                std::size_t end = text.find(',', start);
+                if (end == std::string::npos)
+                    end = text.size();
+                std::string_view part(text.data() + start, end - start);
+                start = end + 1;
+                part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+                part.remove_suffix(part.size() - (part.find_last_not_of(' ') + 1));
+                if (part.empty() || part == ".")
                     continue;
+                const std::string piece(part);
                 const std::string* display = &piece;
                 if (group.isYearGroup) {
                     auto known = group.displayOfPiece.find(piece);
@@ -214,8 +223,10 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
                     }
                     display = &known->second;
                 }
-                (*group.filed)[*display].push_back(gun);
-                group.distinct->insert(*display);
+                auto [filed, isNew] = group.filed->try_emplace(*display);
+                filed->second.push_back(gun);
+                if (isNew)
+                    group.distinct->insert(*display);
             }
         }
     }
@@ -238,7 +249,8 @@ void KaloSortManager::addGunCountsToGroupValues()
                     name = fullName;
             }
             const auto found = filed.find(value);
-            GunList guns = found != filed.end() ? found->second : GunList();
+            // The entry is replaced below, so its list moves to the new text.
+            GunList guns = found != filed.end() ? std::move(found->second) : GunList();
             const std::string text = countText(name, static_cast<int>(guns.size()));
             distinct.insert(text);
             distinct.erase(value);

@@ -113,7 +113,7 @@ public:
 
     // A fresh manager with the fixed tables, touching no store; sharedManager() is the game's.
     KaloSortManager();
-    ~KaloSortManager();
+    ~KaloSortManager() = default;
 
 private:
     // Sorts a selection of this manager's guns in place; one alert when some lack the sort field.
@@ -121,7 +121,7 @@ private:
     // Each gun's value for one sort label, by list index, read at the first sort by the label:
     // the values never change once the lists are built. Dropped whenever guns are added.
     const KaloGunSortColumn& sortColumn(const std::string& label);
-    std::unordered_map<std::string, std::unique_ptr<KaloGunSortColumn>> sortColumns;
+    std::unordered_map<std::string, std::shared_ptr<const KaloGunSortColumn>> sortColumns;
     // Sorts year-group values in place, reading each value's abbreviation row once.
     static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength);
 };

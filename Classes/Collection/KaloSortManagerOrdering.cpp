@@ -173,8 +173,6 @@ struct KaloGunSortColumn {
     std::vector<kalo_sort_ordering_detail::GunSortValue> values;  // by list index
 };
 
-KaloSortManager::~KaloSortManager() = default;
-
 bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, const std::shared_ptr<KaloSortableGun>& x,
                                           const std::shared_ptr<KaloSortableGun>& y)
 {
@@ -187,12 +185,13 @@ bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, c
 
 const KaloGunSortColumn& KaloSortManager::sortColumn(const std::string& label)
 {
-    std::unique_ptr<KaloGunSortColumn>& column = sortColumns[label];
+    std::shared_ptr<const KaloGunSortColumn>& column = sortColumns[label];
     if (!column) {
-        column = std::make_unique<KaloGunSortColumn>();
-        column->values.reserve(allGuns.size());
+        auto made = std::make_shared<KaloGunSortColumn>();
+        made->values.reserve(allGuns.size());
         for (const std::shared_ptr<KaloSortableGun>& gun : allGuns)
-            column->values.push_back(kalo_sort_ordering_detail::valueOf(*gun, label));
+            made->values.push_back(kalo_sort_ordering_detail::valueOf(*gun, label));
+        column = std::move(made);
     }
     return *column;
 }

@@ -309,6 +309,7 @@ TEST_F(KaloSortManagerTest, BrokenCatalogueRowsNeverStopTheStartup)
                    {"wars", "BadYears, , ., BadYears"}, {"games", "EmptyYears"}});
     gun("Retired", {{"name", "Retired"}, {"isActive", "0"}, {"weight", "1"}});
     gun("NoTarget", {{"name", "No target"}, {"productTarget", "x"}});
+    gun("Unlisted", {{"name", "Sparse"}, {"games", "Zeta, Alpha"}, {"wars", "Alpha"}});
     put("KaloAbbreviation", {{"key", "BadYears"}, {"fullName", "Bad Years"}, {"startYear", "19x5"}, {"endYear", "1945.5"}});
     put("KaloAbbreviation", {{"key", "EmptyYears"}, {"fullName", "Empty Years"}});
 
@@ -325,6 +326,12 @@ TEST_F(KaloSortManagerTest, BrokenCatalogueRowsNeverStopTheStartup)
     EXPECT_EQ(manager()->allGuns.size(), count);
     EXPECT_EQ(keysOf(manager()->groupedGuns["Wars"]["Bad Years (0-?\?\?\?)"]), (Keys{"NaNGun", "NaNGun"}));
     EXPECT_EQ(manager()->groupedGuns["Games"].count("Empty Years (0)"), 1u);
+    // Missing keys once each, in ascending order, after the rows.
+    const std::size_t alpha = log.find("MISSING Alpha\n");
+    ASSERT_NE(alpha, std::string::npos) << log;
+    EXPECT_LT(alpha, log.find("MISSING MafiaGame\n"));
+    EXPECT_LT(log.find("MISSING MafiaGame\n"), log.find("MISSING Zeta\n"));
+    EXPECT_EQ(occurrences(log, "MISSING Alpha\n"), 1u) << "a key missing in two groups is logged once";
     // One line per broken year column, however many guns use it.
     EXPECT_EQ(occurrences(log, "the abbreviation BadYears has no whole number in startYear (\"19x5\"); using 0"), 1u) << log;
     EXPECT_EQ(occurrences(log, "the abbreviation BadYears has no whole number in endYear (\"1945.5\"); using 0"), 1u) << log;
