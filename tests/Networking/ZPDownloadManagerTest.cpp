@@ -228,6 +228,12 @@ TEST_F(ZPDownloadManagerTest, WaitingFilesGoByPriorityThenLatestRequest)
     server.setNeverAnswer("/hold");
     const std::string quick = serve("/quick");
     download("hold", {server.url("/hold")});
+    // The held file reaches the server first: its connection's thread may otherwise be slower
+    // than the quick file and the first waiting one together.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (server.requestCount("/hold") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(server.requestCount("/hold"), 1u);
     download("quick", {quick});
     // A slot that frees is filled at once, so the waiting files are all queued first.
     ZPDownloadManager::sharedManager()->requestDownloadPause();

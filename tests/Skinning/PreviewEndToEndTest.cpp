@@ -5,6 +5,7 @@
 
 #include "PreviewTestKit.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Foundation/ZPThreading.h"
@@ -90,6 +91,62 @@ TEST_F(PreviewTest, StoredPreviewIsRenderedOnThePreviewThreadAndDeliveredOnTheMa
     manager->restartGeneration();
     EXPECT_TRUE(zptest::runSchedulerUntil([&] { return later > 0 || !failure.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(later, 1);
+}
+
+namespace preview_end_to_end_test {
+
+// Renders a stored preview of the bare gun under the tag; "" or what went wrong.
+std::string renderStored(ZPPreviewManager* manager, const std::string& tag)
+{
+    int successes = 0;
+    std::string failure;
+    const auto gun = itemOf(kBareGun);
+    const std::string id = manager->generatePreviewIfNeededForItem(
+        gun, tag, "StoreCard", ZPPreviewDeliveryFile, 8.0f, false, [&](const json&) { ++successes; },
+        [&](const json&, const std::string& message) { failure = message; });
+    const bool finished = zptest::runSchedulerUntil(
+        [&] {
+            manager->updateRequestTimeForID(id);
+            return successes > 0 || !failure.empty();
+        },
+        std::chrono::seconds(20));
+    if (!finished)
+        return "no answer";
+    if (!failure.empty())
+        return failure;
+    const Picture colour = decode(ZPFileManager::getPathForResourceID(
+        ZPOpenGLManager::addTexturePostfix("-Color", ZPPreviewManager::getFileNameForForType("StoreCard", gun, tag))));
+    const auto box = colour.opaqueBox();
+    return box[0] <= box[2] ? std::string() : "nothing drawn";
+}
+
+}  // namespace preview_end_to_end_test
+
+TEST_F(PreviewTest, TheRenderThreadIsSetUpBeforeTheManagerIsHandedOut)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    // From here on the bundle may go at any time (an exit's clean-up, say): the thread must have
+    // read its shaders already, never afterwards.
+    const fs::path bundle = std::getenv("KALOVEX_BUNDLE");
+    ASSERT_TRUE(fs::remove(bundle / "ZephrinEngineShaderConfig.yaml"));
+    ASSERT_GT(fs::remove_all(bundle / "Shaders"), 0u);
+    EXPECT_FALSE(manager->isRenderingInForeground()) << "the preview context could not be made";
+    EXPECT_EQ(preview_end_to_end_test::renderStored(manager, "Early"), "");
+    EXPECT_FALSE(manager->isRenderingInForeground());
+}
+
+TEST_F(PreviewTest, AThreadWhoseSetUpFailsLeavesTheRenderingToTheMainThread)
+{
+    // The main context has its shaders; the thread's context finds no configuration to load.
+    ASSERT_TRUE(fs::remove(fs::path(std::getenv("KALOVEX_BUNDLE")) / "ZephrinEngineShaderConfig.yaml"));
+    ZPPreviewManager* manager = nullptr;
+    const std::string log = zptest::resourcepackage::outputOf([&] { manager = ZPPreviewManager::sharedManager(); });
+    EXPECT_NE(log.find("ZPPreviewManager: the preview context's set-up failed: ZPOpenGLManager loadShaders: the "
+                       "shader configuration ZephrinEngineShaderConfig.yaml is missing"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(manager->isRenderingInForeground());
+    EXPECT_EQ(preview_end_to_end_test::renderStored(manager, "Foreground"), "");
 }
 
 namespace preview_end_to_end_test {

@@ -33,6 +33,8 @@ namespace preview_generation_detail {
 const char* const kDependencyFailure = "Failed to load dependency for preview";
 const char* const kRenderFailure = "An exception occured during preview render";
 const char* const kIllegalDelivery = "Asked for illeagal preview delivery type?";
+// How long the first use waits for the render thread's set-up, in 5 ms steps (20 s).
+constexpr int kSetUpWaitSteps = 4000;
 
 // The render thread polls in real time, whatever clock the rest of the process runs on.
 void pollPause()
@@ -70,13 +72,22 @@ void ZPPreviewManager::primaryBackgroundRunner()
     // Read once on the main thread before the thread needs it.
     ZPOpenGLManager::sharedManager()->getScreenSize();
     std::thread([this] {
-        if (!setupOpenGLContext()) {
+        bool ready = false;
+        try {
+            ready = setupOpenGLContext();
+            if (ready)
+                ZPOpenGLManager::sharedManager()->setStartThreadState();
+        } catch (const std::exception& error) {
+            // Escaping this thread it would end the process.
+            ZPLogMessage(std::string("ZPPreviewManager: the preview context's set-up failed: ") + error.what());
+            ready = false;
+        }
+        if (!ready) {
             // Nothing can be drawn here: the tick renders on the main thread instead.
             ZPLogMessage("ZPPreviewManager: no preview context; previews are rendered on the main thread");
             backgroundMode.store(-1);
             return;
         }
-        ZPOpenGLManager::sharedManager()->setStartThreadState();
         backgroundMode.store(1);
         for (;;) {
             pollPause();
@@ -91,6 +102,13 @@ void ZPPreviewManager::primaryBackgroundRunner()
             }
         }
     }).detach();
+    // The set-up reads the bundle and makes statics of its own; done later, it could run while
+    // the process exits and tear them from under it (the exit handler that parks the thread runs
+    // after the statics made since the manager are destroyed).
+    for (int waited = 0; waited < kSetUpWaitSteps && backgroundMode.load() == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (backgroundMode.load() == 0)
+        ZPLogMessage("ZPPreviewManager: the preview context is still being set up; requests wait for it");
 }
 
 bool ZPPreviewManager::isRenderingInForeground() const
