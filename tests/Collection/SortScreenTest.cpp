@@ -136,3 +136,33 @@ TEST_F(SortScreenTest, WallRowSwapsSortAndCollectionForTheWallBehindAFade)
     EXPECT_FALSE(shown("CollectionScreen"));
     EXPECT_EQ(collection->pendingState.sortKey, sortKey);
 }
+
+// A tap on the collection's card-size switch reaches it while no picker is shown, and neither
+// while the sort picker nor while the filter picker lies over the collection.
+TEST_F(SortScreenTest, NeitherPickerLetsTouchesThroughToTheCollection)
+{
+    CollectionScreen* collection = showCollection();
+    std::shared_ptr<NodeBase> sizeSwitch = collection->nodeNamed("CardSizeTouch", false, nullptr);
+    ASSERT_TRUE(sizeSwitch);
+    const zcore::Vec2 at = screenPointOf(*collection, sizeSwitch);
+    const std::string small = collection->pendingState.cellType;
+    tapAt(at);
+    ASSERT_NE(collection->pendingState.cellType, small) << "the tap reaches the switch";
+    const std::string large = collection->pendingState.cellType;
+
+    struct Case {
+        const char* button;
+        const char* picker;
+    };
+    for (const Case& c : {Case{"sortTouched", "SortScreen"}, Case{"filterTouched", "FilterScreen"}}) {
+        SCOPED_TRACE(c.picker);
+        EXPECT_TRUE(activity(*collection, c.button));
+        settle();
+        ASSERT_TRUE(shown(c.picker));
+        tapAt(at);
+        EXPECT_EQ(collection->pendingState.cellType, large);
+        EXPECT_TRUE(shown(c.picker));
+        screens->getScreenWithName(c.picker)->hide();
+        frame();
+    }
+}
