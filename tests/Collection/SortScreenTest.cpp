@@ -11,8 +11,6 @@
 
 namespace sort_screen_test {
 
-using Texts = std::vector<std::string>;
-
 class SortScreenTest : public picker_screens_kit::PickerScreensFixture {
 protected:
     SortScreen* openPicker(CollectionScreen& collection)
@@ -40,7 +38,7 @@ using namespace sort_screen_test;
 TEST_F(SortScreenTest, SixteenRowsWithCardRaritySecondWallLastAndAlternatingAlphas)
 {
     SortScreen* picker = openPicker(*showCollection());
-    const Texts expected = {"Name", "COLLECTED CARD RARITY", "Action", "Barrel Length (mm)", "Caliber",
+    const std::vector<std::string> expected = {"Name", "COLLECTED CARD RARITY", "Action", "Barrel Length (mm)", "Caliber",
                             "Country of Origin", "Feed System", "Length (mm)", "Manufacturer", "Prod Start Year",
                             "Rate Of Fire (RPM)", "Service Start", "Type", "Velocity (m/s)", "Weight (kg)", "WALL"};
     EXPECT_EQ(picker->options, expected);
