@@ -117,13 +117,15 @@ bool CollectionScreen::playerHasPerks()
 
 bool CollectionScreen::sortOwnedFirst()
 {
-    ZPProductConfigManager* config = ZPProductConfigManager::sharedManager();
-    // A missing pointer is alerted by the configuration itself and answers null.
-    const json value = config->getConfiguration(SortByOwned);
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (!value.is_null())
-        ZPAlertMessage("CollectionScreen: /TrainingConfig/SortByOwned is not a boolean; owned guns are not sorted first");
+    // Read through its section, so that a missing key is told once, here, and never throws.
+    const json section = ZPProductConfigManager::sharedManager()->getConfiguration(TrainingConfig);
+    const auto value = section.is_object() ? section.find("SortByOwned") : section.end();
+    if (section.is_object() && value != section.end() && value->is_boolean())
+        return value->get<bool>();
+    const std::string text =
+        "CollectionScreen: /TrainingConfig/SortByOwned is missing or not a boolean; owned guns are not sorted first";
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
     return false;
 }
 
