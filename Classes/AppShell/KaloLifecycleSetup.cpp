@@ -15,6 +15,8 @@
 #include "Audio/ZPAudioManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
+#include "Collection/CollectionScreen.h"
+#include "Collection/CollectionSetup.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
@@ -79,15 +81,17 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
     ClanAreaSetup::install();
+    CollectionSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
                                         "managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
     // The home, collection and contest screens' preloads (blocks 2 to 4), in that order; the
-    // collection and contest screens join as they are built.
+    // contest screen joins when it is built.
     manager.addAppFinishLaunchBlock([] { HomeScreenV2::screen()->preLoad(); });
-    lifecycle_setup_detail::notBuiltYet("the preloading of the collection and contest screens");
+    manager.addAppFinishLaunchBlock([] { CollectionScreen::screen()->preLoad(); });
+    lifecycle_setup_detail::notBuiltYet("the preloading of the contest screen");
     manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);

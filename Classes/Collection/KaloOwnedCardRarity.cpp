@@ -31,3 +31,15 @@ bool KaloOwnedCardRarity::hasOwnedCardForGun(const std::string& gunKey)
     std::shared_ptr<KaloOwnedCardRarity> lookup = registeredOwnedCardRarity();
     return lookup && lookup->ownsCardForGun(gunKey);
 }
+
+std::string KaloOwnedCardRarity::getHighestOwnedCardForGun(const std::string& gunKey)
+{
+    std::shared_ptr<KaloOwnedCardRarity> lookup = registeredOwnedCardRarity();
+    return lookup ? lookup->highestOwnedCardForGun(gunKey) : std::string();
+}
+
+int KaloOwnedCardRarity::countGunsWithOwnedRarityAtLeast(int rarity)
+{
+    std::shared_ptr<KaloOwnedCardRarity> lookup = registeredOwnedCardRarity();
+    return lookup ? lookup->countGunsWithRarityAtLeast(rarity) : 0;
+}

@@ -19,4 +19,17 @@ int FixedOwnedCardRarity::ownedRarityForGun(const std::string& gunKey)
     return found == rarities.end() ? 0 : found->second;
 }
 
+std::string FixedOwnedCardRarity::highestOwnedCardForGun(const std::string& gunKey)
+{
+    return rarities.count(gunKey) != 0 ? gunKey + "-card" : std::string();
+}
+
+int FixedOwnedCardRarity::countGunsWithRarityAtLeast(int rarity)
+{
+    int count = 0;
+    for (const auto& entry : rarities)
+        count += entry.second >= rarity ? 1 : 0;
+    return count;
+}
+
 } // namespace zptest

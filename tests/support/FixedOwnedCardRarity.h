@@ -19,6 +19,9 @@ public:
 
     int ownedRarityForGun(const std::string& gunKey) override;
     bool ownsCardForGun(const std::string& gunKey) override { return rarities.count(gunKey) != 0; }
+    // "<gun key>-card" for a listed gun.
+    std::string highestOwnedCardForGun(const std::string& gunKey) override;
+    int countGunsWithRarityAtLeast(int rarity) override;
 
     std::map<std::string, int> rarities;
     // How often the rarity was asked for.

@@ -17,6 +17,8 @@
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
+//   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
+//                     those layouts (the collection's "search", "cross" and "switchBox")
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -435,6 +437,27 @@ int main(int argc, char** argv)
          }},
     };
 
+    // The collection screen's search and clear faces and its switch backgrounds.
+    std::vector<Sprite> collectionSprites = {
+        // A ring with its handle to the lower right.
+        {"search", [=](int x, int y) {
+             const double r = std::hypot(x + 0.5 - 6.5, y + 0.5 - 6.5);
+             const bool ring = r >= 3.5 && r <= 5.5;
+             const bool handle = x >= 10 && x <= 14 && y >= 10 && y <= 14 && std::abs(x - y) <= 1;
+             return ring || handle ? white : clear;
+         }},
+        // Two crossing strokes.
+        {"cross", [=](int x, int y) {
+             const bool inside = x >= 2 && x <= 13 && y >= 2 && y <= 13;
+             return inside && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1) ? white : clear;
+         }},
+        // Tinted by the screen: white with a darker rim.
+        {"switchBox", [=](int x, int y) {
+             const bool rim = x < 1 || y < 1 || x >= kCell - 1 || y >= kCell - 1;
+             return rim ? RGBA{160, 160, 160, 255} : white;
+         }},
+    };
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -453,6 +476,7 @@ int main(int argc, char** argv)
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || writeLogoSheets(argv[3], menu));

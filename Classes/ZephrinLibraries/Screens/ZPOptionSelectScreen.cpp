@@ -60,6 +60,11 @@ int ZPOptionSelectScreen::itemCount(std::shared_ptr<NodeCustomTableView>)
 
 void ZPOptionSelectScreen::createCell(std::shared_ptr<NodeBase> cell, std::shared_ptr<NodeCustomTableView>)
 {
+    createRowLabel(cell);
+}
+
+void ZPOptionSelectScreen::createRowLabel(const std::shared_ptr<NodeBase>& cell)
+{
     static const nlohmann::json description = nlohmann::json::parse(R"({
         "FontSize": "35%PSH",
         "Font": "StandardNoShadow",

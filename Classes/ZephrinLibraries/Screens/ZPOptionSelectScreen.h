@@ -32,6 +32,8 @@ public:
                               std::shared_ptr<NodeCustomTableView> table) override;
     int itemCount(std::shared_ptr<NodeCustomTableView> table) override;
     void createCell(std::shared_ptr<NodeBase> cell, std::shared_ptr<NodeCustomTableView> table) override;
+    // The "Name" label of a picker row; other pickers' rows share it.
+    static void createRowLabel(const std::shared_ptr<NodeBase>& cell);
 
     std::string backText = "BACK_PRESSED";
     std::vector<std::string> options;

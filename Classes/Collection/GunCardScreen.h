@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Screens/ZPScreen.h"
+
+// The game screens and managers of later work that the gun card screen reaches. Each owner
+// fills its slots when it lands; an empty slot logs one line and does nothing.
+struct GunCardLinks {
+    // The loadouts of the gun, to pick one.
+    std::function<void(const std::string& gunKey)> showToSelectLoadout;
+    // The cards of the gun still to collect.
+    std::function<void(const std::string& gunKey)> showCardsToCollect;
+    // The paint, sticker and share flows for the gun; each is handed the card screen.
+    std::function<void(ZPScreen* card, const std::string& gunKey)> paintGun;
+    std::function<void(ZPScreen* card, const std::string& gunKey)> makeSticker;
+    std::function<void(ZPScreen* card, const std::string& gunKey)> shareGun;
+    // The range lobby: its active collectable card, its event mode, the download of the ranges
+    // (success or failure) and the lobby replacing the card screen.
+    std::function<void(const std::string& cardKey)> setRangeActiveCard;
+    std::function<void(bool eventMode)> setRangeEventMode;
+    std::function<void(std::function<void()> onSuccess, std::function<void()> onFailure)> downloadAllRanges;
+    std::function<void(ZPScreen* card)> replaceWithRangeLobby;
+    // The no-rewards screen replacing the card screen when no range use is left.
+    std::function<void(ZPScreen* card)> replaceWithRangeNoRewards;
+    // Advances a season pass action task ("Request", "Wiki").
+    std::function<void(const std::string& task)> progressActionTask;
+};
+
+// One gun in detail: the large card, the rarity icon of the best collectable card owned for
+// it, the scrolling specification column and the gun's buttons (fire, range, paint, stickers,
+// loadouts, share, request, cards to collect, wiki, info, close). A released gun loads the
+// layout with or without stickers (as the platform can make them), an announced one the
+// unreleased layout. Registered as "GunCardScreen"; modal, and unloaded when stopped, when a
+// covering screen lies on top and on "PreviewChanged". Main thread only.
+class GunCardScreen : public ZPScreen {
+public:
+    static constexpr const char* kLayout = "KaloMenu+V9_GunCardScreen";
+    static constexpr const char* kLayoutStickerless = "KaloMenu+V9_GunCardScreen_Stickerless";
+    static constexpr const char* kLayoutUnreleased = "KaloMenu+V3_GunCardScreen_Unreleased";
+
+    GunCardScreen();
+    ~GunCardScreen() override;
+
+    static GunCardScreen* screen();
+    static GunCardLinks& links();
+    // Sets the screen up for the gun (and shows it with LayDown when show is true); an owned
+    // gun without its card row has the card manager ask the server for it.
+    static GunCardScreen* showScreenForGunKey(const std::string& gunKey, bool show);
+    // The layout a gun key loads with.
+    static std::string layoutForGunKey(const std::string& gunKey);
+
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+                            const NodeActivityData& data) override;
+    void start() override;
+    void loadAll() override;
+    void didLoadAll() override;
+    void unloadAll() override;
+    void gotScreenNotification(const std::string& notificationName, nlohmann::json& data) override;
+
+    void addLargeCard();
+    void addSpecifications();
+    void updateRarityIcon();
+    void infoButtonTapped();
+    void fireButtonTapped();
+    void closeButtonTapped();
+    void rangeButtonTapped();
+    void requestButtonTapped();
+    void seeCardsButtonTapped();
+    void paintButtonTapped();
+    void stickerButtonTapped();
+    void loadoutsButtonTapped();
+    void wikiButtonTapped();
+    void shareButtonTapped();
+
+    std::string gunKey;
+    std::shared_ptr<NodeBase> scrollBox;
+};
