@@ -160,3 +160,22 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
     EXPECT_EQ(zptest::countOf(run.log, "HomeScreenV2: the chart selection screen is not built yet; nothing happens."), 1u)
         << run.log;
 }
+
+TEST(HomeRunSlowTest, AtScaleTwoTheHomeScreenFindsEverySheetInItsOwnResolution)
+{
+    zptest::InProcessGameServer server;
+    const std::string folder = zptest::freshFolder("home-run-scale-two-files");
+    const std::string script = folder + "/home.txt";
+    // The zoom-in is over and the popup check has run by then.
+    zptest::writeFile(script, "@1 await screen.shown screen HomeScreenV2\n+400 quit\n");
+    const ProgramRun run = zptest::runKalovex(
+        "home-run-scale-two", "--headless --size 896x414 --scale 2 --frames 2400 --game-server '" +
+                                  server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "HomeScreenV2").size(), 1u) << run.log;
+    // A sheet drawn at one pixel a point only would be scaled up or missing at this display scale.
+    EXPECT_EQ(run.log.find("is not downloaded"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("No downloaded resolution"), std::string::npos) << run.log;
+    // The gun pictures of the preloaded collection come from the server in this resolution too.
+    EXPECT_EQ(run.log.find("Download failed"), std::string::npos) << run.log;
+}

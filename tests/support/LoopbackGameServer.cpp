@@ -40,6 +40,8 @@ InProcessGameServer::InProcessGameServer() : parent_(loopback_game_server_detail
     zpgameserver::LocalGameServer::Options options;
     options.folder = parent_ + "/server";
     options.contentFolder = gameServerContentDir();
+    // The pictures the build drew, served as the program's own server serves them.
+    options.webFolder = gameServerWebDir();
     server_ = std::make_unique<zpgameserver::LocalGameServer>(options);
 }
 

@@ -27,6 +27,11 @@ std::string gameServerProgram()
     return ZP_GAME_SERVER_PROGRAM;
 }
 
+std::string gameServerWebDir()
+{
+    return ZP_GAME_SERVER_WEB_DIR;
+}
+
 std::string kalovexProgram()
 {
     return ZP_KALOVEX_PROGRAM;

@@ -15,6 +15,8 @@ std::string builtBundleDir();
 std::string testLocaleDir();
 // The local game server program (tools/game_server).
 std::string gameServerProgram();
+// The pictures the build drew for the game server to serve.
+std::string gameServerWebDir();
 // The game program, built beside its assembled bundle.
 std::string kalovexProgram();
 

@@ -140,12 +140,13 @@ bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& r
 {
     const std::string packageYaml = "Version: 1\n"
                                     "PixelsPerMillimeter: 1\n"
-                                    "Resolutions: [1]\n"
+                                    "Resolutions: [1, 2, 4]\n"
                                     "Row:\n"
                                     "  name: " + title + "\n"
                                     "  isActive: 1\n";
     const std::string prefix = resourceID + "+";
-    return writeSheet(outDir, resourceID, sprites) && writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
+    // Every screen draws these sheets, so each display scale the fonts come in has its own.
+    return writeSheet(outDir, resourceID, sprites, {1, 2, 4}) && writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
            writeFile(outDir / (prefix + "Package.yaml"), packageYaml);
 }
 
