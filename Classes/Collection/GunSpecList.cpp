@@ -1,7 +1,6 @@
 #include "Collection/GunSpecList.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +12,7 @@
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/ZPWidgetValues.h"
 
 using nlohmann::json;
 
@@ -88,9 +88,7 @@ const GunSpecRowTable& specificationRows()
 
 std::string gunSpecYText(float y)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f%%PTUW", static_cast<double>(y));
-    return text;
+    return ZPWidgetValues::sixDecimals(static_cast<double>(y)) + "%PTUW";
 }
 
 void addGunSpecHeader(const std::string& title, float& y, const std::shared_ptr<NodeBase>& parent)
