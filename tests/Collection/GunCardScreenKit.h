@@ -31,6 +31,11 @@ protected:
         ZPScreen::hideAll();
         frames(2);
     }
+    // The cards' preview types ship loose in the bundle.
+    void addPackages(const std::string&) override
+    {
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinPreviewConfig.yaml");
+    }
     void TearDown() override
     {
         ZPPlatform::setCanCreateStickersForTesting(-1);
@@ -54,7 +59,13 @@ protected:
         columns.emplace("productTarget", "128");
         columns.emplace("dateModified", "1");
         put("KaloGun", columns);
+        signGun(key);
+    }
+    // Signs the stored catalogue row of a gun (one the start-up scan installed, for instance).
+    static void signGun(const std::string& key)
+    {
         ZPRow stored = row("KaloGun", key);
+        ASSERT_TRUE(stored.exists) << key;
         std::string text;
         for (const std::string& column : ZPZephrinObjectConfig::getTable("KaloGun")->signedColumns)
             text += column + "=" + stored[column] + "\n";

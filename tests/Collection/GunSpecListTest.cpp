@@ -179,6 +179,8 @@ TEST_F(GunSpecListTest, TheStandardSectionLeavesOutEmptyNumbersTrimsZerosAndOrde
     const auto wiki = named(*box, "wiki");
     ASSERT_TRUE(wiki);
     EXPECT_EQ(wiki->getNodeData()["TouchHandler"], "Delegate('wikiButtonTapped')");
+    // Its size is kept as an expression for the label under it to resolve.
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeButton>(wiki)->getFontSize(), "28%PSH");
 }
 
 TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
