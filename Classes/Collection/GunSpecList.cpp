@@ -151,7 +151,8 @@ void addGunSpecLabelValueRows(const std::vector<std::string>& texts, float& y, c
         addGunSpecLabelValue(texts[i], texts[i + 1], y, parent);
 }
 
-void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent)
+void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow,
+                    const std::shared_ptr<NodeBase>& parent)
 {
     for (const auto& [label, column] : table) {
         if (!gunRow.has(column))

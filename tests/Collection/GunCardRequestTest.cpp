@@ -31,12 +31,17 @@ protected:
     }
     static void putGun(const std::string& key)
     {
-        put("KaloGun", {{"key", key}, {"name", key}, {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "1"}});
+        put("KaloGun",
+            {{"key", key}, {"name", key}, {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "1"}});
     }
     static void putOwned(const std::string& gun)
     {
-        put("KaloOwnedItems", {{"key", "KaloGun+" + gun}, {"itemType", "KaloGun"}, {"itemKey", gun},
-                               {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "1"}});
+        put("KaloOwnedItems", {{"key", "KaloGun+" + gun},
+                               {"itemType", "KaloGun"},
+                               {"itemKey", gun},
+                               {"isActive", "1"},
+                               {"productTarget", "128"},
+                               {"dateModified", "1"}});
     }
     // The commands of every request body so far, named name.
     std::vector<json> sent(const std::string& name)
@@ -60,10 +65,15 @@ TEST_F(GunCardRequestTest, OnlyAnOwnedGunWithoutItsCardRowAsksTheServerForIt)
         putGun(gun);
     putOwned("AK-47");
     putOwned("M1911");
-    put("KaloOwnedCards", {{"key", "M1911"}, {"card", "M1911"}, {"dateModified", "1"}, {"loadoutSlots", "6"},
-                           {"activeLoadout", "0"}, {"needsSynced", "0"}, {"syncRetriesRemaining", "2"}});
-    put("KaloUnreleasedGun", {{"key", "XM7"}, {"name", "XM7"}, {"isActive", "1"}, {"productTarget", "128"},
-                              {"dateModified", "1"}});
+    put("KaloOwnedCards", {{"key", "M1911"},
+                           {"card", "M1911"},
+                           {"dateModified", "1"},
+                           {"loadoutSlots", "6"},
+                           {"activeLoadout", "0"},
+                           {"needsSynced", "0"},
+                           {"syncRetriesRemaining", "2"}});
+    put("KaloUnreleasedGun",
+        {{"key", "XM7"}, {"name", "XM7"}, {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "1"}});
     putOwned("XM7");
     ASSERT_TRUE(KaloCardManager::sharedManager()->startup());
 
@@ -105,11 +115,12 @@ TEST_F(GunCardRequestTest, TheRequestSendsTheGunAndTakesTheSpinnerDownOnEitherAn
             ASSERT_TRUE(waitUntilIdle());
         });
         EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, spinnersBefore);
-        EXPECT_NE(log.find("GunCardScreen: the season pass task \"Request\" is not built yet"), std::string::npos) << log;
+        EXPECT_NE(log.find("GunCardScreen: the season pass task \"Request\" is not built yet"), std::string::npos)
+            << log;
         const std::vector<json> requests = sent("RequestGun");
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back()["gunKey"], gun);
     }
 }
 
-} // namespace gun_card_request_test
+}  // namespace gun_card_request_test

@@ -47,7 +47,10 @@ protected:
     {
         ASSERT_TRUE(store()->setRowValue(ZPRow(table, std::move(columns)))) << table;
     }
-    static ZPRow row(const std::string& table, const std::string& key) { return store()->getPackageForType(table, key); }
+    static ZPRow row(const std::string& table, const std::string& key)
+    {
+        return store()->getPackageForType(table, key);
+    }
 
     // A catalogue gun as the server sends it: usable, with the signature of its signed columns
     // (computed over the row as the store reads it back).

@@ -47,14 +47,16 @@ protected:
         return card->handleNodeActivity(name, nullptr, NodeActivityData());
     }
     // How many nodes of the name the screen's tree holds.
-    static std::size_t count(GunCardScreen* card, const std::string& name)
-    {
-        return card->allNodesNamed(name).size();
-    }
+    static std::size_t count(GunCardScreen* card, const std::string& name) { return card->allNodesNamed(name).size(); }
     static void putAnnounced(const std::string& key)
     {
-        put("KaloUnreleasedGun", {{"key", key}, {"name", key}, {"isActive", "1"}, {"productTarget", "128"},
-                                  {"dateModified", "1"}, {"hasPreview", "0"}, {"linkToGun", ""},
+        put("KaloUnreleasedGun", {{"key", key},
+                                  {"name", key},
+                                  {"isActive", "1"},
+                                  {"productTarget", "128"},
+                                  {"dateModified", "1"},
+                                  {"hasPreview", "0"},
+                                  {"linkToGun", ""},
                                   {"caliber", "6.8x51mm"}});
     }
 };
@@ -108,12 +110,9 @@ TEST_F(GunCardScreenTest, ActivitiesReachTheirSlotsAndOnlyTheStickerTapReportsNo
         std::string missing;  // the log line's subject while the slot is empty
     };
     const std::vector<Case> cases = {
-        {"stickerButtonTapped", false, "the sticker flow"},
-        {"paintButtonTapped", true, "the paint flow"},
-        {"shareButtonTapped", true, "the share flow"},
-        {"loadoutsButtonTapped", true, "the loadouts screen"},
-        {"seeCardsButtonTapped", true, "the cards to collect"},
-        {"noSuchButtonTapped", false, ""},
+        {"stickerButtonTapped", false, "the sticker flow"},     {"paintButtonTapped", true, "the paint flow"},
+        {"shareButtonTapped", true, "the share flow"},          {"loadoutsButtonTapped", true, "the loadouts screen"},
+        {"seeCardsButtonTapped", true, "the cards to collect"}, {"noSuchButtonTapped", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.activity);
@@ -131,9 +130,15 @@ TEST_F(GunCardScreenTest, ActivitiesReachTheirSlotsAndOnlyTheStickerTapReportsNo
     // Filled, each slot gets the gun (and the card screen where it takes its place).
     std::vector<std::string> calls;
     GunCardLinks& links = GunCardScreen::links();
-    links.makeSticker = [&](ZPScreen* from, const std::string& key) { calls.push_back("sticker " + key + (from == card ? " card" : "")); };
-    links.paintGun = [&](ZPScreen* from, const std::string& key) { calls.push_back("paint " + key + (from == card ? " card" : "")); };
-    links.shareGun = [&](ZPScreen* from, const std::string& key) { calls.push_back("share " + key + (from == card ? " card" : "")); };
+    links.makeSticker = [&](ZPScreen* from, const std::string& key) {
+        calls.push_back("sticker " + key + (from == card ? " card" : ""));
+    };
+    links.paintGun = [&](ZPScreen* from, const std::string& key) {
+        calls.push_back("paint " + key + (from == card ? " card" : ""));
+    };
+    links.shareGun = [&](ZPScreen* from, const std::string& key) {
+        calls.push_back("share " + key + (from == card ? " card" : ""));
+    };
     links.showToSelectLoadout = [&](const std::string& key) { calls.push_back("loadouts " + key); };
     links.showCardsToCollect = [&](const std::string& key) { calls.push_back("cards " + key); };
     EXPECT_FALSE(activity(card, "stickerButtonTapped"));
@@ -168,7 +173,9 @@ TEST_F(GunCardScreenTest, TheRangeOpensTheLobbyOrTheNoRewardsScreenByTheUsesLeft
         downloaded = std::move(onSuccess);
     };
     links.replaceWithRangeLobby = [&](ZPScreen* from) { calls.push_back(from == card ? "lobby for card" : "lobby"); };
-    links.replaceWithRangeNoRewards = [&](ZPScreen* from) { calls.push_back(from == card ? "no rewards for card" : "no rewards"); };
+    links.replaceWithRangeNoRewards = [&](ZPScreen* from) {
+        calls.push_back(from == card ? "no rewards for card" : "no rewards");
+    };
 
     // Without an owned collectable card the range's active card stays as it was.
     ZPProductUserManager::sharedManager()->rangeUses = 0;
@@ -298,4 +305,4 @@ TEST_F(GunCardScreenTest, TheWikiOpensOnlyWebAndMailLinksOfReleasedGuns)
     EXPECT_TRUE(services.journal->events("openURL").empty());
 }
 
-} // namespace gun_card_screen_test
+}  // namespace gun_card_screen_test

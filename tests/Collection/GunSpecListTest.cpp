@@ -216,7 +216,8 @@ TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
     EXPECT_TRUE(getGunSpecListEntries(noColumns, "wars", true).empty());
     // Without a look-up the keys come back twice; with one, keys without a row are left out.
     using Lists = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(getGunSpecListEntries(bare, "wars", false), (Lists{{"NoSuchWar", "Nor This"}, {"NoSuchWar", "Nor This"}}));
+    EXPECT_EQ(getGunSpecListEntries(bare, "wars", false),
+              (Lists{{"NoSuchWar", "Nor This"}, {"NoSuchWar", "Nor This"}}));
     EXPECT_EQ(getGunSpecListEntries(bare, "wars", true), (Lists{{}, {}}));
 
     // An action key without an abbreviation row shows the key itself.
