@@ -220,7 +220,16 @@ TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
               (Lists{{"NoSuchWar", "Nor This"}, {"NoSuchWar", "Nor This"}}));
     EXPECT_EQ(getGunSpecListEntries(bare, "wars", true), (Lists{{}, {}}));
 
+    // Columns the store holds as SQL NULL have no line: of the stored row only its name shows.
+    box = freshBox();
+    addGunSpecRows(GunSpecTables::specificationRows(), y, bare, box);
+    ASSERT_EQ(box->getChildren().size(), 2u);
+    EXPECT_EQ(box->getChildren()[0]->getName(), "Name_Label");
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(box->getChildren()[1])->getText(), "Bare");
+    EXPECT_TRUE(getGunSpecListEntries(bare, "usedBy", false).empty());
+
     // An action key without an abbreviation row shows the key itself.
+    box = freshBox();
     putSignedGun("Keyed", {{"action", "Lever"}});
     addGunSpecRows({{"Action", "action"}}, y, row("KaloGun", "Keyed"), box);
     ASSERT_EQ(box->getChildren().size(), 2u);
