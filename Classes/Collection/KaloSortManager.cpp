@@ -291,25 +291,22 @@ KaloSortManager::GunList KaloSortManager::getSortedGuns(std::string& sortKey, co
         ownershipDirty = false;
     }
 
-    GunList selection;
+    // The lists are read in place; only a name search makes one.
+    GunList found;
+    const GunList* selection = &found;
     if (!groupLabel.empty() && !groupValue.empty()) {
         if (groupLabel == kCustomGroup) {
-            selection = searchGunsByName(groupValue);
+            found = searchGunsByName(groupValue);
         } else if (const auto group = groupedGuns.find(groupLabel); group != groupedGuns.end()) {
             if (const auto value = group->second.find(groupValue); value != group->second.end())
-                selection = value->second;
+                selection = &value->second;
         }
     } else {
-        selection = allGuns;
+        selection = &allGuns;
     }
-    if (!includeUnreleased)
-        selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                       [](const std::shared_ptr<KaloSortableGun>& gun) { return gun->isUnreleased; }),
-                        selection.end());
     if (sortKey.empty())
         sortKey = "Name";
-    sortGuns(selection, KaloGunComparison{sortKey, ownedFirst, allAvailable});
-    return selection;
+    return sortedGuns(*selection, includeUnreleased, KaloGunComparison{sortKey, ownedFirst, allAvailable});
 }
 
 KaloSortManager::GunList KaloSortManager::searchGunsByName(const std::string& text) const

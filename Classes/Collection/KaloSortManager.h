@@ -116,8 +116,9 @@ public:
     ~KaloSortManager() = default;
 
 private:
-    // Sorts a selection of this manager's guns in place; one alert when some lack the sort field.
-    void sortGuns(GunList& guns, const KaloGunComparison& comparison);
+    // A selection of this manager's guns (the unreleased ones only if asked) sorted; one alert
+    // when some lack the sort field.
+    GunList sortedGuns(const GunList& guns, bool includeUnreleased, const KaloGunComparison& comparison);
     // Each gun's value for one sort label, by list index, read at the first sort by the label:
     // the values never change once the lists are built. Dropped whenever guns are added.
     const KaloGunSortColumn& sortColumn(const std::string& label);
