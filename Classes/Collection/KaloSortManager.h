@@ -11,6 +11,9 @@
 class KaloSortableGun;
 class ZPRow;
 struct KaloGunSortColumn;
+namespace KaloCatalogueRows {
+class AbbreviationRows;
+}
 
 // How one sort of gun records orders them: by a sort-field label (or kCollectedCardRarity),
 // optionally the owned guns first; allAvailable (subscription or gold pass perks) makes
@@ -123,6 +126,11 @@ private:
     // the values never change once the lists are built. Dropped whenever guns are added.
     const KaloGunSortColumn& sortColumn(const std::string& label);
     std::unordered_map<std::string, std::shared_ptr<const KaloGunSortColumn>> sortColumns;
-    // Sorts year-group values in place, reading each value's abbreviation row once.
-    static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength);
+    // The steps with the abbreviation rows read once for the whole build.
+    void addGunsFromRows(const std::vector<ZPRow>& rows, bool unreleased,
+                         const KaloCatalogueRows::AbbreviationRows& abbreviations);
+    void addGunCountsToGroupValues(const KaloCatalogueRows::AbbreviationRows& abbreviations);
+    // Sorts year-group values in place, finding each value's abbreviation row once.
+    static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength,
+                                    KaloCatalogueRows::AbbreviationRows& abbreviations);
 };

@@ -138,10 +138,15 @@ struct YearPlace {
     std::string startYear;
 };
 
-YearPlace yearPlaceOf(const std::string& value, std::size_t suffixLength)
+// The full name a year-group value shows.
+std::string yearFullName(const std::string& value, std::size_t suffixLength)
 {
-    const std::string fullName = value.size() > suffixLength + 1 ? value.substr(0, value.size() - suffixLength) : value;
-    const ZPRow row = KaloCatalogueRows::abbreviationForFullName(fullName);
+    return value.size() > suffixLength + 1 ? value.substr(0, value.size() - suffixLength) : value;
+}
+
+// row: the abbreviation row of the value's full name.
+YearPlace yearPlaceOf(const ZPRow& row)
+{
     YearPlace place;
     place.hasRow = row.exists;
     if (row.exists) {
@@ -323,16 +328,18 @@ KaloSortManager::GunList KaloSortManager::sortedGuns(const GunList& guns, bool i
 bool KaloSortManager::compareYearGroupValues(const std::string& a, const std::string& b, std::size_t suffixLength)
 {
     using namespace kalo_sort_ordering_detail;
-    return yearGoesBefore(yearPlaceOf(a, suffixLength), yearPlaceOf(b, suffixLength));
+    return yearGoesBefore(yearPlaceOf(KaloCatalogueRows::abbreviationForFullName(yearFullName(a, suffixLength))),
+                          yearPlaceOf(KaloCatalogueRows::abbreviationForFullName(yearFullName(b, suffixLength))));
 }
 
-void KaloSortManager::sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength)
+void KaloSortManager::sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength,
+                                          KaloCatalogueRows::AbbreviationRows& abbreviations)
 {
     using namespace kalo_sort_ordering_detail;
     std::vector<std::pair<YearPlace, std::string>> places;
     places.reserve(values.size());
     for (std::string& value : values)
-        places.emplace_back(yearPlaceOf(value, suffixLength), std::move(value));
+        places.emplace_back(yearPlaceOf(abbreviations.forFullName(yearFullName(value, suffixLength))), std::move(value));
     std::sort(places.begin(), places.end(),
               [](const auto& a, const auto& b) { return yearGoesBefore(a.first, b.first); });
     values.clear();
