@@ -1,9 +1,6 @@
 #include "Collection/KaloSortManager.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +9,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloConstants.h"
+#include "Common/KaloRowNumbers.h"
 #include "Common/KaloSortableGun.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -26,20 +24,6 @@ constexpr std::size_t kYearSuffixLength = 7;
 
 // Lists are built once per process, whichever instance builds them first.
 bool listsBuilt = false;
-
-// The longest leading number as a float; false for no number, out of range, or not finite
-// (an infinity or NaN would break the order every sort relies on).
-bool parseLeadingFloat(const std::string& text, float& value)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float parsed = std::strtof(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 std::string upperCopy(std::string text)
 {
@@ -188,7 +172,7 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
             const std::string& text = value ? *value : noText;
             if (field.numeric) {
                 float number = 0.0f;
-                if (value && parseLeadingFloat(text, number))
+                if (value && readLeadingFloat(text, number))
                     values.emplace_hint(values.end(), *field.label, number);
                 continue;
             }
