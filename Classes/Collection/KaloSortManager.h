@@ -59,7 +59,7 @@ public:
     // A new list: every gun, or those of one group value, or (groupLabel "CUSTOM") those whose
     // name contains groupValue; without the unreleased ones unless asked; sorted for sortKey
     // (an empty one becomes "Name", in the caller's text too). Guns lacking the sort field go
-    // last, with one alert for the sort.
+    // last, with one alert for the sort; guns the order ties keep their list order.
     GunList getSortedGuns(std::string& sortKey, const std::string& groupLabel, const std::string& groupValue,
                           bool ownedFirst, bool includeUnreleased);
     // Released and unreleased guns, in list order, whose Name contains the text ignoring ASCII

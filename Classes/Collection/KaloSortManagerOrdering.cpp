@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <numeric>
 #include <memory>
 #include <set>
 #include <utility>
