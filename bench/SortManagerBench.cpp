@@ -1,14 +1,16 @@
 // The gun sort manager over a catalogue of 1,000 guns (every technical column filled, a third of
 // them owned) and 200 abbreviations in the real store:
-// - getSortedGuns by "Weight (kg)" with the owned guns first, beside a bare std::sort of the
-//   same shared pointers by the weight each record holds (goal: within twice the bare sort), and
-//   beside a stricter one whose weights were read beforehand;
+// - getSortedGuns by "Weight (kg)" with the owned guns first as a ratio to a bare std::sort of
+//   the same shared pointers by a float read out beforehand (goal: within twice the bare sort):
+//   the two alternate in one loop, so both meet the same load; each also alone, and for
+//   reference a bare sort that reads each record's weight at every comparison;
 // - buildGunLists, as the first start-up of a process runs it (goal: under 30 ms), and for
 //   reference the read of the gun rows it starts with.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -116,7 +118,50 @@ void BM_GetSortedGunsByWeightOwnedFirst(benchmark::State& state)
 }
 BENCHMARK(BM_GetSortedGunsByWeightOwnedFirst)->Unit(benchmark::kMicrosecond);
 
-// The same shared pointers copied and sorted by the weight each record holds, nothing else.
+// The records with their weights read out, as the bare sorts take them.
+std::vector<std::pair<float, std::shared_ptr<KaloSortableGun>>> weighedGuns()
+{
+    std::vector<std::pair<float, std::shared_ptr<KaloSortableGun>>> all;
+    for (const std::shared_ptr<KaloSortableGun>& gun : fixture().built->allGuns) {
+        const auto found = gun->rowData.find(kWeight);
+        all.emplace_back(found != gun->rowData.end() ? found->get<float>() : std::numeric_limits<float>::max(), gun);
+    }
+    return all;
+}
+
+// The headline: ratio = getSortedGuns time / bare sort time, each timed in every iteration.
+void BM_GetSortedGunsAgainstBareSort(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    KaloSortManager& manager = *fixture().built;
+    const auto all = weighedGuns();
+    Clock::duration sortedTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        {
+            std::string key = kWeight;
+            KaloSortManager::GunList guns = manager.getSortedGuns(key, "", "", true, true);
+            benchmark::DoNotOptimize(guns.data());
+        }
+        const Clock::time_point middle = Clock::now();
+        {
+            std::vector<std::pair<float, std::shared_ptr<KaloSortableGun>>> guns = all;
+            std::sort(guns.begin(), guns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            benchmark::DoNotOptimize(guns.data());
+        }
+        bareTime += Clock::now() - middle;
+        sortedTime += middle - start;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["sorted_us"] = std::chrono::duration<double, std::micro>(sortedTime).count() / iterations;
+    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bareTime).count() / iterations;
+    state.counters["ratio"] = bareTime.count() > 0 ? static_cast<double>(sortedTime.count()) / bareTime.count() : 0.0;
+}
+BENCHMARK(BM_GetSortedGunsAgainstBareSort)->Unit(benchmark::kMicrosecond);
+
+// For reference: the same shared pointers copied and sorted by the weight each record holds,
+// read at every comparison.
 void BM_BareSortByWeight(benchmark::State& state)
 {
     const KaloSortManager::GunList& all = fixture().built->allGuns;
@@ -133,15 +178,11 @@ void BM_BareSortByWeight(benchmark::State& state)
 }
 BENCHMARK(BM_BareSortByWeight)->Unit(benchmark::kMicrosecond);
 
-// Stricter: the weights read once beforehand, outside the timing; only the copy of the pointers
-// and a sort of them by a float held beside each.
+// The bare sort alone: the weights read once beforehand, outside the timing; only the copy of
+// the pointers and a sort of them by a float held beside each.
 void BM_BareSortByWeightReadBeforehand(benchmark::State& state)
 {
-    std::vector<std::pair<float, std::shared_ptr<KaloSortableGun>>> all;
-    for (const std::shared_ptr<KaloSortableGun>& gun : fixture().built->allGuns) {
-        const auto found = gun->rowData.find(kWeight);
-        all.emplace_back(found != gun->rowData.end() ? found->get<float>() : std::numeric_limits<float>::max(), gun);
-    }
+    const auto all = weighedGuns();
     for (auto _ : state) {
         std::vector<std::pair<float, std::shared_ptr<KaloSortableGun>>> guns = all;
         std::sort(guns.begin(), guns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

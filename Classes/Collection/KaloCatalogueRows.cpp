@@ -1,53 +1,25 @@
 #include "Collection/KaloCatalogueRows.h"
 
-#include <cstdint>
-#include <unordered_map>
-#include <vector>
+#include <utility>
 
 #include "Common/KaloConstants.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 
-namespace kalo_catalogue_rows_detail {
-
-struct KeyCache {
-    std::uint64_t stamp = 0;
-    bool filled = false;
-    std::unordered_map<std::string, ZPRow> rows;
-};
-
-KeyCache& keyCache()
-{
-    static KeyCache cache;
-    return cache;
-}
-
-}  // namespace kalo_catalogue_rows_detail
-
 namespace KaloCatalogueRows {
+
+const std::string* columnValue(const ZPRow& row, const std::string& column)
+{
+    const auto found = row.data.find(column);
+    return found == row.data.end() || found->second == "NULL" ? nullptr : &found->second;
+}
 
 bool columnText(const ZPRow& row, const std::string& column, std::string& text)
 {
-    const auto found = row.data.find(column);
-    if (found == row.data.end() || found->second == "NULL")
+    const std::string* value = columnValue(row, column);
+    if (!value)
         return false;
-    text = found->second;
+    text = *value;
     return true;
-}
-
-const ZPRow& abbreviationForKey(const std::string& key)
-{
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    kalo_catalogue_rows_detail::KeyCache& cache = kalo_catalogue_rows_detail::keyCache();
-    const std::uint64_t stamp = store->changeStamp();
-    if (!cache.filled || cache.stamp != stamp) {
-        cache.rows.clear();
-        cache.stamp = stamp;
-        cache.filled = true;
-    }
-    auto found = cache.rows.find(key);
-    if (found == cache.rows.end())
-        found = cache.rows.emplace(key, store->getPackageForType(KaloTables::KaloAbbreviation, key)).first;
-    return found->second;
 }
 
 ZPRow abbreviationForFullName(const std::string& fullName)
@@ -56,6 +28,38 @@ ZPRow abbreviationForFullName(const std::string& fullName)
     std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(
         KaloTables::KaloAbbreviation, "fullName = ?", {fullName});
     return rows.empty() ? ZPRow() : std::move(rows.front());
+}
+
+AbbreviationRows::AbbreviationRows()
+    : rows(ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloAbbreviation))
+{
+    byKey.reserve(rows.size());
+    byFullName.reserve(rows.size());
+    // In the store's row order, as a query by full name meets them.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // The primary key is never SQL NULL: "NULL" there is the text.
+        if (const auto key = rows[i].data.find("key"); key != rows[i].data.end())
+            byKey.emplace(key->second, i);
+        if (const std::string* fullName = columnValue(rows[i], "fullName"))
+            byFullName.emplace(*fullName, i);
+    }
+}
+
+const ZPRow& AbbreviationRows::forKey(const std::string& key) const
+{
+    const auto found = byKey.find(key);
+    return found != byKey.end() ? rows[found->second] : none;
+}
+
+const ZPRow& AbbreviationRows::forFullName(const std::string& fullName)
+{
+    // A read row shows SQL NULL and the text "NULL" alike; the query tells them apart.
+    if (fullName == "NULL") {
+        asked = abbreviationForFullName(fullName);
+        return asked;
+    }
+    const auto found = byFullName.find(fullName);
+    return found != byFullName.end() ? rows[found->second] : none;
 }
 
 }  // namespace KaloCatalogueRows

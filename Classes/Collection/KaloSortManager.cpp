@@ -1,9 +1,6 @@
 #include "Collection/KaloSortManager.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +9,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloConstants.h"
+#include "Common/KaloRowNumbers.h"
 #include "Common/KaloSortableGun.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -26,20 +24,6 @@ constexpr std::size_t kYearSuffixLength = 7;
 
 // Lists are built once per process, whichever instance builds them first.
 bool listsBuilt = false;
-
-// The longest leading number as a float; false for no number, out of range, or not finite
-// (an infinity or NaN would break the order every sort relies on).
-bool parseLeadingFloat(const std::string& text, float& value)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float parsed = std::strtof(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 std::string upperCopy(std::string text)
 {
@@ -113,31 +97,44 @@ const std::vector<std::string>& KaloSortManager::getGroupValues(const std::strin
 void KaloSortManager::buildGunLists()
 {
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    addGunsFromRows(store->getPackagesForType(KaloTables::KaloGun), false);
-    addGunsFromRows(store->getPackagesForType(KaloTables::KaloUnreleasedGun), true);
+    KaloCatalogueRows::AbbreviationRows abbreviations;
+    addGunsFromRows(store->getPackagesForType(KaloTables::KaloGun), false, abbreviations);
+    addGunsFromRows(store->getPackagesForType(KaloTables::KaloUnreleasedGun), true, abbreviations);
 
     for (const auto& [label, column] : groupFields) {
         std::vector<std::string>& values = groupValues[label];
         const std::set<std::string>& distinct = groupValueSets[label];
+        // A set holds its values in byte order already.
         values.insert(values.end(), distinct.begin(), distinct.end());
         if (yearGroupLabels.count(label) != 0) {
             const std::size_t suffix = yearRangeGroupLabels.count(label) != 0 ? kalo_sort_manager_detail::kRangeSuffixLength
                                                                                : kalo_sort_manager_detail::kYearSuffixLength;
-            // Each value's abbreviation row is looked up once, not at every comparison.
-            std::vector<std::string> sorted = values;
-            sortYearGroupValues(sorted, suffix);
-            values = std::move(sorted);
-        } else {
+            sortYearGroupValues(values, suffix, abbreviations);
+        } else if (values.size() != distinct.size()) {
             std::sort(values.begin(), values.end());
         }
     }
-    addGunCountsToGroupValues();
+    addGunCountsToGroupValues(abbreviations);
 }
 
 void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unreleased)
 {
+    KaloCatalogueRows::AbbreviationRows abbreviations;
+    addGunsFromRows(rows, unreleased, abbreviations);
+}
+
+void KaloSortManager::addGunCountsToGroupValues()
+{
+    KaloCatalogueRows::AbbreviationRows abbreviations;
+    addGunCountsToGroupValues(abbreviations);
+}
+
+void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unreleased,
+                                      const KaloCatalogueRows::AbbreviationRows& abbreviations)
+{
     using namespace kalo_sort_manager_detail;
     using KaloCatalogueRows::columnText;
+    using KaloCatalogueRows::columnValue;
     // What each field does, worked out once for all the rows.
     struct SortField {
         const std::string* label;
@@ -163,27 +160,25 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
 
     sortColumns.clear();
     std::set<std::string> missing;
+    const std::string noText;
     std::string key;
-    std::string text;
     for (const ZPRow& row : rows) {
         if (!columnText(row, "key", key) || !row.isUsable() || key == kDefaultGun)
             continue;
 
         nlohmann::json::object_t values;
         for (const SortField& field : sorts) {
-            text.clear();
-            const bool hasText = columnText(row, *field.column, text);
+            const std::string* value = columnValue(row, *field.column);
+            const std::string& text = value ? *value : noText;
             if (field.numeric) {
                 float number = 0.0f;
-                if (hasText && parseLeadingFloat(text, number))
+                if (value && readLeadingFloat(text, number))
                     values.emplace_hint(values.end(), *field.label, number);
                 continue;
             }
-            std::string fullName;
             if (field.abbreviated) {
-                const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(text);
-                if (abbreviation.exists && columnText(abbreviation, "fullName", fullName)) {
-                    values.emplace_hint(values.end(), *field.label, std::move(fullName));
+                if (const std::string* fullName = columnValue(abbreviations.forKey(text), "fullName")) {
+                    values.emplace_hint(values.end(), *field.label, *fullName);
                     continue;
                 }
             }
@@ -196,8 +191,10 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         gunsByKey[key] = gun;
 
         for (GroupField& group : groups) {
-            if (!columnText(row, *group.column, text))
+            const std::string* value = columnValue(row, *group.column);
+            if (!value)
                 continue;
+            const std::string& text = *value;
             for (std::size_t start = 0; start <= text.size();) {
                 // The next comma-separated piece without its surrounding blanks.
                 std::size_t end = text.find(',', start);
@@ -214,7 +211,7 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
                 if (group.isYearGroup) {
                     auto known = group.displayOfPiece.find(piece);
                     if (known == group.displayOfPiece.end()) {
-                        const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(piece);
+                        const ZPRow& abbreviation = abbreviations.forKey(piece);
                         if (!abbreviation.exists)
                             missing.insert(piece);
                         known = group.displayOfPiece
@@ -234,7 +231,7 @@ void KaloSortManager::addGunsFromRows(const std::vector<ZPRow>& rows, bool unrel
         ZPLogMessage("MISSING " + piece);
 }
 
-void KaloSortManager::addGunCountsToGroupValues()
+void KaloSortManager::addGunCountsToGroupValues(const KaloCatalogueRows::AbbreviationRows& abbreviations)
 {
     for (const std::string& label : countedGroupLabels) {
         std::set<std::string>& distinct = groupValueSets[label];
@@ -243,7 +240,7 @@ void KaloSortManager::addGunCountsToGroupValues()
         for (const std::string& value : values) {
             std::string name = value;
             if (abbreviatedLabels.count(label) != 0) {
-                const ZPRow& abbreviation = KaloCatalogueRows::abbreviationForKey(value);
+                const ZPRow& abbreviation = abbreviations.forKey(value);
                 std::string fullName;
                 if (abbreviation.exists && KaloCatalogueRows::columnText(abbreviation, "fullName", fullName))
                     name = fullName;
@@ -291,25 +288,22 @@ KaloSortManager::GunList KaloSortManager::getSortedGuns(std::string& sortKey, co
         ownershipDirty = false;
     }
 
-    GunList selection;
+    // The lists are read in place; only a name search makes one.
+    GunList found;
+    const GunList* selection = &found;
     if (!groupLabel.empty() && !groupValue.empty()) {
         if (groupLabel == kCustomGroup) {
-            selection = searchGunsByName(groupValue);
+            found = searchGunsByName(groupValue);
         } else if (const auto group = groupedGuns.find(groupLabel); group != groupedGuns.end()) {
             if (const auto value = group->second.find(groupValue); value != group->second.end())
-                selection = value->second;
+                selection = &value->second;
         }
     } else {
-        selection = allGuns;
+        selection = &allGuns;
     }
-    if (!includeUnreleased)
-        selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                       [](const std::shared_ptr<KaloSortableGun>& gun) { return gun->isUnreleased; }),
-                        selection.end());
     if (sortKey.empty())
         sortKey = "Name";
-    sortGuns(selection, KaloGunComparison{sortKey, ownedFirst, allAvailable});
-    return selection;
+    return sortedGuns(*selection, includeUnreleased, KaloGunComparison{sortKey, ownedFirst, allAvailable});
 }
 
 KaloSortManager::GunList KaloSortManager::searchGunsByName(const std::string& text) const

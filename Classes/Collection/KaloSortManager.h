@@ -11,6 +11,9 @@
 class KaloSortableGun;
 class ZPRow;
 struct KaloGunSortColumn;
+namespace KaloCatalogueRows {
+class AbbreviationRows;
+}
 
 // How one sort of gun records orders them: by a sort-field label (or kCollectedCardRarity),
 // optionally the owned guns first; allAvailable (subscription or gold pass perks) makes
@@ -56,7 +59,7 @@ public:
     // A new list: every gun, or those of one group value, or (groupLabel "CUSTOM") those whose
     // name contains groupValue; without the unreleased ones unless asked; sorted for sortKey
     // (an empty one becomes "Name", in the caller's text too). Guns lacking the sort field go
-    // last, with one alert for the sort.
+    // last, with one alert for the sort; guns the order ties keep their list order.
     GunList getSortedGuns(std::string& sortKey, const std::string& groupLabel, const std::string& groupValue,
                           bool ownedFirst, bool includeUnreleased);
     // Released and unreleased guns, in list order, whose Name contains the text ignoring ASCII
@@ -116,12 +119,18 @@ public:
     ~KaloSortManager() = default;
 
 private:
-    // Sorts a selection of this manager's guns in place; one alert when some lack the sort field.
-    void sortGuns(GunList& guns, const KaloGunComparison& comparison);
+    // A selection of this manager's guns (the unreleased ones only if asked) sorted; one alert
+    // when some lack the sort field.
+    GunList sortedGuns(const GunList& guns, bool includeUnreleased, const KaloGunComparison& comparison);
     // Each gun's value for one sort label, by list index, read at the first sort by the label:
     // the values never change once the lists are built. Dropped whenever guns are added.
     const KaloGunSortColumn& sortColumn(const std::string& label);
     std::unordered_map<std::string, std::shared_ptr<const KaloGunSortColumn>> sortColumns;
-    // Sorts year-group values in place, reading each value's abbreviation row once.
-    static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength);
+    // The steps with the abbreviation rows read once for the whole build.
+    void addGunsFromRows(const std::vector<ZPRow>& rows, bool unreleased,
+                         const KaloCatalogueRows::AbbreviationRows& abbreviations);
+    void addGunCountsToGroupValues(const KaloCatalogueRows::AbbreviationRows& abbreviations);
+    // Sorts year-group values in place, finding each value's abbreviation row once.
+    static void sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength,
+                                    KaloCatalogueRows::AbbreviationRows& abbreviations);
 };

@@ -1,6 +1,7 @@
 // The orders and display texts of the gun lists (see KaloSortManager.h).
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -91,20 +92,43 @@ GunPlace placeOf(const KaloGunComparison& comparison, bool byRarity, const KaloS
     return place;
 }
 
-inline bool goesBefore(const GunPlace& a, const GunPlace& b)
+// Negative when a goes before b, positive when after, 0 for a tie.
+inline int placeOrder(const GunPlace& a, const GunPlace& b)
 {
     if (a.rank != b.rank)
-        return a.rank < b.rank;
+        return a.rank < b.rank ? -1 : 1;
     if (a.ownedRank != b.ownedRank)
-        return a.ownedRank < b.ownedRank;
+        return a.ownedRank < b.ownedRank ? -1 : 1;
     if (a.kind != b.kind)
-        return a.kind < b.kind;
+        return a.kind < b.kind ? -1 : 1;
     if (a.kind == 0 && a.number != b.number)
-        return a.number < b.number;
-    if (a.kind == 1 && *a.text != *b.text)
-        return *a.text < *b.text;
-    return *a.name < *b.name;
+        return a.number < b.number ? -1 : 1;
+    if (a.kind == 1) {
+        if (const int texts = a.text->compare(*b.text); texts != 0)
+            return texts;
+    }
+    return a.name->compare(*b.name);
 }
+
+inline bool goesBefore(const GunPlace& a, const GunPlace& b)
+{
+    return placeOrder(a, b) < 0;
+}
+
+// Ties keep their order in the list sorted, so every way of sorting gives the same list.
+inline bool goesBeforeInList(const GunPlace& a, const GunPlace& b)
+{
+    const int order = placeOrder(a, b);
+    return order != 0 ? order < 0 : a.index < b.index;
+}
+
+// A sort key of one gun of a list: lacking the label, then not owned, then the gun's place
+// among all guns by the label, then its index in the list (the tie-break), highest bits first.
+constexpr int kLackingBit = 63;
+constexpr int kNotOwnedBit = 62;
+constexpr int kPlaceShift = 32;
+constexpr std::uint64_t kMaxPlaces = std::uint64_t{1} << (kNotOwnedBit - kPlaceShift);
+constexpr std::uint64_t kMaxListSize = std::uint64_t{1} << kPlaceShift;
 
 // What orders a year-group value: its abbreviation row's priority and start year texts.
 struct YearPlace {
@@ -113,10 +137,15 @@ struct YearPlace {
     std::string startYear;
 };
 
-YearPlace yearPlaceOf(const std::string& value, std::size_t suffixLength)
+// The full name a year-group value shows.
+std::string yearFullName(const std::string& value, std::size_t suffixLength)
 {
-    const std::string fullName = value.size() > suffixLength + 1 ? value.substr(0, value.size() - suffixLength) : value;
-    const ZPRow row = KaloCatalogueRows::abbreviationForFullName(fullName);
+    return value.size() > suffixLength + 1 ? value.substr(0, value.size() - suffixLength) : value;
+}
+
+// row: the abbreviation row of the value's full name.
+YearPlace yearPlaceOf(const ZPRow& row)
+{
     YearPlace place;
     place.hasRow = row.exists;
     if (row.exists) {
@@ -171,6 +200,10 @@ bool KaloSortManager::compareSortFieldLabels(const std::string& a, const std::st
 
 struct KaloGunSortColumn {
     std::vector<kalo_sort_ordering_detail::GunSortValue> values;  // by list index
+    // By list index, each gun's sort key less its ownership and list index: whether it lacks
+    // the label and its place among all the guns in the label's order with ownership left out
+    // (tied guns share one), so a sort compares numbers rather than the values.
+    std::vector<std::uint64_t> keys;
 };
 
 bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, const std::shared_ptr<KaloSortableGun>& x,
@@ -187,66 +220,125 @@ const KaloGunSortColumn& KaloSortManager::sortColumn(const std::string& label)
 {
     std::shared_ptr<const KaloGunSortColumn>& column = sortColumns[label];
     if (!column) {
+        using namespace kalo_sort_ordering_detail;
         auto made = std::make_shared<KaloGunSortColumn>();
         made->values.reserve(allGuns.size());
         for (const std::shared_ptr<KaloSortableGun>& gun : allGuns)
-            made->values.push_back(kalo_sort_ordering_detail::valueOf(*gun, label));
+            made->values.push_back(valueOf(*gun, label));
+        if (allGuns.size() < kMaxPlaces) {
+            const KaloGunComparison byValue{label, false, false};
+            std::vector<GunPlace> order;
+            order.reserve(allGuns.size());
+            for (std::size_t i = 0; i < allGuns.size(); ++i)
+                order.push_back(placeOf(byValue, false, *allGuns[i], &made->values[i], i));
+            std::sort(order.begin(), order.end(),
+                      [](const GunPlace& a, const GunPlace& b) { return goesBeforeInList(a, b); });
+            made->keys.resize(allGuns.size());
+            std::uint64_t place = 0;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                place += i > 0 && goesBefore(order[i - 1], order[i]) ? 1 : 0;
+                const std::uint64_t lacks = order[i].rank == 1 ? 1 : 0;
+                made->keys[order[i].index] = lacks << kLackingBit | place << kPlaceShift;
+            }
+        }
         column = std::move(made);
     }
     return *column;
 }
 
-void KaloSortManager::sortGuns(GunList& guns, const KaloGunComparison& comparison)
+KaloSortManager::GunList KaloSortManager::sortedGuns(const GunList& guns, bool includeUnreleased,
+                                                     const KaloGunComparison& comparison)
 {
     using namespace kalo_sort_ordering_detail;
     const bool byRarity = isRaritySort(comparison);
     // Only the sort fields' values are kept; any other text is read for this sort alone.
     const KaloGunSortColumn* column =
         !byRarity && sortFields.count(comparison.sortKey) != 0 ? &sortColumn(comparison.sortKey) : nullptr;
-    std::deque<GunSortValue> readNow;
-    std::vector<GunPlace> places;
-    places.reserve(guns.size());
+    const auto isKept = [&](const KaloSortableGun& gun) {
+        return gun.listIndex < column->values.size() && allGuns[gun.listIndex].get() == &gun;
+    };
+    const bool ownershipCounts = comparison.ownedFirst && !comparison.allAvailable;
     std::size_t lacking = 0;
-    for (std::size_t i = 0; i < guns.size(); ++i) {
-        const KaloSortableGun& gun = *guns[i];
-        const GunSortValue* value = nullptr;
-        if (!byRarity) {
-            if (column && gun.listIndex < column->values.size() && allGuns[gun.listIndex].get() == &gun)
-                value = &column->values[gun.listIndex];
-            else
-                value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
-            lacking += value->rank == 1 ? 1 : 0;
+    std::size_t listed = 0;
+    GunList sorted;
+
+    // Every gun one of the lists' with its place kept: each sorts by one number.
+    bool byPlaces = column && !column->keys.empty() && guns.size() < kMaxListSize;
+    if (byPlaces) {
+        std::vector<std::uint64_t> keys;
+        keys.reserve(guns.size());
+        for (std::size_t i = 0; i < guns.size(); ++i) {
+            const KaloSortableGun& gun = *guns[i];
+            if (!includeUnreleased && gun.isUnreleased)
+                continue;
+            if (gun.listIndex >= column->keys.size() || allGuns[gun.listIndex].get() != &gun) {
+                byPlaces = false;
+                break;
+            }
+            const std::uint64_t key = column->keys[gun.listIndex];
+            const std::uint64_t notOwned = ownershipCounts && !gun.isOwned ? 1 : 0;
+            lacking += key >> kLackingBit;
+            keys.push_back(key | notOwned << kNotOwnedBit | i);
         }
-        places.push_back(placeOf(comparison, byRarity, gun, value, i));
+        if (byPlaces) {
+            std::sort(keys.begin(), keys.end());
+            listed = keys.size();
+            sorted.reserve(keys.size());
+            for (const std::uint64_t key : keys)
+                sorted.push_back(guns[key & (kMaxListSize - 1)]);
+        }
+    }
+    if (!byPlaces) {
+        lacking = 0;
+        std::deque<GunSortValue> readNow;
+        std::vector<GunPlace> places;
+        places.reserve(guns.size());
+        for (std::size_t i = 0; i < guns.size(); ++i) {
+            const KaloSortableGun& gun = *guns[i];
+            if (!includeUnreleased && gun.isUnreleased)
+                continue;
+            const GunSortValue* value = nullptr;
+            if (!byRarity) {
+                if (column && isKept(gun))
+                    value = &column->values[gun.listIndex];
+                else
+                    value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
+                lacking += value->rank == 1 ? 1 : 0;
+            }
+            places.push_back(placeOf(comparison, byRarity, gun, value, i));
+        }
+        // Through a lambda, so the comparison is inlined rather than called through a pointer.
+        std::sort(places.begin(), places.end(),
+                  [](const GunPlace& a, const GunPlace& b) { return goesBeforeInList(a, b); });
+        listed = places.size();
+        sorted.reserve(places.size());
+        for (const GunPlace& place : places)
+            sorted.push_back(guns[place.index]);
     }
     if (lacking > 0) {
         ZPLogMessage(std::string("KaloSortManager getSortedGuns: ") + kMissingFieldAlert + " (" + comparison.sortKey +
-                     "); " + std::to_string(lacking) + " of " + std::to_string(guns.size()) +
+                     "); " + std::to_string(lacking) + " of " + std::to_string(listed) +
                      " guns lack it and are listed last");
         ZPAlertMessage(kMissingFieldAlert);
     }
-    // Through a lambda, so the comparison is inlined rather than called through a pointer.
-    std::sort(places.begin(), places.end(), [](const GunPlace& a, const GunPlace& b) { return goesBefore(a, b); });
-    GunList sorted;
-    sorted.reserve(guns.size());
-    for (const GunPlace& place : places)
-        sorted.push_back(std::move(guns[place.index]));
-    guns = std::move(sorted);
+    return sorted;
 }
 
 bool KaloSortManager::compareYearGroupValues(const std::string& a, const std::string& b, std::size_t suffixLength)
 {
     using namespace kalo_sort_ordering_detail;
-    return yearGoesBefore(yearPlaceOf(a, suffixLength), yearPlaceOf(b, suffixLength));
+    return yearGoesBefore(yearPlaceOf(KaloCatalogueRows::abbreviationForFullName(yearFullName(a, suffixLength))),
+                          yearPlaceOf(KaloCatalogueRows::abbreviationForFullName(yearFullName(b, suffixLength))));
 }
 
-void KaloSortManager::sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength)
+void KaloSortManager::sortYearGroupValues(std::vector<std::string>& values, std::size_t suffixLength,
+                                          KaloCatalogueRows::AbbreviationRows& abbreviations)
 {
     using namespace kalo_sort_ordering_detail;
     std::vector<std::pair<YearPlace, std::string>> places;
     places.reserve(values.size());
     for (std::string& value : values)
-        places.emplace_back(yearPlaceOf(value, suffixLength), std::move(value));
+        places.emplace_back(yearPlaceOf(abbreviations.forFullName(yearFullName(value, suffixLength))), std::move(value));
     std::sort(places.begin(), places.end(),
               [](const auto& a, const auto& b) { return yearGoesBefore(a.first, b.first); });
     values.clear();

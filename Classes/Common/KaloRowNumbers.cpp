@@ -5,16 +5,33 @@
 #include <cmath>
 #include <cstdlib>
 
-bool readLeadingDouble(const std::string& text, double& out)
+namespace kalo_row_numbers_detail {
+
+// strtod or strtof read as the row numbers are: no infinity or NaN, which would break any
+// order or sum the number takes part in.
+template <typename Real>
+bool readLeadingReal(const std::string& text, Real& out, Real (*convert)(const char*, char**))
 {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(begin, &end);
+    const Real value = convert(begin, &end);
     if (end == begin || errno == ERANGE || !std::isfinite(value))
         return false;
     out = value;
     return true;
+}
+
+}  // namespace kalo_row_numbers_detail
+
+bool readLeadingDouble(const std::string& text, double& out)
+{
+    return kalo_row_numbers_detail::readLeadingReal(text, out, &std::strtod);
+}
+
+bool readLeadingFloat(const std::string& text, float& out)
+{
+    return kalo_row_numbers_detail::readLeadingReal(text, out, &std::strtof);
 }
 
 bool readLeadingInt(const std::string& text, int32_t& out)

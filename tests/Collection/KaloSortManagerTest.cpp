@@ -4,6 +4,7 @@
 // display texts, and catalogue rows that are broken in every way a row can be.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,42 @@ TEST_F(KaloSortManagerTest, BrokenCatalogueRowsNeverStopTheStartup)
     const Keys byWeight = sorted("Weight (kg)", "CUSTOM", "n", false, false);
     ASSERT_FALSE(byWeight.empty());
     EXPECT_EQ(byWeight.back(), "NaNGun");
+}
+
+// Guns equal under a sort (same value, same name) stay in their list order, by a kept sort
+// field, by a field no gun has and by card rarity alike; a full name two abbreviation rows share
+// orders its year value by the first of them, as the query by full name finds it.
+TEST_F(KaloSortManagerTest, TiesKeepTheirListOrderAndASharedFullNameOrdersByItsFirstRow)
+{
+    for (const char* key : {"TwinB", "TwinA", "TwinC"})
+        put("KaloGun", {{"key", key}, {"name", "Twin"}, {"weight", "2.5"}, {"usedBy", "Twinland"}, {"wars", "DupNew"},
+                        {"isActive", "1"}, {"productTarget", "128"}});
+    put("KaloAbbreviation", {{"key", "DupOld"}, {"fullName", "Twin War"}, {"startYear", "1990"}, {"endYear", "1991"},
+                             {"priority", "0"}});
+    put("KaloAbbreviation", {{"key", "DupNew"}, {"fullName", "Twin War"}, {"startYear", "1992"}, {"endYear", "1993"},
+                             {"priority", "9"}});
+    start();
+    const Keys twins{"TwinB", "TwinA", "TwinC"};
+    const auto twinsIn = [](const Keys& keys) {
+        Keys found;
+        std::copy_if(keys.begin(), keys.end(), std::back_inserter(found), [](const std::string& key) {
+            return key.rfind("Twin", 0) == 0;
+        });
+        return found;
+    };
+    for (const std::string key : {"Weight (kg)", "Name", "Colour", KaloSortManager::kCollectedCardRarity}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(twinsIn(sorted(key, "", "", true, true)), twins);
+        EXPECT_EQ(sorted(key, "Used By", "Twinland"), twins);
+    }
+
+    // The display text is the key's row's; its place is the first row's (priority "0", last).
+    const Keys wars = manager()->getGroupValues("Wars");
+    ASSERT_FALSE(wars.empty());
+    EXPECT_EQ(wars.back(), "Twin War (1992-1993)");
+    EXPECT_TRUE(std::is_sorted(wars.begin(), wars.end(), [](const std::string& a, const std::string& b) {
+        return KaloSortManager::compareYearGroupValues(a, b, 12);
+    }));
 }
 
 TEST(KaloOwnedCardRarity, WithoutACollectableCardManagerEveryGunHasRarityZeroAndNoCard)
