@@ -7,6 +7,7 @@
 
 #include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloConstants.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -20,7 +21,7 @@ namespace gun_spec_list_detail {
 
 ZPRow abbreviationRow(const std::string& key)
 {
-    return KaloCatalogueRows::abbreviationForKey(key);
+    return ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloAbbreviation", key);
 }
 
 // "1200.00" -> "1200", "9.0" -> "9": one run of non-dots, a dot, then only zeros.
