@@ -1,6 +1,7 @@
 #include "Clans/ClanAreaSetup.h"
 
 #include "AppShell/KaloPopupManager.h"
+#include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
@@ -41,4 +42,8 @@ void ClanAreaSetup::install()
         KaloClanManager::sharedManager()->delegates.erase(listener);
     };
     home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
+    home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
+        if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
+            emblem->setEmblemLayers(layers);
+    };
 }
