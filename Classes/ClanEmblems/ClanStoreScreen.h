@@ -52,14 +52,16 @@ public:
     void updateCountdown();
 
     // The line of one element of a week's "store" list; nothing for an element that names no
-    // usable row, or whose price cannot be read (reported). Throws on a row that cannot be read.
+    // usable row, or whose price is missing (reported). Throws on a row or price that cannot be
+    // read, which ends the walk over the list.
     std::optional<ClanStoreItem> readStoreItem(const nlohmann::json& element);
     struct PurchaseCost {
         int64_t rubies = 0;
         int64_t clanCoins = 0;
     };
-    // "/ClanConfig" "Emblems" "PurchaseCost" of the rarity; nothing (reported) when the value
-    // is missing or unreadable, so no line is ever sold at a price that was not configured.
+    // "/ClanConfig" "Emblems" "PurchaseCost" of the rarity (an absent one of the two keys is 0);
+    // nothing (reported) for a rarity outside 0-5 or a price that is not configured at all, so
+    // no line is ever offered at 0 because a value was missing. Throws on a value of the wrong type.
     static std::optional<PurchaseCost> getPurchaseCost(int rarity);
 
     // The week the store sells: server seconds / 604800.

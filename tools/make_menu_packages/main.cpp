@@ -13,6 +13,8 @@
 //   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
 //   <menu>+ZPQuickSpinnerScreen  the sheet of the quick spinner's layout (which ships with the
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
+//   <menu>+ClanStoreScreen  the clan store's sheet: the clan currency "clanCoin" (a blue disc with a
+//                     light rim) and the ring "upgradeRing" that marks the rarity an upgrade buys
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -435,6 +437,14 @@ int main(int argc, char** argv)
          }},
     };
 
+    // The clan store's currency and upgrade marker.
+    std::vector<Sprite> clanStoreSprites = {
+        {"clanCoin", [=](int x, int y) {
+             return disc(x, y, 7.5) ? (disc(x, y, 5.5) ? RGBA{60, 140, 230, 255} : RGBA{190, 220, 255, 255}) : clear;
+         }},
+        {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{255, 230, 80, 255} : clear; }},
+    };
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -453,6 +463,7 @@ int main(int argc, char** argv)
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || writeLogoSheets(argv[3], menu));

@@ -1,0 +1,325 @@
+// The clan store over its bundled layout: its lists built from an ownership list, fixture emblem
+// component and weekly store rows in the real object store and the loaded configuration, the
+// cells the collection viewer fills, the countdown on the virtual clock, and opening and buying
+// through the loopback game server.
+
+#include "ClanScreensKit.h"
+
+#include "AppShell/ZPProductConfigManager.h"
+#include "ClanEmblems/ClanStoreItem.h"
+#include "ClanEmblems/ClanStoreScreen.h"
+#include "GameConfiguration.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Widgets/NodeCollectionViewer.h"
+
+namespace clan_store_screen_test {
+
+using namespace zptest::clans;
+
+// Rarity 1 sells for rubies, rarity 0 for clan coins only; rarity 2 has no price configured.
+const char* const kPurchaseCost = R"([{"ClanCoins": 300}, {"Rubies": 50, "ClanCoins": 300}, {}, {"Rubies": 400},
+                                      {"Rubies": 500}, {"Rubies": 600}])";
+
+class ClanStoreScreenFixture : public ClanScreensFixture {
+protected:
+    void SetUp() override
+    {
+        ClanScreensFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        loadPurchaseCost(json::parse(kPurchaseCost));
+    }
+
+    static ClanStoreScreen* store() { return ClanStoreScreen::screen(); }
+
+    static void loadPurchaseCost(const json& purchaseCost)
+    {
+        json document = json::parse(zptest::gameConfigurationDocument());
+        document["ClanConfig"]["Emblems"] = json::object();
+        if (!purchaseCost.is_null())
+            document["ClanConfig"]["Emblems"]["PurchaseCost"] = purchaseCost;
+        ASSERT_TRUE(zptest::loadGameConfiguration(document.dump()));
+    }
+
+    static void putLayer(const std::string& key, const std::string& layer, const std::string& rarity,
+                         const std::string& isFree = "0", const std::string& isActive = "1")
+    {
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            ZPRow("KaloEmblemLayer", {{"key", key}, {"name", key + " name"}, {"layer", layer}, {"rarity", rarity},
+                                      {"isFree", isFree}, {"isActive", isActive}, {"productTarget", "255"}})));
+    }
+
+    static int64_t week()
+    {
+        return static_cast<int64_t>(ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() / 604800.0);
+    }
+
+    static void putWeek(const std::string& rowKey, int64_t period, const json& list)
+    {
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            ZPRow("KaloClanEmblemLayerStore", {{"key", rowKey},
+                                               {"period", std::to_string(period)},
+                                               {"store", list.is_string() ? list.get<std::string>() : list.dump()},
+                                               {"isActive", "1"},
+                                               {"productTarget", "255"}})));
+    }
+
+    // The player's clan, with an emblem and coins, as the chat service last described it.
+    void enterClan(const json& emblem, int64_t coins = 1250)
+    {
+        json clan = json::parse(R"({"ID": "nowl-0001", "name": "Night Owls", "tag": "NOWL"})");
+        clan["emblem"] = emblem;
+        clan["coins"] = coins;
+        manager()->setClan(clan);
+    }
+
+    void openStore(const json& ownership)
+    {
+        store()->ownershipList = ownership;
+        store()->show();
+        settle();
+        frames(2);
+        ASSERT_TRUE(shown("ClanStoreScreen"));
+    }
+
+    static std::vector<std::string> keysOf(const std::vector<ClanStoreItem>& items)
+    {
+        std::vector<std::string> keys;
+        for (const ClanStoreItem& item : items)
+            keys.push_back(item.key);
+        return keys;
+    }
+
+    NodeCollectionViewer* viewer()
+    {
+        return dynamic_cast<NodeCollectionViewer*>(store()->nodeNamed("CollectionViewer", true, nullptr).get());
+    }
+
+    // Node i (0 is the cell's root) of the cell the viewer placed for a flat item index.
+    std::shared_ptr<NodeBase> cellNode(int flatIndex, size_t i)
+    {
+        NodeCollectionViewer* collection = viewer();
+        if (!collection)
+            return nullptr;
+        const auto cell = collection->activeCells.find(flatIndex);
+        if (cell == collection->activeCells.end() || i >= cell->second.nodes.size())
+            return nullptr;
+        return cell->second.nodes[i];
+    }
+
+    void frames(double gap, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame(gap);
+    }
+    using ClanScreensFixture::frames;
+
+    std::string labelText(const std::string& name)
+    {
+        auto label = std::dynamic_pointer_cast<NodeTextLabel>(store()->nodeNamed(name, true, nullptr));
+        return label ? label->getText() : "<no label>";
+    }
+};
+
+}  // namespace clan_store_screen_test
+
+using namespace clan_store_screen_test;
+
+// The whole reading at once: ownership entries win over free rows, only a component's first free
+// row counts, entries of other types are ignored, the upgrades split by the clan's emblem, and the
+// week's list offers only usable, priced components the clan owns in no rarity.
+TEST_F(ClanStoreScreenFixture, ListsFollowOwnershipFreeRowsAndTheWeeksStore)
+{
+    // Free rows of rarity 0 and then 2: the clan owns rarity 0.
+    putLayer("Eagle_0", "Icon", "0", "1");
+    putLayer("Eagle_1", "Icon", "1");
+    putLayer("Eagle_2", "Icon", "2", "1");
+    putLayer("Eagle_3", "Icon", "3");
+    // Owned up to 1 by the list; the later free row of rarity 3 changes nothing.
+    for (int r = 0; r <= 4; ++r)
+        putLayer("Wolf_" + std::to_string(r), "Border", std::to_string(r), r == 3 ? "1" : "0");
+    // Owned at its highest rarity: no upgrade.
+    for (int r = 0; r <= 2; ++r)
+        putLayer("Shield_" + std::to_string(r), "Border", std::to_string(r));
+    // Owned at 0 with no row for rarity 1: no line (the developer alert).
+    putLayer("Crown_0", "Badge", "0");
+    putLayer("Crown_2", "Badge", "2");
+    putLayer("Star_0", "Icon", "0");
+    putLayer("Star_1", "Icon", "1");
+    putLayer("Glow_0", "Effect", "0");
+    putLayer("Moon_0", "Backing", "0");
+    putLayer("Gem_1", "Backing", "1", "0", "0");  // not usable
+    putWeek("w-this", week(), json::parse(R"(["Star_1", "Eagle_1", "Wolf_0", 42, null, ["Star_0"], "Missing_0",
+                                              "Gem_1", "Glow_0", {"ID": "Moon_0"}])"));
+    putWeek("w-next", week() + 1, json::parse(R"(["Star_0"])"));
+    enterClan(json::parse(R"(["Eagle_0", "Shield_2"])"));
+
+    openStore(json::parse(R"([{"type": "KaloEmblemLayer", "item": "Wolf", "maxRarity": 1},
+                              {"type": "KaloEmblemLayer", "item": "Shield", "maxRarity": 0},
+                              {"type": "KaloEmblemLayer", "item": "Shield", "maxRarity": 2},
+                              {"type": "KaloEmblemLayer", "item": "Crown", "maxRarity": 0},
+                              {"type": "KaloProfileTitle", "item": "Star", "maxRarity": 3}])"));
+
+    const std::map<std::string, int32_t> owned{{"Crown", 0}, {"Eagle", 0}, {"Shield", 2}, {"Wolf", 1}};
+    EXPECT_EQ(store()->ownedRarities, owned);
+    EXPECT_EQ(store()->highestRarities.at("Eagle"), 3);
+    EXPECT_EQ(store()->highestRarities.count("Gem"), 0u) << "an inactive row counts for nothing";
+    EXPECT_EQ(keysOf(store()->storeItems), (std::vector<std::string>{"Star_1", "Glow_0", "Moon_0"}));
+    EXPECT_EQ(keysOf(store()->equippedUpgrades), (std::vector<std::string>{"Eagle_1"}));
+    EXPECT_EQ(keysOf(store()->otherUpgrades), (std::vector<std::string>{"Wolf_2"}));
+    const ClanStoreItem& star = store()->storeItems[0];
+    EXPECT_EQ(star.name, "Star_1 name");
+    EXPECT_EQ(star.layer, "Icon");
+    EXPECT_EQ(star.rarity, 1);
+    EXPECT_EQ(star.rubyPrice, 50);
+    EXPECT_EQ(star.clanCoinPrice, 300);
+
+    // The balances and the sections as the viewer shows them.
+    EXPECT_EQ(labelText("ClanCoinValue"), "1,250");
+    std::vector<NodeCollectionSection> sections;
+    NodeNameLists cells, titles;
+    store()->getCollectionDetails(sections, cells, titles, viewer());
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].title, "PURCHASE NEW EMBLEMS");
+    EXPECT_EQ(sections[0].itemCount, 3);
+    EXPECT_EQ(sections[1].title, "UPGRADE EQUIPPED EMBLEMS");
+    EXPECT_EQ(sections[2].title, "OTHER UPGRADES");
+    EXPECT_EQ(cells.at("UpgradeCell").back(), "UpgradeToHighlight");
+}
+
+// A line sold for 0 rubies shows its clan-coin price with the clan coin; one with a ruby price
+// shows rubies. Upgrade cells dim the rarities that have no usable row and ring the one bought.
+TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
+{
+    putLayer("Star_0", "Icon", "0");
+    putLayer("Star_1", "Icon", "1");
+    putLayer("Glow_0", "Effect", "0");
+    putLayer("Wolf_0", "Border", "0", "1");
+    putLayer("Wolf_1", "Border", "1");
+    putLayer("Wolf_3", "Border", "3");
+    putWeek("w-this", week(), json::parse(R"(["Star_1", "Glow_0"])"));
+    enterClan(json::parse(R"(["Wolf_0"])"));
+    openStore(json::array());
+
+    struct Case {
+        int flatIndex;
+        std::string text, sprite;
+    } cases[] = {{0, "50", "ruby"}, {1, "300", "clanCoin"}};
+    for (const Case& c : cases) {
+        auto button = std::dynamic_pointer_cast<NodeButton>(cellNode(c.flatIndex, 4));
+        ASSERT_NE(button, nullptr) << "line " << c.flatIndex;
+        EXPECT_EQ(button->getText(), c.text) << "line " << c.flatIndex;
+        EXPECT_EQ(button->getButtonSprite(), c.sprite) << "line " << c.flatIndex;
+    }
+    auto name = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(1, 3));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), "Glow_0 name");
+
+    // Wolf: owned at 0 (free), rows 0, 1 and 3: rarity 1 is bought.
+    ASSERT_EQ(keysOf(store()->equippedUpgrades), (std::vector<std::string>{"Wolf_1"}));
+    const int upgrade = 2;
+    const float alphas[] = {1.0f, 1.0f, 0.1f, 1.0f, 0.1f, 0.1f};
+    for (size_t i = 0; i < 6; ++i) {
+        const std::shared_ptr<NodeBase> icon = cellNode(upgrade, 3 + i);
+        ASSERT_NE(icon, nullptr) << "icon " << i;
+        EXPECT_FLOAT_EQ(icon->getColor().w, alphas[i]) << "icon " << i;
+    }
+    const std::shared_ptr<NodeBase> ring = cellNode(upgrade, 9);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->getTransformation().position.x, cellNode(upgrade, 4)->getTransformation().position.x);
+}
+
+// Two rows for this week: the first in the store's order is sold; a week without a row sells
+// nothing; a row whose list is no JSON offers nothing and leaves the upgrades alone.
+TEST_F(ClanStoreScreenFixture, TheWeeksFirstStoreRowIsSold)
+{
+    putLayer("Star_0", "Icon", "0");
+    putLayer("Moon_0", "Backing", "0");
+    putLayer("Wolf_0", "Border", "0", "1");
+    putLayer("Wolf_1", "Border", "1");
+    putWeek("a-first", week(), json::parse(R"(["Star_0"])"));
+    putWeek("b-second", week(), json::parse(R"(["Moon_0"])"));
+    openStore(json::array());
+    EXPECT_EQ(keysOf(store()->storeItems), (std::vector<std::string>{"Star_0"}));
+    EXPECT_DOUBLE_EQ(store()->periodEnd, static_cast<double>(week() + 1) * 604800.0);
+
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->deleteRow("KaloClanEmblemLayerStore", "a-first"));
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->deleteRow("KaloClanEmblemLayerStore", "b-second"));
+    putWeek("c-last-week", week() - 1, json::parse(R"(["Star_0"])"));
+    store()->reload();
+    frames(2);
+    EXPECT_TRUE(store()->storeItems.empty());
+
+    putWeek("d-broken", week(), "[\"Star_0\", ");
+    store()->reload();
+    frames(2);
+    EXPECT_TRUE(store()->storeItems.empty());
+    EXPECT_EQ(keysOf(store()->otherUpgrades), (std::vector<std::string>{"Wolf_1"}));
+}
+
+// A price that is not configured never becomes a price of 0: the line is left out and said so;
+// lines with a price stay. Without "PurchaseCost" nothing is for sale. A price of the wrong
+// type ends the walk, keeping the lines read before it.
+TEST_F(ClanStoreScreenFixture, ALineWithoutAReadablePriceIsLeftOut)
+{
+    putLayer("Star_1", "Icon", "1");
+    putLayer("Moon_2", "Backing", "2");  // rarity 2 has an empty price entry
+    putLayer("Sun_6", "Icon", "6");      // no rarity 6
+    putLayer("Glow_0", "Effect", "0");
+    putWeek("w-this", week(), json::parse(R"(["Star_1", "Moon_2", "Sun_6", "Glow_0"])"));
+
+    testing::internal::CaptureStdout();
+    openStore(json::array());
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(keysOf(store()->storeItems), (std::vector<std::string>{"Star_1", "Glow_0"}));
+    EXPECT_NE(log.find("PurchaseCost has no price for rarity 2"), std::string::npos) << log;
+    for (const ClanStoreItem& line : store()->storeItems)
+        EXPECT_GT(line.rubyPrice + line.clanCoinPrice, 0) << line.key;
+
+    loadPurchaseCost(nullptr);
+    testing::internal::CaptureStdout();
+    store()->reload();
+    frames(2);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(store()->storeItems.empty());
+    EXPECT_NE(log.find("has no PurchaseCost"), std::string::npos) << log;
+
+    loadPurchaseCost(json::parse(R"([{"ClanCoins": 300}, {"Rubies": "fifty"}])"));
+    putWeek("w-this", week(), json::parse(R"(["Glow_0", "Star_1", "Glow_0"])"));
+    store()->reload();
+    frames(2);
+    EXPECT_EQ(keysOf(store()->storeItems), (std::vector<std::string>{"Glow_0"}));
+}
+
+// The countdown to the week's end, redrawn each time more than a second of frames has passed.
+TEST_F(ClanStoreScreenFixture, TheCountdownTicksOnceASecond)
+{
+    const double end = static_cast<double>(week() + 1) * 604800.0;
+    ZPSynchedTimeManager* time = ZPSynchedTimeManager::sharedManager();
+    time->updateDeltaWithServerTime(end - 65.0);
+    openStore(json::array());
+    const auto fresh = [this] { return ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(store()->periodEnd); };
+    EXPECT_EQ(labelText("TimeText").substr(0, 6), "00:01:");
+
+    // Frames of 0.1 s until a tick redraws the text: the second has just begun.
+    const std::string start = labelText("TimeText");
+    for (int i = 0; i < 30 && labelText("TimeText") == start; ++i)
+        frame(0.1);
+    ASSERT_NE(labelText("TimeText"), start);
+    EXPECT_EQ(labelText("TimeText"), fresh());
+
+    // The server clock jumps; the text follows only after more than a second of frames.
+    time->updateDeltaWithServerTime(end - 30.0);
+    const std::string shownBefore = labelText("TimeText");
+    // (Frames above 0.4 s count as one step, as after a stall.)
+    frames(0.3, 3);
+    EXPECT_EQ(labelText("TimeText"), shownBefore);
+    EXPECT_NE(fresh(), shownBefore);
+    frame(0.2);
+    EXPECT_EQ(labelText("TimeText"), fresh());
+    EXPECT_EQ(labelText("TimeText").substr(0, 7), "00:00:2");
+
+    time->updateDeltaWithServerTime(end + 5.0);
+    frames(0.3, 8);
+    EXPECT_EQ(labelText("TimeText"), "0m 0sec") << "the week has ended";
+}
