@@ -416,3 +416,15 @@ TEST_F(ClanStoreScreenFixture, ARefusedOwnershipFetchOpensNothing)
     EXPECT_EQ(messageBoxTitles().back(), "ERROR");
     EXPECT_FALSE(shown("ClanStoreScreen"));
 }
+
+// The back button slides the store down and the clan page back in.
+TEST_F(ClanStoreScreenFixture, BackSlidesDownToTheClanPage)
+{
+    openStore(json::array());
+    EXPECT_TRUE(store()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
+    EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideDownReplace);
+    settle();
+    EXPECT_FALSE(shown("ClanStoreScreen"));
+    EXPECT_FALSE(store()->isScreenLoaded()) << "the store unloads when it leaves";
+    EXPECT_TRUE(shown("MyClanScreen"));
+}
