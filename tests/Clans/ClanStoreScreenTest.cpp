@@ -9,6 +9,7 @@
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
+#include "ClanEmblems/NodeEmblem.h"
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -215,6 +216,25 @@ TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
     auto name = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(1, 3));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), "Glow_0 name");
+
+    // The sheet's clan coin (blue, by the balance and on the clan-coin line) is drawn.
+    frame();
+    int coinPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto p = gl->pixel(x, y);
+            coinPixels += std::abs(p[0] - 60) < 30 && std::abs(p[1] - 140) < 30 && std::abs(p[2] - 230) < 30;
+        }
+    EXPECT_GT(coinPixels, 4) << "no clan coin drawn";
+    EXPECT_LT(coinPixels, 2000) << "the coin is a small icon";
+
+    // A component shows alone; an effect on the clan's emblem.
+    auto starImage = std::dynamic_pointer_cast<NodeEmblem>(cellNode(0, 1));
+    auto glowImage = std::dynamic_pointer_cast<NodeEmblem>(cellNode(1, 1));
+    ASSERT_NE(starImage, nullptr);
+    ASSERT_NE(glowImage, nullptr);
+    EXPECT_EQ(starImage->getLayerKeys(), (std::vector<std::string>{"Star_1"}));
+    EXPECT_EQ(glowImage->getLayerKeys(), (std::vector<std::string>{"Glow_0", "Wolf_0"}));
 
     // Wolf: owned at 0 (free), rows 0, 1 and 3: rarity 1 is bought.
     ASSERT_EQ(keysOf(store()->equippedUpgrades), (std::vector<std::string>{"Wolf_1"}));
