@@ -217,13 +217,13 @@ TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), "Glow_0 name");
 
-    // The sheet's clan coin (blue, by the balance and on the clan-coin line) is drawn.
+    // The gold clan coin by the balance is drawn.
     frame();
     int coinPixels = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const auto p = gl->pixel(x, y);
-            coinPixels += std::abs(p[0] - 60) < 30 && std::abs(p[1] - 140) < 30 && std::abs(p[2] - 230) < 30;
+            coinPixels += std::abs(p[0] - 245) < 20 && std::abs(p[1] - 200) < 20 && std::abs(p[2] - 60) < 20;
         }
     EXPECT_GT(coinPixels, 4) << "no clan coin drawn";
     EXPECT_LT(coinPixels, 2000) << "the coin is a small icon";
