@@ -118,6 +118,19 @@ protected:
     }
     using ClanScreensFixture::frames;
 
+    // A finger on the centre of a node, as the player taps it.
+    void tapNode(const std::shared_ptr<NodeBase>& node)
+    {
+        const zcore::Rect rect = node->getRenderBoundingRect();
+        float x = rect.origin.x + rect.size.width / 2;
+        float y = rect.origin.y + rect.size.height / 2;
+        store()->cameraTransform->inverseTransformTouchPoints(x, y);
+        for (auto event : {ZPTouchEvent::Began, ZPTouchEvent::Ended}) {
+            ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(x, y)}});
+            frame();
+        }
+    }
+
     // The server forgets the player's clan (a row with an empty clan is one who left).
     void leaveClanOnServer()
     {
@@ -386,6 +399,18 @@ TEST_F(ClanStoreScreenFixture, TappingALineOpensTheBuyScreenForIt)
                                            "typeAndItem": "KaloEmblemLayer+Wolf", "xp": 10}])");
     openStore(ownership);
     EmblemUpgradeBuyScreen* buy = EmblemUpgradeBuyScreen::screen();
+
+    // A tap on the price itself opens the line.
+    buy->emblemKey = "untouched";
+    const std::shared_ptr<NodeBase> price = cellNode(0, 4);
+    ASSERT_NE(price, nullptr);
+    tapNode(price);
+    EXPECT_EQ(buy->emblemKey, "Star_1");
+    settle();
+    if (buy->isScreenActive()) {
+        buy->hide();
+        settle();
+    }
 
     struct Case {
         int section, index;
