@@ -441,7 +441,7 @@ void ClanStoreScreen::populateStoreCell(const ClanStoreItem& item, NodeVector& n
     using namespace clan_store_detail;
     showLineEmblem(item, cellNode(nodes, 1));
     if (auto icon = cellNode(nodes, 2); icon && item.rarity >= 0 && item.rarity < kRarityCount)
-        icon->setSprite(RarityCardSprites[static_cast<size_t>(item.rarity)]);
+        icon->setSprite(KaloRarity::RarityCardSprites[static_cast<size_t>(item.rarity)]);
     setCellText(nodes, 3, item.name);
     if (auto button = std::dynamic_pointer_cast<NodeButton>(cellNode(nodes, 4))) {
         button->setGenerateActivity(nlohmann::json("itemTapped_" + item.key));

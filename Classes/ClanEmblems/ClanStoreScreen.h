@@ -13,7 +13,7 @@
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
-struct ClanStoreItem;
+#include "ClanEmblems/ClanStoreItem.h"
 
 // The clan's emblem store: this week's components for sale that the clan owns in no rarity,
 // and the next rarity of every owned component (those of the clan's current emblem apart).

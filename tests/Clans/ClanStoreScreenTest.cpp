@@ -8,6 +8,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/ClanStoreScreen.h"
+#include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -322,4 +323,96 @@ TEST_F(ClanStoreScreenFixture, TheCountdownTicksOnceASecond)
     time->updateDeltaWithServerTime(end + 5.0);
     frames(0.3, 8);
     EXPECT_EQ(labelText("TimeText"), "0m 0sec") << "the week has ended";
+}
+
+// The balance boxes explain themselves; other activities are not the store's.
+TEST_F(ClanStoreScreenFixture, TheBalanceBoxesExplainThemselves)
+{
+    openStore(json::array());
+    EXPECT_TRUE(store()->handleNodeActivity("coinBoxTouched", nullptr, NodeActivityData()));
+    settle();
+    EXPECT_EQ(popupTitle(), "CLAN COINS");
+    pressPopupButton(0);
+    settle();
+    EXPECT_TRUE(store()->handleNodeActivity("rubyBoxTouched", nullptr, NodeActivityData()));
+    settle();
+    EXPECT_EQ(popupTitle(), "RUBIES");
+    EXPECT_FALSE(store()->handleNodeActivity("itemTapped_Star_1", nullptr, NodeActivityData()));
+}
+
+// A line for sale opens the buy screen with a copy of the line, an upgrade line the upgrade
+// screen for exactly its key; an index past the list does nothing. The buy screen's completion
+// asks the server for the ownership again; a refusal is shown and the store stays as it was.
+TEST_F(ClanStoreScreenFixture, TappingALineOpensTheBuyScreenForIt)
+{
+    putLayer("Star_1", "Icon", "1");
+    for (int r = 0; r <= 3; ++r)
+        putLayer("Wolf_" + std::to_string(r), "Border", std::to_string(r));
+    putWeek("w-this", week(), json::parse(R"(["Star_1"])"));
+    const json ownership = json::parse(R"([{"type": "KaloEmblemLayer", "item": "Wolf", "maxRarity": 1,
+                                           "typeAndItem": "KaloEmblemLayer+Wolf", "xp": 10}])");
+    openStore(ownership);
+    EmblemUpgradeBuyScreen* buy = EmblemUpgradeBuyScreen::screen();
+
+    struct Case {
+        int section, index;
+        bool opens, purchase;
+        std::string key;
+        int64_t rubies;
+    } cases[] = {
+        {0, 0, true, true, "Star_1", 50},
+        {2, 0, true, false, "Wolf_2", 0},
+        {0, 1, false, false, "", 0},
+        {1, 0, false, false, "", 0},
+        {3, 0, false, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        buy->emblemKey = "untouched";
+        buy->purchaseRubyPrice = -7;
+        buy->onDone = nullptr;
+        store()->itemWasTapped(0, c.section, c.index, viewer());
+        if (!c.opens) {
+            EXPECT_EQ(buy->emblemKey, "untouched") << c.section << "/" << c.index;
+            continue;
+        }
+        EXPECT_EQ(buy->emblemKey, c.key);
+        EXPECT_EQ(buy->isPurchase, c.purchase) << c.key;
+        if (c.purchase) {
+            EXPECT_EQ(buy->purchaseRubyPrice, c.rubies);
+            EXPECT_EQ(buy->purchaseClanCoinPrice, 300);
+        }
+        EXPECT_EQ(buy->ownershipList, ownership) << c.key;
+        EXPECT_TRUE(static_cast<bool>(buy->onDone)) << c.key;
+        settle();
+        if (buy->isScreenActive()) {
+            buy->hide();
+            settle();
+        }
+    }
+
+    // The player is in no clan on the server: the fetch is refused.
+    const size_t asked = commandsNamed("GetClanOwnershipTable").size();
+    store()->itemWasTapped(0, 0, 0, viewer());
+    settle();
+    buy->onDone();
+    ASSERT_TRUE(waitForServer());
+    settle();
+    EXPECT_EQ(commandsNamed("GetClanOwnershipTable").size(), asked + 1);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0) << "the spinner is gone";
+    ASSERT_FALSE(messageBoxTitles().empty());
+    EXPECT_EQ(messageBoxTitles().back(), "ERROR");
+    EXPECT_EQ(store()->ownershipList, ownership) << "nothing was reloaded";
+}
+
+// Opening from the clan page: a refused fetch shows the failure and opens nothing.
+TEST_F(ClanStoreScreenFixture, ARefusedOwnershipFetchOpensNothing)
+{
+    ClanStoreScreen::showClanStore();
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 1);
+    ASSERT_TRUE(waitForServer());
+    settle();
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+    ASSERT_FALSE(messageBoxTitles().empty());
+    EXPECT_EQ(messageBoxTitles().back(), "ERROR");
+    EXPECT_FALSE(shown("ClanStoreScreen"));
 }
