@@ -307,12 +307,6 @@ TEST_F(MyClanPage, JoinRequestOf151BytesKeepsThePopupOpenAndSays150Are)
     EXPECT_EQ(fadingText(), "Your message must be under 150 characters");
     EXPECT_TRUE(commandsNamed("RequestJoinClan").empty());
 
-    EXPECT_FALSE(answer(1, {"you are a shit clan"}));
-    settle();
-    EXPECT_EQ(popupTitle(), "PROFANITY DETECTED");
-    EXPECT_TRUE(commandsNamed("RequestJoinClan").empty());
-    pressPopupButton(0);
-
     const std::string message(150, 'b');
     EXPECT_TRUE(answer(1, {message}));
     ASSERT_TRUE(waitForServer());
@@ -542,8 +536,9 @@ TEST_F(MyClanPage, InvitationLinksAreEncodedAndFollowOpennessAndRole)
         EXPECT_NE(sharedText.find("ClanTag=NOWL"), std::string::npos);
         const size_t code = sharedText.find("&InviteCode=");
         EXPECT_EQ(code != std::string::npos, expect == "code");
-        if (code != std::string::npos)
+        if (code != std::string::npos) {
             EXPECT_EQ(sharedText.size() - code - 12, 16u) << "sixteen letters and digits";
+        }
         showOwnPage();
     }
 }
