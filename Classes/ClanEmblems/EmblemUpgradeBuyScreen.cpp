@@ -124,6 +124,15 @@ void reportUnreadablePrice(const std::string& what)
     ZPShowMessage("The price of this emblem could not be read. Please try again later.", "ERROR");
 }
 
+void showOnlyLeadersPopup()
+{
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        "ONLY LEADERS CAN USE CLAN COINS",
+        "Clan coins are owned by the clan itself and can only be used by the clan leader. You may purchase other "
+        "emblems with rubies, but the emblem will still be owned by the clan.",
+        {"OK"}, [](int) {});
+}
+
 } // namespace emblem_buy_detail
 
 EmblemUpgradeBuyScreen::EmblemUpgradeBuyScreen()
@@ -180,11 +189,7 @@ bool EmblemUpgradeBuyScreen::handleNodeActivity(std::string activity, std::share
         if (KaloClanManager::sharedManager()->isClanLeader() || purchaseRubyPrice != 0)
             showClanOwnershipWarningIfNeeded([this] { buyCurrentItem(); });
         else
-            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-                "ONLY LEADERS CAN USE CLAN COINS",
-                "Clan coins are owned by the clan itself and can only be used by the clan leader. You may purchase "
-                "other emblems with rubies, but the emblem will still be owned by the clan.",
-                {"OK"}, [](int) {});
+            emblem_buy_detail::showOnlyLeadersPopup();
         return true;
     }
     if (activity == "backButtonTapped") {
@@ -470,11 +475,7 @@ void EmblemUpgradeBuyScreen::buyCurrentItem()
 {
     KaloClanManager* manager = KaloClanManager::sharedManager();
     if (!manager->isClanLeader() && purchaseRubyPrice == 0) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "ONLY LEADERS CAN USE CLAN COINS",
-            "Clan coins are owned by the clan itself and can only be used by the clan leader. You may purchase other "
-            "emblems with rubies, but the emblem will still be owned by the clan.",
-            {"OK"}, [](int) {});
+        emblem_buy_detail::showOnlyLeadersPopup();
         return;
     }
     json cost;

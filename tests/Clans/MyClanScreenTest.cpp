@@ -51,7 +51,7 @@ protected:
     {
         json clan = json::parse(R"({"ID": "redl-0003", "name": "Red Lanterns", "tag": "REDL", "openness": 0,
             "minCP": 0, "members": 1, "leader": "DemoLantern",
-            "roleNames": ["Member", "Officer", "Co-Leader", "Leader"], "emblem": ["LanternBase"]})");
+            "roleNames": ["Member", "Officer", "Co-Leader", "Leader"], "emblem": ["Backing_Round_0", "Icon_Lantern_0"]})");
         clan.update(changes);
         return {{"clan", clan},
                 {"members", json::parse(R"([{"ID": "DemoLantern", "name": "Ines Harrow", "clanRole": 3}])")}};
