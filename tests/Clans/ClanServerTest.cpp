@@ -2,6 +2,8 @@
 // engine's WebSocket client, and the clan commands, against the server's own content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -272,6 +274,148 @@ TEST_F(ClanServerTest, TheDropSwitchEndsTheConnectionOfTheNextTextWithoutAnAnswe
     again.sendTagged({{"Type", "ClanText"}, {"Text", "back"}}, integrity());
     ASSERT_TRUE(again.waitFor(3));
     EXPECT_EQ(again.received[2]["Text"], "back");
+}
+
+// ---- the clan page's commands ----
+
+TEST_F(ClanServerTest, GetClanFindsAClanByIDOrTagAndAnswersNullForNone)
+{
+    const json byTag = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "REDL"}, {"getPlayers", true}});
+    EXPECT_EQ(byTag["clan"]["name"], "Red Lanterns");
+    EXPECT_EQ(byTag["clan"]["members"], 1);
+    ASSERT_EQ(byTag["members"].size(), 1u);
+    EXPECT_EQ(byTag["members"][0]["ID"], "DemoLantern");
+    const json byID = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "redl-0003"}, {"getPlayers", false}});
+    EXPECT_EQ(byID["clan"]["tag"], "REDL");
+    EXPECT_FALSE(byID.contains("members"));
+    EXPECT_TRUE(command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "NOPE"}, {"getPlayers", true}}).is_null());
+}
+
+// Each case is a player without a clan trying one clan, with only the rule under test holding.
+TEST_F(ClanServerTest, JoinRulesEachDecidedAlone)
+{
+    // Officers of the closed and the by-request clan, and a code of each.
+    setRole(kBob, 1, "hern-0004");
+    const json herons = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(herons.is_string()) << herons;
+    setRole(kBob, 1, "wren-0005");
+    const json wrens = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(wrens.is_string()) << wrens;
+
+    struct Case {
+        const char* name;
+        const char* clan;
+        std::string code;
+        const char* error;  // "" when the player joins
+    };
+    const std::vector<Case> cases = {
+        {"open", "redl-0003", "", ""},
+        {"closed without a code", "hern-0004", "", "Error: This clan is closed and is by invite only"},
+        {"closed with another clan's code", "hern-0004", wrens, "Error: This clan is closed and is by invite only"},
+        {"closed with its code", "hern-0004", herons, ""},
+        {"the same code once more", "hern-0004", herons, "Error: This clan is closed and is by invite only"},
+        {"by request without a code", "wren-0005", "", "Error: This clan takes members by request"},
+        {"by request with its code", "wren-0005", wrens, ""},
+        {"closed, invited", "iron-0002", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRole(kAlice, 0, "");
+        json join = {{"command", "JoinClan"}, {"clanID", c.clan}};
+        if (!c.code.empty())
+            join["inviteCode"] = c.code;
+        const json reply = command(kAlice, kAliceSecret, join);
+        if (std::string(c.error).empty()) {
+            EXPECT_EQ(reply["clan"]["ID"], c.clan) << reply;
+            EXPECT_EQ(roleOf(kAlice), 0);
+            bool listed = false;
+            for (const json& member : reply["members"])
+                listed = listed || member["ID"] == kAlice;
+            EXPECT_TRUE(listed);
+        } else {
+            EXPECT_EQ(reply, (json{{"error", c.error}}));
+            EXPECT_EQ(roleOf(kAlice), -1);
+        }
+    }
+
+    // A member of a clan joins no other; a full clan takes no one, not even with a code.
+    setRole(kAlice, 0);
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "JoinClan"}, {"clanID", "redl-0003"}}),
+              (json{{"error", "Error: You must leave your current clan before joining"}}));
+    for (int i = 0; i < 49; ++i)
+        setRole("filler-" + std::to_string(i), 0, "redl-0003");
+    setRole(kBob, 1, "redl-0003");
+    const json lanterns = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    setRole(kAlice, 0, "");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "JoinClan"}, {"clanID", "redl-0003"}, {"inviteCode", lanterns}}),
+              (json{{"error", "Error: This clan is already full"}}));
+}
+
+TEST_F(ClanServerTest, InvitationCodesAreSixteenLettersAndDigitsAndNeedRankOutsideOpenClans)
+{
+    setRole(kBob, 0, "hern-0004");
+    EXPECT_EQ(command(kBob, kBobSecret, {{"command", "GetInvitationCode"}}), (json{{"error", "Error: Insufficient rank"}}));
+    setRole(kBob, 0, "redl-0003");
+    const json open = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(open.is_string());
+    setRole(kBob, 1, "hern-0004");
+    const json first = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    const json second = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    for (const json& code : {open, first, second}) {
+        ASSERT_TRUE(code.is_string());
+        const std::string text = code;
+        EXPECT_EQ(text.size(), 16u);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            << text;
+    }
+    EXPECT_NE(first, second);
+    setRole(kAlice, 0, "");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "GetInvitationCode"}}), (json{{"error", "Error: Not in a clan"}}));
+}
+
+TEST_F(ClanServerTest, JoinRequestsAreCheckedAndRecordedOnce)
+{
+    setRole(kAlice, 0, "");
+    const auto request = [&](const std::string& message) {
+        return command(kAlice, kAliceSecret, {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", message}});
+    };
+    EXPECT_EQ(request(std::string(151, 'x')), (json{{"error", "Error: Your message must be under 150 characters"}}));
+    const json record = request(std::string(150, 'y'));
+    EXPECT_EQ(record["userID"], kAlice);
+    EXPECT_EQ(record["clanID"], "wren-0005");
+    EXPECT_EQ(record["clanToUser"], false);
+    EXPECT_EQ(record["denied"], false);
+    EXPECT_EQ(record["message"], std::string(150, 'y'));
+    EXPECT_EQ(request("again"), (json{{"error", "Error: Your request is already waiting for approval"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanData"}, {"clan", "wren-0005"}}), json::object());
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanData"}, {"clan", "nope"}}),
+              (json{{"error", "Error: No such clan"}}));
+}
+
+TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToThePlayer)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    alice.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(alice.waitFor(2));
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    ASSERT_TRUE(alice.waitFor(3));  // Bob came online
+
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), json::object());
+    EXPECT_EQ(roleOf(kAlice), -1);
+    ASSERT_TRUE(bob.waitFor(3));
+    EXPECT_EQ(bob.received[2], (json{{"Type", "UpdateClan"}, {"RemoveMember", kAlice}}));
+    ASSERT_TRUE(alice.waitFor(4));
+    EXPECT_EQ(alice.received[3], (json{{"Type", "UpdateClan"}, {"RemoveMember", kAlice}}));
+
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "gone already?"}}, integrity());
+    ASSERT_TRUE(bob.waitFor(4));
+    EXPECT_EQ(bob.received[3]["Text"], "gone already?");
+    zptest::pumpMainThreadUntil([] { return false; }, 300ms);
+    EXPECT_EQ(alice.received.size(), 4u) << "the clan's text no longer reaches the player who left";
+
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), (json{{"error", "Error: Not in a clan"}}));
 }
 
 }  // namespace clan_server_test
