@@ -3,7 +3,7 @@
 // cells the collection viewer fills, the countdown on the virtual clock, and opening and buying
 // through the loopback game server.
 
-#include "ClanScreensKit.h"
+#include "../Clans/ClanScreensKit.h"
 
 #include "AppShell/ZPProductConfigManager.h"
 #include "ClanEmblems/ClanStoreItem.h"
