@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ClanChatService.h"
+#include "ClanChatTestClient.h"
 #include "ClanDirectory.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPThreading.h"
@@ -28,6 +29,7 @@ namespace clan_server_test {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 using zcore::network::WebSocket;
+using zptest::ChatClient;
 using zpgameserver::GameServerLogic;
 using zpgameserver::ServerRequest;
 
@@ -41,45 +43,6 @@ ServerRequest signedWith(const std::string& body, const std::string& secret)
 {
     return ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
 }
-
-// One chat connection as the client sees it: the engine's socket and what arrived on it.
-class ChatClient : public WebSocket::Delegate {
-public:
-    ChatClient(const std::string& url, const std::string& caFile) { socket.init(this, url, {}, caFile); }
-    void onOpen(WebSocket*) override { opened = true; }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        received.push_back(json::parse(std::string(data.bytes, data.len), nullptr, false));
-    }
-    void onClose(WebSocket*) override { closed = true; }
-    void onError(WebSocket*, const WebSocket::ErrorCode&) override { errored = true; }
-
-    // A tagged frame for this connection, with the integrity text given.
-    void sendTagged(json message, const std::string& integrity)
-    {
-        message["Time"] = 1.0e12;
-        const std::string text = message.dump();
-        socket.send("_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text);
-    }
-    bool waitFor(std::size_t count) { return zptest::pumpMainThreadUntil([&] { return received.size() >= count || closed; }, 10000ms) && received.size() >= count; }
-    // The handshake up to the clan data.
-    void authenticate(const std::string& user, const std::string& secret, const std::string& integrity)
-    {
-        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return opened || closed; }, 10000ms));
-        ASSERT_TRUE(opened);
-        socket.send("GetConnection");
-        ASSERT_TRUE(waitFor(1));
-        ASSERT_EQ(received[0]["Type"], "Authenticate");
-        connectionID = received[0]["ConnectionID"].get<std::string>();
-        sendTagged({{"Type", "ClientAuthenticate"}, {"User", user}, {"Key", ZPCrypto::MD5(connectionID + "_" + secret)}},
-                   integrity);
-    }
-
-    WebSocket socket;
-    std::string connectionID;
-    std::vector<json> received;
-    bool opened = false, closed = false, errored = false;
-};
 
 class ClanServerTest : public ::testing::Test {
 protected:
