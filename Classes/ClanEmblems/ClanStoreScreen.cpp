@@ -13,6 +13,7 @@
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
+#include "Clans/MyClanScreen.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -31,7 +32,6 @@ namespace clan_store_detail {
 const char* const kLayerType = "KaloEmblemLayer";
 const char* const kStoreType = "KaloClanEmblemLayerStore";
 const char* const kParseError = "Error parsing emblem store";
-const char* const kClanPage = "MyClanScreen";
 const char* const kStoreCellNames[] = {"ItemImage", "StoreRarityIcon", "ItemName", "BuyButton"};
 const char* const kRarityIconNames[] = {"CommonIcon", "UncommonIcon", "RareIcon", "EpicIcon", "LegendaryIcon", "MythicalIcon"};
 constexpr int kRarityCount = 6;
@@ -107,11 +107,8 @@ void ClanStoreScreen::fetchOwnership(bool openStore)
                 store->reload();
                 return;
             }
-            ZPScreenManager* screens = ZPScreenManager::sharedManager();
-            std::vector<ZPScreen*> out;
-            if (ZPScreen* page = screens->getScreenWithName(clan_store_detail::kClanPage))
-                out.push_back(page);
-            screens->transitionScreens(ZPTransitionType::SlideUpReplace, {store}, out);
+            ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideUpReplace, {store},
+                                                                {MyClanScreen::screen()});
         },
         [](const nlohmann::json&, const std::string& failure) {
             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
@@ -144,13 +141,8 @@ bool ClanStoreScreen::handleNodeActivity(std::string activity, std::shared_ptr<N
         return true;
     }
     if (activity == "backButtonTapped") {
-        ZPScreenManager* screens = ZPScreenManager::sharedManager();
-        std::vector<ZPScreen*> in;
-        if (ZPScreen* page = screens->getScreenWithName(clan_store_detail::kClanPage))
-            in.push_back(page);
-        else
-            ZPLogMessage("ClanStoreScreen: the clan page is not made; the store closes onto what is below it.");
-        screens->transitionScreens(ZPTransitionType::SlideDownReplace, in, {this});
+        ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideDownReplace,
+                                                            {MyClanScreen::screen()}, {this});
         return true;
     }
     return false;

@@ -13,8 +13,8 @@
 //   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
 //   <menu>+ZPQuickSpinnerScreen  the sheet of the quick spinner's layout (which ships with the
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
-//   <menu>+ClanStoreScreen  the clan store's sheet: the clan currency "clanCoin" (a blue disc with a
-//                     light rim) and the ring "upgradeRing" that marks the rarity an upgrade buys
+//   <menu>+ClanStoreScreen  the clan store's sheet: the green ring "upgradeRing" that marks the
+//                     rarity an upgrade buys
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -471,12 +471,9 @@ int main(int argc, char** argv)
          }},
     };
 
-    // The clan store's currency and upgrade marker.
+    // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
-        {"clanCoin", [=](int x, int y) {
-             return disc(x, y, 7.5) ? (disc(x, y, 5.5) ? RGBA{60, 140, 230, 255} : RGBA{190, 220, 255, 255}) : clear;
-         }},
-        {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{255, 230, 80, 255} : clear; }},
+        {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
     };
 
     const std::string defaultID = menu + "+Default";

@@ -3,12 +3,15 @@
 // cells the collection viewer fills, the countdown on the virtual clock, and opening and buying
 // through the loopback game server.
 
-#include "ClanScreensKit.h"
+#include "../Clans/ClanScreensKit.h"
 
 #include "AppShell/ZPProductConfigManager.h"
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
+#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/MyClanScreen.h"
+#include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -115,6 +118,30 @@ protected:
     }
     using ClanScreensFixture::frames;
 
+    // A finger on the centre of a node, as the player taps it.
+    void tapNode(const std::shared_ptr<NodeBase>& node)
+    {
+        const zcore::Rect rect = node->getRenderBoundingRect();
+        float x = rect.origin.x + rect.size.width / 2;
+        float y = rect.origin.y + rect.size.height / 2;
+        store()->cameraTransform->inverseTransformTouchPoints(x, y);
+        for (auto event : {ZPTouchEvent::Began, ZPTouchEvent::Ended}) {
+            ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(x, y)}});
+            frame();
+        }
+    }
+
+    // The server forgets the player's clan (a row with an empty clan is one who left).
+    void leaveClanOnServer()
+    {
+        zpgameserver::GameServerLogic& logic = server->logic();
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        logic.withStore([&](zpgameserver::PlayerStore& store) {
+            zpgameserver::clan_directory::ensureMembers(store, logic.content(), player, now);
+            zpgameserver::clan_directory::setMembership(store, player, {"", 0}, now);
+        });
+    }
+
     std::string labelText(const std::string& name)
     {
         auto label = std::dynamic_pointer_cast<NodeTextLabel>(store()->nodeNamed(name, true, nullptr));
@@ -215,6 +242,25 @@ TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
     auto name = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(1, 3));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), "Glow_0 name");
+
+    // The gold clan coin by the balance is drawn.
+    frame();
+    int coinPixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto p = gl->pixel(x, y);
+            coinPixels += std::abs(p[0] - 245) < 20 && std::abs(p[1] - 200) < 20 && std::abs(p[2] - 60) < 20;
+        }
+    EXPECT_GT(coinPixels, 4) << "no clan coin drawn";
+    EXPECT_LT(coinPixels, 2000) << "the coin is a small icon";
+
+    // A component shows alone; an effect on the clan's emblem.
+    auto starImage = std::dynamic_pointer_cast<NodeEmblem>(cellNode(0, 1));
+    auto glowImage = std::dynamic_pointer_cast<NodeEmblem>(cellNode(1, 1));
+    ASSERT_NE(starImage, nullptr);
+    ASSERT_NE(glowImage, nullptr);
+    EXPECT_EQ(starImage->getLayerKeys(), (std::vector<std::string>{"Star_1"}));
+    EXPECT_EQ(glowImage->getLayerKeys(), (std::vector<std::string>{"Glow_0", "Wolf_0"}));
 
     // Wolf: owned at 0 (free), rows 0, 1 and 3: rarity 1 is bought.
     ASSERT_EQ(keysOf(store()->equippedUpgrades), (std::vector<std::string>{"Wolf_1"}));
@@ -354,6 +400,18 @@ TEST_F(ClanStoreScreenFixture, TappingALineOpensTheBuyScreenForIt)
     openStore(ownership);
     EmblemUpgradeBuyScreen* buy = EmblemUpgradeBuyScreen::screen();
 
+    // A tap on the price itself opens the line.
+    buy->emblemKey = "untouched";
+    const std::shared_ptr<NodeBase> price = cellNode(0, 4);
+    ASSERT_NE(price, nullptr);
+    tapNode(price);
+    EXPECT_EQ(buy->emblemKey, "Star_1");
+    settle();
+    if (buy->isScreenActive()) {
+        buy->hide();
+        settle();
+    }
+
     struct Case {
         int section, index;
         bool opens, purchase;
@@ -390,7 +448,23 @@ TEST_F(ClanStoreScreenFixture, TappingALineOpensTheBuyScreenForIt)
         }
     }
 
+    // The completion fetches the clan's ownership (the player is in the demo clan) and reloads.
+    store()->itemWasTapped(0, 0, 0, viewer());
+    settle();
+    buy->onDone();
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_TRUE(store()->ownershipList.is_array());
+    EXPECT_FALSE(store()->ownershipList.empty()) << "the demo clan's components";
+    EXPECT_TRUE(store()->ownedRarities.count("Icon_Owl")) << "rebuilt from the new list";
+    if (buy->isScreenActive()) {
+        buy->hide();
+        settle();
+    }
+
     // The player is in no clan on the server: the fetch is refused.
+    leaveClanOnServer();
+    const json before = store()->ownershipList;
     const size_t asked = commandsNamed("GetClanOwnershipTable").size();
     store()->itemWasTapped(0, 0, 0, viewer());
     settle();
@@ -401,12 +475,13 @@ TEST_F(ClanStoreScreenFixture, TappingALineOpensTheBuyScreenForIt)
     EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0) << "the spinner is gone";
     ASSERT_FALSE(messageBoxTitles().empty());
     EXPECT_EQ(messageBoxTitles().back(), "ERROR");
-    EXPECT_EQ(store()->ownershipList, ownership) << "nothing was reloaded";
+    EXPECT_EQ(store()->ownershipList, before) << "nothing was reloaded";
 }
 
 // Opening from the clan page: a refused fetch shows the failure and opens nothing.
 TEST_F(ClanStoreScreenFixture, ARefusedOwnershipFetchOpensNothing)
 {
+    leaveClanOnServer();
     ClanStoreScreen::showClanStore();
     EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 1);
     ASSERT_TRUE(waitForServer());
@@ -415,4 +490,73 @@ TEST_F(ClanStoreScreenFixture, ARefusedOwnershipFetchOpensNothing)
     ASSERT_FALSE(messageBoxTitles().empty());
     EXPECT_EQ(messageBoxTitles().back(), "ERROR");
     EXPECT_FALSE(shown("ClanStoreScreen"));
+}
+
+// The back button slides the store down and the clan page back in.
+TEST_F(ClanStoreScreenFixture, BackSlidesDownToTheClanPage)
+{
+    openStore(json::array());
+    EXPECT_TRUE(store()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
+    EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideDownReplace);
+    settle();
+    EXPECT_FALSE(shown("ClanStoreScreen"));
+    EXPECT_FALSE(store()->isScreenLoaded()) << "the store unloads when it leaves";
+    EXPECT_TRUE(shown("MyClanScreen"));
+}
+
+// From the clan page to a component bought with rubies: the store slides up over the page with
+// the server's ownership, a member confirms that the clan owns what is bought, the server takes
+// the configured price, and the store reloads without the component on sale.
+TEST_F(ClanStoreScreenFixture, AComponentIsBoughtWithRubiesThroughTheBuyScreen)
+{
+    // The configuration and rows the server sells by.
+    const json content = json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/content.json"));
+    loadPurchaseCost(content["tables"]["KaloConfig"][0]["configData"]["ClanConfig"]["Emblems"]["PurchaseCost"]);
+    putLayer("Icon_Star_0", "Icon", "0");
+    putLayer("Icon_Star_1", "Icon", "1");
+    putLayer("Icon_Star_2", "Icon", "2");
+    putWeek("w-this", week(), json::parse(R"(["Icon_Star_1"])"));
+    json clan = json::parse(R"({"ID": "nowl-0001", "name": "Night Owls", "tag": "NOWL", "leader": "DemoLeader"})");
+    clan["emblem"] = json::parse(R"(["Icon_Owl_3"])");
+    manager()->setClan(clan);
+    // The device's record of the player's rubies: the server's starting balance.
+    const int rubies = content["startingCurrencies"]["Rubies"].get<int>();
+    ASSERT_GE(rubies, 60);
+    user()->rubies = rubies;
+
+    MyClanScreen::screen()->show();
+    settle();
+    ClanStoreScreen::showClanStore();
+    ASSERT_TRUE(waitForServer());
+    EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideUpReplace);
+    settle();
+    ASSERT_TRUE(shown("ClanStoreScreen"));
+    EXPECT_FALSE(shown("MyClanScreen")) << "the store takes the page's place";
+    ASSERT_EQ(keysOf(store()->storeItems), (std::vector<std::string>{"Icon_Star_1"}));
+    EXPECT_EQ(store()->storeItems[0].rubyPrice, 60);
+
+    store()->itemWasTapped(0, 0, 0, viewer());
+    settle();
+    EmblemUpgradeBuyScreen* buy = EmblemUpgradeBuyScreen::screen();
+    ASSERT_TRUE(buy->isScreenActive());
+    buy->handleNodeActivity("buyButtonTapped", nullptr, NodeActivityData());
+    settle();
+    ZPDoNotAskAgainPopupScreen* ask = ZPDoNotAskAgainPopupScreen::screen();
+    ASSERT_TRUE(shown("ZPDoNotAskAgainPopupScreen"));
+    EXPECT_EQ(ask->title, "CLANS OWN CONTENT");
+    ask->handleNodeActivity("continueButtonTapped", nullptr, NodeActivityData());
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_TRUE(waitForServer());
+    settle();
+
+    ASSERT_EQ(commandsNamed("BuyEmblem").size(), 1u);
+    EXPECT_EQ(commandsNamed("BuyEmblem")[0]["cost"], json::parse(R"({"Rubies": 60})"));
+    EXPECT_EQ(user()->rubies, rubies - 60);
+    EXPECT_EQ(store()->ownedRarities.at("Icon_Star"), 1) << "the server's new ownership";
+    EXPECT_TRUE(store()->storeItems.empty()) << "an owned component is not for sale";
+    const std::vector<std::string> upgrades = keysOf(store()->otherUpgrades);
+    EXPECT_NE(std::find(upgrades.begin(), upgrades.end(), "Icon_Star_2"), upgrades.end()) << "its next rarity";
+    EXPECT_FALSE(buy->isScreenActive());
+    EXPECT_TRUE(shown("ClanStoreScreen"));
 }
