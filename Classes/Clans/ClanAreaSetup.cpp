@@ -1,9 +1,12 @@
 #include "Clans/ClanAreaSetup.h"
 
+#include "AppShell/KaloPopupManager.h"
+#include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
 #include "Clans/KaloClanManager.h"
+#include "Clans/MyClanScreen.h"
 #include "Home/HomeScreenV2.h"
 
 int ClanAreaSetup::badgeCount()
@@ -23,6 +26,8 @@ void ClanAreaSetup::install()
             overlay->show();
     };
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
+    ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
+    KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 
     HomeLinks& home = HomeScreenV2::links();
     home.currentClan = []() -> nlohmann::json {
@@ -37,4 +42,8 @@ void ClanAreaSetup::install()
         KaloClanManager::sharedManager()->delegates.erase(listener);
     };
     home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
+    home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
+        if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
+            emblem->setEmblemLayers(layers);
+    };
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "Networking/ZPSynchedTimeManager.h"
 
@@ -21,8 +22,16 @@ void readInteger(const json& object, const char* key, Int& field)
         return;
     if (it->is_boolean())
         field = it->get<bool>() ? 1 : 0;
-    else if (it->is_number_float())
-        field = static_cast<Int>(std::trunc(it->get<double>()));
+    else if (it->is_number_float()) {
+        // Out of the field's range (or NaN) the cast would be undefined: clamp to the range.
+        const double value = std::trunc(it->get<double>());
+        if (!(value > static_cast<double>(std::numeric_limits<Int>::min())))
+            field = std::numeric_limits<Int>::min();
+        else if (!(value < static_cast<double>(std::numeric_limits<Int>::max())))
+            field = std::numeric_limits<Int>::max();
+        else
+            field = static_cast<Int>(value);
+    }
     else if (it->is_number())
         field = it->get<Int>();
     else

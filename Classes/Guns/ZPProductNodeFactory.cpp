@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ClanEmblems/NodeEmblem.h"
 #include "Foundation/ZPMessages.h"
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
@@ -65,6 +66,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Charm", &make<NodeCharm>},
         {"CollectionViewer", &make<NodeCollectionViewer>},
         {"Cylinder", &make<NodeCylinder>},
+        {"Emblem", &make<NodeEmblem>},
         {"FireActivator", &make<NodeFireActivator>},
         {"FiringModeIndicator", &make<NodeFiringModeIndicator>},
         {"FiringModeSelectorSwitch", &make<NodeFiringModeSelectorSwitch>},

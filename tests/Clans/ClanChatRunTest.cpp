@@ -32,14 +32,6 @@ ProgramRun runClanChat(const std::string& name, zptest::InProcessGameServer& ser
                                         "' --script '" + scriptPath() + "' --capture 650 --out '" + out + "'");
 }
 
-std::string shotPath(const ProgramRun& run, const std::string& file)
-{
-    for (const nlohmann::json& shot : zptest::journalEvents(run, "screenshot"))
-        if (shot.value("file", "") == file)
-            return shot.value("path", "");
-    return "";
-}
-
 // The pixels of a rectangle of an image differ somewhere between two images.
 bool regionDiffers(const zptest::PngImage& a, const zptest::PngImage& b, int x0, int y0, int x1, int y1)
 {
@@ -87,14 +79,14 @@ TEST(ClanChatRunSlowTest, TheHomeScreensClanButtonOpensTheChatAndATypedTextComes
     // The chat list shows the demo clan's messages; after the send its last cell is new. The
     // chat viewer spans x 333-997 and y 129-600 of the frame; its last visible cell the bottom
     // fifth.
-    const zptest::PngImage before = zptest::readPng(shotPath(run, "chat.png"));
-    const zptest::PngImage after = zptest::readPng(shotPath(run, "sent.png"));
+    const zptest::PngImage before = zptest::readPng(zptest::screenshotPath(run, "chat.png"));
+    const zptest::PngImage after = zptest::readPng(zptest::screenshotPath(run, "sent.png"));
     ASSERT_TRUE(before.ok()) << run.log;
     ASSERT_TRUE(after.ok());
     ASSERT_EQ(before.width, 1024);
     EXPECT_GT(before.distinctColours(), 20u) << "text cells drawn";
     EXPECT_TRUE(regionDiffers(before, after, 333, 505, 997, 600)) << "a new text cell at the bottom";
-    EXPECT_TRUE(zptest::readPng(shotPath(run, "frame-000650.png")).ok());
+    EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "frame-000650.png")).ok());
 
     // Loading the chat saved the time it was viewed at the persistent level.
     const std::string saved = LoadSecureStringFromPath(run.home + "/Documents/Persistent_data_store-SecureDict.json");

@@ -2,6 +2,8 @@
 // engine's WebSocket client, and the clan commands, against the server's own content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ClanChatService.h"
+#include "ClanChatTestClient.h"
 #include "ClanDirectory.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPThreading.h"
@@ -26,6 +29,7 @@ namespace clan_server_test {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 using zcore::network::WebSocket;
+using zptest::ChatClient;
 using zpgameserver::GameServerLogic;
 using zpgameserver::ServerRequest;
 
@@ -39,45 +43,6 @@ ServerRequest signedWith(const std::string& body, const std::string& secret)
 {
     return ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
 }
-
-// One chat connection as the client sees it: the engine's socket and what arrived on it.
-class ChatClient : public WebSocket::Delegate {
-public:
-    ChatClient(const std::string& url, const std::string& caFile) { socket.init(this, url, {}, caFile); }
-    void onOpen(WebSocket*) override { opened = true; }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override
-    {
-        received.push_back(json::parse(std::string(data.bytes, data.len), nullptr, false));
-    }
-    void onClose(WebSocket*) override { closed = true; }
-    void onError(WebSocket*, const WebSocket::ErrorCode&) override { errored = true; }
-
-    // A tagged frame for this connection, with the integrity text given.
-    void sendTagged(json message, const std::string& integrity)
-    {
-        message["Time"] = 1.0e12;
-        const std::string text = message.dump();
-        socket.send("_" + ZPCrypto::MD5(integrity + connectionID + text).substr(0, 10) + text);
-    }
-    bool waitFor(std::size_t count) { return zptest::pumpMainThreadUntil([&] { return received.size() >= count || closed; }, 10000ms) && received.size() >= count; }
-    // The handshake up to the clan data.
-    void authenticate(const std::string& user, const std::string& secret, const std::string& integrity)
-    {
-        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return opened || closed; }, 10000ms));
-        ASSERT_TRUE(opened);
-        socket.send("GetConnection");
-        ASSERT_TRUE(waitFor(1));
-        ASSERT_EQ(received[0]["Type"], "Authenticate");
-        connectionID = received[0]["ConnectionID"].get<std::string>();
-        sendTagged({{"Type", "ClientAuthenticate"}, {"User", user}, {"Key", ZPCrypto::MD5(connectionID + "_" + secret)}},
-                   integrity);
-    }
-
-    WebSocket socket;
-    std::string connectionID;
-    std::vector<json> received;
-    bool opened = false, closed = false, errored = false;
-};
 
 class ClanServerTest : public ::testing::Test {
 protected:
@@ -309,6 +274,148 @@ TEST_F(ClanServerTest, TheDropSwitchEndsTheConnectionOfTheNextTextWithoutAnAnswe
     again.sendTagged({{"Type", "ClanText"}, {"Text", "back"}}, integrity());
     ASSERT_TRUE(again.waitFor(3));
     EXPECT_EQ(again.received[2]["Text"], "back");
+}
+
+// ---- the clan page's commands ----
+
+TEST_F(ClanServerTest, GetClanFindsAClanByIDOrTagAndAnswersNullForNone)
+{
+    const json byTag = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "REDL"}, {"getPlayers", true}});
+    EXPECT_EQ(byTag["clan"]["name"], "Red Lanterns");
+    EXPECT_EQ(byTag["clan"]["members"], 1);
+    ASSERT_EQ(byTag["members"].size(), 1u);
+    EXPECT_EQ(byTag["members"][0]["ID"], "DemoLantern");
+    const json byID = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "redl-0003"}, {"getPlayers", false}});
+    EXPECT_EQ(byID["clan"]["tag"], "REDL");
+    EXPECT_FALSE(byID.contains("members"));
+    EXPECT_TRUE(command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "NOPE"}, {"getPlayers", true}}).is_null());
+}
+
+// Each case is a player without a clan trying one clan, with only the rule under test holding.
+TEST_F(ClanServerTest, JoinRulesEachDecidedAlone)
+{
+    // Officers of the closed and the by-request clan, and a code of each.
+    setRole(kBob, 1, "hern-0004");
+    const json herons = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(herons.is_string()) << herons;
+    setRole(kBob, 1, "wren-0005");
+    const json wrens = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(wrens.is_string()) << wrens;
+
+    struct Case {
+        const char* name;
+        const char* clan;
+        std::string code;
+        const char* error;  // "" when the player joins
+    };
+    const std::vector<Case> cases = {
+        {"open", "redl-0003", "", ""},
+        {"closed without a code", "hern-0004", "", "Error: This clan is closed and is by invite only"},
+        {"closed with another clan's code", "hern-0004", wrens, "Error: This clan is closed and is by invite only"},
+        {"closed with its code", "hern-0004", herons, ""},
+        {"the same code once more", "hern-0004", herons, "Error: This clan is closed and is by invite only"},
+        {"by request without a code", "wren-0005", "", "Error: This clan takes members by request"},
+        {"by request with its code", "wren-0005", wrens, ""},
+        {"closed, invited", "iron-0002", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRole(kAlice, 0, "");
+        json join = {{"command", "JoinClan"}, {"clanID", c.clan}};
+        if (!c.code.empty())
+            join["inviteCode"] = c.code;
+        const json reply = command(kAlice, kAliceSecret, join);
+        if (std::string(c.error).empty()) {
+            EXPECT_EQ(reply["clan"]["ID"], c.clan) << reply;
+            EXPECT_EQ(roleOf(kAlice), 0);
+            bool listed = false;
+            for (const json& member : reply["members"])
+                listed = listed || member["ID"] == kAlice;
+            EXPECT_TRUE(listed);
+        } else {
+            EXPECT_EQ(reply, (json{{"error", c.error}}));
+            EXPECT_EQ(roleOf(kAlice), -1);
+        }
+    }
+
+    // A member of a clan joins no other; a full clan takes no one, not even with a code.
+    setRole(kAlice, 0);
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "JoinClan"}, {"clanID", "redl-0003"}}),
+              (json{{"error", "Error: You must leave your current clan before joining"}}));
+    for (int i = 0; i < 49; ++i)
+        setRole("filler-" + std::to_string(i), 0, "redl-0003");
+    setRole(kBob, 1, "redl-0003");
+    const json lanterns = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    setRole(kAlice, 0, "");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "JoinClan"}, {"clanID", "redl-0003"}, {"inviteCode", lanterns}}),
+              (json{{"error", "Error: This clan is already full"}}));
+}
+
+TEST_F(ClanServerTest, InvitationCodesAreSixteenLettersAndDigitsAndNeedRankOutsideOpenClans)
+{
+    setRole(kBob, 0, "hern-0004");
+    EXPECT_EQ(command(kBob, kBobSecret, {{"command", "GetInvitationCode"}}), (json{{"error", "Error: Insufficient rank"}}));
+    setRole(kBob, 0, "redl-0003");
+    const json open = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(open.is_string());
+    setRole(kBob, 1, "hern-0004");
+    const json first = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    const json second = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    for (const json& code : {open, first, second}) {
+        ASSERT_TRUE(code.is_string());
+        const std::string text = code;
+        EXPECT_EQ(text.size(), 16u);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            << text;
+    }
+    EXPECT_NE(first, second);
+    setRole(kAlice, 0, "");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "GetInvitationCode"}}), (json{{"error", "Error: Not in a clan"}}));
+}
+
+TEST_F(ClanServerTest, JoinRequestsAreCheckedAndRecordedOnce)
+{
+    setRole(kAlice, 0, "");
+    const auto request = [&](const std::string& message) {
+        return command(kAlice, kAliceSecret, {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", message}});
+    };
+    EXPECT_EQ(request(std::string(151, 'x')), (json{{"error", "Error: Your message must be under 150 characters"}}));
+    const json record = request(std::string(150, 'y'));
+    EXPECT_EQ(record["userID"], kAlice);
+    EXPECT_EQ(record["clanID"], "wren-0005");
+    EXPECT_EQ(record["clanToUser"], false);
+    EXPECT_EQ(record["denied"], false);
+    EXPECT_EQ(record["message"], std::string(150, 'y'));
+    EXPECT_EQ(request("again"), (json{{"error", "Error: Your request is already waiting for approval"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanData"}, {"clan", "wren-0005"}}), json::object());
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanData"}, {"clan", "nope"}}),
+              (json{{"error", "Error: No such clan"}}));
+}
+
+TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToThePlayer)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    alice.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(alice.waitFor(2));
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    ASSERT_TRUE(alice.waitFor(3));  // Bob came online
+
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), json::object());
+    EXPECT_EQ(roleOf(kAlice), -1);
+    ASSERT_TRUE(bob.waitFor(3));
+    EXPECT_EQ(bob.received[2], (json{{"Type", "UpdateClan"}, {"RemoveMember", kAlice}}));
+    ASSERT_TRUE(alice.waitFor(4));
+    EXPECT_EQ(alice.received[3], (json{{"Type", "UpdateClan"}, {"RemoveMember", kAlice}}));
+
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "gone already?"}}, integrity());
+    ASSERT_TRUE(bob.waitFor(4));
+    EXPECT_EQ(bob.received[3]["Text"], "gone already?");
+    zptest::pumpMainThreadUntil([] { return false; }, 300ms);
+    EXPECT_EQ(alice.received.size(), 4u) << "the clan's text no longer reaches the player who left";
+
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), (json{{"error", "Error: Not in a clan"}}));
 }
 
 }  // namespace clan_server_test

@@ -122,6 +122,14 @@ std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::stri
     return found;
 }
 
+std::string screenshotPath(const ProgramRun& run, const std::string& file)
+{
+    for (const nlohmann::json& shot : journalEvents(run, "screenshot"))
+        if (shot.value("file", "") == file)
+            return shot.value("path", "");
+    return "";
+}
+
 std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::string& event, const std::string& screen)
 {
     std::vector<nlohmann::json> found;

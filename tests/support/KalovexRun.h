@@ -48,6 +48,9 @@ private:
 // The journal lines of one event, in order.
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event);
 
+// Where the run saved the screenshot of that file name; "" when it saved none.
+std::string screenshotPath(const ProgramRun& run, const std::string& file);
+
 // The screen manager's lines of one screen ("screen.shown" or "screen.hidden"), in order.
 std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::string& event, const std::string& screen);
 

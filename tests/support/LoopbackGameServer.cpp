@@ -36,10 +36,13 @@ std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
 }
 
-InProcessGameServer::InProcessGameServer() : parent_(loopback_game_server_detail::makeTempParent()) {
+InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}
+
+InProcessGameServer::InProcessGameServer(const std::string& contentFolder)
+    : parent_(loopback_game_server_detail::makeTempParent()) {
     zpgameserver::LocalGameServer::Options options;
     options.folder = parent_ + "/server";
-    options.contentFolder = gameServerContentDir();
+    options.contentFolder = contentFolder;
     // The pictures the build drew, served as the program's own server serves them.
     options.webFolder = gameServerWebDir();
     server_ = std::make_unique<zpgameserver::LocalGameServer>(options);

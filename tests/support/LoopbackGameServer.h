@@ -13,6 +13,8 @@ namespace zptest {
 class InProcessGameServer {
 public:
     InProcessGameServer();
+    // Serving another content folder than the shipped one.
+    explicit InProcessGameServer(const std::string& contentFolder);
     ~InProcessGameServer();
     InProcessGameServer(const InProcessGameServer&) = delete;
     InProcessGameServer& operator=(const InProcessGameServer&) = delete;

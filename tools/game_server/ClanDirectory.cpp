@@ -77,6 +77,7 @@ json clanRecord(PlayerStore& store, const GameContent& content, const std::strin
         if (!clan.is_object() || clan.value("ID", std::string()) != clanID)
             continue;
         json record = clan;
+        record["coins"] = clanCoins(store, content, clanID);
         const json members = store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ?", {clanID});
         record["members"] = members.size();
         for (const json& row : members)
@@ -85,6 +86,26 @@ json clanRecord(PlayerStore& store, const GameContent& content, const std::strin
         return record;
     }
     return nullptr;
+}
+
+std::int64_t clanCoins(PlayerStore& store, const GameContent& content, const std::string& clanID)
+{
+    const json rows = store.query("SELECT coins FROM clan_coins WHERE clan_key = ?", {clanID});
+    if (!rows.empty() && rows[0]["coins"].is_number_integer())
+        return rows[0]["coins"].get<std::int64_t>();
+    for (const json& clan : listOf(content, "list"))
+        if (clan.is_object() && clan.value("ID", std::string()) == clanID) {
+            const auto coins = clan.find("coins");
+            return coins != clan.end() && coins->is_number_integer() ? coins->get<std::int64_t>() : 0;
+        }
+    return 0;
+}
+
+void setClanCoins(PlayerStore& store, const std::string& clanID, std::int64_t coins)
+{
+    store.execute("INSERT INTO clan_coins (clan_key, coins) VALUES (?, ?) "
+                  "ON CONFLICT (clan_key) DO UPDATE SET coins = excluded.coins",
+                  {clanID, coins});
 }
 
 json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership)

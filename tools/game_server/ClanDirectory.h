@@ -37,6 +37,9 @@ nlohmann::json clanRecord(PlayerStore& store, const GameContent& content, const 
 // One member's object (the content's for a demo member), with its clan and role.
 nlohmann::json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership);
 nlohmann::json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID);
+// The clan's clan coins: the table clan_coins, or the content's "coins" until the first change.
+std::int64_t clanCoins(PlayerStore& store, const GameContent& content, const std::string& clanID);
+void setClanCoins(PlayerStore& store, const std::string& clanID, std::int64_t coins);
 
 }  // namespace clan_directory
 

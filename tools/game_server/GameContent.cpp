@@ -1,6 +1,8 @@
 #include "GameContent.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,9 +31,39 @@ json readDocument(const std::filesystem::path& path)
     return document;
 }
 
+// A row value "$week" or "$week+<n>" reads as that week's number (server seconds / 604800), so
+// weekly rows of the content stay current however long ago it was written.
+void resolveWeekValues(json& row, std::int64_t week)
+{
+    static const std::string marker = "$week";
+    for (auto& value : row) {
+        if (!value.is_string())
+            continue;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.compare(0, marker.size(), marker) != 0)
+            continue;
+        const std::string rest = text.substr(marker.size());
+        std::int64_t offset = 0;
+        if (!rest.empty()) {
+            if (rest[0] != '+' || rest.size() < 2 || rest.size() > 4 ||
+                !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            offset = std::stoll(rest.substr(1));
+        }
+        value = std::to_string(week + offset);
+    }
+}
+
+std::int64_t currentWeek()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() / 604800;
+}
+
 // Only well-formed members reach the handlers: a table is an array of objects.
 json cleaned(const json& document)
 {
+    const std::int64_t week = currentWeek();
     json out = document.is_object() ? document : json::object();
     if (!out.contains("tables") || !out["tables"].is_object())
         out["tables"] = json::object();
@@ -43,8 +75,10 @@ json cleaned(const json& document)
         }
         json rows = json::array();
         for (const json& row : *it)
-            if (row.is_object())
+            if (row.is_object()) {
                 rows.push_back(row);
+                resolveWeekValues(rows.back(), week);
+            }
         *it = std::move(rows);
         ++it;
     }

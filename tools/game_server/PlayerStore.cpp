@@ -58,6 +58,9 @@ CREATE TABLE IF NOT EXISTS clan_members (
     clan_key TEXT NOT NULL,
     role TEXT NOT NULL,
     joined_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS clan_coins (
+    clan_key TEXT PRIMARY KEY NOT NULL,
+    coins INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS season_progress (
     player_id TEXT NOT NULL,
     season_key TEXT NOT NULL,

@@ -13,6 +13,8 @@
 //   <menu>+ZoomWindowControl  the zoom window's "zoomCrosshair"
 //   <menu>+ZPQuickSpinnerScreen  the sheet of the quick spinner's layout (which ships with the
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
+//   <menu>+ClanStoreScreen  the clan store's sheet: the green ring "upgradeRing" that marks the
+//                     rarity an upgrade buys
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -22,6 +24,7 @@
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
+// and the back of a clan emblem, EmblemBack@ZP<n>X.png (n = 1, 2, 4, 8), 128 x 64 pixels at 1X.
 // Every sprite is a 16 x 16 cell (its frame 16 x 16 unless it says otherwise) at one pixel per
 // millimetre, except the tutorial's "leftArrow" and "button" and the spinner, which take 128 x 128. The output depends only on the
 // arguments (no dates, fixed order).
@@ -319,6 +322,34 @@ bool writeLogoSheets(const std::filesystem::path& outDir, const std::string& men
     return writeFile(outDir / (prefix + ".json"), sheet.dump(1) + "\n");
 }
 
+// The back of a clan emblem, shown while its layers load: a slate plate with a light rim and
+// a diagonal hatch, 128 x 64 pixels at 1X. Loose in the bundle as "EmblemBack@ZP<n>X.png".
+bool writeEmblemBack(const std::filesystem::path& outDir)
+{
+    constexpr int kBackWidth = 128;
+    constexpr int kBackHeight = 64;
+    for (int n : {1, 2, 4, 8}) {
+        const int width = kBackWidth * n;
+        const int height = kBackHeight * n;
+        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int dx = x / n;
+                const int dy = y / n;
+                const bool rim = dx < 4 || dy < 4 || dx >= kBackWidth - 4 || dy >= kBackHeight - 4;
+                const bool hatch = (dx + dy) % 16 < 2;
+                const RGBA p = rim ? RGBA{200, 210, 230, 255} : hatch ? RGBA{90, 104, 140, 255} : RGBA{60, 72, 104, 255};
+                for (int c = 0; c < 4; ++c)
+                    rgba[(static_cast<size_t>(y) * width + x) * 4 + c] = p[static_cast<size_t>(c)];
+            }
+        std::string png;
+        if (!encodePNG(rgba, width, height, png) ||
+            !writeFile(outDir / ("EmblemBack@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -356,6 +387,11 @@ int main(int argc, char** argv)
         {"ruby", [=](int x, int y) {
              const int distance = std::abs(2 * x - (kCell - 1)) + std::abs(2 * y - (kCell - 1));
              return distance <= kCell - 1 ? RGBA{220, 30, 60, 255} : clear;
+         }},
+        // A gold coin with a darker rim: the clan's own currency.
+        {"clanCoin", [=](int x, int y) {
+             const double r = std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0);
+             return r > kCell / 2.0 - 0.5 ? clear : r > kCell / 2.0 - 2.5 ? RGBA{170, 120, 20, 255} : RGBA{245, 200, 60, 255};
          }},
         // A red disc under a count.
         {"Badge", [=](int x, int y) {
@@ -459,6 +495,11 @@ int main(int argc, char** argv)
          }},
     };
 
+    // The clan store's marker of the rarity an upgrade buys.
+    std::vector<Sprite> clanStoreSprites = {
+        {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
+    };
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -478,9 +519,10 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
-        (argc != 4 || writeLogoSheets(argv[3], menu));
+        (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));
     if (!written) {
         std::fprintf(stderr, "make_menu_packages: cannot write into %s\n", outDir.string().c_str());
         return 1;

@@ -8,6 +8,7 @@ void registerSessionCommands(CommandTable& table);
 void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
+void registerEmblemCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -15,6 +16,7 @@ void registerAllCommands(CommandTable& table)
     registerCollectionCommands(table);
     registerHomeCommands(table);
     registerClanCommands(table);
+    registerEmblemCommands(table);
 }
 
 }  // namespace zpgameserver

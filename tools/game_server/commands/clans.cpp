@@ -3,6 +3,7 @@
 // change through the handlers' pushes.
 #include "ClanDirectory.h"
 #include "CommandTable.h"
+#include "RunSecrets.h"
 
 namespace zpgameserver {
 
@@ -137,6 +138,183 @@ CommandResult claimClanChatReward(CommandContext& context)
 
 }  // namespace clan_commands_detail
 
+// ---- the clan page: looking a clan up, joining, requests, leaving, flags, invitation codes ----
+namespace clan_page_commands {
+
+using namespace clan_commands_detail;
+
+constexpr std::size_t kMaxMembers = 50;
+constexpr std::size_t kMaxRequestBytes = 150;
+constexpr std::size_t kInvitationCodeLength = 16;
+constexpr int kOpen = 0;
+constexpr int kByRequest = 1;
+constexpr int kClosed = 2;
+
+// The content's clan with that ID, or with that tag; null for none.
+json findClan(CommandContext& context, const std::string& idOrTag)
+{
+    json record = clan_directory::clanRecord(context.player.store(), context.content, idOrTag);
+    if (!record.is_null())
+        return record;
+    const json& list = clan_directory::section(context.content).value("list", json::array());
+    for (const json& clan : list)
+        if (clan.is_object() && clan.value("tag", std::string()) == idOrTag)
+            return clan_directory::clanRecord(context.player.store(), context.content, clan.value("ID", std::string()));
+    return nullptr;
+}
+
+// Whether the content holds an undenied invitation of the clan for the player.
+bool isInvited(CommandContext& context, const std::string& clanID)
+{
+    const json& section = clan_directory::section(context.content);
+    const auto invitations = section.find("invitations");
+    if (invitations == section.end() || !invitations->is_array())
+        return false;
+    for (const json& invitation : *invitations) {
+        if (!invitation.is_object() || !invitation.value("clanToUser", false) || invitation.value("denied", false))
+            continue;
+        const std::string user = invitation.value("userID", std::string());
+        if ((user == "$player" || user == context.playerID) && invitation.value("clanID", std::string()) == clanID)
+            return true;
+    }
+    return false;
+}
+
+// {"clan", "members"} of a clan, or null when there is none.
+CommandResult getClan(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    std::string wanted;
+    if (const auto id = context.command.find("clanID"); id != context.command.end() && id->is_string())
+        wanted = id->get<std::string>();
+    else if (const auto own = clan_directory::membershipOf(context.player.store(), context.playerID))
+        wanted = own->clan;
+    const json clan = wanted.empty() ? json(nullptr) : findClan(context, wanted);
+    if (clan.is_null())
+        return CommandResult::reply(nullptr);
+    json reply = {{"clan", clan}};
+    if (context.command.value("getPlayers", false))
+        reply["members"] = clan_directory::memberRecords(context.player.store(), context.content, clan["ID"]);
+    return CommandResult::reply(reply);
+}
+
+// Open clans take anyone; by-request clans an invited player or a code's bearer; closed clans
+// only those two. A full clan takes no one, and a code lets one player in once.
+CommandResult joinClan(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const std::string clanID = command_input::text(context.command, "clanID");
+    const json clan = clan_directory::clanRecord(context.player.store(), context.content, clanID);
+    if (clan.is_null())
+        return CommandResult::failure("Error: No such clan");
+    if (clan_directory::membershipOf(context.player.store(), context.playerID))
+        return CommandResult::failure("Error: You must leave your current clan before joining");
+    if (clan.value("members", 0u) >= kMaxMembers)
+        return CommandResult::failure("Error: This clan is already full");
+    std::string code;
+    if (const auto given = context.command.find("inviteCode"); given != context.command.end() && given->is_string())
+        code = given->get<std::string>();
+    bool codeAccepted = false;
+    if (!code.empty()) {
+        const json rows = context.player.store().query(
+            "SELECT code FROM clans_invite_codes WHERE code = ? AND clan_key = ? AND used_by IS NULL", {code, clanID});
+        codeAccepted = !rows.empty();
+    }
+    const int openness = clan.value("openness", kOpen);
+    if (openness != kOpen && !codeAccepted && !isInvited(context, clanID))
+        return CommandResult::failure(openness == kByRequest ? "Error: This clan takes members by request"
+                                                             : "Error: This clan is closed and is by invite only");
+    if (codeAccepted)
+        context.player.store().execute("UPDATE clans_invite_codes SET used_by = ?, used_at = ? WHERE code = ?",
+                                       {context.playerID, context.nowSeconds, code});
+    const Membership joined{clanID, 0};
+    clan_directory::setMembership(context.player.store(), context.playerID, joined, context.nowSeconds);
+    CommandResult result = CommandResult::reply(
+        {{"clan", clan_directory::clanRecord(context.player.store(), context.content, clanID)},
+         {"members", clan_directory::memberRecords(context.player.store(), context.content, clanID)}});
+    result.pushes.push_back(
+        {{"clan", clanID},
+         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, context.playerID, joined)}}})}});
+    return result;
+}
+
+CommandResult requestJoinClan(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const std::string clanID = command_input::text(context.command, "clanID");
+    const auto message = context.command.find("message");
+    if (message == context.command.end() || !message->is_string())
+        throw CommandError("Error: Invalid message");
+    if (message->get<std::string>().size() > kMaxRequestBytes)
+        return CommandResult::failure("Error: Your message must be under 150 characters");
+    if (clan_directory::clanRecord(context.player.store(), context.content, clanID).is_null())
+        return CommandResult::failure("Error: No such clan");
+    if (clan_directory::membershipOf(context.player.store(), context.playerID))
+        return CommandResult::failure("Error: You must leave your current clan before joining");
+    if (!context.player.store()
+             .query("SELECT clan_key FROM clans_join_requests WHERE player_id = ? AND clan_key = ? AND denied = 0",
+                    {context.playerID, clanID})
+             .empty())
+        return CommandResult::failure("Error: Your request is already waiting for approval");
+    context.player.store().execute(
+        "INSERT INTO clans_join_requests (player_id, clan_key, message, requested_at, denied) VALUES (?, ?, ?, ?, 0) "
+        "ON CONFLICT (player_id, clan_key) DO UPDATE SET message = excluded.message, "
+        "requested_at = excluded.requested_at, denied = 0",
+        {context.playerID, clanID, *message, context.nowSeconds});
+    json record = clan_directory::memberRecord(context.content, context.playerID, {"", 0});
+    record.erase("clan");
+    record.erase("clanRole");
+    record["userID"] = context.playerID;
+    record["clanID"] = clanID;
+    record["clanToUser"] = false;
+    record["denied"] = false;
+    record["message"] = *message;
+    record["sentByUserID"] = context.playerID;
+    record["dateModified"] = static_cast<double>(context.nowSeconds) * 1000.0;
+    return CommandResult::reply(record);
+}
+
+// The player's row keeps an empty clan; the chat drops the player's connections from the clan.
+CommandResult leaveClan(CommandContext& context)
+{
+    const Membership left = callerMembership(context);
+    clan_directory::setMembership(context.player.store(), context.playerID, Membership{"", 0}, context.nowSeconds);
+    CommandResult result = CommandResult::reply(json::object());
+    result.pushes.push_back(
+        {{"clan", left.clan}, {"message", updateClan({{"RemoveMember", context.playerID}})}, {"detach", context.playerID}});
+    return result;
+}
+
+CommandResult flagClanData(CommandContext& context)
+{
+    const std::string clanID = command_input::text(context.command, "clan");
+    if (clan_directory::clanRecord(context.player.store(), context.content, clanID).is_null())
+        return CommandResult::failure("Error: No such clan");
+    context.player.store().execute(
+        "INSERT OR IGNORE INTO clans_data_flags (player_id, clan_key, flagged_at) VALUES (?, ?, ?)",
+        {context.playerID, clanID, context.nowSeconds});
+    return CommandResult::reply(json::object());
+}
+
+// A code that lets one player into the caller's clan; an officer or above for a clan that is
+// not open.
+CommandResult getInvitationCode(CommandContext& context)
+{
+    const Membership caller = callerMembership(context);
+    const json clan = clan_directory::clanRecord(context.player.store(), context.content, caller.clan);
+    if (clan.is_null())
+        return CommandResult::failure("Error: No such clan");
+    if (clan.value("openness", kOpen) != kOpen && caller.role < 1)
+        return CommandResult::failure(kInsufficientRank);
+    const std::string code = randomPhrase(kInvitationCodeLength);
+    context.player.store().execute(
+        "INSERT INTO clans_invite_codes (code, clan_key, created_by, created_at) VALUES (?, ?, ?, ?)",
+        {code, caller.clan, context.playerID, context.nowSeconds});
+    return CommandResult::reply(code);
+}
+
+}  // namespace clan_page_commands
+
 void registerClanCommands(CommandTable& table)
 {
     using namespace clan_commands_detail;
@@ -148,6 +326,20 @@ void registerClanCommands(CommandTable& table)
     table.add("PromoteClanUser", promoteClanUser);
     table.add("FlagClanChatMessage", flagClanChatMessage);
     table.add("ClaimClanChatReward", claimClanChatReward);
+
+    table.addTables("CREATE TABLE IF NOT EXISTS clans_join_requests (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
+                    "message TEXT NOT NULL, requested_at INTEGER NOT NULL, denied INTEGER NOT NULL, "
+                    "PRIMARY KEY (player_id, clan_key));"
+                    "CREATE TABLE IF NOT EXISTS clans_invite_codes (code TEXT PRIMARY KEY, clan_key TEXT NOT NULL, "
+                    "created_by TEXT NOT NULL, created_at INTEGER NOT NULL, used_by TEXT, used_at INTEGER);"
+                    "CREATE TABLE IF NOT EXISTS clans_data_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
+                    "flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key));");
+    table.add("GetClan", clan_page_commands::getClan);
+    table.add("JoinClan", clan_page_commands::joinClan);
+    table.add("RequestJoinClan", clan_page_commands::requestJoinClan);
+    table.add("LeaveClan", clan_page_commands::leaveClan);
+    table.add("FlagClanData", clan_page_commands::flagClanData);
+    table.add("GetInvitationCode", clan_page_commands::getInvitationCode);
 }
 
 }  // namespace zpgameserver

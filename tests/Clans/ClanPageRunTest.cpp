@@ -1,0 +1,121 @@
+// The whole program headless against the loopback game server and its clan chat service, in
+// this test process: from the home screen's clan button to the clan page of Night Owls, its
+// member order "SKILL" and the clan store; and a clan link that a player without a clan follows
+// to the page of Red Lanterns and joins it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ClanDirectory.h"
+#include "Foundation/ZPSecureDictionary.h"
+#include "GameServerLogic.h"
+#include "KalovexRun.h"
+#include "LoopbackGameServer.h"
+#include "PlayerStore.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+
+namespace clan_page_run_test {
+
+using nlohmann::json;
+using zptest::ProgramRun;
+
+ProgramRun runScript(const std::string& name, const std::string& script, zptest::InProcessGameServer& server)
+{
+    const std::string out = zptest::freshFolder(name + "-out");
+    return zptest::runKalovex(name, "--headless --size 1024x768 --game-server '" + server.descriptorPath() +
+                                        "' --script '" + zptest::fixturesDir() + "/scripts/" + script +
+                                        "' --out '" + out + "'");
+}
+
+// Distinct colours inside a rectangle of an image.
+size_t coloursIn(const zptest::PngImage& image, int x0, int y0, int x1, int y1)
+{
+    std::vector<unsigned> seen;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = image.pixel(x, y);
+            const unsigned colour = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+            if (std::find(seen.begin(), seen.end(), colour) == seen.end())
+                seen.push_back(colour);
+        }
+    return seen.size();
+}
+
+// The shipped content with the new player in no clan.
+std::string contentWithoutAClan(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = zptest::freshFolder(name);
+    for (const auto& file : fs::directory_iterator(zptest::gameServerContentDir()))
+        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    const std::string clansFile = folder + "/clans.json";
+    json clans = json::parse(zptest::readFile(clansFile));
+    clans["newUserData"]["clan"] = "";
+    clans["clans"]["newPlayerClan"] = "";
+    zptest::writeFile(clansFile, clans.dump(2));
+    return folder;
+}
+
+json persistentSettings(const ProgramRun& run)
+{
+    return json::parse(LoadSecureStringFromPath(run.home + "/Documents/Persistent_data_store-SecureDict.json"), nullptr,
+                       false);
+}
+
+}  // namespace clan_page_run_test
+
+using namespace clan_page_run_test;
+
+TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClanStore)
+{
+    zptest::InProcessGameServer server;
+    const ProgramRun run = runScript("clan-page-run", "clan-page.txt", server);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPOptionSelectScreen").size(), 1u);
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ClanStoreScreen").size(), 1u) << run.log;
+
+    // The page: member rows in the list (pixels 520-1000, 140-520).
+    const zptest::PngImage page = zptest::readPng(zptest::screenshotPath(run, "page.png"));
+    ASSERT_TRUE(page.ok()) << run.log;
+    EXPECT_GT(coloursIn(page, 520, 140, 1000, 520), 20u) << "member rows with their texts";
+    EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "sorted.png")).ok());
+    EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "store.png")).ok());
+
+    const json persistent = persistentSettings(run);
+    ASSERT_TRUE(persistent.is_object());
+    EXPECT_EQ(persistent.value("LastClanSort", json()), "SKILL");
+}
+
+TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)
+{
+    zptest::InProcessGameServer server(contentWithoutAClan("clan-link-content"));
+    const ProgramRun run = runScript("clan-link-run", "clan-link.txt", server);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
+    // The other clan's own bar with its title "VIEWING RED LANTERNS" (view (100, 660): pixels
+    // 380-780, 25-70).
+    const zptest::PngImage other = zptest::readPng(zptest::screenshotPath(run, "other.png"));
+    ASSERT_TRUE(other.ok()) << run.log;
+    EXPECT_GT(coloursIn(other, 380, 25, 780, 70), 4u) << "the title's text";
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPEasyPopupScreen").size(), 1u) << "the JOIN CLAN question";
+
+    // The link's tag went as the command's argument; the player is a member now.
+    bool askedByTag = false;
+    for (const std::string& body : server.logic().requestBodies())
+        askedByTag = askedByTag || body.find(R"("clanID":"REDL")") != std::string::npos;
+    EXPECT_TRUE(askedByTag);
+    json members;
+    server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        members = store.query("SELECT player_id FROM clan_members WHERE clan_key = ? AND player_id != ?",
+                              {"redl-0003", "DemoLantern"});
+    });
+    ASSERT_EQ(members.size(), 1u) << run.log;
+}

@@ -1,0 +1,292 @@
+// Clan emblems: what each clan owns of the emblem components, buying a component and buying
+// its next rarity. Prices come from the configuration the client reads ("KaloConfig" row
+// "default", "/ClanConfig/Emblems"); only the leader spends the clan's coins on purchases.
+#include <algorithm>
+#include <cmath>
+
+#include "ClanDirectory.h"
+#include "CommandTable.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace emblem_commands_detail {
+
+constexpr const char* kLayerTable = "KaloEmblemLayer";
+constexpr const char* kStoreTable = "KaloClanEmblemLayerStore";
+constexpr int kLeader = 3;
+constexpr int kHighestRarity = 5;
+
+const char* const kTables =
+    "CREATE TABLE IF NOT EXISTS emblems_owned (clan_key TEXT NOT NULL, base_key TEXT NOT NULL, "
+    "max_rarity INTEGER NOT NULL, xp INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (clan_key, base_key));"
+    "CREATE TABLE IF NOT EXISTS emblems_seeded (clan_key TEXT PRIMARY KEY NOT NULL);";
+
+clan_directory::Membership callerMembership(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const auto membership = clan_directory::membershipOf(context.player.store(), context.playerID);
+    if (!membership)
+        throw CommandError("Error: Not in a clan");
+    return *membership;
+}
+
+// A content value that may be held as its JSON text, as the client's store holds it.
+json nested(const json& value)
+{
+    if (value.is_string())
+        return json::parse(value.get<std::string>(), nullptr, false);
+    return value;
+}
+
+// "/ClanConfig/Emblems" of the content's configuration; "Error: Bad content" without one.
+json emblemConfiguration(const GameContent& content)
+{
+    const json* row = content.row("KaloConfig", "default");
+    if (row) {
+        const auto data = row->find("configData");
+        if (data != row->end()) {
+            const json config = nested(*data);
+            const json::json_pointer pointer("/ClanConfig/Emblems");
+            if (config.is_object() && config.contains(pointer) && config.at(pointer).is_object())
+                return config.at(pointer);
+        }
+    }
+    throw CommandError("Error: Bad content");
+}
+
+// A whole number >= 0 of the configuration; "Error: Bad content" otherwise.
+std::int64_t configAmount(const json& value)
+{
+    if (!value.is_number() || value.get<double>() < 0 || std::floor(value.get<double>()) != value.get<double>())
+        throw CommandError("Error: Bad content");
+    return value.get<std::int64_t>();
+}
+
+// The content's ownership of a clan goes into the table once; from then on the table holds it.
+void seedOwnership(CommandContext& context, const std::string& clan)
+{
+    PlayerStore& store = context.player.store();
+    store.execute("INSERT OR IGNORE INTO emblems_seeded (clan_key) VALUES (?)", {clan});
+    if (store.changes() == 0)
+        return;
+    const json& section = clan_directory::section(context.content);
+    const auto all = section.find("emblemOwnership");
+    if (all == section.end() || !all->is_object() || !all->contains(clan) || !(*all)[clan].is_array())
+        return;
+    for (const json& entry : (*all)[clan])
+        if (entry.is_object() && entry.value("item", json()).is_string())
+            store.execute("INSERT OR IGNORE INTO emblems_owned (clan_key, base_key, max_rarity, xp) VALUES (?, ?, ?, ?)",
+                          {clan, entry["item"], entry.value("maxRarity", 0), entry.value("xp", 0)});
+}
+
+struct Owned {
+    int maxRarity = -1;
+    std::int64_t xp = 0;
+};
+
+Owned ownedOf(CommandContext& context, const std::string& clan, const std::string& baseKey)
+{
+    const json rows = context.player.store().query(
+        "SELECT max_rarity, xp FROM emblems_owned WHERE clan_key = ? AND base_key = ?", {clan, baseKey});
+    if (rows.empty())
+        return {};
+    return {static_cast<int>(rows[0]["max_rarity"].get<std::int64_t>()), rows[0]["xp"].get<std::int64_t>()};
+}
+
+bool isFreeComponent(const GameContent& content, const std::string& baseKey)
+{
+    for (int rarity = 0; rarity <= kHighestRarity; ++rarity) {
+        const json* row = content.row(kLayerTable, baseKey + "_" + std::to_string(rarity));
+        if (row && row->value("isFree", std::string()) == "1")
+            return true;
+    }
+    return false;
+}
+
+// The usable content row of the variant; "Error: No such emblem" otherwise.
+const json& variantRow(const GameContent& content, const std::string& baseKey, int rarity)
+{
+    const json& row = command_input::contentRow(content, kLayerTable, baseKey + "_" + std::to_string(rarity), "emblem");
+    if (row.value("isActive", std::string()) != "1")
+        throw CommandError("Error: No such emblem");
+    return row;
+}
+
+bool onSaleThisWeek(const GameContent& content, const std::string& key, std::int64_t nowSeconds)
+{
+    const std::string week = std::to_string(nowSeconds / 604800);
+    const auto table = content.tables().find(kStoreTable);
+    if (table == content.tables().end())
+        return false;
+    for (const json& row : *table) {
+        if (row.value("period", std::string()) != week)
+            continue;
+        // The first row of the week is the week's store.
+        const json keys = nested(row.value("store", json()));
+        return keys.is_array() && std::find(keys.begin(), keys.end(), json(key)) != keys.end();
+    }
+    return false;
+}
+
+struct Cost {
+    std::string currency;  // "Rubies" or "ClanCoins"
+    std::int64_t amount = 0;
+};
+
+Cost costOf(const json& command)
+{
+    const auto cost = command.find("cost");
+    if (cost == command.end() || !cost->is_object() || cost->size() != 1)
+        throw CommandError("Error: Invalid cost");
+    const std::string currency = cost->begin().key();
+    if (currency != "Rubies" && currency != "ClanCoins")
+        throw CommandError("Error: Invalid cost");
+    return {currency, command_input::integer(*cost, currency.c_str(), 0, INT64_MAX)};
+}
+
+// Takes the price from the player's rubies or the clan's coins; the client hears the new
+// balance through its user record or the clan's update.
+void pay(CommandContext& context, const std::string& clan, const Cost& cost, CommandResult& result)
+{
+    if (cost.currency == "Rubies") {
+        if (!context.player.charge({{"Rubies", cost.amount}}))
+            throw CommandError("Error: Not enough rubies");
+        result.clientCommands.push_back({{"command", "SetUserData"}, {"rubies", context.player.balance("Rubies")}});
+        return;
+    }
+    PlayerStore& store = context.player.store();
+    const std::int64_t coins = clan_directory::clanCoins(store, context.content, clan);
+    if (coins < cost.amount)
+        throw CommandError("Error: Not enough clan coins");
+    clan_directory::setClanCoins(store, clan, coins - cost.amount);
+    result.pushes.push_back(
+        {{"clan", clan}, {"message", {{"Type", "UpdateClan"}, {"Clan", {{"coins", coins - cost.amount}}}}}});
+}
+
+CommandResult getClanOwnershipTable(CommandContext& context)
+{
+    const clan_directory::Membership caller = callerMembership(context);
+    seedOwnership(context, caller.clan);
+    json list = json::array();
+    for (const json& row : context.player.store().query(
+             "SELECT base_key, max_rarity, xp FROM emblems_owned WHERE clan_key = ? ORDER BY base_key", {caller.clan})) {
+        const std::string item = row["base_key"].get<std::string>();
+        list.push_back({{"type", kLayerTable}, {"item", item}, {"typeAndItem", std::string(kLayerTable) + "+" + item},
+                        {"maxRarity", row["max_rarity"]}, {"xp", row["xp"]}});
+    }
+    return CommandResult::reply(list);
+}
+
+CommandResult buyEmblem(CommandContext& context)
+{
+    const clan_directory::Membership caller = callerMembership(context);
+    seedOwnership(context, caller.clan);
+    const std::string baseKey = command_input::text(context.command, "emblem");
+    const int rarity = static_cast<int>(command_input::integer(context.command, "rarity", 0, kHighestRarity));
+    variantRow(context.content, baseKey, rarity);
+    const Cost cost = costOf(context.command);
+    if (cost.currency == "ClanCoins" && caller.role != kLeader)
+        return CommandResult::failure("Error: Only the leader can spend clan coins");
+    if (ownedOf(context, caller.clan, baseKey).maxRarity >= 0 || isFreeComponent(context.content, baseKey))
+        return CommandResult::failure("Error: Already owned");
+    if (!onSaleThisWeek(context.content, baseKey + "_" + std::to_string(rarity), context.nowSeconds))
+        return CommandResult::failure("Error: Not for sale this week");
+
+    const json prices = emblemConfiguration(context.content).value("PurchaseCost", json());
+    if (!prices.is_array() || static_cast<std::size_t>(rarity) >= prices.size() || !prices[rarity].is_object())
+        throw CommandError("Error: Bad content");
+    const json& price = prices[rarity];
+    const std::int64_t rubies = price.contains("Rubies") ? configAmount(price["Rubies"]) : 0;
+    const std::int64_t coins = price.contains("ClanCoins") ? configAmount(price["ClanCoins"]) : 0;
+    // A line with a ruby price sells for rubies only; one without, for clan coins only.
+    const bool matches = rubies >= 1 ? cost.currency == "Rubies" && cost.amount == rubies
+                                     : cost.currency == "ClanCoins" && coins >= 1 && cost.amount == coins;
+    if (!matches)
+        return CommandResult::failure("Error: The price differs from the store's");
+
+    CommandResult result = CommandResult::reply(json::object());
+    pay(context, caller.clan, cost, result);
+    context.player.store().execute(
+        "INSERT INTO emblems_owned (clan_key, base_key, max_rarity, xp) VALUES (?, ?, ?, 0)",
+        {caller.clan, baseKey, rarity});
+    return result;
+}
+
+CommandResult upgradeEmblem(CommandContext& context)
+{
+    const clan_directory::Membership caller = callerMembership(context);
+    seedOwnership(context, caller.clan);
+    const std::string baseKey = command_input::text(context.command, "emblem");
+    const int rarity = static_cast<int>(command_input::integer(context.command, "rarity", 0, kHighestRarity));
+    variantRow(context.content, baseKey, rarity);
+    const Cost cost = costOf(context.command);
+
+    Owned owned = ownedOf(context, caller.clan, baseKey);
+    const bool listed = owned.maxRarity >= 0;
+    if (!listed && isFreeComponent(context.content, baseKey)) {
+        for (int free = 0; free <= kHighestRarity; ++free) {
+            const json* row = context.content.row(kLayerTable, baseKey + "_" + std::to_string(free));
+            if (row && row->value("isFree", std::string()) == "1") {
+                owned.maxRarity = free;
+                break;
+            }
+        }
+    }
+    if (owned.maxRarity < 0)
+        return CommandResult::failure("Error: The clan does not own this emblem");
+    if (rarity != owned.maxRarity + 1)
+        return CommandResult::failure("Error: Not the next rarity");
+
+    const json upgrade = emblemConfiguration(context.content).value("UpgradeCost", json());
+    const std::size_t index = static_cast<std::size_t>(rarity - 1);
+    auto element = [&](const char* array) {
+        const json values = upgrade.is_object() ? upgrade.value(array, json()) : json();
+        if (!values.is_array() || index >= values.size())
+            throw CommandError("Error: Bad content");
+        return configAmount(values[index]);
+    };
+    const std::int64_t needXP = element("XP");
+    const std::int64_t missing = std::max<std::int64_t>(0, needXP - owned.xp);
+    std::int64_t expected = 0;
+    if (cost.currency == "ClanCoins") {
+        if (missing > 0)
+            return CommandResult::failure("Error: The emblem needs more XP to upgrade with clan coins");
+        expected = element("ClanCoins");
+    } else {
+        const json perXP = emblemConfiguration(context.content).value("RubiesPerXP", json());
+        if (!perXP.is_number() || perXP.get<double>() < 0)
+            throw CommandError("Error: Bad content");
+        // The client multiplies in single precision and cuts toward zero: so does the price here.
+        const float xpRubies = perXP.get<float>() * static_cast<float>(missing);
+        expected = element("Rubies") + static_cast<std::int64_t>(std::trunc(xpRubies));
+    }
+    if (cost.amount != expected)
+        return CommandResult::failure("Error: The price differs from the store's");
+
+    CommandResult result = CommandResult::reply(json::object());
+    pay(context, caller.clan, cost, result);
+    context.player.store().execute(
+        "INSERT INTO emblems_owned (clan_key, base_key, max_rarity, xp) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (clan_key, base_key) DO UPDATE SET max_rarity = excluded.max_rarity",
+        {caller.clan, baseKey, rarity, owned.xp});
+    return result;
+}
+
+}  // namespace emblem_commands_detail
+
+void registerEmblemCommands(CommandTable& table)
+{
+    using namespace emblem_commands_detail;
+    table.addTables(kTables);
+    table.add("GetClanOwnershipTable", getClanOwnershipTable);
+    table.add("BuyEmblem", buyEmblem);
+    table.add("UpgradeEmblem", upgradeEmblem);
+    // The record's rubies are the server's balance.
+    table.addUserData([](CommandContext& context, json& userData) {
+        userData["rubies"] = context.player.balance("Rubies");
+    });
+}
+
+}  // namespace zpgameserver
