@@ -33,6 +33,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -108,8 +109,7 @@ CarouselScene& carouselScene()
         gl->loadShaders();
         ZPZephrinObjectManager* objects = ZPZephrinObjectManager::sharedManager();
         objects->initialize();
-        for (int i = 0; i < 1000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zpbench::waitForStoreScan(std::chrono::seconds(5));
         for (int e = 0; e < kEntries; ++e)
             for (int h = 0; h < 2; ++h)
                 objects->setRowValue(ZPRow("KaloBenchCard", {{"key", cardKey(e, h)},
@@ -117,12 +117,7 @@ CarouselScene& carouselScene()
                                                         {"imageWidth", "64"},
                                                         {"imageHeight", "64"}}));
 
-        made.controller = ZPNodeController::createNodeController();
-        made.camera = std::make_shared<ZPOpenGLTransformation>(
-            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
-        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
-        made.camera->setPPMOverride(1.0f);
-        made.controller->setTransform(made.camera);
+        zpbench::startNodeScene(kSurface, made.controller, made.camera);
         std::shared_ptr<NodeBase> node = ZPNodeFactory::sharedManager()->createNode(
             "Carousel",
             zpbench::parseJSON(R"({"Dimensions": {"Width": 120, "Height": 120}, "StartingPointX": 0, "StartingPointY": -20,

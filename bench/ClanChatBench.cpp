@@ -12,12 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,18 +25,8 @@
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/KaloClanManager.h"
-#include "FakeGLView.h"
-#include "Foundation/Core/Director.h"
-#include "Foundation/Core/FileUtils.h"
-#include "Foundation/HostClock.h"
-#include "Foundation/ZPSystem.h"
-#include "Foundation/ZPThreading.h"
-#include "HeadlessGL.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Platform/ZPPlatform.h"
-#include "Rendering/ZPOpenGLManager.h"
-#include "Rendering/ZPSpriteManager.h"
-#include "Screens/ZPScreenManager.h"
+#include "ScreenBenchKit.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -181,60 +167,21 @@ void serve(KaloClanManager& manager, std::string text)
 }
 
 struct ShownChat {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
-    std::string error = "no GL context";
+    zpbench::ScreenBenchKit kit;
+    std::string error;
 };
-
-void drawFrame(ShownChat& b)
-{
-    b.clock->advance(1.0 / 60.0);
-    ZPOpenGLManager::sharedManager()->setStartThreadState();
-    ZPScreenManager::sharedManager()->render();
-    ZPSpriteManager::sharedManager()->executeDraw();
-}
 
 ShownChat& shownChat()
 {
-    namespace fs = std::filesystem;
     static ShownChat b = [] {
         ShownChat made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
         // The product's own set-up, as the launch does.
-        setupProductManager();
-        ClanAreaSetup::install();
-        made.gl = std::make_unique<zptest::HeadlessGL>(256, 192);
-        if (!made.gl->ok())
+        made.error = made.kit.start(256, 192, [] {
+            setupProductManager();
+            ClanAreaSetup::install();
+        });
+        if (!made.error.empty())
             return made;
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir / "Packages");
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(256, 192));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, 256, 192);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
         loadConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
@@ -246,7 +193,7 @@ ShownChat& shownChat()
         ClanChatScreen* chat = ClanChatScreen::screen();
         chat->show();
         for (int i = 0; i < 5; ++i)
-            drawFrame(made);
+            made.kit.frame();
         if (!chat->isScreenActive() || !chat->chatCollectionViewer || chat->chatSections.size() != kShownMessages) {
             made.error = "the chat screen did not load with the clan's messages";
             return made;
@@ -284,7 +231,7 @@ void BM_AddChatFrameWithTheChatShown(benchmark::State& state)
             state.PauseTiming();
             serve(manager, refill);
             serve(manager, rebuild);
-            drawFrame(b);
+            b.kit.frame();
             state.ResumeTiming();
         }
         serve(manager, frames[static_cast<size_t>(n % kRefillEvery)]);

@@ -6,11 +6,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +22,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "Widgets/NodeCollectionViewer.h"
 
 namespace {
@@ -54,8 +53,7 @@ ListScene& listScene()
         // that the store's start-up scan fills, as at launch. Without it the titles would not
         // be drawn and the figure would be smaller than the real one.
         ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zpbench::waitForStoreScan();
         if (ZPFileManager::getPathForFile("FontData.json", "ZPFont", "Bold").empty()) {
             made.problem = "the bundled font ZPFont+Bold was not found under " + zptest::builtBundleDir() +
                            " (run the benchmark from its build tree)";
@@ -63,11 +61,7 @@ ListScene& listScene()
         }
         gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
         gl->loadShaders();
-        made.controller = ZPNodeController::createNodeController();
-        made.camera = std::make_shared<ZPOpenGLTransformation>(
-            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
-        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
-        made.controller->setTransform(made.camera);
+        zpbench::startNodeScene(kSurface, made.controller, made.camera, false);
         const nlohmann::json description = zpbench::parseJSON(R"({
             "Dimensions": {"Width": 120, "Height": 120}, "ClipToBounds": true, "AllowScroll": true,
             "CellTypes": {"Card": {"Columns": 3, "XPercent": 30, "YPercentUsingWidth": 30,

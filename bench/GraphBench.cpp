@@ -19,7 +19,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +32,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "Widgets/NodeGraph.h"
 
 namespace {
@@ -62,17 +62,10 @@ GraphScene& graphScene()
         gl->loadShaders();
         ZPSpriteManager::sharedManager();
         ZPZephrinObjectManager::sharedManager()->initialize();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ZPZephrinObjectManager::hasInitialized() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zpbench::waitForStoreScan(std::chrono::seconds(20));
         ZPProductManager::sharedManager()->menuPackageType = "KaloMenu";
 
-        made.controller = ZPNodeController::createNodeController();
-        made.camera = std::make_shared<ZPOpenGLTransformation>(
-            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
-        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
-        made.camera->setPPMOverride(1.0f);
-        made.controller->setTransform(made.camera);
+        zpbench::startNodeScene(kSurface, made.controller, made.camera);
         gl->setStartThreadState();
 
         // A year of prices wandering between about 60 and 240.

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +31,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "TestHttpsServer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
@@ -85,8 +85,7 @@ CardScene& cardScene()
         ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
         store->initialize();
         zptest::loadGameConfiguration(zptest::gameConfigurationDocument());
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zpbench::waitForStoreScan();
         if (ZPZephrinObjectConfig::getWebImageResourcePath() != made.server->url("/web/") ||
             ZPFileManager::getPathForFile("FontData.json", "ZPFont", "Bold").empty()) {
             made.problem = "the loopback web image path or the bundled font ZPFont+Bold is missing";
@@ -121,12 +120,7 @@ CardScene& cardScene()
         zptest::FixedOwnedCardRarity::install(rarities);
         KaloCardManager::sharedManager()->startup();
 
-        made.controller = ZPNodeController::createNodeController();
-        made.camera = std::make_shared<ZPOpenGLTransformation>(
-            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
-        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
-        made.camera->setPPMOverride(1.0f);
-        made.controller->setTransform(made.camera);
+        zpbench::startNodeScene(kSurface, made.controller, made.camera);
         made.host = ZPNodeFactory::sharedManager()->createNode("Base", nlohmann::json::object(), "Host", nullptr, "",
                                                                "", made.controller->getRootNode());
 

@@ -18,12 +18,8 @@
 
 #include <GLES2/gl2.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -31,33 +27,21 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "BenchGL.h"
-#include "FakeGLView.h"
-#include "Foundation/Core/Director.h"
-#include "Foundation/Core/FileUtils.h"
-#include "Foundation/HostClock.h"
-#include "Foundation/ZPSystem.h"
-#include "Foundation/ZPThreading.h"
 #include "BenchJSON.h"
-#include "HeadlessGL.h"
+#include "Foundation/HostClock.h"
 #include "Home/HomeScreenV2.h"
 #include "HomeShowcaseStandIns.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
-#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "ScreenBenchKit.h"
 #include "Screens/ZPScreenManager.h"
 #include "Widgets/NodeCarousel.h"
-#include "TempHome.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 192;
@@ -65,12 +49,9 @@ constexpr int kHeight = 192;
 constexpr float kStep = 1.05f;
 
 struct Bench {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
-    ZPScreenManager* manager = nullptr;
+    zpbench::ScreenBenchKit kit;
     HomeScreenV2* screen = nullptr;
-    std::string error = "no GL context";
+    std::string error;
 };
 
 // The configuration a player's start-up loads: the free claims on the home screen.
@@ -85,53 +66,15 @@ const char* const kConfiguration = R"({
                        "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
   "ClanConfig": {"ClanXPRewards": {}, "Permissions": {}, "Emblems": []}})";
 
-void frame(Bench& b)
-{
-    b.clock->advance(1.0 / 60.0);
-    ZPOpenGLManager::sharedManager()->setStartThreadState();
-    b.manager->render();
-    ZPSpriteManager::sharedManager()->executeDraw();
-}
-
 Bench& bench()
 {
     static Bench b = [] {
         Bench made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
         // The product's own set-up, as the launch does, before anything reads the product manager.
-        setupProductManager();
-        made.gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        if (!made.gl->ok())
+        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        if (!made.error.empty())
             return made;
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir / "Packages");
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(kWidth, kHeight));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        gl->loadShaders();
         ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-        store->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
         if (!ZPBaseResourceInfo("KaloMenu+V11_HomeScreen").doesExist()) {
             made.error = "the home screen's layout is not in the store";
             return made;
@@ -150,12 +93,11 @@ Bench& bench()
         user->dateSmallCoinReward = inAnHour;
         user->dateCardReward = inAnHour;
 
-        made.manager = ZPScreenManager::sharedManager();
         ZPScreen::hideAll();
         made.screen = HomeScreenV2::screen();
         made.screen->show();
         for (int i = 0; i < 120; ++i)
-            frame(made);
+            made.kit.frame();
         if (!made.screen->isScreenActive() || !made.screen->isScreenLoaded()) {
             made.error = "the home screen did not come up";
             return made;
@@ -183,7 +125,7 @@ void measureFrames(benchmark::State& state, bool draw)
     double spent = 0.0;
     for (auto _ : state) {
         const double begin = zpbench::threadSeconds();
-        b.clock->advance(kStep);
+        b.kit.clock->advance(kStep);
         b.screen->advanceByTime(kStep);
         if (draw) {
             ZPOpenGLManager::sharedManager()->setStartThreadState();

@@ -10,8 +10,6 @@
 
 #include <GLES2/gl2.h>
 
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,29 +17,19 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
-#include "FakeGLView.h"
-#include "Foundation/Core/Director.h"
-#include "Foundation/Core/FileUtils.h"
 #include "Foundation/HostClock.h"
-#include "Foundation/ZPThreading.h"
-#include "HeadlessGL.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Platform/ZPPlatform.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
-#include "TempHome.h"
-#include "TestPaths.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 192;
@@ -50,9 +38,7 @@ constexpr int kNodesPerScreen = 300;
 const char* const kKeys[] = {"red", "green", "blue", "white", "quadrants", "grey"};
 
 struct Bench {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
+    zpbench::ScreenBenchKit kit;
     ZPScreenManager* manager = nullptr;
     std::vector<ZPScreen*> stack; // lowest first
     bool ok = false;
@@ -84,19 +70,9 @@ Bench& bench()
 {
     static Bench b = [] {
         Bench made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        made.gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        if (!made.gl->ok())
+        if (!made.kit.startSurface(kWidth, kHeight))
             return made;
-        setenv("KALOVEX_BUNDLE", zptest::builtBundleDir().c_str(), 1);
-        zcore::FileUtils::destroyInstance();
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(kWidth, kHeight));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        gl->loadShaders();
+        made.kit.useBuiltBundle();
         const std::string sheetID = zpbench::loadFixtureSheet();
         if (sheetID.empty())
             return made;
@@ -112,16 +88,9 @@ Bench& bench()
     return b;
 }
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void managerFrame(Bench& b)
 {
-    b.clock->advance(1.0 / 60.0);
+    b.kit.clock->advance(1.0 / 60.0);
     b.manager->render();
     ZPSpriteManager::sharedManager()->executeDraw();
 }
@@ -158,10 +127,10 @@ void BM_ManagerFrameBesideDirect(benchmark::State& state)
     for (auto _ : state) {
         // Alternate which goes first, so neither pays for what the other left behind.
         auto timed = [](auto&& run) {
-            const double begin = threadSeconds();
+            const double begin = zpbench::threadSeconds();
             run();
             glFinish();
-            return threadSeconds() - begin;
+            return zpbench::threadSeconds() - begin;
         };
         double managed = 0.0;
         double direct = 0.0;
@@ -205,10 +174,10 @@ void BM_TransitionFrame(benchmark::State& state)
             else
                 a->addByReplacing(c, ZPTransitionType::SlideLeftReplace);
         }
-        const double begin = threadSeconds();
+        const double begin = zpbench::threadSeconds();
         managerFrame(b);
         glFinish();
-        const double spent = threadSeconds() - begin;
+        const double spent = zpbench::threadSeconds() - begin;
         total += spent;
         state.SetIterationTime(spent);
     }

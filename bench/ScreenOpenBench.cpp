@@ -20,13 +20,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -34,27 +30,14 @@
 
 #include "AppShell/AppDelegate.h"
 #include "BenchGL.h"
-#include "FakeGLView.h"
-#include "Foundation/Core/Director.h"
-#include "Foundation/Core/FileUtils.h"
-#include "Foundation/HostClock.h"
-#include "Foundation/ZPThreading.h"
-#include "HeadlessGL.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPZephrinObjectConfig.h"
-#include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Platform/ZPPlatform.h"
-#include "Platform/ZPProductManager.h"
-#include "Foundation/ZPSystem.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "ScreenBenchKit.h"
 #include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
-#include "TempHome.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -167,14 +150,12 @@ public:
 };
 
 struct Bench {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
+    zpbench::ScreenBenchKit kit;
     ZPScreenManager* manager = nullptr;
     // The screen the list is opened from: the manager shows its splash over an empty stack.
     std::shared_ptr<ZPScreen> backdrop;
     std::shared_ptr<CardsScreen> screen;
-    std::string error = "no GL context";
+    std::string error;
     int opens = 0;
 };
 
@@ -191,56 +172,15 @@ void writePackage(const fs::path& packages)
                       "  isActive: yes\n  productTarget: 255\n");
 }
 
-void frame(Bench& b)
-{
-    b.clock->advance(1.0 / 60.0);
-    ZPOpenGLManager::sharedManager()->setStartThreadState();
-    b.manager->render();
-    ZPSpriteManager::sharedManager()->executeDraw();
-}
-
 Bench& bench()
 {
     static Bench b = [] {
         Bench made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        // The product's own set-up, as the launch does, before anything reads the product manager.
-        setupProductManager();
-        made.gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
-        if (!made.gl->ok())
+        // The product's own set-up, as the launch does, before anything reads the product manager;
+        // the bench's package beside the built ones.
+        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); }, writePackage);
+        if (!made.error.empty())
             return made;
-        // A bundle of the app's store configuration and built packages, plus the bench's own.
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir);
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        const fs::path packages = bundleDir / "Packages";
-        fs::create_directories(packages);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        writePackage(packages);
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(kWidth, kHeight));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
         if (!ZPBaseResourceInfo("ZPFont+Standard").doesExist()) {
             made.error = "the font ZPFont+Standard is not in the store";
             return made;
@@ -297,7 +237,7 @@ Opening openScreen(Bench& b)
     do {
         if (opening.frames == 0)
             b.screen->show();
-        frame(b);
+        b.kit.frame();
         ++opening.frames;
         opening.cells = b.screen->populated - before;
         opening.drawn = b.screen->isScreenLoaded() && opening.cells >= kCells;
@@ -311,8 +251,8 @@ void closeScreen(Bench& b)
 {
     b.screen->hide();
     for (int i = 0; i < 5 && b.screen->isScreenActive(); ++i)
-        frame(b);
-    frame(b);
+        b.kit.frame();
+    b.kit.frame();
 }
 
 // Empty when the opening built and drew what the layout describes.

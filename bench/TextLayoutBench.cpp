@@ -23,7 +23,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +38,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "ScreenBenchKit.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
 
@@ -83,16 +83,9 @@ TextScene& textScene()
         gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
         gl->loadShaders();
         ZPZephrinObjectManager::sharedManager()->initialize();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ZPZephrinObjectManager::hasInitialized() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zpbench::waitForStoreScan(std::chrono::seconds(20));
 
-        made.controller = ZPNodeController::createNodeController();
-        made.camera = std::make_shared<ZPOpenGLTransformation>(
-            zcore::Rect(-kSurface / 2, -kSurface / 2, kSurface, kSurface), 0.0f, 0.0f, false, false);
-        made.camera->setViewportSize(zcore::Size(kSurface, kSurface));
-        made.camera->setPPMOverride(1.0f);
-        made.controller->setTransform(made.camera);
+        zpbench::startNodeScene(kSurface, made.controller, made.camera);
         std::weak_ptr<NodeBase> root = made.controller->getRootNode();
         ZPNodeFactory* factory = ZPNodeFactory::sharedManager();
         for (int i = 0; i < kLabels; ++i) {
