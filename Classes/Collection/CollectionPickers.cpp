@@ -1,7 +1,6 @@
 #include "Collection/CollectionPickers.h"
 
 #include "Actions/ZPActionController.h"
-#include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
@@ -26,29 +25,15 @@ void paintRow(const std::shared_ptr<NodeBase>& cell, int index, bool selected, c
     label->setColor(selected ? zcore::Vec4(1.0f, 0.6f, 0.6f, 1.0f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
-void runRootAction(const std::shared_ptr<ZPNodeController>& controller, const char* action)
+std::shared_ptr<ZPAction> runRootAction(const std::shared_ptr<ZPNodeController>& controller, const char* action)
 {
     if (!controller)
-        return;
+        return nullptr;
     std::shared_ptr<ZPActionController> actions = controller->getActionController();
     std::shared_ptr<NodeRoot> root = controller->getRootNode();
-    if (actions && root)
-        actions->runAction(nlohmann::json(action), std::weak_ptr<NodeBase>(root), "", 0.0f, false);
-}
-
-void setCollectionSortField(const std::string& field)
-{
-    ZPLogMessage("CollectionScreen: setSortField(" + field + ") is not built yet; nothing happens.");
-}
-
-void setCollectionFilter(const std::string& group, const std::string& value)
-{
-    ZPLogMessage("CollectionScreen: setFilter(" + group + ", " + value + ") is not built yet; nothing happens.");
-}
-
-void hideCollection()
-{
-    ZPLogMessage("CollectionScreen: hiding the collection is not built yet; nothing happens.");
+    if (!actions || !root)
+        return nullptr;
+    return actions->runAction(nlohmann::json(action), std::weak_ptr<NodeBase>(root), "", 0.0f, false);
 }
 
 } // namespace collection_pickers

@@ -4,21 +4,15 @@
 #include <string>
 
 class NodeBase;
+class ZPAction;
 class ZPNodeController;
 
-// What the sort and filter pickers share: their rows' colours, and the calls
-// that hand a choice to the collection screen.
+// What the sort and filter pickers share: their rows' colours and the closing action.
 namespace collection_pickers {
 
 // Faint alternating rows, or the highlight; the label shows the text in capitals.
 void paintRow(const std::shared_ptr<NodeBase>& cell, int index, bool selected, const std::string& text);
-// Runs a layout's stored action on the root node of a loaded screen.
-void runRootAction(const std::shared_ptr<ZPNodeController>& controller, const char* action);
-
-// The collection screen's controls.
-void setCollectionSortField(const std::string& field);
-void setCollectionFilter(const std::string& group, const std::string& value);
-// Hides the collection screen at once.
-void hideCollection();
+// Runs a layout's stored action on the root node of a loaded screen; null when it cannot.
+std::shared_ptr<ZPAction> runRootAction(const std::shared_ptr<ZPNodeController>& controller, const char* action);
 
 } // namespace collection_pickers

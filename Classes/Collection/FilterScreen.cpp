@@ -1,9 +1,12 @@
 #include "Collection/FilterScreen.h"
 
+#include "Actions/ZPActionController.h"
 #include "Collection/CollectionPickers.h"
+#include "Collection/CollectionScreen.h"
 #include "Collection/KaloSortManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPOptionSelectScreen.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Screens/ZPInputScreen.h"
@@ -44,7 +47,7 @@ void FilterScreen::askForSearch()
                              [](int button, std::vector<std::string> texts) {
                                  if (button != -1 && texts.size() == 1) {
                                      // Taken as typed, even empty: the collection matches it itself.
-                                     collection_pickers::setCollectionFilter("CUSTOM", texts[0]);
+                                     CollectionScreen::screen()->setFilter("CUSTOM", texts[0]);
                                      FilterScreen::screen()->close();
                                  }
                                  return true;
@@ -54,13 +57,18 @@ void FilterScreen::askForSearch()
 
 void FilterScreen::close()
 {
-    collection_pickers::runRootAction(nodeController, "KaloMenu+FilterScreen+TransitionOut");
+    closingAction = collection_pickers::runRootAction(nodeController, "KaloMenu+FilterScreen+TransitionOut");
     hideWithTransition(ZPTransitionType::QuickSlideOutTop);
 }
 
 void FilterScreen::start()
 {
     ZPScreen::start();
+    if (std::shared_ptr<ZPAction> stale = closingAction.lock())
+        if (nodeController)
+            if (std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
+                actions->cancelAction(stale);
+    closingAction.reset();
     collection_pickers::runRootAction(nodeController, "KaloMenu+FilterScreen+TransitionIn");
 }
 
@@ -159,7 +167,7 @@ void FilterScreen::itemWasTapped(int index, std::shared_ptr<NodeCustomTableView>
         return;
     selectedValueRow = index;
     selectedValue = valueRows[static_cast<size_t>(index)];
-    collection_pickers::setCollectionFilter(selectedGroup, selectedValue);
+    CollectionScreen::screen()->setFilter(selectedGroup, selectedValue);
     close();
     valueTable->invalidateItems();
 }

@@ -8,6 +8,8 @@
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCustomTableView.h"
 
+class ZPAction;
+
 // The modal picker that narrows the gun collection: the sort manager's groups on the left
 // (with divider lines between blocks, and "Search" last), the chosen group's values on the
 // right. A value reaches the collection screen as its filter and closes the picker. The layout
@@ -47,4 +49,9 @@ public:
     std::set<int> dividerRows;
     int selectedGroupRow = -1;
     int selectedValueRow = 1;
+
+private:
+    // The closing action of the last close; a hide that cut it short leaves it waiting in the
+    // loaded layout, where its "removeSelf" would hide the picker again once reopened.
+    std::weak_ptr<ZPAction> closingAction;
 };

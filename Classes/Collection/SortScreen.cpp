@@ -1,6 +1,7 @@
 #include "Collection/SortScreen.h"
 
 #include "Collection/CollectionPickers.h"
+#include "Collection/CollectionScreen.h"
 #include "Collection/KaloSortManager.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -89,14 +90,14 @@ void SortScreen::itemWasTapped(int index, std::shared_ptr<NodeCustomTableView>)
         // The collection keeps its sort key; only the wall takes its place.
         runBlockAfterFade([] {
             SortScreen::screen()->hide();
-            collection_pickers::hideCollection();
+            CollectionScreen::screen()->hide();
             if (ZPScreen* wall = links().gunWallScreen ? links().gunWallScreen() : nullptr)
                 wall->show();
         });
         return;
     }
     // The collection re-sorts before the picker animates away; the key keeps its letter case.
-    collection_pickers::setCollectionSortField(choice);
+    CollectionScreen::screen()->setSortField(choice);
     leave();
 }
 

@@ -1,4 +1,4 @@
-// The player's gun collection: owned-card rows.
+// The player's gun collection: owned-card rows and the players' requests for guns.
 #include "CommandTable.h"
 #include "GameServerLogic.h"
 
@@ -34,11 +34,36 @@ CommandResult createGunStatusRow(CommandContext& context)
     return result;
 }
 
+const char* const kTables = R"(
+CREATE TABLE IF NOT EXISTS collection_gun_requests (
+    player_id TEXT NOT NULL,
+    gun_key TEXT NOT NULL,
+    requested_at INTEGER NOT NULL);
+)";
+
+// A player asks for more of a gun, released or announced: the request is kept for the
+// designers to read. A key the catalogue does not hold is refused.
+CommandResult requestGun(CommandContext& context)
+{
+    auto gun = context.command.find("gunKey");
+    if (gun == context.command.end() || !gun->is_string())
+        return CommandResult::failure(GameServerLogic::kUnknownGun);
+    const std::string key = gun->get<std::string>();
+    if (!context.content.row("KaloGun", key) && !context.content.row("KaloUnreleasedGun", key))
+        return CommandResult::failure(GameServerLogic::kUnknownGun);
+    context.player.store().execute(
+        "INSERT INTO collection_gun_requests (player_id, gun_key, requested_at) VALUES (?, ?, ?)",
+        {context.player.playerID(), key, context.nowSeconds});
+    return CommandResult::none();
+}
+
 }  // namespace collection_commands_detail
 
 void registerCollectionCommands(CommandTable& table)
 {
+    table.addTables(collection_commands_detail::kTables);
     table.add("CreateGunStatusRow", collection_commands_detail::createGunStatusRow);
+    table.add("RequestGun", collection_commands_detail::requestGun);
     // The client mirrors the owned cards: a start-up batch gets the ones it has not seen.
     table.addUserTable("KaloOwnedCards",
                        [](PlayerState& player, double since) { return player.ownedCardsSince(since); });
