@@ -52,9 +52,7 @@ bool isWebOrMailLink(const std::string& url)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
-} // namespace gun_card_screen_detail
-
-namespace detail = gun_card_screen_detail;
+}  // namespace gun_card_screen_detail
 
 GunCardScreen::GunCardScreen()
 {
@@ -64,14 +62,14 @@ GunCardScreen::GunCardScreen()
     unloadWhenCovered = true;
     passesTouchesThrough = false;
     screenLayer = 13.0f;
-    notificationsWhileLoaded = {detail::kPreviewChanged};
+    notificationsWhileLoaded = {gun_card_screen_detail::kPreviewChanged};
 }
 
 GunCardScreen::~GunCardScreen() = default;
 
 GunCardScreen* GunCardScreen::screen()
 {
-    return sharedScreen<GunCardScreen>(detail::kScreenName);
+    return sharedScreen<GunCardScreen>(gun_card_screen_detail::kScreenName);
 }
 
 GunCardLinks& GunCardScreen::links()
@@ -88,8 +86,8 @@ GunCardScreen* GunCardScreen::showScreenForGunKey(const std::string& key, bool s
         product->logCrashlytics("Start Gun Screen With Gun: " + key);
     if (show)
         shown->showWithTransition(ZPTransitionType::LayDown);
-    const ZPRow gunRow = detail::rowOf(KaloTables::KaloGun, key);
-    const ZPRow cardRow = detail::rowOf(KaloTables::KaloOwnedCards, key);
+    const ZPRow gunRow = gun_card_screen_detail::rowOf(KaloTables::KaloGun, key);
+    const ZPRow cardRow = gun_card_screen_detail::rowOf(KaloTables::KaloOwnedCards, key);
     const bool owned = KaloOwnedItemsManager::sharedManager()->isItemOwned(KaloTables::KaloGun, key);
     if (!cardRow.exists && gunRow.exists && owned)
         KaloCardManager::sharedManager()->createCardRow(key);
@@ -98,7 +96,7 @@ GunCardScreen* GunCardScreen::showScreenForGunKey(const std::string& key, bool s
 
 std::string GunCardScreen::layoutForGunKey(const std::string& key)
 {
-    if (!detail::rowOf(KaloTables::KaloGun, key).exists)
+    if (!gun_card_screen_detail::rowOf(KaloTables::KaloGun, key).exists)
         return kLayoutUnreleased;
     return ZPPlatform::canCreateStickers() ? kLayout : kLayoutStickerless;
 }
@@ -171,7 +169,7 @@ void GunCardScreen::unloadAll()
 
 void GunCardScreen::gotScreenNotification(const std::string& notificationName, json& /*data*/)
 {
-    if (notificationName == detail::kPreviewChanged)
+    if (notificationName == gun_card_screen_detail::kPreviewChanged)
         unloadAll();
 }
 
@@ -181,12 +179,12 @@ void GunCardScreen::addLargeCard()
     if (!scrollBox)
         return;
     std::shared_ptr<NodeBase> card;
-    const ZPRow gunRow = detail::rowOf(KaloTables::KaloGun, gunKey);
+    const ZPRow gunRow = gun_card_screen_detail::rowOf(KaloTables::KaloGun, gunKey);
     if (gunRow.exists) {
         card = createGunCardForKey(gunKey, "LargeCard", 1, true, gunRow["name"], "",
                                    json{{"X", "36.0%PL"}, {"Y", "44%PT"}}, scrollBox);
     } else {
-        const ZPRow announced = detail::rowOf(KaloTables::KaloUnreleasedGun, gunKey);
+        const ZPRow announced = gun_card_screen_detail::rowOf(KaloTables::KaloUnreleasedGun, gunKey);
         std::shared_ptr<NodeBase> center = announced.exists ? nodeNamed("CardCenter", true, nullptr) : nullptr;
         if (center)
             card = createGunCardForKey(gunKey, "LargeCard", 0, false, announced["name"], "", json::array({0, 0, 0}),
@@ -202,9 +200,9 @@ void GunCardScreen::addLargeCard()
 
 void GunCardScreen::addSpecifications()
 {
-    ZPRow row = detail::rowOf(KaloTables::KaloGun, gunKey);
+    ZPRow row = gun_card_screen_detail::rowOf(KaloTables::KaloGun, gunKey);
     if (!row.exists)
-        row = detail::rowOf(KaloTables::KaloUnreleasedGun, gunKey);
+        row = gun_card_screen_detail::rowOf(KaloTables::KaloUnreleasedGun, gunKey);
     if (!row.exists)
         return;
     if (std::shared_ptr<NodeBase> box = nodeNamed("ScrollBox", true, nullptr))
@@ -227,7 +225,7 @@ void GunCardScreen::infoButtonTapped()
 
 void GunCardScreen::fireButtonTapped()
 {
-    const ZPRow gunRow = detail::rowOf(KaloTables::KaloGun, gunKey);
+    const ZPRow gunRow = gun_card_screen_detail::rowOf(KaloTables::KaloGun, gunKey);
     if (!gunRow.isColored()) {
         hide();
         return;
@@ -264,17 +262,17 @@ void GunCardScreen::rangeButtonTapped()
         if (slots.setRangeActiveCard)
             slots.setRangeActiveCard(cardKey);
         else
-            detail::linkMissing("the range lobby's active card");
+            gun_card_screen_detail::linkMissing("the range lobby's active card");
     }
     if (HomeScreenV2::getRemainingRangeUses() == 0) {
         if (slots.replaceWithRangeNoRewards)
             slots.replaceWithRangeNoRewards(this);
         else
-            detail::linkMissing("the range's no-rewards screen");
+            gun_card_screen_detail::linkMissing("the range's no-rewards screen");
         return;
     }
     if (!slots.setRangeEventMode || !slots.downloadAllRanges || !slots.replaceWithRangeLobby) {
-        detail::linkMissing("the range lobby");
+        gun_card_screen_detail::linkMissing("the range lobby");
         return;
     }
     slots.setRangeEventMode(false);
@@ -286,7 +284,7 @@ void GunCardScreen::requestButtonTapped()
     if (links().progressActionTask)
         links().progressActionTask("Request");
     else
-        detail::linkMissing("the season pass task \"Request\"");
+        gun_card_screen_detail::linkMissing("the season pass task \"Request\"");
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
     KaloServerCommand::requestGun(
         gunKey, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
@@ -298,7 +296,7 @@ void GunCardScreen::seeCardsButtonTapped()
     if (links().showCardsToCollect)
         links().showCardsToCollect(gunKey);
     else
-        detail::linkMissing("the cards to collect");
+        gun_card_screen_detail::linkMissing("the cards to collect");
 }
 
 void GunCardScreen::paintButtonTapped()
@@ -306,7 +304,7 @@ void GunCardScreen::paintButtonTapped()
     if (links().paintGun)
         links().paintGun(this, gunKey);
     else
-        detail::linkMissing("the paint flow");
+        gun_card_screen_detail::linkMissing("the paint flow");
 }
 
 void GunCardScreen::stickerButtonTapped()
@@ -314,7 +312,7 @@ void GunCardScreen::stickerButtonTapped()
     if (links().makeSticker)
         links().makeSticker(this, gunKey);
     else
-        detail::linkMissing("the sticker flow");
+        gun_card_screen_detail::linkMissing("the sticker flow");
 }
 
 void GunCardScreen::loadoutsButtonTapped()
@@ -322,7 +320,7 @@ void GunCardScreen::loadoutsButtonTapped()
     if (links().showToSelectLoadout)
         links().showToSelectLoadout(gunKey);
     else
-        detail::linkMissing("the loadouts screen");
+        gun_card_screen_detail::linkMissing("the loadouts screen");
 }
 
 void GunCardScreen::wikiButtonTapped()
@@ -330,14 +328,14 @@ void GunCardScreen::wikiButtonTapped()
     if (links().progressActionTask)
         links().progressActionTask("Wiki");
     else
-        detail::linkMissing("the season pass task \"Wiki\"");
-    const ZPRow gunRow = detail::rowOf(KaloTables::KaloGun, gunKey);
+        gun_card_screen_detail::linkMissing("the season pass task \"Wiki\"");
+    const ZPRow gunRow = gun_card_screen_detail::rowOf(KaloTables::KaloGun, gunKey);
     if (!gunRow.exists)
         return;
     const std::string& url = gunRow["wiki"];
     if (url.empty())
         return;
-    if (!detail::isWebOrMailLink(url)) {
+    if (!gun_card_screen_detail::isWebOrMailLink(url)) {
         ZPLogMessage("GunCardScreen: the wiki link of " + gunKey + " is not a web or mail link; not opened.");
         return;
     }
@@ -349,5 +347,5 @@ void GunCardScreen::shareButtonTapped()
     if (links().shareGun)
         links().shareGun(this, gunKey);
     else
-        detail::linkMissing("the share flow");
+        gun_card_screen_detail::linkMissing("the share flow");
 }

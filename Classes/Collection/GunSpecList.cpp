@@ -1,18 +1,18 @@
 #include "Collection/GunSpecList.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
+#include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloConstants.h"
-#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/ZPWidgetValues.h"
 
 using nlohmann::json;
 
@@ -20,7 +20,7 @@ namespace gun_spec_list_detail {
 
 ZPRow abbreviationRow(const std::string& key)
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloAbbreviation, key);
+    return KaloCatalogueRows::abbreviationForKey(key);
 }
 
 // "1200.00" -> "1200", "9.0" -> "9": one run of non-dots, a dot, then only zeros.
@@ -88,9 +88,7 @@ const GunSpecRowTable& specificationRows()
 
 std::string gunSpecYText(float y)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f%%PTUW", static_cast<double>(y));
-    return text;
+    return ZPWidgetValues::sixDecimals(static_cast<double>(y)) + "%PTUW";
 }
 
 void addGunSpecHeader(const std::string& title, float& y, const std::shared_ptr<NodeBase>& parent)
@@ -153,12 +151,14 @@ void addGunSpecLabelValueRows(const std::vector<std::string>& texts, float& y, c
         addGunSpecLabelValue(texts[i], texts[i + 1], y, parent);
 }
 
-void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent)
+void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow,
+                    const std::shared_ptr<NodeBase>& parent)
 {
     for (const auto& [label, column] : table) {
-        if (!gunRow.has(column))
+        // A column the row lacks, or SQL NULL there, has no line.
+        std::string text;
+        if (!KaloCatalogueRows::columnText(gunRow, column, text))
             continue;
-        std::string text = gunRow[column];
         if (text == "0.0" || text == "0" || text == ".")
             continue;
         if (label == "Action") {
@@ -172,10 +172,10 @@ void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow,
 
 std::vector<std::vector<std::string>> getGunSpecListEntries(const ZPRow& gunRow, const std::string& column, bool lookUp)
 {
-    if (!gunRow.has(column))
+    std::string text;
+    if (!KaloCatalogueRows::columnText(gunRow, column, text))
         return {};
     std::vector<std::string> keys;
-    const std::string& text = gunRow[column];
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);

@@ -45,6 +45,7 @@ void ZPPlatform::printLine(const std::string& text) { ZPPrintLine(text); }
 namespace {
 
 std::atomic<int> memoryOverrideMB{-1};
+std::atomic<int> stickersOverride{-1};
 std::atomic<int> resolutionMultiplier{0};
 std::atomic<int> textureCacheMB{0};
 
@@ -423,7 +424,13 @@ bool ZPPlatform::canDetectAccelerometer()
 
 bool ZPPlatform::canCreateStickers()
 {
-    return true;
+    const int forced = stickersOverride.load(std::memory_order_relaxed);
+    return forced < 0 ? true : forced != 0;
+}
+
+void ZPPlatform::setCanCreateStickersForTesting(int value)
+{
+    stickersOverride.store(value < 0 ? -1 : value, std::memory_order_relaxed);
 }
 
 bool ZPPlatform::playingOtherMusic()

@@ -78,6 +78,8 @@ public:
     static bool canFlash();
     static bool canDetectAccelerometer();
     static bool canCreateStickers();
+    // Tests stand in for a device without (0) or with (1) sticker support; -1 goes back.
+    static void setCanCreateStickersForTesting(int value);
     // Whether another app's audio plays and the app's secondary audio should be silent.
     static bool playingOtherMusic();
 

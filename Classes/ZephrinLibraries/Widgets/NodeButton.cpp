@@ -106,6 +106,8 @@ bool NodeButton::setNodeValue(const json& value, const std::string& key)
         float size = 0.0f;
         if (resolved.is_number() && readNumber(kButtonClass, resolved, key, size))
             fontSize = size;
+        else if (resolved.is_string() && resolved != value)
+            fontSize = resolved;  // a kept expression ("28%PSH%S"): the text label sizes it against the button
         else if (!resolved.is_number())
             reportInvalid(kButtonClass, key);
         return true;
