@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -200,7 +201,14 @@ void BM_CollectionScrollFrame(benchmark::State& state)
     const float halfRow = cellType.cellHeight / 2.0f;
     float position = 0.0f;
     double spent = 0.0;
+    double entered = 0.0;
+    std::set<int> before;
     for (auto _ : state) {
+        state.PauseTiming();
+        before.clear();
+        for (const auto& cell : b.viewer->activeCells)
+            before.insert(cell.first);
+        state.ResumeTiming();
         position += halfRow;
         if (position > b.viewer->clampMax)
             position = b.viewer->clampMin;
@@ -214,9 +222,15 @@ void BM_CollectionScrollFrame(benchmark::State& state)
         const double frameTime = zpbench::threadSeconds() - begin;
         state.SetIterationTime(frameTime);
         spent += frameTime;
+        state.PauseTiming();
+        for (const auto& cell : b.viewer->activeCells)
+            entered += before.count(cell.first) == 0 ? 1.0 : 0.0;
+        state.ResumeTiming();
     }
     glFinish();
     state.counters["frame_share_pct"] = spent / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+    // Cells that came into view and were filled anew, per frame.
+    state.counters["refills_per_frame"] = entered / static_cast<double>(state.iterations());
     state.counters["cells_in_view"] = static_cast<double>(b.viewer->activeCells.size());
 }
 BENCHMARK(BM_CollectionScrollFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,7 @@
 #include "FixedOwnedCardRarity.h"
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Rendering/ZPFont.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
 #include "TestFiles.h"
@@ -659,6 +660,17 @@ TEST_F(CollectionScreenTest, StoreUpdatesRebuildOrRefill)
     json owned = json::array({"KaloGun+M4"});
     collection->gotZephrinObjectUpdateForType("KaloOwnedItems", owned);
     EXPECT_FALSE(viewer->transitionActive) << "only a refill";
+    EXPECT_TRUE(viewer->activeCells.empty()) << "the cells wait to be filled again";
+    frame();
+    EXPECT_FALSE(viewer->activeCells.empty());
+
+    // A new preview of a gun refills the cells; a notification without a gun does nothing.
+    json noGun = json::object();
+    collection->gotScreenNotification("PreviewChanged", noGun);
+    EXPECT_FALSE(viewer->activeCells.empty());
+    json gun = {{"gun", "AK-47"}};
+    collection->gotScreenNotification("PreviewChanged", gun);
+    EXPECT_TRUE(viewer->activeCells.empty());
 }
 
 // The home screen's guns button slides the collection in over it, and the collection's back
@@ -679,4 +691,26 @@ TEST_F(CollectionScreenTest, HomeOpensTheCollectionAndBackReturnsHome)
     settle();
     EXPECT_TRUE(shown("HomeScreenV2"));
     EXPECT_FALSE(shown("CollectionScreen"));
+}
+
+// Opening the collection reaches its tutorial trigger, and the one for collections above 1000
+// points only from 1001; leaving it puts the text alpha a dragged viewer lowered back to 1.
+TEST_F(CollectionScreenTest, StartReachesItsTriggersAndStopRestoresTheTextAlpha)
+{
+    struct Case {
+        int points;
+        bool above1000;
+    };
+    for (const Case& c : {Case{1000, false}, Case{1001, true}}) {
+        SCOPED_TRACE(c.points);
+        ZPProductUserManager::sharedManager()->points = c.points;
+        const std::string log = zptest::capturedStdout([&] { showCollection(); });
+        EXPECT_EQ(zptest::countOf(log, "REACHED TRIGGER: GunCollectionOpened\n"), 1u) << log;
+        EXPECT_EQ(zptest::countOf(log, "REACHED TRIGGER: GunCollectionOpenedWith1000"), c.above1000 ? 1u : 0u) << log;
+        ZPFont::setGlobalTextAlpha(0.4f);
+        CollectionScreen::screen()->hide();
+        settle();
+        EXPECT_FLOAT_EQ(ZPFont::getGlobalTextAlpha(), 1.0f);
+        startOver();
+    }
 }

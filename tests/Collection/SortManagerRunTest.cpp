@@ -20,6 +20,7 @@
 #include "GameContent.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
+#include "RunRecords.h"
 #include "TestFiles.h"
 
 namespace sort_manager_run_test {
@@ -30,24 +31,6 @@ using nlohmann::json;
 bool isSlideSteel(const unsigned char* p)
 {
     return p[0] >= 120 && p[0] <= 200 && std::abs(p[0] - p[1]) <= 6 && p[2] - p[0] >= 4 && p[2] - p[0] <= 14;
-}
-
-// One row of the run's store by key, column -> text; empty when there is none.
-std::map<std::string, std::string> storedRow(sqlite3* db, const std::string& table, const std::string& key)
-{
-    std::map<std::string, std::string> row;
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = "SELECT * FROM \"" + table + "\" WHERE key = ?1";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        return row;
-    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            const unsigned char* text = sqlite3_column_text(statement, i);
-            row[sqlite3_column_name(statement, i)] = text ? reinterpret_cast<const char*>(text) : "NULL";
-        }
-    sqlite3_finalize(statement);
-    return row;
 }
 
 // The "Games" and "Wars" pieces of the content's gun rows that no abbreviation row has.
@@ -142,7 +125,7 @@ TEST(SortManagerRunSlowTest, ARunWithTheDemoCatalogueBuildsTheListsOnceAndKeepsT
         for (const json& row : tables[table]) {
             const std::string key = row["key"].get<std::string>();
             SCOPED_TRACE(std::string(table) + " " + key);
-            const std::map<std::string, std::string> stored = storedRow(db, table, key);
+            const std::map<std::string, std::string> stored = zptest::storedRow(db, table, key);
             ASSERT_FALSE(stored.empty());
             for (const auto& [column, value] : row.items()) {
                 ASSERT_EQ(stored.count(column), 1u) << column;

@@ -13,6 +13,7 @@
 
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
+#include "RunRecords.h"
 #include "TestFiles.h"
 #include "TextCount.h"
 
@@ -79,21 +80,6 @@ int whitePixels(const PngImage& image, int x0, int y0, int x1, int y1)
     return count;
 }
 
-// Each command of each request body, as (name, the command's JSON).
-std::vector<std::pair<std::string, json>> commandsOf(const std::vector<std::string>& bodies)
-{
-    std::vector<std::pair<std::string, json>> commands;
-    for (const std::string& body : bodies) {
-        const json parsed = json::parse(body, nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("commands") || !parsed["commands"].is_array())
-            continue;
-        for (const json& command : parsed["commands"])
-            if (command.is_object() && command.contains("command") && command["command"].is_string())
-                commands.emplace_back(command["command"].get<std::string>(), command);
-    }
-    return commands;
-}
-
 } // namespace home_run_test
 
 using namespace home_run_test;
@@ -124,7 +110,7 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
     // The server saw the start-up's hot chart, one coin claim and the weekly chart; the pack was
     // not claimed.
     int hotCharts = 0, weeklyCharts = 0, coinClaims = 0, packClaims = 0;
-    for (const auto& [name, command] : commandsOf(server.logic().requestBodies())) {
+    for (const auto& [name, command] : zptest::commandsOf(server.logic().requestBodies())) {
         if (name == "GetTopEntries" && command.value("chart", -1) == 0)
             ++hotCharts;
         if (name == "GetTopEntries" && command.value("chart", -1) == 1)

@@ -20,7 +20,8 @@
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
-//                     those layouts (the collection's "search", "cross" and "switchBox")
+//                     those layouts (the collection's "search", "cross", "switchBox", and its own
+//                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -494,6 +495,15 @@ int main(int argc, char** argv)
              return rim ? RGBA{160, 160, 160, 255} : white;
          }},
     };
+
+    // The collection also draws the widgets' fill and check box and the rarity badges from its own
+    // sheet, so that it has them at every resolution its layout ships.
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1" || sprite.name == "CheckBox" || sprite.name == "CheckMark")
+            collectionSprites.push_back(sprite);
+    for (const Sprite& sprite : gunCardSprites())
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            collectionSprites.push_back(sprite);
 
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
