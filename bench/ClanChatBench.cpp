@@ -25,6 +25,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "AppShell/AppDelegate.h"
+#include "BenchClanScreens.h"
 #include "BenchJSON.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanChatScreen.h"
@@ -89,21 +90,6 @@ std::string updateClanFrame()
         .dump();
 }
 
-// The game's configuration with its clan section, as the start-up loads it.
-void loadConfiguration()
-{
-    // The configuration row as text: a parse in the test helpers would be their unoptimised copy.
-    ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", R"({
-      "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
-      "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true},
-      "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
-      "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
-      "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
-                           "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
-      "ClanConfig": {"ClanXPRewards": {}, "Permissions": {"ApproveInvite": 2}, "Emblems": []}})"}}));
-    ZPProductConfigManager::sharedManager()->startup();
-}
-
 struct Fixture {
     zptest::TempHome home;
     std::unique_ptr<KaloClanManager> manager;
@@ -112,7 +98,7 @@ struct Fixture {
     Fixture()
     {
         ZPZephrinObjectConfig::loadFromFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
-        loadConfiguration();
+        zpbench::loadClanConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
         ZPProductUserManager::sharedManager()->clan = "clan-1";
@@ -180,62 +166,16 @@ void serve(KaloClanManager& manager, std::string text)
     manager.onMessage(nullptr, data);
 }
 
-struct ShownChat {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
-    std::string error = "no GL context";
-};
-
-void drawFrame(ShownChat& b)
-{
-    b.clock->advance(1.0 / 60.0);
-    ZPOpenGLManager::sharedManager()->setStartThreadState();
-    ZPScreenManager::sharedManager()->render();
-    ZPSpriteManager::sharedManager()->executeDraw();
-}
+using ShownChat = zpbench::ClanScreens;
+using zpbench::drawClanFrame;
 
 ShownChat& shownChat()
 {
-    namespace fs = std::filesystem;
     static ShownChat b = [] {
         ShownChat made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        // The product's own set-up, as the launch does.
-        setupProductManager();
-        ClanAreaSetup::install();
-        made.gl = std::make_unique<zptest::HeadlessGL>(256, 192);
-        if (!made.gl->ok())
+        zpbench::startClanScreens(made);
+        if (!made.error.empty())
             return made;
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir / "Packages");
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(256, 192));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, 256, 192);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
-        loadConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
         ZPProductUserManager::sharedManager()->clan = "clan-1";
@@ -246,7 +186,7 @@ ShownChat& shownChat()
         ClanChatScreen* chat = ClanChatScreen::screen();
         chat->show();
         for (int i = 0; i < 5; ++i)
-            drawFrame(made);
+            drawClanFrame(made);
         if (!chat->isScreenActive() || !chat->chatCollectionViewer || chat->chatSections.size() != kShownMessages) {
             made.error = "the chat screen did not load with the clan's messages";
             return made;
@@ -284,7 +224,7 @@ void BM_AddChatFrameWithTheChatShown(benchmark::State& state)
             state.PauseTiming();
             serve(manager, refill);
             serve(manager, rebuild);
-            drawFrame(b);
+            drawClanFrame(b);
             state.ResumeTiming();
         }
         serve(manager, frames[static_cast<size_t>(n % kRefillEvery)]);

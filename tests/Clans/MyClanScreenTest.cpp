@@ -57,6 +57,17 @@ protected:
                 {"members", json::parse(R"([{"ID": "DemoLantern", "name": "Ines Harrow", "clanRole": 3}])")}};
     }
 
+    // The clan manager's lists with an undenied invitation from and request to Red Lanterns.
+    static void holdInvitationAndRequest(bool invited, bool requested)
+    {
+        manager()->myInvitations.clear();
+        manager()->myJoinRequests.clear();
+        if (invited)
+            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        if (requested)
+            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+    }
+
     // Another clan's page shown, with the code as a link would bring it.
     void showOther(const json& reply, const std::string& code = "")
     {
@@ -180,12 +191,7 @@ TEST_F(MyClanPage, JoinButtonStateFollowsTheRulesInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user()->clan = c.inClan ? kClanID : "";
-        manager()->myInvitations.clear();
-        manager()->myJoinRequests.clear();
-        if (c.invited)
-            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
-        if (c.requested)
-            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        holdInvitationAndRequest(c.invited, c.requested);
         showOther(redLanterns(c.clanChanges), c.code);
         EXPECT_EQ(joinButtonText(), c.text);
         page()->hide();
@@ -225,12 +231,7 @@ TEST_F(MyClanPage, JoinRulesEachDecidedAlone)
         SCOPED_TRACE(c.name);
         user()->clan = "";
         user()->points = c.points;
-        manager()->myInvitations.clear();
-        manager()->myJoinRequests.clear();
-        if (c.invited)
-            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
-        if (c.requested)
-            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        holdInvitationAndRequest(c.invited, c.requested);
         showOther(redLanterns(c.clanChanges), c.code);
         user()->clan = c.inClan ? kClanID : "";
         if (ZPFadingTextPopup::node)
