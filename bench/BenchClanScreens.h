@@ -56,9 +56,9 @@ struct ClanScreens {
     std::string error = "no GL context";
 };
 
-inline void drawClanFrame(ClanScreens& b)
+inline void drawClanFrame(zhost::HostClock& clock)
 {
-    b.clock->advance(1.0 / 60.0);
+    clock.advance(1.0 / 60.0);
     ZPOpenGLManager::sharedManager()->setStartThreadState();
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();

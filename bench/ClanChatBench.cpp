@@ -186,7 +186,7 @@ ShownChat& shownChat()
         ClanChatScreen* chat = ClanChatScreen::screen();
         chat->show();
         for (int i = 0; i < 5; ++i)
-            drawClanFrame(made);
+            drawClanFrame(*made.clock);
         if (!chat->isScreenActive() || !chat->chatCollectionViewer || chat->chatSections.size() != kShownMessages) {
             made.error = "the chat screen did not load with the clan's messages";
             return made;
@@ -224,7 +224,7 @@ void BM_AddChatFrameWithTheChatShown(benchmark::State& state)
             state.PauseTiming();
             serve(manager, refill);
             serve(manager, rebuild);
-            drawClanFrame(b);
+            drawClanFrame(*b.clock);
             state.ResumeTiming();
         }
         serve(manager, frames[static_cast<size_t>(n % kRefillEvery)]);

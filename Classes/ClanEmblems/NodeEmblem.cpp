@@ -10,6 +10,7 @@
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Rendering/ZPDynamicTextureDrawer.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Widgets/NodeWebImage.h"
 
@@ -158,6 +159,26 @@ float NodeEmblem::getLayerFieldForRow(const ZPRow& row)
     return getEmblemLayerField(row);
 }
 
+bool NodeEmblem::layerImageLoaded(NodeWebImage& node)
+{
+    // The texture must be the node's current picture: a reused node whose new picture failed to
+    // download still holds (and reports ready) its last one.
+    const std::string& file = node.getImageFileName();
+    const std::string& path = node.texturePath;
+    const bool bundlePicture = !file.empty() && path.size() > file.size() &&
+                               path.compare(path.size() - file.size() - 1, std::string::npos, "/" + file) == 0;
+    if (!bundlePicture)
+        return node.getTextureReady() && !path.empty() &&
+               path == NodeWebImage::downloadPathForURL(NodeWebImage::secureAddress(node.getResolvedImageURL()));
+    if (node.getTextureReady())
+        return true;
+    // A hidden node is not drawn, so its picture is asked for here: waiting for a draw would wait
+    // for ever.
+    return ZPDynamicTextureDrawer::sharedManager()->loadTextureAtPathIfNeeded(
+               node.texturePath, node.textureShader, node.textureScale, node.resizeToAlpha, false) ==
+           ZPDynamicTextureDrawer::StatusLoaded;
+}
+
 void NodeEmblem::startFlip()
 {
     flipState = FlipWaitingForImages;
@@ -172,7 +193,7 @@ void NodeEmblem::advanceByTime(float seconds)
     switch (flipState) {
     case FlipWaitingForImages: {
         const bool loaded = std::all_of(layerNodes.begin(), layerNodes.end(),
-                                        [](const auto& entry) { return entry.second->getTextureReady(); });
+                                        [](const auto& entry) { return layerImageLoaded(*entry.second); });
         if (loaded) {
             flipState = FlipTurningAway;
             flipElapsed = 0.0f;

@@ -63,6 +63,8 @@ public:
 
 private:
     static void dropEmptyKeys(std::vector<std::string>& keys);
+    // The layer's picture is in a texture (its node may be hidden and so never drawn).
+    static bool layerImageLoaded(NodeWebImage& node);
     bool clusterLoaded = false;
     int layerNodesCreated = 0;
 };

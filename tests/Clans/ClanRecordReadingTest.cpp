@@ -77,8 +77,9 @@ TEST_F(ClanRecordReadingTest, EachClanKeyReadsByItsTypeRules)
         EXPECT_TRUE(c.reads(clan)) << c.key << " = " << c.value;
         // Every other field keeps its value.
         EXPECT_EQ(clan.tag, "NOWL") << c.key;
-        if (std::string(c.key) != "coins")
+        if (std::string(c.key) != "coins") {
             EXPECT_EQ(clan.coins, 40) << c.key;
+        }
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(ClanRecordReadingTest, TheWeekOfTheDerivedXPFollowsTheServerClockAcrossTh
     const std::vector<Case> cases = {
         // The last second of week w - 1: week w's XP is not yet this week's.
         {kWeekStart - 1, kWeek, 120, kWeek - 1, 80, 0, 0},
-        {kWeekStart - 1, kWeek - 1, 120, kWeek - 2, 80, 120, 0},
+        {kWeekStart - 1, kWeek - 1, 120, kWeek - 2, 80, 120, 80},
         // The first second of week w.
         {kWeekStart, kWeek, 120, kWeek - 1, 80, 120, 80},
         {kWeekStart, kWeek - 1, 120, kWeek - 2, 80, 0, 120},

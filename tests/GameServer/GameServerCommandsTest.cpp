@@ -283,7 +283,9 @@ TEST_F(GameServerCommandsTest, AFailingHandlerIsUndoneAloneAndNeverEndsTheServer
     }
 
     zpgameserver::PlayerStore store(folder + "/" + zpgameserver::PlayerStore::kFileName);
-    const json claims = store.query("SELECT claim_key FROM claims WHERE player_id = ? ORDER BY claim_key", {kAlice});
+    // The handlers' claims only: the content's starting currencies make a claim of their own.
+    const json claims = store.query(
+        "SELECT claim_key FROM claims WHERE player_id = ? AND claim_key LIKE 'claim-%' ORDER BY claim_key", {kAlice});
     ASSERT_EQ(claims.size(), 1u) << claims.dump();
     EXPECT_EQ(claims[0]["claim_key"], "claim-keep");
 }

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EmblemScreensKit.h"
+#include "Widgets/NodeWebImage.h"
+
+namespace node_emblem_test {
+
+using Keys = std::vector<std::string>;
+
+class NodeEmblemTest : public zptest::emblems::EmblemScreensFixture {
+protected:
+    // The buy screen's preview emblem, for a component of the demo content.
+    std::shared_ptr<NodeEmblem> openEmblem()
+    {
+        const nlohmann::json ownership = fetchOwnership();
+        EXPECT_TRUE(ownership.is_array()) << ownership;
+        EXPECT_TRUE(ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloEmblemLayer", "Icon_Star_1").exists);
+        EmblemUpgradeBuyScreen::showForPurchase(ClanStoreItem{"Icon_Star_1", "Star", "Icon", 1, 60, 0}, ownership, [] {});
+        settle();
+        auto emblem = EmblemUpgradeBuyScreen::screen()->typedNodeNamed<NodeEmblem>("Component", "test");
+        return emblem;
+    }
+    // Frames, with the loaded pictures handed to the main thread between them, until the flip
+    // has ended (at most 300 frames).
+    void finishFlip(NodeEmblem& emblem)
+    {
+        for (int i = 0; i < 300 && emblem.getFlipState() != NodeEmblem::FlipIdle; ++i)
+            pumpedFrame();
+    }
+    static int shownLayers(const NodeEmblem& emblem)
+    {
+        int shown = 0;
+        for (const auto& entry : emblem.getLayerNodes())
+            shown += entry.second->getRenderEnabled();
+        return shown;
+    }
+};
+
+TEST_F(NodeEmblemTest, TheLayoutMakesAnEmblemWhoseLayersAreRecycled)
+{
+    std::shared_ptr<NodeEmblem> emblem = openEmblem();
+    ASSERT_NE(emblem, nullptr) << "the layout's \"Emblem\" is a NodeEmblem";
+    ASSERT_NE(emblem->getBackImage(), nullptr);
+    EXPECT_EQ(emblem->getBackImage()->getLayerField(), 2.0f);
+
+    emblem->setEmblemLayers({"", "Icon_Star_1", ""});
+    EXPECT_EQ(emblem->getLayerKeys(), (Keys{"Icon_Star_1"}));
+    const int made = emblem->getLayerNodesCreated();
+    emblem->setEmblemLayers({"Icon_Star_1"});
+    EXPECT_EQ(emblem->getLayerNodesCreated(), made) << "the same keys again make no node";
+
+    emblem->setEmblemLayers({"Backing_Round_0", "Icon_Star_1"});
+    EXPECT_EQ(emblem->getLayerNodesCreated(), made + 1);
+    ASSERT_EQ(emblem->getLayerNodes().size(), 2u);
+    EXPECT_NEAR(emblem->getLayerNodes().at("Backing_Round_0")->getLayerField(), -0.04f, 1e-6f);
+    EXPECT_NEAR(emblem->getLayerNodes().at("Icon_Star_1")->getLayerField(), -0.01f, 1e-6f);
+
+    const std::shared_ptr<NodeWebImage> backing = emblem->getLayerNodes().at("Backing_Round_0");
+    emblem->setEmblemLayers({"Icon_Star_1"});
+    ASSERT_EQ(emblem->getSpareLayerNodes().size(), 1u);
+    EXPECT_EQ(emblem->getSpareLayerNodes()[0], backing);
+    EXPECT_FALSE(backing->getRenderEnabled()) << "a spare is hidden";
+
+    // A border takes the spare: the same node, now showing the border at the border's place.
+    emblem->setEmblemLayers({"Border_Laurel_1", "Icon_Star_1"});
+    EXPECT_EQ(emblem->getLayerNodesCreated(), made + 1);
+    EXPECT_TRUE(emblem->getSpareLayerNodes().empty());
+    EXPECT_EQ(emblem->getLayerNodes().at("Border_Laurel_1"), backing);
+    EXPECT_NEAR(backing->getLayerField(), -0.03f, 1e-6f);
+    EXPECT_EQ(backing->getItemKey(), "Border_Laurel_1");
+
+    // A key without a row is left out; the rest shows.
+    emblem->setEmblemLayers({"Icon_Star_1", "Icon_Nothing_0"});
+    EXPECT_EQ(emblem->getLayerNodes().size(), 1u);
+    EXPECT_EQ(emblem->getSpareLayerNodes().size(), 1u) << "the spare stays when its key has no row";
+}
+
+// The flip on the surface: the back at state 1 (pictures still loading), the layers at state 4,
+// a new set of layers turning over again from state 1 even halfway through a turn.
+TEST_F(NodeEmblemTest, TheFlipShowsTheBackUntilTheLayersHaveLoadedAndThenTheLayers)
+{
+    std::shared_ptr<NodeEmblem> emblem = openEmblem();
+    ASSERT_NE(emblem, nullptr);
+    finishFlip(*emblem);
+
+    emblem->setEmblemLayers({"Backing_Round_0", "Icon_Star_1"});
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages);
+    EXPECT_TRUE(emblem->getBackImage()->getRenderEnabled());
+    EXPECT_EQ(shownLayers(*emblem), 0);
+    frame();
+    const int backAtStart = backPixels(pixels());
+    EXPECT_GT(backAtStart, 1000) << "state " << emblem->getFlipState() << ": the back shows";
+
+    finishFlip(*emblem);
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    frame();
+    const std::vector<unsigned char> done = pixels();
+    EXPECT_LT(backPixels(done), 200) << "state 4: the back is gone";
+    EXPECT_FALSE(emblem->getBackImage()->getRenderEnabled());
+    EXPECT_EQ(shownLayers(*emblem), 2);
+    EXPECT_NE(emblem->getTransformation().rotation.x, 90.0f);
+
+    // Halfway through the turn a new emblem starts over from state 1.
+    emblem->setEmblemLayers({"Backing_Round_0"});
+    for (int i = 0; i < 300 && emblem->getFlipState() != NodeEmblem::FlipTurningAway; ++i)
+        pumpedFrame();
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipTurningAway);
+    frames(3);
+    emblem->setEmblemLayers({"Icon_Star_1"});
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages);
+    finishFlip(*emblem);
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+}
+
+// Without a flip the layers show at once and the node never turns; a picture that never loads
+// keeps a flipping emblem on its back at state 1; no keys at all start no flip.
+TEST_F(NodeEmblemTest, WithoutFlipLayersShowAtOnceAndAMissingPictureKeepsTheBack)
+{
+    std::shared_ptr<NodeEmblem> emblem = openEmblem();
+    ASSERT_NE(emblem, nullptr);
+    finishFlip(*emblem);
+    const float rotation = emblem->getTransformation().rotation.x;
+
+    ASSERT_TRUE(emblem->setNodeValue(false, "FlipToImage"));
+    emblem->setEmblemLayers({"Backing_Round_0", "Icon_Star_1"});
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    EXPECT_EQ(shownLayers(*emblem), 2);
+    EXPECT_FALSE(emblem->getBackImage()->getRenderEnabled());
+    frames(30);
+    EXPECT_EQ(emblem->getTransformation().rotation.x, rotation) << "never turns";
+    EXPECT_LT(backPixels(pixels()), 200);
+    ASSERT_TRUE(emblem->setNodeValue(true, "FlipToImage"));
+
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    ZPRow later = store->getPackageForType("KaloEmblemLayer", "Icon_Bolt_2");
+    ASSERT_TRUE(later.exists);
+    later["versionAvailable"] = "77";  // no picture of that version anywhere
+    ASSERT_TRUE(store->setRowValue(later));
+    emblem->setEmblemLayers({"Backing_Round_0", "Icon_Bolt_2"});
+    for (int i = 0; i < 40; ++i)
+        pumpedFrame();
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages);
+    EXPECT_GT(backPixels(pixels()), 1000);
+
+    emblem->setEmblemLayers({"", ""});
+    EXPECT_TRUE(emblem->getLayerNodes().empty());
+    EXPECT_EQ(emblem->getSpareLayerNodes().size(), 2u);
+    EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages) << "no keys start no flip";
+}
+
+}  // namespace node_emblem_test
