@@ -104,7 +104,9 @@ void ClanStoreScreen::fetchOwnership(bool openStore)
             ClanStoreScreen* store = screen();
             store->ownershipList = reply;
             if (!openStore) {
-                store->reload();
+                // A store closed meanwhile builds from the new list when it opens again.
+                if (store->isScreenLoaded())
+                    store->reload();
                 return;
             }
             ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideUpReplace, {store},

@@ -181,6 +181,7 @@ TEST_F(ClanStoreScreenFixture, ListsFollowOwnershipFreeRowsAndTheWeeksStore)
                                               "Gem_1", "Glow_0", {"ID": "Moon_0"}])"));
     putWeek("w-next", week() + 1, json::parse(R"(["Star_0"])"));
     enterClan(json::parse(R"(["Eagle_0", "Shield_2"])"));
+    user()->rubies = 1234567;
 
     openStore(json::parse(R"([{"type": "KaloEmblemLayer", "item": "Wolf", "maxRarity": 1},
                               {"type": "KaloEmblemLayer", "item": "Shield", "maxRarity": 0},
@@ -204,6 +205,12 @@ TEST_F(ClanStoreScreenFixture, ListsFollowOwnershipFreeRowsAndTheWeeksStore)
 
     // The balances and the sections as the viewer shows them.
     EXPECT_EQ(labelText("ClanCoinValue"), "1,250");
+    EXPECT_EQ(labelText("RubyValue"), "1,234,567");
+    ASSERT_TRUE(viewer()->activeTitles.count(0));
+    const NodeVector& title = viewer()->activeTitles.at(0).nodes;
+    ASSERT_GE(title.size(), 2u);
+    ASSERT_NE(std::dynamic_pointer_cast<NodeTextLabel>(title[1]), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(title[1])->getText(), "PURCHASE NEW EMBLEMS");
     std::vector<NodeCollectionSection> sections;
     NodeNameLists cells, titles;
     store()->getCollectionDetails(sections, cells, titles, viewer());
