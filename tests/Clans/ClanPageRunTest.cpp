@@ -82,9 +82,11 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPOptionSelectScreen").size(), 1u);
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ClanStoreScreen").size(), 1u) << run.log;
 
-    // The page: member rows in the list (pixels 520-1000, 140-520).
+    // The page: the emblem beside the clan's name (view (-880, 430): pixels 25-100, 140-190),
+    // member rows in the list (pixels 520-1000, 140-520).
     const zptest::PngImage page = zptest::readPng(zptest::screenshotPath(run, "page.png"));
     ASSERT_TRUE(page.ok()) << run.log;
+    EXPECT_GT(coloursIn(page, 25, 140, 100, 190), 3u) << "the emblem drawn";
     EXPECT_GT(coloursIn(page, 520, 140, 1000, 520), 20u) << "member rows with their texts";
     EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "sorted.png")).ok());
     EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "store.png")).ok());
