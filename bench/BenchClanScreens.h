@@ -1,8 +1,8 @@
 #pragma once
 
-// The clan screens over their bundled layouts on a headless 256 x 192 surface, with the
-// product's own set-up as the launch does it, the store scanned and the clan configuration
-// loaded: the frame a clan bench draws between its timings.
+// The clan screens over their bundled layouts (and the bundle's emblem pictures) on a headless
+// 256 x 192 surface, with the product's own set-up as the launch does it, the store scanned and
+// the clan configuration loaded: the frame a clan bench draws between its timings.
 
 #include <chrono>
 #include <cstdlib>
@@ -84,6 +84,12 @@ inline void startClanScreens(ClanScreens& made)
                   bundleDir / ZPZephrinObjectConfig::kConfigFileName);
     for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
         fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
+    // The emblem pictures the bundle carries loose.
+    for (const auto& file : fs::directory_iterator(zptest::builtBundleDir())) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("EmblemBack@", 0) == 0 || name.rfind("KaloEmblemLayer+", 0) == 0)
+            fs::copy(file.path(), bundleDir, fs::copy_options::overwrite_existing);
+    }
     for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
         fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);

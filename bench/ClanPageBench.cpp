@@ -62,9 +62,7 @@ const std::vector<std::string> kEmblemB = {"Backing_Round_0", "Border_Laurel_1",
                                            "Effect_Sparks_0"};
 
 struct Scene {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
+    zpbench::ClanScreens screens;
     std::shared_ptr<ZPBaseResourceInfo> resources;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;
@@ -84,48 +82,12 @@ void addRow(const std::string& key)
 
 Scene& scene()
 {
-    namespace fs = std::filesystem;
     static Scene s = [] {
         Scene made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        // The product's own set-up, as the launch does (the node factory among it).
-        setupProductManager();
-        made.gl = std::make_unique<zptest::HeadlessGL>(256, 192);
-        if (!made.gl->ok())
+        zpbench::startClanScreens(made.screens);
+        made.error = made.screens.error;
+        if (!made.error.empty())
             return made;
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir / "Packages");
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
-        for (const auto& file : fs::directory_iterator(zptest::builtBundleDir())) {
-            const std::string name = file.path().filename().string();
-            if (name.rfind("EmblemBack@", 0) == 0 || name.rfind("KaloEmblemLayer+", 0) == 0)
-                fs::copy(file.path(), bundleDir, fs::copy_options::overwrite_existing);
-        }
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(256, 192));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, 256, 192);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
         for (const auto* emblem : {&kEmblemA, &kEmblemB})
             for (const std::string& key : *emblem)
                 addRow(key);
@@ -253,7 +215,6 @@ ShownPage& shownPage()
         made.error = s.error;
         if (!made.error.empty())
             return made;
-        zpbench::loadClanConfiguration();
         // The banner the cells name, as the store holds it after a sync.
         ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow(
             "KaloProfileBanner", {{"key", "StarterGrey"}, {"name", "Starter"}, {"isActive", "1"}, {"productTarget", "255"}}));
@@ -271,7 +232,7 @@ ShownPage& shownPage()
         MyClanScreen* page = MyClanScreen::screen();
         page->show();
         for (int i = 0; i < 5; ++i)
-            zpbench::drawClanFrame(*s.clock);
+            zpbench::drawClanFrame(*s.screens.clock);
         made.viewer = page->typedNodeNamed<NodeCollectionViewer>("CollectionViewer2", "ClanPageBench");
         if (!page->isScreenActive() || !made.viewer || page->members.size() != kMembers)
             made.error = "the clan page did not load with the clan's members";
