@@ -12,8 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,12 +25,23 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "AppShell/AppDelegate.h"
+#include "BenchClanScreens.h"
 #include "BenchJSON.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/KaloClanManager.h"
+#include "FakeGLView.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/HostClock.h"
+#include "Foundation/ZPSystem.h"
+#include "Foundation/ZPThreading.h"
+#include "HeadlessGL.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ScreenBenchKit.h"
+#include "Platform/ZPPlatform.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSpriteManager.h"
+#include "Screens/ZPScreenManager.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -75,21 +90,6 @@ std::string updateClanFrame()
         .dump();
 }
 
-// The game's configuration with its clan section, as the start-up loads it.
-void loadConfiguration()
-{
-    // The configuration row as text: a parse in the test helpers would be their unoptimised copy.
-    ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", R"({
-      "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
-      "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true},
-      "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
-      "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
-      "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
-                           "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
-      "ClanConfig": {"ClanXPRewards": {}, "Permissions": {"ApproveInvite": 2}, "Emblems": []}})"}}));
-    ZPProductConfigManager::sharedManager()->startup();
-}
-
 struct Fixture {
     zptest::TempHome home;
     std::unique_ptr<KaloClanManager> manager;
@@ -98,7 +98,7 @@ struct Fixture {
     Fixture()
     {
         ZPZephrinObjectConfig::loadFromFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
-        loadConfiguration();
+        zpbench::loadClanConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
         ZPProductUserManager::sharedManager()->clan = "clan-1";
@@ -166,23 +166,16 @@ void serve(KaloClanManager& manager, std::string text)
     manager.onMessage(nullptr, data);
 }
 
-struct ShownChat {
-    zpbench::ScreenBenchKit kit;
-    std::string error;
-};
+using ShownChat = zpbench::ClanScreens;
+using zpbench::drawClanFrame;
 
 ShownChat& shownChat()
 {
     static ShownChat b = [] {
         ShownChat made;
-        // The product's own set-up, as the launch does.
-        made.error = made.kit.start(256, 192, [] {
-            setupProductManager();
-            ClanAreaSetup::install();
-        });
+        zpbench::startClanScreens(made);
         if (!made.error.empty())
             return made;
-        loadConfiguration();
         ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kNow);
         ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
         ZPProductUserManager::sharedManager()->clan = "clan-1";
@@ -193,7 +186,7 @@ ShownChat& shownChat()
         ClanChatScreen* chat = ClanChatScreen::screen();
         chat->show();
         for (int i = 0; i < 5; ++i)
-            made.kit.frame();
+            drawClanFrame(made);
         if (!chat->isScreenActive() || !chat->chatCollectionViewer || chat->chatSections.size() != kShownMessages) {
             made.error = "the chat screen did not load with the clan's messages";
             return made;
@@ -231,7 +224,7 @@ void BM_AddChatFrameWithTheChatShown(benchmark::State& state)
             state.PauseTiming();
             serve(manager, refill);
             serve(manager, rebuild);
-            b.kit.frame();
+            drawClanFrame(b);
             state.ResumeTiming();
         }
         serve(manager, frames[static_cast<size_t>(n % kRefillEvery)]);

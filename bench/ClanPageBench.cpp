@@ -3,6 +3,11 @@
 // five layer nodes afresh (a new emblem's buildLayerNodes). Goal: the switch at most 0.25x the
 // fresh build. The layers' rows and pictures are the game server's demo content, on a headless
 // 256 x 192 surface with the real object store and node factory.
+//
+// (b) The clan page's member list: 50 members copied from the clan manager, sorted by one of the
+// nine orders and the visible cells filled again, as a sort choice or a clan update does it (the
+// page over its bundled layout in the same scene). Argument: the order's index in the sort
+// picker. Goal: under 0.5 ms per order.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,10 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/AppDelegate.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "BenchClanScreens.h"
+#include "Clans/KaloClanManager.h"
+#include "Clans/MyClanScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
@@ -36,8 +45,12 @@
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "MainThreadPump.h"
+#include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPSynchedTimeManager.h"
+#include "Networking/ZPUserObject.h"
 #include "Rendering/ZPDynamicTextureDrawer.h"
 #include "TempHome.h"
+#include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeWebImage.h"
 #include "TestPaths.h"
 
@@ -49,9 +62,7 @@ const std::vector<std::string> kEmblemB = {"Backing_Round_0", "Border_Laurel_1",
                                            "Effect_Sparks_0"};
 
 struct Scene {
-    std::unique_ptr<zptest::TempHome> home;
-    std::unique_ptr<zptest::HeadlessGL> gl;
-    std::shared_ptr<zhost::HostClock> clock;
+    zpbench::ClanScreens screens;
     std::shared_ptr<ZPBaseResourceInfo> resources;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;
@@ -71,48 +82,12 @@ void addRow(const std::string& key)
 
 Scene& scene()
 {
-    namespace fs = std::filesystem;
     static Scene s = [] {
         Scene made;
-        made.home = std::make_unique<zptest::TempHome>();
-        made.clock = zhost::HostClock::createVirtual();
-        zhost::HostClock::setCurrent(made.clock);
-        ZPThreading::setMainThreadToCurrentThread();
-        // The product's own set-up, as the launch does (the node factory among it).
-        setupProductManager();
-        made.gl = std::make_unique<zptest::HeadlessGL>(256, 192);
-        if (!made.gl->ok())
+        zpbench::startClanScreens(made.screens);
+        made.error = made.screens.error;
+        if (!made.error.empty())
             return made;
-        const fs::path bundleDir = made.home->file("Bundle");
-        fs::create_directories(bundleDir / "Packages");
-        fs::copy_file(fs::path(zptest::sourceDir()) / "Resources" / ZPZephrinObjectConfig::kConfigFileName,
-                      bundleDir / ZPZephrinObjectConfig::kConfigFileName);
-        for (const auto& file : fs::directory_iterator(fs::path(zptest::builtBundleDir()) / "Packages"))
-            fs::copy(file.path(), bundleDir / "Packages", fs::copy_options::overwrite_existing);
-        for (const auto& file : fs::directory_iterator(zptest::builtBundleDir())) {
-            const std::string name = file.path().filename().string();
-            if (name.rfind("EmblemBack@", 0) == 0 || name.rfind("KaloEmblemLayer+", 0) == 0)
-                fs::copy(file.path(), bundleDir, fs::copy_options::overwrite_existing);
-        }
-        for (const char* shared : {"ZephrinEngineShaderConfig.yaml", "Shaders"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / shared, bundleDir / shared,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        setenv("KALOVEX_BUNDLE", bundleDir.c_str(), 1);
-        ZPZephrinObjectConfig::reset();
-        zcore::FileUtils::destroyInstance();
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(zptest::FakeGLView::create(256, 192));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, 256, 192);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        for (int i = 0; i < 2000 && !ZPZephrinObjectManager::hasInitialized(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ZPZephrinObjectManager::hasInitialized()) {
-            made.error = "the store scan did not finish";
-            return made;
-        }
         for (const auto* emblem : {&kEmblemA, &kEmblemB})
             for (const std::string& key : *emblem)
                 addRow(key);
@@ -203,5 +178,90 @@ void BM_EmblemFreshLayerNodes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EmblemFreshLayerNodes)->Unit(benchmark::kMicrosecond);
+
+// ---- (b) the member list ----
+
+using nlohmann::json;
+
+constexpr double kPageNow = 2000000000.0;
+constexpr int kMembers = 50;
+
+// Members with every field of the cell set, names and numbers spread so no order is trivial.
+json members()
+{
+    json list = json::array();
+    for (int i = 0; i < kMembers; ++i) {
+        const int spread = (i * 37) % kMembers;
+        list.push_back({{"ID", "member-" + std::to_string(i)}, {"name", std::string(1, char('A' + spread % 26)) + "member" + std::to_string(spread)},
+                        {"avatar", "Colts"}, {"banner", "StarterGrey"}, {"title", "Sharpshooter"},
+                        {"dateLastSession", kPageNow * 1000 - 3.6e6 * spread}, {"clan", "clan-1"},
+                        {"clanRole", i % 4}, {"clanXP", 100 + spread}, {"clanPeriod", 3306}, {"clanLastXP", 50 + i},
+                        {"clanLastPeriod", 3305}, {"clanXPTotal", 1000 * spread}, {"skill", 1000 + (i * 13) % 97},
+                        {"points", 300 * ((i * 7) % kMembers)}, {"stars", i % 5}});
+    }
+    return list;
+}
+
+struct ShownPage {
+    std::shared_ptr<NodeCollectionViewer> viewer;
+    std::string error;
+};
+
+ShownPage& shownPage()
+{
+    static ShownPage b = [] {
+        ShownPage made;
+        Scene& s = scene();
+        made.error = s.error;
+        if (!made.error.empty())
+            return made;
+        // The banner the cells name, as the store holds it after a sync.
+        ZPZephrinObjectManager::sharedManager()->setRowValue(ZPRow(
+            "KaloProfileBanner", {{"key", "StarterGrey"}, {"name", "Starter"}, {"isActive", "1"}, {"productTarget", "255"}}));
+        ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(kPageNow);
+        ZPIdentityManager::sharedManager()->switchToUser(std::make_shared<ZPUserObject>("member-0", "secret"));
+        ZPProductUserManager::sharedManager()->clan = "clan-1";
+        KaloClanManager* manager = KaloClanManager::sharedManager();
+        manager->userID = "member-0";
+        manager->setClan({{"ID", "clan-1"}, {"name", "Night Owls"}, {"tag", "NOWL"}, {"XP", 12500},
+                          {"members", kMembers}, {"leader", "member-3"},
+                          {"roleNames", {"Member", "Officer", "Co-Leader", "Leader"}}});
+        manager->setMembers(members());
+        for (int i = 0; i < kMembers; i += 3)
+            manager->activeMembers.insert("member-" + std::to_string(i));
+        MyClanScreen* page = MyClanScreen::screen();
+        page->show();
+        for (int i = 0; i < 5; ++i)
+            zpbench::drawClanFrame(s.screens);
+        made.viewer = page->typedNodeNamed<NodeCollectionViewer>("CollectionViewer2", "ClanPageBench");
+        if (!page->isScreenActive() || !made.viewer || page->members.size() != kMembers)
+            made.error = "the clan page did not load with the clan's members";
+        return made;
+    }();
+    return b;
+}
+
+void BM_SortAndFillMembers(benchmark::State& state)
+{
+    ShownPage& b = shownPage();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    MyClanScreen* page = MyClanScreen::screen();
+    const std::string order = MyClanScreen::sortTitles()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(order);
+    page->sortKey = order;
+    for (auto _ : state) {
+        // Every pass starts from the manager's (unordered) list, as the viewer's content call does;
+        // the viewer fills the cells that are in view on its next step.
+        b.viewer->reloadItems(false, false, true);
+        b.viewer->advanceByTime(0.0f);
+        benchmark::DoNotOptimize(page->members.data());
+    }
+    if (page->members.size() != kMembers || b.viewer->activeCells.empty())
+        state.SkipWithError("the list lost members or shows no cell");
+}
+BENCHMARK(BM_SortAndFillMembers)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace clan_page_bench

@@ -185,25 +185,25 @@ void MyClanScreen::startForClanTag(const std::string& clanTag, const std::string
         ZPLogMessage("MyClanScreen: a clan link whose tag or code is empty or over 64 bytes is ignored");
         return;
     }
-    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    KaloServerCommand::getClan(
-        clanTag, true,
-        [inviteCode](const json& reply) {
-            MyClanScreen* page = screen();
-            page->inviteCode = inviteCode;
-            page->inviteCodeFresh = true;
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            showWithClanData(reply);
-        },
-        [](const json&, const std::string& failure) { my_clan_detail::failedWithMessage(failure); });
+    fetchClan(clanTag, [inviteCode] {
+        MyClanScreen* page = screen();
+        page->inviteCode = inviteCode;
+        page->inviteCodeFresh = true;
+    });
 }
 
 void MyClanScreen::startForOtherClan(const std::string& clanID)
 {
+    fetchClan(clanID, [] {});
+}
+
+void MyClanScreen::fetchClan(const std::string& clanIDOrTag, std::function<void()> beforeShowing)
+{
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
     KaloServerCommand::getClan(
-        clanID, true,
-        [](const json& reply) {
+        clanIDOrTag, true,
+        [beforeShowing](const json& reply) {
+            beforeShowing();
             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
             showWithClanData(reply);
         },

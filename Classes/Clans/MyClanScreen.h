@@ -109,6 +109,8 @@ public:
     std::string sortKey = "RANK";
 
 private:
+    // "GetClan" with the players, then the page for the reply.
+    static void fetchClan(const std::string& clanIDOrTag, std::function<void()> beforeShowing);
     void showEmblem(const KaloClan& shown);
     void openClanStore();
     void confirmJoin();

@@ -82,9 +82,11 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPOptionSelectScreen").size(), 1u);
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ClanStoreScreen").size(), 1u) << run.log;
 
-    // The page: member rows in the list (pixels 520-1000, 140-520).
+    // The page: the emblem beside the clan's name (view (-880, 430): pixels 25-100, 140-190),
+    // member rows in the list (pixels 520-1000, 140-520).
     const zptest::PngImage page = zptest::readPng(zptest::screenshotPath(run, "page.png"));
     ASSERT_TRUE(page.ok()) << run.log;
+    EXPECT_GT(coloursIn(page, 25, 140, 100, 190), 3u) << "the emblem drawn";
     EXPECT_GT(coloursIn(page, 520, 140, 1000, 520), 20u) << "member rows with their texts";
     EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "sorted.png")).ok());
     EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, "store.png")).ok());
@@ -92,6 +94,40 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
     const json persistent = persistentSettings(run);
     ASSERT_TRUE(persistent.is_object());
     EXPECT_EQ(persistent.value("LastClanSort", json()), "SKILL");
+
+    const std::vector<json> shared = zptest::journalEvents(run, "share");
+    ASSERT_EQ(shared.size(), 1u) << run.log;
+    EXPECT_NE(shared[0].value("text", "").find("JoinMyClan7.html?ClanTag=NOWL"), std::string::npos) << shared[0];
+
+    // The line bought with rubies past the clan ownership notice: the clan owns the component,
+    // the player paid its price.
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "EmblemUpgradeBuyScreen").size(), 1u) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "ZPDoNotAskAgainPopupScreen").size(), 1u) << run.log;
+    const std::vector<json> bought = [&] {
+        std::vector<json> found;
+        for (const std::string& body : server.logic().requestBodies())
+            for (const json& command : json::parse(body, nullptr, false).value("commands", json::array()))
+                if (command.value("command", "") == "BuyEmblem")
+                    found.push_back(command);
+        return found;
+    }();
+    ASSERT_EQ(bought.size(), 1u) << run.log;
+    const std::string component = bought[0]["emblem"];
+    const json cost = bought[0]["cost"];
+    ASSERT_TRUE(cost.contains("Rubies")) << cost;
+    json owned;
+    std::int64_t rubies = -1;
+    server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        owned = store.query("SELECT max_rarity FROM emblems_owned WHERE clan_key = ? AND base_key = ?",
+                            {"nowl-0001", component});
+        // The run's player is the demo clan's one plain member.
+        const json players = store.query("SELECT player_id FROM clan_members WHERE clan_key = ? AND role = 0",
+                                         {"nowl-0001"});
+        if (players.size() == 1)
+            rubies = zpgameserver::PlayerState(store, players[0]["player_id"].get<std::string>()).balance("Rubies");
+    });
+    ASSERT_EQ(owned.size(), 1u) << component;
+    EXPECT_EQ(rubies, 500 - cost["Rubies"].get<std::int64_t>());
 }
 
 TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)

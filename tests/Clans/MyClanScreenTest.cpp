@@ -12,6 +12,7 @@
 #include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOptionSelectScreen.h"
 #include "Widgets/NodeButton.h"
+#include "Widgets/NodeTextMultiLine.h"
 
 namespace my_clan_screen_test {
 
@@ -55,6 +56,17 @@ protected:
         clan.update(changes);
         return {{"clan", clan},
                 {"members", json::parse(R"([{"ID": "DemoLantern", "name": "Ines Harrow", "clanRole": 3}])")}};
+    }
+
+    // The clan manager's lists with an undenied invitation from and request to Red Lanterns.
+    static void holdInvitationAndRequest(bool invited, bool requested)
+    {
+        manager()->myInvitations.clear();
+        manager()->myJoinRequests.clear();
+        if (invited)
+            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        if (requested)
+            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
     }
 
     // Another clan's page shown, with the code as a link would bring it.
@@ -180,12 +192,7 @@ TEST_F(MyClanPage, JoinButtonStateFollowsTheRulesInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         user()->clan = c.inClan ? kClanID : "";
-        manager()->myInvitations.clear();
-        manager()->myJoinRequests.clear();
-        if (c.invited)
-            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
-        if (c.requested)
-            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        holdInvitationAndRequest(c.invited, c.requested);
         showOther(redLanterns(c.clanChanges), c.code);
         EXPECT_EQ(joinButtonText(), c.text);
         page()->hide();
@@ -225,12 +232,7 @@ TEST_F(MyClanPage, JoinRulesEachDecidedAlone)
         SCOPED_TRACE(c.name);
         user()->clan = "";
         user()->points = c.points;
-        manager()->myInvitations.clear();
-        manager()->myJoinRequests.clear();
-        if (c.invited)
-            manager()->myInvitations.push_back({{"clanID", kRedLanterns}, {"denied", false}});
-        if (c.requested)
-            manager()->myJoinRequests.push_back({{"clanID", kRedLanterns}, {"denied", false}});
+        holdInvitationAndRequest(c.invited, c.requested);
         showOther(redLanterns(c.clanChanges), c.code);
         user()->clan = c.inClan ? kClanID : "";
         if (ZPFadingTextPopup::node)
@@ -439,6 +441,52 @@ TEST_F(MyClanPage, OwnPageShowsTheClanManagersClanAndKeepsTheChosenOrder)
     showOwnPage();
     EXPECT_EQ(page()->sortKey, "SKILL");
     ZPEnvironmentManager::sharedManager()->removeAllDataForKey("LastClanSort");
+}
+
+TEST_F(MyClanPage, FlagSummaryEndsTheRolesWithTheSeparatorAndMissingRoleNamesReadAsTheDefaults)
+{
+    showOther(redLanterns({{"roleNames", {"Recruit", ""}}, {"bio", "Lights on."}}));
+    EXPECT_EQ(text(page(), "MemberLabel"), "Recruit");
+    EXPECT_EQ(text(page(), "OfficerLabel"), "Officer") << "an empty name reads as the default";
+    EXPECT_EQ(text(page(), "LeaderLabel"), "Leader") << "a missing name reads as the default";
+    page()->flagTapped();
+    settle();
+    ASSERT_EQ(popupTitle(), "FLAG CLAN CONTENT");
+    pressPopupButton(1);
+    settle();
+    ASSERT_EQ(popupTitle(), "CONFIRM OFFENSIVE");
+    auto content = std::dynamic_pointer_cast<NodeTextMultiLine>(
+        ZPEasyPopupScreen::screen()->currentWindow->getFirstDescendantMatching("", "", "", "ContentText", "", ""));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getText().rfind("Name: Red Lanterns \nTag: REDL \nRoles: Recruit, Officer, Co-Leader, Leader,  \n"
+                                       "Bio: Lights on.\n\nAre you sure",
+                                       0),
+              0u)
+        << content->getText();
+    pressPopupButton(0);
+    ASSERT_TRUE(waitForServer());
+    const std::vector<json> sent = commandsNamed("FlagClanData");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["clan"], kRedLanterns);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+}
+
+TEST_F(MyClanPage, TheLeaderGetsTheControlsAndTheGuideOnce)
+{
+    joinClan(3, nightOwls(3));
+    if (HasFatalFailure())
+        return;
+    manager()->clan->leader = player;
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("ShowLeaderGuideOnce");
+    showOwnPage();
+    EXPECT_TRUE(page()->nodeNamed("EditButton", true, nullptr)->getRenderEnabled());
+    EXPECT_TRUE(page()->nodeNamed("LeaderButton", true, nullptr)->getRenderEnabled());
+    EXPECT_EQ(page()->nodeNamed("FlagIcon", true, nullptr)->getTransformation().offset.x, 4000.0f);
+    EXPECT_TRUE(shown("ZPTextViewerPopup")) << "the guide, the first time";
+    EXPECT_TRUE(ZPEnvironmentManager::sharedManager()->doesDataExistForKey("ShowLeaderGuideOnce"));
+    showOwnPage();
+    EXPECT_FALSE(shown("ZPTextViewerPopup")) << "not again";
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("ShowLeaderGuideOnce");
 }
 
 // ---- leaving and inviting ----
