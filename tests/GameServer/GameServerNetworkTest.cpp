@@ -89,6 +89,8 @@ protected:
     void TearDown() override
     {
         ZPZephrinObjectConfig::setCommandEndpointOverride("");
+        ZPZephrinObjectConfig::setWebImageResourcePathOverride("");
+        ZPZephrinObjectConfig::setCDNPathOverride("");
     }
 };
 
@@ -105,6 +107,8 @@ TEST_F(GameServerDescriptor, IsPrivateAndPointsTheGameAtTheServerAndTrustsItsCAT
     std::string error;
     ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(local.descriptorPath(), error)) << error;
     EXPECT_EQ(ZPZephrinObjectConfig::getServerCommandEndpoint(), local.server().endpoint());
+    EXPECT_EQ(ZPZephrinObjectConfig::getWebImageResourcePath(), local.server().webImagePath());
+    EXPECT_EQ(ZPZephrinObjectConfig::getCDNPath(), local.server().cdnPath());
     EXPECT_EQ(setting(ZPServerReplyKeys::kSuffixPhraseKey), descriptor["replySuffixPhrase"]);
     EXPECT_EQ(setting(ZPServerReplyKeys::kKeyPhraseKey), descriptor["replyKeyPhrase"]);
     EXPECT_EQ(ZPNetworkThread::caFile(), "");
@@ -200,9 +204,17 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
                                R"({"levelHashSalt":"abc-def-ghi!"})", R"({"clanChatEndpoint":"wss://example.com/c"})",
                                R"({"clanChatEndpoint":"ws://127.0.0.1:1/c"})",
                                R"({"webImagePath":"https://img.example.com/web/"})",
-                               R"({"webImagePath":"https://127.0.0.1:1/web/"})", R"({"webImagePath":7})"}) {
+                               R"({"webImagePath":"https://127.0.0.1:1/web/"})", R"({"webImagePath":7})",
+                               R"({"cdnPath":"https://cdn.kalovex.example/packages/"})",
+                               R"({"cdnPath":"https://127.0.0.1:1/packages/"})", R"({"cdnPath":7})", R"({"cdnPath":""})"}) {
         json broken = descriptor;
         broken.merge_patch(json::parse(change));
+        bad.push_back(broken);
+    }
+    // Plain http on the endpoint's own host and port is another origin.
+    for (const char* member : {"webImagePath", "cdnPath"}) {
+        json broken = descriptor;
+        broken[member] = "http" + descriptor[member].get<std::string>().substr(5);
         bad.push_back(broken);
     }
     for (const json& broken : bad) {
@@ -218,6 +230,7 @@ TEST_F(GameServerDescriptor, OnlyAnHttpsEndpointOn127001OrIPv6LoopbackIsAccepted
     EXPECT_FALSE(ZPLocalGameServer::useDescriptorFile(path + ".missing", error));
     EXPECT_EQ(ZPZephrinObjectConfig::getServerCommandEndpoint().find("https://127.0.0.1:"), std::string::npos);
     EXPECT_EQ(ZPZephrinObjectConfig::getWebImageResourcePath().find("https://127.0.0.1:"), std::string::npos);
+    EXPECT_EQ(ZPZephrinObjectConfig::getCDNPath().find("https://127.0.0.1:"), std::string::npos);
     EXPECT_EQ(setting(ZPServerReplyKeys::kSuffixPhraseKey), suffix);
 }
 

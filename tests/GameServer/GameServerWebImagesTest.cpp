@@ -1,7 +1,8 @@
 // The card pictures of the demo content: drawn at build time into the game server's web folder,
 // served by the real server program under the web image path its descriptor names, and
 // fetched by the engine's downloader under the descriptor's CA, so a run shows them without
-// the network.
+// the network. The clan emblem components' pictures go the same way under the descriptor's CDN
+// path.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPSystem.h"
 #include "LoopbackGameServer.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPDownloadManager.h"
@@ -40,16 +42,41 @@ protected:
     {
         ZPZephrinObjectConfig::setCommandEndpointOverride("");
         ZPZephrinObjectConfig::setWebImageResourcePathOverride("");
+        ZPZephrinObjectConfig::setCDNPathOverride("");
+    }
+
+    // Points the game at the program's descriptor; the address it names under member.
+    static std::string takeDescriptor(zptest::GameServerProcess& program, const char* member)
+    {
+        std::string error;
+        EXPECT_TRUE(ZPLocalGameServer::useDescriptorFile(program.descriptorPath(), error)) << error;
+        return nlohmann::json::parse(zptest::readFile(program.descriptorPath())).value(member, "");
+    }
+
+    // Downloads each URL to its own file; the failure texts ("" for a success) by URL.
+    static std::vector<std::string> download(const std::vector<std::string>& urls, std::vector<std::string>& paths)
+    {
+        int finished = 0;
+        std::vector<std::string> failures(urls.size());
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            paths.push_back(ZPFileManager::getStoragePathForFile("served-file-test-" + std::to_string(i) + ".png"));
+            ZPDownloadManager::sharedManager()->downloadFilesAtURLToPaths(
+                {urls[i]}, {paths.back()}, 0, [&finished](const nlohmann::json&) { ++finished; },
+                [&finished, &failures, i](const nlohmann::json&, const std::string& message) {
+                    failures[i] = message.empty() ? "failed" : message;
+                    ++finished;
+                });
+        }
+        EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return finished == static_cast<int>(urls.size()); },
+                                                std::chrono::seconds(20)));
+        return failures;
     }
 };
 
 TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescriptorsWebImagePath)
 {
     zptest::GameServerProcess program;
-    std::string error;
-    ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(program.descriptorPath(), error)) << error;
-    const nlohmann::json descriptor = nlohmann::json::parse(zptest::readFile(program.descriptorPath()));
-    const std::string base = descriptor.value("webImagePath", "");
+    const std::string base = takeDescriptor(program, "webImagePath");
     ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u) << base;
     EXPECT_EQ(ZPZephrinObjectConfig::getWebImageResourcePath(), base);
 
@@ -69,20 +96,11 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
         {"Vektor-CardPreview@ZP1X.png", 0},
         {"../game-server.json", 0},
     };
-    int finished = 0;
-    std::vector<std::string> failures(cases.size());
+    std::vector<std::string> urls;
+    for (const Case& c : cases)
+        urls.push_back(base + c.name);
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        paths.push_back(ZPFileManager::getStoragePathForFile("web-image-test-" + std::to_string(i) + ".png"));
-        ZPDownloadManager::sharedManager()->downloadFilesAtURLToPaths(
-            {base + cases[i].name}, {paths.back()}, 0, [&finished](const nlohmann::json&) { ++finished; },
-            [&finished, &failures, i](const nlohmann::json&, const std::string& message) {
-                failures[i] = message.empty() ? "failed" : message;
-                ++finished;
-            });
-    }
-    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return finished == static_cast<int>(cases.size()); },
-                                            std::chrono::seconds(20)));
+    const std::vector<std::string> failures = download(urls, paths);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         if (cases[i].width == 0) {
@@ -93,6 +111,49 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
         const std::pair<int, int> size = pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].width);
         EXPECT_EQ(size.second, cases[i].width / 2);
+    }
+}
+
+// The bundle-less way to an emblem component: its preview, at the address the game builds from
+// the CDN path, drawn 64 pixels square at 1X and fetched from the program's loopback origin.
+TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescriptorsCDNPath)
+{
+    zptest::GameServerProcess program;
+    const std::string base = takeDescriptor(program, "cdnPath");
+    ASSERT_EQ(base.rfind("https://127.0.0.1:", 0), 0u) << base;
+    EXPECT_EQ(ZPZephrinObjectConfig::getCDNPath(), base);
+
+    struct Case {
+        std::string id;  // the picture's address past the CDN path, before the resolution
+        int multiplier;
+        int side;  // 0: not served
+    };
+    const std::vector<Case> cases = {
+        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 1, 64},
+        {"KaloEmblemLayer+Backing_Shield_1+PreviewV1.png", 2, 128},
+        {"KaloEmblemLayer+Effect_Sparks_2+PreviewV1.png", 4, 256},
+        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 8, 0},
+        {"KaloEmblemLayer+NoSuchLayer+PreviewV1.png", 1, 0},
+        // The web images stay under their own path.
+        {"KaloGun+DemoPistol+FactoryPreviewV1.png", 1, 0},
+    };
+    std::vector<std::string> urls;
+    for (const Case& c : cases)
+        urls.push_back(ZPSystem::addResolutionToResourceID(ZPZephrinObjectConfig::getCDNPath() + c.id, c.multiplier));
+    urls.push_back(base + "../game-server.json");
+    std::vector<std::string> paths;
+    const std::vector<std::string> failures = download(urls, paths);
+    EXPECT_FALSE(failures.back().empty()) << "the descriptor served";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(urls[i]);
+        if (cases[i].side == 0) {
+            EXPECT_FALSE(failures[i].empty()) << "served";
+            continue;
+        }
+        ASSERT_TRUE(failures[i].empty()) << failures[i];
+        const std::pair<int, int> size = pngSize(zptest::readFile(paths[i]));
+        EXPECT_EQ(size.first, cases[i].side);
+        EXPECT_EQ(size.second, cases[i].side);
     }
 }
 

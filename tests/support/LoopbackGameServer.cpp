@@ -45,6 +45,7 @@ InProcessGameServer::InProcessGameServer(const std::string& contentFolder)
     options.contentFolder = contentFolder;
     // The pictures the build drew, served as the program's own server serves them.
     options.webFolder = gameServerWebDir();
+    options.cdnFolder = gameServerCdnDir();
     server_ = std::make_unique<zpgameserver::LocalGameServer>(options);
 }
 

@@ -32,6 +32,11 @@ std::string gameServerWebDir()
     return ZP_GAME_SERVER_WEB_DIR;
 }
 
+std::string gameServerCdnDir()
+{
+    return ZP_GAME_SERVER_CDN_DIR;
+}
+
 std::string kalovexProgram()
 {
     return ZP_KALOVEX_PROGRAM;

@@ -17,6 +17,8 @@ std::string testLocaleDir();
 std::string gameServerProgram();
 // The pictures the build drew for the game server to serve.
 std::string gameServerWebDir();
+// The content files (pictures, package archives) the build drew for its CDN path.
+std::string gameServerCdnDir();
 // The game program, built beside its assembled bundle.
 std::string kalovexProgram();
 

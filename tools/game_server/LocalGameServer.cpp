@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,20 @@ json readSettingsFile(const std::string& path) {
     return settings;
 }
 
+// The folder's files of the given extensions, under prefix by name; the folder is the build's,
+// read once, so the files are fixed for the run.
+void serveFolder(zploopback::LoopbackHttpsServer& listener, const std::string& folder, const char* prefix,
+                 const std::vector<std::string>& extensions) {
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, listError)) {
+        std::error_code typeError;
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file(typeError) &&
+            std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            listener.serveFile(std::string(prefix) + entry.path().filename().string(), entry.path().string());
+    }
+}
+
 }  // namespace local_game_server_detail
 
 RunSecrets LocalGameServer::readSecretsFile(const std::string& path) {
@@ -147,14 +162,9 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
         listener_->setWebSocketSessionHandler(std::string(kClanChatPath) + stage, clanChat_->handler());
     ClanChatService* chat = clanChat_.get();
     logic_->setPushSink([chat](const json& push) { chat->push(push); });
-    // The pictures, fixed for the run: the folder is the build's, read once.
-    std::error_code listError;
-    for (const auto& entry : std::filesystem::directory_iterator(options.webFolder, listError)) {
-        std::error_code typeError;
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(typeError) && entry.path().extension() == ".png")
-            listener_->serveFile(std::string(kWebImagePath) + name, entry.path().string());
-    }
+    // The pictures and package files the game fetches from the loopback origin.
+    serveFolder(*listener_, options.webFolder, kWebImagePath, {".png"});
+    serveFolder(*listener_, options.cdnFolder, kCDNPath, {".png", ".zip"});
     GameServerLogic* logic = logic_.get();
     listener_->setHandler(kCommandPath, [logic](const zploopback::LoopbackHttpsServer::Request& request) {
         zploopback::LoopbackHttpsServer::Reply reply;
@@ -181,7 +191,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"triviaAnswerFactor", secrets_.triviaAnswerFactor},
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
                              {"clanChatEndpoint", clanChatEndpoint()},
-                             {"webImagePath", webImagePath()}};
+                             {"webImagePath", webImagePath()},
+                             {"cdnPath", cdnPath()}};
     writePrivateFile(descriptorPath(), descriptor.dump(2) + "\n");
 }
 
@@ -199,6 +210,8 @@ std::string LocalGameServer::clanChatEndpoint() const {
 }
 
 std::string LocalGameServer::webImagePath() const { return listener_->url(kWebImagePath); }
+
+std::string LocalGameServer::cdnPath() const { return listener_->url(kCDNPath); }
 
 std::string LocalGameServer::caFile() const { return listener_->caFile(); }
 

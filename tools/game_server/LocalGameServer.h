@@ -17,7 +17,7 @@ class ClanChatService;
 // The game server on 127.0.0.1: the logic behind the loopback HTTPS listener, with its CA,
 // certificate, player store and descriptor in a private folder. The descriptor (0600, in the
 // 0700 folder) tells the game where to post, which CA to trust there, the two reply phrases,
-// the run's other secrets, the clan chat endpoint and the web image path
+// the run's other secrets, the clan chat endpoint, the web image path and the CDN path
 // (docs/formats/game-server.md).
 class LocalGameServer {
 public:
@@ -26,6 +26,8 @@ public:
     static constexpr const char* kClanChatPath = "/clan-chat";
     // The web image path: the PNG files of the web folder, by name.
     static constexpr const char* kWebImagePath = "/web/";
+    // The CDN path: the picture and package archive files of the CDN folder, by name.
+    static constexpr const char* kCDNPath = "/packages/";
     static constexpr std::size_t kMaxRequestBytes = 1u << 20;
     // A peer gets this long for its TLS handshake and request head; idle ones are dropped.
     static constexpr int kHeadTimeoutMs = 5000;
@@ -39,6 +41,8 @@ public:
         std::string contentFolder;  // holds content.json and the areas' files
         // Its ".png" files are served under kWebImagePath; "" or a missing folder: none.
         std::string webFolder;
+        // Its ".png" and ".zip" files are served under kCDNPath; "" or a missing folder: none.
+        std::string cdnFolder;
         std::optional<ReplyPhrases> phrases;  // none: random ones for this run
         std::optional<RunSecrets> secrets;    // none: random ones for this run
         int headTimeoutMs = kHeadTimeoutMs;
@@ -60,6 +64,8 @@ public:
     ClanChatService& clanChat() { return *clanChat_; }
     // "https://127.0.0.1:<port>/web/": the base of the pictures the game fetches by name.
     std::string webImagePath() const;
+    // "https://127.0.0.1:<port>/packages/": the base of the content files the bundle lacks.
+    std::string cdnPath() const;
     std::string caFile() const;
     zploopback::LoopbackHttpsServer& listener() { return *listener_; }
     void stop();

@@ -1,13 +1,14 @@
 // kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
 //
-//   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--phrases-file FILE]
+//   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]
 //
 // DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
 // "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
 // the descriptor appears once the server is listening. The reply phrases and the run's other
 // secrets are made fresh for the run unless FILE gives them. Runs until SIGTERM, SIGINT or
 // SIGHUP. The web folder's pictures (default: the build's, drawn with the demo content) are
-// served under the web image path the descriptor names.
+// served under the web image path the descriptor names, the CDN folder's pictures and package
+// archives (default: the build's) under its CDN path.
 #include <signal.h>
 
 #include <cstdio>
@@ -20,12 +21,14 @@ int main(int argc, char** argv) {
     zpgameserver::LocalGameServer::Options options;
     options.contentFolder = ZP_GAME_SERVER_CONTENT_DIR;
     options.webFolder = ZP_GAME_SERVER_WEB_DIR;
+    options.cdnFolder = ZP_GAME_SERVER_CDN_DIR;
     std::string phrasesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (i + 1 >= argc ||
-            (name != "--folder" && name != "--content" && name != "--web" && name != "--phrases-file")) {
-            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--phrases-file FILE]\n",
+            (name != "--folder" && name != "--content" && name != "--web" && name != "--cdn" &&
+             name != "--phrases-file")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
             options.contentFolder = value;
         else if (name == "--web")
             options.webFolder = value;
+        else if (name == "--cdn")
+            options.cdnFolder = value;
         else
             phrasesFile = value;
     }

@@ -65,7 +65,7 @@ void addCatalogueGunPackages(PackageDrawers& drawers);
 // when a file cannot be written.
 bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& content);
 
-// The pictures of the content's clan emblem components, loose in the bundle (emblems.cpp);
+// The pictures of the content's clan emblem components, loose in a folder (emblems.cpp);
 // false when a file cannot be written.
 bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content);
 

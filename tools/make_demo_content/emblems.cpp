@@ -1,5 +1,5 @@
-// The clan emblem components' pictures, drawn for the content's "KaloEmblemLayer" rows into the
-// bundle (loose, beside the packages folder): "KaloEmblemLayer+<key>+PreviewV<versionAvailable>
+// The clan emblem components' pictures, drawn for the content's "KaloEmblemLayer" rows into a
+// folder (the bundle, loose beside the packages folder, or the CDN folder): "KaloEmblemLayer+<key>+PreviewV<versionAvailable>
 // @ZP<n>X.png" for n = 1, 2 and 4, 64 x 64 pixels at 1X, the shape by the row's layer (a backing
 // plate, a rim, a bar, a centre mark, scattered sparks), its colour by the component and
 // lighter with each rarity, transparent around the shape so the layers stack.
@@ -47,6 +47,8 @@ bool covers(const std::string& layer, double x, double y)
 bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content)
 {
     using namespace demo_emblems_detail;
+    std::error_code folderError;
+    std::filesystem::create_directories(bundleDir, folderError);
     const auto tables = content.find("tables");
     if (tables == content.end() || !tables->is_object() || !tables->contains("KaloEmblemLayer"))
         return true;

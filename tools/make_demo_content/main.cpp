@@ -1,11 +1,12 @@
-// make_demo_content <packages folder> <content folder> [<web folder>]
+// make_demo_content <packages folder> <content folder> [<web folder> [<cdn folder>]]
 // Draws the demo content into bundled packages, as flat files named by their full resource ID:
 // every package that a row of the game server's content names (a row of a package table, e.g.
 // "KaloGun" row "DemoPistol" names "KaloGun+DemoPistol"), through the drawer its game area
 // registers (guns.cpp, ...), and the menus' own packages:
 //   KaloMenu+BackgroundScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the menu
 //       background "MenuBackground", 512 x 256 millimetres at one pixel per millimetre times n
-// The clan emblem components' pictures go loose into the bundle, the packages folder's parent
+// The clan emblem components' pictures go loose into the bundle, the packages folder's parent,
+// and with a CDN folder also there, for the game server to serve under its CDN path
 // (emblems.cpp).
 // With a web folder, also the pictures the game server serves under the web image path
 // (web_images.cpp).
@@ -51,8 +52,9 @@ RGBA backgroundShape(double x, double y)
 int main(int argc, char** argv)
 {
     using namespace demo_content;
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: make_demo_content <packages folder> <content folder> [<web folder>]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr,
+                     "usage: make_demo_content <packages folder> <content folder> [<web folder> [<cdn folder>]]\n");
         return 2;
     }
     const std::filesystem::path outDir = argv[1];
@@ -95,7 +97,8 @@ int main(int argc, char** argv)
 
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
     if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
-        !writeEmblemPictures(outDir.parent_path(), content) || (argc == 4 && !writeWebImages(argv[3], content))) {
+        !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && !writeWebImages(argv[3], content)) ||
+        (argc == 5 && !writeEmblemPictures(argv[4], content))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;
     }

@@ -62,6 +62,14 @@ bool isLoopbackURL(const std::string& url, const std::string& scheme) {
     return false;
 }
 
+// An optional address member: absent, or https on the endpoint's own loopback origin.
+bool onEndpointOrigin(const nlohmann::json& descriptor, const char* name, const std::string& endpoint) {
+    if (!descriptor.contains(name))
+        return true;
+    const std::string url = textMember(descriptor, name);
+    return isLoopbackURL(url, "https://") && ZPNetworkThread::originOf(url) == ZPNetworkThread::originOf(endpoint);
+}
+
 }  // namespace local_server_descriptor_detail
 
 bool ZPLocalGameServer::isLoopbackEndpoint(const std::string& url) {
@@ -124,13 +132,17 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         error = "the game server descriptor's clan chat endpoint \"" + chatEndpoint + "\" is not wss on 127.0.0.1 or ::1";
         return false;
     }
-    // Optional (a server without pictures names none); when named, on the endpoint's own origin,
-    // so the CA trusted there is the one it serves under.
+    // Optional (a server without pictures or packages names none); when named, on the endpoint's
+    // own origin, so the CA trusted there is the one it serves under.
     const std::string webImagePath = textMember(descriptor, "webImagePath");
-    if (descriptor.contains("webImagePath") &&
-        (!isLoopbackEndpoint(webImagePath) ||
-         ZPNetworkThread::originOf(webImagePath) != ZPNetworkThread::originOf(endpoint))) {
+    if (!onEndpointOrigin(descriptor, "webImagePath", endpoint)) {
         error = "the game server descriptor's web image path \"" + webImagePath +
+                "\" is not https on the endpoint's 127.0.0.1 or ::1 origin";
+        return false;
+    }
+    const std::string cdnPath = textMember(descriptor, "cdnPath");
+    if (!onEndpointOrigin(descriptor, "cdnPath", endpoint)) {
+        error = "the game server descriptor's CDN path \"" + cdnPath +
                 "\" is not https on the endpoint's 127.0.0.1 or ::1 origin";
         return false;
     }
@@ -143,6 +155,8 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
     ZPZephrinObjectConfig::setCommandEndpointOverride(endpoint);
     if (!webImagePath.empty())
         ZPZephrinObjectConfig::setWebImageResourcePathOverride(webImagePath);
+    if (!cdnPath.empty())
+        ZPZephrinObjectConfig::setCDNPathOverride(cdnPath);
     ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
     settings->setData(suffixPhrase, ZPServerReplyKeys::kSuffixPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);
     settings->setData(keyPhrase, ZPServerReplyKeys::kKeyPhraseKey, ZPEnvironmentManagerDataLevel::Temporary);

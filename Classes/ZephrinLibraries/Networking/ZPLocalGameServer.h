@@ -45,7 +45,7 @@ public:
     static bool isLoopbackWebSocketEndpoint(const std::string& url);
 
     // Reads the descriptor and, when all of it is usable, makes its endpoint the command
-    // endpoint (and its optional web image path, on the same origin, the web image path),
+    // endpoint (and its optional web image and CDN paths, on the same origin, those paths),
     // trusts its CA for the origins of that endpoint and of the clan chat endpoint
     // only (ZPNetworkThread::caFileForURL), and puts the phrases, the run's secrets and the
     // clan chat endpoint in this process's settings (level 3, never saved). Otherwise changes

@@ -37,8 +37,9 @@ std::mutex configMutex;
 std::unique_ptr<Config> loaded;
 // Set by the host for a local server; wins over every stage's endpoint.
 std::string commandEndpointOverride;
-// The same for the web image path.
+// The same for the web image path and the CDN path.
 std::string webImagePathOverride;
+std::string cdnPathOverride;
 
 // Names that go into SQL as identifiers: a letter or "_", then letters, digits or "_".
 bool isIdentifier(const std::string& name)
@@ -285,6 +286,11 @@ std::string ZPZephrinObjectConfig::getServerCommandEndpoint()
 
 std::string ZPZephrinObjectConfig::getCDNPath()
 {
+    {
+        std::lock_guard<std::mutex> lock(configMutex);
+        if (!cdnPathOverride.empty())
+            return cdnPathOverride;
+    }
     const Stage* stage = currentStage();
     return stage ? stage->cdnPath : std::string();
 }
@@ -371,6 +377,12 @@ void ZPZephrinObjectConfig::setWebImageResourcePathOverride(const std::string& u
 {
     std::lock_guard<std::mutex> lock(configMutex);
     webImagePathOverride = url;
+}
+
+void ZPZephrinObjectConfig::setCDNPathOverride(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    cdnPathOverride = url;
 }
 
 void ZPZephrinObjectConfig::reset()

@@ -34,8 +34,10 @@ public:
     static std::string getServerCommandEndpoint();
     // An endpoint used in place of every stage's (a local server); "" removes it. Kept by reset().
     static void setCommandEndpointOverride(const std::string& url);
-    // Stages.<stage>.CDNPath
+    // Stages.<stage>.CDNPath, or the override below when one is set.
     static std::string getCDNPath();
+    // A CDN path used in place of every stage's (a local server); "" removes it. Kept by reset().
+    static void setCDNPathOverride(const std::string& url);
     // Stages.<stage>.WebImageResourcePath, or the override below when one is set.
     static std::string getWebImageResourcePath();
     // A web image path used in place of every stage's (a local server); "" removes it. Kept by reset().
