@@ -357,7 +357,8 @@ TEST(HostSurface, ThreadContextDrawsIntoItsOwnFramebufferBesideTheMainContext)
 
 TEST(HostSurface, WindowWithoutAnXServerIsReportedAndGivesNull)
 {
-    // Environment changes are put back so later tests in this process see the old values.
+    // Environment changes are put back so later tests in this process see the old values; a
+    // null value unsets the variable.
     struct EnvGuard {
         const char* name;
         bool had;
@@ -366,7 +367,10 @@ TEST(HostSurface, WindowWithoutAnXServerIsReportedAndGivesNull)
         {
             if (had)
                 old = std::getenv(n);
-            setenv(n, value, 1);
+            if (value != nullptr)
+                setenv(n, value, 1);
+            else
+                unsetenv(n);
         }
         ~EnvGuard()
         {
@@ -376,18 +380,31 @@ TEST(HostSurface, WindowWithoutAnXServerIsReportedAndGivesNull)
                 unsetenv(name);
         }
     };
-    EnvGuard driver("SDL_VIDEODRIVER", "x11");
-    EnvGuard display("DISPLAY", ":59999");
+    // Without a driver named SDL falls through to its off-screen one, which must not pass
+    // for a window.
+    const struct {
+        const char* driver;
+        const char* logged;
+    } cases[] = {
+        {"x11", "HostSurface: SDL video does not start"},
+        {nullptr, "HostSurface: no display to open a window on (DISPLAY is \":59999\"; SDL fell back to its \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver != nullptr ? c.driver : "no driver named");
+        EnvGuard driver("SDL_VIDEODRIVER", c.driver);
+        EnvGuard display("DISPLAY", ":59999");
+        EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
 
-    SurfaceAttributes attrs;
-    attrs.kind = SurfaceKind::Window;
-    attrs.width = 320;
-    attrs.height = 240;
-    testing::internal::CaptureStdout();
-    auto surface = HostSurface::create(attrs);
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(surface, nullptr);
-    EXPECT_NE(log.find("HostSurface: SDL video does not start"), std::string::npos) << log;
+        SurfaceAttributes attrs;
+        attrs.kind = SurfaceKind::Window;
+        attrs.width = 320;
+        attrs.height = 240;
+        testing::internal::CaptureStdout();
+        auto surface = HostSurface::create(attrs);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(surface, nullptr);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
 }
 
 TEST(HostSurface, WindowUnderPrivateXServerDrawsAndPresents)

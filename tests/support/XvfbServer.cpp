@@ -90,7 +90,11 @@ XvfbServer::XvfbServer()
         posix_spawn_file_actions_adddup2(&actions, logFd, 2);
     }
     posix_spawn_file_actions_adddup2(&actions, writeFd, 3);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    // -noreset: by default the server resets when its last client leaves, and drops a client
+    // that connects meanwhile (a program that probes the display and then opens its window
+    // lost its window that way on a loaded machine). A desktop's session keeps its server up.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -6,7 +6,7 @@
 namespace zptest {
 
 // A private X server for a window test: starts `Xvfb -displayfd <fd> -screen 0 1280x1024x24
-// -nolisten tcp` as a child, points DISPLAY at it for the life of the object, and at the
+// -nolisten tcp -noreset` as a child, points DISPLAY at it for the life of the object, and at the
 // end stops and reaps the child and puts DISPLAY back.
 class XvfbServer {
 public:

@@ -18,6 +18,14 @@ void setVideoHints()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+// False for SDL's drivers that keep windows in memory only, which it picks when no display
+// can be opened.
+bool showsWindows(const char* driver)
+{
+    return driver != nullptr && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0
+           && SDL_strcmp(driver, "evdev") != 0;
+}
+
 }  // namespace sdl_window_detail
 
 namespace {
@@ -52,6 +60,16 @@ public:
             return false;
         }
         videoStarted_ = true;
+        // When no display answers, SDL falls back to a driver that draws nowhere; a run that
+        // asked for a window must not carry on unseen.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!sdl_window_detail::showsWindows(driver)) {
+            const char* display = SDL_getenv("DISPLAY");
+            ZPLogMessage(std::string("HostSurface: no display to open a window on (DISPLAY is ")
+                         + (display != nullptr ? std::string("\"") + display + "\"" : std::string("not set"))
+                         + "; SDL fell back to its \"" + (driver != nullptr ? driver : "") + "\" video driver)");
+            return false;
+        }
 
         bool multisampled = attrs_.multiSampling && attrs_.samples > 0;
         window_ = createWindow(multisampled);
