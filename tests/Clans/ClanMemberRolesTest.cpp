@@ -177,8 +177,9 @@ TEST_F(ClanMemberRoles, KickReasonsDecideTheOffensiveFlag)
         tapPopup("kickButtonTapped");
         EXPECT_EQ(popupTitle(), "KICK DEMOTRADER");
         for (size_t i = 0; i < c.presses.size(); ++i) {
-            if (i == 1)
+            if (i == 1) {
                 EXPECT_EQ(popupTitle(), "DEMOTRADER OFFENSIVE KICK");
+            }
             pressPopupButton(c.presses[i]);
         }
         answered();
@@ -272,8 +273,9 @@ TEST_F(ClanMemberRoles, HandingTheLeadershipOverNeedsBothWarnings)
         roles()->handleNodeActivity("leaderButtonTapped", nullptr, NodeActivityData());
         EXPECT_EQ(popupTitle(), "WARNING: DEMOTING YOURSELF");
         for (size_t i = 0; i < c.presses.size(); ++i) {
-            if (i == 1)
+            if (i == 1) {
                 EXPECT_EQ(popupTitle(), "FINAL WARNING");
+            }
             pressPopupButton(c.presses[i]);
         }
         if (!c.sent) {

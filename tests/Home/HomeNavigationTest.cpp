@@ -185,11 +185,13 @@ TEST_F(HomeNavigationTest, TradeTapChecksTheGoldPassThenThePoints)
         settle();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(shown("ZPEasyPopupScreen"), c.title != nullptr);
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(popupTitle(), c.title);
-        if (c.points == 42)
+        }
+        if (c.points == 42) {
             EXPECT_EQ(popupText(), "You only have 42 of 100 Collection Points (CP) needed to Trade. Gain collection "
                                    "points by collecting more cards. Higher rarity cards are worth more CP.");
+        }
         if (c.goldPassOnly && !c.perks) {
             // "VIEW GOLD PASS" opens the gold pass of the current month.
             frames(30);
