@@ -5,7 +5,7 @@
 #include "AppShell/KaloOwnedItemsManager.h"
 #include "AppShell/KaloServerCommand.h"
 #include "Collection/GunCardNodes.h"
-#include "Collection/GunSpecList.h"
+#include "Collection/GunDetailsColumn.h"
 #include "Collection/KaloCard.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloOwnedCardRarity.h"

@@ -32,7 +32,7 @@ struct GunCardLinks {
 };
 
 // One gun in detail: the large card, the rarity icon of the best collectable card owned for
-// it, the scrolling specification column and the gun's buttons (fire, range, paint, stickers,
+// it, the scrolling details column and the gun's buttons (fire, range, paint, stickers,
 // loadouts, share, request, cards to collect, wiki, info, close). A released gun loads the
 // layout with or without stickers (as the platform can make them), an announced one the
 // unreleased layout. Registered as "GunCardScreen"; modal, and unloaded when stopped, when a

@@ -1,7 +1,7 @@
 // The whole program, headless, against the local game server with the demo catalogue: from the
 // home screen start-up lands on, a script opens the gun collection, switches to large cards,
 // sorts by weight on the sort screen, searches "ak" through the search popup, opens the AK-47's
-// card, scrolls it to its specification list, requests the gun, closes the card, clears the
+// card, scrolls it to its details list, requests the gun, closes the card, clears the
 // search, opens an owned gun that has no card row yet and goes back home.
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST(CollectionRunSlowTest, FromHomeThroughSortSearchAndTwoGunCardsBackHome)
     EXPECT_TRUE(near(large.pixel(740, 620), 51, 51, 51)) << "not-owned frame";
     EXPECT_TRUE(near(search.pixel(265, 350), 153, 153, 153)) << "the AK-47 first";
     EXPECT_TRUE(near(search.pixel(740, 350), 160, 25, 25)) << "the unreleased AK-12 in red";
-    // The specification list's red header rule across the list.
+    // The details list's red header rule across the list.
     int rule = 0;
     for (int y = 705; y < 725; ++y)
         for (int x = 40; x < 860; ++x)

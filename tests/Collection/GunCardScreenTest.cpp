@@ -71,14 +71,14 @@ TEST_F(GunCardScreenTest, TheLayoutFollowsTheCatalogueRowAndStickerSupport)
         std::string layout;
         bool stickerButton;
         bool card;
-        bool specification;
+        bool details;
     };
     const std::vector<Case> cases = {
         {"Rifle", 1, "KaloMenu+V9_GunCardScreen", true, true, true},
         {"Rifle", 0, "KaloMenu+V9_GunCardScreen_Stickerless", false, true, true},
         {"Announced", 1, "KaloMenu+V3_GunCardScreen_Unreleased", false, true, true},
         {"Announced", 0, "KaloMenu+V3_GunCardScreen_Unreleased", false, true, true},
-        // A key in neither table: the unreleased layout with no card and no specification.
+        // A key in neither table: the unreleased layout with no card and no details.
         {"Nowhere", 1, "KaloMenu+V3_GunCardScreen_Unreleased", false, false, false},
     };
     for (const Case& c : cases) {
@@ -91,8 +91,8 @@ TEST_F(GunCardScreenTest, TheLayoutFollowsTheCatalogueRowAndStickerSupport)
         EXPECT_EQ(count(card, "CardBack"), c.card ? 1u : 0u);
         // A built card takes the place of the diamond.
         EXPECT_EQ(count(card, "DiamondBox"), c.card ? 0u : 1u);
-        EXPECT_EQ(count(card, "Caliber_Value"), c.specification ? 1u : 0u);
-        EXPECT_EQ(count(card, "wiki"), c.specification ? 1u : 0u);
+        EXPECT_EQ(count(card, "Caliber_Value"), c.details ? 1u : 0u);
+        EXPECT_EQ(count(card, "wiki"), c.details ? 1u : 0u);
         EXPECT_EQ(card->scrollBox != nullptr, true);
         close(card);
         EXPECT_FALSE(card->isScreenLoaded()) << "unloaded when stopped";

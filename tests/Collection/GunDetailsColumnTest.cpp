@@ -1,11 +1,11 @@
-// The specification column of a gun card, built by the free builders under a node of a real
+// The details column of a gun card, built by the free builders under a node of a real
 // node controller on headless GL, from a gun row and abbreviation rows of the real store.
 
 #include "GunCardScreenKit.h"
 
 #include <vector>
 
-#include "Collection/GunSpecList.h"
+#include "Collection/GunDetailsColumn.h"
 #include "Common/KaloConstants.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -14,7 +14,7 @@
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
 
-namespace gun_spec_list_test {
+namespace gun_details_column_test {
 
 using nlohmann::json;
 
@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& out, const Line& line)
     return out << "{" << line.name << " | " << line.text << " | " << line.y << "}";
 }
 
-class GunSpecListTest : public gun_card_screen_kit::GunCardScreenScene {
+class GunDetailsColumnTest : public gun_card_screen_kit::GunCardScreenScene {
 protected:
     void SetUp() override
     {
@@ -88,7 +88,7 @@ protected:
     std::shared_ptr<NodeBase> box;
 };
 
-TEST_F(GunSpecListTest, TheStandardSectionLeavesOutEmptyNumbersTrimsZerosAndOrdersListsByPriorityText)
+TEST_F(GunDetailsColumnTest, TheStandardSectionLeavesOutEmptyNumbersTrimsZerosAndOrdersListsByPriorityText)
 {
     putSignedGun("Testgun", {{"name", "Testgun"},
                              {"manufacturer", "Acme Works"},
@@ -183,7 +183,7 @@ TEST_F(GunSpecListTest, TheStandardSectionLeavesOutEmptyNumbersTrimsZerosAndOrde
     EXPECT_EQ(std::dynamic_pointer_cast<NodeButton>(wiki)->getFontSize(), "28%PSH");
 }
 
-TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
+TEST_F(GunDetailsColumnTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
 {
     struct Case {
         std::vector<std::string> texts;
@@ -210,7 +210,7 @@ TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
     float y = 20.0f;
     addGunSpecList(y, "Used in Wars", bare, "wars", true, box);
     addGunSpecList(y, "Used By Countries", noColumns, "usedBy", false, box);
-    addGunSpecRows(GunSpecTables::specificationRows(), y, noColumns, box);
+    addGunSpecRows(GunDetailTables::detailRows(), y, noColumns, box);
     EXPECT_TRUE(box->getChildren().empty());
     EXPECT_FLOAT_EQ(y, 20.0f);
     EXPECT_TRUE(getGunSpecListEntries(noColumns, "wars", true).empty());
@@ -222,7 +222,7 @@ TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
 
     // Columns the store holds as SQL NULL have no line: of the stored row only its name shows.
     box = freshBox();
-    addGunSpecRows(GunSpecTables::specificationRows(), y, bare, box);
+    addGunSpecRows(GunDetailTables::detailRows(), y, bare, box);
     ASSERT_EQ(box->getChildren().size(), 2u);
     EXPECT_EQ(box->getChildren()[0]->getName(), "Name_Label");
     EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(box->getChildren()[1])->getText(), "Bare");
@@ -236,4 +236,4 @@ TEST_F(GunSpecListTest, PairsListsAndMissingColumnsAddOnlyWhatTheyHave)
     EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(box->getChildren()[1])->getText(), "Lever");
 }
 
-} // namespace gun_spec_list_test
+} // namespace gun_details_column_test

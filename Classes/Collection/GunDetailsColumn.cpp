@@ -1,4 +1,4 @@
-#include "Collection/GunSpecList.h"
+#include "Collection/GunDetailsColumn.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 
 using nlohmann::json;
 
-namespace gun_spec_list_detail {
+namespace gun_details_column_detail {
 
 ZPRow abbreviationRow(const std::string& key)
 {
@@ -62,22 +62,22 @@ std::string yearText(const ZPRow& row)
     return std::to_string(start) + "-" + std::to_string(end);
 }
 
-} // namespace gun_spec_list_detail
+} // namespace gun_details_column_detail
 
-namespace GunSpecTables {
+namespace GunDetailTables {
 
-const GunSpecRowTable& originRows()
+const GunDetailRowTable& originRows()
 {
-    static const GunSpecRowTable rows = {{"Service Start", "serviceStart"},
+    static const GunDetailRowTable rows = {{"Service Start", "serviceStart"},
                                          {"Prod Start Year", "productionStart"},
                                          {"Country of Origin", "country"},
                                          {"Manufacturer", "manufacturer"}};
     return rows;
 }
 
-const GunSpecRowTable& specificationRows()
+const GunDetailRowTable& detailRows()
 {
-    static const GunSpecRowTable rows = {{"Rate Of Fire (RPM)", "ROF"},    {"Name", "name"},
+    static const GunDetailRowTable rows = {{"Rate Of Fire (RPM)", "ROF"},    {"Name", "name"},
                                          {"Caliber", "caliber"},           {"Type", "gunType"},
                                          {"Weight (kg)", "weight"},        {"Velocity (m/s)", "velocity"},
                                          {"Length (mm)", "length"},        {"Barrel Length (mm)", "barrelLength"},
@@ -85,7 +85,7 @@ const GunSpecRowTable& specificationRows()
     return rows;
 }
 
-} // namespace GunSpecTables
+} // namespace GunDetailTables
 
 std::string gunSpecYText(float y)
 {
@@ -130,7 +130,7 @@ void addGunSpecLabelValue(const std::string& label, const std::string& value, fl
         ZPNodeFactory::createAndLoad<NodeTextLabel>(label + "_Label", parent, data);
     }
     if (!value.empty()) {
-        const std::string shown = gun_spec_list_detail::trimmedValue(value);
+        const std::string shown = gun_details_column_detail::trimmedValue(value);
         const json data = {{"FontSize", "1.5%SW"},
                            {"Font", "StandardNoShadow"},
                            {"MaxLength", "60%PSW"},
@@ -139,7 +139,7 @@ void addGunSpecLabelValue(const std::string& label, const std::string& value, fl
                            {"Text", shown}};
         std::shared_ptr<NodeTextLabel> valueNode =
             ZPNodeFactory::createAndLoad<NodeTextLabel>(label + "_Value", parent, data);
-        const int rarity = gun_spec_list_detail::rarityNamed(shown);
+        const int rarity = gun_details_column_detail::rarityNamed(shown);
         if (valueNode && rarity >= 0)
             valueNode->setColor(KaloRarity::RarityColors[static_cast<std::size_t>(rarity)]);
     }
@@ -152,7 +152,7 @@ void addGunSpecLabelValueRows(const std::vector<std::string>& texts, float& y, c
         addGunSpecLabelValue(texts[i], texts[i + 1], y, parent);
 }
 
-void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow,
+void addGunSpecRows(const GunDetailRowTable& table, float& y, const ZPRow& gunRow,
                     const std::shared_ptr<NodeBase>& parent)
 {
     for (const auto& [label, column] : table) {
@@ -163,7 +163,7 @@ void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow,
         if (text == "0.0" || text == "0" || text == ".")
             continue;
         if (label == "Action") {
-            const ZPRow abbreviation = gun_spec_list_detail::abbreviationRow(text);
+            const ZPRow abbreviation = gun_details_column_detail::abbreviationRow(text);
             if (abbreviation.exists)
                 text = abbreviation["fullName"];
         }
@@ -182,7 +182,7 @@ std::vector<std::vector<std::string>> getGunSpecListEntries(const ZPRow& gunRow,
         std::size_t comma = text.find(',', start);
         if (comma == std::string::npos)
             comma = text.size();
-        std::string part = gun_spec_list_detail::trimSpaces(text.substr(start, comma - start));
+        std::string part = gun_details_column_detail::trimSpaces(text.substr(start, comma - start));
         if (!part.empty())
             keys.push_back(std::move(part));
         start = comma + 1;
@@ -192,7 +192,7 @@ std::vector<std::vector<std::string>> getGunSpecListEntries(const ZPRow& gunRow,
 
     std::vector<std::pair<std::string, ZPRow>> entries;
     for (const std::string& key : keys)
-        entries.emplace_back(key, gun_spec_list_detail::abbreviationRow(key));
+        entries.emplace_back(key, gun_details_column_detail::abbreviationRow(key));
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.second.exists != b.second.exists)
             return a.second.exists;
@@ -208,7 +208,7 @@ std::vector<std::vector<std::string>> getGunSpecListEntries(const ZPRow& gunRow,
         if (!row.exists)
             continue;
         names.push_back(row["fullName"]);
-        years.push_back(gun_spec_list_detail::yearText(row));
+        years.push_back(gun_details_column_detail::yearText(row));
     }
     return {names, years};
 }
@@ -267,10 +267,10 @@ void addGunSpecSection(const ZPRow& gunRow, const std::shared_ptr<NodeBase>& par
     float y = screen.width > 0.0f ? 110.0f * screen.height / screen.width : 0.0f;
     addGunSpecHeader("Origin", y, parent);
     addGunSpecDesigners(y, gunRow, parent);
-    addGunSpecRows(GunSpecTables::originRows(), y, gunRow, parent);
+    addGunSpecRows(GunDetailTables::originRows(), y, gunRow, parent);
     y += 7.0f;
     addGunSpecHeader("Specifications", y, parent);
-    addGunSpecRows(GunSpecTables::specificationRows(), y, gunRow, parent);
+    addGunSpecRows(GunDetailTables::detailRows(), y, gunRow, parent);
     y += 7.0f;
     addGunSpecList(y, "Used in Wars", gunRow, "wars", true, parent);
     addGunSpecList(y, "Appears in Games", gunRow, "games", true, parent);

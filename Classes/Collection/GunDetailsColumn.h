@@ -1,6 +1,6 @@
 #pragma once
 
-// The specification column under a gun card: headers with a red rule, label/value lines, the
+// The details column under a gun card: headers with a red rule, label/value lines, the
 // designers, titled lists (wars, games, countries) and the "OPEN WIKI" button. Every builder
 // places its nodes at the running y (a layout unit of the parent's height) and advances it.
 // The builders keep no state; the gun card screen and the collectable card details share them.
@@ -16,12 +16,12 @@
 class NodeBase;
 
 // Pairs (label, column of the gun row) in display order.
-using GunSpecRowTable = std::vector<std::pair<std::string, std::string>>;
+using GunDetailRowTable = std::vector<std::pair<std::string, std::string>>;
 
-namespace GunSpecTables {
-const GunSpecRowTable& originRows();
-const GunSpecRowTable& specificationRows();
-} // namespace GunSpecTables
+namespace GunDetailTables {
+const GunDetailRowTable& originRows();
+const GunDetailRowTable& detailRows();
+} // namespace GunDetailTables
 
 // A y position as the engine's layout text (12.5 -> "12.500000%PTUW").
 std::string gunSpecYText(float y);
@@ -36,7 +36,7 @@ void addGunSpecLabelValue(const std::string& label, const std::string& value, fl
 // One line per (label, value) pair of texts; an odd last text is ignored.
 void addGunSpecLabelValueRows(const std::vector<std::string>& texts, float& y, const std::shared_ptr<NodeBase>& parent);
 // One line per column of the table that has a value worth showing.
-void addGunSpecRows(const GunSpecRowTable& table, float& y, const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent);
+void addGunSpecRows(const GunDetailRowTable& table, float& y, const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent);
 // The designers, one per line, the first labelled "Designers".
 void addGunSpecDesigners(float& y, const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent);
 // A titled list of a comma-separated column, or nothing (y unchanged) when it has no entry.
@@ -48,6 +48,6 @@ void addGunSpecWikiButton(float& y, const std::shared_ptr<NodeBase>& parent);
 // [keys, keys] without lookUp; empty when the row lacks the column.
 std::vector<std::vector<std::string>> getGunSpecListEntries(const ZPRow& gunRow, const std::string& column, bool lookUp);
 
-// The whole section (origin, specifications, the three lists, the wiki button) under parent,
+// The whole section (origin, the gun's figures, the three lists, the wiki button) under parent,
 // starting at 110 x screen height / screen width; the last rule is built but not drawn.
 void addGunSpecSection(const ZPRow& gunRow, const std::shared_ptr<NodeBase>& parent);
