@@ -166,16 +166,54 @@ TEST_F(ClanSearch, ShowsTheInvitationAboveTheSuggestedClansAndTheDeniedRequestBe
 
 TEST_F(ClanSearch, TheSearchRunsOnlyWhileThereAreNoResultsAndDropsThePlayersOwnClan)
 {
-    user()->clan = "redl-0003";  // joined after the start: the list leaves it out
-    showSearch();
+    user()->clan = "redl-0003";  // in a clan the server has not heard of yet: the list leaves it out
+    const std::string first = zptest::capturedStdout([&] { showSearch(); });
     EXPECT_EQ(search()->searchResults.size(), 7u);
     for (const KaloClan& clan : search()->searchResults)
         EXPECT_NE(clan.ID, "redl-0003");
+    EXPECT_NE(first.find("REACHED TRIGGER: FindClan"), std::string::npos) << first;
     search()->hide();
     settle();
-    showSearch();
+    const std::string again = zptest::capturedStdout([&] { showSearch(); });
     EXPECT_EQ(commandsNamed("FindClan").size(), 1u) << "the earlier results are reused";
+    EXPECT_EQ(again.find("REACHED TRIGGER: FindClan"), std::string::npos) << again;
     EXPECT_EQ(search()->searchResults.size(), 7u);
+
+    // Tapped later, the player's own clan goes to the My Clan tab rather than its page.
+    ClanAreaSetup::install();
+    search()->hide();
+    settle();
+    ClanMenuBar::openClanArea(nullptr);
+    settle();
+    frames(40);
+    user()->clan = "nowl-0001";
+    search()->itemWasTapped(0, 1, 0, search()->collectionViewer.get());
+    settle();
+    EXPECT_EQ(ClanMenuBar::screen()->currentTab, 1);
+    EXPECT_TRUE(commandsNamed("GetClan").empty()) << "no page of another clan asked for";
+}
+
+// New copies of the manager's lists wait for the viewer's midpoint and replace all four shown
+// lists in the one rebuild there.
+TEST_F(ClanSearch, AnInvitationChangeReplacesTheShownListsHalfwayThroughTheTransition)
+{
+    showSearch();
+    ASSERT_EQ(search()->receivedInvitations.size(), 1u);
+    manager()->myInvitations.clear();
+    manager()->myJoinRequests.push_back(manager()->myJoinRequestsDenied.at(0));
+    manager()->myJoinRequestsDenied.clear();
+    manager()->myInvitationsDeclined.push_back(json::parse(R"({"clanID": "hern-0004", "userID": "x"})"));
+    search()->clanInvitationsAdded();
+    EXPECT_TRUE(search()->invitationListsChanged);
+    EXPECT_EQ(search()->receivedInvitations.size(), 1u) << "not before the midpoint";
+    EXPECT_EQ(search()->sectionKinds, (std::vector<int>{0, 2, 4}));
+    frames(40);
+    EXPECT_FALSE(search()->invitationListsChanged);
+    EXPECT_TRUE(search()->receivedInvitations.empty());
+    EXPECT_EQ(search()->sentRequests.size(), 1u);
+    EXPECT_EQ(search()->deniedInvitations.size(), 1u);
+    EXPECT_TRUE(search()->deniedRequests.empty());
+    EXPECT_EQ(search()->sectionKinds, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(ClanSearch, AnEmptyListStillShowsTheSuggestedSection)
