@@ -244,6 +244,23 @@ TEST_F(ClanSearch, AnInvitationThatCannotBeReadTakesTheCellExceptionPath)
     EXPECT_EQ(inView[1].first, "Iron Finches");
 }
 
+// One clan of the reply that cannot be read is left out and said; the others are listed, and a
+// reply that is no list adds nothing.
+TEST_F(ClanSearch, AFindClanReplyKeepsEveryClanThatCanBeRead)
+{
+    const json reply = json::parse(R"([{"ID": "a-1", "name": "First"}, {"ID": "b-2", "XP": "lots"},
+                                       {"ID": "c-3", "name": "Third"}])");
+    const std::string log = zptest::capturedStdout([&] {
+        search()->takeFindClanReply(reply);
+        search()->takeFindClanReply(json::parse(R"({"ID": "d-4"})"));
+    });
+    ASSERT_EQ(search()->searchResults.size(), 2u);
+    EXPECT_EQ(search()->searchResults[0].name, "First");
+    EXPECT_EQ(search()->searchResults[1].name, "Third");
+    EXPECT_NE(log.find("ClanSearchScreen: a suggested clan cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("ClanSearchScreen: the FindClan reply is not a list (an object)"), std::string::npos) << log;
+}
+
 TEST_F(ClanSearch, TheTagSearchTakesExactlyFourBytes)
 {
     showSearch();
