@@ -157,8 +157,9 @@ TEST_F(ClanRequests, EachRowTypeOffersItsOwnButtons)
             EXPECT_EQ(activity(cell, kAccept), c.acceptActivity);
         }
         EXPECT_EQ(cell[kDeny]->getRenderEnabled(), c.deny);
-        if (c.deny)
+        if (c.deny) {
             EXPECT_EQ(activity(cell, kDeny), "denyTapped@" + suffix);
+        }
         EXPECT_EQ(cell[kFlagIcon]->getTransformation().offset.x, c.flagOffset);
         EXPECT_EQ(activity(cell, kFlagTouch), "flagTapped@" + suffix) << "every row can be flagged";
         EXPECT_EQ(activity(cell, kProfileTouch), "profileTapped@" + suffix);

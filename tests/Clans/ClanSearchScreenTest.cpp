@@ -276,8 +276,9 @@ TEST_F(ClanSearch, TheTagSearchTakesExactlyFourBytes)
         ASSERT_TRUE(waitForServer());
         settle();
         EXPECT_EQ(commandsNamed("GetClan").size(), before + (c.sent ? 1 : 0));
-        if (!c.sent)
+        if (!c.sent) {
             EXPECT_EQ(fadingText(), "Clan tag must be 4 characters long");
+        }
     }
     EXPECT_EQ(commandsNamed("GetClan").back()["clanID"], "REDL");
     EXPECT_TRUE(shown("MyClanScreen")) << "the found clan's page";
