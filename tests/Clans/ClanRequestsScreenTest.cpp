@@ -111,6 +111,13 @@ TEST_F(ClanRequests, AnEmptyScreenShowsOnlyTheRequestsTitleAndOnlyOwnSentInvitat
     EXPECT_EQ(requests()->rowTypes, (std::vector<uint32_t>{0}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"REQUESTS TO JOIN"}));
     EXPECT_TRUE(cellsInView().empty());
+    // The title drawn in its cell.
+    auto viewer = requests()->typedNodeNamed<NodeCollectionViewer>("CollectionViewer", "test", true);
+    ASSERT_EQ(viewer->activeTitles.size(), 1u);
+    auto drawn = std::dynamic_pointer_cast<NodeTextLabel>(
+        viewer->activeTitles.begin()->second.nodes.front()->getFirstDescendantMatching("", "", "", "TitleLabel", "", ""));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->getText(), "REQUESTS TO JOIN");
 
     manager()->clanInvitesSent[1]["sentByUserID"] = player;
     requests()->clanInvitationsAdded();
