@@ -212,6 +212,9 @@ TEST_F(ClanRequests, RowSuffixesNameTheRowByTypeAndIndex)
     EXPECT_EQ(popupTitle(), "DENY R2?") << "the third request, whatever sections come first";
     pressPopupButton(0);
     settle();
+    const std::string profile = zptest::capturedStdout([&] { tap("profileTapped@2_0"); });
+    EXPECT_NE(profile.find("ClanRequestsScreen: the profile screen is not built yet; nothing happens."), std::string::npos)
+        << profile;
     tap("approveTapped");
     EXPECT_EQ(popupTitle(), "") << "no suffix, no popup";
     tap("approveTapped@0_9");
