@@ -5,6 +5,8 @@
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
+#include "Clans/ClanRequestsScreen.h"
+#include "Clans/ClanSearchScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Home/HomeScreenV2.h"
@@ -27,6 +29,8 @@ void ClanAreaSetup::install()
     };
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
+    ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
+    MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 
     HomeLinks& home = HomeScreenV2::links();

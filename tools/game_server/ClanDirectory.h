@@ -13,9 +13,9 @@ class PlayerStore;
 
 // Who is in which clan, in what role: the shared table clan_members, seeded from the content's
 // "clans" section ({"newPlayerClan", "list", "members", "messages", "invitations", "online",
-// "chatReward"}). The content's demo members get their rows on first use; a player without a
-// row joins the content's clan for new players as a member, once. A row with an empty clan
-// is a player who left or was removed. Every call acts inside the caller's transaction.
+// "chatReward"}). The content's demo members (and a clan's "seededMembers" placeholders) get
+// their rows on first use; a player without a row joins the content's clan for new players as
+// a member, once. A row with an empty clan is a player who left or was removed. Every call acts inside the caller's transaction.
 namespace clan_directory {
 
 struct Membership {
