@@ -5,6 +5,7 @@
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
+#include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Home/HomeScreenV2.h"
@@ -27,6 +28,7 @@ void ClanAreaSetup::install()
     };
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
+    MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 
     HomeLinks& home = HomeScreenV2::links();
