@@ -201,6 +201,17 @@ protected:
     {
         form()->handleNodeActivity("createButtonTapped", nullptr, NodeActivityData());
     }
+
+    // The openness picker opened and left without a pick, then the form's back button.
+    void openPickerThenGoBack()
+    {
+        form()->handleNodeActivity("opennessBoxTouched", nullptr, NodeActivityData());
+        settle();
+        ZPOptionSelectScreen::screen()->hide();
+        settle();
+        form()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData());
+        settle();
+    }
 };
 
 TEST_F(CreateClanForm, TheRulesAreCheckedInOrderAndOnlyTheFirstFailureShows)
@@ -431,12 +442,7 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
     // Back after a picker: the discard question; "CANCEL" stays, "DISCARD" leaves.
     CreateClanScreen::showForModify();
     settle();
-    form()->handleNodeActivity("opennessBoxTouched", nullptr, NodeActivityData());
-    settle();
-    ZPOptionSelectScreen::screen()->hide();
-    settle();
-    form()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData());
-    settle();
+    openPickerThenGoBack();
     EXPECT_EQ(popupTitle(), "DISCARD CHANGES");
     pressPopupButton(0);
     settle();
@@ -449,12 +455,7 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
 
     // In create mode back leaves at once, picker or not.
     openForNewClan();
-    form()->handleNodeActivity("opennessBoxTouched", nullptr, NodeActivityData());
-    settle();
-    ZPOptionSelectScreen::screen()->hide();
-    settle();
-    form()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData());
-    settle();
+    openPickerThenGoBack();
     EXPECT_FALSE(shown("CreateClanScreen"));
     EXPECT_FALSE(shown("ZPEasyPopupScreen"));
 }
