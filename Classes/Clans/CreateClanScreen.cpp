@@ -466,6 +466,8 @@ void CreateClanScreen::createButtonTouched()
 
     const std::string failure = validationFailure(tag, name, bio);
     if (!failure.empty()) {
+        // Logged too: the player's only sign is a text that fades.
+        ZPLogMessage("CreateClanScreen: not sent: " + failure);
         ZPFadingTextPopup::showText(failure);
         return;
     }

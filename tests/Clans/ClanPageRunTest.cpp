@@ -48,21 +48,6 @@ size_t coloursIn(const zptest::PngImage& image, int x0, int y0, int x1, int y1)
     return seen.size();
 }
 
-// The shipped content with the new player in no clan.
-std::string contentWithoutAClan(const std::string& name)
-{
-    namespace fs = std::filesystem;
-    const std::string folder = zptest::freshFolder(name);
-    for (const auto& file : fs::directory_iterator(zptest::gameServerContentDir()))
-        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
-    const std::string clansFile = folder + "/clans.json";
-    json clans = json::parse(zptest::readFile(clansFile));
-    clans["newUserData"]["clan"] = "";
-    clans["clans"]["newPlayerClan"] = "";
-    zptest::writeFile(clansFile, clans.dump(2));
-    return folder;
-}
-
 json persistentSettings(const ProgramRun& run)
 {
     return json::parse(LoadSecureStringFromPath(run.home + "/Documents/Persistent_data_store-SecureDict.json"), nullptr,
@@ -132,7 +117,7 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
 
 TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)
 {
-    zptest::InProcessGameServer server(contentWithoutAClan("clan-link-content"));
+    zptest::InProcessGameServer server(zptest::clanlessContentFolder("clan-link-content"));
     const ProgramRun run = runScript("clan-link-run", "clan-link.txt", server);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
