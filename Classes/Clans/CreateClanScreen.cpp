@@ -96,6 +96,11 @@ void CreateClanScreen::showForNewClan()
     CreateClanScreen* form = screen();
     form->emblemLayers.clear();
     form->modifyMode = false;
+    // The layout shows no minimum and an open clan: what an earlier visit picked must not be
+    // sent under those texts.
+    form->minCP = 0;
+    form->openness = 0;
+    form->lastCheckedTag.clear();
     form->showWithTransition(ZPTransitionType::LayDown);
 }
 

@@ -453,8 +453,13 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
     settle();
     EXPECT_FALSE(shown("CreateClanScreen"));
 
-    // In create mode back leaves at once, picker or not.
+    // In create mode back leaves at once, picker or not; the new form sends what it shows.
+    form()->minCPPicked(4);
     openForNewClan();
+    EXPECT_EQ(form()->minCP, 0);
+    EXPECT_EQ(labelText("MinCPBoxText"), "None");
+    EXPECT_EQ(form()->openness, 0);
+    EXPECT_EQ(form()->lastCheckedTag, "");
     openPickerThenGoBack();
     EXPECT_FALSE(shown("CreateClanScreen"));
     EXPECT_FALSE(shown("ZPEasyPopupScreen"));
