@@ -5,6 +5,7 @@
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
+#include "Clans/ClanSearchScreen.h"
 #include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
@@ -28,6 +29,7 @@ void ClanAreaSetup::install()
     };
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
+    ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 

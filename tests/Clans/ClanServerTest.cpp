@@ -242,11 +242,15 @@ TEST_F(ClanServerTest, InvitationsFlagsAndTheWeeklyChatReward)
 {
     const json invitations = command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}});
     ASSERT_TRUE(invitations.is_array());
-    ASSERT_EQ(invitations.size(), 2u);
+    ASSERT_EQ(invitations.size(), 3u);
     EXPECT_EQ(invitations[0]["userID"], kAlice) << "the player's own invitation names the player";
     EXPECT_EQ(invitations[0]["clanID"], "iron-0002");
+    EXPECT_EQ(invitations[0]["clanName"], "Iron Finches") << "the clan's keys come with it";
     EXPECT_EQ(invitations[1]["clanID"], kNightOwls);
     EXPECT_EQ(invitations[1]["clanToUser"], false);
+    EXPECT_EQ(invitations[2]["clanID"], "wren-0005") << "the player's denied request";
+    EXPECT_EQ(invitations[2]["denied"], true);
+    EXPECT_EQ(invitations[2]["sentByUserID"], kAlice);
 
     EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanChatMessage"}, {"otherUser", "DemoTrader"}, {"dateModified", 12.5}}),
               json::object());

@@ -60,6 +60,14 @@ void ensureMembers(PlayerStore& store, const GameContent& content, const std::st
         if (member.is_object() && member.value("ID", json()).is_string() && member.value("clan", json()).is_string())
             store.execute(insert, {member["ID"], member["clan"], std::to_string(member.value("clanRole", 0)),
                                    nowSeconds});
+    // A clan's "seededMembers" fills it with that many placeholder members, the first its leader
+    // (the full demo clan).
+    for (const json& clan : listOf(content, "list"))
+        if (clan.is_object() && clan.value("ID", json()).is_string() && clan.value("seededMembers", json()).is_number_integer())
+            store.execute("INSERT OR IGNORE INTO clan_members (player_id, clan_key, role, joined_at) "
+                          "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                          "SELECT ? || '-member-' || k, ?, CASE k WHEN 1 THEN '3' ELSE '0' END, ? FROM n",
+                          {clan["seededMembers"], clan["ID"], clan["ID"], nowSeconds});
     const json& clans = section(content);
     const std::string newPlayerClan = clans.value("newPlayerClan", std::string());
     store.execute(insert, {playerID, newPlayerClan, "0", nowSeconds});

@@ -45,6 +45,7 @@ public:
     void setTouchEnabled(bool value);
     void setTextColor(const nlohmann::json& value);
     void setGenerateActivity(const nlohmann::json& value);
+    const nlohmann::json& getGenerateActivity() const { return generateActivity; }
     bool determineTouchEnabledStatus() const;
     void buttonTapped();
 

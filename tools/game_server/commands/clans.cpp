@@ -1,6 +1,8 @@
 // Clans: the player's invitations, member roles and removals, chat flags and the chat reward.
 // Clan state is the shared table clan_members (ClanDirectory); the clan chat hears of every
 // change through the handlers' pushes.
+#include <optional>
+
 #include "ClanDirectory.h"
 #include "CommandTable.h"
 #include "RunSecrets.h"
@@ -43,25 +45,123 @@ json updateClan(json members)
     return members;
 }
 
-// The invitations that concern the player or the player's clan; "$player" in the content's
-// "userID" stands for the caller.
+// ---- the invitation store ----
+// An invitation is named by its player and clan. The content's invitations ("$player" in
+// "userID" stands for the caller) change through clans_invitation_state (denied, or deleted:
+// declined away, withdrawn or taken up); requests sent in play live in clans_join_requests.
+// Every record carries the clan's keys and the player's, so both sides' lists can show it.
+
+struct Invitation {
+    json record;
+    bool stored = false;  // a row of clans_join_requests
+};
+
+// The clan's keys the player-side rows show, added where the record lacks them.
+void addClanKeys(PlayerStore& store, const GameContent& content, json& record)
+{
+    const json clan = clan_directory::clanRecord(store, content, record.value("clanID", std::string()));
+    if (!clan.is_object())
+        return;
+    const std::pair<const char*, const char*> keys[] = {{"clanName", "name"},   {"memberCount", "members"},
+                                                        {"CPMinimum", "minCP"}, {"openness", "openness"},
+                                                        {"specialties", "specialties"}, {"emblem", "emblem"},
+                                                        {"XP", "XP"}};
+    for (const auto& [key, from] : keys)
+        if (!record.contains(key) && clan.contains(from))
+            record[key] = clan[from];
+}
+
+// A request of the player to the clan, as both sides' lists show it.
+json joinRequestRecord(CommandContext& context, const std::string& playerID, const std::string& clanID,
+                       const json& message, double requestedAtSeconds, bool denied)
+{
+    json record = clan_directory::memberRecord(context.content, playerID, {"", 0});
+    record.erase("clan");
+    record.erase("clanRole");
+    record["userID"] = playerID;
+    record["clanID"] = clanID;
+    record["clanToUser"] = false;
+    record["denied"] = denied;
+    record["message"] = message;
+    record["sentByUserID"] = playerID;
+    record["dateModified"] = requestedAtSeconds * 1000.0;
+    addClanKeys(context.player.store(), context.content, record);
+    return record;
+}
+
+std::vector<Invitation> allInvitations(CommandContext& context)
+{
+    PlayerStore& store = context.player.store();
+    std::vector<Invitation> list;
+    const json& section = clan_directory::section(context.content);
+    if (const auto invitations = section.find("invitations"); invitations != section.end() && invitations->is_array())
+        for (json invitation : *invitations) {
+            if (!invitation.is_object() || !invitation.value("userID", json()).is_string() ||
+                !invitation.value("clanID", json()).is_string())
+                continue;
+            for (const char* key : {"userID", "sentByUserID"})
+                if (invitation.value(key, json()) == "$player")
+                    invitation[key] = context.playerID;
+            const json state = store.query("SELECT denied, deleted FROM clans_invitation_state WHERE user_id = ? AND "
+                                           "clan_key = ?",
+                                           {invitation["userID"], invitation["clanID"]});
+            if (!state.empty()) {
+                if (state[0]["deleted"] == 1)
+                    continue;
+                if (state[0]["denied"] == 1)
+                    invitation["denied"] = true;
+            }
+            addClanKeys(store, context.content, invitation);
+            list.push_back({std::move(invitation), false});
+        }
+    for (const json& row :
+         store.query("SELECT player_id, clan_key, message, requested_at, denied FROM clans_join_requests "
+                     "ORDER BY requested_at, player_id"))
+        list.push_back({joinRequestRecord(context, row["player_id"], row["clan_key"], row["message"],
+                                          row["requested_at"].get<double>(), row["denied"] == 1),
+                        true});
+    return list;
+}
+
+std::optional<Invitation> findInvitation(CommandContext& context, const std::string& userID, const std::string& clanID)
+{
+    for (Invitation& invitation : allInvitations(context))
+        if (invitation.record["userID"] == userID && invitation.record["clanID"] == clanID)
+            return std::move(invitation);
+    return std::nullopt;
+}
+
+// Denies or deletes one invitation where it is kept.
+void changeInvitation(CommandContext& context, const Invitation& invitation, bool deleteIt)
+{
+    PlayerStore& store = context.player.store();
+    const json& userID = invitation.record["userID"];
+    const json& clanID = invitation.record["clanID"];
+    if (invitation.stored) {
+        if (deleteIt)
+            store.execute("DELETE FROM clans_join_requests WHERE player_id = ? AND clan_key = ?", {userID, clanID});
+        else
+            store.execute("UPDATE clans_join_requests SET denied = 1 WHERE player_id = ? AND clan_key = ?",
+                          {userID, clanID});
+        return;
+    }
+    store.execute("INSERT INTO clans_invitation_state (user_id, clan_key, denied, deleted) VALUES (?, ?, ?, ?) "
+                  "ON CONFLICT (user_id, clan_key) DO UPDATE SET denied = excluded.denied, deleted = excluded.deleted",
+                  {userID, clanID, 1, deleteIt ? 1 : 0});
+}
+
+// The invitations that concern the player or the player's clan.
 CommandResult getClanInvitations(CommandContext& context)
 {
     clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
     const auto membership = clan_directory::membershipOf(context.player.store(), context.playerID);
     json list = json::array();
-    const json& section = clan_directory::section(context.content);
-    if (const auto invitations = section.find("invitations"); invitations != section.end() && invitations->is_array())
-        for (json invitation : *invitations) {
-            if (!invitation.is_object())
-                continue;
-            if (invitation.value("userID", std::string()) == "$player")
-                invitation["userID"] = context.playerID;
-            const bool mine = invitation["userID"] == context.playerID;
-            const bool ours = membership && invitation.value("clanID", std::string()) == membership->clan;
-            if (mine || ours)
-                list.push_back(std::move(invitation));
-        }
+    for (Invitation& invitation : allInvitations(context)) {
+        const bool mine = invitation.record["userID"] == context.playerID;
+        const bool ours = membership && invitation.record["clanID"] == membership->clan;
+        if (mine || ours)
+            list.push_back(std::move(invitation.record));
+    }
     return CommandResult::reply(list);
 }
 
@@ -160,21 +260,11 @@ json findClan(CommandContext& context, const std::string& idOrTag)
     return byTag.empty() ? json(nullptr) : clan_directory::clanRecord(context.player.store(), context.content, byTag);
 }
 
-// Whether the content holds an undenied invitation of the clan for the player.
+// Whether an undenied invitation of the clan waits for the player.
 bool isInvited(CommandContext& context, const std::string& clanID)
 {
-    const json& section = clan_directory::section(context.content);
-    const auto invitations = section.find("invitations");
-    if (invitations == section.end() || !invitations->is_array())
-        return false;
-    for (const json& invitation : *invitations) {
-        if (!invitation.is_object() || !invitation.value("clanToUser", false) || invitation.value("denied", false))
-            continue;
-        const std::string user = invitation.value("userID", std::string());
-        if ((user == "$player" || user == context.playerID) && invitation.value("clanID", std::string()) == clanID)
-            return true;
-    }
-    return false;
+    const auto invitation = findInvitation(context, context.playerID, clanID);
+    return invitation && invitation->record.value("clanToUser", false) && !invitation->record.value("denied", false);
 }
 
 // {"clan", "members"} of a clan, or null when there is none.
@@ -226,12 +316,18 @@ CommandResult joinClan(CommandContext& context)
                                        {context.playerID, context.nowSeconds, code});
     const Membership joined{clanID, 0};
     clan_directory::setMembership(context.player.store(), context.playerID, joined, context.nowSeconds);
+    // The invitation is taken up: it leaves both sides' lists.
+    const bool wasInvited = isInvited(context, clanID);
+    if (wasInvited)
+        changeInvitation(context, *findInvitation(context, context.playerID, clanID), true);
     CommandResult result = CommandResult::reply(
         {{"clan", clan_directory::clanRecord(context.player.store(), context.content, clanID)},
          {"members", clan_directory::memberRecords(context.player.store(), context.content, clanID)}});
     result.pushes.push_back(
         {{"clan", clanID},
          {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, context.playerID, joined)}}})}});
+    if (wasInvited)
+        result.pushes.push_back({{"clan", clanID}, {"message", {{"Type", "RemoveInvite"}, {"User", context.playerID}}}});
     return result;
 }
 
@@ -258,17 +354,11 @@ CommandResult requestJoinClan(CommandContext& context)
         "ON CONFLICT (player_id, clan_key) DO UPDATE SET message = excluded.message, "
         "requested_at = excluded.requested_at, denied = 0",
         {context.playerID, clanID, *message, context.nowSeconds});
-    json record = clan_directory::memberRecord(context.content, context.playerID, {"", 0});
-    record.erase("clan");
-    record.erase("clanRole");
-    record["userID"] = context.playerID;
-    record["clanID"] = clanID;
-    record["clanToUser"] = false;
-    record["denied"] = false;
-    record["message"] = *message;
-    record["sentByUserID"] = context.playerID;
-    record["dateModified"] = static_cast<double>(context.nowSeconds) * 1000.0;
-    return CommandResult::reply(record);
+    const json record = joinRequestRecord(context, context.playerID, clanID, *message,
+                                          static_cast<double>(context.nowSeconds), false);
+    CommandResult result = CommandResult::reply(record);
+    result.pushes.push_back({{"clan", clanID}, {"message", {{"Type", "AddInvite"}, {"Invite", record}}}});
+    return result;
 }
 
 // The player's row keeps an empty clan; the chat drops the player's connections from the clan.
@@ -312,6 +402,134 @@ CommandResult getInvitationCode(CommandContext& context)
 
 }  // namespace clan_page_commands
 
+// ---- the clan lists: suggestions, answering invitations and requests, flags ----
+namespace clan_list_commands {
+
+using namespace clan_commands_detail;
+
+constexpr std::size_t kMaxSuggestions = 50;
+constexpr std::size_t kMaxMembers = 50;
+
+// "/ClanConfig/Permissions/ApproveInvite" of the configuration the client reads; the
+// leader's role when it is not set, as on the client.
+int approveInviteRole(const GameContent& content)
+{
+    const json* row = content.row("KaloConfig", "default");
+    if (!row || !row->contains("configData"))
+        return kLeader;
+    json config = (*row)["configData"];
+    if (config.is_string())
+        config = json::parse(config.get<std::string>(), nullptr, false);
+    const json::json_pointer pointer("/ClanConfig/Permissions/ApproveInvite");
+    if (!config.is_object() || !config.contains(pointer) || !config.at(pointer).is_number_integer())
+        return kLeader;
+    return config.at(pointer).get<int>();
+}
+
+// The content's clans in its order, filtered by area ("global" is every area), minimum CP
+// bounds (-1 for none) and specialties (any one of them; none for every clan).
+CommandResult findClan(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const std::string area = command_input::text(context.command, "area");
+    const std::int64_t belowCP = command_input::integer(context.command, "belowCP", -1, INT32_MAX);
+    const std::int64_t aboveCP = command_input::integer(context.command, "aboveCP", -1, INT32_MAX);
+    const auto wanted = context.command.find("specialties");
+    if (wanted == context.command.end() || !wanted->is_array())
+        throw CommandError("Error: Invalid specialties");
+    json found = json::array();
+    for (const json& listed : clan_directory::section(context.content).value("list", json::array())) {
+        if (found.size() >= kMaxSuggestions)
+            break;
+        if (!listed.is_object() || !listed.value("ID", json()).is_string())
+            continue;
+        const json clan = clan_directory::clanRecord(context.player.store(), context.content, listed["ID"]);
+        const std::int64_t minCP = clan.value("minCP", std::int64_t{0});
+        if ((area != "global" && clan.value("area", std::string()) != area) || (belowCP >= 0 && minCP > belowCP) ||
+            (aboveCP >= 0 && minCP < aboveCP))
+            continue;
+        bool specialty = wanted->empty();
+        for (const json& key : *wanted)
+            for (const json& held : clan.value("specialties", json::array()))
+                specialty = specialty || key == held;
+        if (specialty)
+            found.push_back(clan);
+    }
+    return CommandResult::reply(found);
+}
+
+// The invited or requesting player answers for themself; a member of the clan answers for
+// the clan. Not deleting marks it denied (the clan's side keeps it as denied).
+CommandResult denyInvite(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const std::string clanID = command_input::text(context.command, "clanID");
+    const std::string userID = command_input::text(context.command, "userID");
+    const auto deleteIt = context.command.find("delete");
+    if (deleteIt == context.command.end() || !deleteIt->is_boolean())
+        throw CommandError("Error: Invalid delete");
+    const auto membership = clan_directory::membershipOf(context.player.store(), context.playerID);
+    if (userID != context.playerID && !(membership && membership->clan == clanID))
+        return CommandResult::failure("Error: Not your invitation");
+    const auto invitation = findInvitation(context, userID, clanID);
+    if (!invitation)
+        return CommandResult::failure("Error: No such invitation");
+    changeInvitation(context, *invitation, deleteIt->get<bool>());
+    CommandResult result = CommandResult::reply(json::object());
+    result.pushes.push_back({{"clan", clanID}, {"message", {{"Type", "RemoveInvite"}, {"User", userID}}}});
+    if (!deleteIt->get<bool>()) {
+        json denied = invitation->record;
+        denied["denied"] = true;
+        result.pushes.push_back({{"clan", clanID}, {"message", {{"Type", "AddInvite"}, {"Invite", denied}}}});
+    }
+    return result;
+}
+
+// The client offers approval to every member; the configured role decides here.
+CommandResult approveRequestToJoinClan(CommandContext& context)
+{
+    const Membership caller = callerMembership(context);
+    const std::string userID = command_input::text(context.command, "userID");
+    if (caller.role < approveInviteRole(context.content))
+        return CommandResult::failure(kInsufficientRank);
+    const auto request = findInvitation(context, userID, caller.clan);
+    if (!request || request->record.value("clanToUser", true) || request->record.value("denied", false))
+        return CommandResult::failure("Error: No such request");
+    if (clan_directory::membershipOf(context.player.store(), userID))
+        return CommandResult::failure("Error: This player is already in a clan");
+    const json clan = clan_directory::clanRecord(context.player.store(), context.content, caller.clan);
+    if (clan.value("members", 0u) >= kMaxMembers)
+        return CommandResult::failure("Error: This clan is already full");
+    changeInvitation(context, *request, true);
+    const Membership joined{caller.clan, 0};
+    clan_directory::setMembership(context.player.store(), userID, joined, context.nowSeconds);
+    CommandResult result = CommandResult::reply(json::object());
+    result.pushes.push_back({{"clan", caller.clan}, {"message", {{"Type", "RemoveInvite"}, {"User", userID}}}});
+    result.pushes.push_back(
+        {{"clan", caller.clan},
+         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, userID, joined)}}})}});
+    return result;
+}
+
+// Only an invitation that concerns the caller or the caller's clan can be flagged.
+CommandResult flagClanInvite(CommandContext& context)
+{
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
+    const std::string clanID = command_input::text(context.command, "clan");
+    const std::string otherUser = command_input::text(context.command, "otherUser");
+    const auto membership = clan_directory::membershipOf(context.player.store(), context.playerID);
+    if (otherUser != context.playerID && !(membership && membership->clan == clanID))
+        return CommandResult::failure("Error: Not your invitation");
+    if (!findInvitation(context, otherUser, clanID))
+        return CommandResult::failure("Error: No such invitation");
+    context.player.store().execute(
+        "INSERT OR IGNORE INTO clans_invite_flags (player_id, clan_key, other_user, flagged_at) VALUES (?, ?, ?, ?)",
+        {context.playerID, clanID, otherUser, context.nowSeconds});
+    return CommandResult::reply(json::object());
+}
+
+}  // namespace clan_list_commands
+
 void registerClanCommands(CommandTable& table)
 {
     using namespace clan_commands_detail;
@@ -337,6 +555,15 @@ void registerClanCommands(CommandTable& table)
     table.add("LeaveClan", clan_page_commands::leaveClan);
     table.add("FlagClanData", clan_page_commands::flagClanData);
     table.add("GetInvitationCode", clan_page_commands::getInvitationCode);
+
+    table.addTables("CREATE TABLE IF NOT EXISTS clans_invitation_state (user_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
+                    "denied INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (user_id, clan_key));"
+                    "CREATE TABLE IF NOT EXISTS clans_invite_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
+                    "other_user TEXT NOT NULL, flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key, other_user));");
+    table.add("FindClan", clan_list_commands::findClan);
+    table.add("DenyInvite", clan_list_commands::denyInvite);
+    table.add("ApproveRequestToJoinClan", clan_list_commands::approveRequestToJoinClan);
+    table.add("FlagClanInvite", clan_list_commands::flagClanInvite);
 }
 
 }  // namespace zpgameserver

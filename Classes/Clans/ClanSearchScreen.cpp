@@ -1,0 +1,649 @@
+#include "Clans/ClanSearchScreen.h"
+
+#include "AppShell/KaloServerCommand.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanInvitationRecord.h"
+#include "Clans/ClanMenuBar.h"
+#include "Clans/CreateClanScreen.h"
+#include "Clans/KaloClanManager.h"
+#include "Clans/MyClanScreen.h"
+#include "Foundation/ZPJSONValue.h"
+#include "Foundation/ZPMath.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "Screens/ZPDoNotAskAgainPopupScreen.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
+#include "Screens/ZPTutorialManager.h"
+#include "SceneGraph/NodeTouch.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeCollectionViewer.h"
+#include "Widgets/NodeTextEdit.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+#include "Widgets/NodeWebImage.h"
+
+using nlohmann::json;
+
+namespace clan_search_detail {
+const char* const kScreen = "ClanSearchScreen";
+constexpr float kOutOfView = 10000.0f;
+
+// Positions in a cell's node vector (0 is the cell's root), in the layouts' name order.
+enum SuggestedCell : size_t {
+    kSName = 1, kSLevel, kSMembers, kSCP, kSOpenness, kSSpecialty1, kSEmblem = kSSpecialty1 + 3, kSSpecialtyTouch1,
+};
+enum InviteCell : size_t {
+    kIName = 1, kILevel, kIMembers, kICP, kIOpenness, kISpecialty1, kIEmblem = kISpecialty1 + 3, kIFeed, kIAccept,
+    kIDeny, kISpecialtyTouch1, kIFlagIcon = kISpecialtyTouch1 + 3, kIFlagTouch,
+};
+
+struct SectionKind {
+    int kind;
+    const char* cellType;
+    const char* title;
+};
+const SectionKind kSections[] = {
+    {ClanSearchScreen::kReceivedInvitations, "ClanInvites", "CLAN INVITATIONS"},
+    {ClanSearchScreen::kSentRequests, "ClanInvites", "MY SENT REQUESTS"},
+    {ClanSearchScreen::kSuggested, "AvailableClans", "SUGGESTED CLANS"},
+    {ClanSearchScreen::kDeniedInvitations, "ClanInvites", "MY DENIED INVITES"},
+    {ClanSearchScreen::kDeniedRequests, "ClanInvites", "DENIED REQUESTS"},
+};
+
+template <typename T>
+std::shared_ptr<T> cellAt(const NodeVector& nodes, size_t i)
+{
+    return i < nodes.size() ? std::dynamic_pointer_cast<T>(nodes[i]) : nullptr;
+}
+
+void setLabel(const NodeVector& nodes, size_t i, const std::string& text)
+{
+    if (auto label = cellAt<NodeTextLabel>(nodes, i))
+        label->setText(text);
+}
+
+void setActivity(const NodeVector& nodes, size_t i, const std::string& activity)
+{
+    if (auto button = cellAt<NodeButton>(nodes, i))
+        button->setGenerateActivity(activity);
+    else if (auto touch = cellAt<NodeTouch>(nodes, i))
+        touch->setGenerateActivity(activity);
+}
+
+void setShown(const NodeVector& nodes, size_t i, bool shown)
+{
+    if (i < nodes.size() && nodes[i])
+        nodes[i]->setRenderEnabled(shown);
+}
+
+// The parts both row kinds share: name, members, minimum CP, openness, specialties, emblem.
+void fillClanColumns(const NodeVector& nodes, size_t first, size_t specialtyTouch1, size_t emblem,
+                     const std::string& name, int members, int64_t minCP, int openness,
+                     const std::vector<std::string>& specialties, const json* emblemLayers)
+{
+    setLabel(nodes, first, name);
+    setLabel(nodes, first + 2, std::to_string(members) + "/50");
+    setLabel(nodes, first + 3, ZPMath::numberTo5Digits(static_cast<long>(minCP)) + "+");
+    setLabel(nodes, first + 4, KaloClanManager::getOpennessText(openness));
+    for (size_t i = 0; i < 3 && i < specialties.size(); ++i) {
+        if (auto image = cellAt<NodeWebImage>(nodes, first + 5 + i))
+            image->swapToImage("KaloClanSpecialties", specialties[i]);
+        setActivity(nodes, specialtyTouch1 + i, "specialty@" + specialties[i]);
+    }
+    if (emblemLayers && emblemLayers->is_array())
+        if (auto node = cellAt<NodeEmblem>(nodes, emblem)) {
+            std::vector<std::string> keys;
+            for (const json& key : *emblemLayers)
+                if (key.is_string())
+                    keys.push_back(key.get<std::string>());
+            node->setEmblemLayers(keys);
+        }
+}
+
+void showLevelBadge(const NodeVector& nodes, size_t i, int64_t xp)
+{
+    if (auto badge = cellAt<NodeWebImage>(nodes, i))
+        badge->swapToImage("KaloClanLevel", "Level" + std::to_string(KaloClanManager::getLevelForXP(xp).level));
+}
+
+void reportFault(const std::string& text)
+{
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
+}
+
+void failed(const std::string& failure)
+{
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    ZPShowMessage(failure, "ERROR");
+}
+
+std::string upper(std::string text)
+{
+    ZPString::toUppercase(text);
+    return text;
+}
+
+// DenyInvite behind the spinner; the invitations are loaded again after it (also after a
+// failure when refreshOnFailure).
+void sendDenyInvite(const json& record, bool deleteInvite, bool refreshOnFailure)
+{
+    std::string clanID;
+    std::string userID;
+    try {
+        clanID = ClanInvitationRecord::text(record, "clanID");
+        userID = ClanInvitationRecord::text(record, "userID");
+    } catch (const ClanInvitationRecord::ReadError& error) {
+        reportFault(std::string("ClanSearchScreen: the invitation cannot be sent back (") + error.what() + ")");
+        return;
+    }
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::denyInvite(
+        clanID, userID, deleteInvite,
+        [](const json&) {
+            KaloClanManager::sharedManager()->refreshInvitations();
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+        },
+        [refreshOnFailure](const json&, const std::string& failure) {
+            if (refreshOnFailure)
+                KaloClanManager::sharedManager()->refreshInvitations();
+            failed(failure);
+        });
+}
+
+std::string clanNameOf(const json& record)
+{
+    const auto it = record.find("clanName");
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace clan_search_detail
+
+ClanSearchScreen::ClanSearchScreen()
+{
+    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+ClanSearchScreen");
+    screenLayer = 14.7f;
+    passesTouchesThrough = true;
+    unloadOnStop = true;
+    forgetOnReset = true;
+}
+
+ClanSearchScreen::~ClanSearchScreen()
+{
+    KaloClanManager::sharedManager()->delegates.erase(this);
+}
+
+ClanSearchScreen* ClanSearchScreen::screen()
+{
+    return sharedScreen<ClanSearchScreen>(clan_search_detail::kScreen);
+}
+
+bool ClanSearchScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&)
+{
+    const auto contains = [&activity](const char* part) { return activity.find(part) != std::string::npos; };
+    if (activity == "invitesButtonTapped")
+        ClanMenuBar::screen()->switchToTab(5, nullptr);
+    else if (activity == "searchButtonTapped")
+        searchByTag();
+    else if (activity == "createClanButtonTapped")
+        createClanTapped();
+    else if (contains("acceptTapped"))
+        acceptTouched(activity);
+    else if (contains("declineTapped"))
+        declineTouched(activity);
+    else if (contains("trashTapped"))
+        trashTouched(activity);
+    else if (contains("removeTapped"))
+        removeTouched(activity);
+    else if (contains("flagTapped"))
+        flagTouched(activity);
+    else if (activity.rfind("specialty@", 0) == 0)
+        showSpecialtyName(activity);
+    else
+        return false;
+    return true;
+}
+
+// ---- loading ----
+
+void ClanSearchScreen::didLoadAll()
+{
+    ZPScreen::didLoadAll();
+    KaloClanManager* manager = KaloClanManager::sharedManager();
+    sentRequests = manager->myJoinRequests;
+    receivedInvitations = manager->myInvitations;
+    deniedInvitations = manager->myInvitationsDeclined;
+    deniedRequests = manager->myJoinRequestsDenied;
+    std::shared_ptr<NodeBase> node = nodeNamed("CollectionViewer", true, nullptr);
+    collectionViewer = std::dynamic_pointer_cast<NodeCollectionViewer>(node);
+    if (!collectionViewer) {
+        hide();
+        report("Failed to find collection controller in clan search");
+        return;
+    }
+    collectionViewer->setDelegate(std::shared_ptr<NodeCollectionViewerDelegate>(shared_from_this(), this));
+    manager->delegates.insert(this);
+    if (!searchResults.empty())
+        return;
+    ZPTutorialManager::sharedManager()->reachedTrigger("FindClan");
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::findClan(
+        "global", -1, -1, {},
+        [](const json& reply) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            screen()->takeFindClanReply(reply);
+        },
+        [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+}
+
+void ClanSearchScreen::takeFindClanReply(const json& reply)
+{
+    const std::string ownClan = ZPProductUserManager::sharedManager()->clan;
+    if (!reply.is_array()) {
+        report("ClanSearchScreen: the FindClan reply is not a list (" + ZPJSONValue::kindOf(reply) + ")");
+        return;
+    }
+    for (const json& element : reply) {
+        try {
+            KaloClan clan(element);
+            if (clan.ID != ownClan)
+                searchResults.push_back(std::move(clan));
+        } catch (const json::exception& error) {
+            // One unreadable clan leaves the others listed.
+            report(std::string("ClanSearchScreen: a suggested clan cannot be read (") + error.what() + ")");
+        }
+    }
+    if (collectionViewer)
+        collectionViewer->startTransition();
+}
+
+void ClanSearchScreen::unloadAll()
+{
+    ZPScreen::unloadAll();
+    KaloClanManager::sharedManager()->delegates.erase(this);
+    collectionViewer.reset();
+    invitationListsChanged = false;
+    sentRequests.clear();
+    receivedInvitations.clear();
+    deniedInvitations.clear();
+    deniedRequests.clear();
+}
+
+// ---- the collection ----
+
+const std::vector<json>* ClanSearchScreen::invitationList(int kind) const
+{
+    switch (kind) {
+    case kReceivedInvitations: return &receivedInvitations;
+    case kSentRequests: return &sentRequests;
+    case kDeniedInvitations: return &deniedInvitations;
+    case kDeniedRequests: return &deniedRequests;
+    default: return nullptr;
+    }
+}
+
+void ClanSearchScreen::getCollectionDetails(std::vector<NodeCollectionSection>& sections,
+                                            NodeNameLists& cellNodeNames, NodeNameLists&, NodeCollectionViewer*)
+{
+    if (invitationListsChanged) {
+        invitationListsChanged = false;
+        receivedInvitations = pendingReceivedInvitations;
+        sentRequests = pendingSentRequests;
+        deniedInvitations = pendingDeniedInvitations;
+        deniedRequests = pendingDeniedRequests;
+    }
+    cellNodeNames["AvailableClans"] = {"ClanNameLabel",   "ClanLevelBadge",  "ClanMembersCountLabel", "CPLabel",
+                                       "OpennessLabel",   "Specialty1",      "Specialty2",            "Specialty3",
+                                       "EmblemImage",     "Specialty1Touch", "Specialty2Touch",       "Specialty3Touch"};
+    cellNodeNames["ClanInvites"] = {"ClanNameLabel",   "ClanLevelBadge",  "ClanMembersCountLabel", "CPLabel",
+                                    "OpennessLabel",   "Specialty1",      "Specialty2",            "Specialty3",
+                                    "EmblemImage",     "FeedText",        "AcceptButton",          "DenyButton",
+                                    "Specialty1Touch", "Specialty2Touch", "Specialty3Touch",       "FlagIcon",
+                                    "FlagTouch"};
+    sectionKinds.clear();
+    sections.clear();
+    for (const auto& entry : clan_search_detail::kSections) {
+        const std::vector<json>* list = invitationList(entry.kind);
+        const size_t count = list ? list->size() : searchResults.size();
+        if (list && count == 0)
+            continue;
+        sections.push_back({entry.cellType, entry.title, static_cast<int>(count)});
+        sectionKinds.push_back(entry.kind);
+    }
+}
+
+void ClanSearchScreen::populateCellWithItem(int, int section, int indexInSection, std::string, NodeVector& nodes,
+                                            NodeCollectionViewer*)
+{
+    if (section < 0 || static_cast<size_t>(section) >= sectionKinds.size())
+        return;
+    const int kind = sectionKinds[static_cast<size_t>(section)];
+    if (kind == kSuggested) {
+        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
+            report("Out of index item");
+            return;
+        }
+        fillSuggestedRow(searchResults[static_cast<size_t>(indexInSection)], nodes);
+        return;
+    }
+    const std::vector<json>* list = invitationList(kind);
+    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
+        report("Out of index item");
+        return;
+    }
+    try {
+        fillInvitationRow((*list)[static_cast<size_t>(indexInSection)], kind, indexInSection, nodes);
+    } catch (const ClanInvitationRecord::ReadError& error) {
+        ZPLogMessage(std::string("ClanSearchScreen: invitation row ") + std::to_string(indexInSection) + ": " +
+                     error.what());
+        report("Exception while populating cell");
+    }
+}
+
+void ClanSearchScreen::fillSuggestedRow(const KaloClan& clan, NodeVector& nodes)
+{
+    using namespace clan_search_detail;
+    fillClanColumns(nodes, kSName, kSSpecialtyTouch1, kSEmblem, clan.name, clan.members, clan.minCP, clan.openness,
+                    clan.specialties, &clan.emblem);
+    showLevelBadge(nodes, kSLevel, clan.XP);
+}
+
+void ClanSearchScreen::fillInvitationRow(const json& record, int kind, int row, NodeVector& nodes)
+{
+    using namespace clan_search_detail;
+    namespace read = ClanInvitationRecord;
+    // Everything is read before the first node changes, so a bad record leaves the cell whole.
+    const std::string name = read::text(record, "clanName");
+    const int members = read::integer(record, "memberCount");
+    const int64_t minCP = read::integer64(record, "CPMinimum");
+    const int openness = read::integer(record, "openness");
+    const std::vector<std::string> specialties = read::texts(record, "specialties");
+    const std::string message = read::text(record, "message");
+    const int64_t xp = kind == kSentRequests ? 0 : read::integer64(record, "XP");
+    const auto emblem = record.find("emblem");
+    fillClanColumns(nodes, kIName, kISpecialtyTouch1, kIEmblem, name, members, minCP, openness, specialties,
+                    emblem != record.end() ? &*emblem : nullptr);
+    if (auto feed = cellAt<NodeTextMultiLine>(nodes, kIFeed))
+        feed->setText(message);
+    if (kind != kSentRequests)
+        showLevelBadge(nodes, kILevel, xp);
+    if (auto flag = cellAt<NodeBase>(nodes, kIFlagIcon))
+        flag->getTransformation().offset.x = kind == kReceivedInvitations ? 0.0f : kOutOfView;
+    const std::string number = std::to_string(row);
+    auto accept = cellAt<NodeButton>(nodes, kIAccept);
+    switch (kind) {
+    case kReceivedInvitations:
+        setActivity(nodes, kIFlagTouch, "flagTapped@" + number);
+        setShown(nodes, kIAccept, true);
+        if (accept)
+            accept->setText("ACCEPT");
+        setActivity(nodes, kIAccept, "acceptTapped@" + number);
+        setShown(nodes, kIDeny, true);
+        setActivity(nodes, kIDeny, "declineTapped@" + number);
+        break;
+    case kSentRequests:
+    case kDeniedInvitations:
+        setShown(nodes, kIAccept, true);
+        if (accept)
+            accept->setText("REMOVE");
+        setActivity(nodes, kIAccept, (kind == kSentRequests ? "removeTapped@" : "trashTapped@") + number);
+        setShown(nodes, kIDeny, false);
+        break;
+    default:
+        setShown(nodes, kIAccept, false);
+        setShown(nodes, kIDeny, false);
+        break;
+    }
+}
+
+void ClanSearchScreen::itemWasTapped(int, int section, int indexInSection, NodeCollectionViewer*)
+{
+    if (section < 0 || static_cast<size_t>(section) >= sectionKinds.size())
+        return;
+    const int kind = sectionKinds[static_cast<size_t>(section)];
+    if (kind == kSuggested) {
+        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
+            report("Out of index item");
+            return;
+        }
+        const std::string clanID = searchResults[static_cast<size_t>(indexInSection)].ID;
+        if (clanID == ZPProductUserManager::sharedManager()->clan)
+            ClanMenuBar::screen()->switchToTab(1, nullptr);
+        else
+            MyClanScreen::startForOtherClan(clanID);
+        return;
+    }
+    const std::vector<json>* list = invitationList(kind);
+    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
+        report("Out of index item");
+        return;
+    }
+    try {
+        MyClanScreen::startForOtherClan(ClanInvitationRecord::text((*list)[static_cast<size_t>(indexInSection)], "clanID"));
+    } catch (const ClanInvitationRecord::ReadError& error) {
+        report(std::string("ClanSearchScreen: the tapped invitation names no clan (") + error.what() + ")");
+    }
+}
+
+// ---- the invitation lists ----
+
+void ClanSearchScreen::clanInvitationsAdded()
+{
+    refreshInvitationLists();
+}
+
+void ClanSearchScreen::clanInvitationRemoved()
+{
+    refreshInvitationLists();
+}
+
+void ClanSearchScreen::refreshInvitationLists()
+{
+    KaloClanManager* manager = KaloClanManager::sharedManager();
+    pendingSentRequests = manager->myJoinRequests;
+    pendingReceivedInvitations = manager->myInvitations;
+    pendingDeniedInvitations = manager->myInvitationsDeclined;
+    pendingDeniedRequests = manager->myJoinRequestsDenied;
+    invitationListsChanged = true;
+    if (collectionViewer)
+        collectionViewer->startTransition();
+}
+
+// ---- the bar's actions ----
+
+void ClanSearchScreen::searchByTag()
+{
+    auto box = typedNodeNamed<NodeTextEdit>("SearchBox", clan_search_detail::kScreen, true);
+    if (!box)
+        return;
+    const std::string tag = box->getContentText();
+    if (tag.size() != 4) {
+        ZPFadingTextPopup::showText("Clan tag must be 4 characters long");
+        return;
+    }
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::getClan(
+        tag, true,
+        [](const json& reply) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            if (reply.is_null())
+                ZPFadingTextPopup::showText("Clan not found");
+            else
+                MyClanScreen::showWithClanData(reply);
+        },
+        [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+}
+
+void ClanSearchScreen::createClanTapped()
+{
+    const int needed = ZPProductConfigManager::sharedManager()->getCPToCreateClan();
+    const int have = ZPProductUserManager::sharedManager()->points;
+    if (have < needed) {
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+            "NOT ENOUGH CP",
+            "You must have at least " + ZPMath::numberToCommaSeperated(needed) +
+                " CP (Collection Points) to create a new clan. You currently only have " +
+                ZPMath::numberToCommaSeperated(have) + " CP. To earn collection points, collect more cards.",
+            {"OK"}, [](int) {});
+        return;
+    }
+    if (KaloClanManager::hasClan()) {
+        ZPFadingTextPopup::showText("You must leave your clan before creating a new one.");
+        return;
+    }
+    CreateClanScreen::showForNewClan();
+}
+
+void ClanSearchScreen::showSpecialtyName(const std::string& activity)
+{
+    const std::vector<std::string> parts = ZPString::splitString(activity, '@');
+    if (parts.size() < 2)
+        return;
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloClanSpecialties", parts[1]);
+    if (row.exists)
+        ZPFadingTextPopup::showText(row["name"]);
+}
+
+// ---- the invitation rows' actions ----
+
+std::shared_ptr<const json> ClanSearchScreen::rowFor(const std::string& activity, const std::vector<json>& list)
+{
+    const std::optional<std::string> suffix = ClanInvitationRecord::activitySuffix(activity);
+    const std::optional<int64_t> row = suffix ? ClanInvitationRecord::decimal(*suffix) : std::nullopt;
+    if (!row || *row < 0 || static_cast<uint64_t>(*row) >= list.size())
+        return nullptr;
+    return std::make_shared<const json>(list[static_cast<size_t>(*row)]);
+}
+
+void ClanSearchScreen::acceptTouched(const std::string& activity)
+{
+    const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
+    if (!record)
+        return;
+    if (KaloClanManager::sharedManager()->clan) {
+        ZPFadingTextPopup::showText("You are already in a clan");
+        return;
+    }
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        clan_search_detail::upper("Accept invitation to join?"),
+        "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", {"CANCEL", "ACCEPT"},
+        [record](int choice) {
+            if (choice == 0)
+                return;
+            std::string clanID;
+            try {
+                clanID = ClanInvitationRecord::text(*record, "clanID");
+            } catch (const ClanInvitationRecord::ReadError& error) {
+                report(std::string("ClanSearchScreen: the invitation names no clan (") + error.what() + ")");
+                return;
+            }
+            ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+            KaloServerCommand::joinClan(
+                clanID, "",
+                [clanID](const json& reply) {
+                    KaloClanManager* manager = KaloClanManager::sharedManager();
+                    manager->refreshInvitations();
+                    ZPProductUserManager::sharedManager()->clan = clanID;
+                    try {
+                        if (reply.is_object() && reply.contains("clan"))
+                            manager->setClan(reply["clan"]);
+                        if (reply.is_object() && reply.contains("members"))
+                            manager->setMembers(reply["members"]);
+                    } catch (const json::exception& error) {
+                        report(std::string("ClanSearchScreen: the joined clan's data cannot be read (") +
+                               error.what() + "); the chat brings it");
+                    }
+                    manager->connect();
+                    ClanMenuBar::screen()->switchToTab(1, nullptr);
+                    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+                },
+                [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+        });
+}
+
+void ClanSearchScreen::declineTouched(const std::string& activity)
+{
+    const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
+    if (!record)
+        return;
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        clan_search_detail::upper("Decline " + clan_search_detail::clanNameOf(*record) + "?"),
+        "Decline request to join?", {"CANCEL", "DECLINE"}, [record](int choice) {
+            if (choice != 0)
+                clan_search_detail::sendDenyInvite(*record, false, false);
+        });
+}
+
+void ClanSearchScreen::removeTouched(const std::string& activity)
+{
+    const std::shared_ptr<const json> record = rowFor(activity, sentRequests);
+    if (!record)
+        return;
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        clan_search_detail::upper("Remove your request?"),
+        "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", {"CANCEL", "REMOVE"},
+        [record](int choice) {
+            if (choice != 0)
+                clan_search_detail::sendDenyInvite(*record, true, true);
+        });
+}
+
+void ClanSearchScreen::trashTouched(const std::string& activity)
+{
+    const std::shared_ptr<const json> record = rowFor(activity, deniedInvitations);
+    if (!record)
+        return;
+    ZPDoNotAskAgainPopupScreen::showPopup(
+        "TrashClanRequestIncoming",
+        clan_search_detail::upper("Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?"),
+        "Removing a denied request will make it so they are able to resend this reqeust.", "CANCEL", "DELETE",
+        [record](bool proceed) {
+            if (proceed)
+                clan_search_detail::sendDenyInvite(*record, true, false);
+        });
+}
+
+void ClanSearchScreen::flagTouched(const std::string& activity)
+{
+    const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
+    if (!record)
+        return;
+    const auto message = record->find("message");
+    const std::string text = message != record->end() && message->is_string() ? message->get<std::string>() : "";
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        "FLAG OFFENSIVE MESSAGE", "Was this message offensive: \n\n" + text, {"CANCEL", "FLAG OFFENSIVE"},
+        [record](int choice) {
+            if (choice == 0)
+                return;
+            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+                "ARE YOU SURE",
+                "Are you sure you want to send the contents for manual review. False flagging an invite may result "
+                "in a MUTE or BAN from the game.",
+                {"SEND TO STAFF", "CANCEL"}, [record](int second) {
+                    if (second == 1)
+                        return;
+                    std::string clanID;
+                    std::string userID;
+                    try {
+                        clanID = ClanInvitationRecord::text(*record, "clanID");
+                        userID = ClanInvitationRecord::text(*record, "userID");
+                    } catch (const ClanInvitationRecord::ReadError& error) {
+                        report(std::string("ClanSearchScreen: the flagged invitation cannot be named (") +
+                               error.what() + ")");
+                        return;
+                    }
+                    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+                    KaloServerCommand::flagClanInvite(
+                        clanID, userID, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
+                        [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+                });
+        });
+}
