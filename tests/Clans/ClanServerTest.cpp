@@ -559,20 +559,23 @@ TEST_F(ClanServerTest, OnlyTheLeaderChangesTheClanAndTheClanHearsOfIt)
 
 TEST_F(ClanServerTest, TheRankingListsAtMostAHundredClansByXP)
 {
+    // 98 founded clans above every content clan: the two best content clans close the list.
     local.logic().withStore([&](zpgameserver::PlayerStore& store) {
-        for (int i = 0; i < 120; ++i) {
+        for (int i = 0; i < 98; ++i) {
             const std::string id = "rank-" + std::to_string(1000 + i);
-            zpgameserver::clan_directory::saveClanRecord(store, id, {{"ID", id}, {"tag", ""}, {"XP", i * 100}}, 0);
+            zpgameserver::clan_directory::saveClanRecord(store, id, {{"ID", id}, {"tag", ""}, {"XP", 1000000 + i * 100}},
+                                                         0);
         }
     });
     const json ranking = command(kAlice, kAliceSecret, {{"command", "GetTopClans"}});
     ASSERT_TRUE(ranking.is_array()) << ranking;
     ASSERT_EQ(ranking.size(), 100u);
-    EXPECT_EQ(ranking[0]["ID"], kNightOwls) << "the content's clans rank among the founded ones";
-    EXPECT_EQ(ranking[1]["ID"], "rank-1119");
-    EXPECT_EQ(ranking[1]["XP"], 11900);
+    EXPECT_EQ(ranking[0]["ID"], "rank-1097");
+    EXPECT_EQ(ranking[0]["XP"], 1009700);
     for (size_t i = 1; i < ranking.size(); ++i)
         EXPECT_GE(ranking[i - 1]["XP"].get<double>(), ranking[i]["XP"].get<double>()) << i;
+    for (size_t i = 98; i < 100; ++i)
+        EXPECT_NE(ranking[i]["ID"].get<std::string>().rfind("rank-", 0), 0u) << "a content clan at " << i;
 }
 
 }  // namespace clan_server_test
