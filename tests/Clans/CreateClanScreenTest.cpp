@@ -303,6 +303,7 @@ TEST_F(CreateClanForm, AFoundedClanIsThePlayersLedClanAndTheAreaMovesToItsPage)
     openForNewClan();
     fillValidForm();
     box("OfficerBox")->setText("  Scout  ");
+    box("MemberBox")->setText("   ");
     form()->minCPPicked(2);
     form()->opennessPicked(1);
     tapCreate();
@@ -426,6 +427,9 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
     EXPECT_EQ(box("LeaderBox")->text, "Leader") << "a missing role name reads as the default";
     EXPECT_EQ(labelText("MinCPBoxText"), "0") << "a loaded 0 is a number, not None";
     EXPECT_TRUE(form()->tagAvailable) << "the clan's own tag";
+    frames(30);
+    ASSERT_TRUE(waitForServer());
+    EXPECT_TRUE(commandsNamed("GetClan").empty()) << "the own tag is not asked about";
     EXPECT_EQ(form()->specialties, (std::array<std::string, 3>{"Trading", "Ranges", "Casual"}));
 
     box("BioBox")->setText("Night shifts, steady aim.");
