@@ -5,6 +5,7 @@
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
+#include "Clans/ClanRequestsScreen.h"
 #include "Clans/ClanSearchScreen.h"
 #include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
@@ -31,6 +32,7 @@ void ClanAreaSetup::install()
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
+    MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 
     HomeLinks& home = HomeScreenV2::links();

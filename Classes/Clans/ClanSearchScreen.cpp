@@ -4,7 +4,9 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanFlagConfirmation.h"
 #include "Clans/ClanInvitationRecord.h"
+#include "Clans/ClanListCells.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
@@ -58,26 +60,6 @@ const SectionKind kSections[] = {
     {ClanSearchScreen::kDeniedRequests, "ClanInvites", "DENIED REQUESTS"},
 };
 
-template <typename T>
-std::shared_ptr<T> cellAt(const NodeVector& nodes, size_t i)
-{
-    return i < nodes.size() ? std::dynamic_pointer_cast<T>(nodes[i]) : nullptr;
-}
-
-void setLabel(const NodeVector& nodes, size_t i, const std::string& text)
-{
-    if (auto label = cellAt<NodeTextLabel>(nodes, i))
-        label->setText(text);
-}
-
-void setActivity(const NodeVector& nodes, size_t i, const std::string& activity)
-{
-    if (auto button = cellAt<NodeButton>(nodes, i))
-        button->setGenerateActivity(activity);
-    else if (auto touch = cellAt<NodeTouch>(nodes, i))
-        touch->setGenerateActivity(activity);
-}
-
 void setShown(const NodeVector& nodes, size_t i, bool shown)
 {
     if (i < nodes.size() && nodes[i])
@@ -89,17 +71,17 @@ void fillClanColumns(const NodeVector& nodes, size_t first, size_t specialtyTouc
                      const std::string& name, int members, int64_t minCP, int openness,
                      const std::vector<std::string>& specialties, const json* emblemLayers)
 {
-    setLabel(nodes, first, name);
-    setLabel(nodes, first + 2, std::to_string(members) + "/50");
-    setLabel(nodes, first + 3, ZPMath::numberTo5Digits(static_cast<long>(minCP)) + "+");
-    setLabel(nodes, first + 4, KaloClanManager::getOpennessText(openness));
+    ClanListCells::setLabel(nodes, first, name);
+    ClanListCells::setLabel(nodes, first + 2, std::to_string(members) + "/50");
+    ClanListCells::setLabel(nodes, first + 3, ZPMath::numberTo5Digits(static_cast<long>(minCP)) + "+");
+    ClanListCells::setLabel(nodes, first + 4, KaloClanManager::getOpennessText(openness));
     for (size_t i = 0; i < 3 && i < specialties.size(); ++i) {
-        if (auto image = cellAt<NodeWebImage>(nodes, first + 5 + i))
+        if (auto image = ClanListCells::at<NodeWebImage>(nodes, first + 5 + i))
             image->swapToImage("KaloClanSpecialties", specialties[i]);
-        setActivity(nodes, specialtyTouch1 + i, "specialty@" + specialties[i]);
+        ClanListCells::setActivity(nodes, specialtyTouch1 + i, "specialty@" + specialties[i]);
     }
     if (emblemLayers && emblemLayers->is_array())
-        if (auto node = cellAt<NodeEmblem>(nodes, emblem)) {
+        if (auto node = ClanListCells::at<NodeEmblem>(nodes, emblem)) {
             std::vector<std::string> keys;
             for (const json& key : *emblemLayers)
                 if (key.is_string())
@@ -110,26 +92,14 @@ void fillClanColumns(const NodeVector& nodes, size_t first, size_t specialtyTouc
 
 void showLevelBadge(const NodeVector& nodes, size_t i, int64_t xp)
 {
-    if (auto badge = cellAt<NodeWebImage>(nodes, i))
+    if (auto badge = ClanListCells::at<NodeWebImage>(nodes, i))
         badge->swapToImage("KaloClanLevel", "Level" + std::to_string(KaloClanManager::getLevelForXP(xp).level));
-}
-
-void reportFault(const std::string& text)
-{
-    ZPLogMessage(text);
-    ZPAlertMessage(text);
 }
 
 void failed(const std::string& failure)
 {
     ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
     ZPShowMessage(failure, "ERROR");
-}
-
-std::string upper(std::string text)
-{
-    ZPString::toUppercase(text);
-    return text;
 }
 
 // DenyInvite behind the spinner; the invitations are loaded again after it (also after a
@@ -142,7 +112,7 @@ void sendDenyInvite(const json& record, bool deleteInvite, bool refreshOnFailure
         clanID = ClanInvitationRecord::text(record, "clanID");
         userID = ClanInvitationRecord::text(record, "userID");
     } catch (const ClanInvitationRecord::ReadError& error) {
-        reportFault(std::string("ClanSearchScreen: the invitation cannot be sent back (") + error.what() + ")");
+        ClanListCells::reportFault(std::string("ClanSearchScreen: the invitation cannot be sent back (") + error.what() + ")");
         return;
     }
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
@@ -371,30 +341,30 @@ void ClanSearchScreen::fillInvitationRow(const json& record, int kind, int row, 
     const auto emblem = record.find("emblem");
     fillClanColumns(nodes, kIName, kISpecialtyTouch1, kIEmblem, name, members, minCP, openness, specialties,
                     emblem != record.end() ? &*emblem : nullptr);
-    if (auto feed = cellAt<NodeTextMultiLine>(nodes, kIFeed))
+    if (auto feed = ClanListCells::at<NodeTextMultiLine>(nodes, kIFeed))
         feed->setText(message);
     if (kind != kSentRequests)
         showLevelBadge(nodes, kILevel, xp);
-    if (auto flag = cellAt<NodeBase>(nodes, kIFlagIcon))
+    if (auto flag = ClanListCells::at<NodeBase>(nodes, kIFlagIcon))
         flag->getTransformation().offset.x = kind == kReceivedInvitations ? 0.0f : kOutOfView;
     const std::string number = std::to_string(row);
-    auto accept = cellAt<NodeButton>(nodes, kIAccept);
+    auto accept = ClanListCells::at<NodeButton>(nodes, kIAccept);
     switch (kind) {
     case kReceivedInvitations:
-        setActivity(nodes, kIFlagTouch, "flagTapped@" + number);
+        ClanListCells::setActivity(nodes, kIFlagTouch, "flagTapped@" + number);
         setShown(nodes, kIAccept, true);
         if (accept)
             accept->setText("ACCEPT");
-        setActivity(nodes, kIAccept, "acceptTapped@" + number);
+        ClanListCells::setActivity(nodes, kIAccept, "acceptTapped@" + number);
         setShown(nodes, kIDeny, true);
-        setActivity(nodes, kIDeny, "declineTapped@" + number);
+        ClanListCells::setActivity(nodes, kIDeny, "declineTapped@" + number);
         break;
     case kSentRequests:
     case kDeniedInvitations:
         setShown(nodes, kIAccept, true);
         if (accept)
             accept->setText("REMOVE");
-        setActivity(nodes, kIAccept, (kind == kSentRequests ? "removeTapped@" : "trashTapped@") + number);
+        ClanListCells::setActivity(nodes, kIAccept, (kind == kSentRequests ? "removeTapped@" : "trashTapped@") + number);
         setShown(nodes, kIDeny, false);
         break;
     default:
@@ -533,7 +503,7 @@ void ClanSearchScreen::acceptTouched(const std::string& activity)
         return;
     }
     ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        clan_search_detail::upper("Accept invitation to join?"),
+        ClanListCells::upperCased("Accept invitation to join?"),
         "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", {"CANCEL", "ACCEPT"},
         [record](int choice) {
             if (choice == 0)
@@ -575,7 +545,7 @@ void ClanSearchScreen::declineTouched(const std::string& activity)
     if (!record)
         return;
     ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        clan_search_detail::upper("Decline " + clan_search_detail::clanNameOf(*record) + "?"),
+        ClanListCells::upperCased("Decline " + clan_search_detail::clanNameOf(*record) + "?"),
         "Decline request to join?", {"CANCEL", "DECLINE"}, [record](int choice) {
             if (choice != 0)
                 clan_search_detail::sendDenyInvite(*record, false, false);
@@ -588,7 +558,7 @@ void ClanSearchScreen::removeTouched(const std::string& activity)
     if (!record)
         return;
     ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        clan_search_detail::upper("Remove your request?"),
+        ClanListCells::upperCased("Remove your request?"),
         "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", {"CANCEL", "REMOVE"},
         [record](int choice) {
             if (choice != 0)
@@ -603,7 +573,7 @@ void ClanSearchScreen::trashTouched(const std::string& activity)
         return;
     ZPDoNotAskAgainPopupScreen::showPopup(
         "TrashClanRequestIncoming",
-        clan_search_detail::upper("Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?"),
+        ClanListCells::upperCased("Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?"),
         "Removing a denied request will make it so they are able to resend this reqeust.", "CANCEL", "DELETE",
         [record](bool proceed) {
             if (proceed)
@@ -618,32 +588,20 @@ void ClanSearchScreen::flagTouched(const std::string& activity)
         return;
     const auto message = record->find("message");
     const std::string text = message != record->end() && message->is_string() ? message->get<std::string>() : "";
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        "FLAG OFFENSIVE MESSAGE", "Was this message offensive: \n\n" + text, {"CANCEL", "FLAG OFFENSIVE"},
-        [record](int choice) {
-            if (choice == 0)
-                return;
-            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-                "ARE YOU SURE",
-                "Are you sure you want to send the contents for manual review. False flagging an invite may result "
-                "in a MUTE or BAN from the game.",
-                {"SEND TO STAFF", "CANCEL"}, [record](int second) {
-                    if (second == 1)
-                        return;
-                    std::string clanID;
-                    std::string userID;
-                    try {
-                        clanID = ClanInvitationRecord::text(*record, "clanID");
-                        userID = ClanInvitationRecord::text(*record, "userID");
-                    } catch (const ClanInvitationRecord::ReadError& error) {
-                        report(std::string("ClanSearchScreen: the flagged invitation cannot be named (") +
-                               error.what() + ")");
-                        return;
-                    }
-                    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-                    KaloServerCommand::flagClanInvite(
-                        clanID, userID, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
-                        [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
-                });
-        });
+    ClanFlagConfirmation::confirm(text, [record] {
+        std::string clanID;
+        std::string userID;
+        try {
+            clanID = ClanInvitationRecord::text(*record, "clanID");
+            userID = ClanInvitationRecord::text(*record, "userID");
+        } catch (const ClanInvitationRecord::ReadError& error) {
+            ClanListCells::reportFault(std::string("ClanSearchScreen: the flagged invitation cannot be named (") +
+                                            error.what() + ")");
+            return;
+        }
+        ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+        KaloServerCommand::flagClanInvite(
+            clanID, userID, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
+            [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+    });
 }

@@ -180,3 +180,32 @@ TEST(ClanPageRunSlowTest, APlayerWithoutAClanFindsAClanAndTheNewClanFormStopsAtT
     // The typed name in its box (view (-500, 470): pixels 40-470, 125-160).
     EXPECT_GT(coloursIn(form, 40, 125, 470, 160), 3u) << "the typed name";
 }
+
+TEST(ClanPageRunSlowTest, APlayerWithoutAClanAcceptsTheDemoInvitationFromTheSearchTab)
+{
+    zptest::InProcessGameServer server(zptest::clanlessContentFolder("clan-accept-content"));
+    const ProgramRun run = runScript("clan-accept-run", "clan-accept.txt", server);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "ClanSearchScreen").size(), 1u) << run.log;
+    // The search tab: the invitation's row and the suggested clans' rows with their emblems
+    // (the list's left half, pixels 60-500, 150-640).
+    const zptest::PngImage search = zptest::readPng(zptest::screenshotPath(run, "search.png"));
+    ASSERT_TRUE(search.ok()) << run.log;
+    EXPECT_GT(coloursIn(search, 60, 150, 500, 640), 20u) << "rows with emblems and texts";
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
+
+    bool acceptedWithoutCode = false;
+    for (const std::string& body : server.logic().requestBodies())
+        for (const json& command : json::parse(body, nullptr, false).value("commands", json::array()))
+            if (command.value("command", "") == "JoinClan")
+                acceptedWithoutCode = command.value("clanID", "") == "iron-0002" && !command.contains("inviteCode");
+    EXPECT_TRUE(acceptedWithoutCode) << run.log;
+    // The server lists the player as a member of the inviting clan, and the invitation is gone.
+    json members;
+    server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        members = store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ? AND player_id != ?",
+                              {"iron-0002", "DemoFinch"});
+    });
+    ASSERT_EQ(members.size(), 1u) << run.log;
+    EXPECT_EQ(members[0]["role"], "0") << "a member";
+}

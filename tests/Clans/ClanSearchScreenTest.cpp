@@ -137,7 +137,7 @@ TEST_F(ClanSearch, ShowsTheInvitationAboveTheSuggestedClansAndTheDeniedRequestBe
     ASSERT_FALSE(inView.empty());
     EXPECT_EQ(inView[0].first, "Iron Finches");
     const NodeVector invite = inView[0].second;
-    EXPECT_EQ(labelText(invite, 3), "0/50");
+    EXPECT_EQ(labelText(invite, 3), "1/50") << "the members of the server's table";
     EXPECT_EQ(labelText(invite, 4), ZPMath::numberTo5Digits(100) + "+");
     EXPECT_EQ(labelText(invite, 5), KaloClanManager::getOpennessText(2));
     EXPECT_EQ(labelText(invite, 10), "Join us for range practice.");

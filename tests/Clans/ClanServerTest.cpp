@@ -578,4 +578,125 @@ TEST_F(ClanServerTest, TheRankingListsAtMostAHundredClansByXP)
         EXPECT_NE(ranking[i]["ID"].get<std::string>().rfind("rank-", 0), 0u) << "a content clan at " << i;
 }
 
+// ---- the clan lists' commands ----
+
+namespace clan_list_server_test {
+
+std::vector<std::string> idsOf(const json& clans)
+{
+    std::vector<std::string> ids;
+    for (const json& clan : clans)
+        ids.push_back(clan.value("ID", std::string()));
+    return ids;
+}
+
+TEST_F(ClanServerTest, FindClanListsTheContentsClansInItsOrderWithinTheFilters)
+{
+    const json all = command(kAlice, kAliceSecret,
+                             json::parse(R"({"command": "FindClan", "area": "global", "belowCP": -1, "aboveCP": -1,
+                                             "specialties": []})"));
+    EXPECT_EQ(idsOf(all), (std::vector<std::string>{"nowl-0001", "iron-0002", "redl-0003", "hern-0004", "wren-0005",
+                                                    "gull-0006", "pike-0007", "moth-0008"}));
+    EXPECT_EQ(all[5]["members"], 50) << "the full clan";
+    EXPECT_EQ(all[0]["members"], 3) << "the demo members and the player";
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"a specialty", R"({"belowCP": -1, "aboveCP": -1, "specialties": ["Contests"]})", {"wren-0005", "pike-0007"}},
+        {"at most 60 CP", R"({"belowCP": 60, "aboveCP": -1, "specialties": []})",
+         {"nowl-0001", "redl-0003", "hern-0004", "wren-0005", "gull-0006", "moth-0008"}},
+        {"at least 100 CP", R"({"belowCP": -1, "aboveCP": 100, "specialties": []})", {"iron-0002", "pike-0007"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json body = json::parse(c.body);
+        body["command"] = "FindClan";
+        body["area"] = "global";
+        EXPECT_EQ(idsOf(command(kAlice, kAliceSecret, body)), c.ids);
+    }
+    EXPECT_EQ(command(kAlice, kAliceSecret,
+                      json::parse(R"({"command": "FindClan", "area": "global", "belowCP": -1, "aboveCP": -1})")),
+              (json{{"error", "Error: Invalid specialties"}}));
+}
+
+// Declining keeps the invitation on the clan's side as declined; deleting takes it away. The
+// clan's connections hear of both.
+TEST_F(ClanServerTest, DenyInviteDeclinesOrDeletesAndTellsTheClan)
+{
+    setRole(kBob, 1, "iron-0002");
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    const auto invitationOf = [&](const std::string& clan) {
+        for (const json& invitation : command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}}))
+            if (invitation["clanID"] == clan && invitation["userID"] == kAlice)
+                return invitation;
+        return json();
+    };
+    const json deny = {{"command", "DenyInvite"}, {"clanID", "iron-0002"}, {"userID", kAlice}, {"delete", false}};
+    EXPECT_EQ(command(kAlice, kAliceSecret, deny), json::object());
+    EXPECT_EQ(invitationOf("iron-0002")["denied"], true);
+    ASSERT_TRUE(bob.waitFor(4));
+    EXPECT_EQ(bob.received[2], (json{{"Type", "RemoveInvite"}, {"User", kAlice}}));
+    EXPECT_EQ(bob.received[3]["Type"], "AddInvite");
+    EXPECT_EQ(bob.received[3]["Invite"]["denied"], true);
+    EXPECT_EQ(bob.received[3]["Invite"]["clanID"], "iron-0002");
+
+    json remove = deny;
+    remove["delete"] = true;
+    EXPECT_EQ(command(kAlice, kAliceSecret, remove), json::object());
+    EXPECT_TRUE(invitationOf("iron-0002").is_null());
+    ASSERT_TRUE(bob.waitFor(5));
+    EXPECT_EQ(bob.received[4], (json{{"Type", "RemoveInvite"}, {"User", kAlice}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, remove), (json{{"error", "Error: No such invitation"}}));
+
+    // Bob is in neither the invitation nor its clan.
+    const json others = {{"command", "DenyInvite"}, {"clanID", "nowl-0001"}, {"userID", "DemoRecruit"}, {"delete", true}};
+    EXPECT_EQ(command(kBob, kBobSecret, others), (json{{"error", "Error: Not your invitation"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "DenyInvite"}, {"clanID", "iron-0002"}, {"userID", kAlice}}),
+              (json{{"error", "Error: Invalid delete"}}));
+}
+
+// Every member is offered the button; the server takes it only from the configured role up
+// (the leader's while the configuration names none).
+TEST_F(ClanServerTest, ApprovingARequestTakesTheConfiguredRole)
+{
+    const json approve = {{"command", "ApproveRequestToJoinClan"}, {"userID", "DemoRecruit"}};
+    for (int role : {0, 1, 2}) {
+        SCOPED_TRACE(role);
+        setRole(kAlice, role);
+        EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: Insufficient rank"}}));
+    }
+    EXPECT_EQ(roleOf("DemoRecruit"), -1);
+    setRole(kAlice, 3);
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), json::object());
+    EXPECT_EQ(roleOf("DemoRecruit"), 0) << "a member of the clan";
+    for (const json& invitation : command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}}))
+        EXPECT_NE(invitation["userID"], "DemoRecruit") << "the request is taken up";
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: No such request"}}));
+}
+
+TEST_F(ClanServerTest, FlagClanInviteTakesOnlyAnInvitationOfTheCallerOrTheCallersClan)
+{
+    const json own = {{"command", "FlagClanInvite"}, {"clan", "iron-0002"}, {"otherUser", kAlice}};
+    EXPECT_EQ(command(kAlice, kAliceSecret, own), json::object());
+    EXPECT_EQ(command(kAlice, kAliceSecret, own), json::object()) << "flagging twice is one flag";
+    const json clanSide = {{"command", "FlagClanInvite"}, {"clan", "nowl-0001"}, {"otherUser", "DemoRecruit"}};
+    EXPECT_EQ(command(kAlice, kAliceSecret, clanSide), json::object());
+    setRole(kBob, 0, "redl-0003");
+    EXPECT_EQ(command(kBob, kBobSecret, clanSide), (json{{"error", "Error: Not your invitation"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "FlagClanInvite"}, {"clan", "redl-0003"}, {"otherUser", kAlice}}),
+              (json{{"error", "Error: No such invitation"}}));
+    int flags = 0;
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        flags = static_cast<int>(store.query("SELECT * FROM clans_invite_flags").size());
+    });
+    EXPECT_EQ(flags, 2);
+}
+
+}  // namespace clan_list_server_test
+
 }  // namespace clan_server_test

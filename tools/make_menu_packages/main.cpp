@@ -3,7 +3,8 @@
 // flat files named by their full resource ID:
 //   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
 //                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
-//                     badge "Badge" (a red disc) and the placeholder face "Avatar"; the tap sound
+//                     badge "Badge" (a red disc), the placeholder face "Avatar" and the rating
+//                     stars "star", "starHalf", "starOutline"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
 //                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
@@ -410,6 +411,23 @@ int main(int argc, char** argv)
              return dx * dx + (y + 0.5 - 8.0) * (y + 0.5 - 8.0) <= 64.0 ? RGBA{210, 210, 220, 255} : clear;
          }},
     };
+    // The rating stars of setStarsToRating: filled, its left half filled, and the outline alone.
+    auto starReach = [](int x, int y, double& distance) {
+        const double dx = x + 0.5 - kCell / 2.0;
+        const double dy = y + 0.5 - kCell / 2.0;
+        distance = std::hypot(dx, dy);
+        return 3.2 + 4.3 * std::pow(std::abs(std::cos(2.5 * (std::atan2(dy, dx) + M_PI / 2.0))), 3.0);
+    };
+    auto ratingStar = [=](int x, int y, bool filled) {
+        double distance = 0.0;
+        const double edge = starReach(x, y, distance);
+        if (distance > edge)
+            return clear;
+        return filled || distance > edge - 1.5 ? RGBA{255, 200, 40, 255} : RGBA{255, 200, 40, 40};
+    };
+    defaults.push_back({"star", [=](int x, int y) { return ratingStar(x, y, true); }});
+    defaults.push_back({"starHalf", [=](int x, int y) { return ratingStar(x, y, x < kCell / 2); }});
+    defaults.push_back({"starOutline", [=](int x, int y) { return ratingStar(x, y, false); }});
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
     std::vector<Sprite> slices;
     for (int location = 0; location < 9; ++location)
