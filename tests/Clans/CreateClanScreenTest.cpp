@@ -6,6 +6,7 @@
 
 #include "AppShell/TestScreen.h"
 #include "Clans/ClanAreaSetup.h"
+#include "Clans/ClanInviteScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClan.h"
@@ -300,7 +301,11 @@ TEST_F(CreateClanForm, AFoundedClanIsThePlayersLedClanAndTheAreaMovesToItsPage)
     ClanMenuBar::openClanArea(nullptr);
     settle();
     ASSERT_TRUE(shown("ClanMenuBar"));
-    openForNewClan();
+    // The invites tab's button lays the new-clan form down.
+    ClanInviteScreen::screen()->handleNodeActivity("createClanButtonTapped", nullptr, NodeActivityData());
+    settle();
+    ASSERT_TRUE(shown("CreateClanScreen"));
+    EXPECT_FALSE(form()->modifyMode);
     fillValidForm();
     box("OfficerBox")->setText("  Scout  ");
     box("MemberBox")->setText("   ");
@@ -415,7 +420,9 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
     manager()->setClan(clan);
     setServerRole(player, 3);
     form()->specialties = {"", "", "Casual"};
-    CreateClanScreen::showForModify();
+    // The clan page's edit button.
+    ClanAreaSetup::install();
+    MyClanScreen::screen()->handleNodeActivity("editButtonTapped", nullptr, NodeActivityData());
     settle();
     ASSERT_TRUE(shown("CreateClanScreen"));
     auto button = form()->typedNodeNamed<NodeButton>("CreateButton", "test", true);
