@@ -50,20 +50,28 @@ protected:
     void SetUp() override
     {
         ZPThreading::setMainThreadToCurrentThread();
+        registerOn(local);
+    }
+
+    static void registerOn(zptest::InProcessGameServer& server)
+    {
         for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {
             json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
             body["commands"][0]["UserID"] = user;
             body["commands"][0]["SharedSecret"] = secret;
-            ASSERT_EQ(local.logic().handle(signedWith(body.dump(), secret)).status, 200);
+            ASSERT_EQ(server.logic().handle(signedWith(body.dump(), secret)).status, 200);
         }
     }
 
-    // The reply members of the one command, or its error text as {"error"}.
-    json command(const std::string& user, const std::string& secret, json command)
+    // The reply members of the one command (on the test's server unless another is given), or
+    // its error text as {"error"}.
+    json command(const std::string& user, const std::string& secret, json command,
+                 zptest::InProcessGameServer* server = nullptr)
     {
         command["index"] = 0;
         const json body = {{"commands", {command}}, {"userID", user}};
-        const json reply = json::parse(local.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
+        zptest::InProcessGameServer& on = server ? *server : local;
+        const json reply = json::parse(on.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
         for (const json& answer : reply.value("commands", json::array()))
             if (answer.value("command", "") == "RespondToIndex")
                 return answer.value("failed", false) ? json{{"error", answer["error"]}} : answer["response"];
@@ -508,6 +516,19 @@ TEST_F(ClanServerTest, FoundingAClanChecksEveryRuleAgainAndTheFounderLeadsIt)
     json second = foundingCommand("TEST");
     second["clanID"] = "FEDCBA9876543210FEDCBA9876543210";
     EXPECT_EQ(command(kAlice, kAliceSecret, second), (json{{"error", "Error: The tag you selected is already in use"}}));
+}
+
+TEST_F(ClanServerTest, FoundingAClanNeedsTheConfiguredCollectionPoints)
+{
+    const std::string folder = zptest::clanlessContentFolder("clan-cp-content");
+    json content = json::parse(zptest::readFile(folder + "/content.json"));
+    content["tables"]["KaloConfig"][0]["configData"]["ClanConfig"]["CPToCreateClan"] = 1;
+    zptest::writeFile(folder + "/content.json", content.dump());
+    zptest::InProcessGameServer priced(folder);
+    registerOn(priced);
+    EXPECT_EQ(command(kBob, kBobSecret, foundingCommand("TEST"), &priced),
+              (json{{"error", "Error: You do not have enough CP to create a clan"}}))
+        << "a new player has no points";
 }
 
 TEST_F(ClanServerTest, AClanUnchangedForThirtyDaysGivesUpItsTag)
