@@ -7,6 +7,7 @@
 #include "Clans/ClanNotificationScreen.h"
 #include "Clans/ClanRequestsScreen.h"
 #include "Clans/ClanSearchScreen.h"
+#include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Home/HomeScreenV2.h"
@@ -30,6 +31,7 @@ void ClanAreaSetup::install()
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
+    MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 

@@ -1,6 +1,7 @@
 #include "Clans/ClanInviteScreen.h"
 
 #include "Clans/ClanMenuBar.h"
+#include "Clans/CreateClanScreen.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 
@@ -21,12 +22,7 @@ ClanInviteScreen* ClanInviteScreen::screen()
 bool ClanInviteScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&)
 {
     if (activity == "createClanButtonTapped") {
-        const auto& slot = ClanMenuBar::links().createClanScreen;
-        ZPScreen* createClan = slot ? slot() : nullptr;
-        if (createClan)
-            createClan->showWithTransition(ZPTransitionType::LayDown);
-        else
-            ZPLogMessage("ClanInviteScreen: the create-clan screen is not built yet; nothing happens.");
+        CreateClanScreen::showForNewClan();
         return true;
     }
     if (activity == "searchButtonTapped") {

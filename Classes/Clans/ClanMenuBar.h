@@ -19,8 +19,6 @@ struct ClanAreaLinks {
     std::function<bool()> hasUnclaimedReward;
     // Tab 4, the clan search.
     std::function<ZPScreen*()> searchScreen;
-    // The create-clan form that the invites tab lays down.
-    std::function<ZPScreen*()> createClanScreen;
 };
 
 // The clan area's tab bar: a modal screen on top of the tab screen shown, which switches the

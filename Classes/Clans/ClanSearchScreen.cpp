@@ -8,6 +8,7 @@
 #include "Clans/ClanInvitationRecord.h"
 #include "Clans/ClanListCells.h"
 #include "Clans/ClanMenuBar.h"
+#include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Foundation/ZPJSONValue.h"
@@ -468,12 +469,7 @@ void ClanSearchScreen::createClanTapped()
         ZPFadingTextPopup::showText("You must leave your clan before creating a new one.");
         return;
     }
-    const auto& slot = ClanMenuBar::links().createClanScreen;
-    ZPScreen* createClan = slot ? slot() : nullptr;
-    if (createClan)
-        createClan->showWithTransition(ZPTransitionType::LayDown);
-    else
-        ZPLogMessage("ClanSearchScreen: the create-clan screen is not built yet; nothing happens.");
+    CreateClanScreen::showForNewClan();
 }
 
 void ClanSearchScreen::showSpecialtyName(const std::string& activity)

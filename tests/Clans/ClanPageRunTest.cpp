@@ -48,21 +48,6 @@ size_t coloursIn(const zptest::PngImage& image, int x0, int y0, int x1, int y1)
     return seen.size();
 }
 
-// The shipped content with the new player in no clan.
-std::string contentWithoutAClan(const std::string& name)
-{
-    namespace fs = std::filesystem;
-    const std::string folder = zptest::freshFolder(name);
-    for (const auto& file : fs::directory_iterator(zptest::gameServerContentDir()))
-        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
-    const std::string clansFile = folder + "/clans.json";
-    json clans = json::parse(zptest::readFile(clansFile));
-    clans["newUserData"]["clan"] = "";
-    clans["clans"]["newPlayerClan"] = "";
-    zptest::writeFile(clansFile, clans.dump(2));
-    return folder;
-}
-
 json persistentSettings(const ProgramRun& run)
 {
     return json::parse(LoadSecureStringFromPath(run.home + "/Documents/Persistent_data_store-SecureDict.json"), nullptr,
@@ -132,7 +117,7 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
 
 TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)
 {
-    zptest::InProcessGameServer server(contentWithoutAClan("clan-link-content"));
+    zptest::InProcessGameServer server(zptest::clanlessContentFolder("clan-link-content"));
     const ProgramRun run = runScript("clan-link-run", "clan-link.txt", server);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
@@ -156,9 +141,49 @@ TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)
     ASSERT_EQ(members.size(), 1u) << run.log;
 }
 
+TEST(ClanPageRunSlowTest, APlayerWithoutAClanFindsAClanAndTheNewClanFormStopsAtTheSpecialties)
+{
+    zptest::InProcessGameServer server(zptest::clanlessContentFolder("clan-create-content"));
+    const ProgramRun run = runScript("clan-create-run", "clan-create.txt", server);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // The search tab with its suggested clans' rows (pixels 100-920, 200-600).
+    ASSERT_GE(zptest::screenEvents(run, "screen.shown", "ClanSearchScreen").size(), 1u) << run.log;
+    const zptest::PngImage search = zptest::readPng(zptest::screenshotPath(run, "search.png"));
+    ASSERT_TRUE(search.ok()) << run.log;
+    EXPECT_GT(coloursIn(search, 100, 200, 920, 600), 20u) << "rows with emblems and texts";
+
+    // The demo tag searched for opened that clan's page.
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
+    bool askedForTheDemoClan = false;
+    bool checkedTheNewTag = false;
+    bool sentCreate = false;
+    for (const std::string& body : server.logic().requestBodies()) {
+        askedForTheDemoClan = askedForTheDemoClan || body.find(R"("clanID":"NOWL")") != std::string::npos;
+        checkedTheNewTag = checkedTheNewTag || body.find(R"("clanID":"TEST")") != std::string::npos;
+        sentCreate = sentCreate || body.find(R"("command":"CreateClan")") != std::string::npos;
+    }
+    EXPECT_TRUE(askedForTheDemoClan);
+
+    // The form: typed boxes, both pickers, the tag checked with the server; the first rule
+    // that fails without the specialty picker refuses.
+    ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "CreateClanScreen").size(), 1u) << run.log;
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPOptionSelectScreen").size(), 2u) << run.log;
+    EXPECT_TRUE(checkedTheNewTag) << "the typed tag was asked about";
+    EXPECT_NE(run.log.find("CreateClanScreen: not sent: You must select 3 Specialties for your clan"), std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find("CreateClanScreen: not sent: ", run.log.find("not sent: You must") + 1), std::string::npos)
+        << "one refusal";
+    EXPECT_FALSE(sentCreate);
+    const zptest::PngImage form = zptest::readPng(zptest::screenshotPath(run, "form.png"));
+    ASSERT_TRUE(form.ok()) << run.log;
+    // The typed name in its box (view (-500, 470): pixels 40-470, 125-160).
+    EXPECT_GT(coloursIn(form, 40, 125, 470, 160), 3u) << "the typed name";
+}
+
 TEST(ClanPageRunSlowTest, APlayerWithoutAClanAcceptsTheDemoInvitationFromTheSearchTab)
 {
-    zptest::InProcessGameServer server(contentWithoutAClan("clan-accept-content"));
+    zptest::InProcessGameServer server(zptest::clanlessContentFolder("clan-accept-content"));
     const ProgramRun run = runScript("clan-accept-run", "clan-accept.txt", server);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "ClanSearchScreen").size(), 1u) << run.log;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,20 +50,28 @@ protected:
     void SetUp() override
     {
         ZPThreading::setMainThreadToCurrentThread();
+        registerOn(local);
+    }
+
+    static void registerOn(zptest::InProcessGameServer& server)
+    {
         for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {
             json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
             body["commands"][0]["UserID"] = user;
             body["commands"][0]["SharedSecret"] = secret;
-            ASSERT_EQ(local.logic().handle(signedWith(body.dump(), secret)).status, 200);
+            ASSERT_EQ(server.logic().handle(signedWith(body.dump(), secret)).status, 200);
         }
     }
 
-    // The reply members of the one command, or its error text as {"error"}.
-    json command(const std::string& user, const std::string& secret, json command)
+    // The reply members of the one command (on the test's server unless another is given), or
+    // its error text as {"error"}.
+    json command(const std::string& user, const std::string& secret, json command,
+                 zptest::InProcessGameServer* server = nullptr)
     {
         command["index"] = 0;
         const json body = {{"commands", {command}}, {"userID", user}};
-        const json reply = json::parse(local.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
+        zptest::InProcessGameServer& on = server ? *server : local;
+        const json reply = json::parse(on.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
         for (const json& answer : reply.value("commands", json::array()))
             if (answer.value("command", "") == "RespondToIndex")
                 return answer.value("failed", false) ? json{{"error", answer["error"]}} : answer["response"];
@@ -422,6 +431,173 @@ TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToTheP
     EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), (json{{"error", "Error: Not in a clan"}}));
 }
 
+// ---- founding, changing and ranking clans ----
+
+// The player out of every clan, the demo members seeded now (their joining keeps the demo
+// clans active).
+void leaveNow(zptest::InProcessGameServer& local, const std::string& user)
+{
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        zpgameserver::clan_directory::ensureMembers(store, local.logic().content(), user, now);
+        zpgameserver::clan_directory::setMembership(store, user, {"", 0}, now);
+    });
+}
+
+json foundingCommand(const std::string& tag)
+{
+    return {{"command", "CreateClan"},
+            {"name", "Test Clan"},
+            {"tag", tag},
+            {"clanID", "0123456789ABCDEF0123456789ABCDEF"},
+            {"specialties", {"Trading", "Ranges", "Casual"}},
+            {"minCP", 25000},
+            {"openness", 1},
+            {"area", "global"},
+            {"emblem", {"Backing_Shield_2", "Icon_Owl_3"}},
+            {"roleNames", {"Member", "Scout", "Co-Leader", "Leader"}},
+            {"bio", "We test things properly."}};
+}
+
+TEST_F(ClanServerTest, FoundingAClanChecksEveryRuleAgainAndTheFounderLeadsIt)
+{
+    EXPECT_EQ(command(kBob, kBobSecret, foundingCommand("TEST")),
+              (json{{"error", "Error: You must leave your clan before creating a new one."}}));
+    leaveNow(local, kBob);
+    struct Case {
+        const char* what;
+        json changes;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"two specialties", {{"specialties", {"Trading", "Ranges"}}}, "Error: Invalid specialties"},
+        {"an unknown specialty", {{"specialties", {"Trading", "Ranges", "Juggling"}}}, "Error: No such specialty"},
+        {"no emblem layer", {{"emblem", json::array()}}, "Error: Invalid emblem"},
+        {"six emblem layers", {{"emblem", json(std::vector<std::string>(6, "Icon_Owl_3"))}}, "Error: Invalid emblem"},
+        {"three role names", {{"roleNames", {"Member", "Officer", "Leader"}}}, "Error: Invalid roleNames"},
+        {"an openness of 3", {{"openness", 3}}, "Error: Invalid openness"},
+        {"a bio of five", {{"bio", "abcde"}}, "Error: Your clan bio must be at least 6 characters long"},
+        {"a bio of 301", {{"bio", std::string(301, 'b')}}, "Error: Your clan bio must be under 300 characters long"},
+        {"a one-byte name", {{"name", "T"}}, "Error: Your clan name must be at least 2 characters long"},
+        {"a clan ID that is not 32 hex digits", {{"clanID", "nowl-0001"}}, "Error: Invalid clanID"},
+        {"another area", {{"area", "Global25"}}, "Error: Invalid area"},
+        {"a tag of five", {{"tag", "TESTS"}}, "Error: Your clan tag must be exactly 4 characters long"},
+        {"the tag of an active clan", {{"tag", "NOWL"}}, "Error: The tag you selected is already in use"},
+    };
+    for (const Case& c : cases) {
+        json founding = foundingCommand("TEST");
+        founding.update(c.changes);
+        EXPECT_EQ(command(kBob, kBobSecret, founding), (json{{"error", c.error}})) << c.what;
+    }
+    EXPECT_EQ(roleOf(kBob), -1) << "refused, nothing was founded";
+
+    const json clan = command(kBob, kBobSecret, foundingCommand("TEST"));
+    ASSERT_TRUE(clan.is_object()) << clan;
+    EXPECT_EQ(clan["ID"], "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(clan["leader"], kBob);
+    EXPECT_EQ(clan["members"], 1);
+    EXPECT_EQ(clan["roleNames"], (json{"Member", "Scout", "Co-Leader", "Leader"}));
+    EXPECT_EQ(clan["XP"], 0);
+    EXPECT_EQ(roleOf(kBob), 3);
+    const json byTag = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", "TEST"}, {"getPlayers", false}});
+    EXPECT_EQ(byTag["clan"]["ID"], clan["ID"]) << "the tag finds the founded clan";
+    // The player's record follows: at once through the reply, later through the user data.
+    const json body = {{"commands", {{{"command", "GetUserData"}, {"index", 0}}}}, {"userID", kBob}};
+    const json reply = json::parse(local.logic().handle(signedWith(body.dump(), kBobSecret)).body, nullptr, false);
+    json record;
+    for (const json& answer : reply.value("commands", json::array()))
+        if (answer.value("command", "") == "SetUserData")
+            record = answer;
+    ASSERT_TRUE(record.is_object()) << reply;
+    EXPECT_EQ(record.value("clan", ""), clan["ID"]) << record;
+    EXPECT_EQ(record.value("clanRole", -1), 3);
+
+    leaveNow(local, kAlice);
+    json second = foundingCommand("TEST");
+    second["clanID"] = "FEDCBA9876543210FEDCBA9876543210";
+    EXPECT_EQ(command(kAlice, kAliceSecret, second), (json{{"error", "Error: The tag you selected is already in use"}}));
+}
+
+TEST_F(ClanServerTest, FoundingAClanNeedsTheConfiguredCollectionPoints)
+{
+    const std::string folder = zptest::clanlessContentFolder("clan-cp-content");
+    json content = json::parse(zptest::readFile(folder + "/content.json"));
+    content["tables"]["KaloConfig"][0]["configData"]["ClanConfig"]["CPToCreateClan"] = 1;
+    zptest::writeFile(folder + "/content.json", content.dump());
+    zptest::InProcessGameServer priced(folder);
+    registerOn(priced);
+    EXPECT_EQ(command(kBob, kBobSecret, foundingCommand("TEST"), &priced),
+              (json{{"error", "Error: You do not have enough CP to create a clan"}}))
+        << "a new player has no points";
+}
+
+TEST_F(ClanServerTest, AClanUnchangedForThirtyDaysGivesUpItsTag)
+{
+    leaveNow(local, kAlice);
+    const double nowMs = static_cast<double>(std::time(nullptr)) * 1000.0;
+    constexpr double kDayMs = 86400000.0;
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        zpgameserver::clan_directory::saveClanRecord(store, "old-0001", {{"ID", "old-0001"}, {"tag", "OLDT"}, {"XP", 5}},
+                                                     nowMs - 31 * kDayMs);
+        zpgameserver::clan_directory::saveClanRecord(store, "new-0001", {{"ID", "new-0001"}, {"tag", "NEWT"}, {"XP", 5}},
+                                                     nowMs - 29 * kDayMs);
+    });
+    EXPECT_EQ(command(kAlice, kAliceSecret, foundingCommand("NEWT")),
+              (json{{"error", "Error: The tag you selected is already in use"}}));
+    const json clan = command(kAlice, kAliceSecret, foundingCommand("OLDT"));
+    ASSERT_TRUE(clan.is_object()) << clan;
+    EXPECT_EQ(clan["tag"], "OLDT");
+    const json old = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "old-0001"}});
+    EXPECT_EQ(old["clan"]["tag"], "") << "the stale clan lost its tag";
+}
+
+TEST_F(ClanServerTest, OnlyTheLeaderChangesTheClanAndTheClanHearsOfIt)
+{
+    json change = foundingCommand("NOWL");
+    change["command"] = "ModifyClan";
+    for (const char* unsent : {"name", "clanID", "area"})
+        change.erase(unsent);
+    change["bio"] = "Night shifts, steady aim.";
+    EXPECT_EQ(command(kAlice, kAliceSecret, change), (json{{"error", "Error: Insufficient rank"}}));
+
+    setRole(kAlice, 3);
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    json renamed = change;
+    renamed["tag"] = "OWLS";
+    EXPECT_EQ(command(kAlice, kAliceSecret, renamed), (json{{"error", "Error: Your clan tag cannot be changed"}}));
+    EXPECT_EQ(command(kAlice, kAliceSecret, change), json::object());
+    ASSERT_TRUE(bob.waitFor(3));
+    const json update = bob.received.back();
+    EXPECT_EQ(update["Type"], "UpdateClan");
+    EXPECT_EQ(update["Clan"]["bio"], "Night shifts, steady aim.");
+    EXPECT_EQ(update["Clan"]["name"], "Night Owls") << "the name stays";
+    EXPECT_EQ(update["Clan"]["minCP"], 25000);
+    const json clan = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", kNightOwls}});
+    EXPECT_EQ(clan["clan"]["roleNames"], (json{"Member", "Scout", "Co-Leader", "Leader"}));
+}
+
+TEST_F(ClanServerTest, TheRankingListsAtMostAHundredClansByXP)
+{
+    // 98 founded clans above every content clan: the two best content clans close the list.
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (int i = 0; i < 98; ++i) {
+            const std::string id = "rank-" + std::to_string(1000 + i);
+            zpgameserver::clan_directory::saveClanRecord(store, id, {{"ID", id}, {"tag", ""}, {"XP", 1000000 + i * 100}},
+                                                         0);
+        }
+    });
+    const json ranking = command(kAlice, kAliceSecret, {{"command", "GetTopClans"}});
+    ASSERT_TRUE(ranking.is_array()) << ranking;
+    ASSERT_EQ(ranking.size(), 100u);
+    EXPECT_EQ(ranking[0]["ID"], "rank-1097");
+    EXPECT_EQ(ranking[0]["XP"], 1009700);
+    for (size_t i = 1; i < ranking.size(); ++i)
+        EXPECT_GE(ranking[i - 1]["XP"].get<double>(), ranking[i]["XP"].get<double>()) << i;
+    for (size_t i = 98; i < 100; ++i)
+        EXPECT_NE(ranking[i]["ID"].get<std::string>().rfind("rank-", 0), 0u) << "a content clan at " << i;
+}
 
 // ---- the clan lists' commands ----
 

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 extern char** environ;
@@ -34,6 +37,19 @@ std::string makeTempParent() {
 
 std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
+}
+
+std::string clanlessContentFolder(const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string folder = freshFolder(name);
+    for (const auto& file : fs::directory_iterator(gameServerContentDir()))
+        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    const std::string clansFile = folder + "/clans.json";
+    nlohmann::json clans = nlohmann::json::parse(readFile(clansFile));
+    clans["newUserData"]["clan"] = "";
+    clans["clans"]["newPlayerClan"] = "";
+    writeFile(clansFile, clans.dump(2));
+    return folder;
 }
 
 InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}

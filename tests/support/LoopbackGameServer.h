@@ -54,5 +54,8 @@ private:
 
 // The content set the tool ships with (tools/game_server/content).
 std::string gameServerContentDir();
+// A fresh copy of the shipped content (a folder named after `name`) in which a new player
+// starts in no clan.
+std::string clanlessContentFolder(const std::string& name);
 
 }  // namespace zptest

@@ -1,5 +1,7 @@
 #include "ClanDirectory.h"
 
+#include <algorithm>
+
 #include "GameContent.h"
 #include "PlayerStore.h"
 
@@ -81,19 +83,66 @@ std::optional<Membership> membershipOf(PlayerStore& store, const std::string& pl
 
 json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID)
 {
-    for (const json& clan : listOf(content, "list")) {
-        if (!clan.is_object() || clan.value("ID", std::string()) != clanID)
-            continue;
-        json record = clan;
-        record["coins"] = clanCoins(store, content, clanID);
-        const json members = store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ?", {clanID});
-        record["members"] = members.size();
-        for (const json& row : members)
-            if (roleOf(row["role"]) == 3)
-                record["leader"] = row["player_id"];
-        return record;
+    json record;
+    double modifiedMs = 0;
+    const json stored = store.query("SELECT record_json, date_modified FROM clan_records WHERE clan_key = ?", {clanID});
+    if (!stored.empty()) {
+        record = json::parse(stored[0]["record_json"].get<std::string>(), nullptr, false);
+        modifiedMs = stored[0]["date_modified"].get<double>();
+    } else {
+        for (const json& clan : listOf(content, "list"))
+            if (clan.is_object() && clan.value("ID", std::string()) == clanID)
+                record = clan;
     }
-    return nullptr;
+    if (!record.is_object())
+        return nullptr;
+    record["coins"] = clanCoins(store, content, clanID);
+    const json members =
+        store.query("SELECT player_id, role, joined_at FROM clan_members WHERE clan_key = ?", {clanID});
+    record["members"] = members.size();
+    for (const json& row : members) {
+        if (roleOf(row["role"]) == 3)
+            record["leader"] = row["player_id"];
+        if (row["joined_at"].is_number())
+            modifiedMs = std::max(modifiedMs, row["joined_at"].get<double>() * 1000.0);
+    }
+    record["dateModified"] = modifiedMs;
+    return record;
+}
+
+std::vector<std::string> clanIDs(PlayerStore& store, const GameContent& content)
+{
+    std::vector<std::string> ids;
+    for (const json& clan : listOf(content, "list"))
+        if (clan.is_object() && clan.value("ID", json()).is_string())
+            ids.push_back(clan["ID"].get<std::string>());
+    for (const json& row : store.query("SELECT clan_key FROM clan_records ORDER BY clan_key")) {
+        const std::string id = row["clan_key"].get<std::string>();
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string clanIDForTag(PlayerStore& store, const GameContent& content, const std::string& tag)
+{
+    for (const std::string& id : clanIDs(store, content)) {
+        const json record = clanRecord(store, content, id);
+        if (record.is_object() && record.value("tag", std::string()) == tag)
+            return id;
+    }
+    return "";
+}
+
+void saveClanRecord(PlayerStore& store, const std::string& clanID, const json& record, double modifiedMs)
+{
+    json own = record;
+    for (const char* derived : {"leader", "members", "coins", "dateModified"})
+        own.erase(derived);
+    store.execute("INSERT INTO clan_records (clan_key, record_json, date_modified) VALUES (?, ?, ?) "
+                  "ON CONFLICT (clan_key) DO UPDATE SET record_json = excluded.record_json, "
+                  "date_modified = excluded.date_modified",
+                  {clanID, own.dump(), modifiedMs});
 }
 
 std::int64_t clanCoins(PlayerStore& store, const GameContent& content, const std::string& clanID)

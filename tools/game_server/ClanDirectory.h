@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,9 +32,16 @@ void ensureMembers(PlayerStore& store, const GameContent& content, const std::st
 std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID);
 void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
                    std::int64_t nowSeconds);
-// The clan object as the client reads it, its leader and member count from the table; null
-// for a clan the content does not hold.
+// The clan object as the client reads it: the stored record of a founded or changed clan, else
+// the content's; its leader and member count from the table, "dateModified" (ms) the later of
+// the last change and the last member joining. Null for a clan neither holds.
 nlohmann::json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID);
+// Every clan's ID: the content's in its order, then the founded ones.
+std::vector<std::string> clanIDs(PlayerStore& store, const GameContent& content);
+// The clan whose record has the tag; "" for none.
+std::string clanIDForTag(PlayerStore& store, const GameContent& content, const std::string& tag);
+// Stores a clan's own fields (no leader, members or coins), founding or changing it.
+void saveClanRecord(PlayerStore& store, const std::string& clanID, const nlohmann::json& record, double modifiedMs);
 // One member's object (the content's for a demo member), with its clan and role.
 nlohmann::json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership);
 nlohmann::json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID);

@@ -61,6 +61,10 @@ CREATE TABLE IF NOT EXISTS clan_members (
 CREATE TABLE IF NOT EXISTS clan_coins (
     clan_key TEXT PRIMARY KEY NOT NULL,
     coins INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS clan_records (
+    clan_key TEXT PRIMARY KEY NOT NULL,
+    record_json TEXT NOT NULL,
+    date_modified REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS season_progress (
     player_id TEXT NOT NULL,
     season_key TEXT NOT NULL,

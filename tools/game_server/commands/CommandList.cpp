@@ -8,6 +8,7 @@ void registerSessionCommands(CommandTable& table);
 void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
+void registerClanFormCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
@@ -16,6 +17,7 @@ void registerAllCommands(CommandTable& table)
     registerCollectionCommands(table);
     registerHomeCommands(table);
     registerClanCommands(table);
+    registerClanFormCommands(table);
     registerEmblemCommands(table);
 }
 

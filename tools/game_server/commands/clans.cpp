@@ -256,11 +256,8 @@ json findClan(CommandContext& context, const std::string& idOrTag)
     json record = clan_directory::clanRecord(context.player.store(), context.content, idOrTag);
     if (!record.is_null())
         return record;
-    const json& list = clan_directory::section(context.content).value("list", json::array());
-    for (const json& clan : list)
-        if (clan.is_object() && clan.value("tag", std::string()) == idOrTag)
-            return clan_directory::clanRecord(context.player.store(), context.content, clan.value("ID", std::string()));
-    return nullptr;
+    const std::string byTag = clan_directory::clanIDForTag(context.player.store(), context.content, idOrTag);
+    return byTag.empty() ? json(nullptr) : clan_directory::clanRecord(context.player.store(), context.content, byTag);
 }
 
 // Whether an undenied invitation of the clan waits for the player.

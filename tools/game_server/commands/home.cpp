@@ -223,6 +223,9 @@ CommandResult claimFirstReward(CommandContext& context)
 
 }  // namespace home_commands_detail
 
+// The player's collection points, for the other areas' rules (founding a clan).
+std::int64_t playerCollectionPoints(CommandContext& context) { return home_commands_detail::collectionPoints(context); }
+
 void registerHomeCommands(CommandTable& table)
 {
     using namespace home_commands_detail;
