@@ -44,7 +44,7 @@ protected:
     {
         server->logic().withStore([&](zpgameserver::PlayerStore& store) {
             for (int n = 0; n < count; ++n) {
-                char tag[8];
+                char tag[16];
                 std::snprintf(tag, sizeof tag, "S%03d", n);
                 const std::string id = std::string("seed-") + tag;
                 zpgameserver::clan_directory::saveClanRecord(
