@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -82,8 +83,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
-                                        "managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -103,13 +103,13 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass and reward managers take their places in this list as
-    // they are built: collectable cards after the card manager; season pass and reward before
-    // the sort manager.
+    // The season pass and reward managers take their places before the sort manager as they
+    // are built.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
+        KaloCollectableCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
         KaloSortManager::sharedManager(),
@@ -132,7 +132,7 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
             &alertFailure),
         ZPServerCommandObject::createServerCommand(
             "GetGlobalCardCountAndPrice", json::object(),
-            [](const json&) { notBuiltYet("the collectable card manager's global counts"); }, &alertFailure),
+            [](const json& reply) { KaloCollectableCardManager::setGlobalCardCounts(reply); }, &alertFailure),
         ZPServerCommandObject::createServerCommand(
             "GetTrades", json::object(), [](const json&) { notBuiltYet("the trade screen"); }, &alertFailure),
     };
