@@ -1,9 +1,11 @@
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
+#include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMessages.h"
@@ -147,6 +149,22 @@ std::unordered_map<std::string, std::string> KaloCollectableCardRewardDefinition
         return {};
     }
     return dateCardList[static_cast<std::size_t>(std::fmod(index, entries))];
+}
+
+std::vector<ZPRow> KaloCollectableCardRewardDefinition::getCollectableCardsForTime(double timeMs) const
+{
+    std::unordered_set<std::string> keys;
+    for (const auto& [member, cardKey] : getDateCardListEntryForTime(timeMs))
+        keys.insert(cardKey);
+    return KaloCollectableCardManager::getCollectableCardsWithIDs(keys);
+}
+
+std::vector<ZPRow> KaloCollectableCardRewardDefinition::getBaseVariantRows() const
+{
+    std::unordered_set<std::string> keys;
+    for (const auto& [variant, percent] : baseVariantPercent)
+        keys.insert(variant);
+    return KaloCollectableCardManager::getVariantsWithIDs(keys);
 }
 
 std::vector<ZPRow> KaloCollectableCardRewardDefinition::getChanceVariantRows() const

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -220,6 +221,45 @@ TEST_F(CardRewardDefinitionTest, ExtraDrawsGiveOneRowAndOneTextEachInOrder)
             names.push_back(row.exists ? row["name"] : "");
         EXPECT_EQ(names, c.rows);
     }
+}
+
+}  // namespace card_reward_definition_test
+
+namespace card_reward_definition_test {
+
+// The dated cards and the base variants as the store holds them: the entry in force gives its
+// card rows, none gives no rows, and the base variants give their rows.
+TEST_F(CardRewardDefinitionTest, TheDatedCardsAndTheBaseVariantsComeFromTheStore)
+{
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    for (const char* card : {"CardA", "CardB", "CardC"})
+        ASSERT_TRUE(store->setRowValue(ZPRow("KaloCollectableCards", {{"key", card},
+                                                                     {"name", card},
+                                                                     {"isActive", "1"},
+                                                                     {"productTarget", "128"},
+                                                                     {"dateModified", "1"}})));
+    for (const char* variant : {"Base", "Gold"})
+        ASSERT_TRUE(store->setRowValue(ZPRow("KaloCollectableSetVariant", {{"key", variant},
+                                                                           {"isActive", "1"},
+                                                                           {"productTarget", "128"},
+                                                                           {"dateModified", "1"}})));
+    const KaloCollectableCardRewardDefinition reward(json::parse(R"({
+        "DateStart": 1000, "DateSeparation": 1000,
+        "DateCardList": [{"first": "CardA", "second": "CardB", "again": "CardA"}, {"only": "CardC"}],
+        "BaseVariantPercent": {"Base": 3, "Gold": 1, "Gone": 1}})"));
+    const auto keysOf = [](const std::vector<ZPRow>& rows) {
+        std::vector<std::string> keys;
+        for (const ZPRow& row : rows)
+            keys.push_back(row["key"]);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    EXPECT_EQ(keysOf(reward.getCollectableCardsForTime(1500)), (std::vector<std::string>{"CardA", "CardB"}));
+    EXPECT_EQ(keysOf(reward.getCollectableCardsForTime(2000)), (std::vector<std::string>{"CardC"}));
+    EXPECT_TRUE(reward.getCollectableCardsForTime(999).empty());
+    EXPECT_TRUE(reward.getCollectableCardsForTime(3000).empty());
+    EXPECT_EQ(keysOf(reward.getBaseVariantRows()), (std::vector<std::string>{"Base", "Gold"}));
+    EXPECT_TRUE(KaloCollectableCardRewardDefinition(json::object()).getBaseVariantRows().empty());
 }
 
 }  // namespace card_reward_definition_test
