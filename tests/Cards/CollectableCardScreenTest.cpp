@@ -456,4 +456,23 @@ TEST_F(CollectableCardScreenTest, TradingAsksForTheGoldPassThenThePointsThenAUse
         << log;
 }
 
+// Whole seconds of the device's local time, with the full month name and a two-digit day.
+TEST(CollectableCardDateTest, DatesAreWrittenInLocalTime)
+{
+    struct Case {
+        const char* zone;
+        double milliseconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{"UTC", 1614902400000.0, "March 05, 2021"}, Case{"UTC", 1614988799999.0, "March 05, 2021"},
+                          Case{"EST5", 1614902400000.0, "March 04, 2021"},
+                          Case{"UTC-9", 1614902400000.0, "March 05, 2021"}, Case{"UTC", 1500.0, "January 01, 1970"},
+                          Case{"UTC", -1500.0, "December 31, 1969"}}) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.milliseconds));
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(CollectableCardScreen::formatCardDate(c.milliseconds), c.text);
+    }
+}
+
 }  // namespace collectable_card_screen_test
