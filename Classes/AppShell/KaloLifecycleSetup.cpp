@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Cards/CardCollectionSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
@@ -83,6 +84,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
+    CardCollectionSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
