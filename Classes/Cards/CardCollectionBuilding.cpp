@@ -187,27 +187,36 @@ void CardCollectionScreen::buildSearchSections(const std::string& text)
 CardCollectionScreen::CardOrder CardCollectionScreen::orderFor(CardCollectionScreenSortType sortType) const
 {
     using card_collection_building_detail::lookup;
+    CardOrder order;
     switch (sortType) {
     case CardCollectionScreenSortType::Name:
-        return [this](const std::string& a, const std::string& b) {
-            const std::string& typeA = lookup(cardItemTypes, a);
-            const std::string& typeB = lookup(cardItemTypes, b);
-            return typeA != typeB ? typeA < typeB : a < b;
+        // Item type in byte order, then the key.
+        order.rank = [this](const std::string& key) { return CardRank{&key, &lookup(cardItemTypes, key), 0.0}; };
+        order.less = [](const CardRank& a, const CardRank& b) {
+            const int types = a.text->compare(*b.text);
+            return types != 0 ? types < 0 : *a.key < *b.key;
         };
+        break;
     case CardCollectionScreenSortType::DateCollected:
-        return [this](const std::string& a, const std::string& b) {
-            return lookup(datesCollected, a) > lookup(datesCollected, b);
-        };
+        // Newest first.
+        order.rank = [this](const std::string& key) { return CardRank{&key, nullptr, lookup(datesCollected, key)}; };
+        order.less = [](const CardRank& a, const CardRank& b) { return a.number > b.number; };
+        break;
     case CardCollectionScreenSortType::OwnedCount:
-        return [this](const std::string& a, const std::string& b) {
-            return lookup(ownedCounts, a) > lookup(ownedCounts, b);
+        order.rank = [this](const std::string& key) {
+            return CardRank{&key, nullptr, static_cast<double>(lookup(ownedCounts, key))};
         };
+        order.less = [](const CardRank& a, const CardRank& b) { return a.number > b.number; };
+        break;
     case CardCollectionScreenSortType::GlobalCount:
-        return [this](const std::string& a, const std::string& b) {
-            return lookup(globalCounts, a) < lookup(globalCounts, b);
+        // Fewest copies first.
+        order.rank = [this](const std::string& key) {
+            return CardRank{&key, nullptr, static_cast<double>(lookup(globalCounts, key))};
         };
+        order.less = [](const CardRank& a, const CardRank& b) { return a.number < b.number; };
+        break;
     }
-    return {};
+    return order;
 }
 
 void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
@@ -223,8 +232,18 @@ void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
     std::string foldedSearch = state.searchText;
     ZPString::toLowercase(foldedSearch);
     for (auto& [title, keys] : source) {
-        if (!keys.empty())
-            std::sort(keys.begin(), keys.end(), order);
+        if (!keys.empty()) {
+            std::vector<CardRank> ranks;
+            ranks.reserve(keys.size());
+            for (const std::string& key : keys)
+                ranks.push_back(order.rank(key));
+            std::sort(ranks.begin(), ranks.end(), order.less);
+            std::vector<std::string> sorted;
+            sorted.reserve(keys.size());
+            for (const CardRank& rank : ranks)
+                sorted.push_back(std::move(keys[static_cast<size_t>(rank.key - keys.data())]));
+            keys = std::move(sorted);
+        }
         int count = 0;
         for (const std::string& key : keys) {
             const auto owned = ownedCounts.find(key);

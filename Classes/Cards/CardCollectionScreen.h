@@ -89,10 +89,24 @@ public:
     // 0 awards, 1..6 mythical..common, 7..11 tier 5..1.
     static int sectionIndexForCard(int rarity, const std::string& variantKey, bool isAward);
     void buildSearchSections(const std::string& searchText);
-    using CardOrder = std::function<bool(const std::string&, const std::string&)>;
+    // The order of a sort type: each key is ranked once (its cached value read out), and the
+    // ranks compare without a look-up, so a sort costs one look-up per key instead of two per
+    // comparison.
+    struct CardRank {
+        const std::string* key = nullptr;
+        const std::string* text = nullptr;
+        double number = 0.0;
+    };
+    struct CardOrder {
+        std::function<CardRank(const std::string& key)> rank;
+        bool (*less)(const CardRank& a, const CardRank& b) = nullptr;
+        explicit operator bool() const { return rank && less; }
+        // Whether a comes before b.
+        bool operator()(const std::string& a, const std::string& b) const { return less(rank(a), rank(b)); }
+    };
     void filterAndSortSections(CardCollectionState& state, std::vector<std::pair<std::string, std::vector<std::string>>>& source,
                                const CardOrder& order);
-    // The comparison of a sort type; empty for a value outside the four.
+    // The order of a sort type; empty for a value outside the four.
     CardOrder orderFor(CardCollectionScreenSortType sortType) const;
 
     static constexpr double kNoPrintEnd = 2636848000000.0;

@@ -11,6 +11,7 @@
 
 #include "Cards/CardCollectionScreen.h"
 #include "Cards/CardCollectionSetup.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
@@ -320,4 +321,78 @@ TEST_F(CardCollectionScreenTest, TheFilterPopupsChangesReturnToNameOrderAndSmall
     onChange(popupFilter);
     rebuild(*cards);
     EXPECT_EQ(textOf(*cards, "FilterText"), "\"l\"") << "the reset filter with a search";
+}
+
+// With the market shown the large cells of the market layout carry the buy and sell flags with
+// the manager's prices (moved by the trading fee price points); a card without a buy price
+// hides its flag and keeps its count at the top. Small cells never show prices.
+TEST_F(CardCollectionScreenTest, TheMarketLayoutsLargeCellsShowTheBuyAndSellPrices)
+{
+    loadConfiguration("{}", R"(, "ShowMarket": true, "TradingFeePricePoints": [10, 50, 100])");
+    ASSERT_TRUE(KaloCollectableCardManager::sharedManager()->startup());
+    KaloCollectableCardManager::setGlobalCardCounts(
+        nlohmann::json::parse(R"({"AK47_Rust": [120, 40, 35], "Glock_T1": [7, 0, 5]})"));
+    CardCollectionScreen* cards = showCards();
+    EXPECT_TRUE(cards->showMarket);
+    EXPECT_EQ(cards->baseResourceInfo->getBaseResourceID(), "KaloMenu+V8_CardCollectionScreen");
+    for (const auto& [index, nodes] : itemCells(*cards))
+        EXPECT_EQ(nodes.size(), 4u) << "small cells: three nodes";
+
+    // Two large cells fill the viewer: only commons and tier 1 bring both priced cards in.
+    FilterSettings commons = cards->defaultFilter;
+    commons.common = commons.tier1 = true;
+    cards->filterChanged(commons);
+    cards->toggleCardSize();
+    rebuild(*cards);
+    const float countOffset = cards->templateNamed("CountOffsetFromTop").get<float>();
+    ASSERT_NE(countOffset, 0.0f);
+    const auto [glockBuy, glockSell] = KaloCollectableCardManager::getBuyAndSellPriceForCard("Glock_T1");
+    ASSERT_EQ(glockBuy, 0);
+    ASSERT_NE(glockSell, 0);
+    struct Expect {
+        bool buyShown;
+        std::string buy;
+        bool sellShown;
+        std::string sell;
+        float countY;
+    };
+    const std::map<std::string, Expect> expected = {
+        {"AK47_Rust", {true, "41", true, "34", countOffset}},
+        {"Glock_T1", {false, "", true, std::to_string(glockSell), 0.0f}},
+    };
+    const auto cells = itemCells(*cards);
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& [index, nodes] : cells) {
+        const std::string& key = cards->displayedState.cardKeys[static_cast<size_t>(index)];
+        SCOPED_TRACE(key);
+        ASSERT_EQ(nodes.size(), 8u);
+        const Expect& e = expected.at(key);
+        EXPECT_EQ(nodes[4]->getTransformation().offset.x, e.buyShown ? 0.0f : -10000.0f);
+        EXPECT_EQ(nodes[6]->getTransformation().offset.x, e.sellShown ? 0.0f : -10000.0f);
+        if (e.buyShown)
+            EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(nodes[5])->getText(), e.buy);
+        if (e.sellShown)
+            EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(nodes[7])->getText(), e.sell);
+        EXPECT_EQ(nodes[3]->getTransformation().offset.y, e.countY);
+    }
+}
+
+// An unowned card that a filter lists is drawn dimmed, without its count or disc.
+TEST_F(CardCollectionScreenTest, CardsNotOwnedAreDimmedWithoutACount)
+{
+    CardCollectionScreen* cards = showCards();
+    cards->filterChanged(FilterSettings());
+    rebuild(*cards);
+    int dimmed = 0;
+    for (const auto& [index, nodes] : itemCells(*cards)) {
+        const std::string& key = cards->displayedState.cardKeys[static_cast<size_t>(index)];
+        if (cards->ownedCounts.count(key))
+            continue;
+        SCOPED_TRACE(key);
+        ++dimmed;
+        EXPECT_EQ(nodes[1]->getColor(), zcore::Vec4(0.5f, 0.5f, 0.5f, 0.8f));
+        EXPECT_FALSE(nodes[2]->getRenderEnabled());
+        EXPECT_FALSE(nodes[3]->getRenderEnabled());
+    }
+    EXPECT_EQ(dimmed, 2) << "M4_Plain and Viper_Epic";
 }
