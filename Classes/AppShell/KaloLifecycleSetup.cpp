@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/CardCollectionSetup.h"
+#include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
@@ -85,6 +86,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ClanAreaSetup::install();
     CollectionSetup::install();
     CardCollectionSetup::install();
+    CardScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

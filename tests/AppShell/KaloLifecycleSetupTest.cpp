@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "AppShell/KaloPopupManager.h"
 #include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -91,6 +92,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 10u)
         << "the engine's, then the game's seven built so far and the demo-gun and demo-input blocks";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
+    EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";
