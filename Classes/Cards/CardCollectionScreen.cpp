@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/ZPProductConfigManager.h"
+#include "Cards/CardGroupAndSetDetailsScreen.h"
+#include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
@@ -178,8 +180,7 @@ void CardCollectionScreen::itemWasTapped(int flatIndex, int, int, NodeCollection
 {
     if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
         return;
-    card_collection_screen_detail::linkMissing("the card screen for " +
-                                               displayedState.cardKeys[static_cast<size_t>(flatIndex)]);
+    CollectableCardScreen::showScreenForCardKey(displayedState.cardKeys[static_cast<size_t>(flatIndex)]);
 }
 
 void CardCollectionScreen::populateCellWithItem(int flatIndex, int, int, std::string cellType, NodeVector& nodes,
@@ -254,12 +255,9 @@ void CardCollectionScreen::populateTitleCellWithItem(int, std::string, std::stri
 bool CardCollectionScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&)
 {
     using namespace card_collection_screen_detail;
-    if (activity == "setsTapped") {
-        if (links().showSetDetails)
-            links().showSetDetails();
-        else
-            linkMissing("the set details");
-    } else if (activity == "sortTouched")
+    if (activity == "setsTapped")
+        CardGroupAndSetDetailsScreen::showScreenForKeys("", "", "", nullptr);
+    else if (activity == "sortTouched")
         sortTouched();
     else if (activity == "filterTouched")
         filterTouched();

@@ -16,8 +16,8 @@ class NodeBase;
 class NodeCollectionViewer;
 class ZPRow;
 
-// The shared card filter popup and the screens of later work that the card collection reaches.
-// Each owner fills its slots when it lands; an empty slot logs one line and does nothing (the
+// The shared card filter popup of later work that the card collection reaches. Its owner fills
+// the slots when it lands; an empty slot logs one line and does nothing (the
 // filter then stays the collection's own reset filter, and no card counts as locked).
 struct CardCollectionLinks {
     // SelectCardsFilterPopup::screen()->resetFilter(contextType).
@@ -31,9 +31,6 @@ struct CardCollectionLinks {
     std::function<void(int cardsFound)> setCardsFound;
     // The card keys of the owned rows whose "locked" is exactly "1".
     std::function<std::unordered_set<std::string>(const std::vector<ZPRow>& rows)> lockedCardsFromRows;
-    // CardGroupAndSetDetailsScreen::showScreenForKeys without a set, group, variant or screen
-    // to replace, laid down over the collection.
-    std::function<void()> showSetDetails;
 };
 
 // Every collectable card as a sectioned grid of card pictures: awards, the six rarities from

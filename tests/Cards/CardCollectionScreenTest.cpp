@@ -11,6 +11,7 @@
 
 #include "Cards/CardCollectionScreen.h"
 #include "Cards/CardCollectionSetup.h"
+#include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Screens/ZPEasyPopupScreen.h"
@@ -395,4 +396,23 @@ TEST_F(CardCollectionScreenTest, CardsNotOwnedAreDimmedWithoutACount)
         EXPECT_FALSE(nodes[3]->getRenderEnabled());
     }
     EXPECT_EQ(dimmed, 2) << "M4_Plain and Viper_Epic";
+}
+
+// A tap between a build and the middle of the viewer's transition opens the card at that index
+// of the list still shown; after the hand-over, the same index is the new list's card.
+TEST_F(CardCollectionScreenTest, ATapOpensTheCardOfTheListStillShown)
+{
+    CardCollectionScreen* cards = showCards();
+    ASSERT_EQ(cards->displayedState.cardKeys.front(), "Legend_Lock");
+    FilterSettings notOwned;
+    notOwned.includeOwned = false;
+    cards->filterChanged(notOwned);
+    ASSERT_EQ(cards->stagedState.cardKeys.front(), "Viper_Epic");
+    cards->itemWasTapped(0, 0, 0, cards->collectionViewer.get());
+    EXPECT_EQ(CollectableCardScreen::screen()->cardKey, "Legend_Lock");
+    rebuild(*cards);
+    cards->itemWasTapped(0, 0, 0, cards->collectionViewer.get());
+    EXPECT_EQ(CollectableCardScreen::screen()->cardKey, "Viper_Epic");
+    cards->itemWasTapped(9, 0, 9, cards->collectionViewer.get());
+    EXPECT_EQ(CollectableCardScreen::screen()->cardKey, "Viper_Epic") << "an index past the list opens nothing";
 }
