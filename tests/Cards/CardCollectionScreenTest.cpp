@@ -416,3 +416,16 @@ TEST_F(CardCollectionScreenTest, ATapOpensTheCardOfTheListStillShown)
     cards->itemWasTapped(9, 0, 9, cards->collectionViewer.get());
     EXPECT_EQ(CollectableCardScreen::screen()->cardKey, "Viper_Epic") << "an index past the list opens nothing";
 }
+
+// The home screen's challenges badge counts the collectable card manager's claimable set rewards.
+TEST_F(CardCollectionScreenTest, TheHomeBadgeCountsTheClaimableSetRewards)
+{
+    CardCollectionSetup::install();
+    ASSERT_TRUE(HomeScreenV2::links().countClaimableSetRewards);
+    KaloCollectableCardManager* manager = KaloCollectableCardManager::sharedManager();
+    manager->completedSetRewards.clear();
+    EXPECT_EQ(HomeScreenV2::links().countClaimableSetRewards(), 0);
+    manager->completedSetRewards.resize(2);
+    manager->inProgressSetRewards.resize(3);
+    EXPECT_EQ(HomeScreenV2::links().countClaimableSetRewards(), 2) << "only the completed ones";
+}
