@@ -139,8 +139,9 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
         "KaloCollectableSetVariant", "KaloCollectableCardStore", "KaloFollows", "KaloUserBlocking", "KaloNews",
         "KaloMarketOrders", "KaloSpecialOffer", "KaloPersonalPurchases", "KaloEvent", "KaloEventStoreItem",
         "KaloProfileBanner", "KaloProfileTitle", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
-        "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore"};
-    ASSERT_EQ(gameTables.size(), 62u);
+        "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore",
+        "KaloUserRewardComplete"};
+    ASSERT_EQ(gameTables.size(), 63u);
     for (const std::string& name : gameTables) {
         SCOPED_TRACE(name);
         const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(name);
@@ -156,7 +157,7 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
             EXPECT_TRUE(table->hasColumn(column)) << column;
     }
     EXPECT_NE(ZPZephrinObjectConfig::getTable("DeleteTimes"), nullptr);
-    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 63u);
+    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 64u);
 }
 
 }  // namespace
