@@ -456,4 +456,81 @@ TEST_F(CollectableCardScreenTest, TradingAsksForTheGoldPassThenThePointsThenAUse
         << log;
 }
 
+// The lock button asks the server for the other state: nothing changes before the answer, the
+// spinner comes and goes once, and the answer's owned row, the icon and the fading text follow.
+// A card the server does not know the player owns is refused: the message says why and the
+// icon stays. The new player's demo cards are owned on the server; the store holds their rows
+// as the sync would.
+TEST_F(CollectableCardScreenTest, LockingAndUnlockingGoThroughTheServer)
+{
+    putCard("DemoAK47Common");
+    putOwned("DemoAK47Common", "3", "0");
+    CollectableCardScreen* card = open("DemoAK47Common");
+    ASSERT_EQ(sprite(card, "LockButton_Icon"), "unlocked");
+    struct Step {
+        bool locked;
+        const char* icon;
+        const char* fading;
+    };
+    for (const Step& step : {Step{true, "locked", "Card is Locked. It cannot be traded"},
+                             Step{false, "unlocked", "Card is unlocked and can now be traded"}}) {
+        SCOPED_TRACE(step.icon);
+        const int spinners = spinnerCount();
+        const std::size_t before = sent("SetCollectableCardFlags").size();
+        EXPECT_TRUE(activity(card, "lockButtonTapped"));
+        EXPECT_EQ(spinnerCount(), spinners + 1);
+        EXPECT_EQ(card->locked, !step.locked) << "nothing changes before the answer";
+        EXPECT_EQ(sprite(card, "LockButton_Icon"), step.locked ? "unlocked" : "locked");
+        ASSERT_TRUE(waitUntilIdle());
+        frames(2);
+        EXPECT_EQ(spinnerCount(), spinners);
+        const std::vector<json> requests = sent("SetCollectableCardFlags");
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back()["locked"], step.locked);
+        EXPECT_EQ(requests.back()["card"], "DemoAK47Common");
+        EXPECT_EQ(row("KaloOwnedCollectableCards", "DemoAK47Common")["locked"], step.locked ? "1" : "0");
+        EXPECT_EQ(card->locked, step.locked);
+        EXPECT_EQ(sprite(card, "LockButton_Icon"), step.icon);
+        ASSERT_TRUE(ZPFadingTextPopup::node);
+        EXPECT_EQ(ZPFadingTextPopup::node->getText(), step.fading);
+    }
+    close(card);
+
+    putCard("DemoKar98kMythical");
+    putOwned("DemoKar98kMythical", "1", "0");
+    card = open("DemoKar98kMythical");
+    const int spinners = spinnerCount();
+    services.messageBox->shown.clear();
+    EXPECT_TRUE(activity(card, "lockButtonTapped"));
+    ASSERT_TRUE(waitUntilIdle());
+    frames(2);
+    EXPECT_EQ(spinnerCount(), spinners);
+    ASSERT_EQ(services.messageBox->shown.size(), 1u);
+    EXPECT_EQ(services.messageBox->shown[0].title.value_or(""), "Error");
+    EXPECT_NE(services.messageBox->shown[0].message.value_or("").find("Card not owned"), std::string::npos)
+        << services.messageBox->shown[0].message.value_or("");
+    EXPECT_FALSE(card->locked);
+    EXPECT_EQ(sprite(card, "LockButton_Icon"), "unlocked");
+    EXPECT_EQ(row("KaloOwnedCollectableCards", "DemoKar98kMythical")["locked"], "0");
+}
+
+// Whole seconds of the device's local time, with the full month name and a two-digit day.
+TEST(CollectableCardDateTest, DatesAreWrittenInLocalTime)
+{
+    struct Case {
+        const char* zone;
+        double milliseconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{"UTC", 1614902400000.0, "March 05, 2021"}, Case{"UTC", 1614988799999.0, "March 05, 2021"},
+                          Case{"EST5", 1614902400000.0, "March 04, 2021"},
+                          Case{"UTC-9", 1614902400000.0, "March 05, 2021"}, Case{"UTC", 1500.0, "January 01, 1970"},
+                          Case{"UTC", -1500.0, "December 31, 1969"}}) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.milliseconds));
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(CollectableCardScreen::formatCardDate(c.milliseconds), c.text);
+    }
+}
+
 }  // namespace collectable_card_screen_test
