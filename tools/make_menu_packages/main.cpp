@@ -25,6 +25,9 @@
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
+//   <menu>+V8_CardCollectionScreen+SpriteMap and <menu>+V11_CardCollectionScreen+SpriteMap  the
+//                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
+//                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -42,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -525,6 +529,27 @@ int main(int argc, char** argv)
         if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
             collectionSprites.push_back(sprite);
 
+    // The card collection's two layouts share one sheet: the collection's controls and badges,
+    // the tier badges (the base-set tiers in steel greys), the owned-count disc and the market's
+    // price flags.
+    std::vector<Sprite> cardCollectionSprites = collectionSprites;
+    for (int tier = 1; tier <= 5; ++tier) {
+        const unsigned char shade = static_cast<unsigned char>(70 + 30 * tier);
+        const RGBA colour{shade, shade, static_cast<unsigned char>(shade + 20), 255};
+        cardCollectionSprites.push_back({"t" + std::to_string(tier) + "_card", [=](int x, int y) {
+                                             const int sum = x + y;
+                                             return sum < 13 ? colour : sum < 15 ? white : clear;
+                                         }});
+    }
+    cardCollectionSprites.push_back({"countCircle", [=](int x, int y) {
+                                         return disc(x, y, 7.5) ? (disc(x, y, 6.0) ? RGBA{30, 30, 36, 255} : white) : clear;
+                                     }});
+    // A pennant: a green one marks the buy price, a red one the sell price.
+    for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"buyFlag", RGBA{40, 170, 70, 255}},
+                                       std::pair<std::string, RGBA>{"sellFlag", RGBA{200, 50, 50, 255}}})
+        cardCollectionSprites.push_back({name, [=](int x, int y) {
+                                             return y >= 3 && y < 13 && x < kCell - std::abs(2 * y - 15) / 2 ? colour : clear;
+                                         }});
     // The collectable card screen's button icons: a padlock shut and open, a charm ring and a
     // pistol. Both of its layouts draw them from sheets of their own.
     auto padlock = [=](int x, int y, bool shut) {
@@ -574,6 +599,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),

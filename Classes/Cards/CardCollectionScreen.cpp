@@ -1,0 +1,411 @@
+#include "Cards/CardCollectionScreen.h"
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/ZPProductConfigManager.h"
+#include "Cards/CardGroupAndSetDetailsScreen.h"
+#include "Cards/CollectableCardScreen.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Common/KaloConstants.h"
+#include "Foundation/ZPMessages.h"
+#include "Home/HomeScreenV2.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPInputScreen.h"
+#include "Screens/ZPOptionSelectScreen.h"
+#include "Widgets/NodeCollectionViewer.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeWebImage.h"
+
+using nlohmann::json;
+
+namespace card_collection_screen_detail {
+const char* const kMarketLayout = "KaloMenu+V8_CardCollectionScreen";
+const char* const kPlainLayout = "KaloMenu+V11_CardCollectionScreen";
+const char* const kViewerName = "CollectionViewer";
+const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const zcore::Vec4 kDimmed(0.5f, 0.5f, 0.5f, 0.8f);
+const zcore::Vec4 kGrey(0.6f, 0.6f, 0.6f, 1.0f);
+const zcore::Vec4 kRed(0.69f, 0.137f, 0.137f, 1.0f);
+constexpr float kOutOfSight = -10000.0f;
+const std::vector<std::string> kPlainCellNodes = {"CardWebImage", "CardOwnedCount", "CircleInner"};
+const std::vector<std::string> kMarketCellNodes = {"CardWebImage", "CardOwnedCount", "CircleInner", "BuyFlag",
+                                                   "BuyPrice",     "SellFlag",       "SellPrice"};
+const std::vector<std::string> kTitleNodes = {"TitleLabel", "RarityIcon"};
+
+void linkMissing(const std::string& what)
+{
+    ZPLogMessage("CardCollectionScreen: " + what + " is not built yet; nothing happens.");
+}
+
+void alert(const std::string& text)
+{
+    ZPLogMessage("CardCollectionScreen: " + text);
+    ZPAlertMessage(text);
+}
+
+std::shared_ptr<NodeBase> cellNode(const NodeVector& nodes, size_t i)
+{
+    return i < nodes.size() ? nodes[i] : nullptr;
+}
+
+void setText(const std::shared_ptr<NodeBase>& node, const std::string& text)
+{
+    if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
+        label->setText(text);
+}
+
+int cardsFound(const CardCollectionState& state)
+{
+    int total = 0;
+    for (const NodeCollectionSection& section : state.sections)
+        total += section.itemCount;
+    return total;
+}
+
+// The title cell's badge: the rarity sprites by rarity, then the five tiers.
+std::string raritySpriteForTitle(const std::string& title)
+{
+    static const std::vector<std::pair<std::string, std::string>> sprites = {
+        {"COMMON", KaloRarity::RarityCardSprites[0]},    {"UNCOMMON", KaloRarity::RarityCardSprites[1]},
+        {"RARE", KaloRarity::RarityCardSprites[2]},      {"EPIC", KaloRarity::RarityCardSprites[3]},
+        {"LEGENDARY", KaloRarity::RarityCardSprites[4]}, {"MYTHICAL", KaloRarity::RarityCardSprites[5]},
+        {"TIER 1 BASE SET", "t1_card"},                  {"TIER 2 BASE SET", "t2_card"},
+        {"TIER 3 BASE SET", "t3_card"},                  {"TIER 4 BASE SET", "t4_card"},
+        {"TIER 5 BASE SET", "t5_card"}};
+    for (const auto& [name, sprite] : sprites)
+        if (name == title)
+            return sprite;
+    return "";
+}
+} // namespace card_collection_screen_detail
+
+CardCollectionScreen::CardCollectionScreen()
+{
+    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+CardCollectionScreen");
+    unloadOnStop = true;
+    forgetOnReset = true;
+    screenLayer = 7.0f;
+    passesTouchesThrough = false;
+}
+
+CardCollectionScreen::~CardCollectionScreen() = default;
+
+CardCollectionScreen* CardCollectionScreen::screen()
+{
+    return sharedScreen<CardCollectionScreen>("CardCollectionScreen");
+}
+
+CardCollectionLinks& CardCollectionScreen::links()
+{
+    static CardCollectionLinks slots;
+    return slots;
+}
+
+// ---- lifecycle ----
+
+void CardCollectionScreen::loadAll()
+{
+    using namespace card_collection_screen_detail;
+    delete baseResourceInfo;
+    showMarket = ZPProductConfigManager::sharedManager()->shouldShowMarket();
+    baseResourceInfo = new ZPBaseResourceInfo(showMarket ? kMarketLayout : kPlainLayout);
+    ZPScreen::loadAll();
+}
+
+void CardCollectionScreen::didLoadAll()
+{
+    using namespace card_collection_screen_detail;
+    ZPScreen::didLoadAll();
+    searchText.clear();
+    const std::vector<ZPRow> owned =
+        ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere("KaloOwnedCollectableCards", "count > 0");
+    ownedCounts = ownedCardCountsFromRows(owned);
+    if (links().lockedCardsFromRows)
+        lockedCards = links().lockedCardsFromRows(owned);
+    else {
+        lockedCards.clear();
+        linkMissing("the locked-card reading of the card selection");
+    }
+    loadCardCatalogue();
+    if (links().resetFilter && links().getFilterSettings) {
+        links().resetFilter(FilterSettings::kCollectionContext);
+        stagedState.filter = links().getFilterSettings();
+    } else {
+        // The reset of the collection context is the record's own; the popup only shows it.
+        linkMissing("the card filter popup");
+        stagedState.filter.resetForContext(FilterSettings::kCollectionContext);
+    }
+    defaultFilter = stagedState.filter;
+    stagedState = buildCardCollection(defaultSortType, smallCellType, stagedState.filter, "");
+    displayedState = stagedState;
+    collectionViewer = typedNodeNamed<NodeCollectionViewer>(kViewerName, "CardCollectionScreen", true);
+    if (collectionViewer)
+        collectionViewer->setDelegate(std::shared_ptr<NodeCollectionViewerDelegate>(shared_from_this(), this));
+}
+
+void CardCollectionScreen::unloadAll()
+{
+    ZPScreen::unloadAll();
+    collectionViewer.reset();
+}
+
+void CardCollectionScreen::restartTransition()
+{
+    if (collectionViewer)
+        collectionViewer->startTransition();
+}
+
+// ---- the viewer's delegate ----
+
+void CardCollectionScreen::getCollectionDetails(std::vector<NodeCollectionSection>& viewerSections,
+                                                NodeNameLists& cellNodeNames, NodeNameLists& titleNodeNames,
+                                                NodeCollectionViewer*)
+{
+    using namespace card_collection_screen_detail;
+    displayedState = stagedState;
+    cellNodeNames[largeCellType] = showMarket ? kMarketCellNodes : kPlainCellNodes;
+    cellNodeNames[smallCellType] = kPlainCellNodes;
+    titleNodeNames[largeCellType] = kTitleNodes;
+    titleNodeNames[smallCellType] = kTitleNodes;
+    viewerSections = displayedState.sections;
+    for (NodeCollectionSection& section : viewerSections)
+        section.cellType = displayedState.cellType;
+}
+
+void CardCollectionScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
+{
+    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+        return;
+    CollectableCardScreen::showScreenForCardKey(displayedState.cardKeys[static_cast<size_t>(flatIndex)]);
+}
+
+void CardCollectionScreen::populateCellWithItem(int flatIndex, int, int, std::string cellType, NodeVector& nodes,
+                                                NodeCollectionViewer*)
+{
+    using namespace card_collection_screen_detail;
+    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+        return;
+    const std::string& key = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
+    std::shared_ptr<NodeBase> picture = cellNode(nodes, 1);
+    std::shared_ptr<NodeBase> countLabel = cellNode(nodes, 2);
+    std::shared_ptr<NodeBase> circle = cellNode(nodes, 3);
+    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(picture))
+        image->swapToImage("KaloCollectableCards", key);
+    const auto owned = ownedCounts.find(key);
+    const int count = owned == ownedCounts.end() ? 0 : owned->second;
+    if (picture)
+        picture->setColor(count >= 1 ? kWhite : kDimmed);
+    if (countLabel) {
+        countLabel->setRenderEnabled(count >= 1);
+        if (count >= 1)
+            setText(countLabel, std::to_string(count));
+    }
+    if (circle)
+        circle->setRenderEnabled(count >= 1);
+
+    std::shared_ptr<NodeBase> buyFlag = cellNode(nodes, 4);
+    std::shared_ptr<NodeBase> buyPrice = cellNode(nodes, 5);
+    std::shared_ptr<NodeBase> sellFlag = cellNode(nodes, 6);
+    std::shared_ptr<NodeBase> sellPrice = cellNode(nodes, 7);
+    if (!showMarket || cellType != largeCellType || nodes.size() != 8 || !buyFlag || !buyPrice || !sellFlag ||
+        !sellPrice)
+        return;
+    const auto [buy, sell] = KaloCollectableCardManager::getBuyAndSellPriceForCard(key);
+    if (buy != 0) {
+        buyFlag->getTransformation().offset.x = 0.0f;
+        setText(buyPrice, std::to_string(buy));
+        // A layout without a numeric offset keeps the count where it is.
+        const json offset = templateNamed("CountOffsetFromTop");
+        if (circle)
+            circle->getTransformation().offset.y = offset.is_number() ? offset.get<float>() : 0.0f;
+    } else {
+        buyFlag->getTransformation().offset.x = kOutOfSight;
+        if (circle)
+            circle->getTransformation().offset.y = 0.0f;
+    }
+    if (sell != 0) {
+        sellFlag->getTransformation().offset.x = 0.0f;
+        setText(sellPrice, std::to_string(sell));
+    } else {
+        sellFlag->getTransformation().offset.x = kOutOfSight;
+    }
+}
+
+void CardCollectionScreen::populateTitleCellWithItem(int, std::string, std::string title, NodeVector& nodes,
+                                                     NodeCollectionViewer*)
+{
+    using namespace card_collection_screen_detail;
+    if (nodes.size() < 3)
+        return;
+    setText(nodes[1], title);
+    if (!nodes[2])
+        return;
+    const std::string sprite = raritySpriteForTitle(title);
+    if (!sprite.empty())
+        nodes[2]->setSprite(sprite);
+    nodes[2]->setRenderEnabled(!sprite.empty());
+}
+
+// ---- activities ----
+
+bool CardCollectionScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&)
+{
+    using namespace card_collection_screen_detail;
+    if (activity == "setsTapped")
+        CardGroupAndSetDetailsScreen::showScreenForKeys("", "", "", nullptr);
+    else if (activity == "sortTouched")
+        sortTouched();
+    else if (activity == "filterTouched")
+        filterTouched();
+    else if (activity == "cardSizeTouched")
+        toggleCardSize();
+    else if (activity == "backButtonTapped")
+        HomeScreenV2::screen()->addByReplacing(this, ZPTransitionType::SlideRightReplace);
+    else if (activity == "searchButtonTapped")
+        searchTouched();
+    else
+        return false;
+    return true;
+}
+
+void CardCollectionScreen::sortTouched()
+{
+    ZPOptionSelectScreen::ShowWithTitles("SORT BY", {"NAME", "OWNED COUNT", "GLOBAL COUNT", "DATE COLLECTED"}, {}, true,
+                                         [this](std::string text, int) { sortOptionChosen(text); });
+}
+
+void CardCollectionScreen::sortOptionChosen(const std::string& optionText)
+{
+    if (optionText == ZPOptionSelectScreen::screen()->backText)
+        return;
+    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
+    if (optionText == "OWNED COUNT")
+        sortType = CardCollectionScreenSortType::OwnedCount;
+    else if (optionText == "GLOBAL COUNT") {
+        loadGlobalCounts();
+        sortType = CardCollectionScreenSortType::GlobalCount;
+    } else if (optionText == "DATE COLLECTED") {
+        loadDatesCollected();
+        sortType = CardCollectionScreenSortType::DateCollected;
+    } else if (optionText != "NAME")
+        return;
+    // The search in force stays: its quoted text and the clear face remain on screen.
+    stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
+    restartTransition();
+    card_collection_screen_detail::setText(nodeNamed("SortDefaultText", true, nullptr), optionText);
+}
+
+void CardCollectionScreen::searchTouched()
+{
+    if (!searchText.empty()) {
+        stagedState =
+            buildCardCollection(displayedState.sortType, displayedState.cellType, displayedState.filter, "");
+        // The label reads the search of the staged state, which is now none.
+        updateFilterText();
+        std::shared_ptr<NodeBase> searchIcon = nodeNamed("SearchIcon", true, nullptr);
+        std::shared_ptr<NodeBase> xIcon = nodeNamed("XIcon", true, nullptr);
+        if (searchIcon && xIcon) {
+            searchIcon->setRenderEnabled(true);
+            xIcon->setRenderEnabled(false);
+        }
+        searchText.clear();
+        restartTransition();
+        return;
+    }
+    ZPInputScreen::showPopup(
+        "FIND CARD", {"All or Part of a Card Name or Set Name"}, {"CANCEL", "SEARCH"}, false,
+        [this](int buttonIndex, std::vector<std::string> fields) {
+            if (buttonIndex == 1 && !fields.empty() && !fields.front().empty())
+                searchFor(fields.front());
+            return true;
+        },
+        -1);
+}
+
+void CardCollectionScreen::searchFor(const std::string& text)
+{
+    // Matched against the cached names and keys; the text never reaches a query.
+    CardCollectionState built =
+        buildCardCollection(displayedState.sortType, displayedState.cellType, displayedState.filter, text);
+    if (built.sections.empty()) {
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+            "NO CARDS FOUND", "No card was found using your search term \"" + text + "\"", {"OK"}, [](int) {});
+        return;
+    }
+    stagedState = std::move(built);
+    updateFilterText();
+    restartTransition();
+    std::shared_ptr<NodeBase> searchIcon = nodeNamed("SearchIcon", true, nullptr);
+    std::shared_ptr<NodeBase> xIcon = nodeNamed("XIcon", true, nullptr);
+    std::shared_ptr<NodeBase> checkmark = nodeNamed("Checkmark", true, nullptr);
+    if (searchIcon && xIcon && checkmark) {
+        checkmark->setRenderEnabled(true);
+        searchIcon->setRenderEnabled(false);
+        xIcon->setRenderEnabled(true);
+    }
+    searchText = text;
+}
+
+void CardCollectionScreen::filterTouched()
+{
+    if (!links().showPopup) {
+        card_collection_screen_detail::linkMissing("the card filter popup");
+        return;
+    }
+    links().showPopup([this](const FilterSettings& newFilter) { filterChanged(newFilter); },
+                      card_collection_screen_detail::cardsFound(stagedState), 0);
+}
+
+void CardCollectionScreen::filterChanged(const FilterSettings& newFilter)
+{
+    stagedState = buildCardCollection(defaultSortType, smallCellType, newFilter, displayedState.searchText);
+    updateFilterText();
+    if (links().setCardsFound)
+        links().setCardsFound(card_collection_screen_detail::cardsFound(stagedState));
+    if (auto viewer = typedNodeNamed<NodeCollectionViewer>(card_collection_screen_detail::kViewerName,
+                                                           "CardCollectionScreen", true))
+        viewer->startTransition();
+}
+
+void CardCollectionScreen::toggleCardSize()
+{
+    using namespace card_collection_screen_detail;
+    std::shared_ptr<NodeBase> bigBackground = nodeNamed("BigCardBackgorund", true, nullptr);
+    std::shared_ptr<NodeBase> smallBackground = nodeNamed("SmallCardBackground", true, nullptr);
+    std::shared_ptr<NodeBase> bigText = nodeNamed("BigCardText", true, nullptr);
+    std::shared_ptr<NodeBase> smallText = nodeNamed("SmallCardText", true, nullptr);
+    std::shared_ptr<NodeBase> checkmark = nodeNamed("Checkmark", true, nullptr);
+    if (!bigBackground || !smallBackground || !bigText || !smallText || !checkmark) {
+        alert("Failed to find CollectionScreen menu nodes");
+        return;
+    }
+    const bool toLarge = stagedState.cellType == smallCellType;
+    stagedState.cellType = toLarge ? largeCellType : smallCellType;
+    bigBackground->setColor(toLarge ? kWhite : kGrey);
+    smallBackground->setColor(toLarge ? kGrey : kWhite);
+    bigText->setColor(toLarge ? kRed : kGrey);
+    smallText->setColor(toLarge ? kGrey : kRed);
+    restartTransition();
+}
+
+void CardCollectionScreen::updateFilterText()
+{
+    std::shared_ptr<NodeBase> defaultText = nodeNamed("FilterDefaultText", true, nullptr);
+    std::shared_ptr<NodeBase> filterText = nodeNamed("FilterText", true, nullptr);
+    if (!defaultText || !filterText) {
+        card_collection_screen_detail::alert("Failed to find text nodes");
+        return;
+    }
+    const bool isDefault = stagedState.filter == defaultFilter;
+    const std::string& s = stagedState.searchText;
+    defaultText->setRenderEnabled(s.empty() && isDefault);
+    filterText->setRenderEnabled(!(s.empty() && isDefault));
+    if (!s.empty())
+        card_collection_screen_detail::setText(filterText, "\"" + s + "\"" + (isDefault ? "" : " + FILTER"));
+    else if (!isDefault)
+        card_collection_screen_detail::setText(filterText, "FILTER ENABLED");
+}

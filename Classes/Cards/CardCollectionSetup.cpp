@@ -1,0 +1,15 @@
+#include "Cards/CardCollectionSetup.h"
+
+#include "Cards/CardCollectionScreen.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Home/HomeScreenV2.h"
+
+void CardCollectionSetup::install()
+{
+    HomeScreenV2::links().showCardCollection = [](ZPScreen* home) {
+        CardCollectionScreen::screen()->addByReplacing(home, ZPTransitionType::SlideLeftReplace);
+    };
+    HomeScreenV2::links().countClaimableSetRewards = [] {
+        return static_cast<int>(KaloCollectableCardManager::sharedManager()->completedSetRewards.size());
+    };
+}
