@@ -370,10 +370,12 @@ TEST_F(CardCollectionScreenTest, TheMarketLayoutsLargeCellsShowTheBuyAndSellPric
         const Expect& e = expected.at(key);
         EXPECT_EQ(nodes[4]->getTransformation().offset.x, e.buyShown ? 0.0f : -10000.0f);
         EXPECT_EQ(nodes[6]->getTransformation().offset.x, e.sellShown ? 0.0f : -10000.0f);
-        if (e.buyShown)
+        if (e.buyShown) {
             EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(nodes[5])->getText(), e.buy);
-        if (e.sellShown)
+        }
+        if (e.sellShown) {
             EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(nodes[7])->getText(), e.sell);
+        }
         EXPECT_EQ(nodes[3]->getTransformation().offset.y, e.countY);
     }
 }
