@@ -1,5 +1,6 @@
-// The whole program, headless, against the local game server: from the home screen a script
-// opens the collection, searches "demo", opens the new player's demo pistol's card and taps its
+// The whole program, headless, against the local game server (its content plus the demo pistol
+// among the new player's guns, the one catalogue gun with the sheets to fire): from the home
+// screen a script opens the collection, searches "demo", opens the pistol's card and taps its
 // fire button, which reaches the firing screen because the pistol's row (bundled, then served)
 // is signed. Afterwards every gun row of the run's store passes the signature test.
 
@@ -7,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,14 @@ using namespace fire_from_card_run_test;
 
 TEST(FireFromCardRunSlowTest, TheGunCardsFireButtonReachesTheFiringScreen)
 {
-    zptest::InProcessGameServer server;
+    namespace fs = std::filesystem;
+    const std::string content = zptest::freshFolder("fire-from-card-content");
+    for (const auto& file : fs::directory_iterator(zptest::gameServerContentDir()))
+        fs::copy_file(file.path(), fs::path(content) / file.path().filename());
+    zptest::writeFile(content + "/zz-owned-pistol.json", R"({"tables": {"KaloOwnedItems": [
+        {"key": "KaloGun+DemoPistol", "name": "DemoPistol", "dateModified": 2, "isActive": "1", "productTarget": "128",
+         "itemType": "KaloGun", "itemKey": "DemoPistol", "isFree": "0", "rarity": "0"}]}})");
+    zptest::InProcessGameServer server(content);
     const std::string folder = zptest::freshFolder("fire-from-card-run-files");
     const std::string script = folder + "/fire.txt";
     zptest::writeFile(script, kFireScript);
