@@ -111,8 +111,8 @@ namespace tcm = test_case_manager_detail;
 
 KaloTestCaseManager* KaloTestCaseManager::sharedManager()
 {
-    static KaloTestCaseManager* manager = new KaloTestCaseManager();
-    return manager;
+    static KaloTestCaseManager manager;
+    return &manager;
 }
 
 KaloTestCaseLinks& KaloTestCaseManager::links()
