@@ -24,7 +24,9 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
+#include "Home/GunOptionsScreen.h"
 #include "Home/HomeScreenV2.h"
+#include "Home/KaloTestCaseManager.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -87,6 +89,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CollectionSetup::install();
     CardCollectionSetup::install();
     CardScreensSetup::install();
+    GunOptionsScreen::install();
+    KaloTestCaseManager::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "RowSigning.h"
 #include "RunSecrets.h"
 
 namespace zpgameserver {
@@ -95,6 +96,9 @@ public:
     // the request's thread; dropped while none is set.
     void setPushSink(std::function<void(const nlohmann::json&)> sink);
     const GameContent& content() const { return *content_; }
+    // The rows it serves of the game's signed tables are signed by this; set before the first
+    // request (without it they go out unsigned).
+    void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }
     // Runs fn with the player store in a transaction of its own (rolled back when fn throws,
     // and the exception passed on), for the server's services beside the commands.
     void withStore(const std::function<void(PlayerStore&)>& fn);
@@ -130,6 +134,7 @@ private:
 
     ReplyPhrases phrases_;
     RunSecrets secrets_;
+    RowSigning rowSigning_;
     std::unique_ptr<GameContent> content_;
     std::unique_ptr<CommandTable> commands_;
     mutable std::mutex mutex_;  // switches_, requestBodies_, logSink_
