@@ -95,6 +95,8 @@ public:
     // the request's thread; dropped while none is set.
     void setPushSink(std::function<void(const nlohmann::json&)> sink);
     const GameContent& content() const { return *content_; }
+    // The run's secrets (the demo account's password among them), for the tests that log in.
+    const RunSecrets& secrets() const { return secrets_; }
     // Runs fn with the player store in a transaction of its own (rolled back when fn throws,
     // and the exception passed on), for the server's services beside the commands.
     void withStore(const std::function<void(PlayerStore&)>& fn);

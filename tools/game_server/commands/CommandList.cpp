@@ -9,6 +9,7 @@ void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
+void registerAccountCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -17,6 +18,7 @@ void registerAllCommands(CommandTable& table)
     registerHomeCommands(table);
     registerClanCommands(table);
     registerEmblemCommands(table);
+    registerAccountCommands(table);
 }
 
 }  // namespace zpgameserver
