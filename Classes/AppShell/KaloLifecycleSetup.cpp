@@ -21,6 +21,7 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
+#include "Home/AppSettingsSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
@@ -82,6 +83,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
+    AppSettingsSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
                                         "managers");
     manager.startupCommandsBlock = &startupCommands;
