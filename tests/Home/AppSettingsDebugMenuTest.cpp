@@ -1,6 +1,6 @@
 // The developer menu behind the settings screen's hidden area (a debug build): the taps and the
 // access code that open it, its lines and the two lists it reads from the local store.
-#include "../Home/HomeClaimsKit.h"
+#include "../Home/AppSettingsKit.h"
 
 #include "AppShell/ZPProductUserManager.h"
 #include "Home/AppSettingsScreen.h"
@@ -18,22 +18,8 @@ namespace app_settings_debug_menu_test {
 
 using json = nlohmann::json;
 
-class AppSettingsDebugMenuTest : public home_claims_kit::HomeWithGameServer {
+class AppSettingsDebugMenuTest : public app_settings_kit::AppSettingsFixture {
 protected:
-    void TearDown() override
-    {
-        AppSettingsScreen::links() = AppSettingsLinks();
-        HomeWithGameServer::TearDown();
-    }
-
-    AppSettingsScreen* showSettings()
-    {
-        AppSettingsScreen* settings = AppSettingsScreen::screen();
-        settings->showWithTransition(ZPTransitionType::LayDown);
-        settle();
-        EXPECT_TRUE(shown("AppSettingsScreen"));
-        return settings;
-    }
 
     static bool tapHiddenArea(AppSettingsScreen& settings)
     {

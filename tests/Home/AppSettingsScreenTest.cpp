@@ -2,7 +2,7 @@
 // command queue against the loopback game server: the volumes and their save, the labels and
 // buttons a load sets, the account form's checks and the server's answers, the reload of the
 // local store and the debug-data mail through the host's outbox.
-#include "../Home/HomeClaimsKit.h"
+#include "../Home/AppSettingsKit.h"
 
 #include <sqlite3.h>
 
@@ -53,22 +53,8 @@ std::string mailPart(const std::string& eml, const std::string& marker)
     return bytes;
 }
 
-class AppSettingsScreenTest : public home_claims_kit::HomeWithGameServer {
+class AppSettingsScreenTest : public app_settings_kit::AppSettingsFixture {
 protected:
-    void TearDown() override
-    {
-        AppSettingsScreen::links() = AppSettingsLinks();
-        HomeWithGameServer::TearDown();
-    }
-
-    AppSettingsScreen* showSettings()
-    {
-        AppSettingsScreen* settings = AppSettingsScreen::screen();
-        settings->showWithTransition(ZPTransitionType::LayDown);
-        settle();
-        EXPECT_TRUE(shown("AppSettingsScreen"));
-        return settings;
-    }
 
     static bool activity(ZPScreen& screen, const std::string& name, const json& value = json())
     {
