@@ -22,7 +22,9 @@
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
+#include "Home/GunOptionsScreen.h"
 #include "Home/HomeScreenV2.h"
+#include "Home/KaloTestCaseManager.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -84,6 +86,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ClanAreaSetup::install();
     CollectionSetup::install();
     AppSettingsSetup::install();
+    GunOptionsScreen::install();
+    KaloTestCaseManager::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
                                         "managers");
     manager.startupCommandsBlock = &startupCommands;
