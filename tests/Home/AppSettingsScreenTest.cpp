@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
+#include "MailParts.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
-#include "Foundation/Core/Base64.h"
 #include "Home/AppSettingsScreen.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
@@ -32,26 +32,6 @@ namespace app_settings_screen_test {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
-
-// The decoded base64 part of a mail that follows the first line holding the marker.
-std::string mailPart(const std::string& eml, const std::string& marker)
-{
-    const std::size_t at = eml.find(marker);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t start = eml.find("\r\n\r\n", at) + 4;
-    const std::size_t end = eml.find("\r\n--", start);
-    std::string base64;
-    for (char ch : eml.substr(start, end - start))
-        if (ch != '\r' && ch != '\n')
-            base64 += ch;
-    unsigned char* out = nullptr;
-    const unsigned int length = zcore::base64Decode(reinterpret_cast<const unsigned char*>(base64.data()),
-                                                    static_cast<unsigned int>(base64.size()), &out);
-    std::string bytes(reinterpret_cast<const char*>(out), length);
-    free(out);
-    return bytes;
-}
 
 class AppSettingsScreenTest : public app_settings_kit::AppSettingsFixture {
 protected:
@@ -373,10 +353,10 @@ TEST_F(AppSettingsScreenTest, TheDebugDataMailCarriesTheWholeStoreAndLeavesNoCop
         const std::string eml = zptest::readFile(mails[0]["file"].get<std::string>());
         const std::shared_ptr<ZPUserObject> user = ZPIdentityManager::sharedManager()->currentUser;
         ASSERT_TRUE(user);
-        EXPECT_EQ(mailPart(eml, "Content-Type: text/plain"),
+        EXPECT_EQ(app_settings_kit::mailPart(eml, "Content-Type: text/plain"),
                   "ADD YOUR PROBLEM DESCRIPTION HERE\n\n Account:" + user->UserID);
         // The attachment is a database that opens and holds the store's tables.
-        const std::string bytes = mailPart(eml, "filename=\"debuginfo.dat\"");
+        const std::string bytes = app_settings_kit::mailPart(eml, "filename=\"debuginfo.dat\"");
         ASSERT_GT(bytes.size(), 1000u) << eml.substr(0, 2000);
         const std::string database = outbox + "/attached.db";
         zptest::writeFile(database, bytes);
