@@ -51,29 +51,10 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +90 down 1 1092 55
 +2 up 1 1092 55
 +0 await screen.shown screen AppSettingsScreen
-+60 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+2 down 1 1217 695
-+2 up 1 1217 695
-+0 await screen.shown screen ZPInputScreen
+)";
+
+// The rest, after the eleven taps on the hidden area.
+const char* const kAfterTaps = R"(+0 await screen.shown screen ZPInputScreen
 +40 down 1 667 275
 +2 up 1 667 275
 +10 text "381927"
@@ -86,6 +67,14 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +2 up 1 267 65
 +60 quit
 )";
+
+std::string script()
+{
+    std::string text = kScript;
+    for (int tap = 0; tap < 11; ++tap)
+        text += std::string(tap == 0 ? "+60" : "+2") + " down 1 1217 695\n+2 up 1 1217 695\n";
+    return text + kAfterTaps;
+}
 
 // The settings level of the environment store as the run left it on disk.
 json savedEnvironment(const ProgramRun& run)
@@ -104,7 +93,7 @@ TEST(SettingsRunSlowTest, VolumesTheDebugDataMailAndTheDeveloperMenuFromTheHomeS
     zptest::InProcessGameServer server;
     const std::string folder = zptest::freshFolder("settings-run-files");
     const std::string script = folder + "/settings.txt";
-    zptest::writeFile(script, settings_run_test::kScript);
+    zptest::writeFile(script, settings_run_test::script());
     const ProgramRun run = zptest::runKalovex(
         "settings-run", "--headless --size 1334x750 --frames 3600 --mail=outbox --game-server '" +
                             server.descriptorPath() + "' --script '" + script + "' --out '" + folder + "'");
