@@ -6,6 +6,9 @@
 #include "Home/AppSettingsScreen.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
+#include "Foundation/HostRunLoop.h"
+#include "Platform/Host/HostStore.h"
+#include "Platform/ZPPlatform.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPLifecycleManager.h"
@@ -177,6 +180,27 @@ TEST_F(AppSettingsDebugMenuTest, TheListsComeFromTheStoreAndACancelledResetKeeps
     ASSERT_TRUE(identity->currentUser);
     EXPECT_EQ(identity->currentUser->UserID, user);
     EXPECT_FALSE(ZPLifecycleManager::sharedManager()->resetRequested);
+}
+
+TEST_F(AppSettingsDebugMenuTest, StartSubscriptionBuysTheThirtyDayProductThroughTheStore)
+{
+    zhost::installForTest({.store = std::make_shared<zhost::HostStore>(
+                               json::parse(R"({"products": {"subscription30": {"price": "2.99", "currency": "USD"}},
+                                               "results": {"subscription30": "purchased"}})"),
+                               "test store")});
+    ZPPlatform::OSNotifyAppReady();
+    for (int i = 0; i < 8; ++i)
+        zhost::HostRunLoop::main().runOnce();
+    AppSettingsScreen* settings = showSettings();
+    openMenu(*settings);
+    const std::string log = zptest::capturedStdout([&] {
+        choose(7);
+        for (int i = 0; i < 60; ++i) {
+            zhost::HostRunLoop::main().runOnce();
+            frame();
+        }
+    });
+    EXPECT_EQ(zptest::countOf(log, "AppSettingsScreen: the subscription purchase succeeded"), 1u) << log;
 }
 
 }  // namespace app_settings_debug_menu_test
