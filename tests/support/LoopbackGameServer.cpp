@@ -46,6 +46,7 @@ InProcessGameServer::InProcessGameServer(const std::string& contentFolder)
     // The pictures the build drew, served as the program's own server serves them.
     options.webFolder = gameServerWebDir();
     options.cdnFolder = gameServerCdnDir();
+    options.rowSigningFile = gameServerRowSigningFile();
     server_ = std::make_unique<zpgameserver::LocalGameServer>(options);
 }
 

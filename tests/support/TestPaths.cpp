@@ -37,6 +37,11 @@ std::string gameServerCdnDir()
     return ZP_GAME_SERVER_CDN_DIR;
 }
 
+std::string gameServerRowSigningFile()
+{
+    return ZP_GAME_SERVER_ROW_SIGNING;
+}
+
 std::string kalovexProgram()
 {
     return ZP_KALOVEX_PROGRAM;

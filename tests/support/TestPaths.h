@@ -19,6 +19,8 @@ std::string gameServerProgram();
 std::string gameServerWebDir();
 // The content files (pictures, package archives) the build drew for its CDN path.
 std::string gameServerCdnDir();
+// The game server's row-signing settings the build made from the bundle's store configuration.
+std::string gameServerRowSigningFile();
 // The game program, built beside its assembled bundle.
 std::string kalovexProgram();
 

@@ -237,7 +237,7 @@ void GameServerLogic::addNewerRows(const json& tableTimes, json& data) const {
         const double since = tableTimes.contains(table.key()) ? numberOf(tableTimes[table.key()]) : 0.0;
         for (const json& row : *table)
             if (numberOf(row.value("dateModified", json(0))) > since)
-                data[table.key()].push_back(rowForClient(row));
+                data[table.key()].push_back(rowSigning_.signedRow(table.key(), rowForClient(row)));
     }
 }
 
@@ -255,7 +255,7 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
         for (const auto& [table, rows] : commands_->userTables()) {
             const double since = userTimes->contains(table) ? numberOf((*userTimes)[table]) : 0.0;
             for (json& row : rows(player, since))
-                data[table].push_back(rowForClient(row));
+                data[table].push_back(rowSigning_.signedRow(table, rowForClient(row)));
         }
     if (!data.empty())
         clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(data)}});

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "RowSigning.h"
 #include "RunSecrets.h"
 
 namespace zpgameserver {
@@ -97,6 +98,9 @@ public:
     const GameContent& content() const { return *content_; }
     // The run's secrets (the demo account's password among them), for the tests that log in.
     const RunSecrets& secrets() const { return secrets_; }
+    // The rows it serves of the game's signed tables are signed by this; set before the first
+    // request (without it they go out unsigned).
+    void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }
     // Runs fn with the player store in a transaction of its own (rolled back when fn throws,
     // and the exception passed on), for the server's services beside the commands.
     void withStore(const std::function<void(PlayerStore&)>& fn);
@@ -132,6 +136,7 @@ private:
 
     ReplyPhrases phrases_;
     RunSecrets secrets_;
+    RowSigning rowSigning_;
     std::unique_ptr<GameContent> content_;
     std::unique_ptr<CommandTable> commands_;
     mutable std::mutex mutex_;  // switches_, requestBodies_, logSink_

@@ -150,6 +150,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     const json content = GameServerLogic::loadContent(options.contentFolder);
     makePrivateFolder(folder_);
     logic_ = std::make_unique<GameServerLogic>(phrases_, content, folder_ + "/" + PlayerStore::kFileName, secrets_);
+    if (!options.rowSigningFile.empty())
+        logic_->setRowSigning(RowSigning::readFile(options.rowSigningFile));
 
     zploopback::LoopbackHttpsServer::Options listenerOptions;
     listenerOptions.folder = folder_;

@@ -45,6 +45,8 @@ public:
         std::string cdnFolder;
         std::optional<ReplyPhrases> phrases;  // none: random ones for this run
         std::optional<RunSecrets> secrets;    // none: random ones for this run
+        // The row-signing settings (RowSigning::readFile); "": rows go out unsigned.
+        std::string rowSigningFile;
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
     };

@@ -1,6 +1,7 @@
 // kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
 //
 //   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]
+//                       [--row-signing FILE]
 //
 // DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
 // "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
@@ -8,7 +9,9 @@
 // secrets are made fresh for the run unless FILE gives them. Runs until SIGTERM, SIGINT or
 // SIGHUP. The web folder's pictures (default: the build's, drawn with the demo content) are
 // served under the web image path the descriptor names, the CDN folder's pictures and package
-// archives (default: the build's) under its CDN path.
+// archives (default: the build's) under its CDN path. Rows of the game's signed tables go out
+// signed by the row-signing settings (default: the build's, made from the bundle's store
+// configuration).
 #include <signal.h>
 
 #include <cstdio>
@@ -22,13 +25,14 @@ int main(int argc, char** argv) {
     options.contentFolder = ZP_GAME_SERVER_CONTENT_DIR;
     options.webFolder = ZP_GAME_SERVER_WEB_DIR;
     options.cdnFolder = ZP_GAME_SERVER_CDN_DIR;
+    options.rowSigningFile = ZP_GAME_SERVER_ROW_SIGNING;
     std::string phrasesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (i + 1 >= argc ||
             (name != "--folder" && name != "--content" && name != "--web" && name != "--cdn" &&
-             name != "--phrases-file")) {
-            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]\n",
+             name != "--phrases-file" && name != "--row-signing")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE] [--row-signing FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -41,6 +45,8 @@ int main(int argc, char** argv) {
             options.webFolder = value;
         else if (name == "--cdn")
             options.cdnFolder = value;
+        else if (name == "--row-signing")
+            options.rowSigningFile = value;
         else
             phrasesFile = value;
     }

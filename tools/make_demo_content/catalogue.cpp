@@ -1,7 +1,9 @@
 // The catalogue guns' packages (content/collection.json): the sort and card screens list them,
 // nothing fires them yet, so each is a package of one sprite, a side view "Silhouette" in the
 // gun's own shade, and its metadata:
-//   KaloGun+<key>+Package.yaml (version 1, as the rows' "versionAvailable")
+//   KaloGun+<key>+Package.yaml (version 1, 1 pixel per millimetre, 120 x 40 millimetres: the
+//       rows' "versionAvailable", "pixelsPerMillimeter", "widthInMM" and "heightInMM" say the
+//       same, since a served row lands on the bundled one and its signature covers them)
 //   KaloGun+<key>+SpriteMap@ZP1X.png and SpriteMap.json: "Silhouette", 120 x 40 millimetres
 //       at one pixel per millimetre
 #include <cstdint>

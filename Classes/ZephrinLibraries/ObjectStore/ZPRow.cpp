@@ -108,6 +108,28 @@ bool ZPRow::isSocailFree() const
     return !key.empty() && std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+std::string ZPRow::signedColumnsSignature(std::string* missing) const
+{
+    const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(type);
+    if (!table || !table->isSigned)
+        return std::string();
+    std::string signedText;
+    for (const std::string& column : table->signedColumns) {
+        auto it = data.find(column);
+        if (it == data.end()) {
+            if (missing)
+                *missing = column;
+            return std::string();
+        }
+        signedText += column;
+        signedText += '=';
+        signedText += it->second;
+        signedText += '\n';
+    }
+    signedText += ZPZephrinObjectConfig::getSignatureSuffix();
+    return MD5(signedText).hexdigest();
+}
+
 bool ZPRow::isColored() const
 {
     const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(type);
@@ -123,18 +145,11 @@ bool ZPRow::isColored() const
     const std::string& signature = (*this)["signature"];
     if (signature.empty() || signature == "NULL")
         return report("no signature");
-    std::string signedText;
-    for (const std::string& column : table->signedColumns) {
-        auto it = data.find(column);
-        if (it == data.end())
-            return report("missing column " + column);
-        signedText += column;
-        signedText += '=';
-        signedText += it->second;
-        signedText += '\n';
-    }
-    signedText += ZPZephrinObjectConfig::getSignatureSuffix();
-    if (MD5(signedText).hexdigest() != signature)
+    std::string missing;
+    const std::string expected = signedColumnsSignature(&missing);
+    if (expected.empty())
+        return report("missing column " + missing);
+    if (expected != signature)
         return report("signature does not match");
     return true;
 }

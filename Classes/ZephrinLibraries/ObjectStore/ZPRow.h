@@ -29,6 +29,9 @@ public:
     // The row's "signature" column matches its signed columns (tables marked Signed in the
     // configuration). False, with a report, when it is missing or does not match.
     bool isColored() const;
+    // The signature of the row's signed columns as they stand (isColored's rule); "" for a
+    // table that is not signed or a row lacking one of those columns (missing names it).
+    std::string signedColumnsSignature(std::string* missing = nullptr) const;
 
     // Debug switch: every row counts as usable.
     static bool ActivateAllItems;

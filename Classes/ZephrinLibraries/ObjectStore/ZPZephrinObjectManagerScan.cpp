@@ -266,6 +266,9 @@ bool commitBundledPackage(ZPZephrinObjectManager* store, const BundledPackage& p
         return false;
     }
     row[ZPZephrinObjectManager::kBundledColumn] = "1";
+    // The bundle is the app's own content: its rows of signed tables are signed as installed.
+    if (const std::string signature = row.signedColumnsSignature(); !signature.empty())
+        row["signature"] = signature;
     if (!store->setRowValue(row)) {
         reason = "the row could not be marked bundled";
         return false;
