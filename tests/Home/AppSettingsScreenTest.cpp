@@ -409,6 +409,10 @@ TEST_F(AppSettingsScreenTest, LinksGoToTheirPagesAndEmptySlotsSaySoOnce)
     EXPECT_TRUE(pressInput(0, {"KALOFRIEND"}));
     EXPECT_TRUE(pressInput(-1, {"ignored"}));
     EXPECT_EQ(codes, (std::vector<std::string>{"KALOFRIEND"}));
+
+    EXPECT_TRUE(activity(*settings, "appInfoTapped"));
+    settle();
+    EXPECT_TRUE(shown("AppInfoScreen"));
 }
 
 }  // namespace app_settings_screen_test
