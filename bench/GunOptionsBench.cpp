@@ -3,6 +3,12 @@
 // unload and load the bundled demo pistol again (the dependency installer answers at once, the
 // package being installed), up to the first frame that draws the rebuilt gun. Wall time per
 // close; goal: < 50 ms.
+//
+// Opening the settings screen on the same surface, as the player opens it from the home screen:
+// the home screen shown (so the sprite sheets both screens use stay loaded, as in the game),
+// then each iteration loads the settings screen (the layout's node tree built from the cached
+// package) and runs didLoadAll (the sliders and labels from the live values, the referral and
+// chat buttons). The unload between iterations is not timed. Wall time; goal: < 5 ms.
 #include <memory>
 #include <string>
 
@@ -13,8 +19,11 @@
 
 #include "AppShell/AppDelegate.h"
 #include "FixedCardLookup.h"
+#include "GameConfiguration.h"
 #include "Guns/GunFiringScreen.h"
+#include "Home/AppSettingsScreen.h"
 #include "Home/GunOptionsScreen.h"
+#include "Home/HomeScreenV2.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeRoot.h"
@@ -22,6 +31,7 @@
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
+#include "Widgets/NodeSlider.h"
 
 namespace {
 
@@ -75,9 +85,16 @@ struct GunOptionsScene {
     }
 };
 
-void BM_GunOptionsCloseAfterRecoilChange(benchmark::State& state)
+// Made once for both figures: the store and the screens are process-wide.
+GunOptionsScene& gunOptionsScene()
 {
     static GunOptionsScene scene;
+    return scene;
+}
+
+void BM_GunOptionsCloseAfterRecoilChange(benchmark::State& state)
+{
+    GunOptionsScene& scene = gunOptionsScene();
     if (!scene.error.empty()) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -108,5 +125,43 @@ void BM_GunOptionsCloseAfterRecoilChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GunOptionsCloseAfterRecoilChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SettingsScreenOpen(benchmark::State& state)
+{
+    GunOptionsScene& scene = gunOptionsScene();
+    static const std::string homeError = [&scene]() -> std::string {
+        if (!scene.error.empty())
+            return scene.error;
+        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument()))
+            return "the configuration did not load";
+        HomeScreenV2::screen()->show();
+        for (int i = 0; i < 120; ++i)
+            scene.frame();
+        if (!HomeScreenV2::screen()->isScreenLoaded())
+            return "the home screen did not come up";
+        // A first open, so the package is in the caches as after any earlier visit.
+        AppSettingsScreen::screen()->loadAll();
+        if (!AppSettingsScreen::screen()->musicVolumeSlider)
+            return "the settings screen did not load";
+        AppSettingsScreen::screen()->unloadAll();
+        return "";
+    }();
+    if (!homeError.empty()) {
+        state.SkipWithError(homeError.c_str());
+        return;
+    }
+    AppSettingsScreen* settings = AppSettingsScreen::screen();
+    for (auto _ : state) {
+        settings->loadAll();
+        state.PauseTiming();
+        if (!settings->musicVolumeSlider || !settings->effectsVolumeSlider) {
+            state.SkipWithError("the sliders are missing");
+            break;
+        }
+        settings->unloadAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SettingsScreenOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

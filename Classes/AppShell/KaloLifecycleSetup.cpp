@@ -24,6 +24,7 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
+#include "Home/AppSettingsSetup.h"
 #include "Home/GunOptionsScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
@@ -89,6 +90,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CollectionSetup::install();
     CardCollectionSetup::install();
     CardScreensSetup::install();
+    AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");

@@ -138,7 +138,8 @@ TEST(KalovexProgramSlowTest, HeadlessRunAgainstTheGameServerRegistersOnceAndReac
         << bodies[1];
     const nlohmann::json batch = nlohmann::json::parse(bodies[1]);
     EXPECT_TRUE(batch.contains("tableTimes") && batch["tableTimes"].contains("KaloConfig")) << bodies[1];
-    EXPECT_EQ(rowCount(first.home, "KaloConfig"), 1);
+    // The default configuration and the second split test.
+    EXPECT_EQ(rowCount(first.home, "KaloConfig"), 2);
 
     // A second launch on the same home is the same user: no registration.
     const std::size_t before = server.logic().requestBodies().size();

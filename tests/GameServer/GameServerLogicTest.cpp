@@ -149,8 +149,10 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(commands[4]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
 
     const json& rows = commands[0]["data"]["KaloConfig"];
-    ASSERT_EQ(rows.size(), 1u);
+    // The default configuration and the second split test the developer menu offers.
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["key"], "default");  // string primary key
+    EXPECT_EQ(rows[1]["key"], "B");
     ASSERT_TRUE(rows[0]["configData"].is_string());
     const json config = json::parse(rows[0]["configData"].get<std::string>());
     for (const char* pointer :

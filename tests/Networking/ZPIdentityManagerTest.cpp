@@ -605,6 +605,8 @@ protected:
 
 TEST_F(ZPIdentityManagerFactoryReset, WithoutAPromptNothingIsAskedOrChanged)
 {
+    // The engine's message popup registers itself as the prompt when the library loads.
+    ZPConfirmPromptHook::registerHook(nullptr);
     testing::internal::CaptureStdout();
     identity->factoryReset();
     const std::string log = testing::internal::GetCapturedStdout();

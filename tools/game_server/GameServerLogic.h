@@ -96,6 +96,8 @@ public:
     // the request's thread; dropped while none is set.
     void setPushSink(std::function<void(const nlohmann::json&)> sink);
     const GameContent& content() const { return *content_; }
+    // The run's secrets (the demo account's password among them), for the tests that log in.
+    const RunSecrets& secrets() const { return secrets_; }
     // The rows it serves of the game's signed tables are signed by this; set before the first
     // request (without it they go out unsigned).
     void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }

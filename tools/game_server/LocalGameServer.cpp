@@ -111,6 +111,7 @@ RunSecrets LocalGameServer::readSecretsFile(const std::string& path) {
     text("matchSigningText", secrets.matchSigningText);
     text("levelHashSalt", secrets.levelHashSalt);
     text("clanChatIntegrityText", secrets.clanChatIntegrityText);
+    text("demoAccountPassword", secrets.demoAccountPassword);
     if (settings.contains("triviaAnswerFactor"))
         secrets.triviaAnswerFactor =
             settings["triviaAnswerFactor"].is_number() ? settings["triviaAnswerFactor"].get<double>() : 0.0;

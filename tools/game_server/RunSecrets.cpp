@@ -67,6 +67,7 @@ RunSecrets RunSecrets::random()
     // Nine decimals, so the factor's text is long enough to find in a log if it ever leaked.
     secrets.triviaAnswerFactor = static_cast<double>(1000000000u + randomBelow(9000000000u)) / 1e9;
     secrets.triviaAnswerAddend = static_cast<int>(1 + randomBelow(99));
+    secrets.demoAccountPassword = randomPhrase(kDemoPasswordLength);
     return secrets;
 }
 
@@ -77,7 +78,7 @@ bool RunSecrets::valid() const
            levelHashSalt.size() == kLevelSaltLength && lettersAndDigits(levelHashSalt) &&
            clanChatIntegrityText.size() == kChatIntegrityLength && printable(clanChatIntegrityText) &&
            triviaAnswerFactor >= 1.0 && triviaAnswerFactor < 10.0 && triviaAnswerAddend >= 1 &&
-           triviaAnswerAddend <= 99;
+           triviaAnswerAddend <= 99 && demoAccountPassword.size() >= 8 && lettersAndDigits(demoAccountPassword);
 }
 
 }  // namespace zpgameserver

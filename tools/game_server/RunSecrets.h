@@ -21,6 +21,10 @@ struct RunSecrets {
     // The trivia reply hides the right answer's position with these two.
     double triviaAnswerFactor = 0.0;  // in [1, 10), nine decimals
     int triviaAnswerAddend = 0;       // 1 to 99
+    // The password of the run's demo account ("accountSettings"/"demoEmail" of the content),
+    // which "Login" accepts; letters and digits.
+    static constexpr std::size_t kDemoPasswordLength = 16;
+    std::string demoAccountPassword;
 
     static RunSecrets random();
     bool valid() const;

@@ -4,6 +4,7 @@
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
+#include "Networking/ZPConfirmPromptHook.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPProductManager.h"
 #include "SceneGraph/NodeRoot.h"
@@ -19,6 +20,21 @@ const std::string kWho = "ZPEasyPopupScreen";
 
 // A colour list counts per entry (array or object), anything else as one; null or empty as none.
 bool noColors(const nlohmann::json& colors) { return colors.is_null() || (colors.is_structured() && colors.empty()); }
+
+// The identity manager's questions (the factory reset's) are asked through this popup.
+class EasyPopupConfirmPrompt : public ZPConfirmPromptHook {
+public:
+    void showPopupScreenWithTitle(const std::string& title, const std::string& message,
+                                  const std::vector<std::string>& buttons, std::function<void(int)> onButton) override
+    {
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(title, message, buttons, std::move(onButton));
+    }
+};
+
+const bool kConfirmPromptRegistered = [] {
+    ZPConfirmPromptHook::registerHook(std::make_shared<EasyPopupConfirmPrompt>());
+    return true;
+}();
 
 }  // namespace easy_popup_detail
 

@@ -11,6 +11,7 @@ void registerClanCommands(CommandTable& table);
 void registerClanFormCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
 void registerCardsCommands(CommandTable& table);
+void registerAccountCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -21,6 +22,7 @@ void registerAllCommands(CommandTable& table)
     registerClanFormCommands(table);
     registerEmblemCommands(table);
     registerCardsCommands(table);
+    registerAccountCommands(table);
 }
 
 }  // namespace zpgameserver

@@ -1,0 +1,198 @@
+// The account's e-mail log-in: attaching an address and password to the current account,
+// logging in to another account on this device, password recovery and the referral code.
+// Passwords are kept only as salted PBKDF2 digests (account_logins); the run's demo account
+// ("accountSettings"/"demoEmail") takes the run's own password (RunSecrets), never one in the
+// content.
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "CommandTable.h"
+#include "GameServerLogic.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace account_commands_detail {
+
+constexpr const char* kEmailTaken = "Error: Email already registered";
+constexpr const char* kBadLogin = "Error: Invalid email or password";
+constexpr const char* kNoAccount = "Error: No account for that email";
+constexpr const char* kBadReferral = "Error: Invalid referral code";
+constexpr const char* kReferredAlready = "Error: Referral already entered";
+constexpr int kDigestRounds = 20000;
+
+const char* const kTables = R"(
+CREATE TABLE IF NOT EXISTS account_logins (
+    email TEXT PRIMARY KEY NOT NULL,
+    player_id TEXT NOT NULL,
+    salt TEXT NOT NULL,
+    password_digest TEXT NOT NULL,
+    created_at INTEGER NOT NULL);
+)";
+
+std::string hexOf(const unsigned char* bytes, std::size_t count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    unsigned char buffer[32];
+    if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("game server: no random source");
+    return hexOf(buffer, bytes);
+}
+
+std::string passwordDigest(const std::string& password, const std::string& salt)
+{
+    unsigned char digest[32];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          kDigestRounds, EVP_sha256(), sizeof digest, digest) != 1)
+        throw std::runtime_error("game server: the password digest failed");
+    return hexOf(digest, sizeof digest);
+}
+
+// Addresses match whatever their letters' case.
+std::string normalisedEmail(const json& command)
+{
+    std::string email = command_input::text(command, "email");
+    for (char& c : email)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return email;
+}
+
+const json& accountSettings(const GameContent& content)
+{
+    const json& document = content.document();
+    auto settings = document.find("accountSettings");
+    if (settings == document.end() || !settings->is_object())
+        throw CommandError("Error: Bad content");
+    return *settings;
+}
+
+std::string demoEmail(const GameContent& content)
+{
+    const json& settings = accountSettings(content);
+    auto email = settings.find("demoEmail");
+    if (email == settings.end() || !email->is_string() || email->get_ref<const std::string&>().empty())
+        throw CommandError("Error: Bad content");
+    return *email;
+}
+
+struct Login {
+    std::string playerID;
+    std::string salt;
+    std::string digest;
+};
+
+std::optional<Login> loginFor(PlayerStore& store, const std::string& email)
+{
+    const json rows = store.query("SELECT player_id, salt, password_digest FROM account_logins WHERE email = ?", {email});
+    if (rows.empty())
+        return std::nullopt;
+    return Login{rows[0]["player_id"], rows[0]["salt"], rows[0]["password_digest"]};
+}
+
+// The demo account, made the first time it is asked for.
+std::string demoPlayer(CommandContext& context, const std::string& email)
+{
+    PlayerStore& store = context.player.store();
+    if (std::optional<Login> existing = loginFor(store, email))
+        return existing->playerID;
+    const std::string playerID = randomHex(16);
+    store.addAccount(playerID, randomHex(32), context.nowSeconds);
+    // The run's password is checked directly; the row only ties the address to the account.
+    store.execute("INSERT INTO account_logins (email, player_id, salt, password_digest, created_at) "
+                  "VALUES (?, ?, '', '', ?)",
+                  {email, playerID, context.nowSeconds});
+    return playerID;
+}
+
+CommandResult authenticateUser(CommandContext& context)
+{
+    const std::string email = normalisedEmail(context.command);
+    const std::string password = command_input::text(context.command, "password");
+    PlayerStore& store = context.player.store();
+    if (email == demoEmail(context.content) || loginFor(store, email))
+        return CommandResult::failure(kEmailTaken);
+    const std::string salt = randomHex(16);
+    store.execute("INSERT INTO account_logins (email, player_id, salt, password_digest, created_at) "
+                  "VALUES (?, ?, ?, ?, ?)",
+                  {email, context.playerID, salt, passwordDigest(password, salt), context.nowSeconds});
+    return CommandResult::none();
+}
+
+CommandResult login(CommandContext& context)
+{
+    const std::string email = normalisedEmail(context.command);
+    const std::string password = command_input::text(context.command, "password");
+    command_input::text(context.command, "device");
+    PlayerStore& store = context.player.store();
+
+    std::string playerID;
+    if (email == demoEmail(context.content)) {
+        if (!GameServerLogic::constantTimeEqual(password, context.secrets.demoAccountPassword))
+            return CommandResult::failure(kBadLogin);
+        playerID = demoPlayer(context, email);
+    } else {
+        const std::optional<Login> known = loginFor(store, email);
+        if (!known || !GameServerLogic::constantTimeEqual(passwordDigest(password, known->salt), known->digest))
+            return CommandResult::failure(kBadLogin);
+        playerID = known->playerID;
+    }
+    const std::optional<std::string> secret = store.sharedSecret(playerID);
+    if (!secret)
+        return CommandResult::failure(kBadLogin);
+    CommandResult result;
+    result.clientCommands.push_back({{"command", "SwitchUser"}, {"user", playerID}, {"secret", *secret}});
+    return result;
+}
+
+CommandResult forgotPassword(CommandContext& context)
+{
+    const std::string email = normalisedEmail(context.command);
+    if (email != demoEmail(context.content) && !loginFor(context.player.store(), email))
+        return CommandResult::failure(kNoAccount);
+    return CommandResult::none();
+}
+
+CommandResult enterReferralCode(CommandContext& context)
+{
+    const std::string code = command_input::text(context.command, "code");
+    const json& settings = accountSettings(context.content);
+    auto codes = settings.find("referralCodes");
+    bool known = false;
+    if (codes != settings.end() && codes->is_array())
+        for (const json& each : *codes)
+            known = known || (each.is_string() && each.get_ref<const std::string&>() == code);
+    if (!known)
+        return CommandResult::failure(kBadReferral);
+    if (!context.player.claimOnce("referral", context.nowSeconds))
+        return CommandResult::failure(kReferredAlready);
+    return CommandResult::none();
+}
+
+}  // namespace account_commands_detail
+
+void registerAccountCommands(CommandTable& table)
+{
+    table.addTables(account_commands_detail::kTables);
+    table.add("AuthenticateUser", account_commands_detail::authenticateUser);
+    table.add("Login", account_commands_detail::login);
+    table.add("ForgotPassword", account_commands_detail::forgotPassword);
+    table.add("EnterReferralCode", account_commands_detail::enterReferralCode);
+}
+
+}  // namespace zpgameserver
