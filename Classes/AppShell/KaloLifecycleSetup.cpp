@@ -20,6 +20,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPIdentityManager.h"
@@ -82,8 +83,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
-                                        "managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card and season pass managers");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -103,15 +103,15 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass and reward managers take their places in this list as
-    // they are built: collectable cards after the card manager; season pass and reward before
-    // the sort manager.
+    // The collectable card and season pass managers take their places in this list as they are
+    // built: collectable cards after the card manager; season pass before the reward manager.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),
     };
