@@ -56,6 +56,7 @@ inline const std::string KaloRange = "KaloRange";
 inline const std::string KaloCollectableSets = "KaloCollectableSets";
 inline const std::string KaloCollectableSetVariant = "KaloCollectableSetVariant";
 inline const std::string KaloCollectableCardStore = "KaloCollectableCardStore";
+inline const std::string KaloUserRewardComplete = "KaloUserRewardComplete";
 inline const std::string KaloFollows = "KaloFollows";
 inline const std::string KaloUserBlocking = "KaloUserBlocking";
 inline const std::string KaloNews = "KaloNews";
