@@ -567,10 +567,11 @@ std::vector<std::string> KaloCollectableCardManager::getUnownedCards(const std::
                                                                      const std::string& groupKey,
                                                                      const std::string& variantKey)
 {
+    // The store keeps counts as text: the cast lets a row with count "0" count as unowned.
     const std::vector<ZPRow> rows = ccm::rawRows(
         "SELECT KaloCollectableCards.variantKey AS variantKey, KaloCollectableCards.groupKey AS groupKey,\n"
         "    KaloCollectableCards.setKey AS setKey, KaloCollectableCards.\"key\" AS \"key\",\n"
-        "    COALESCE( KaloOwnedCollectableCards.count, 0 ) as totalOwned\n"
+        "    CAST( COALESCE( KaloOwnedCollectableCards.count, 0 ) AS INTEGER ) as totalOwned\n"
         "FROM KaloCollectableCards\n"
         "LEFT JOIN KaloOwnedCollectableCards ON KaloOwnedCollectableCards.card = KaloCollectableCards.key\n"
         "WHERE KaloCollectableCards.isActive = TRUE AND totalOwned = 0"
