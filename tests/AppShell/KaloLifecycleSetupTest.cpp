@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -83,7 +84,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
 
     const std::vector<ZPLifecycleManagerSystem*> expected = {
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
-        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager(), KaloRewardManager::sharedManager(),
+        KaloCollectableCardManager::sharedManager(), ZPTutorialManager::sharedManager(),
+        ZPIdentityManager::sharedManager(), KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(), KaloClanManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
     EXPECT_EQ(KaloRewardHandlerHook::registeredHook().get(),

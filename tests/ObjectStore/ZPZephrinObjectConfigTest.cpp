@@ -138,9 +138,9 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
         "KaloCollectableActiveMissions", "KaloReticle", "KaloRange", "KaloCollectableSets",
         "KaloCollectableSetVariant", "KaloCollectableCardStore", "KaloFollows", "KaloUserBlocking", "KaloNews",
         "KaloMarketOrders", "KaloSpecialOffer", "KaloPersonalPurchases", "KaloEvent", "KaloEventStoreItem",
-        "KaloProfileBanner", "KaloProfileTitle", "KaloCollectableAvatars", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
+        "KaloProfileBanner", "KaloProfileTitle", "KaloCollectableAvatars", "KaloUserRewardComplete", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
         "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore"};
-    ASSERT_EQ(gameTables.size(), 63u);
+    ASSERT_EQ(gameTables.size(), 64u);
     for (const std::string& name : gameTables) {
         SCOPED_TRACE(name);
         const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(name);
@@ -161,7 +161,7 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
     ASSERT_NE(avatars, nullptr);
     EXPECT_TRUE(avatars->hasColumn("name"));
     EXPECT_TRUE(avatars->hasColumn("shader"));
-    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 64u);
+    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 65u);
 }
 
 }  // namespace
