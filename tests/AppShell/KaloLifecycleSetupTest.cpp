@@ -13,6 +13,7 @@
 #include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Audio/ZPAudioManager.h"
@@ -129,7 +130,7 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
         const std::string printed =
             zptest::capturedStdout([&] { commands[i]->onFailure(nullptr, std::string("no ") + expected[i].name); });
         EXPECT_NE(printed.find(std::string("no ") + expected[i].name), std::string::npos) << printed;
-        if (i == 0)
+        if (i < 2)
             continue;
         // Their receivers are not built yet: the reply is dropped with a line, never silently.
         EXPECT_NE(zptest::capturedStdout([&] { commands[i]->onSuccess(json::object()); }).find("not built yet"),
@@ -141,6 +142,11 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
     EXPECT_EQ(HomeScreenV2::screen()->hotEntries.dump(), R"([{"userID":"u1"},{"userID":"u2"}])");
     commands[0]->onSuccess(json::object());
     EXPECT_TRUE(HomeScreenV2::screen()->hotEntries.is_null());
+    // The card counts and prices go to the collectable card manager whole.
+    commands[1]->onSuccess(json::parse(R"({"CardA": [120, 40, 35]})"));
+    EXPECT_EQ(KaloCollectableCardManager::getGlobalCardCount("CardA"), 120);
+    commands[1]->onSuccess(json::object());
+    EXPECT_EQ(KaloCollectableCardManager::getGlobalCardCount("CardA"), 0);
 }
 
 // With another app's audio playing the soundtrack is loaded but stays stopped, and the player's

@@ -9,6 +9,7 @@ void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
+void registerCardsCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
@@ -18,6 +19,7 @@ void registerAllCommands(CommandTable& table)
     registerHomeCommands(table);
     registerClanCommands(table);
     registerEmblemCommands(table);
+    registerCardsCommands(table);
     registerRewardCommands(table);
 }
 
