@@ -23,6 +23,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
 #include "Home/GunOptionsScreen.h"
@@ -93,7 +94,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the season pass and reward managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -113,8 +114,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The season pass and reward managers take their places before the sort manager as they
-    // are built.
+    // The season pass manager takes its place before the reward manager when it is built.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
@@ -122,6 +122,7 @@ std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
         KaloCollectableCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),
     };

@@ -67,6 +67,7 @@ inline const std::string KaloEvent = "KaloEvent";
 inline const std::string KaloEventStoreItem = "KaloEventStoreItem";
 inline const std::string KaloProfileBanner = "KaloProfileBanner";
 inline const std::string KaloProfileTitle = "KaloProfileTitle";
+inline const std::string KaloCollectableAvatars = "KaloCollectableAvatars";
 inline const std::string ZPRowDelete = "ZPRowDelete";
 inline const std::string KaloBadLuckTracking = "KaloBadLuckTracking";
 inline const std::string KaloEmblemLayer = "KaloEmblemLayer";

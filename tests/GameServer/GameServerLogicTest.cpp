@@ -135,18 +135,22 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(parsed["metadata"]["cacheReady"], true);
     EXPECT_TRUE(parsed["metadata"]["serverTime"].is_number_integer());
     const json& commands = parsed["commands"];
-    ASSERT_EQ(commands.size(), 5u) << commands.dump();
+    // The card counts' command brings the new player's starting collection along; the record's
+    // command brings the welcome reward (its cards, then the reward) before the record.
+    ASSERT_EQ(commands.size(), 7u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
-    // The card counts' command brings the new player's starting collection along.
     EXPECT_EQ(commands[1]["command"], "AddToTables");
     EXPECT_TRUE(commands[1]["data"].contains("KaloOwnedCollectableCards"));
     EXPECT_TRUE(commands[1]["data"].contains("KaloUserRewardComplete"));
-    EXPECT_EQ(commands[2]["command"], "SetUserData");
-    EXPECT_TRUE(commands[2].contains("subscribedUntil"));
-    EXPECT_EQ(commands[3]["command"], "RespondToIndex");
-    EXPECT_EQ(commands[4]["command"], "RespondToIndex");
-    EXPECT_EQ(commands[4]["index"], 1);
-    EXPECT_EQ(commands[4]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
+    EXPECT_EQ(commands[2]["command"], "AddToTables");
+    EXPECT_TRUE(commands[2]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(commands[3]["command"], "GotReward");
+    EXPECT_EQ(commands[4]["command"], "SetUserData");
+    EXPECT_TRUE(commands[4].contains("subscribedUntil"));
+    EXPECT_EQ(commands[5]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[6]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[6]["index"], 1);
+    EXPECT_EQ(commands[6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     // The default configuration and the second split test the developer menu offers.

@@ -12,6 +12,7 @@ void registerClanFormCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
 void registerCardsCommands(CommandTable& table);
 void registerAccountCommands(CommandTable& table);
+void registerRewardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -23,6 +24,7 @@ void registerAllCommands(CommandTable& table)
     registerEmblemCommands(table);
     registerCardsCommands(table);
     registerAccountCommands(table);
+    registerRewardCommands(table);
 }
 
 }  // namespace zpgameserver
