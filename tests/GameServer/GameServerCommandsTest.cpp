@@ -126,8 +126,9 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
         ASSERT_EQ(reply.size(), 2u + welcome) << reply.dump();
         EXPECT_EQ(reply[0]["command"], "AddToTables");
         EXPECT_EQ(reply[0]["data"]["KaloOwnedCards"][0]["key"], "DemoPistol");
-        if (welcome)
+        if (welcome) {
             EXPECT_EQ(reply[2]["command"], "GotReward");
+        }
         EXPECT_EQ(reply[1 + welcome]["command"], "SetUserData");
         EXPECT_EQ(reply[1 + welcome]["name"], "Tester");
     }
