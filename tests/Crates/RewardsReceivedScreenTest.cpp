@@ -16,6 +16,7 @@
 #include "Crates/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"
+#include "LayoutEdit.h"
 #include "LoggedLines.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -146,14 +147,8 @@ class RewardsWithoutCoinLabelTest : public RewardsReceivedScreenTest {
 protected:
     void addPackages(const std::string& packages) override
     {
-        const std::string path = packages + "/KaloMenu+RewardsReceivedScreen+Data.yaml";
-        std::string layout = zptest::readFile(path);
-        const std::size_t from = layout.find("          - Name: CoinsValue");
-        const std::size_t to = layout.find("          - Name: CustomMessage");
-        ASSERT_NE(from, std::string::npos);
-        ASSERT_NE(to, std::string::npos);
-        layout.erase(from, to - from);
-        zptest::writeFile(path, layout);
+        zptest::rewards::eraseLayoutLines(packages + "/KaloMenu+RewardsReceivedScreen+Data.yaml", "          - Name: CoinsValue",
+                                          "          - Name: CustomMessage");
     }
 };
 
