@@ -7,12 +7,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "AudioFixtures.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "RunRecords.h"
@@ -42,8 +44,11 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
                                   "+10 quit\n");
     const zptest::ProgramRun run = zptest::runKalovex(
         "reward-reveal-run", "--headless --size 1334x750 --frames 3600 --game-server '" + server.descriptorPath() +
-                                 "' --script '" + script + "' --out '" + folder + "'");
+                                 "' --script '" + script + "' --out '" + folder + "' --audio-wave '" + folder +
+                                 "/mix.wav'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
+    // The welcome sticker has no catalogue row yet: no package is asked for, so no error box.
+    EXPECT_EQ(run.log.find("CRITICAL ERROR"), std::string::npos) << run.log;
 
     // Shown once, after the start-up reached its running stage, and left.
     const std::vector<json> shown = zptest::screenEvents(run, "screen.shown", "RewardsReceivedScreen");
@@ -64,6 +69,17 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
             EXPECT_EQ(name, "") << "shown after the reveal: " << name;
     }
     EXPECT_EQ(homeShown, 1);
+
+    // The coins' sound comes once the crate has opened (a second at most; the mix runs on the
+    // virtual clock, a sixtieth of a second a refresh).
+    const zptest::MixFile mix = zptest::readMixFile(folder + "/mix.wav");
+    ASSERT_TRUE(mix.ok) << run.log;
+    const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
+    const std::size_t from = static_cast<std::size_t>(shown[0].value("frame", 0)) * perRefresh;
+    int peak = 0;
+    for (std::size_t f = from; f < from + 60 * perRefresh && f < static_cast<std::size_t>(mix.frames()); ++f)
+        peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
+    EXPECT_GT(peak, 1000) << "the coins' sound";
 
     // The crate stands out of the dimmed backdrop.
     const zptest::PngImage crate = zptest::readPng(folder + "/crate.png");
