@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Actions/ActionGenerateActivity.h"
 #include "Actions/ZPActionController.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Crates/KaloReward.h"
@@ -397,6 +398,26 @@ TEST_F(RewardsReceivedScreenTest, ALifecycleResetMidRevealLeavesNoBlockAndNoSpin
     EXPECT_EQ(manager()->blockRewardHandling, 0);
     EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
     EXPECT_FALSE(reveal()->isStarting);
+}
+
+TEST_F(RewardsReceivedScreenTest, AStickerPackCrateRevealsAtItsSpawnPointWithThePackAnimations)
+{
+    ZPRow crate = store()->getPackageForType("KaloCrate", "DailyCrate");
+    ASSERT_TRUE(crate.exists);
+    crate["isStickerPack"] = "1";
+    ASSERT_TRUE(store()->setRowValue(crate));
+    owned("DemoMP5Rare", 1);
+    manager()->addRewardFromJson(json::parse(R"({"goldCoins": 5, "totalGoldCoins": 5, "KaloCollectableCards": ["DemoMP5Rare"]})"));
+    waitForReveal();
+    ASSERT_TRUE(framesUntil([] { return leaveName() == "CoinPackRewardLeave"; }));
+    const std::shared_ptr<NodeBase> coins = reveal()->nodeNamed("CoinReward", false, nullptr);
+    ASSERT_TRUE(coins);
+    ASSERT_TRUE(coins->getParent().lock());
+    EXPECT_EQ(coins->getParent().lock()->getName(), "StickerSpawnPoint");
+    EXPECT_EQ(reveal()->pendingAction, json::array({"HeaderPullUp", "CoinPackRewardLeave",
+                                                    ActionGenerateActivity::constructActionTemplate(
+                                                        RewardsReceivedScreen::kProcessNextReward, json::object())}));
+    EXPECT_EQ(tapThrough(), (std::vector<std::string>{"CoinPackRewardLeave", "CollectibleCardPackRewardLeaveNew:MP5 Night Raid"}));
 }
 
 TEST_F(RewardsWithoutCoinLabelTest, TheCoinStepWithoutItsLabelStillEndsAndMovesOn)
