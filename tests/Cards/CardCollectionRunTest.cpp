@@ -68,7 +68,7 @@ using namespace card_collection_run_test;
 
 TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBack)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("card-collection-content"));
     const std::string folder = zptest::freshFolder("card-collection-run-files");
     const std::string script = folder + "/cards.txt";
     zptest::writeFile(script, kScript);

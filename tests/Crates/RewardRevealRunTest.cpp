@@ -65,8 +65,9 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     for (const json& line : zptest::journalEvents(run, "screen.shown")) {
         const std::string name = line.value("screen", "");
         homeShown += name == "HomeScreenV2";
-        if (line.value("frame", 0) > hidden[0].value("frame", 0))
+        if (line.value("frame", 0) > hidden[0].value("frame", 0)) {
             EXPECT_EQ(name, "") << "shown after the reveal: " << name;
+        }
     }
     EXPECT_EQ(homeShown, 1);
 
