@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -20,6 +21,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPIdentityManager.h"
@@ -82,8 +84,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the collectable card, season pass and reward "
-                                        "managers");
+    lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -103,15 +104,15 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The collectable card, season pass and reward managers take their places in this list as
-    // they are built: collectable cards after the card manager; season pass and reward before
-    // the sort manager.
+    // The season pass manager takes its place before the reward manager when it is built.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
         KaloCardManager::sharedManager(),
+        KaloCollectableCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),
     };
@@ -132,7 +133,7 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
             &alertFailure),
         ZPServerCommandObject::createServerCommand(
             "GetGlobalCardCountAndPrice", json::object(),
-            [](const json&) { notBuiltYet("the collectable card manager's global counts"); }, &alertFailure),
+            [](const json& reply) { KaloCollectableCardManager::setGlobalCardCounts(reply); }, &alertFailure),
         ZPServerCommandObject::createServerCommand(
             "GetTrades", json::object(), [](const json&) { notBuiltYet("the trade screen"); }, &alertFailure),
     };

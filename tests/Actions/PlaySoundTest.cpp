@@ -91,6 +91,7 @@ TEST_F(PlaySoundTest, ThePitchFollowsTheControllersSpeedAndIsRandomUnlessSwitche
         float multiplier;
         const char* keys;
         float pitch;
+        bool controllerIgnores = false;
     };
     const std::vector<Case> cases = {
         {0.5f, R"("RandomPitch":false)", 0.5f},
@@ -98,10 +99,15 @@ TEST_F(PlaySoundTest, ThePitchFollowsTheControllersSpeedAndIsRandomUnlessSwitche
         {0.5f, R"("Pitch":1)", 0.475f},
         {1.0f, R"("RandomPitch":false,"Pitch":2)", 2.0f},
         {1.0f, R"("Sound":["Ding.wav"],"RandomPitch":false,"Pitch":1.5)", 1.5f},
+        // A controller that keeps its sounds' pitch: the multiplier no longer reaches them.
+        {4.0f, R"("RandomPitch":false)", 1.0f, true},
+        {2.5f, R"("Sound":["Ding.wav"],"Pitch":1)", 0.95f, true},
     };
+    EXPECT_FALSE(actions->soundsIgnoreTimeMultiplier) << "off unless a screen asks for it";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         actions->setTimeMultiplier(c.multiplier);
+        actions->soundsIgnoreTimeMultiplier = c.controllerIgnores;
         auto action = play(std::string(R"("Sound":"Ding.wav",)") + c.keys);
         ASSERT_NE(action, nullptr);
         EXPECT_NEAR(pitchOf(action->getSoundID()), c.pitch, 1e-5);

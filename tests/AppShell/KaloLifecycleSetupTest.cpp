@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "AppShell/KaloLifecycleSetup.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
@@ -19,6 +20,7 @@
 #include "AudioFixtures.h"
 #include "Home/HomeScreenV2.h"
 #include "Common/KaloConstants.h"
+#include "Crates/KaloRewardManager.h"
 #include "FakeCommandQueue.h"
 #include "FakeProductHooks.h"
 #include "FakeServices.h"
@@ -82,9 +84,13 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
 
     const std::vector<ZPLifecycleManagerSystem*> expected = {
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
-        ZPTutorialManager::sharedManager(), ZPIdentityManager::sharedManager(), KaloSortManager::sharedManager(),
-        KaloClanManager::sharedManager()};
+        KaloCollectableCardManager::sharedManager(), ZPTutorialManager::sharedManager(),
+        ZPIdentityManager::sharedManager(), KaloRewardManager::sharedManager(),
+        KaloSortManager::sharedManager(), KaloClanManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
+    EXPECT_EQ(KaloRewardHandlerHook::registeredHook().get(),
+              static_cast<KaloRewardHandlerHook*>(KaloRewardManager::sharedManager()))
+        << "the command queue's rewards reach the reward manager";
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);

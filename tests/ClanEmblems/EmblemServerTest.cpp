@@ -210,12 +210,12 @@ TEST_F(EmblemServerTest, TooLowBalancesAreRefusedAndPaymentsReachThePlayerAndThe
     EXPECT_EQ(buy("Icon_Star", 1, {{"Rubies", 60}}), json::object());
     EXPECT_EQ(buy("Effect_Sparks", 0, {{"ClanCoins", 40}}), (json{{"error", "Error: Not enough clan coins"}}));
     EXPECT_EQ(rubies(), 140);
-    // The user record reads the balance.
+    // The user record reads the balance (this first one with the welcome reward's 10 rubies).
     const json data = reply({{"command", "GetUserData"}});
     bool read = false;
     for (const json& clientCommand : data["commands"])
         if (clientCommand.value("command", "") == "SetUserData")
-            read = clientCommand.value("rubies", -1) == 140;
+            read = clientCommand.value("rubies", -1) == 150;
     EXPECT_TRUE(read) << data;
 }
 

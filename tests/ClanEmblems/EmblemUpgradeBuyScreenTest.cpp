@@ -268,19 +268,20 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
         << log;
     settle();
 
-    // The record's rubies are the server's (the content's starting 500).
+    // The record's rubies are the server's (the content's starting 500 and the welcome
+    // reward's 10).
     bool fetched = false;
     ZPServerCommand::getUserDataWithSuccess([&](const json&) { fetched = true; }, [](const json&, const std::string&) {});
     ASSERT_TRUE(waitForServer());
     ASSERT_TRUE(fetched);
-    EXPECT_EQ(user()->rubies, 500);
+    EXPECT_EQ(user()->rubies, 510);
     tap("buyButtonTapped");
     ASSERT_TRUE(waitForServer());
     ASSERT_EQ(commandsNamed("BuyEmblem").size(), 1u) << "not asked again";
     EXPECT_EQ(commandsNamed("BuyEmblem")[0]["cost"], (json{{"Rubies", 60}}));
     EXPECT_EQ(commandsNamed("BuyEmblem")[0]["emblem"], "Icon_Star");
     EXPECT_EQ(commandsNamed("BuyEmblem")[0]["rarity"], 1);
-    EXPECT_EQ(user()->rubies, 440) << "the server's new balance reached the record";
+    EXPECT_EQ(user()->rubies, 450) << "the server's new balance reached the record";
 }
 
 TEST_F(EmblemUpgradeBuyScreenTest, TheLeaderBuysWithClanCoinsAndSuccessHidesThenCallsBackThenSaysSo)

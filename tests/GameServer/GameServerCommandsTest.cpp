@@ -120,11 +120,16 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const json reply = clientCommands(logic->handle(batch(kAlice, kAliceSecret, commands)));
-        ASSERT_EQ(reply.size(), 2u) << reply.dump();
+        // The first start-up of a registered player brings the welcome reward's cards and the
+        // reward before the record.
+        const std::size_t welcome = round == 0 ? 2 : 0;
+        ASSERT_EQ(reply.size(), 2u + welcome) << reply.dump();
         EXPECT_EQ(reply[0]["command"], "AddToTables");
         EXPECT_EQ(reply[0]["data"]["KaloOwnedCards"][0]["key"], "DemoPistol");
-        EXPECT_EQ(reply[1]["command"], "SetUserData");
-        EXPECT_EQ(reply[1]["name"], "Tester");
+        if (welcome)
+            EXPECT_EQ(reply[2]["command"], "GotReward");
+        EXPECT_EQ(reply[1 + welcome]["command"], "SetUserData");
+        EXPECT_EQ(reply[1 + welcome]["name"], "Tester");
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);
@@ -153,7 +158,7 @@ TEST_F(GameServerCommandsTest, PlayerStateSurvivesARestartOnTheSameFolder)
     EXPECT_EQ(ownedCardsOf(second.logic(), kAlice, kAliceSecret), std::vector<std::string>{"DemoPistol"});
     // A client that has the row already gets it no more.
     const json upToDate = clientCommands(second.logic().handle(batch(
-        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12}})")));
+        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12}})")));
     EXPECT_TRUE(upToDate.empty()) << upToDate.dump();
     // Another secret still cannot take the account over.
     const json takeover = json::parse(second.logic().handle(registration(kAlice, kBobSecret)).body);
@@ -370,6 +375,37 @@ TEST_F(GameServerCommandsTest, AreaContentFilesAreMergedAndClashesNameTheirFile)
             EXPECT_TRUE(std::filesystem::exists(zptest::builtBundleDir() + "/Packages/" + package + "+SpriteMap.json"))
                 << package;
         }
+}
+
+// The welcome reward comes with a registered player's first start-up, once: the card rows
+// before the reward, the record with the new balances after it.
+TEST_F(GameServerCommandsTest, ARegisteredPlayersFirstStartUpBringsTheWelcomeRewardOnce)
+{
+    auto logic = makeLogic(GameServerLogic::loadContent(zptest::gameServerContentDir()));
+    const std::string startup = R"([{"command":"GetUserData","index":0}])";
+    ASSERT_TRUE(clientCommands(logic->handle(registration(kAlice, kAliceSecret))).empty());
+    const json first = clientCommands(logic->handle(batch(kAlice, kAliceSecret, startup, R"({"userTableTimes":{}})")));
+    std::vector<std::string> order;
+    for (const json& command : first)
+        order.push_back(command["command"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string>{"AddToTables", "GotReward", "SetUserData"}));
+    const std::vector<json> rewards = named(first, "GotReward");
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_EQ(rewards[0], json::parse(R"({"command": "GotReward", "goldCoins": 25, "totalGoldCoins": 25,
+        "totalRubies": 10, "crate": "DailyCrate", "KaloSticker": ["Skull"],
+        "KaloCollectableCards": ["DemoAK47Common", "DemoMP5Rare", "DemoAK47Common"]})"));
+    const json rows = named(first, "AddToTables")[0]["data"]["KaloOwnedCollectableCards"];
+    ASSERT_EQ(rows.size(), 2u) << "one row per card, with its count after the reward";
+    EXPECT_EQ(rows[0]["key"], "DemoAK47Common");
+    EXPECT_EQ(rows[0]["count"], "2");
+    EXPECT_EQ(rows[1]["key"], "DemoMP5Rare");
+    EXPECT_EQ(rows[1]["count"], "1");
+    const json balances = first.back();
+    EXPECT_EQ(balances["goldCoins"], 25);
+    EXPECT_EQ(balances["rubies"], 510) << "the starting rubies and the reward's";
+
+    const json again = clientCommands(logic->handle(batch(kAlice, kAliceSecret, startup)));
+    EXPECT_TRUE(named(again, "GotReward").empty()) << again.dump();
 }
 
 }  // namespace game_server_commands_test

@@ -133,11 +133,15 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(parsed["metadata"]["cacheReady"], true);
     EXPECT_TRUE(parsed["metadata"]["serverTime"].is_number_integer());
     const json& commands = parsed["commands"];
-    ASSERT_EQ(commands.size(), 3u) << commands.dump();
+    // A new player's first start-up also brings the welcome reward's cards and the reward.
+    ASSERT_EQ(commands.size(), 5u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
-    EXPECT_EQ(commands[1]["command"], "SetUserData");
-    EXPECT_TRUE(commands[1].contains("subscribedUntil"));
-    EXPECT_EQ(commands[2]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[1]["command"], "AddToTables");
+    EXPECT_TRUE(commands[1]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(commands[2]["command"], "GotReward");
+    EXPECT_EQ(commands[3]["command"], "SetUserData");
+    EXPECT_TRUE(commands[3].contains("subscribedUntil"));
+    EXPECT_EQ(commands[4]["command"], "RespondToIndex");
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     ASSERT_EQ(rows.size(), 1u);
@@ -169,8 +173,13 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     ASSERT_EQ(newest["KaloConfig"], 1.0);
     const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
-    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 2u);
-    EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
+    const json again = json::parse(upToDate.body)["commands"];
+    // Only the player's own cards (the welcome reward's) come again: this batch sends no user
+    // table times.
+    ASSERT_EQ(again.size(), 3u) << again.dump();
+    EXPECT_EQ(again[0]["data"].size(), 1u);
+    EXPECT_TRUE(again[0]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(again[1]["command"], "SetUserData");
 
     const std::string other = json{{"commands", {{{"command", "SetPushToken"}, {"index", 0}, {"tokenID", "t"}}}},
                                    {"userID", kUser}}

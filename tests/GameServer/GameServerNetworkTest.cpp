@@ -364,14 +364,17 @@ TEST_F(GameServerDescriptor, TheServerProgramServesTheStartUpConversation)
     ASSERT_TRUE(startup.succeeded) << startup.text;
     EXPECT_TRUE(replySignatureHolds(startup.text));
     const json reply = json::parse(startup.text);
-    ASSERT_EQ(reply["commands"].size(), 3u) << startup.text;
+    // The new player's welcome reward (its cards, then the reward) comes before the record.
+    ASSERT_EQ(reply["commands"].size(), 5u) << startup.text;
     EXPECT_EQ(reply["commands"][0]["command"], "AddToTables");
     EXPECT_EQ(reply["commands"][0]["data"]["KaloConfig"][0]["key"], "default");
-    EXPECT_EQ(reply["commands"][1]["command"], "SetUserData");
+    EXPECT_TRUE(reply["commands"][1]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(reply["commands"][2]["command"], "GotReward");
+    EXPECT_EQ(reply["commands"][3]["command"], "SetUserData");
     // The hot chart is the one command answered with data.
-    EXPECT_EQ(reply["commands"][2]["command"], "RespondToIndex");
-    EXPECT_EQ(reply["commands"][2]["index"], 0);
-    EXPECT_EQ(reply["commands"][2]["response"]["entries"].size(), 8u);
+    EXPECT_EQ(reply["commands"][4]["command"], "RespondToIndex");
+    EXPECT_EQ(reply["commands"][4]["index"], 0);
+    EXPECT_EQ(reply["commands"][4]["response"]["entries"].size(), 8u);
 
     // The same account with a wrong secret: the server cannot match the checksum.
     ZPUserObject impostor = *identity->currentUser;

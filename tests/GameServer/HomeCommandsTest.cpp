@@ -88,22 +88,25 @@ TEST_F(HomeCommandsTest, ClaimsFollowTheServersOwnDatesWhateverTheClientSends)
     EXPECT_GT(start, 0.0);
     EXPECT_EQ(user->dateSmallCoinReward, start);
     EXPECT_EQ(user->dateCardReward, start + 3600.0 * 1000.0);
-    EXPECT_EQ(user->goldCoins, 0);
+    // What the welcome reward of the first start-up brought; the claims add to it.
+    const int coins = user->goldCoins;
+    const int points = user->points;
+    EXPECT_EQ(coins, 25);
 
     // Members a client might send to sway the server are ignored.
     const json bait = json::parse(R"({"dateCoinReward": 0, "dateCardReward": 0, "goldCoins": 99999, "amount": 99999})");
     EXPECT_EQ(answerOf("ClaimCollectableGoldReward", bait), "success null");
-    EXPECT_EQ(user->goldCoins, 250);
+    EXPECT_EQ(user->goldCoins, coins + 250);
     EXPECT_GE(user->dateCoinReward, start + 8 * 3600.0 * 1000.0);
     EXPECT_EQ(user->dateSmallCoinReward, user->dateCoinReward - 6 * 3600.0 * 1000.0);
     EXPECT_EQ(answerOf("ClaimCollectableGoldReward", bait), "failure Error: Reward not ready");
-    EXPECT_EQ(user->goldCoins, 250);
+    EXPECT_EQ(user->goldCoins, coins + 250);
 
     // The small reward comes first once its date has passed; the large one keeps its date.
     const double largeDate = user->dateCoinReward;
     setServerDates("small_coin_due_ms", 1000.0);
     EXPECT_EQ(answerOf("ClaimCollectableGoldReward"), "success null");
-    EXPECT_EQ(user->goldCoins, 300);
+    EXPECT_EQ(user->goldCoins, coins + 300);
     EXPECT_EQ(user->dateCoinReward, largeDate);
 
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
@@ -115,7 +118,7 @@ TEST_F(HomeCommandsTest, ClaimsFollowTheServersOwnDatesWhateverTheClientSends)
     EXPECT_NE(log.find("GotReward"), std::string::npos) << log;
     EXPECT_NE(log.find("DemoPistolCardRare"), std::string::npos) << log;
     EXPECT_EQ(store->getPackageForType("KaloOwnedCollectableCards", "DemoPistolCardRare")["count"], "1");
-    EXPECT_EQ(user->points, 50);
+    EXPECT_EQ(user->points, points + 50);
     EXPECT_EQ(user->dateCardReward, start + 3600.0 * 1000.0);
     EXPECT_EQ(answerOf("ClaimFirstReward"), "failure Error: Already claimed");
 
@@ -127,14 +130,14 @@ TEST_F(HomeCommandsTest, ClaimsFollowTheServersOwnDatesWhateverTheClientSends)
     ASSERT_TRUE(card.exists);
     EXPECT_EQ(card["count"], "1");
     EXPECT_EQ(card["itemKey"], "DemoPistol");
-    EXPECT_EQ(user->points, 60);
+    EXPECT_EQ(user->points, points + 60);
     EXPECT_GE(user->dateCardReward, start + 4 * 3600.0 * 1000.0);
     EXPECT_EQ(answerOf("ClaimCollectableCardReward"), "failure Error: Reward not ready");
 
     // A fresh start-up of the same account reads the server's record, not the content's.
     ASSERT_EQ(answerOf("GetUserData").rfind("success", 0), 0u);
-    EXPECT_EQ(user->goldCoins, 300);
-    EXPECT_EQ(user->points, 60);
+    EXPECT_EQ(user->goldCoins, coins + 300);
+    EXPECT_EQ(user->points, points + 60);
     EXPECT_EQ(user->dateCoinReward, largeDate);
 }
 

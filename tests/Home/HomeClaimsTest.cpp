@@ -34,6 +34,8 @@ protected:
 TEST_F(HomeClaimsTest, TheCoinsClaimAtExactlyZeroAndThePackShowsItsCountdown)
 {
     ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+    // The welcome reward's coins, which the claims add to.
+    const int coins = user->goldCoins;
     // The new player's coins are due from the start; the pack an hour later.
     ASSERT_LT(HomeScreenV2::getSecondsUntilFreeCoins(), 0.0);
     EXPECT_NEAR(HomeScreenV2::getSecondsUntilFreeCardPack(), 3600.0, 120.0);
@@ -60,7 +62,7 @@ TEST_F(HomeClaimsTest, TheCoinsClaimAtExactlyZeroAndThePackShowsItsCountdown)
     EXPECT_EQ(spinnerCount(), spinners);
     EXPECT_EQ(claimsSent(), std::vector<std::string>{"ClaimCollectableGoldReward"});
     // The server's record: its coins and new dates.
-    EXPECT_EQ(user->goldCoins, 250);
+    EXPECT_EQ(user->goldCoins, coins + 250);
     EXPECT_GT(HomeScreenV2::getSecondsUntilFreeCoins(), 3600.0);
     EXPECT_TRUE(services.messageBox->shown.empty());
     frames(2);
@@ -91,6 +93,8 @@ TEST_F(HomeClaimsTest, AClaimTheServerRefusesShowsItsTextAndTakesTheSpinnerAwayO
 {
     HomeScreenV2* home = showHome();
     ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+    // The welcome reward's coins, which the claims add to.
+    const int coins = user->goldCoins;
     // The client believes the pack is due; the server knows it is an hour away.
     setUserData(json{{"dateCardReward", nowMs() - 60000.0}});
     const int spinners = spinnerCount();
@@ -107,12 +111,12 @@ TEST_F(HomeClaimsTest, AClaimTheServerRefusesShowsItsTextAndTakesTheSpinnerAwayO
     // The same for the coins once claimed: a second claim the client times wrongly is refused.
     home->handleNodeActivity("freeCoinsTapped", nullptr, NodeActivityData());
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(user->goldCoins, 250);
+    EXPECT_EQ(user->goldCoins, coins + 250);
     setUserData(json{{"dateCoinReward", 0.0}, {"dateSmallCoinReward", 0.0}});
     home->handleNodeActivity("freeCoinsTapped", nullptr, NodeActivityData());
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(spinnerCount(), spinners);
-    EXPECT_EQ(user->goldCoins, 250);
+    EXPECT_EQ(user->goldCoins, coins + 250);
     ASSERT_EQ(services.messageBox->shown.size(), 2u);
     EXPECT_EQ(services.messageBox->shown[1].message, "Error: Reward not ready");
     EXPECT_EQ(claimsSent(), (std::vector<std::string>{"ClaimCollectableCardReward", "ClaimCollectableGoldReward",
@@ -136,6 +140,9 @@ TEST_F(HomeFirstRewardTest, APlayerWithoutPointsClaimsTheFirstRewardOnce)
     HomeScreenV2* home = showHome();
     ZPProductUserManager* user = ZPProductUserManager::sharedManager();
     ASSERT_GT(HomeScreenV2::getSecondsUntilFreeCardPack(), 0.0);
+    // The welcome reward's cards count; the record is set to none, as a player without cards.
+    const int points = user->points;
+    setUserData(json{{"points", 0}});
     ASSERT_EQ(user->points, 0);
     const int spinners = spinnerCount();
     home->handleNodeActivity("freePackTapped", nullptr, NodeActivityData());
@@ -144,7 +151,7 @@ TEST_F(HomeFirstRewardTest, APlayerWithoutPointsClaimsTheFirstRewardOnce)
     const ZPRow card =
         ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloOwnedCollectableCards", "DemoPistolCardRare");
     EXPECT_TRUE(card.exists);
-    EXPECT_EQ(user->points, 50);
+    EXPECT_EQ(user->points, points + 50);
 
     // With points the pack's timer decides again: just under an hour away, so its countdown.
     home->handleNodeActivity("freePackTapped", nullptr, NodeActivityData());

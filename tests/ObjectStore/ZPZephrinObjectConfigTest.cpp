@@ -138,9 +138,9 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
         "KaloCollectableActiveMissions", "KaloReticle", "KaloRange", "KaloCollectableSets",
         "KaloCollectableSetVariant", "KaloCollectableCardStore", "KaloFollows", "KaloUserBlocking", "KaloNews",
         "KaloMarketOrders", "KaloSpecialOffer", "KaloPersonalPurchases", "KaloEvent", "KaloEventStoreItem",
-        "KaloProfileBanner", "KaloProfileTitle", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
+        "KaloProfileBanner", "KaloProfileTitle", "KaloCollectableAvatars", "KaloUserRewardComplete", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
         "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore"};
-    ASSERT_EQ(gameTables.size(), 62u);
+    ASSERT_EQ(gameTables.size(), 64u);
     for (const std::string& name : gameTables) {
         SCOPED_TRACE(name);
         const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(name);
@@ -156,7 +156,12 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
             EXPECT_TRUE(table->hasColumn(column)) << column;
     }
     EXPECT_NE(ZPZephrinObjectConfig::getTable("DeleteTimes"), nullptr);
-    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 63u);
+    // The reward reveal names an avatar and draws it with its own shader.
+    const ZPObjectTableSchema* avatars = ZPZephrinObjectConfig::getTable("KaloCollectableAvatars");
+    ASSERT_NE(avatars, nullptr);
+    EXPECT_TRUE(avatars->hasColumn("name"));
+    EXPECT_TRUE(avatars->hasColumn("shader"));
+    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 65u);
 }
 
 }  // namespace

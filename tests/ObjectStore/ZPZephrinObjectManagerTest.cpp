@@ -641,6 +641,45 @@ TEST_F(ZPZephrinObjectManagerTest, BoundClausesTakeAnyText)
     EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "name = ?", {"a", "b"}).empty());
 }
 
+// Raw statements built around keys bind them: a quote in a key matches only itself, the
+// values must match the parameters, and the statement stays read-only.
+TEST_F(ZPZephrinObjectManagerTest, BoundRawStatementsTakeAnyText)
+{
+    addGun("a", "O'Brien");
+    addGun("b", "x' OR '1'='1");
+    addGun("c", "Other");
+    const std::string byName = "SELECT key, name FROM KaloGun WHERE name = ? ORDER BY key";
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", byName, {"O'Brien"})), std::vector<std::string>{"a"});
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", byName, {"x' OR '1'='1"})),
+              std::vector<std::string>{"b"});
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", byName, {"' OR ''='"}).empty());
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL(
+                  "KaloGun", "SELECT key FROM KaloGun WHERE name LIKE ? AND key <> ? ORDER BY key", {"%O%", "c"})),
+              (std::vector<std::string>{"a", "b"}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", byName, {}).empty());
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", byName, {"a", "b"}).empty());
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", "DELETE FROM KaloGun WHERE key = ?", {"a"}).empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("the statement has 1 parameters for 0 values"), std::string::npos) << log;
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
+}
+
+// Statements written for the store take a double-quoted text that names no column as a
+// string literal (the library's default, which the card statements rely on).
+TEST_F(ZPZephrinObjectManagerTest, DoubleQuotedTextsNamingNoColumnAreLiterals)
+{
+    addGun("a", "Alpha");
+    const std::vector<ZPRow> rows = store->getPackagesForTypeWithRawSQL(
+        "KaloGun", "SELECT \"name\" AS column, \"no-such-column\" AS text, \"%\"\"\" || key || \"\"\"%\" AS pattern "
+                   "FROM KaloGun WHERE '\"a\"' LIKE \"%\"\"\" || key || \"\"\"%\"",
+        {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["column"], "Alpha");
+    EXPECT_EQ(rows[0]["text"], "no-such-column");
+    EXPECT_EQ(rows[0]["pattern"], "%\"a\"%");
+}
+
 TEST_F(ZPZephrinObjectManagerTest, WhereInBindsEveryKey)
 {
     store->beginTransaction();

@@ -56,6 +56,8 @@ void CommandTable::addUserTable(const std::string& table, UserTableRows rows)
 
 void CommandTable::addUserData(UserDataMembers members) { userData_.push_back(std::move(members)); }
 
+void CommandTable::addStartupGrant(CommandHandler grant) { startupGrants_.push_back(std::move(grant)); }
+
 const CommandHandler* CommandTable::find(const std::string& name) const
 {
     auto it = handlers_.find(name);

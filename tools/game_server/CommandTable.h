@@ -86,17 +86,22 @@ public:
     void addUserTable(const std::string& table, UserTableRows rows);
     // Members "GetUserData" sets on the content's new user data, in the order added.
     void addUserData(UserDataMembers members);
+    // Grants "GetUserData" (the start-up batch's command) runs before it answers, in the order
+    // added: their client commands open its reply. Each decides for itself whether it is due.
+    void addStartupGrant(CommandHandler grant);
 
     const CommandHandler* find(const std::string& name) const;
     const std::vector<std::string>& tableStatements() const { return tableStatements_; }
     const std::map<std::string, UserTableRows>& userTables() const { return userTables_; }
     const std::vector<UserDataMembers>& userData() const { return userData_; }
+    const std::vector<CommandHandler>& startupGrants() const { return startupGrants_; }
 
 private:
     std::map<std::string, CommandHandler> handlers_;
     std::vector<std::string> tableStatements_;
     std::map<std::string, UserTableRows> userTables_;
     std::vector<UserDataMembers> userData_;
+    std::vector<CommandHandler> startupGrants_;
 };
 
 // Every area's handlers (commands/CommandList.cpp).

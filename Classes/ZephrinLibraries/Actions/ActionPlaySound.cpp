@@ -106,7 +106,8 @@ void ActionPlaySound::playSound()
     float factor = 1.0f;
     if (!ignoreControllerSpeed)
         if (const std::shared_ptr<ZPActionController> controller = getActionController().lock())
-            factor = controller->getTimeMultiplier();
+            if (!controller->soundsIgnoreTimeMultiplier)
+                factor = controller->getTimeMultiplier();
     const float effectivePitch = factor * pitch;
 
     ZPAudioManager* audio = ZPAudioManager::sharedManager();

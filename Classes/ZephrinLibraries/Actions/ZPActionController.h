@@ -100,6 +100,9 @@ public:
 
     float getTimeMultiplier() const { return timeMultiplier; }
     void setTimeMultiplier(float multiplier) { timeMultiplier = multiplier; }
+    // Sounds started by this controller keep their own pitch at any time multiplier (a sped-up
+    // reveal must not squeak).
+    bool soundsIgnoreTimeMultiplier = false;
     // A copy of the class names (as getType gives them) that this controller does not run.
     std::unordered_set<std::string> getActionClassesToIgnore() const { return actionClassesToIgnore; }
     void setActionClassesToIgnore(std::unordered_set<std::string> classes);

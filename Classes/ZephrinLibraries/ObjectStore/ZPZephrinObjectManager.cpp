@@ -545,6 +545,22 @@ struct ZPZephrinObjectManager::Impl {
         return stmt;
     }
 
+    // Binds the values to the statement's "?" parameters in order, then collects its rows. A
+    // parameter count that does not match the values is an error before any row is read.
+    bool bindAndCollect(sqlite3_stmt* stmt, const std::vector<std::string>& params, const std::string& type,
+                        std::vector<ZPRow>& rows, std::string* error)
+    {
+        if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size())) {
+            *error = "the statement has " + std::to_string(sqlite3_bind_parameter_count(stmt)) + " parameters for " +
+                     std::to_string(params.size()) + " values";
+            return false;
+        }
+        for (std::size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                              SQLITE_STATIC);
+        return collect(stmt, type, rows, error);
+    }
+
     // Runs a prepared statement to the end, collecting its rows. False on an error; the
     // rows read until then stay in rows.
     bool collect(sqlite3_stmt* stmt, const std::string& type, std::vector<ZPRow>& rows, std::string* error)
@@ -968,16 +984,8 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
     std::string error;
     ReadOnlyScope scope(impl_->db);
     Statement stmt(impl_->prepareReadOnly(sql, &error));
-    if (stmt.handle && sqlite3_bind_parameter_count(stmt.handle) != static_cast<int>(params.size()))
-        error = "the clause has " + std::to_string(sqlite3_bind_parameter_count(stmt.handle)) +
-                " parameters for " + std::to_string(params.size()) + " values";
-    if (stmt.handle && error.empty()) {
-        for (std::size_t i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(stmt.handle, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                              SQLITE_STATIC);
-        if (impl_->collect(stmt.handle, type, rows, &error))
-            return rows;
-    }
+    if (stmt.handle && impl_->bindAndCollect(stmt.handle, params, type, rows, &error))
+        return rows;
     reportStoreFailure("DB Error getPackagesForTypeWhere: " + scope.describe(error) + " " + sql);
     return {};
 }
@@ -1012,12 +1020,18 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhereIn(std::string
 
 std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::string type, std::string sql)
 {
+    return getPackagesForTypeWithRawSQL(std::move(type), std::move(sql), {});
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::string type, std::string sql,
+                                                                        std::vector<std::string> params)
+{
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     std::vector<ZPRow> rows;
     std::string error;
     ReadOnlyScope scope(impl_->db);
     Statement stmt(impl_->prepareReadOnly(sql, &error));
-    if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
+    if (stmt.handle && impl_->bindAndCollect(stmt.handle, params, type, rows, &error))
         return rows;
     reportStoreFailure("DB Error getPackagesForTypeWithRawSQL: " + scope.describe(error) + " " + sql);
     // A statement stopped at its deadline gives nothing: its rows would be an arbitrary part.

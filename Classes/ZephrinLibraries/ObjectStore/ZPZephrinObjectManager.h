@@ -101,6 +101,10 @@ public:
     // Columns are named as the statement names them; of two same-named columns the later
     // wins. On an error, the alert and the rows read until then.
     std::vector<ZPRow> getPackagesForTypeWithRawSQL(std::string type, std::string sql);
+    // The same with the statement's "?" parameters bound to the values, in order; a count
+    // that does not match is an error (no rows). For statements built around keys.
+    std::vector<ZPRow> getPackagesForTypeWithRawSQL(std::string type, std::string sql,
+                                                    std::vector<std::string> params);
     // SELECT * ... ORDER BY order (read-only).
     std::vector<ZPRow> getPackagesOrderedBy(std::string type, std::string order);
     // The number of rows; 0 for an unknown table.

@@ -9,6 +9,7 @@ void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
+void registerRewardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -17,6 +18,7 @@ void registerAllCommands(CommandTable& table)
     registerHomeCommands(table);
     registerClanCommands(table);
     registerEmblemCommands(table);
+    registerRewardCommands(table);
 }
 
 }  // namespace zpgameserver

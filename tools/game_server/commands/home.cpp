@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "HomeCards.h"
 
 namespace zpgameserver {
 
@@ -138,18 +139,7 @@ json ownedCardRow(CommandContext& context, const std::string& key, std::int64_t 
 CommandResult grantCards(CommandContext& context, const std::vector<std::string>& cards, std::int64_t cardDateMs)
 {
     CommandResult result;
-    PlayerStore& store = context.player.store();
-    json rows = json::array();
-    for (const std::string& key : cards) {
-        const json found = store.query("SELECT count FROM home_collectable_cards WHERE player_id = ? AND card_key = ?",
-                                       {context.player.playerID(), key});
-        const std::int64_t count = found.empty() ? 1 : found[0]["count"].get<std::int64_t>() + 1;
-        const json row = ownedCardRow(context, key, count, context.nowSeconds);
-        store.execute("INSERT OR REPLACE INTO home_collectable_cards (player_id, card_key, count, row_json, "
-                      "date_modified) VALUES (?, ?, ?, ?, ?)",
-                      {context.player.playerID(), key, count, row.dump(), context.nowSeconds});
-        rows.push_back(row);
-    }
+    const json rows = home_cards::addCopies(context, cards);
     result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCollectableCards", rows}}}});
     result.clientCommands.push_back(json{{"command", "GotReward"}, {"KaloCollectableCards", cards}, {"crate", "DailyCrate"}});
     result.clientCommands.push_back(
@@ -222,6 +212,23 @@ CommandResult claimFirstReward(CommandContext& context)
 }
 
 }  // namespace home_commands_detail
+
+json home_cards::addCopies(CommandContext& context, const std::vector<std::string>& cards)
+{
+    PlayerStore& store = context.player.store();
+    json rows = json::array();
+    for (const std::string& key : cards) {
+        const json found = store.query("SELECT count FROM home_collectable_cards WHERE player_id = ? AND card_key = ?",
+                                       {context.player.playerID(), key});
+        const std::int64_t count = found.empty() ? 1 : found[0]["count"].get<std::int64_t>() + 1;
+        const json row = home_commands_detail::ownedCardRow(context, key, count, context.nowSeconds);
+        store.execute("INSERT OR REPLACE INTO home_collectable_cards (player_id, card_key, count, row_json, "
+                      "date_modified) VALUES (?, ?, ?, ?, ?)",
+                      {context.player.playerID(), key, count, row.dump(), context.nowSeconds});
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 void registerHomeCommands(CommandTable& table)
 {

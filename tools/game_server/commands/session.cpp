@@ -18,10 +18,14 @@ CommandResult registerUser(CommandContext& context)
     return CommandResult::none();
 }
 
-// The player's user record: the content's "newUserData" with the members the areas keep.
+// The player's user record: the content's "newUserData" with the members the areas keep,
+// after the client commands of the areas' start-up grants.
 CommandResult getUserData(const CommandTable& table, CommandContext& context)
 {
     CommandResult result;
+    for (const CommandHandler& grant : table.startupGrants())
+        for (json& clientCommand : grant(context).clientCommands)
+            result.clientCommands.push_back(std::move(clientCommand));
     json userData = context.content.newUserData();
     for (const UserDataMembers& members : table.userData())
         members(context, userData);
