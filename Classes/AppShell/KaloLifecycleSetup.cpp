@@ -13,6 +13,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
@@ -84,6 +85,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.systems = systems();
     ClanAreaSetup::install();
     CollectionSetup::install();
+    CardScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

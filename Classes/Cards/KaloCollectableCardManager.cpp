@@ -167,12 +167,6 @@ public:
     }
 };
 
-const char* const kOwnershipSelect =
-    "SELECT KaloCollectableCards.itemKey AS itemKey, KaloCollectableCards.itemType AS itemType, COUNT(*) AS total, "
-    "MAX(KaloCollectableCards.rarity) AS rarity, COALESCE( SUM( KaloOwnedCollectableCards.count ), 0 ) AS owned "
-    "FROM KaloCollectableCards LEFT JOIN KaloOwnedCollectableCards ON KaloOwnedCollectableCards.card = "
-    "KaloCollectableCards.key WHERE KaloCollectableCards.isActive = TRUE ";
-
 const char* const kGunCardsSelect =
     "SELECT KaloCollectableCards.itemKey AS itemKey, KaloCollectableCards.rarity AS rarity, "
     "KaloCollectableCards.\"key\" AS \"key\", KaloOwnedCollectableCards.count AS count FROM KaloCollectableCards "
@@ -187,32 +181,113 @@ std::string highestGunCard(const std::string& gunKey, const char* ownedCondition
     return rows.empty() ? std::string() : rows.front()["key"];
 }
 
+// The print times of the sets one evaluation meets: each set row read and its two texts
+// parsed once (a text that does not parse is kept as "discarded").
+class PrintPeriods {
+public:
+    struct Set {
+        bool exists = false;
+        json start;
+        json end;
+    };
+    const Set& of(const std::string& setKey)
+    {
+        auto found = sets_.find(setKey);
+        if (found != sets_.end())
+            return found->second;
+        Set set;
+        const ZPRow row = store()->getPackageForType(KaloTables::KaloCollectableSets, setKey);
+        set.exists = row.exists;
+        if (row.exists) {
+            set.start = json::parse(row["groupStartPrint"], nullptr, false);
+            set.end = json::parse(row["groupEndPrint"], nullptr, false);
+        }
+        return sets_.emplace(setKey, std::move(set)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, Set> sets_;
+};
+
+// The group's time in a parsed print-time object: false when the object has no such member;
+// throws when the member is no number.
+bool groupTime(const json& times, const std::string& groupKey, double& out)
+{
+    if (times.is_discarded())
+        throw std::invalid_argument("print times do not parse");
+    if (!times.is_object() || !times.contains(groupKey))
+        return false;
+    out = times.at(groupKey).get<double>();
+    return true;
+}
+
 // Whether the row's group is in its print period; see isCardOutOfPrint.
-bool rowOutOfPrint(const ZPRow& card, const std::string& cardKey)
+bool rowOutOfPrint(const ZPRow& card, const std::string& cardKey, PrintPeriods& periods)
 {
     if (!card.exists) {
         ZPAlertMessage("Failed to find card when looking for out of print status");
         return true;
     }
-    const ZPRow set = store()->getPackageForType(KaloTables::KaloCollectableSets, card["setKey"]);
+    const PrintPeriods::Set& set = periods.of(card["setKey"]);
     if (!set.exists) {
         ZPAlertMessage("Failed to find set specified by row");
         return true;
     }
     try {
-        const json endPrint = json::parse(set["groupEndPrint"]);
-        const std::string& groupKey = card["groupKey"];
-        if (!endPrint.is_object() || !endPrint.contains(groupKey))
-            return false;
-        return serverTimeMs() > endPrint.at(groupKey).get<double>();
+        double end = 0;
+        return groupTime(set.end, card["groupKey"], end) && serverTimeMs() > end;
     } catch (const std::exception&) {
         ZPAlertMessage("Error occurred while trying to determine if " + cardKey + " is out of print.");
         return false;
     }
 }
 
+// See projectPrintRunCount.
+int projectedCount(const ZPRow& cardRow, PrintPeriods& periods)
+{
+    if (!cardRow.exists)
+        return 0;
+    const int count = KaloCollectableCardManager::getGlobalCardCount(cardRow["key"]);
+    const PrintPeriods::Set& set = periods.of(cardRow["setKey"]);
+    if (!set.exists) {
+        ZPAlertMessage("No set when projecting count?");
+        return count;
+    }
+    double start = 0;
+    double end = 0;
+    try {
+        if (set.start.is_discarded() || set.end.is_discarded())
+            throw std::invalid_argument("print times do not parse");
+        if (!groupTime(set.start, cardRow["groupKey"], start) || !groupTime(set.end, cardRow["groupKey"], end))
+            return count;
+    } catch (const std::exception&) {
+        ZPAlertMessage("Failed to parse JSON times in set");
+        return count;
+    }
+    const double now = serverTimeMs();
+    // A period that ends before it starts has nothing to project over.
+    if (now > end || end <= start)
+        return count;
+    const double sinceStart = now - start;
+    const double days = std::trunc(sinceStart / kMsPerDay);
+    int rarity = -1;
+    const bool legalRarity = wholeInt(cardRow["rarity"], rarity) && rarity >= 0 && rarity <= kHighestRarity;
+    if (days <= 6 && legalRarity) {
+        static const int fixedCounts[] = {500000, 50000, 5000, 700, 40, 3};
+        return fixedCounts[rarity];
+    }
+    static const double damping[] = {10.0, 10.0, 9.0, 8.0, 7.0, 6.0, 5.0, 4.0, 4.5, 4.0, 3.5, 3.0, 2.5, 2.0};
+    const double damp = (days > 13 || days < 0) ? 1.5 : damping[static_cast<int>(days)];
+    const double fraction = sinceStart / (end - start);
+    // Only a card of an unknown rarity gets here at the very start of its period.
+    if (fraction <= 0)
+        return count;
+    const double projected = ((count / fraction) - count) / damp + count;
+    return static_cast<int>(std::clamp(std::trunc(projected), double(INT_MIN), double(INT_MAX)));
+}
+
 // The score of one card row; 1 with an alert for a missing card or an illegal rarity.
-int scoreForRow(const ZPRow& card, const std::string& cardKey, bool scaledByGlobalCounts)
+int scoreForRow(const ZPRow& card, const std::string& cardKey, bool scaledByGlobalCounts, PrintPeriods& periods)
 {
     if (!card.exists) {
         ZPAlertMessage("Failed to find card for score:" + cardKey);
@@ -227,7 +302,7 @@ int scoreForRow(const ZPRow& card, const std::string& cardKey, bool scaledByGlob
     int points = rule.basePoints;
     if (isAwardText(card["isAward"]))
         points = static_cast<int>(static_cast<float>(points) * 8.0f);
-    const bool outOfPrint = rowOutOfPrint(card, cardKey);
+    const bool outOfPrint = rowOutOfPrint(card, cardKey, periods);
     if (outOfPrint)
         points *= 2;
     if (rule.decayThreshold != 0 && scaledByGlobalCounts) {
@@ -237,6 +312,19 @@ int scoreForRow(const ZPRow& card, const std::string& cardKey, bool scaledByGlob
         points = static_cast<int>(points * factor);
     }
     return points;
+}
+
+// The summed score of the keys, their rows taken from the map (a key without one scores 1).
+int scoreForKeys(const std::vector<std::string>& cardKeys, const std::unordered_map<std::string, ZPRow>& rows,
+                 bool scaledByGlobalCounts, PrintPeriods& periods)
+{
+    static const ZPRow missing;
+    int total = 0;
+    for (const std::string& key : cardKeys) {
+        const auto found = rows.find(key);
+        total += scoreForRow(found == rows.end() ? missing : found->second, key, scaledByGlobalCounts, periods);
+    }
+    return total;
 }
 
 }  // namespace kalo_collectable_card_detail
@@ -320,8 +408,12 @@ void KaloCollectableCardManager::rebuildItemOwnership()
     gunsWithCards.clear();
     attachmentsWithCards.clear();
 
-    const std::string owned = std::string(ccm::kOwnershipSelect) +
-                              "AND KaloOwnedCollectableCards.count > 0 GROUP BY KaloCollectableCards.itemKey;";
+    const std::string owned =
+        "SELECT KaloCollectableCards.itemKey AS itemKey, KaloCollectableCards.itemType AS itemType, COUNT(*) AS total, "
+        "MAX(KaloCollectableCards.rarity) AS rarity, COALESCE( SUM( KaloOwnedCollectableCards.count ), 0 ) AS owned "
+        "FROM KaloCollectableCards LEFT JOIN KaloOwnedCollectableCards ON KaloOwnedCollectableCards.card = "
+        "KaloCollectableCards.key WHERE KaloCollectableCards.isActive = TRUE AND KaloOwnedCollectableCards.count > 0 "
+        "GROUP BY KaloCollectableCards.itemKey;";
     for (const ZPRow& row : ccm::rawRows(owned)) {
         int ownedCount = 0;
         int rarity = 0;
@@ -343,8 +435,13 @@ void KaloCollectableCardManager::rebuildItemOwnership()
         }
     }
 
-    const std::string all = std::string(ccm::kOwnershipSelect) + "GROUP BY KaloCollectableCards.itemKey;";
-    for (const ZPRow& row : ccm::rawRows(all)) {
+    // Only the item and its kind are read here: the owned counts' join would cost as much as the
+    // rest of the rebuild and change neither.
+    const std::vector<ZPRow> items = ccm::rawRows(
+        "SELECT KaloCollectableCards.itemKey AS itemKey, KaloCollectableCards.itemType AS itemType, COUNT(*) AS total, "
+        "MAX(KaloCollectableCards.rarity) AS rarity FROM KaloCollectableCards WHERE KaloCollectableCards.isActive = "
+        "TRUE GROUP BY KaloCollectableCards.itemKey;");
+    for (const ZPRow& row : items) {
         const std::string& type = row["itemType"];
         if (type == ccm::kGunType)
             gunsWithCards.insert(row["itemKey"]);
@@ -387,11 +484,14 @@ void KaloCollectableCardManager::rebuildVariantGroupOwnedCounts()
 
 void KaloCollectableCardManager::rebuildSetRewardProgress()
 {
-    // The double-quoted texts are string literals: they name no column.
+    // The double-quoted texts are string literals: they name no column. The completed rewards
+    // are read once into a set the database indexes; joined directly, the table was scanned
+    // again for every group.
     const std::vector<ZPRow> rows = ccm::rawRows(
+        "WITH claims AS MATERIALIZED ( SELECT reward, dateModified FROM KaloUserRewardComplete ) "
         "SELECT subquery.setKey AS setKey, subquery.variantKey AS variantKey, subquery.groupKey AS groupKey, "
         "subquery.collected AS collected, subquery.total AS total, "
-        "COALESCE( KaloUserRewardComplete.dateModified, 0 ) AS claimDate, "
+        "COALESCE( claims.dateModified, 0 ) AS claimDate, KaloCollectableSetVariant.rewards AS rewards, "
         "CASE WHEN( KaloCollectableSetVariant.rewards LIKE \"%\"\"\" || subquery.groupKey || \"\"\"%\" ) "
         "THEN TRUE ELSE FALSE END AS HasReward FROM ( SELECT KaloCollectableCards.groupKey AS groupKey, "
         "KaloCollectableCards.setKey AS setKey, KaloCollectableCards.variantKey AS variantKey, "
@@ -399,13 +499,16 @@ void KaloCollectableCardManager::rebuildSetRewardProgress()
         "COUNT(KaloCollectableCards.\"key\") AS total FROM KaloCollectableCards LEFT JOIN KaloOwnedCollectableCards "
         "ON KaloOwnedCollectableCards.card = KaloCollectableCards.key WHERE KaloCollectableCards.isActive = TRUE "
         "GROUP BY KaloCollectableCards.setKey, KaloCollectableCards.variantKey, KaloCollectableCards.groupKey ) "
-        "AS subquery LEFT JOIN KaloUserRewardComplete ON reward == \"SetReward-\" || subquery.setKey || \"-\" || "
+        "AS subquery LEFT JOIN claims ON claims.reward == \"SetReward-\" || subquery.setKey || \"-\" || "
         "subquery.groupKey || \"-\" || subquery.variantKey LEFT JOIN KaloCollectableSetVariant ON "
         "subquery.variantKey == KaloCollectableSetVariant.\"key\" WHERE claimDate == 0 AND HasReward == TRUE AND "
         "collected > 0");
     completedSetRewards.clear();
     inProgressSetRewards.clear();
     const double now = ccm::serverTimeMs();
+    // A row names its variant's rewards (only a row whose variant exists and names the group
+    // passes the statement); each variant's text is parsed once, null when it does not parse.
+    std::unordered_map<std::string, json> parsedRewards;
     for (const ZPRow& row : rows) {
         try {
             SetRewardProgress progress;
@@ -414,10 +517,12 @@ void KaloCollectableCardManager::rebuildSetRewardProgress()
             progress.groupKey = row["groupKey"];
             if (!ccm::wholeInt(row["collected"], progress.collected) || !ccm::wholeInt(row["total"], progress.total))
                 throw std::invalid_argument("malformed count");
-            const ZPRow variant = ccm::store()->getPackageForType(KaloTables::KaloCollectableSetVariant, progress.variantKey);
-            if (!variant.exists)
-                continue;
-            const json rewards = json::parse(variant["rewards"]);
+            auto parsed = parsedRewards.find(progress.variantKey);
+            if (parsed == parsedRewards.end())
+                parsed = parsedRewards.emplace(progress.variantKey, json::parse(row["rewards"], nullptr, false)).first;
+            const json& rewards = parsed->second;
+            if (rewards.is_discarded())
+                throw std::invalid_argument("rewards do not parse");
             if (!rewards.is_object() || !rewards.contains(progress.groupKey))
                 continue;
             const json& reward = rewards.at(progress.groupKey);
@@ -664,64 +769,26 @@ std::pair<int, int> KaloCollectableCardManager::getBuyAndSellPriceForCard(const 
 
 bool KaloCollectableCardManager::isCardOutOfPrint(const std::string& cardKey)
 {
-    return ccm::rowOutOfPrint(ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey), cardKey);
+    ccm::PrintPeriods periods;
+    return ccm::rowOutOfPrint(ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey), cardKey,
+                              periods);
 }
 
 int KaloCollectableCardManager::projectPrintRunCount(const ZPRow& cardRow)
 {
-    if (!cardRow.exists)
-        return 0;
-    const int count = getGlobalCardCount(cardRow["key"]);
-    const ZPRow set = ccm::store()->getPackageForType(KaloTables::KaloCollectableSets, cardRow["setKey"]);
-    if (!set.exists) {
-        ZPAlertMessage("No set when projecting count?");
-        return count;
-    }
-    double start = 0;
-    double end = 0;
-    try {
-        const json startPrint = json::parse(set["groupStartPrint"]);
-        const json endPrint = json::parse(set["groupEndPrint"]);
-        const std::string& groupKey = cardRow["groupKey"];
-        if (!startPrint.is_object() || !startPrint.contains(groupKey) || !endPrint.is_object() ||
-            !endPrint.contains(groupKey))
-            return count;
-        start = startPrint.at(groupKey).get<double>();
-        end = endPrint.at(groupKey).get<double>();
-    } catch (const std::exception&) {
-        ZPAlertMessage("Failed to parse JSON times in set");
-        return count;
-    }
-    const double now = ccm::serverTimeMs();
-    // A period that ends before it starts has nothing to project over.
-    if (now > end || end <= start)
-        return count;
-    const double sinceStart = now - start;
-    const double days = std::trunc(sinceStart / ccm::kMsPerDay);
-    int rarity = -1;
-    const bool legalRarity = ccm::wholeInt(cardRow["rarity"], rarity) && rarity >= 0 && rarity <= ccm::kHighestRarity;
-    if (days <= 6 && legalRarity) {
-        static const int fixedCounts[] = {500000, 50000, 5000, 700, 40, 3};
-        return fixedCounts[rarity];
-    }
-    static const double damping[] = {10.0, 10.0, 9.0, 8.0, 7.0, 6.0, 5.0, 4.0, 4.5, 4.0, 3.5, 3.0, 2.5, 2.0};
-    const double damp = (days > 13 || days < 0) ? 1.5 : damping[static_cast<int>(days)];
-    const double fraction = sinceStart / (end - start);
-    // Only a card of an unknown rarity gets here at the very start of its period.
-    if (fraction <= 0)
-        return count;
-    const double projected = ((count / fraction) - count) / damp + count;
-    return static_cast<int>(std::clamp(std::trunc(projected), double(INT_MIN), double(INT_MAX)));
+    ccm::PrintPeriods periods;
+    return ccm::projectedCount(cardRow, periods);
 }
 
 // ---- Scores and trades ----
 
 int KaloCollectableCardManager::getScoreForCards(const std::vector<std::string>& cardKeys, bool scaledByGlobalCounts)
 {
+    ccm::PrintPeriods periods;
     int total = 0;
     for (const std::string& key : cardKeys)
         total += ccm::scoreForRow(ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, key), key,
-                             scaledByGlobalCounts);
+                                  scaledByGlobalCounts, periods);
     return total;
 }
 
@@ -757,10 +824,39 @@ std::vector<ZPRow> KaloCollectableCardManager::getCardRowsForKeys(const std::vec
 TradeRejectionReason KaloCollectableCardManager::getTradeRejectionReason(
     const std::vector<std::string>& offeredCardKeys, const std::vector<std::string>& requestedCardKeys)
 {
+    // Each card row is read once and each set's print times once for the whole evaluation.
     const std::vector<ZPRow> offeredRows = getCardRowsForKeys(offeredCardKeys);
     const std::vector<ZPRow> requestedRows = getCardRowsForKeys(requestedCardKeys);
-    const float offeredScore = static_cast<float>(getScoreForCards(offeredCardKeys, false));
-    const float requestedScore = static_cast<float>(getScoreForCards(requestedCardKeys, false));
+    std::unordered_map<std::string, ZPRow> rowsByKey;
+    for (const std::vector<ZPRow>* rows : {&offeredRows, &requestedRows})
+        for (const ZPRow& row : *rows)
+            rowsByKey.emplace(row["key"], row);
+    ccm::PrintPeriods periods;
+    const float offeredScore = static_cast<float>(ccm::scoreForKeys(offeredCardKeys, rowsByKey, false, periods));
+    const float requestedScore = static_cast<float>(ccm::scoreForKeys(requestedCardKeys, rowsByKey, false, periods));
+
+    struct Card {
+        int rarity = -1;
+        bool award = false;
+        bool outOfPrint = false;
+        int projected = 0;
+    };
+    const auto cardsOf = [&periods](const std::vector<ZPRow>& rows) {
+        std::vector<Card> cards;
+        cards.reserve(rows.size());
+        for (const ZPRow& row : rows) {
+            Card card;
+            if (!ccm::wholeInt(row["rarity"], card.rarity))
+                card.rarity = -1;
+            card.award = ccm::isAwardText(row["isAward"]);
+            card.outOfPrint = ccm::rowOutOfPrint(row, row["key"], periods);
+            card.projected = ccm::projectedCount(row, periods);
+            cards.push_back(card);
+        }
+        return cards;
+    };
+    const std::vector<Card> offeredCards = cardsOf(offeredRows);
+    const std::vector<Card> requestedCards = cardsOf(requestedRows);
 
     struct Level {
         int cards = 0;
@@ -768,16 +864,15 @@ TradeRejectionReason KaloCollectableCardManager::getTradeRejectionReason(
         int outOfPrint = 0;
         long long projected = 0;
     };
-    const auto levelOf = [this](const std::vector<ZPRow>& rows, int rarity) {
+    const auto levelOf = [](const std::vector<Card>& cards, int rarity) {
         Level level;
-        for (const ZPRow& row : rows) {
-            int rowRarity = -1;
-            if (!ccm::wholeInt(row["rarity"], rowRarity) || rowRarity != rarity)
+        for (const Card& card : cards) {
+            if (card.rarity != rarity)
                 continue;
             ++level.cards;
-            level.awards += ccm::isAwardText(row["isAward"]) ? 1 : 0;
-            level.outOfPrint += ccm::rowOutOfPrint(row, row["key"]) ? 1 : 0;
-            level.projected += projectPrintRunCount(row);
+            level.awards += card.award ? 1 : 0;
+            level.outOfPrint += card.outOfPrint ? 1 : 0;
+            level.projected += card.projected;
         }
         return level;
     };
@@ -786,8 +881,8 @@ TradeRejectionReason KaloCollectableCardManager::getTradeRejectionReason(
     bool awardLead = false;
     bool printLead = false;
     for (int rarity = ccm::kHighestRarity; rarity >= 0; --rarity) {
-        const Level offered = levelOf(offeredRows, rarity);
-        const Level requested = levelOf(requestedRows, rarity);
+        const Level offered = levelOf(offeredCards, rarity);
+        const Level requested = levelOf(requestedCards, rarity);
         if (offered.cards > requested.cards)
             countLead = true;
         if (offered.cards != 0 || requested.cards != 0) {
@@ -809,8 +904,8 @@ TradeRejectionReason KaloCollectableCardManager::getTradeRejectionReason(
         if (offered.outOfPrint > requested.outOfPrint)
             printLead = true;
     }
-    const int offeredScaled = getScoreForCards(offeredCardKeys, true);
-    const int requestedScaled = getScoreForCards(requestedCardKeys, true);
+    const int offeredScaled = ccm::scoreForKeys(offeredCardKeys, rowsByKey, true, periods);
+    const int requestedScaled = ccm::scoreForKeys(requestedCardKeys, rowsByKey, true, periods);
     return 2LL * offeredScaled < requestedScaled ? TradeRejectionReason::GlobalCount : TradeRejectionReason::Unfair;
 }
 

@@ -1,12 +1,12 @@
 #include "Clans/ClanMembersOptionsPopup.h"
 
 #include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Clans/ClanMembersSelectRoleScreen.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Common/KaloStyleHelper.h"
+#include "Common/KaloTradeGate.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -173,15 +173,8 @@ void ClanMembersOptionsPopup::tradeTapped()
         ZPFadingTextPopup::showText(clan_options_detail::kNoLongerInClan);
         return;
     }
-    ZPProductUserManager* user = ZPProductUserManager::sharedManager();
-    if (!user->canTrade()) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "TRADING REQUIRES MORE COLLECTION POINTS",
-            "You only have " + std::to_string(user->points) + " of " +
-                std::to_string(ZPProductConfigManager::sharedManager()->getTradingMinCP()) +
-                " Collection Points (CP) needed to Trade. Gain collection points by collecting more cards. Higher "
-                "rarity cards are worth more CP.",
-            {"OK"}, [](int) {});
+    if (!ZPProductUserManager::sharedManager()->canTrade()) {
+        KaloTradeGate::showNeedsMorePointsPopup();
         return;
     }
     if (!links().startTradeWithUser) {

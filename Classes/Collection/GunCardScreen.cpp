@@ -1,7 +1,5 @@
 #include "Collection/GunCardScreen.h"
 
-#include <cctype>
-
 #include "AppShell/KaloOwnedItemsManager.h"
 #include "AppShell/KaloServerCommand.h"
 #include "Collection/GunCardNodes.h"
@@ -41,16 +39,6 @@ ZPRow rowOf(const std::string& type, const std::string& key)
 void linkMissing(const std::string& what)
 {
     ZPLogMessage("GunCardScreen: " + what + " is not built yet; nothing happens.");
-}
-
-// Only links the browser or the mail program take leave the game from catalogue text; the
-// game's own scheme would otherwise let a catalogue row steer the app.
-bool isWebOrMailLink(const std::string& url)
-{
-    std::string lower;
-    for (char c : url.substr(0, 8))
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
 }  // namespace gun_card_screen_detail
 
@@ -335,7 +323,7 @@ void GunCardScreen::wikiButtonTapped()
     const std::string& url = gunRow["wiki"];
     if (url.empty())
         return;
-    if (!gun_card_screen_detail::isWebOrMailLink(url)) {
+    if (!isWebOrMailLink(url)) {
         ZPLogMessage("GunCardScreen: the wiki link of " + gunKey + " is not a web or mail link; not opened.");
         return;
     }

@@ -1,6 +1,7 @@
 #include "Collection/GunDetailsColumn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +87,14 @@ const GunDetailRowTable& detailRows()
 }
 
 } // namespace GunDetailTables
+
+bool isWebOrMailLink(const std::string& url)
+{
+    std::string lower;
+    for (char c : url.substr(0, 8))
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
 
 std::string gunSpecYText(float y)
 {

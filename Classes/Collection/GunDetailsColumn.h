@@ -42,6 +42,9 @@ void addGunSpecDesigners(float& y, const ZPRow& gunRow, const std::shared_ptr<No
 // A titled list of a comma-separated column, or nothing (y unchanged) when it has no entry.
 void addGunSpecList(float& y, const std::string& title, const ZPRow& gunRow, const std::string& column, bool lookUp,
                     const std::shared_ptr<NodeBase>& parent);
+// Whether a catalogue link may be opened: only links the browser or the mail program take
+// leave the game, since the game's own scheme would let a catalogue row steer the app.
+bool isWebOrMailLink(const std::string& url);
 // The "OPEN WIKI" button (activity "wikiButtonTapped"); y advances by 8.
 void addGunSpecWikiButton(float& y, const std::shared_ptr<NodeBase>& parent);
 // [names, year texts] of a comma-separated key column (looked up as abbreviations), or

@@ -3,10 +3,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Common/KaloTradeGate.h"
 #include "Foundation/ZPMessages.h"
-#include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Screens/ZPTutorialManager.h"
 
@@ -145,33 +144,16 @@ void HomeScreenV2::tradeTapped()
 {
     home_navigation_detail::callLink(links().triggerOffer, "the special offers", std::string("TradeTapped"));
 
-    ZPProductConfigManager* config = ZPProductConfigManager::sharedManager();
-    ZPProductUserManager* user = ZPProductUserManager::sharedManager();
-    if (config->areTradesGoldPassOnly() && !user->hasGoldPassPerks()) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "REQUIRES ACTIVE GOLD PASS", "You must have an active Gold Pass to trade with other users.",
-            {"OK", "VIEW GOLD PASS"}, [](int button) {
-                if (button != 1)
-                    return;
-                const HomeLinks& slots = HomeScreenV2::links();
-                if (!slots.currentSeasonMonth || !slots.showGoldPassPopup) {
-                    HomeScreenV2::linkMissing("the gold pass popup");
-                    return;
-                }
-                slots.showGoldPassPopup(slots.currentSeasonMonth());
-            });
-        return;
-    }
-    if (user->canTrade()) {
+    const bool mayTrade = KaloTradeGate::mayTradeOrExplain([] {
+        const HomeLinks& slots = HomeScreenV2::links();
+        if (!slots.currentSeasonMonth || !slots.showGoldPassPopup) {
+            HomeScreenV2::linkMissing("the gold pass popup");
+            return;
+        }
+        slots.showGoldPassPopup(slots.currentSeasonMonth());
+    });
+    if (mayTrade)
         home_navigation_detail::callLink(links().showTrades, "the trade screen");
-        return;
-    }
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        "TRADING REQUIRES MORE COLLECTION POINTS",
-        "You only have " + std::to_string(user->points) + " of " + std::to_string(config->getTradingMinCP()) +
-            " Collection Points (CP) needed to Trade. Gain collection points by collecting more cards. Higher rarity "
-            "cards are worth more CP.",
-        {"OK"}, [](int) {});
 }
 
 void HomeScreenV2::rangeTapped()

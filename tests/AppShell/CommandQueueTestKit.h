@@ -119,6 +119,17 @@ protected:
 
     std::vector<std::string> bodies() { return server.logic().requestBodies(); }
 
+    // The answer of one command sent alone; its reply is kept in last.
+    std::string answerOf(const std::string& name, json parameters = json())
+    {
+        Answers answers;
+        send({answers.command(name, std::move(parameters))});
+        EXPECT_EQ(answers.list.size(), 1u);
+        last = answers.replies.empty() ? json() : answers.replies.back();
+        return answers.list.empty() ? std::string() : answers.list.back();
+    }
+    json last;
+
     zptest::ObjectStoreFixture bundle = zptest::ObjectStoreFixture::withConfigText(
         zptest::readFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml"));
     zptest::FakeServices services = zptest::FakeServices::install();

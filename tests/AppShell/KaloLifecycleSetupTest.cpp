@@ -9,10 +9,11 @@
 #include <sndfile.h>
 
 #include "AppShell/KaloLifecycleSetup.h"
-#include "Cards/KaloCollectableCardManager.h"
+#include "AppShell/KaloPopupManager.h"
 #include "Clans/KaloClanManager.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Audio/ZPAudioManager.h"
@@ -97,6 +98,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 10u)
         << "the engine's, then the game's seven built so far and the demo-gun and demo-input blocks";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
+    EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";
@@ -129,7 +131,7 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
         const std::string printed =
             zptest::capturedStdout([&] { commands[i]->onFailure(nullptr, std::string("no ") + expected[i].name); });
         EXPECT_NE(printed.find(std::string("no ") + expected[i].name), std::string::npos) << printed;
-        if (i == 0)
+        if (i < 2)
             continue;
         // Their receivers are not built yet: the reply is dropped with a line, never silently.
         EXPECT_NE(zptest::capturedStdout([&] { commands[i]->onSuccess(json::object()); }).find("not built yet"),
@@ -141,6 +143,11 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
     EXPECT_EQ(HomeScreenV2::screen()->hotEntries.dump(), R"([{"userID":"u1"},{"userID":"u2"}])");
     commands[0]->onSuccess(json::object());
     EXPECT_TRUE(HomeScreenV2::screen()->hotEntries.is_null());
+    // The card counts and prices go to the collectable card manager whole.
+    commands[1]->onSuccess(json::parse(R"({"CardA": [120, 40, 35]})"));
+    EXPECT_EQ(KaloCollectableCardManager::getGlobalCardCount("CardA"), 120);
+    commands[1]->onSuccess(json::object());
+    EXPECT_EQ(KaloCollectableCardManager::getGlobalCardCount("CardA"), 0);
 }
 
 // With another app's audio playing the soundtrack is loaded but stays stopped, and the player's

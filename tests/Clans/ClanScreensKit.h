@@ -101,19 +101,7 @@ protected:
     }
 
     // The bodies of the server's requests that name the command.
-    std::vector<json> commandsNamed(const std::string& name)
-    {
-        std::vector<json> found;
-        for (const std::string& body : server->logic().requestBodies()) {
-            const json request = json::parse(body, nullptr, false);
-            if (!request.is_object() || !request.contains("commands"))
-                continue;
-            for (const json& command : request["commands"])
-                if (command.value("command", "") == name)
-                    found.push_back(command);
-        }
-        return found;
-    }
+    std::vector<json> commandsNamed(const std::string& name) { return server->commandsSent(name); }
 
     // The server's record of a member's role in the demo clan (it checks the clan commands
     // against it).

@@ -75,13 +75,15 @@ std::string registration(const std::string& user = kUser, const std::string& sec
         .dump();
 }
 
-std::string startupBatch(const json& tableTimes, const std::string& user = kUser)
+std::string startupBatch(const json& tableTimes, const std::string& user = kUser,
+                         const json& userTableTimes = json::object())
 {
     json body = json::parse(R"({"commands":[{"chart":0,"command":"GetTopEntries","index":0},
         {"command":"GetGlobalCardCountAndPrice","index":1},{"command":"GetTrades","index":2},
         {"command":"GetUserData","index":3}],"debugUser":false,"device":1700000000.0,"platform":"linux",
         "splitTest":"default","userTableTimes":{},"versionMajor":1,"versionMinor":0})");
     body["tableTimes"] = tableTimes;
+    body["userTableTimes"] = userTableTimes;
     body["userID"] = user;
     return body.dump();
 }
@@ -133,15 +135,22 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(parsed["metadata"]["cacheReady"], true);
     EXPECT_TRUE(parsed["metadata"]["serverTime"].is_number_integer());
     const json& commands = parsed["commands"];
-    // A new player's first start-up also brings the welcome reward's cards and the reward.
-    ASSERT_EQ(commands.size(), 5u) << commands.dump();
+    // A new player's first start-up brings the starting collection (with the card counts'
+    // command), then the welcome reward's cards and the reward itself.
+    ASSERT_EQ(commands.size(), 7u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
     EXPECT_EQ(commands[1]["command"], "AddToTables");
     EXPECT_TRUE(commands[1]["data"].contains("KaloOwnedCollectableCards"));
-    EXPECT_EQ(commands[2]["command"], "GotReward");
-    EXPECT_EQ(commands[3]["command"], "SetUserData");
-    EXPECT_TRUE(commands[3].contains("subscribedUntil"));
-    EXPECT_EQ(commands[4]["command"], "RespondToIndex");
+    EXPECT_TRUE(commands[1]["data"].contains("KaloUserRewardComplete"));
+    EXPECT_EQ(commands[2]["command"], "AddToTables");
+    EXPECT_TRUE(commands[2]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(commands[3]["command"], "GotReward");
+    EXPECT_EQ(commands[4]["command"], "SetUserData");
+    EXPECT_TRUE(commands[4].contains("subscribedUntil"));
+    EXPECT_EQ(commands[5]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[6]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[6]["index"], 1);
+    EXPECT_EQ(commands[6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     ASSERT_EQ(rows.size(), 1u);
@@ -171,15 +180,11 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
         for (const json& row : rows)
             newest[table] = std::max(newest.value(table, 0.0), row.value("dateModified", 0.0));
     ASSERT_EQ(newest["KaloConfig"], 1.0);
-    const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest), kSecret));
+    const json userNewest = {{"KaloOwnedCollectableCards", 1e11}, {"KaloUserRewardComplete", 1e14}};
+    const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest, kUser, userNewest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
-    const json again = json::parse(upToDate.body)["commands"];
-    // Only the player's own cards (the welcome reward's) come again: this batch sends no user
-    // table times.
-    ASSERT_EQ(again.size(), 3u) << again.dump();
-    EXPECT_EQ(again[0]["data"].size(), 1u);
-    EXPECT_TRUE(again[0]["data"].contains("KaloOwnedCollectableCards"));
-    EXPECT_EQ(again[1]["command"], "SetUserData");
+    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 3u) << upToDate.body;
+    EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
 
     const std::string other = json{{"commands", {{{"command", "SetPushToken"}, {"index", 0}, {"tokenID", "t"}}}},
                                    {"userID", kUser}}

@@ -364,17 +364,22 @@ TEST_F(GameServerDescriptor, TheServerProgramServesTheStartUpConversation)
     ASSERT_TRUE(startup.succeeded) << startup.text;
     EXPECT_TRUE(replySignatureHolds(startup.text));
     const json reply = json::parse(startup.text);
-    // The new player's welcome reward (its cards, then the reward) comes before the record.
-    ASSERT_EQ(reply["commands"].size(), 5u) << startup.text;
+    ASSERT_EQ(reply["commands"].size(), 7u) << startup.text;
     EXPECT_EQ(reply["commands"][0]["command"], "AddToTables");
     EXPECT_EQ(reply["commands"][0]["data"]["KaloConfig"][0]["key"], "default");
+    // The new player's starting cards, brought by the card counts' command; then the welcome
+    // reward (its cards, then the reward) before the record.
+    EXPECT_EQ(reply["commands"][1]["command"], "AddToTables");
     EXPECT_TRUE(reply["commands"][1]["data"].contains("KaloOwnedCollectableCards"));
-    EXPECT_EQ(reply["commands"][2]["command"], "GotReward");
-    EXPECT_EQ(reply["commands"][3]["command"], "SetUserData");
-    // The hot chart is the one command answered with data.
-    EXPECT_EQ(reply["commands"][4]["command"], "RespondToIndex");
-    EXPECT_EQ(reply["commands"][4]["index"], 0);
-    EXPECT_EQ(reply["commands"][4]["response"]["entries"].size(), 8u);
+    EXPECT_TRUE(reply["commands"][2]["data"].contains("KaloOwnedCollectableCards"));
+    EXPECT_EQ(reply["commands"][3]["command"], "GotReward");
+    EXPECT_EQ(reply["commands"][4]["command"], "SetUserData");
+    // The hot chart and the card counts are the commands answered with data.
+    EXPECT_EQ(reply["commands"][5]["command"], "RespondToIndex");
+    EXPECT_EQ(reply["commands"][5]["index"], 0);
+    EXPECT_EQ(reply["commands"][5]["response"]["entries"].size(), 8u);
+    EXPECT_EQ(reply["commands"][6]["index"], 1);
+    EXPECT_EQ(reply["commands"][6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
 
     // The same account with a wrong secret: the server cannot match the checksum.
     ZPUserObject impostor = *identity->currentUser;

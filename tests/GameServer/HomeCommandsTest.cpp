@@ -14,16 +14,6 @@ using namespace command_queue_kit;
 
 class HomeCommandsTest : public QueueWithGameServer {
 protected:
-    // The answer of one command sent alone.
-    std::string answerOf(const std::string& name, json parameters = json())
-    {
-        Answers answers;
-        send({answers.command(name, std::move(parameters))});
-        EXPECT_EQ(answers.list.size(), 1u);
-        last = answers.replies.empty() ? json() : answers.replies.back();
-        return answers.list.empty() ? std::string() : answers.list.back();
-    }
-
     // Moves the player's server-side due dates, as time passing would.
     void setServerDates(const char* column, double ms)
     {
@@ -33,8 +23,6 @@ protected:
         store.execute(std::string("UPDATE home_rewards SET ") + column + " = ?", {ms});
         ASSERT_EQ(store.changes(), 1);
     }
-
-    json last;
 };
 
 TEST_F(HomeCommandsTest, ChartsHoldDemoDesignsAndOtherChartsAreRefused)

@@ -38,6 +38,20 @@ std::string gameServerContentDir() {
 
 InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}
 
+std::vector<nlohmann::json> InProcessGameServer::commandsSent(const std::string& name)
+{
+    std::vector<nlohmann::json> found;
+    for (const std::string& body : logic().requestBodies()) {
+        const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
+        if (!request.is_object() || !request.contains("commands"))
+            continue;
+        for (const nlohmann::json& command : request["commands"])
+            if (command.value("command", "") == name)
+                found.push_back(command);
+    }
+    return found;
+}
+
 InProcessGameServer::InProcessGameServer(const std::string& contentFolder)
     : parent_(loopback_game_server_detail::makeTempParent()) {
     zpgameserver::LocalGameServer::Options options;

@@ -2,7 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/types.h>
+
+#include <nlohmann/json.hpp>
 
 #include "LocalGameServer.h"
 
@@ -22,6 +25,8 @@ public:
     zpgameserver::LocalGameServer& server() { return *server_; }
     zpgameserver::GameServerLogic& logic() { return server_->logic(); }
     std::string descriptorPath() const { return server_->descriptorPath(); }
+    // The commands named name of every request body so far, in order.
+    std::vector<nlohmann::json> commandsSent(const std::string& name);
 
 private:
     std::string parent_;

@@ -69,4 +69,8 @@ bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& c
 // false when a file cannot be written.
 bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content);
 
+// The pictures of the content's collectable cards, loose in a folder (cards.cpp); false when a
+// file cannot be written.
+bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content);
+
 }  // namespace demo_content

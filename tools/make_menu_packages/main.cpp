@@ -20,6 +20,8 @@
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
+//   <menu>+CollectableCardScreen+SpriteMap and <menu>+V8_CollectableCardScreen+SpriteMap  the card
+//                     screen's icons "locked", "unlocked", "attachment" and "gun"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -523,6 +525,30 @@ int main(int argc, char** argv)
         if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
             collectionSprites.push_back(sprite);
 
+    // The collectable card screen's button icons: a padlock shut and open, a charm ring and a
+    // pistol. Both of its layouts draw them from sheets of their own.
+    auto padlock = [=](int x, int y, bool shut) {
+        const bool body = x >= 3 && x <= 12 && y >= 8 && y <= 14;
+        const int lift = shut ? 0 : 2;
+        const double r = std::hypot(x + 0.5 - 8.0, y + 0.5 - (7.0 - lift));
+        const bool arch = y <= 7 - lift && r >= 2.5 && r <= 4.0;
+        const bool leg = (x == 4 || x == 5 || x == 10 || x == 11) && y > 7 - lift && y < 8 && (shut || x >= 10);
+        return body || arch || leg ? white : clear;
+    };
+    std::vector<Sprite> cardScreenSprites = {
+        {"locked", [=](int x, int y) { return padlock(x, y, true); }},
+        {"unlocked", [=](int x, int y) { return padlock(x, y, false); }},
+        {"attachment", [=](int x, int y) {
+             const double r = std::hypot(x + 0.5 - 8.0, y + 0.5 - 9.0);
+             return (r >= 3.0 && r <= 5.0) || (x >= 7 && x <= 8 && y >= 1 && y <= 4) ? white : clear;
+         }},
+        {"gun", [=](int x, int y) {
+             const bool slide = y >= 4 && y <= 7 && x >= 2 && x <= 14;
+             const bool grip = y > 7 && y <= 13 && x >= 3 && x <= 6;
+             return slide || grip ? white : clear;
+         }},
+    };
+
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
@@ -548,6 +574,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));

@@ -1,0 +1,9 @@
+#include "Cards/CardScreensSetup.h"
+
+#include "AppShell/KaloPopupManager.h"
+#include "Cards/NewCardPackPopup.h"
+
+void CardScreensSetup::install()
+{
+    KaloPopupManager::sharedManager()->steps.showNewCardSet = &NewCardPackPopup::showPopupIfNeeded;
+}

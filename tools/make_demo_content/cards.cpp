@@ -1,0 +1,103 @@
+// The collectable cards' pictures, drawn for the content's "KaloCollectableCards" rows into a
+// folder (the CDN folder the game server serves): "KaloCollectableCards+<key>+PreviewV<versionAvailable>
+// @ZP<n>X.png" for n = 1, 2 and 4, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
+// the rarity's colour around a panel in the item's shade with the item's mark: a gun's side
+// view, a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
+// gold band, tier cards one bar per tier.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoDrawing.h"
+#include "PackageFiles.h"
+
+namespace demo_content {
+
+namespace demo_cards_detail {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 89;
+// The six rarity colours, common to mythical.
+const RGBA kRarityColours[] = {{171, 175, 173, 255}, {119, 176, 46, 255}, {54, 123, 183, 255},
+                               {149, 30, 183, 255},  {228, 142, 5, 255},  {55, 251, 212, 255}};
+const RGBA kGold{236, 190, 60, 255};
+
+std::string text(const nlohmann::json& row, const char* column)
+{
+    const auto found = row.find(column);
+    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Whether the item's mark covers (x, y), in pixels from the panel's centre, y up.
+bool inMark(const std::string& itemType, double x, double y)
+{
+    if (itemType == "KaloGun")
+        return inRect(x, y, -24.0, 1.0, -8.0, 4.0) || inRect(x, y, -8.0, -2.0, 12.0, 6.0) ||
+               inRect(x, y, 2.0, -12.0, 7.0, -2.0) || inRect(x, y, 12.0, -4.0, 24.0, 4.0);
+    if (itemType == "KaloPattern")
+        return std::fmod(std::abs(x + y) + 100.0, 10.0) < 4.0 && std::abs(x) < 24.0 && std::abs(y) < 24.0;
+    if (itemType == "KaloAttachment") {
+        const double r = std::hypot(x, y);
+        return r <= 16.0 && r >= 10.0;
+    }
+    return std::abs(x) + std::abs(y) <= 16.0;
+}
+
+RGBA cardPixel(const nlohmann::json& row, double x, double y)
+{
+    const int rarity = std::clamp(std::atoi(text(row, "rarity").c_str()), 0, 5);
+    const std::string variant = text(row, "variantKey");
+    const int tier = variant.rfind("Tier", 0) == 0 ? std::atoi(variant.c_str() + 4) : 0;
+    const double halfWidth = kWidth / 2.0;
+    const double halfHeight = kHeight / 2.0;
+    if (std::abs(x) > halfWidth - 4.0 || std::abs(y) > halfHeight - 4.0)
+        return kRarityColours[rarity];
+    if (text(row, "isAward") == "1" && y > halfHeight - 12.0)
+        return kGold;
+    // Tier bars along the foot.
+    if (tier > 0 && y < -halfHeight + 12.0 && y > -halfHeight + 7.0) {
+        const int slot = static_cast<int>(std::floor((x + halfWidth - 6.0) / 10.0));
+        if (slot >= 0 && slot < tier && std::fmod(x + halfWidth - 6.0, 10.0) < 7.0)
+            return kRarityColours[rarity];
+    }
+    const RGBA panel = shade(shadeForKey(text(row, "itemKey")), 0.45);
+    return inMark(text(row, "itemType"), x, y) ? shade(shadeForKey(text(row, "itemKey")), 1.1) : panel;
+}
+
+}  // namespace demo_cards_detail
+
+bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content)
+{
+    using namespace demo_cards_detail;
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    const auto tables = content.find("tables");
+    if (tables == content.end() || !tables->is_object() || !tables->contains("KaloCollectableCards"))
+        return true;
+    for (const nlohmann::json& row : (*tables)["KaloCollectableCards"]) {
+        const std::string key = text(row, "key");
+        if (key.empty())
+            continue;
+        const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
+        for (const int n : {1, 2, 4}) {
+            const int width = kWidth * n;
+            const int height = kHeight * n;
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+            for (int py = 0; py < height; ++py)
+                for (int px = 0; px < width; ++px) {
+                    const RGBA c = cardPixel(row, (px + 0.5) / n - kWidth / 2.0, kHeight / 2.0 - (py + 0.5) / n);
+                    std::copy(c.begin(), c.end(), rgba.begin() + (static_cast<long>(py) * width + px) * 4);
+                }
+            std::string png;
+            const std::string name =
+                "KaloCollectableCards+" + key + "+PreviewV" + version + "@ZP" + std::to_string(n) + "X.png";
+            if (!zptool::encodePNG(rgba, width, height, png) || !zptool::writeFile(folder / name, png))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace demo_content
