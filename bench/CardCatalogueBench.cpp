@@ -79,31 +79,36 @@ struct Fixture {
                 for (int group = 0; group < kGroups; ++group) {
                     for (int card = 0; card < kCardsPerGroup; ++card, ++index) {
                         const std::string key = cardKey(set, variant, group, card);
-                        const char* type = index % 10 < 6 ? "KaloGun" : index % 10 < 8 ? "KaloPattern" : "KaloAttachment";
-                        store->setRowValue(ZPRow("KaloCollectableCards",
-                                                 {{"key", key},
-                                                  {"name", "Card " + std::to_string(index)},
-                                                  {"isActive", "1"},
-                                                  {"productTarget", "128"},
-                                                  {"itemType", type},
-                                                  {"itemKey", std::string(type) + std::to_string(index % 300)},
-                                                  {"rarity", std::to_string((card + variant) % 6)},
-                                                  {"setKey", setKey},
-                                                  {"variantKey", variantKey},
-                                                  {"groupKey", "Group" + std::to_string(group)},
-                                                  {"isAward", variant == 4 ? "1" : "0"}}));
+                        const char* type = index % 10 < 6   ? "KaloGun"
+                                           : index % 10 < 8 ? "KaloPattern"
+                                                            : "KaloAttachment";
+                        store->setRowValue(
+                            ZPRow("KaloCollectableCards", {{"key", key},
+                                                           {"name", "Card " + std::to_string(index)},
+                                                           {"isActive", "1"},
+                                                           {"productTarget", "128"},
+                                                           {"itemType", type},
+                                                           {"itemKey", std::string(type) + std::to_string(index % 300)},
+                                                           {"rarity", std::to_string((card + variant) % 6)},
+                                                           {"setKey", setKey},
+                                                           {"variantKey", variantKey},
+                                                           {"groupKey", "Group" + std::to_string(group)},
+                                                           {"isAward", variant == 4 ? "1" : "0"}}));
                         counts[key] = {100 + index % 900, 10 + index % 90, 5 + index % 45};
                         // Three in five cards have an owned row; one in four of those holds 0.
                         if (index % 5 < 3 && owned < kOwned) {
-                            store->setRowValue(ZPRow("KaloOwnedCollectableCards",
-                                                     {{"key", key}, {"card", key}, {"count", std::to_string(owned % 4)}}));
+                            store->setRowValue(
+                                ZPRow("KaloOwnedCollectableCards",
+                                      {{"key", key}, {"card", key}, {"count", std::to_string(owned % 4)}}));
                             ++owned;
                         }
                     }
                     if ((set + variant + group) % 17 == 0) {
-                        const std::string reward = "SetReward-" + setKey + "-Group" + std::to_string(group) + "-" + variantKey;
-                        store->setRowValue(ZPRow("KaloUserRewardComplete",
-                                                 {{"key", reward}, {"reward", reward}, {"dateModified", "1765497600000"}}));
+                        const std::string reward =
+                            "SetReward-" + setKey + "-Group" + std::to_string(group) + "-" + variantKey;
+                        store->setRowValue(
+                            ZPRow("KaloUserRewardComplete",
+                                  {{"key", reward}, {"reward", reward}, {"dateModified", "1765497600000"}}));
                     }
                 }
             }

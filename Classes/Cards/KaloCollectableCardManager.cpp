@@ -35,6 +35,13 @@ ZPZephrinObjectManager* store()
     return ZPZephrinObjectManager::sharedManager();
 }
 
+// Developer alerts are silent on this host: each also goes to the log.
+void report(const std::string& text)
+{
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
+}
+
 std::vector<ZPRow> rawRows(const std::string& sql, std::vector<std::string> params = {},
                            const std::string& type = KaloTables::KaloCollectableCards)
 {
@@ -123,8 +130,8 @@ ScoreRule scoreRule(const std::string& variantKey, int rarity)
     for (const auto& [tier, points] : tiers)
         if (variantKey == tier)
             return {points, 0.0, 0};
-    static const ScoreRule byRarity[] = {
-        {1, 0.0, 0}, {50, 0.0, 0}, {500, 0.64, 5000}, {2000, 0.64, 700}, {10000, 0.64, 40}, {50000, 0.64, 3}};
+    static const ScoreRule byRarity[] = {{1, 0.0, 0},       {50, 0.0, 0},      {500, 0.64, 5000},
+                                         {2000, 0.64, 700}, {10000, 0.64, 40}, {50000, 0.64, 3}};
     return byRarity[rarity];
 }
 
@@ -176,8 +183,8 @@ const char* const kGunCardsSelect =
 // The key of the gun's highest-rarity card meeting the owned-row condition; "" without one.
 std::string highestGunCard(const std::string& gunKey, const char* ownedCondition)
 {
-    const std::vector<ZPRow> rows = rawRows(
-        std::string(kGunCardsSelect) + ownedCondition + "ORDER BY KaloCollectableCards.rarity DESC;", {gunKey});
+    const std::vector<ZPRow> rows =
+        rawRows(std::string(kGunCardsSelect) + ownedCondition + "ORDER BY KaloCollectableCards.rarity DESC;", {gunKey});
     return rows.empty() ? std::string() : rows.front()["key"];
 }
 
@@ -225,19 +232,19 @@ bool groupTime(const json& times, const std::string& groupKey, double& out)
 bool rowOutOfPrint(const ZPRow& card, const std::string& cardKey, PrintPeriods& periods)
 {
     if (!card.exists) {
-        ZPAlertMessage("Failed to find card when looking for out of print status");
+        report("Failed to find card when looking for out of print status");
         return true;
     }
     const PrintPeriods::Set& set = periods.of(card["setKey"]);
     if (!set.exists) {
-        ZPAlertMessage("Failed to find set specified by row");
+        report("Failed to find set specified by row");
         return true;
     }
     try {
         double end = 0;
         return groupTime(set.end, card["groupKey"], end) && serverTimeMs() > end;
     } catch (const std::exception&) {
-        ZPAlertMessage("Error occurred while trying to determine if " + cardKey + " is out of print.");
+        report("Error occurred while trying to determine if " + cardKey + " is out of print.");
         return false;
     }
 }
@@ -250,7 +257,7 @@ int projectedCount(const ZPRow& cardRow, PrintPeriods& periods)
     const int count = KaloCollectableCardManager::getGlobalCardCount(cardRow["key"]);
     const PrintPeriods::Set& set = periods.of(cardRow["setKey"]);
     if (!set.exists) {
-        ZPAlertMessage("No set when projecting count?");
+        report("No set when projecting count?");
         return count;
     }
     double start = 0;
@@ -261,7 +268,7 @@ int projectedCount(const ZPRow& cardRow, PrintPeriods& periods)
         if (!groupTime(set.start, cardRow["groupKey"], start) || !groupTime(set.end, cardRow["groupKey"], end))
             return count;
     } catch (const std::exception&) {
-        ZPAlertMessage("Failed to parse JSON times in set");
+        report("Failed to parse JSON times in set");
         return count;
     }
     const double now = serverTimeMs();
@@ -290,12 +297,12 @@ int projectedCount(const ZPRow& cardRow, PrintPeriods& periods)
 int scoreForRow(const ZPRow& card, const std::string& cardKey, bool scaledByGlobalCounts, PrintPeriods& periods)
 {
     if (!card.exists) {
-        ZPAlertMessage("Failed to find card for score:" + cardKey);
+        report("Failed to find card for score:" + cardKey);
         return 1;
     }
     int rarity = -1;
     if (!wholeInt(card["rarity"], rarity) || rarity < 0 || rarity > kHighestRarity) {
-        ZPAlertMessage("Illegal rarity for card for score:" + cardKey);
+        report("Illegal rarity for card for score:" + cardKey);
         return 1;
     }
     const ScoreRule rule = scoreRule(card["variantKey"], rarity);
@@ -418,8 +425,8 @@ void KaloCollectableCardManager::rebuildItemOwnership()
         int ownedCount = 0;
         int rarity = 0;
         if (!ccm::wholeInt(row["owned"], ownedCount) || !ccm::wholeInt(row["rarity"], rarity)) {
-            ZPAlertMessage("KaloCollectableCardManager: skipped an owned item with a malformed count or rarity: " +
-                           row["itemKey"]);
+            ccm::report("KaloCollectableCardManager: skipped an owned item with a malformed count or rarity: " +
+                        row["itemKey"]);
             continue;
         }
         if (ownedCount <= 0)
@@ -455,10 +462,11 @@ void KaloCollectableCardManager::rebuildItemOwnership()
 void KaloCollectableCardManager::rebuildVariantGroupTotals()
 {
     variantGroupTotals.clear();
-    const std::vector<ZPRow> rows = ccm::rawRows(
-        "SELECT KaloCollectableCards.variantKey AS variantKey, KaloCollectableCards.variantKey || '+' || "
-        "KaloCollectableCards.groupKey as combinedKey, COUNT(*) AS total FROM KaloCollectableCards WHERE "
-        "KaloCollectableCards.isActive = TRUE GROUP BY KaloCollectableCards.variantKey, KaloCollectableCards.groupKey;");
+    const std::vector<ZPRow> rows =
+        ccm::rawRows("SELECT KaloCollectableCards.variantKey AS variantKey, KaloCollectableCards.variantKey || '+' || "
+                     "KaloCollectableCards.groupKey as combinedKey, COUNT(*) AS total FROM KaloCollectableCards WHERE "
+                     "KaloCollectableCards.isActive = TRUE GROUP BY KaloCollectableCards.variantKey, "
+                     "KaloCollectableCards.groupKey;");
     for (const ZPRow& row : rows) {
         int total = 0;
         if (ccm::wholeInt(row["total"], total))
@@ -530,7 +538,7 @@ void KaloCollectableCardManager::rebuildSetRewardProgress()
                 continue;
             (progress.collected < progress.total ? inProgressSetRewards : completedSetRewards).push_back(progress);
         } catch (const std::exception&) {
-            ZPAlertMessage("Had an exception while parsing variant reward");
+            ccm::report("Had an exception while parsing variant reward");
         }
     }
 }
@@ -577,14 +585,14 @@ std::string KaloCollectableCardManager::getHighestCardWithOwnedRowForGun(const s
 std::vector<ZPRow> KaloCollectableCardManager::getAllCardsForGun(const std::string& gunKey)
 {
     return ccm::rawRows("SELECT * FROM KaloCollectableCards WHERE KaloCollectableCards.itemType = 'KaloGun' AND "
-                   "KaloCollectableCards.itemKey = ? ORDER BY KaloCollectableCards.rarity DESC;",
-                   {gunKey});
+                        "KaloCollectableCards.itemKey = ? ORDER BY KaloCollectableCards.rarity DESC;",
+                        {gunKey});
 }
 
 ZPRow KaloCollectableCardManager::getCardSetVariantJoinRow(const std::string& cardKey)
 {
     if (cardKey.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getCardSetVariantJoinRow: Empty card key provided.");
+        ccm::report("KaloCollectableCardManager getCardSetVariantJoinRow: Empty card key provided.");
         return ZPRow();
     }
     // The variant's imageCardKey comes after the set's, so the row keeps the variant's.
@@ -603,8 +611,8 @@ ZPRow KaloCollectableCardManager::getCardSetVariantJoinRow(const std::string& ca
         "KaloCollectableCards.variantKey = KaloCollectableSetVariant.key WHERE KaloCollectableCards.key = ?",
         {cardKey});
     if (rows.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getCardSetVariantJoinRow: No set and variant found for card key " +
-                       cardKey + ".");
+        ccm::report("KaloCollectableCardManager getCardSetVariantJoinRow: No set and variant found for card key " +
+                    cardKey + ".");
         return ZPRow();
     }
     return rows.front();
@@ -613,7 +621,7 @@ ZPRow KaloCollectableCardManager::getCardSetVariantJoinRow(const std::string& ca
 ZPRow KaloCollectableCardManager::getSetForVariantKey(const std::string& variantKey)
 {
     if (variantKey.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getSetForVariantKey: Empty variant key provided.");
+        ccm::report("KaloCollectableCardManager getSetForVariantKey: Empty variant key provided.");
         return ZPRow();
     }
     const std::vector<ZPRow> rows = ccm::rawRows(
@@ -622,8 +630,7 @@ ZPRow KaloCollectableCardManager::getSetForVariantKey(const std::string& variant
         "KaloCollectableSets.key = KaloCollectableSetVariant.setKey WHERE KaloCollectableSetVariant.key = ?",
         {variantKey}, KaloTables::KaloCollectableSets);
     if (rows.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getSetForVariantKey: No set found for variant key " + variantKey +
-                       ".");
+        ccm::report("KaloCollectableCardManager getSetForVariantKey: No set found for variant key " + variantKey + ".");
         return ZPRow();
     }
     return rows.front();
@@ -632,7 +639,7 @@ ZPRow KaloCollectableCardManager::getSetForVariantKey(const std::string& variant
 std::vector<ZPRow> KaloCollectableCardManager::getAllCardsForVariant(const std::string& variantKey)
 {
     if (variantKey.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getAllCardsForVariant: Empty variant key provided.");
+        ccm::report("KaloCollectableCardManager getAllCardsForVariant: Empty variant key provided.");
         return {};
     }
     return ccm::store()->getPackagesForTypeWhere(KaloTables::KaloCollectableCards, "variantKey = ?", {variantKey});
@@ -641,31 +648,32 @@ std::vector<ZPRow> KaloCollectableCardManager::getAllCardsForVariant(const std::
 std::vector<ZPRow> KaloCollectableCardManager::getNonAwardsVariantsForSetOrderedByRarity(const std::string& setKey)
 {
     if (setKey.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getNonAwardsVariantsForSetOrderedByRarity: Empty set key provided.");
+        ccm::report("KaloCollectableCardManager getNonAwardsVariantsForSetOrderedByRarity: Empty set key provided.");
         return {};
     }
     return ccm::store()->getPackagesForTypeWhere(KaloTables::KaloCollectableSetVariant,
-                                            "setKey = ? AND isAward = 0 ORDER BY rarity DESC", {setKey});
+                                                 "setKey = ? AND isAward = 0 ORDER BY rarity DESC", {setKey});
 }
 
-std::vector<ZPRow> KaloCollectableCardManager::getCollectableCardsWithIDs(const std::unordered_set<std::string>& cardKeys)
+std::vector<ZPRow>
+KaloCollectableCardManager::getCollectableCardsWithIDs(const std::unordered_set<std::string>& cardKeys)
 {
     if (cardKeys.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getCollectableCardsWithIDs: Empty card IDs set provided.");
+        ccm::report("KaloCollectableCardManager getCollectableCardsWithIDs: Empty card IDs set provided.");
         return {};
     }
     return ccm::store()->getPackagesForTypeWhereIn(KaloTables::KaloCollectableCards, "key",
-                                              std::vector<std::string>(cardKeys.begin(), cardKeys.end()));
+                                                   std::vector<std::string>(cardKeys.begin(), cardKeys.end()));
 }
 
 std::vector<ZPRow> KaloCollectableCardManager::getVariantsWithIDs(const std::unordered_set<std::string>& variantKeys)
 {
     if (variantKeys.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager getVariantsWithIDs: Empty variant IDs set provided.");
+        ccm::report("KaloCollectableCardManager getVariantsWithIDs: Empty variant IDs set provided.");
         return {};
     }
     return ccm::store()->getPackagesForTypeWhereIn(KaloTables::KaloCollectableSetVariant, "key",
-                                              std::vector<std::string>(variantKeys.begin(), variantKeys.end()));
+                                                   std::vector<std::string>(variantKeys.begin(), variantKeys.end()));
 }
 
 std::vector<std::string> KaloCollectableCardManager::getUnownedCards(const std::string& setKey,
@@ -694,7 +702,7 @@ std::string KaloCollectableCardManager::getRaritySpriteForCard(const std::string
 {
     const ZPRow card = ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey);
     if (!card.exists) {
-        ZPAlertMessage("Failed to find card for rarity sprite:" + cardKey);
+        ccm::report("Failed to find card for rarity sprite:" + cardKey);
         if (isAward)
             *isAward = false;
         return "general_card";
@@ -703,7 +711,7 @@ std::string KaloCollectableCardManager::getRaritySpriteForCard(const std::string
         *isAward = ccm::isAwardText(card["isAward"]);
     int rarity = -1;
     if (!ccm::wholeInt(card["rarity"], rarity) || rarity < 0 || rarity > ccm::kHighestRarity) {
-        ZPAlertMessage("Illegal rarity for rarity sprite:" + cardKey);
+        ccm::report("Illegal rarity for rarity sprite:" + cardKey);
         return "general_card";
     }
     const std::string tierSprite = ccm::frameSpriteForTier(card["variantKey"]);
@@ -723,8 +731,8 @@ std::map<std::string, CollectionProgressUpgrade> KaloCollectableCardManager::get
         if (previousCount >= count)
             continue;
         const auto total = variantGroupTotals.find(key);
-        upgrades[key] = CollectionProgressUpgrade{previousCount, count,
-                                                  total == variantGroupTotals.end() ? ccm::kUnknownGroupTotal : total->second};
+        upgrades[key] = CollectionProgressUpgrade{
+            previousCount, count, total == variantGroupTotals.end() ? ccm::kUnknownGroupTotal : total->second};
     }
     return upgrades;
 }
@@ -732,14 +740,14 @@ std::map<std::string, CollectionProgressUpgrade> KaloCollectableCardManager::get
 bool KaloCollectableCardManager::isNewOwnedCard(const std::string& cardKey, int receivedCount)
 {
     if (cardKey.empty()) {
-        ZPAlertMessage("KaloCollectableCardManager isNewOwnedCard: Empty card key provided.");
+        ccm::report("KaloCollectableCardManager isNewOwnedCard: Empty card key provided.");
         return false;
     }
     const std::vector<ZPRow> rows =
         ccm::store()->getPackagesForTypeWhere(KaloTables::KaloOwnedCollectableCards, "card = ?", {cardKey});
     int owned = 0;
     if (rows.empty() || !ccm::wholeInt(rows.front()["count"], owned)) {
-        ZPAlertMessage("KaloCollectableCardManager isNewOwnedCard: No owned card row for card key " + cardKey + ".");
+        ccm::report("KaloCollectableCardManager isNewOwnedCard: No owned card row for card key " + cardKey + ".");
         return false;
     }
     return owned == receivedCount;
@@ -764,7 +772,8 @@ std::pair<int, int> KaloCollectableCardManager::getBuyAndSellPriceForCard(const 
     if (!entry || entry->size() < 3)
         return {0, 0};
     const std::vector<int>& points = sharedManager()->tradingFeePricePoints;
-    return {ccm::movedPrice(ccm::entryInt((*entry)[1]), points, 1), ccm::movedPrice(ccm::entryInt((*entry)[2]), points, -1)};
+    return {ccm::movedPrice(ccm::entryInt((*entry)[1]), points, 1),
+            ccm::movedPrice(ccm::entryInt((*entry)[2]), points, -1)};
 }
 
 bool KaloCollectableCardManager::isCardOutOfPrint(const std::string& cardKey)
@@ -797,7 +806,7 @@ bool KaloCollectableCardManager::containsAwardCard(const std::vector<std::string
     for (const std::string& key : cardKeys) {
         const ZPRow card = ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, key);
         if (!card.exists) {
-            ZPAlertMessage("Failed to find card on Award check?");
+            ccm::report("Failed to find card on Award check?");
             continue;
         }
         if (ccm::isAwardText(card["isAward"]))
@@ -813,7 +822,7 @@ std::vector<ZPRow> KaloCollectableCardManager::getCardRowsForKeys(const std::vec
     for (const std::string& key : cardKeys) {
         ZPRow card = ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, key);
         if (!card.exists) {
-            ZPAlertMessage("Failed to find card by key in Rejection Reason lookup");
+            ccm::report("Failed to find card by key in Rejection Reason lookup");
             continue;
         }
         rows.push_back(std::move(card));
@@ -821,8 +830,9 @@ std::vector<ZPRow> KaloCollectableCardManager::getCardRowsForKeys(const std::vec
     return rows;
 }
 
-TradeRejectionReason KaloCollectableCardManager::getTradeRejectionReason(
-    const std::vector<std::string>& offeredCardKeys, const std::vector<std::string>& requestedCardKeys)
+TradeRejectionReason
+KaloCollectableCardManager::getTradeRejectionReason(const std::vector<std::string>& offeredCardKeys,
+                                                    const std::vector<std::string>& requestedCardKeys)
 {
     // Each card row is read once and each set's print times once for the whole evaluation.
     const std::vector<ZPRow> offeredRows = getCardRowsForKeys(offeredCardKeys);
@@ -932,7 +942,7 @@ bool isStickerCardKey(const std::string& cardKey)
 std::string stickerKeyFromCardKey(const std::string& cardKey)
 {
     if (!isStickerCardKey(cardKey)) {
-        ZPAlertMessage("Card that is not sticker passed in");
+        ccm::report("Card that is not sticker passed in");
         return "";
     }
     // Only the prefix: a sticker key may itself hold the prefix's text.

@@ -110,8 +110,9 @@ void readKeysMember(const json& reward, const std::string& key, std::vector<std:
         return;
     }
     field.clear();
+    field.reserve(it->size());
     for (const json& entry : *it)
-        field.push_back(entry.get<std::string>());
+        field.push_back(entry.get_ref<const std::string&>());
 }
 
 void addCounts(Counts& into, const Counts& later)
@@ -122,6 +123,9 @@ void addCounts(Counts& into, const Counts& later)
 
 void append(std::vector<std::string>& into, const std::vector<std::string>& later)
 {
+    // A bulk batch folds many rewards: grow geometrically, not by each one's size.
+    if (into.capacity() < into.size() + later.size())
+        into.reserve(std::max(into.size() + later.size(), 2 * into.capacity()));
     into.insert(into.end(), later.begin(), later.end());
 }
 
@@ -197,7 +201,11 @@ void KaloReward::mergeWith(const std::shared_ptr<KaloReward>& later)
         message = later->message;
     if (!later->crate.empty())
         crate = later->crate;
-    lookUpCrateRow();
+    // The later reward read the same crate's row when it was built; a bulk batch folds many.
+    if (later->crate == crate && later->crateRow.exists && later->crateRow["key"] == crate)
+        crateRow = later->crateRow;
+    else
+        lookUpCrateRow();
     addCounts(guns, later->guns);
     addCounts(attachments, later->attachments);
     addCounts(patterns, later->patterns);

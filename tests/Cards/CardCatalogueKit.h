@@ -63,10 +63,7 @@ protected:
     void TearDown() override { zhost::HostClock::setCurrent(nullptr); }
 
     // The "/EconomyConfig" section a test starts with.
-    virtual nlohmann::json economy() const
-    {
-        return {{"ShowMarket", true}, {"TradingFeePricePoints", {10, 50, 100}}};
-    }
+    virtual nlohmann::json economy() const { return {{"ShowMarket", true}, {"TradingFeePricePoints", {10, 50, 100}}}; }
 
     static ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager(); }
     static void put(const std::string& table, std::unordered_map<std::string, std::string> columns)
@@ -80,10 +77,17 @@ protected:
     // A card of its own set and group, with the columns given over plain defaults.
     static void putCard(const std::string& key, std::unordered_map<std::string, std::string> columns)
     {
-        std::unordered_map<std::string, std::string> row = {
-            {"key", key},         {"name", key},           {"isActive", "1"},        {"productTarget", "128"},
-            {"itemType", "KaloGun"}, {"itemKey", "AK-47"}, {"rarity", "0"},          {"setKey", "TestSet"},
-            {"variantKey", "TestVariant"}, {"groupKey", "TestGroup"}, {"isAward", "0"}};
+        std::unordered_map<std::string, std::string> row = {{"key", key},
+                                                            {"name", key},
+                                                            {"isActive", "1"},
+                                                            {"productTarget", "128"},
+                                                            {"itemType", "KaloGun"},
+                                                            {"itemKey", "AK-47"},
+                                                            {"rarity", "0"},
+                                                            {"setKey", "TestSet"},
+                                                            {"variantKey", "TestVariant"},
+                                                            {"groupKey", "TestGroup"},
+                                                            {"isAward", "0"}};
         for (auto& [column, value] : columns)
             row[column] = value;
         put("KaloCollectableCards", std::move(row));

@@ -23,8 +23,8 @@ protected:
         CardCatalogueTest::SetUp();
         // Print periods relative to now (start, end), in days.
         const std::vector<std::tuple<const char*, double, double>> periods = {
-            {"Early", -3, 27}, {"Late", -20, 10}, {"Day8", -8, 8}, {"EndsNow", -10, 0},
-            {"Ended", -40, -10}, {"Empty", 1, 1}, {"FromNow", 0, 10}};
+            {"Early", -3, 27},   {"Late", -20, 10}, {"Day8", -8, 8},   {"EndsNow", -10, 0},
+            {"Ended", -40, -10}, {"Empty", 1, 1},   {"FromNow", 0, 10}};
         json start = json::object();
         json end = json::object();
         for (const auto& [group, from, to] : periods) {
@@ -65,9 +65,14 @@ TEST_F(CardScoreTest, GlobalCountsAndPricesComeFromTheServersData)
         std::pair<int, int> prices;
     };
     const std::vector<Case> cases = {
-        {"DemoAK47Common", 120, {41, 34}}, {"DemoM4Uncommon", 0, {0, 0}}, {"NullCard", 0, {0, 0}},
-        {"EmptyList", 0, {0, 0}},          {"EmptyObject", 0, {0, 0}},    {"Number", 0, {0, 0}},
-        {"Short", 3, {0, 0}},              {"NoSuchCard", 0, {0, 0}},
+        {"DemoAK47Common", 120, {41, 34}},
+        {"DemoM4Uncommon", 0, {0, 0}},
+        {"NullCard", 0, {0, 0}},
+        {"EmptyList", 0, {0, 0}},
+        {"EmptyObject", 0, {0, 0}},
+        {"Number", 0, {0, 0}},
+        {"Short", 3, {0, 0}},
+        {"NoSuchCard", 0, {0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KaloCollectableCardManager::getGlobalCardCount(c.card), c.count) << c.card;
@@ -104,8 +109,13 @@ TEST_F(CardScoreTest, PrintPeriodsEndAfterTheirEndTime)
         const char* card;
         bool outOfPrint;
     };
-    for (const Case& c : std::vector<Case>{{"EndsNow", false}, {"Ended", true}, {"NoEndTime", false}, {"NoSet", true},
-                                           {"BlankTimes", false}, {"NoSuchCard", true}, {"OldFALRare", true},
+    for (const Case& c : std::vector<Case>{{"EndsNow", false},
+                                           {"Ended", true},
+                                           {"NoEndTime", false},
+                                           {"NoSet", true},
+                                           {"BlankTimes", false},
+                                           {"NoSuchCard", true},
+                                           {"OldFALRare", true},
                                            {"DemoAK47Common", false}})
         EXPECT_EQ(KaloCollectableCardManager::isCardOutOfPrint(c.card), c.outOfPrint) << c.card;
 }
@@ -148,6 +158,12 @@ TEST_F(CardScoreTest, ProjectedPrintRuns)
                   c.projected)
             << c.card;
     EXPECT_EQ(manager()->projectPrintRunCount(ZPRow()), 0);
+    const std::string log = zptest::capturedStdout([&] {
+        manager()->projectPrintRunCount(store()->getPackageForType("KaloCollectableCards", "BlankTimes"));
+        manager()->projectPrintRunCount(store()->getPackageForType("KaloCollectableCards", "NoSet"));
+    });
+    EXPECT_NE(log.find("Failed to parse JSON times in set"), std::string::npos) << log;
+    EXPECT_NE(log.find("No set when projecting count?"), std::string::npos) << log;
 }
 
 TEST_F(CardScoreTest, ScoresByTierRarityAwardPrintAndHolders)
@@ -179,8 +195,10 @@ TEST_F(CardScoreTest, ScoresByTierRarityAwardPrintAndHolders)
         {{}, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KaloCollectableCardManager::getScoreForCards(c.cards, false), c.unscaled) << testing::PrintToString(c.cards);
-        EXPECT_EQ(KaloCollectableCardManager::getScoreForCards(c.cards, true), c.scaled) << testing::PrintToString(c.cards);
+        EXPECT_EQ(KaloCollectableCardManager::getScoreForCards(c.cards, false), c.unscaled)
+            << testing::PrintToString(c.cards);
+        EXPECT_EQ(KaloCollectableCardManager::getScoreForCards(c.cards, true), c.scaled)
+            << testing::PrintToString(c.cards);
     }
     EXPECT_TRUE(KaloCollectableCardManager::containsAwardCard({"NoSuchCard", "Legendary", "Tier2Award"}));
     EXPECT_FALSE(KaloCollectableCardManager::containsAwardCard({"NoSuchCard", "Legendary"}));
@@ -213,9 +231,13 @@ TEST_F(CardScoreTest, TradeRejectionReasons)
     };
     const std::vector<Case> cases = {
         {"a legendary for a mythical", {"Legendary1"}, {"Mythical1"}, TradeRejectionReason::Rarity},
-        {"award cards asked for plain ones", {"Epic1", "Epic2"}, {"EpicAward1", "EpicAward2"},
+        {"award cards asked for plain ones",
+         {"Epic1", "Epic2"},
+         {"EpicAward1", "EpicAward2"},
          TradeRejectionReason::Award},
-        {"award cards offered for plain ones", {"EpicAward1", "EpicAward2"}, {"Epic1", "Epic2"},
+        {"award cards offered for plain ones",
+         {"EpicAward1", "EpicAward2"},
+         {"Epic1", "Epic2"},
          TradeRejectionReason::Unfair},
         {"an ended card asked for", {"Epic1"}, {"EndedEpic"}, TradeRejectionReason::OutOfPrint},
         {"more of a rarity asked for", {"Epic1"}, {"Epic1", "Epic2"}, TradeRejectionReason::CardCountOffered},

@@ -46,16 +46,15 @@ protected:
 TEST_F(KaloCollectableCardManagerTest, StartupBuildsOwnershipFromActiveOwnedCards)
 {
     ASSERT_TRUE(manager()->startup());
-    EXPECT_EQ(sortedKeys(manager()->ownedGuns),
-              (std::set<std::string>{"AK-47", "Glock17", "M4", "MP5", "Thompson", "Uzi"}));
-    EXPECT_EQ(sortedKeys(manager()->ownedPatterns), std::set<std::string>{"TigerStripe"});
+    EXPECT_EQ(sortedKeys(manager()->ownedGuns), (std::set<std::string>{"AK-47", "Glock17", "M1911"}));
+    EXPECT_EQ(sortedKeys(manager()->ownedPatterns), (std::set<std::string>{"DesertCamo", "GoldCamo", "TigerStripe"}));
     EXPECT_EQ(sortedKeys(manager()->ownedAttachments), std::set<std::string>{"RedDot"});
     // XM7's one card is inactive: it has no card anywhere.
     EXPECT_EQ(sortedKeys(manager()->gunsWithCards),
-              (std::set<std::string>{"AK-47", "DemoPistol", "FAL", "Glock17", "Kar98k", "M1911", "M1Garand", "M4", "MP5",
-                                     "SPAS12", "Thompson", "Uzi"}));
+              (std::set<std::string>{"AK-47", "DemoPistol", "FAL", "Glock17", "Kar98k", "M1911", "M1Garand", "M4",
+                                     "MP5", "SPAS12", "Thompson", "Uzi"}));
     EXPECT_EQ(sortedKeys(manager()->patternsWithCards),
-              (std::set<std::string>{"DesertCamo", "TigerStripe", "UrbanCamo", "Woodland"}));
+              (std::set<std::string>{"DesertCamo", "GoldCamo", "TigerStripe", "UrbanCamo", "Woodland"}));
     EXPECT_EQ(sortedKeys(manager()->attachmentsWithCards),
               (std::set<std::string>{"RedDot", "Suppressor", "VerticalGrip"}));
 
@@ -63,15 +62,21 @@ TEST_F(KaloCollectableCardManagerTest, StartupBuildsOwnershipFromActiveOwnedCard
         const char* gun;
         int owned;
     };
-    // MP5's rare card has a row with count 0: only its epic card counts. A gun without owned
-    // cards and one whose cards are all inactive read 0, like a gun whose best card is common.
-    for (const Rarity& c : std::vector<Rarity>{{"AK-47", 3}, {"M4", 3}, {"Glock17", 4}, {"MP5", 3}, {"Uzi", 4},
-                                               {"Thompson", 2}, {"Kar98k", 0}, {"XM7", 0}, {"Unknown", 0}}) {
+    // MP5's one owned row holds count 0: no rarity. A gun without owned cards and one whose
+    // cards are all inactive read 0 too.
+    for (const Rarity& c : std::vector<Rarity>{{"AK-47", 4},
+                                               {"M1911", 3},
+                                               {"Glock17", 4},
+                                               {"MP5", 0},
+                                               {"M4", 0},
+                                               {"Kar98k", 0},
+                                               {"XM7", 0},
+                                               {"Unknown", 0}}) {
         EXPECT_EQ(manager()->getOwnedRarityForGun(c.gun), c.owned) << c.gun;
         EXPECT_EQ(KaloOwnedCardRarity::getOwnedRarityForGun(c.gun), c.owned) << c.gun;
     }
     EXPECT_EQ(KaloCollectableCardManager::getHighestOwnedRarity(), 4);
-    for (const auto& [rarity, guns] : std::vector<std::pair<int, int>>{{0, 6}, {3, 5}, {4, 2}, {5, 0}}) {
+    for (const auto& [rarity, guns] : std::vector<std::pair<int, int>>{{0, 3}, {3, 3}, {4, 2}, {5, 0}}) {
         EXPECT_EQ(manager()->countGunsWithOwnedRarityAtLeast(rarity), guns) << rarity;
         EXPECT_EQ(KaloOwnedCardRarity::countGunsWithOwnedRarityAtLeast(rarity), guns) << rarity;
     }
@@ -94,11 +99,11 @@ TEST_F(KaloCollectableCardManagerTest, SetRewardListsHoldUnclaimedRewardsOfStart
     ASSERT_TRUE(manager()->startup());
     EXPECT_EQ(rewardNames(manager()->completedSetRewards), std::vector<std::string>{"DemoSet/Gold/DemoGroup 4/4"});
     EXPECT_EQ(rewardNames(manager()->inProgressSetRewards),
-              (std::vector<std::string>{"DemoSet/Standard/DemoGroup 4/12", "DemoSet/Standard/StickerGroup 1/4",
+              (std::vector<std::string>{"DemoSet/Standard/DemoGroup 3/12", "DemoSet/Standard/StickerGroup 1/4",
                                         "FrontierSet/Tier3/FrontierGroup 1/5"}));
 
     // The last Tier 3 card, a claim of the Gold reward and a reward whose text is broken.
-    for (const char* card : {"FrontierAK473", "FrontierM43", "FrontierMP53", "FrontierGlock173"})
+    for (const char* card : {"FrontierAK473", "FrontierM43", "FrontierMP53", "FrontierUzi3"})
         putOwned(card, "2");
     put("KaloUserRewardComplete", {{"key", "SetReward-DemoSet-DemoGroup-Gold"},
                                    {"reward", "SetReward-DemoSet-DemoGroup-Gold"},
@@ -106,15 +111,16 @@ TEST_F(KaloCollectableCardManagerTest, SetRewardListsHoldUnclaimedRewardsOfStart
     ZPRow standard = store()->getPackageForType("KaloCollectableSetVariant", "Standard");
     standard["rewards"] = "{\"StickerGroup\": {\"Deadline\": \"soon\"}, \"DemoGroup\": 5, \"OldGroup\": {}";
     ASSERT_TRUE(store()->setRowValue(standard));
-    emitUpdate("KaloUserRewardComplete");
+    const std::string log = zptest::capturedStdout([] { emitUpdate("KaloUserRewardComplete"); });
     EXPECT_EQ(rewardNames(manager()->completedSetRewards),
               std::vector<std::string>{"FrontierSet/Tier3/FrontierGroup 5/5"});
     EXPECT_TRUE(manager()->inProgressSetRewards.empty()) << "the unparsable rewards text drops its groups";
+    EXPECT_NE(log.find("Had an exception while parsing variant reward"), std::string::npos) << log;
 
     standard["rewards"] = "{\"StickerGroup\": {\"Deadline\": \"soon\"}, \"DemoGroup\": 5}";
     ASSERT_TRUE(store()->setRowValue(standard));
     emitUpdate("KaloUserRewardComplete");
-    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards), std::vector<std::string>{"DemoSet/Standard/DemoGroup 4/12"})
+    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards), std::vector<std::string>{"DemoSet/Standard/DemoGroup 3/12"})
         << "a deadline that is no number skips only its own group";
 }
 
@@ -124,7 +130,7 @@ TEST_F(KaloCollectableCardManagerTest, UpdatesRebuildWhatTheirTableFeeds)
     putOwned("DemoKar98kMythical", "1");
     emitUpdate("KaloUserRewardComplete");
     EXPECT_EQ(manager()->ownedGuns.count("Kar98k"), 0u) << "a claimed reward leaves ownership as it was";
-    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards).front(), "DemoSet/Standard/DemoGroup 5/12");
+    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards).front(), "DemoSet/Standard/DemoGroup 4/12");
     emitUpdate("KaloOwnedCollectableCards");
     EXPECT_EQ(manager()->ownedGuns.count("Kar98k"), 1u);
     EXPECT_EQ(manager()->getOwnedRarityForGun("Kar98k"), 5);
@@ -143,24 +149,24 @@ TEST_F(KaloCollectableCardManagerTest, UpdatesRebuildWhatTheirTableFeeds)
 TEST_F(KaloCollectableCardManagerTest, CardsOfAGunAndOwnedRows)
 {
     ASSERT_TRUE(manager()->startup());
-    putOwned("GoldMP5Card", "0");
     struct Case {
         const char* gun;
         const char* highestOwned;
         const char* highestWithRow;
     };
-    for (const Case& c : std::vector<Case>{{"Uzi", "FrontierUzi3", "FrontierUzi3"},
-                                           {"MP5", "", "GoldMP5Card"},
+    // MP5's only owned row holds count 0.
+    for (const Case& c : std::vector<Case>{{"Glock17", "GoldGlock17Card", "GoldGlock17Card"},
+                                           {"MP5", "", "DemoMP5Rare"},
                                            {"Kar98k", "", ""},
                                            {"Unknown", "", ""},
                                            {"MP5' OR '1'='1", "", ""}}) {
         EXPECT_EQ(KaloCollectableCardManager::getHighestOwnedCardForGun(c.gun), c.highestOwned) << c.gun;
         EXPECT_EQ(KaloCollectableCardManager::getHighestCardWithOwnedRowForGun(c.gun), c.highestWithRow) << c.gun;
     }
-    EXPECT_EQ(KaloOwnedCardRarity::getHighestOwnedCardForGun("Uzi"), "FrontierUzi3");
-    EXPECT_TRUE(KaloOwnedCardRarity::hasOwnedCardForGun("Thompson"));
-    EXPECT_FALSE(KaloOwnedCardRarity::hasOwnedCardForGun("Kar98k"));
-    EXPECT_EQ(KaloCollectableCardsForGun::registeredHook()->getCardsWithOwnedRowForGun("MP5"), "GoldMP5Card");
+    EXPECT_EQ(KaloOwnedCardRarity::getHighestOwnedCardForGun("Glock17"), "GoldGlock17Card");
+    EXPECT_TRUE(KaloOwnedCardRarity::hasOwnedCardForGun("M1911"));
+    EXPECT_FALSE(KaloOwnedCardRarity::hasOwnedCardForGun("MP5"));
+    EXPECT_EQ(KaloCollectableCardsForGun::registeredHook()->getCardsWithOwnedRowForGun("MP5"), "DemoMP5Rare");
 
     const std::vector<ZPRow> uzi = KaloCollectableCardManager::getAllCardsForGun("Uzi");
     ASSERT_EQ(uzi.size(), 6u);
@@ -174,10 +180,11 @@ TEST_F(KaloCollectableCardManagerTest, OwnershipLookUpsReachTheItemRules)
 {
     put("KaloPattern", {{"key", "TigerStripe"}, {"isActive", "1"}, {"productTarget", "128"}});
     put("KaloPattern", {{"key", "Woodland"}, {"isActive", "1"}, {"productTarget", "128"}});
+    putOwned("DemoKar98kMythical", "1");
     ASSERT_TRUE(manager()->startup());
     KaloOwnedItemsManager* items = KaloOwnedItemsManager::sharedManager();
-    EXPECT_TRUE(items->isItemOwned("KaloGun", "Thompson")) << "owned through its award card";
-    EXPECT_FALSE(items->isItemOwned("KaloGun", "Kar98k"));
+    EXPECT_TRUE(items->isItemOwned("KaloGun", "Kar98k")) << "owned through its card alone";
+    EXPECT_FALSE(items->isItemOwned("KaloGun", "Thompson"));
     EXPECT_TRUE(items->isItemOwned("KaloPattern", "TigerStripe"));
     EXPECT_FALSE(items->isItemOwned("KaloPattern", "Woodland"));
 }
@@ -250,7 +257,8 @@ TEST_F(KaloCollectableCardManagerTest, UnownedCardsMatchExactKeys)
         EXPECT_EQ(unowned, c.unowned) << c.set << "/" << c.group << "/" << c.variant;
     }
     // The demo's rare MP5 has an owned row with count 0: still unowned.
-    const std::vector<std::string> demo = KaloCollectableCardManager::getUnownedCards("DemoSet", "DemoGroup", "Standard");
+    const std::vector<std::string> demo =
+        KaloCollectableCardManager::getUnownedCards("DemoSet", "DemoGroup", "Standard");
     EXPECT_NE(std::find(demo.begin(), demo.end(), "DemoMP5Rare"), demo.end());
     EXPECT_EQ(std::find(demo.begin(), demo.end(), "DemoXM7Prototype"), demo.end());
 }
@@ -266,11 +274,11 @@ TEST_F(KaloCollectableCardManagerTest, FrameSpritesByTierThenRarity)
         bool award;
     };
     const std::vector<Case> cases = {
-        {"FrontierUzi3", "t3_card", false},     {"FrontierAK475", "t5_card", false},
-        {"DemoAK47Common", "common_card", false}, {"DemoKar98kMythical", "mythical_card", false},
+        {"FrontierUzi3", "t3_card", false},        {"FrontierAK475", "t5_card", false},
+        {"DemoAK47Common", "common_card", false},  {"DemoKar98kMythical", "mythical_card", false},
         {"AwardM1911Card", "mythical_card", true}, {"AwardThompsonCard", "rare_card", true},
-        {"RarityTooHigh", "general_card", false}, {"RarityNoNumber", "general_card", true},
-        {"AwardText", "common_card", false},     {"NoSuchCard", "general_card", false},
+        {"RarityTooHigh", "general_card", false},  {"RarityNoNumber", "general_card", true},
+        {"AwardText", "common_card", false},       {"NoSuchCard", "general_card", false},
     };
     for (const Case& c : cases) {
         bool award = !c.award;
@@ -278,6 +286,12 @@ TEST_F(KaloCollectableCardManagerTest, FrameSpritesByTierThenRarity)
         EXPECT_EQ(award, c.award) << c.card;
         EXPECT_EQ(KaloCollectableCardManager::getRaritySpriteForCard(c.card), c.sprite) << c.card;
     }
+    const std::string log = zptest::capturedStdout([] {
+        KaloCollectableCardManager::getRaritySpriteForCard("RarityTooHigh");
+        KaloCollectableCardManager::getRaritySpriteForCard("NoSuchCard");
+    });
+    EXPECT_NE(log.find("Illegal rarity for rarity sprite:RarityTooHigh"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to find card for rarity sprite:NoSuchCard"), std::string::npos) << log;
 }
 
 TEST_F(KaloCollectableCardManagerTest, ProgressUpgradesReportGainsSinceTheLastCount)
@@ -328,7 +342,10 @@ TEST(StickerCardKeys, ConvertBothWays)
     EXPECT_FALSE(isStickerCardKey("Skull"));
     EXPECT_FALSE(isStickerCardKey("MySticker_Skull"));
     EXPECT_EQ(stickerKeyFromCardKey("Sticker_Skull"), "Skull");
-    EXPECT_EQ(stickerKeyFromCardKey("Skull"), "");
+    EXPECT_NE(zptest::capturedStdout([] {
+                  EXPECT_EQ(stickerKeyFromCardKey("Skull"), "");
+              }).find("Card that is not sticker passed in"),
+              std::string::npos);
     EXPECT_EQ(cardKeyFromStickerKey("Skull"), "Sticker_Skull");
     // Only the prefix goes: a sticker key holding the prefix's text comes back whole.
     for (const char* sticker : {"Skull", "Sticker_Skull", "Old_Sticker_1", ""})

@@ -127,7 +127,8 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
             rubies = zpgameserver::PlayerState(store, players[0]["player_id"].get<std::string>()).balance("Rubies");
     });
     ASSERT_EQ(owned.size(), 1u) << component;
-    EXPECT_EQ(rubies, 500 - cost["Rubies"].get<std::int64_t>());
+    // The starting 500 and the welcome reward's 10, less the price.
+    EXPECT_EQ(rubies, 510 - cost["Rubies"].get<std::int64_t>());
 }
 
 TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)

@@ -58,10 +58,11 @@ TEST_F(WelcomeRewardTest, ANewPlayersStartUpBatchBringsTheWelcomeRewardOnceWhile
     EXPECT_EQ(reward.totalRubies, 10);
     EXPECT_EQ(reward.crate, "DailyCrate");
     EXPECT_TRUE(reward.crateRow.exists) << "the crate row arrived with the content's tables";
-    EXPECT_EQ(reward.collectableCards, (std::vector<std::string>{"DemoAK47Common", "DemoMP5Rare", "DemoAK47Common"}));
+    EXPECT_EQ(reward.collectableCards,
+              (std::vector<std::string>{"OldGlock17Uncommon", "DemoWoodlandCard", "OldGlock17Uncommon"}));
     EXPECT_EQ(reward.stickers, std::vector<std::string>{"Skull"});
-    EXPECT_EQ(ownedCount("DemoAK47Common"), "2") << "the repeated card";
-    EXPECT_EQ(ownedCount("DemoMP5Rare"), "1");
+    EXPECT_EQ(ownedCount("OldGlock17Uncommon"), "2") << "the repeated card";
+    EXPECT_EQ(ownedCount("DemoWoodlandCard"), "1");
     ZPProductUserManager* user = ZPProductUserManager::sharedManager();
     EXPECT_EQ(user->rubies, 510) << "the starting 500 and the reward's 10";
     EXPECT_EQ(user->goldCoins, 25);
@@ -69,7 +70,7 @@ TEST_F(WelcomeRewardTest, ANewPlayersStartUpBatchBringsTheWelcomeRewardOnceWhile
     // Once per account: a later start-up brings none.
     startUpBatch();
     EXPECT_EQ(manager()->pendingRawRewards.size(), 1u);
-    EXPECT_EQ(ownedCount("DemoAK47Common"), "2");
+    EXPECT_EQ(ownedCount("OldGlock17Uncommon"), "2");
 }
 
 // The owned rows come first in the same reply, so the store holds the new counts when the

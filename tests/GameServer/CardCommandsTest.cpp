@@ -34,8 +34,8 @@ TEST_F(CardCommandsTest, GlobalCountsComeWithTheStartingCollectionOnce)
         const char* count;
         const char* locked;
     };
-    for (const Row& r : std::vector<Row>{{"DemoAK47Common", "3", "0"}, {"DemoM4Uncommon", "1", "1"},
-                                         {"DemoMP5Rare", "0", "0"}}) {
+    for (const Row& r :
+         std::vector<Row>{{"DemoAK47Common", "3", "0"}, {"DemoTigerStripeCard", "1", "1"}, {"DemoMP5Rare", "0", "0"}}) {
         const ZPRow row = owned(r.card);
         ASSERT_TRUE(row.exists) << r.card;
         EXPECT_EQ(row["count"], r.count) << r.card;
@@ -50,10 +50,11 @@ TEST_F(CardCommandsTest, GlobalCountsComeWithTheStartingCollectionOnce)
               static_cast<int>(cards["startingCards"].size()));
 
     // A later start-up: the same answer and no second collection over the player's changes.
-    ASSERT_EQ(answerOf("SetCollectableCardFlags", {{"locked", false}, {"card", "DemoM4Uncommon"}}), "success null");
+    ASSERT_EQ(answerOf("SetCollectableCardFlags", {{"locked", false}, {"card", "DemoTigerStripeCard"}}),
+              "success null");
     ASSERT_EQ(answerOf("GetGlobalCardCountAndPrice", json::object()).rfind("success", 0), 0u);
     EXPECT_EQ(last, cards["globalCountAndPrice"]);
-    EXPECT_EQ(owned("DemoM4Uncommon")["locked"], "0");
+    EXPECT_EQ(owned("DemoTigerStripeCard")["locked"], "0");
 }
 
 TEST_F(CardCommandsTest, LockingTakesOnlyOwnedCardsAndBooleans)
@@ -80,7 +81,8 @@ TEST_F(CardCommandsTest, LockingTakesOnlyOwnedCardsAndBooleans)
         {{{"locked", true}}, "Error: Malformed request"},
     };
     for (const Refused& r : refused)
-        EXPECT_EQ(answerOf("SetCollectableCardFlags", r.request), std::string("failure ") + r.error) << r.request.dump();
+        EXPECT_EQ(answerOf("SetCollectableCardFlags", r.request), std::string("failure ") + r.error)
+            << r.request.dump();
     EXPECT_EQ(owned("DemoAK47Common")["locked"], "0");
     EXPECT_FALSE(owned("DemoKar98kMythical").exists);
 }

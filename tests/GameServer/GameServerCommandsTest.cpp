@@ -393,12 +393,12 @@ TEST_F(GameServerCommandsTest, ARegisteredPlayersFirstStartUpBringsTheWelcomeRew
     ASSERT_EQ(rewards.size(), 1u);
     EXPECT_EQ(rewards[0], json::parse(R"({"command": "GotReward", "goldCoins": 25, "totalGoldCoins": 25,
         "totalRubies": 10, "crate": "DailyCrate", "KaloSticker": ["Skull"],
-        "KaloCollectableCards": ["DemoAK47Common", "DemoMP5Rare", "DemoAK47Common"]})"));
+        "KaloCollectableCards": ["OldGlock17Uncommon", "DemoWoodlandCard", "OldGlock17Uncommon"]})"));
     const json rows = named(first, "AddToTables")[0]["data"]["KaloOwnedCollectableCards"];
     ASSERT_EQ(rows.size(), 2u) << "one row per card, with its count after the reward";
-    EXPECT_EQ(rows[0]["key"], "DemoAK47Common");
+    EXPECT_EQ(rows[0]["key"], "OldGlock17Uncommon");
     EXPECT_EQ(rows[0]["count"], "2");
-    EXPECT_EQ(rows[1]["key"], "DemoMP5Rare");
+    EXPECT_EQ(rows[1]["key"], "DemoWoodlandCard");
     EXPECT_EQ(rows[1]["count"], "1");
     const json balances = first.back();
     EXPECT_EQ(balances["goldCoins"], 25);

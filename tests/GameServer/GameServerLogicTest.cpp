@@ -135,8 +135,8 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(parsed["metadata"]["cacheReady"], true);
     EXPECT_TRUE(parsed["metadata"]["serverTime"].is_number_integer());
     const json& commands = parsed["commands"];
-    // A new player's first start-up brings the starting collection (with the card counts'
-    // command), then the welcome reward's cards and the reward itself.
+    // The card counts' command brings the new player's starting collection along; the record's
+    // command brings the welcome reward (its cards, then the reward) before the record.
     ASSERT_EQ(commands.size(), 7u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
     EXPECT_EQ(commands[1]["command"], "AddToTables");

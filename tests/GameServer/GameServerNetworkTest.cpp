@@ -367,7 +367,7 @@ TEST_F(GameServerDescriptor, TheServerProgramServesTheStartUpConversation)
     ASSERT_EQ(reply["commands"].size(), 7u) << startup.text;
     EXPECT_EQ(reply["commands"][0]["command"], "AddToTables");
     EXPECT_EQ(reply["commands"][0]["data"]["KaloConfig"][0]["key"], "default");
-    // The new player's starting cards, brought by the card counts' command; then the welcome
+    // The new player's starting cards, brought by the card counts' command, then the welcome
     // reward (its cards, then the reward) before the record.
     EXPECT_EQ(reply["commands"][1]["command"], "AddToTables");
     EXPECT_TRUE(reply["commands"][1]["data"].contains("KaloOwnedCollectableCards"));

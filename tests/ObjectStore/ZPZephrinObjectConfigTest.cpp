@@ -138,8 +138,9 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
         "KaloCollectableActiveMissions", "KaloReticle", "KaloRange", "KaloCollectableSets",
         "KaloCollectableSetVariant", "KaloCollectableCardStore", "KaloFollows", "KaloUserBlocking", "KaloNews",
         "KaloMarketOrders", "KaloSpecialOffer", "KaloPersonalPurchases", "KaloEvent", "KaloEventStoreItem",
-        "KaloProfileBanner", "KaloProfileTitle", "KaloCollectableAvatars", "KaloUserRewardComplete", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
-        "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore"};
+        "KaloProfileBanner", "KaloProfileTitle", "KaloCollectableAvatars", "ZPRowDelete", "KaloBadLuckTracking", "KaloEmblemLayer",
+        "KaloClanSpecialties", "KaloClanLevel", "KaloClanRewardStore", "KaloClanEmblemLayerStore",
+        "KaloUserRewardComplete"};
     ASSERT_EQ(gameTables.size(), 64u);
     for (const std::string& name : gameTables) {
         SCOPED_TRACE(name);

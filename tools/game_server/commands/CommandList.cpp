@@ -9,8 +9,8 @@ void registerCollectionCommands(CommandTable& table);
 void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
-void registerRewardCommands(CommandTable& table);
 void registerCardsCommands(CommandTable& table);
+void registerRewardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -19,8 +19,8 @@ void registerAllCommands(CommandTable& table)
     registerHomeCommands(table);
     registerClanCommands(table);
     registerEmblemCommands(table);
-    registerRewardCommands(table);
     registerCardsCommands(table);
+    registerRewardCommands(table);
 }
 
 }  // namespace zpgameserver

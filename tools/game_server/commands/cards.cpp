@@ -118,15 +118,14 @@ CommandResult setCollectableCardFlags(CommandContext& context)
 {
     const auto locked = context.command.find("locked");
     const auto card = context.command.find("card");
-    if (locked == context.command.end() || !locked->is_boolean() || card == context.command.end() ||
-        !card->is_string())
+    if (locked == context.command.end() || !locked->is_boolean() || card == context.command.end() || !card->is_string())
         return CommandResult::failure(kMalformed);
     CommandResult result;
     grantStartingCollection(context, result);
     PlayerStore& store = context.player.store();
-    const json found = store.query(
-        "SELECT row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ? AND count > 0",
-        {context.player.playerID(), *card});
+    const json found =
+        store.query("SELECT row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ? AND count > 0",
+                    {context.player.playerID(), *card});
     if (found.empty())
         return CommandResult::failure(kNotOwned);
     json row = json::parse(found[0]["row_json"].get<std::string>());
