@@ -15,6 +15,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Cards/RewardsReceivedProgressSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -86,6 +87,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ClanAreaSetup::install();
     CollectionSetup::install();
     CardScreensSetup::install();
+    RewardsReceivedProgressSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -7,7 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AppShell/ZPProductUserManager.h"
 #include "Cards/RewardsReceivedProgressScreen.h"
+#include "Cards/RewardsReceivedProgressSetup.h"
+#include "Crates/KaloRewardManager.h"
+#include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -23,7 +27,9 @@ namespace rewards_progress_test {
 
 using Changes = RewardsReceivedProgressScreen::ProgressChanges;
 
-class RewardsReceivedProgressScreenTest : public zptest::screens::EnginePopupsFixture {
+// The screens on the headless surface with the recording host services and the special
+// offers recorded.
+class ProgressScreensFixture : public zptest::screens::EnginePopupsFixture {
 protected:
     void SetUp() override
     {
@@ -32,17 +38,40 @@ protected:
         if (HasFatalFailure())
             return;
         KaloSpecialOfferHook::registerHook(offers);
-        putSet("Frontier", "Frontier Set");
-        putSet("Arctic", "Arctic Set");
-        putVariant("Base", "Base Variant", "Frontier", "0");
-        putVariant("Gold", "Gold Variant", "Frontier", "3");
-        putVariant("alpine", "Alpine Variant", "Arctic", "1");
     }
 
     void TearDown() override
     {
         KaloSpecialOfferHook::registerHook(nullptr);
         EnginePopupsFixture::TearDown();
+    }
+
+    template <class Condition>
+    bool framesUntil(Condition condition, double seconds = 5.0)
+    {
+        for (int i = 0; i < int(seconds * 60) && !condition(); ++i)
+            frame();
+        return condition();
+    }
+
+    static RewardsReceivedProgressScreen* progress() { return RewardsReceivedProgressScreen::screen(); }
+
+    zptest::FakeServices services;
+    std::shared_ptr<zptest::RecordingOfferHook> offers = std::make_shared<zptest::RecordingOfferHook>();
+};
+
+class RewardsReceivedProgressScreenTest : public ProgressScreensFixture {
+protected:
+    void SetUp() override
+    {
+        ProgressScreensFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        putSet("Frontier", "Frontier Set");
+        putSet("Arctic", "Arctic Set");
+        putVariant("Base", "Base Variant", "Frontier", "0");
+        putVariant("Gold", "Gold Variant", "Frontier", "3");
+        putVariant("alpine", "Alpine Variant", "Arctic", "1");
     }
 
     static void put(const std::string& table, std::unordered_map<std::string, std::string> columns)
@@ -63,8 +92,6 @@ protected:
             {{"key", key}, {"name", name}, {"setKey", set}, {"rarityForOffer", rarityForOffer}});
     }
 
-    static RewardsReceivedProgressScreen* progress() { return RewardsReceivedProgressScreen::screen(); }
-
     // Shows the changes as the reveal screen does, up to the frame the layout has loaded and the
     // viewer has filled its cells.
     void show(const Changes& changes)
@@ -74,9 +101,7 @@ protected:
             const auto& viewer = progress()->viewer;
             return progress()->isScreenLoaded() && viewer && (changes.empty() || !viewer->activeCells.empty());
         };
-        for (int i = 0; i < 60 && !ready(); ++i)
-            frame();
-        ASSERT_TRUE(ready()) << "the layout loaded and the viewer placed its cells";
+        ASSERT_TRUE(framesUntil(ready, 1.0)) << "the layout loaded and the viewer placed its cells";
         ASSERT_TRUE(progress()->isScreenLoaded());
         ASSERT_TRUE(shown("RewardsReceivedProgressScreen"));
         ASSERT_EQ(progress()->rowKeys.size(), changes.size());
@@ -85,9 +110,7 @@ protected:
     // Frames until the rows have run.
     void runUntilFinished()
     {
-        for (int i = 0; i < 300 && !progress()->finished; ++i)
-            frame();
-        ASSERT_TRUE(progress()->finished);
+        ASSERT_TRUE(framesUntil([] { return progress()->finished; }));
     }
 
     // Frames until the hide has ended, then asks whether the screen is still up.
@@ -112,9 +135,6 @@ protected:
         const auto label = std::dynamic_pointer_cast<NodeTextLabel>(cell->second.nodes[nameIndex + 1]);
         return label ? label->getText() : "<no label>";
     }
-
-    zptest::FakeServices services;
-    std::shared_ptr<zptest::RecordingOfferHook> offers = std::make_shared<zptest::RecordingOfferHook>();
 };
 
 TEST_F(RewardsReceivedProgressScreenTest, ThreeRowsRunOneAfterAnotherAndTheScreenFinishesJustAfterTheLastArrives)
@@ -285,6 +305,63 @@ TEST_F(RewardsReceivedProgressScreenTest, AFinisherIsAskedForTheFirstGroupOneOrT
         EXPECT_EQ(log.find("Bad Variant Found!") != std::string::npos, c.badVariant) << log;
         EXPECT_FALSE(stillShownAfterSettling());
     }
+}
+
+// The reveal of a reward with cards, over the game server's demo catalogue and the bundled
+// daily crate, with the real reward manager.
+class RevealEndsOnProgressTest : public ProgressScreensFixture {
+protected:
+    void SetUp() override
+    {
+        ProgressScreensFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* file : {"cards.json", "rewards.json"}) {
+            const nlohmann::json content = nlohmann::json::parse(
+                zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/" + file));
+            for (const auto& [table, rows] : content["tables"].items())
+                for (const nlohmann::json& row : rows)
+                    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(row, table)) << table;
+        }
+        ZPProductUserManager::sharedManager()->points = 100;
+        KaloRewardManager::sharedManager()->reset();
+        KaloRewardManager::sharedManager()->completeWithoutErrors();
+    }
+
+    static RewardsReceivedScreen* reveal() { return RewardsReceivedScreen::screen(); }
+};
+
+TEST_F(RevealEndsOnProgressTest, TheRevealOpensTheProgressOfTheNewCardsAndLeavesOnlyAfterItCloses)
+{
+    RewardsReceivedProgressSetup::install();
+    // The server has credited the card: the store holds the count after the reward.
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+        ZPRow("KaloOwnedCollectableCards", {{"key", "DemoMP5Rare"}, {"card", "DemoMP5Rare"}, {"count", "1"}})));
+    KaloRewardManager::sharedManager()->addRewardFromJson(
+        nlohmann::json::parse(R"({"crate": "DailyCrate", "KaloCollectableCards": ["DemoMP5Rare"]})"));
+    ASSERT_TRUE(framesUntil([] { return reveal()->isScreenLoaded() && reveal()->backgroundBox; }, 2.0));
+    ASSERT_TRUE(framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }));
+    for (int taps = 0; taps < 20 && !shown("RewardsReceivedProgressScreen") && reveal()->isScreenActive(); ++taps) {
+        framesUntil([this] { return !reveal()->revealAnimating || shown("RewardsReceivedProgressScreen"); });
+        if (!shown("RewardsReceivedProgressScreen"))
+            reveal()->handleNodeActivity("backgroundTapped", reveal()->backgroundBox, NodeActivityData());
+        frames(2);
+    }
+    ASSERT_TRUE(shown("RewardsReceivedProgressScreen")) << "the reveal ends on the card-set progress";
+    ASSERT_TRUE(framesUntil([] { return progress()->isScreenLoaded() && progress()->viewer; }));
+    EXPECT_EQ(progress()->rowKeys, (std::vector<std::string>{"Standard+DemoGroup"}));
+
+    // The reveal waits while the progress is up, finished or not.
+    ASSERT_TRUE(framesUntil([] { return progress()->finished; }));
+    frames(30);
+    EXPECT_TRUE(reveal()->isScreenActive());
+    EXPECT_EQ(KaloRewardManager::sharedManager()->blockRewardHandling, 1) << "the reveal's block is still held";
+
+    EXPECT_TRUE(progress()->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
+    EXPECT_TRUE(framesUntil([this] { return !reveal()->isScreenActive() && !shown("RewardsReceivedProgressScreen"); }));
+    EXPECT_EQ(KaloRewardManager::sharedManager()->blockRewardHandling, 0);
+    EXPECT_EQ(offers->asked, (std::vector<std::string>{"trigger NewCardsFound"}))
+        << "the demo variants have no offer rarity";
 }
 
 }  // namespace rewards_progress_test
