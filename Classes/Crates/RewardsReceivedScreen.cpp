@@ -102,7 +102,11 @@ void RewardsReceivedScreen::addStickerDependencies(const std::shared_ptr<KaloRew
     for (const std::string& key : reward->stickers) {
         float divisor = 1.0f;
         const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloSticker", key);
-        if (row.exists && row.isUsable()) {
+        // A sticker the store does not know has no package; asking for one would put an error
+        // box in front of the player. Its step says so and moves on.
+        if (!row.exists)
+            continue;
+        if (row.isUsable()) {
             const int height = static_cast<int>(floatOf(row["imageHeight"]));
             const float perMillimeter = floatOf(row["pixelsPerMillimeter"]);
             if (height >= 1 && perMillimeter > 0.0f)

@@ -13,8 +13,10 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
+#include "Crates/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"
+#include "LayoutEdit.h"
 #include "LoggedLines.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -122,6 +124,32 @@ protected:
     }
 
     zptest::FakeServices services;
+};
+
+// The sticker sheet as the reveal sees it: busy until the test says otherwise.
+struct RecordingStickerSheet : KaloStickerSheetHook {
+    bool busy = true;
+    std::vector<std::string> loaded;
+    std::vector<std::pair<std::string, std::vector<std::string>>> shownSheets;
+    bool isBusy() override { return busy; }
+    void loadSheet(const std::string& sheetKey, bool, std::function<void()>, std::function<void()>) override
+    {
+        loaded.push_back(sheetKey);
+    }
+    void showSheetWithNewStickers(const std::string& sheetKey, const std::vector<std::string>& stickers) override
+    {
+        shownSheets.emplace_back(sheetKey, stickers);
+    }
+};
+
+// A layout without the coin balance label.
+class RewardsWithoutCoinLabelTest : public RewardsReceivedScreenTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        zptest::rewards::eraseLayoutLines(packages + "/KaloMenu+RewardsReceivedScreen+Data.yaml", "          - Name: CoinsValue",
+                                          "          - Name: CustomMessage");
+    }
 };
 
 TEST_F(RewardsReceivedScreenTest, AMixedRewardRevealsCurrenciesThenNewCardsRarestFirstThenDuplicates)
@@ -312,6 +340,72 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     EXPECT_EQ(badge->getNodeData().value("Sprite", ""), "newBadge");
     tap();
     EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+}
+
+TEST_F(RewardsReceivedScreenTest, TheEndWaitsForTheNewStickersSheetThenForTheProgressScreen)
+{
+    const auto sheet = std::make_shared<RecordingStickerSheet>();
+    KaloStickerSheetHook::registerHook(sheet);
+    bool progressActive = false;
+    std::vector<std::map<std::string, CollectionProgressUpgrade>> progressShown;
+    RewardsReceivedScreen::links().showProgressScreen = [&](std::map<std::string, CollectionProgressUpgrade> changes) {
+        progressShown.push_back(std::move(changes));
+        progressActive = true;
+    };
+    RewardsReceivedScreen::links().isProgressScreenActive = [&] { return progressActive; };
+    // The baseline of the card groups' owned counts, before the reward's cards.
+    KaloCollectableCardManager::sharedManager()->getCollectionProgressUpgrades();
+    owned("Sticker_Skull", 1);
+    manager()->addRewardFromJson(json::parse(R"({"KaloCollectableCards": ["Sticker_Skull"]})"));
+    waitForReveal();
+    EXPECT_EQ(sheet->loaded, std::vector<std::string>{"Skull"}) << "the sheet is fetched while the reveal runs";
+    EXPECT_EQ(reveal()->neededStickerSheets, std::set<std::string>{"Skull"});
+    EXPECT_EQ(tapThrough(), std::vector<std::string>{"CollectibleCardRewardLeaveNew:Skull Sticker"});
+
+    ASSERT_EQ(sheet->shownSheets.size(), 1u);
+    EXPECT_EQ(sheet->shownSheets[0].first, "Skull");
+    EXPECT_EQ(sheet->shownSheets[0].second, std::vector<std::string>{"Skull"});
+    frames(30);
+    EXPECT_TRUE(shown("RewardsReceivedScreen")) << "waits while the sheet is up";
+    EXPECT_TRUE(progressShown.empty());
+    sheet->busy = false;
+    ASSERT_TRUE(framesUntil([&] { return !progressShown.empty(); }, 1.0));
+    ASSERT_EQ(progressShown[0].size(), 1u);
+    EXPECT_EQ(progressShown[0].begin()->second.newCount, progressShown[0].begin()->second.previousCount + 1);
+    frames(30);
+    EXPECT_TRUE(shown("RewardsReceivedScreen")) << "waits while the progress screen is up";
+    EXPECT_EQ(manager()->blockRewardHandling, 1);
+    progressActive = false;
+    EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }, 1.0));
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
+    EXPECT_EQ(progressShown.size(), 1u);
+    KaloStickerSheetHook::registerHook(nullptr);
+    RewardsReceivedScreen::links() = RewardsReceivedLinks();
+}
+
+TEST_F(RewardsReceivedScreenTest, ALifecycleResetMidRevealLeavesNoBlockAndNoSpinner)
+{
+    manager()->addRewardFromJson(json::parse(R"({"totalRubies": 5})"));
+    waitForReveal();
+    // The start-up reset: every screen goes, the manager blocks until the start-up completes.
+    manager()->reset();
+    ZPScreen::hideAll();
+    settle();
+    manager()->completeWithoutErrors();
+    frames(30);
+    EXPECT_FALSE(shown("RewardsReceivedScreen"));
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+    EXPECT_FALSE(reveal()->isStarting);
+}
+
+TEST_F(RewardsWithoutCoinLabelTest, TheCoinStepWithoutItsLabelStillEndsAndMovesOn)
+{
+    manager()->addRewardFromJson(json::parse(R"({"goldCoins": 25, "totalGoldCoins": 25, "totalRubies": 3})"));
+    waitForReveal();
+    EXPECT_FALSE(reveal()->coinsValue);
+    EXPECT_EQ(tapThrough(), (std::vector<std::string>{"CoinRewardLeave", "RubyRewardLeave"}));
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
 }
 
 }  // namespace rewards_received_test

@@ -39,6 +39,8 @@ private:
 class GameServerProcess {
 public:
     GameServerProcess();
+    // Serving another content folder than the shipped one.
+    explicit GameServerProcess(const std::string& contentFolder);
     ~GameServerProcess();
     GameServerProcess(const GameServerProcess&) = delete;
     GameServerProcess& operator=(const GameServerProcess&) = delete;
@@ -59,5 +61,11 @@ private:
 
 // The content set the tool ships with (tools/game_server/content).
 std::string gameServerContentDir();
+
+// A fresh copy (folder name) of the shipped content whose new players get no welcome reward:
+// for runs about another screen, which the welcome reward's reveal would cover at first start.
+std::string contentWithoutWelcomeReward(const std::string& name);
+// The same edit in a content folder already copied.
+void dropWelcomeReward(const std::string& contentFolder);
 
 }  // namespace zptest
