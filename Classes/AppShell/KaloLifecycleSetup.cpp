@@ -16,6 +16,7 @@
 #include "Cards/CardCollectionSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Cards/RewardsReceivedProgressSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -94,6 +95,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
+    RewardsReceivedProgressSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
