@@ -21,6 +21,10 @@
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
 //   <menu>+CollectableCardScreen+SpriteMap and <menu>+V8_CollectableCardScreen+SpriteMap  the card
 //                     screen's icons "locked", "unlocked", "attachment" and "gun"
+//   <menu>+CardsToCollectScreen+SpriteMap  the rarity badges of the gun card and "general_card"
+//                     (a grey badge for a rarity outside the table), with its own "1x1"
+//   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
+//                     tile texture type whatever the menu type
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -536,6 +540,32 @@ int main(int argc, char** argv)
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
     };
 
+    // The cards-to-collect cells' rarity icons, and a grey one for a rarity the table lacks.
+    std::vector<Sprite> cardsToCollectSprites;
+    for (const Sprite& sprite : gunCardSprites())
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            cardsToCollectSprites.push_back(sprite);
+    cardsToCollectSprites.push_back({"general_card", [=](int x, int y) {
+                                         const int sum = x + y;
+                                         return sum < 60 ? RGBA{110, 110, 110, 255} : sum < 64 ? white : clear;
+                                     }, 64, 64});
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            cardsToCollectSprites.push_back(sprite);
+
+    // The gun wall's stone: brown blocks in courses of four with a darker mortar, offset by half
+    // a block every other course, so the tiled band reads as a wall while it scrolls.
+    const std::vector<Sprite> wallTile = {
+        {"FullMap", [](int x, int y) {
+             const int course = y / 32;
+             const int shifted = x + (course % 2 == 0 ? 0 : 32);
+             const bool mortar = y % 32 < 3 || shifted % 64 < 3;
+             const unsigned char grain = static_cast<unsigned char>(((x * 7 + y * 13) % 11) * 2);
+             return mortar ? RGBA{60, 50, 44, 255}
+                           : RGBA{static_cast<unsigned char>(132 + grain), static_cast<unsigned char>(100 + grain), 80, 255};
+         }, 128, 128},
+    };
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -556,6 +586,9 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
+                          "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
