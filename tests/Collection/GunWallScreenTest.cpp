@@ -1,5 +1,6 @@
 // The gun wall over its bundled layout on the headless surface: the slots new guns take and
-// the places they keep, and the depths from the guns' lengths.
+// the places they keep, depths from the guns' lengths, the long-press drag through real touch
+// events on the virtual clock, the tap to the gun card and the way back to the collection.
 
 #include "GunCardScreenKit.h"
 
@@ -7,6 +8,13 @@
 #include <vector>
 
 #include "Collection/GunWallScreen.h"
+#include "Collection/CollectionScreen.h"
+#include "Collection/GunCardScreen.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/ZPString.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Collection/KaloCardManager.h"
 #include "TestFiles.h"
 
@@ -33,6 +41,21 @@ protected:
         settle();
         EXPECT_TRUE(shown("GunWallScreen"));
         return wall;
+    }
+    // A frame of the app: the screens and the director's scheduler, which times long presses.
+    void tick()
+    {
+        frame();
+        zcore::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
+    }
+    // The screen pixel of a node's centre.
+    static zcore::Vec2 centreOnScreen(ZPOpenGLTransformation& camera, const std::shared_ptr<NodeBase>& node)
+    {
+        const zcore::Rect rect = node->getRenderBoundingRect();
+        float x = rect.getMidX();
+        float y = rect.getMidY();
+        camera.inverseTransformTouchPoints(x, y);
+        return zcore::Vec2(x, y);
     }
     static zcore::Vec3 placeOf(GunWallScreen* wall, const std::string& key)
     {
@@ -110,4 +133,78 @@ TEST_F(GunWallScreenTest, ThePreviewDepthFollowsTheGunLength)
     GunWallScreen* wall = showWall();
     EXPECT_FLOAT_EQ(placeOf(wall, "Odd").z, 7.0f);
     EXPECT_FLOAT_EQ(placeOf(wall, "Long").z, 32.0f);
+}
+
+// A long press on the bundled pistol's rendered preview picks it up, the drag moves it
+// sideways without limit but never above the view, and lifting the finger stores the place;
+// a short tap opens the gun card; the back button returns to the collection.
+TEST_F(GunWallScreenTest, ALongPressDragsAGunAndLiftingStoresItsPlace)
+{
+    signGun("DemoPistol");
+    putOwned("DemoPistol");
+    putOwnedCard("DemoPistol");
+    GunWallScreen* wall = showWall();
+    ASSERT_EQ(wall->wallPreviews.size(), 1u);
+    const std::shared_ptr<NodeBase> preview = wall->wallPreviews.front();
+    for (int i = 0; i < 600 && !(preview->getRenderBoundingRect().size.width > 0.0f); ++i)
+        frame();
+    ASSERT_GT(preview->getRenderBoundingRect().size.width, 0.0f) << "the wall preview was rendered";
+    frames(2);
+    const zcore::Vec3 start = preview->getTransformation().position;
+    ZPOpenGLTransformation& camera = *wall->nodeController->getTransform();
+    zcore::Vec2 at = centreOnScreen(camera, preview);
+    float px = at.x, py = at.y;
+    auto touch = [&](int event, float x, float y) {
+        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(x, y)}});
+        tick();
+    };
+
+    touch(ZPTouchEvent::Began, px, py);
+    for (int i = 0; i < 48; ++i)  // past the 0.7 s of a long press
+        tick();
+    // The first steps only take the finger past the touch's sensitivity; from then on the gun
+    // follows it sideways exactly, and upwards until its top reaches the view's edge.
+    for (int step = 1; step <= 3; ++step)
+        touch(ZPTouchEvent::Moved, px + 20.0f * step, py - 8.0f * step);
+    const zcore::Vec3 following = preview->getTransformation().position;
+    for (int step = 4; step <= 10; ++step)
+        touch(ZPTouchEvent::Moved, px + 20.0f * step, py - 8.0f * step);
+    const zcore::Vec3 moved = preview->getTransformation().position;
+    const float ppm = camera.getCurrentPPM();
+    EXPECT_NEAR(moved.x - following.x, 140.0f / ppm, 0.01f);
+    const float halfHeight = preview->getRenderBoundingRect().size.height * 0.5f;
+    EXPECT_GT(moved.y, start.y) << "it rose";
+    EXPECT_LE(moved.y + halfHeight, 500.0f) << "never above the view";
+    EXPECT_GT(moved.y + halfHeight + 8.0f / ppm, 500.0f) << "stopped at the edge";
+    touch(ZPTouchEvent::Ended, px + 200.0f, py - 80.0f);
+    const ZPRow card = row("KaloOwnedCards", "DemoPistol");
+    EXPECT_EQ(card["xLocation"], ZPString::doubleToStringWithDecimalCount(moved.x, 6));
+    EXPECT_EQ(card["needsSynced"], "1");
+    EXPECT_FALSE(shown("GunCardScreen")) << "a long press never opens the card";
+    // The wall built again shows the gun where it was put.
+    wall->hide();
+    settle();
+    wall = showWall();
+    EXPECT_NEAR(placeOf(wall, "DemoPistol").x, moved.x, 1e-3);
+
+    // A short tap on it opens the gun card.
+    const std::shared_ptr<NodeBase> again = wall->wallPreviews.front();
+    for (int i = 0; i < 600 && !(again->getRenderBoundingRect().size.width > 0.0f); ++i)
+        frame();
+    frames(2);
+    at = centreOnScreen(*wall->nodeController->getTransform(), again);
+    px = at.x;
+    py = at.y;
+    touch(ZPTouchEvent::Began, px, py);
+    touch(ZPTouchEvent::Ended, px, py);
+    settle();
+    EXPECT_TRUE(shown("GunCardScreen"));
+    EXPECT_EQ(GunCardScreen::screen()->gunKey, "DemoPistol");
+    GunCardScreen::screen()->hide();
+    settle();
+
+    EXPECT_TRUE(wall->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
+    settle();
+    EXPECT_TRUE(shown("CollectionScreen"));
+    EXPECT_FALSE(shown("GunWallScreen"));
 }
