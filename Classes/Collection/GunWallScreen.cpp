@@ -122,16 +122,28 @@ float GunWallScreen::depthForLength(const std::string& length)
 
 void GunWallScreen::buildWall()
 {
+    // One transaction for the whole build: each new gun's place is a row write, and the reads
+    // between them would otherwise take and release the store's file locks every time.
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    store->beginTransaction();
+    struct Commit {
+        ZPZephrinObjectManager* store;
+        ~Commit() { store->endTransaction(); }
+    } commit{store};
     wallCards.clear();
+    buildRows.clear();
     KaloOwnedItemsManager* owned = KaloOwnedItemsManager::sharedManager();
     KaloCardManager* cards = KaloCardManager::sharedManager();
-    for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloGun)) {
+    const std::vector<ZPRow> catalogue = store->getPackagesForType(KaloTables::KaloGun);
+    for (const ZPRow& row : catalogue) {
         const std::string key = row.primaryKey();
         // No out flag: guns owned only through the subscription hang too.
         if (!owned->isItemOwned(KaloTables::KaloGun, key))
             continue;
-        if (std::shared_ptr<KaloCard> card = cards->getCardForKey(key))
+        if (std::shared_ptr<KaloCard> card = cards->getCardForKey(key)) {
             wallCards.push_back(std::move(card));
+            buildRows.emplace(key, &row);
+        }
     }
 
     wallPreviews.clear();
@@ -152,6 +164,7 @@ void GunWallScreen::buildWall()
         autoResizingBackground = ZPNodeFactory::createAndLoad<NodeBase>(
             "AutoResizingBackground", scroller, gun_wall_screen_detail::backgroundDescription());
     fitBackgroundToWall();
+    buildRows.clear();
 }
 
 void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
@@ -160,7 +173,12 @@ void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
         return;
     const std::string key = card->key;
     std::shared_ptr<ZPItem> item = card->getActiveLoadoutItem();
-    const ZPRow gun = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, key);
+    // During a build the scan's row serves; alone, the store is asked.
+    const auto scanned = buildRows.find(key);
+    ZPRow fetched;
+    if (scanned == buildRows.end())
+        fetched = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, key);
+    const ZPRow& gun = scanned != buildRows.end() ? *scanned->second : fetched;
     if (!gun.exists) {
         report("Unable to find wall card " + key);
         return;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "Screens/ZPScreen.h"
 
 class KaloCard;
+class ZPRow;
 
 // Every gun the player owns (the subscription's guns too) hung on a horizontally scrolling
 // wall, each as a preview of its active design at a place of its own over tiled stone. A tap
@@ -57,6 +59,9 @@ public:
     std::vector<std::shared_ptr<NodeBase>> wallPreviews;
 
 private:
+    // The catalogue rows of the guns of the build under way (owned by the build), by key;
+    // empty between builds.
+    std::unordered_map<std::string, const ZPRow*> buildRows;
     void longPress(const std::shared_ptr<NodeBase>& touch, int state, zcore::Vec2 delta);
     std::shared_ptr<ZPOpenGLTransformation> viewTransform() const;
 };
