@@ -19,6 +19,8 @@
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
+//   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: the row box slices
+//                     "BGwhiteBox_*", the row buttons' "button_*", "1x1" and the check mark "checkmark"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -505,6 +507,19 @@ int main(int argc, char** argv)
         if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
             collectionSprites.push_back(sprite);
 
+    // The loadouts screen's row boxes, row buttons and the active row's check mark.
+    std::vector<Sprite> loadoutsSprites;
+    for (int location = 0; location < 9; ++location)
+        loadoutsSprites.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, white, grey));
+    for (int location = 0; location < 9; ++location)
+        loadoutsSprites.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            loadoutsSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "CheckMark")
+            loadoutsSprites.push_back({"checkmark", sprite.pixel});
+
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
@@ -530,6 +545,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));
