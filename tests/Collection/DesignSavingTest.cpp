@@ -36,15 +36,6 @@ protected:
     {
         return screen->handleNodeActivity(name, nullptr, NodeActivityData());
     }
-    std::string popupTitle()
-    {
-        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-        if (!shown("ZPEasyPopupScreen") || !popup->currentWindow)
-            return "";
-        auto title = std::dynamic_pointer_cast<NodeTextLabel>(
-            popup->currentWindow->getFirstDescendantMatching("", "", "", "TitleLabel", "", ""));
-        return title ? title->getText() : "";
-    }
     void runFrames(int count)
     {
         for (int i = 0; i < count; ++i)

@@ -18,6 +18,7 @@
 #include "Networking/ZPLocalGameServer.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
+#include "ShownTexts.h"
 
 namespace design_server_kit {
 
@@ -59,24 +60,10 @@ protected:
     // The commands of that name in every request body so far.
     std::vector<json> sent(const std::string& name)
     {
-        std::vector<json> found;
-        for (const std::string& body : server.logic().requestBodies()) {
-            const json parsed = json::parse(body, nullptr, false);
-            if (parsed.is_object() && parsed.contains("commands"))
-                for (const json& command : parsed["commands"])
-                    if (command.value("command", "") == name)
-                        found.push_back(command);
-        }
-        return found;
+        return zptest::commandsNamed(server.logic().requestBodies(), name);
     }
-
-    std::vector<std::string> messageTitles() const
-    {
-        std::vector<std::string> titles;
-        for (const auto& shownMessage : services.messageBox->shown)
-            titles.push_back(shownMessage.title.value_or(""));
-        return titles;
-    }
+    std::vector<std::string> messageTitles() const { return zptest::messageBoxTitles(*services.messageBox); }
+    std::string popupTitle() { return zptest::easyPopupTitle(); }
 
     zptest::InProcessGameServer server;
     ZPProductCommandQueue* queue = nullptr;

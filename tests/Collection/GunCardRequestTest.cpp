@@ -9,6 +9,7 @@
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"
 #include "GameConfiguration.h"
+#include "ShownTexts.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
@@ -44,18 +45,7 @@ protected:
                                {"dateModified", "1"}});
     }
     // The commands of every request body so far, named name.
-    std::vector<json> sent(const std::string& name)
-    {
-        std::vector<json> found;
-        for (const std::string& body : bodies()) {
-            const json parsed = json::parse(body, nullptr, false);
-            if (parsed.is_object() && parsed.contains("commands"))
-                for (const json& command : parsed["commands"])
-                    if (command.value("command", "") == name)
-                        found.push_back(command);
-        }
-        return found;
-    }
+    std::vector<json> sent(const std::string& name) { return zptest::commandsNamed(bodies(), name); }
 };
 
 TEST_F(GunCardRequestTest, OnlyAnOwnedGunWithoutItsCardRowAsksTheServerForIt)

@@ -13,6 +13,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/LoadoutsScreen.h"
 #include "GameConfiguration.h"
+#include "ShownTexts.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -92,13 +93,7 @@ protected:
     {
         return node ? node->getParent().lock() : nullptr;
     }
-    std::vector<std::string> messageTitles() const
-    {
-        std::vector<std::string> titles;
-        for (const auto& shownMessage : services.messageBox->shown)
-            titles.push_back(shownMessage.title.value_or(""));
-        return titles;
-    }
+    std::vector<std::string> messageTitles() const { return zptest::messageBoxTitles(*services.messageBox); }
 };
 
 TEST_F(LoadoutsScreenTest, RowsComeFromTheCountAndTheGunsOwnDesignsInBothModes)
