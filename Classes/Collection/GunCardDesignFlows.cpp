@@ -6,6 +6,7 @@
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCard.h"
 #include "Collection/KaloCardManager.h"
+#include "Collection/KaloCatalogueRows.h"
 #include "Collection/QuickSpinnerHold.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRarityHelpers.h"
@@ -145,9 +146,12 @@ StickerLabels stickerLabelsForGun(const std::string& gunKey)
     StickerLabels labels{"Other", ""};
     if (!gun.exists)
         return labels;
-    if (!gun["gunType"].empty())
-        labels.type = gun["gunType"] + "s";
-    labels.name = gun["name"];
+    // An absent column reads as SQL NULL, which is no type or name.
+    std::string text;
+    if (KaloCatalogueRows::columnText(gun, "gunType", text) && !text.empty())
+        labels.type = text + "s";
+    if (KaloCatalogueRows::columnText(gun, "name", text))
+        labels.name = text;
     return labels;
 }
 
