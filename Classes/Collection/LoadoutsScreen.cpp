@@ -318,7 +318,6 @@ void LoadoutsScreen::addLoadoutRow(int n, const ZPRow& row, float y, float h)
                              {"NineSpriteHeight", "6.5%PSW"},
                              {"LayerField", 5},
                              {"NineSpriteName", "button"},
-                             {"SpriteMapBaseResourceID", kLayout},
                              {"Transformation", controlPlace}};
     ZPNodeFactory::createAndLoad<NodeButton>(mode == Save ? "SaveSelect" : "LoadoutSelect", box, buttonData);
 }

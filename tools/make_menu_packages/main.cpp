@@ -6,7 +6,8 @@
 //                     badge "Badge" (a red disc) and the placeholder face "Avatar"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
-//                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
+//                     look "buttonInactive_*", the loadouts rows' "BGwhiteBox_*" (TL TC TR CL CC CR BL BC
+//                     BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 //   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
@@ -19,8 +20,7 @@
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
-//   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: the row box slices
-//                     "BGwhiteBox_*", the row buttons' "button_*", "1x1" and the check mark "checkmark"
+//   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -424,6 +424,9 @@ int main(int argc, char** argv)
     // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+    // The loadouts screen's row boxes: a faint white fill inside a white edge.
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -507,12 +510,9 @@ int main(int argc, char** argv)
         if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
             collectionSprites.push_back(sprite);
 
-    // The loadouts screen's row boxes, row buttons and the active row's check mark.
+    // The loadouts screen's fill and the active row's check mark (its row boxes and buttons are
+    // slices of the shared sheet).
     std::vector<Sprite> loadoutsSprites;
-    for (int location = 0; location < 9; ++location)
-        loadoutsSprites.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, white, grey));
-    for (int location = 0; location < 9; ++location)
-        loadoutsSprites.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
     for (const Sprite& sprite : defaults)
         if (sprite.name == "1x1")
             loadoutsSprites.push_back(sprite);
