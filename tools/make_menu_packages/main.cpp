@@ -6,7 +6,8 @@
 //                     badge "Badge" (a red disc) and the placeholder face "Avatar"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
-//                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
+//                     look "buttonInactive_*", the loadouts rows' "BGwhiteBox_*" (TL TC TR CL CC CR BL BC
+//                     BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 //   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
@@ -25,6 +26,7 @@
 //                     (a grey badge for a rarity outside the table), with its own "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
+//   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -428,6 +430,9 @@ int main(int argc, char** argv)
     // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+    // The loadouts screen's row boxes: a faint white fill inside a white edge.
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -534,6 +539,15 @@ int main(int argc, char** argv)
              return slide || grip ? white : clear;
          }},
     };
+    // The loadouts screen's fill and the active row's check mark (its row boxes and buttons are
+    // slices of the shared sheet).
+    std::vector<Sprite> loadoutsSprites;
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            loadoutsSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "CheckMark")
+            loadoutsSprites.push_back({"checkmark", sprite.pixel});
 
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
@@ -591,6 +605,7 @@ int main(int argc, char** argv)
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));

@@ -10,6 +10,7 @@ void registerHomeCommands(CommandTable& table);
 void registerClanCommands(CommandTable& table);
 void registerEmblemCommands(CommandTable& table);
 void registerCardsCommands(CommandTable& table);
+void registerLoadoutsCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -19,6 +20,7 @@ void registerAllCommands(CommandTable& table)
     registerClanCommands(table);
     registerEmblemCommands(table);
     registerCardsCommands(table);
+    registerLoadoutsCommands(table);
 }
 
 }  // namespace zpgameserver
