@@ -15,6 +15,8 @@ protected:
     {
         QueueWithGameServer::SetUp();
         registerUser();
+        // The server keeps a card's place only for a card the player holds a row for.
+        ASSERT_EQ(answerOf("CreateGunStatusRow", {{"gun", "DemoPistol"}}).rfind("success", 0), 0u);
         before = bodies().size();
     }
 
@@ -32,7 +34,7 @@ protected:
     }
     static void putOwnedCard(const std::string& key, const std::string& retries = "2")
     {
-        put("KaloOwnedCards", {{"key", key}, {"card", "Pistol"}, {"dateModified", "1700000000.5"}, {"xLocation", "0.1"},
+        put("KaloOwnedCards", {{"key", key}, {"card", "DemoPistol"}, {"dateModified", "1700000000.5"}, {"xLocation", "0.1"},
                                {"yLocation", "2"}, {"activeLoadout", "3"}, {"needsSynced", "1"},
                                {"syncRetriesRemaining", retries}});
     }
@@ -52,7 +54,7 @@ protected:
 
 TEST_F(RowSyncTest, NoWaitingRowMakesNoRequest)
 {
-    put("KaloOwnedCards", {{"key", "settled"}, {"card", "Pistol"}, {"needsSynced", "0"}});
+    put("KaloOwnedCards", {{"key", "settled"}, {"card", "DemoPistol"}, {"needsSynced", "0"}});
     EXPECT_EQ(sync(), json());
     EXPECT_EQ(bodies().size(), before);
     EXPECT_FALSE(queue->callInFlight);
@@ -66,7 +68,7 @@ TEST_F(RowSyncTest, WaitingRowsOfTheThreeTablesGoInOneRequestAndAreSettledByTheA
     put("KaloUpvotes", {{"key", "up1"}, {"entryKey", "U9++12"}, {"vote", "-1"}, {"needsSynced", "1"}});
     const std::string log = zptest::capturedStdout([&] {
         EXPECT_EQ(sync(), json::parse(R"([
-            {"activeLoadout": 3, "card": "Pistol", "command": "SetCardConfiguration", "dateModified": 1700000000.5,
+            {"activeLoadout": 3, "card": "DemoPistol", "command": "SetCardConfiguration", "dateModified": 1700000000.5,
              "index": 0, "xLocation": 0.10000000149011612, "yLocation": 2.0},
             {"command": "SetUpvotes", "index": 1, "votes": [{"contest": 12.0, "user": "U9", "vote": -1}]},
             {"command": "SetFavorites", "favorites": [{"action": "ADD", "contest": 12.0, "user": "U9"}], "index": 2}])"));
@@ -115,10 +117,10 @@ TEST_F(RowSyncTest, RowsThatCannotBeReadAreSettledWithoutBeingSent)
         {"KaloUpvotes", {{"key", "u-plain"}, {"entryKey", "U9+12"}, {"vote", "1"}}, "Strange Upvote Key! Aborting for U9+12\n"},
         {"KaloUpvotes", {{"key", "u-vote"}, {"entryKey", "U9++12"}, {"vote", ""}},
          "KaloUpvotes row u-vote has an unreadable vote; it is not synced\n"},
-        {"KaloOwnedCards", {{"key", "c-date"}, {"card", "Pistol"}, {"dateModified", ""}, {"xLocation", "1"}, {"yLocation", "1"},
+        {"KaloOwnedCards", {{"key", "c-date"}, {"card", "DemoPistol"}, {"dateModified", ""}, {"xLocation", "1"}, {"yLocation", "1"},
                             {"activeLoadout", "0"}},
          "KaloOwnedCards row c-date has unreadable numbers; it is not synced\n"},
-        {"KaloOwnedCards", {{"key", "c-loadout"}, {"card", "Pistol"}, {"dateModified", "5"}, {"xLocation", "1"},
+        {"KaloOwnedCards", {{"key", "c-loadout"}, {"card", "DemoPistol"}, {"dateModified", "5"}, {"xLocation", "1"},
                             {"yLocation", "1"}, {"activeLoadout", "first"}},
          "KaloOwnedCards row c-loadout has unreadable numbers; it is not synced\n"},
     };

@@ -95,7 +95,13 @@ using namespace collection_run_test;
 
 TEST(CollectionRunSlowTest, FromHomeThroughSortSearchAndTwoGunCardsBackHome)
 {
-    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("collection-content"));
+    // The demo pistol left out of the new player's guns, so the second row holds a gun not owned.
+    const std::string content = zptest::contentWithoutWelcomeReward("collection-content");
+    json loadouts = json::parse(zptest::readFile(content + "/loadouts.json"));
+    loadouts.erase("tables");
+    loadouts["startingLoadouts"] = json::array();
+    zptest::writeFile(content + "/loadouts.json", loadouts.dump());
+    zptest::InProcessGameServer server(content);
     const std::string folder = zptest::freshFolder("collection-run-files");
     const std::string script = folder + "/collection.txt";
     zptest::writeFile(script, kScript);

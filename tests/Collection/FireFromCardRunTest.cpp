@@ -1,5 +1,5 @@
-// The whole program, headless, against the local game server (its content plus the demo pistol
-// among the new player's guns, the one catalogue gun with the sheets to fire): from the home
+// The whole program, headless, against the local game server (its content, in which the demo
+// pistol, the one catalogue gun with the sheets to fire, is among the new player's guns): from the home
 // screen a script opens the collection, searches "demo", opens the pistol's card and taps its
 // fire button, which reaches the firing screen because the pistol's row (bundled, then served)
 // is signed. Afterwards every gun row of the run's store passes the signature test.
@@ -58,11 +58,7 @@ using namespace fire_from_card_run_test;
 
 TEST(FireFromCardRunSlowTest, TheGunCardsFireButtonReachesTheFiringScreen)
 {
-    const std::string content = zptest::contentWithoutWelcomeReward("fire-from-card-content");
-    zptest::writeFile(content + "/zz-owned-pistol.json", R"({"tables": {"KaloOwnedItems": [
-        {"key": "KaloGun+DemoPistol", "name": "DemoPistol", "dateModified": 2, "isActive": "1", "productTarget": "128",
-         "itemType": "KaloGun", "itemKey": "DemoPistol", "isFree": "0", "rarity": "0"}]}})");
-    zptest::InProcessGameServer server(content);
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("fire-from-card-content"));
     const std::string folder = zptest::freshFolder("fire-from-card-run-files");
     const std::string script = folder + "/fire.txt";
     zptest::writeFile(script, kFireScript);

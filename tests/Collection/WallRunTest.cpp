@@ -115,6 +115,7 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
     }
     cards["collectableCards"]["startingCards"] = kept;
     zptest::writeFile(folder + "/cards.json", cards.dump());
+    zptest::dropWelcomeReward(folder);
     return folder;
 }
 

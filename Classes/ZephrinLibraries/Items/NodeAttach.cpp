@@ -68,11 +68,6 @@ NodeAttach::NodeAttach(const json& description, std::string nodeName, const std:
 {
 }
 
-bool NodeAttach::amIOfType(const std::string& type) const
-{
-    return type == "NodeAttach" || NodeBase::amIOfType(type);
-}
-
 json NodeAttach::getJSONValueForKey(const std::string& key) const
 {
     if (key == "BaseWidth")

@@ -31,7 +31,7 @@ public:
     NodeAttach(const nlohmann::json& description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
                std::string spriteMapResourceID, std::string clusterID);
 
-    bool amIOfType(const std::string& type) const override;
+    ZP_NODE_TYPE(NodeAttach, NodeBase)
     nlohmann::json getJSONValueForKey(const std::string& key) const override;
     bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void overrideDefaults() override;
