@@ -39,11 +39,26 @@ std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
 }
 
-std::string clanlessContentFolder(const std::string& name) {
+namespace loopback_game_server_detail {
+std::string contentCopy(const std::string& name) {
     namespace fs = std::filesystem;
     const std::string folder = freshFolder(name);
     for (const auto& file : fs::directory_iterator(gameServerContentDir()))
         fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    return folder;
+}
+}  // namespace loopback_game_server_detail
+
+std::string demoPistolContentFolder(const std::string& name) {
+    const std::string folder = loopback_game_server_detail::contentCopy(name);
+    writeFile(folder + "/zz-owned-pistol.json", R"({"tables": {"KaloOwnedItems": [
+        {"key": "KaloGun+DemoPistol", "name": "DemoPistol", "dateModified": 2, "isActive": "1", "productTarget": "128",
+         "itemType": "KaloGun", "itemKey": "DemoPistol", "isFree": "0", "rarity": "0"}]}})");
+    return folder;
+}
+
+std::string clanlessContentFolder(const std::string& name) {
+    const std::string folder = loopback_game_server_detail::contentCopy(name);
     const std::string clansFile = folder + "/clans.json";
     nlohmann::json clans = nlohmann::json::parse(readFile(clansFile));
     clans["newUserData"]["clan"] = "";

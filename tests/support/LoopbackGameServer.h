@@ -62,5 +62,8 @@ std::string gameServerContentDir();
 // A fresh copy of the shipped content (a folder named after `name`) in which a new player
 // starts in no clan.
 std::string clanlessContentFolder(const std::string& name);
+// A fresh copy of the shipped content in which a new player also owns the demo pistol, the one
+// catalogue gun with the sheets to fire.
+std::string demoPistolContentFolder(const std::string& name);
 
 }  // namespace zptest
