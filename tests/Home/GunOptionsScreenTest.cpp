@@ -34,7 +34,7 @@ protected:
         for (const char* key : kKeys)
             ZPEnvironmentManager::sharedManager()->removeAllDataForKey(key);
         GunOptionsScreen::install();
-        // Shown without the fade, whose length is wall time: this test is about the panel.
+        // Shown without the fade: this test is about the panel.
         firing = GunFiringScreen::screen();
         firing->gunKey = "TestPistol";
         firing->showWithTransition(ZPTransitionType::None);
