@@ -39,6 +39,8 @@ public:
     // No gun, attachment, pattern, avatar, banner, title, sticker or card. Reticles, new
     // stickers, exchanged cards and currency do not count.
     bool hasNoItems() const;
+    // The same question as the test cases ask it: only currencies to show.
+    bool isCurrencyOnly() const { return hasNoItems(); }
 
     // The object type of a RewardAwardType; "" for any other value.
     static std::string getAwardTypeName(int awardType);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Common/KaloConstants.h"
+#include "Crates/CurrencyReceivedScreen.h"
+#include "Crates/KaloReward.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Guns/GunCardLookup.h"
@@ -451,16 +453,9 @@ void KaloTestCaseManager::testCaseTestCrate(const json& debugData)
 {
     if (!discardInstalledPackage(debugData, "testCaseTestCrate", true))
         return;
-    const json reward = debugRewardFor(debugData);
-    if (!links().isCurrencyOnly) {
-        tcm::notBuiltYet("the reward record");
-        return;
-    }
-    if (links().isCurrencyOnly(reward)) {
-        if (links().showCurrencyReceived)
-            links().showCurrencyReceived(reward);
-        else
-            tcm::notBuiltYet("the currency screen");
+    auto reward = std::make_shared<KaloReward>(debugRewardFor(debugData));
+    if (reward->isCurrencyOnly()) {
+        CurrencyReceivedScreen::showScreenForReward(std::move(reward));
         return;
     }
     if (links().showRewardsReceived)

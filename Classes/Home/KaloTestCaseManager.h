@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+class KaloReward;
 class ZPItem;
 
 // The screens and managers the test cases open that later work builds. Each fills its slot
@@ -24,10 +25,8 @@ struct KaloTestCaseLinks {
     std::function<void(const std::string& eventKey)> showDebugEvent;
     // Starts practice on the range, with no calling screen.
     std::function<void(const std::string& rangeKey)> startPracticeForRange;
-    // The reward record made from the reward JSON holds only currencies.
-    std::function<bool(const nlohmann::json& reward)> isCurrencyOnly;
-    std::function<void(const nlohmann::json& reward)> showCurrencyReceived;
-    std::function<void(const nlohmann::json& reward, const nlohmann::json& debugData)> showRewardsReceived;
+    // The reward reveal of a reward with items; the screen keeps the debug data.
+    std::function<void(std::shared_ptr<KaloReward> reward, const nlohmann::json& debugData)> showRewardsReceived;
 };
 
 // Shows one freshly edited content package in the running game, named by the debug data's

@@ -34,7 +34,7 @@ protected:
         for (const char* key : kKeys)
             ZPEnvironmentManager::sharedManager()->removeAllDataForKey(key);
         GunOptionsScreen::install();
-        // Shown without the fade, whose length is wall time: this test is about the panel.
+        // Shown without the fade: this test is about the panel.
         firing = GunFiringScreen::screen();
         firing->gunKey = "TestPistol";
         firing->showWithTransition(ZPTransitionType::None);
@@ -253,4 +253,37 @@ TEST_F(GunOptionsScreenTest, ClosingAppliesSlowMotionAndTheTorch)
     tick(options->phoneFlashCheck);
     closeAndSeeReload(*options);
     EXPECT_FALSE(ZPDeviceManager::sharedZPDeviceManager()->FlashInitialized) << "the torch was shut down";
+}
+
+// Taps through the touch path, with the knobs where a fresh panel has them (slow motion at 0,
+// nearest the buttons): DEFAULTS restores, a box ticks, DONE closes and rebuilds the gun.
+TEST_F(GunOptionsScreenTest, RealTapsReachTheButtonsAndBoxes)
+{
+    GunOptionsScreen* options = openOptions();
+    auto pointOf = [options](const std::string& name) {
+        std::shared_ptr<NodeBase> node = options->nodeNamed(name, false, nullptr);
+        EXPECT_NE(node, nullptr) << name;
+        return node ? screenPointIn(*options->cameraTransform, node) : zcore::Vec2(-1.0f, -1.0f);
+    };
+    ASSERT_FLOAT_EQ(options->slowMotionSlider->getCurrentStatus(), 0.0f);
+    slide(*options, options->horizontalRecoilSlider, "horizontalRecoil", 1.0f);
+    options->recoilChanged = false;
+
+    tapAt(pointOf("RestoreDefaultsButton"));
+    EXPECT_TRUE(shown("GunOptionsScreen"));
+    EXPECT_FLOAT_EQ(options->horizontalRecoilSlider->getCurrentStatus(), 0.5f);
+    EXPECT_EQ(setting("GunHorizontalRecoil"), json(0.5f));
+    EXPECT_TRUE(options->recoilChanged) << "DEFAULTS ran restoreDefaults";
+
+    tapAt(pointOf("UnlimitedAmmoCheck"));
+    EXPECT_TRUE(options->unlimitedAmmoCheck->currentStatus);
+    EXPECT_EQ(setting("UnlimitedAmmo"), true);
+
+    const uint64_t before = firing->getLoadGeneration();
+    tapAt(pointOf("BackButton"));
+    settle();
+    EXPECT_FALSE(shown("GunOptionsScreen")) << "DONE closed the panel";
+    EXPECT_TRUE(shown("GunFiringScreen"));
+    EXPECT_NE(firing->getLoadGeneration(), before) << "the gun was built again";
+    EXPECT_EQ(ZPEnvironmentManager().getDataForKey("UnlimitedAmmo"), true) << "saved on closing";
 }

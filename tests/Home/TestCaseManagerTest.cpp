@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "../Guns/FiringScreenKit.h"
+#include "Crates/CurrencyReceivedScreen.h"
+#include "Crates/KaloReward.h"
+#include "Crates/KaloRewardManager.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Items/ZPModification.h"
 #include "Platform/Host/HostPaths.h"
@@ -118,9 +121,8 @@ TEST_F(TestCaseManagerTest, EachTypeThrowsAwayItsPackageAndOpensItsScreen)
     };
     links.showDebugEvent = [&](const std::string& key) { opened.push_back("event " + key); };
     links.startPracticeForRange = [&](const std::string& key) { opened.push_back("range " + key); };
-    links.isCurrencyOnly = [](const json& reward) { return !reward.contains("KaloGun"); };
-    links.showRewardsReceived = [&](const json& reward, const json&) {
-        opened.push_back("rewards " + reward.value("crate", std::string()));
+    links.showRewardsReceived = [&](std::shared_ptr<KaloReward> reward, const json&) {
+        opened.push_back("rewards " + reward->crate);
     };
     struct Case {
         const char* type;
@@ -234,7 +236,7 @@ TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
     for (const Case& c : {Case{"KaloMenu", "the debug screen"}, Case{"KaloPopupAd", "the popup ad screen"},
                           Case{"KaloMergeGroup", "the merge group screen"},
                           Case{"KaloEvent", "the event manager and event screen"},
-                          Case{"KaloRange", "the practice range"}, Case{"KaloCrate", "the reward record"},
+                          Case{"KaloRange", "the practice range"}, Case{"KaloCrate", "the rewards screen"},
                           Case{"KaloSeasons", "the season pass popup"}}) {
         SCOPED_TRACE(c.type);
         const std::string log = logOf([&] { manager->runTestCase({{"CurrentType", c.type}, {"CurrentItem", "Season1"}}); });
@@ -434,26 +436,52 @@ TEST_F(TestCaseManagerTest, TheDebugRewardFileOrTheBuiltInReward)
     EXPECT_EQ(builtIn["message"], "This is a debug crate.");
 }
 
-// A currency-only reward goes to the currency screen, any other to the rewards screen with the
-// debug data.
+// A reward with no items (currencies, and the reticles and new stickers that do not count) goes
+// to the real currency screen; any other to the rewards screen's slot with the debug data.
 TEST_F(TestCaseManagerTest, TheCrateShowsCurrencyOnlyRewardsOnTheCurrencyScreen)
 {
     namespace fs = std::filesystem;
     const std::string path = KaloTestCaseManager::debugRewardPath();
-    std::vector<std::string> shown;
-    KaloTestCaseLinks& links = KaloTestCaseManager::links();
-    links.isCurrencyOnly = [](const json& reward) { return !reward.contains("KaloGun") && !reward.contains("KaloCollectableCards"); };
-    links.showCurrencyReceived = [&](const json& reward) { shown.push_back("currency " + reward["crate"].get<std::string>()); };
-    links.showRewardsReceived = [&](const json& reward, const json& debugData) {
-        shown.push_back("rewards " + reward["crate"].get<std::string>() + " " + debugData["CurrentItem"].get<std::string>());
+    std::vector<std::string> revealed;
+    KaloTestCaseManager::links().showRewardsReceived = [&](std::shared_ptr<KaloReward> reward, const json& debugData) {
+        revealed.push_back(reward->crate + " " + debugData["CurrentItem"].get<std::string>());
+    };
+    struct Case {
+        const char* file;
+        bool currency;
+        int goldCoins;
+    };
+    const std::vector<Case> cases = {
+        {"{}", false, 10},
+        {R"({"KaloCollectableCards": ["Base2021_Tier1_22A"]})", false, 0},
+        {R"({"goldCoins": 5})", true, 5},
+        {R"({"goldCoins": 5, "newStickers": {"Hazard-Bio": 1}, "KaloReticle": {"Dot": 0}})", true, 5},
     };
     const json data = {{"CurrentType", "KaloCrate"}, {"CurrentItem", "Crate9"}};
+    KaloRewardManager* rewards = KaloRewardManager::sharedManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path());
+        zptest::writeFile(path, c.file);
+        revealed.clear();
+        const int blocked = rewards->blockRewardHandling;
+        manager->runTestCase(data);
+        settle();
+        CurrencyReceivedScreen* currency = CurrencyReceivedScreen::screen();
+        EXPECT_EQ(shown("CurrencyReceivedScreen"), c.currency);
+        if (c.currency) {
+            EXPECT_TRUE(revealed.empty());
+            ASSERT_NE(currency->reward, nullptr);
+            EXPECT_EQ(currency->reward->crate, "Crate9");
+            EXPECT_EQ(currency->reward->goldCoins, c.goldCoins);
+            EXPECT_EQ(rewards->blockRewardHandling, blocked + 1) << "held while it is open";
+            // The screen's own leave lowers the block again; here it is hidden at once.
+            currency->hide();
+            rewards->decrementBlockRewardHandling("CurrencyLeave");
+        } else {
+            EXPECT_EQ(revealed, std::vector<std::string>{"Crate9 Crate9"});
+        }
+    }
     fs::remove_all(fs::path(path).parent_path());
-    fs::create_directories(fs::path(path).parent_path());
-    zptest::writeFile(path, "{}");
-    manager->runTestCase(data);
-    zptest::writeFile(path, R"({"goldCoins": 5})");
-    manager->runTestCase(data);
-    fs::remove_all(fs::path(path).parent_path());
-    EXPECT_EQ(shown, (std::vector<std::string>{"rewards Crate9 Crate9", "currency Crate9"}));
 }

@@ -1,6 +1,9 @@
 // Transitions between screens: starting, stepping, completing early, the replaced screens'
 // slide and the full-screen fade with its block.
 
+#include <functional>
+#include <string>
+
 #include "ScreenTestKit.h"
 #include "TestFiles.h"
 
@@ -71,14 +74,35 @@ TEST_F(TransitionTest, StartingATransitionWhileOneRunsCompletesTheFirst)
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::None) << "the running one completes, none restarts";
 }
 
+// A gap too long, or a clock that now reads earlier (a fresh clock put in its place), counts
+// as one stalled step rather than holding the transition.
 TEST_F(TransitionTest, AStalledFrameAdvancesATransitionByOnlyAFewHundredths)
 {
-    JournalScreen* screen = make("S", 5);
-    screen->showWithTransition(ZPTransitionType::ZoomIn);
-    frame();
-    const float before = screens->getTransitionTime();
-    frame(2.0);
-    EXPECT_NEAR(screens->getTransitionTime() - before, ZPScreenManagerConstants::StalledTransitionStep, 1e-6);
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+    };
+    const Case cases[] = {
+        {"a two-second frame", [this] { frame(2.0); }},
+        {"a clock set back",
+         [this] {
+             clock = zhost::HostClock::createVirtual();
+             zhost::HostClock::setCurrent(clock);
+             frame();
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->advance(100.0);
+        JournalScreen* screen = make("S" + std::to_string(index++), 5);
+        screen->showWithTransition(ZPTransitionType::ZoomIn);
+        frame();
+        const float before = screens->getTransitionTime();
+        c.step();
+        EXPECT_NEAR(screens->getTransitionTime() - before, ZPScreenManagerConstants::StalledTransitionStep, 1e-6);
+        screens->finishCurrentTransition();
+    }
 }
 
 TEST_F(TransitionTest, TouchesOtherThanCancelsWaitForATransition)

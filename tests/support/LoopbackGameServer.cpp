@@ -39,12 +39,20 @@ std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
 }
 
-std::string clanlessContentFolder(const std::string& name)
+namespace loopback_game_server_detail {
+std::string contentCopy(const std::string& name)
 {
     namespace fs = std::filesystem;
     const std::string folder = freshFolder(name);
     for (const auto& file : fs::directory_iterator(gameServerContentDir()))
         fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    return folder;
+}
+}  // namespace loopback_game_server_detail
+
+std::string clanlessContentFolder(const std::string& name)
+{
+    const std::string folder = loopback_game_server_detail::contentCopy(name);
     const std::string clansFile = folder + "/clans.json";
     nlohmann::json clans = nlohmann::json::parse(readFile(clansFile));
     clans["newUserData"]["clan"] = "";
@@ -56,10 +64,7 @@ std::string clanlessContentFolder(const std::string& name)
 
 std::string contentWithoutWelcomeReward(const std::string& name)
 {
-    namespace fs = std::filesystem;
-    const std::string folder = freshFolder(name);
-    for (const auto& file : fs::directory_iterator(gameServerContentDir()))
-        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    const std::string folder = loopback_game_server_detail::contentCopy(name);
     dropWelcomeReward(folder);
     return folder;
 }

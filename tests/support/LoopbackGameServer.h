@@ -62,7 +62,7 @@ private:
 // The content set the tool ships with (tools/game_server/content).
 std::string gameServerContentDir();
 // A fresh copy of the shipped content (a folder named after `name`) in which a new player
-// starts in no clan.
+// starts in no clan and gets no welcome reward.
 std::string clanlessContentFolder(const std::string& name);
 
 // A fresh copy (folder name) of the shipped content whose new players get no welcome reward:

@@ -226,7 +226,9 @@ void ZPScreenManager::handleTransition()
 {
     using namespace ZPScreenManagerConstants;
     float dt = transitionTimer.GetElapsedTime();
-    if (dt > MaxTransitionGap)
+    // A step back in time (the process's clock replaced) would hold the transition, and the
+    // touches it drops, for as long as the old clock had run.
+    if (dt > MaxTransitionGap || dt < 0.0f)
         dt = StalledTransitionStep;
     const int value = static_cast<int>(transitionType);
     if (value < 1 || value > 15) {
