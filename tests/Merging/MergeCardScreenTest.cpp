@@ -39,7 +39,7 @@ protected:
         group("Default", "100", R"(["C1"])", R"(["Pairs"])");
         group("Low", "5", R"(["C1", "C2"])", R"(["Pairs"])");
         group("High", "20", R"(["C1", "C2", "C3", "C4"])", R"(["Nothing"])");
-        group("Mid", "10.000000", "[]", "[]");
+        group("Mid", "7.000000", "[]", "[]");
         group("Inactive", "50", "[]", R"(["Pairs"])", {{"isActive", "0"}});
         group("OtherProduct", "50", "[]", R"(["Pairs"])", {{"productTarget", "1"}});
         group("BadCards", "50", R"(["C1", 7])", R"(["Pairs"])");
@@ -102,15 +102,16 @@ TEST_F(MergeCardScreenTest, HomeOpensTheUsableGroupsButDefaultByPriority)
     std::vector<std::string> keys;
     for (const MergeGroupRecord& group : screen->mergeGroups)
         keys.push_back(group.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"High", "Mid", "Low"}));
-    EXPECT_FLOAT_EQ(screen->mergeGroups[1].priority, 10.0f);
-    EXPECT_EQ(screen->mergeGroups[2].cards, (std::vector<std::string>{"C1", "C2"}));
+    // FrontierMerges is the group shipped with the app (priority 10).
+    EXPECT_EQ(keys, (std::vector<std::string>{"High", "FrontierMerges", "Mid", "Low"}));
+    EXPECT_FLOAT_EQ(screen->mergeGroups[2].priority, 7.0f);
+    EXPECT_EQ(screen->mergeGroups[3].cards, (std::vector<std::string>{"C1", "C2"}));
 
     auto viewer = viewerOf(*screen);
     ASSERT_NE(viewer, nullptr);
     ASSERT_EQ(viewer->sections.size(), 1u);
     EXPECT_EQ(viewer->sections[0].cellType, "Set");
-    EXPECT_EQ(viewer->sections[0].itemCount, 3);
+    EXPECT_EQ(viewer->sections[0].itemCount, 4);
 }
 
 TEST_F(MergeCardScreenTest, CellsShowTextsTheBadgeOfPossibleMergesAndUpToThreePreviews)
@@ -128,8 +129,10 @@ TEST_F(MergeCardScreenTest, CellsShowTextsTheBadgeOfPossibleMergesAndUpToThreePr
     };
     const std::vector<Case> cases = {
         {0, "High merges", "Trade in High cards.", false, nullptr, {true, true, true}},
-        {1, "Mid merges", "Trade in Mid cards.", false, nullptr, {false, false, false}},
-        {2, "Low merges", "Trade in Low cards.", true, "3", {true, true, false}},
+        {1, "Frontier merges", "Trade spare Frontier cards for a card of a higher tier.", false, nullptr,
+         {true, true, true}},
+        {2, "Mid merges", "Trade in Mid cards.", false, nullptr, {false, false, false}},
+        {3, "Low merges", "Trade in Low cards.", true, "3", {true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,14 +156,14 @@ TEST_F(MergeCardScreenTest, CellsShowTextsTheBadgeOfPossibleMergesAndUpToThreePr
             EXPECT_EQ(preview->getRenderEnabled(), c.previews[k]) << "preview " << k + 1;
         }
     }
-    auto first = std::dynamic_pointer_cast<NodeWebImage>(viewer->activeCells.at(2).nodes[5]);
+    auto first = std::dynamic_pointer_cast<NodeWebImage>(viewer->activeCells.at(3).nodes[5]);
     EXPECT_NE(first->getImageURL().find("KaloCollectableCards+C1"), std::string::npos) << first->getImageURL();
 }
 
 TEST_F(MergeCardScreenTest, ATappedGroupOpensItsMergeGroupAndBackPicksTheScreenUp)
 {
     MergeCardScreen* screen = openFromHome();
-    std::string out = zptest::capturedStdout([&] { screen->itemWasTapped(2, 0, 2, nullptr); });
+    std::string out = zptest::capturedStdout([&] { screen->itemWasTapped(3, 0, 3, nullptr); });
     EXPECT_EQ(zptest::countOf(out, "MergeCardScreen: the merge group screen is not built yet; group Low is not opened."),
               1u)
         << out;
@@ -170,9 +173,10 @@ TEST_F(MergeCardScreenTest, ATappedGroupOpensItsMergeGroupAndBackPicksTheScreenU
         opened.emplace_back(key, showNow);
     };
     screen->itemWasTapped(0, 0, 0, nullptr);
-    screen->itemWasTapped(3, 0, 3, nullptr);
+    screen->itemWasTapped(1, 0, 1, nullptr);
+    screen->itemWasTapped(4, 0, 4, nullptr);
     screen->itemWasTapped(-1, 0, -1, nullptr);
-    EXPECT_EQ(opened, (std::vector<std::pair<std::string, bool>>{{"High", false}}));
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, bool>>{{"High", false}, {"FrontierMerges", false}}));
     EXPECT_TRUE(shown("MergeCardScreen")) << "the list stays while the group's package installs";
 
     EXPECT_FALSE(activity(*screen, "mergeTapped"));
@@ -186,7 +190,8 @@ TEST_F(MergeCardScreenTest, TheHomeBadgeCountsEveryUsableGroupsSpareUnlockedMerg
 {
     MergingSetup::install();
     HomeScreenV2* home = showHome();
-    // Default 3, Low 3, Inactive and OtherProduct not usable, BadCards 3; High and Mid none.
+    // Default 3, Low 3, Inactive and OtherProduct not usable, BadCards 3; High, Mid and the
+    // shipped FrontierMerges (whose merge rows this store lacks) none.
     EXPECT_EQ(textOf(*home, "MergeBadgeText"), "9");
     EXPECT_FLOAT_EQ(offsetXOf(*home, "MergeBadge"), 0.0f);
 }
