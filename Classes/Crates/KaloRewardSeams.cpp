@@ -31,6 +31,14 @@ void KaloRewardSeams::progressTradeTasks(const std::vector<std::string>& given, 
         notBuiltYet("the season pass", "no trade task advances");
 }
 
+void KaloRewardSeams::progressMergeTasks(const std::vector<std::string>& consumed)
+{
+    if (const auto hook = KaloSeasonTaskHook::registeredHook())
+        hook->progressMergeTasks(consumed);
+    else
+        notBuiltYet("the season pass", "no merge task advances");
+}
+
 std::string KaloRewardSeams::getCurrentEventCurrencyName()
 {
     if (const auto hook = KaloEventCurrencyHook::registeredHook())

@@ -6,7 +6,7 @@
 
 #include "Foundation/ZPRegisteredHook.h"
 
-// What the reward pipeline asks of areas built after it: the season pass, the events, the
+// What the reward pipeline and the merges ask of areas built after them: the season pass, the events, the
 // sticker sheet and the special offers. Each area registers its hook when it lands; until
 // then every call below logs one line and gives the neutral answer (no task advanced, no
 // event, no sheet busy, no offer shown). Main thread only.
@@ -18,6 +18,8 @@ public:
     virtual void progressCollectTasks(const std::vector<std::string>& received) = 0;
     // Advances the TradeGive and TradeGet tasks by the cards of a trade.
     virtual void progressTradeTasks(const std::vector<std::string>& given, const std::vector<std::string>& received) = 0;
+    // Advances the Merge tasks by the cards a merge consumed (one key per copy).
+    virtual void progressMergeTasks(const std::vector<std::string>& consumed) = 0;
 };
 
 class KaloEventCurrencyHook : public ZPRegisteredHook<KaloEventCurrencyHook> {
@@ -55,6 +57,7 @@ public:
 namespace KaloRewardSeams {
 void progressCollectTasks(const std::vector<std::string>& received);
 void progressTradeTasks(const std::vector<std::string>& given, const std::vector<std::string>& received);
+void progressMergeTasks(const std::vector<std::string>& consumed);
 std::string getCurrentEventCurrencyName();
 std::string getCurrentEventKey();
 bool isStickerSheetBusy();

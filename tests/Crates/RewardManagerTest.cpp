@@ -21,7 +21,9 @@ struct RecordingSeasonTasks : KaloSeasonTaskHook {
     {
         traded.push_back({given, received});
     }
+    void progressMergeTasks(const std::vector<std::string>& consumed) override { merged.push_back(consumed); }
     std::vector<std::vector<std::string>> collected;
+    std::vector<std::vector<std::string>> merged;
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> traded;
 };
 

@@ -124,6 +124,26 @@ TEST_F(ZPZephrinObjectManagerTest, ANewStoreGetsTheConfiguredSchemaAndAsksForARe
     EXPECT_TRUE(environmentFlag(ZPZephrinObjectManager::kRescanStorageKey));
 }
 
+// The configured extra indexes exist in the store and in the template, over their columns in order.
+TEST(ZPZephrinObjectManagerOpen, ConfiguredIndexesAreMadeInTheStoreAndTheTemplate)
+{
+    zptest::ObjectStoreFixture fixture = zptest::ObjectStoreFixture::withConfigText(
+        "SchemaVersion: 1\n"
+        "Tables:\n"
+        "  Cards:\n"
+        "    Indexes: [[setKey], [groupKey, rarity]]\n"
+        "    Columns: [key, setKey, groupKey, rarity]\n");
+    const std::string templatePath = fixture.bundleDir() + "/indexed.db";
+    ASSERT_TRUE(ZPZephrinObjectManager::writeEmptyDatabase(templatePath));
+    for (const std::string& path : {zptest::ObjectStoreFixture::store()->databasePath(), templatePath}) {
+        SCOPED_TRACE(path);
+        RawDatabase raw(path);
+        EXPECT_EQ(raw.value("SELECT group_concat(name, ',') FROM pragma_index_info('Cards_by_setKey')"), "setKey");
+        EXPECT_EQ(raw.value("SELECT group_concat(name, ',') FROM pragma_index_info('Cards_by_groupKey_rarity')"),
+                  "groupKey,rarity");
+    }
+}
+
 TEST(ZPZephrinObjectManagerOpen, TheBundleTemplateIsCopiedWhenItMatches)
 {
     zptest::ObjectStoreFixture fixture;

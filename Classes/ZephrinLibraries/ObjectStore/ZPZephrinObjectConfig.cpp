@@ -160,6 +160,26 @@ bool parseTable(const std::string& name, const json& entry, ZPObjectTableSchema&
     }
     if (!table.hasColumn(table.primaryKey))
         table.columns.insert(table.columns.begin(), table.primaryKey);
+    if (auto indexes = entry.find("Indexes"); indexes != entry.end()) {
+        // Each a list of the table's columns; the joins over large user tables need them.
+        bool valid = indexes->is_array();
+        for (std::size_t i = 0; valid && i < indexes->size(); ++i) {
+            const json& index = (*indexes)[i];
+            valid = index.is_array() && !index.empty();
+            std::vector<std::string> columnsOfIndex;
+            for (std::size_t c = 0; valid && c < index.size(); ++c) {
+                const std::string text = index[c].is_string() ? index[c].get<std::string>() : std::string();
+                valid = table.hasColumn(text);
+                columnsOfIndex.push_back(text);
+            }
+            if (valid)
+                table.indexes.push_back(std::move(columnsOfIndex));
+        }
+        if (!valid) {
+            error = "table " + name + " has an index that is not a list of its columns: " + indexes->dump();
+            return false;
+        }
+    }
     table.userSpecific = flag(entry, "UserSpecific");
     table.deleteOnReboot = flag(entry, "DeleteOnReboot");
     table.hasPackage = flag(entry, "HasPackage");

@@ -16,6 +16,7 @@ struct ZPObjectTableSchema {
     bool local = false;                // bookkeeping: the server may not write it
     bool isSigned = false;             // rows carry a "signature" column (isColored)
     std::vector<std::string> signedColumns;  // columns covered by the signature, sorted
+    std::vector<std::vector<std::string>> indexes;  // column lists of the table's extra indexes
 
     bool hasColumn(const std::string& column) const;
 };

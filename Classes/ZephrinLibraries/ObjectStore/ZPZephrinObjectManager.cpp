@@ -294,6 +294,18 @@ std::string createTableSQL(const ZPObjectTableSchema& table)
     return sql;
 }
 
+// "<table>_by_<column>_<column>...", unique per table and column list.
+std::string createIndexSQL(const ZPObjectTableSchema& table, const std::vector<std::string>& columns)
+{
+    std::string name = table.name + "_by";
+    std::string list;
+    for (const std::string& column : columns) {
+        name += "_" + column;
+        list += (list.empty() ? "" : ", ") + identifier(column);
+    }
+    return "CREATE INDEX IF NOT EXISTS " + identifier(name) + " ON " + identifier(table.name) + " (" + list + ")";
+}
+
 bool exec(sqlite3* db, const std::string& sql, std::string* error = nullptr)
 {
     if (!db) {
@@ -354,6 +366,11 @@ bool createSchema(sqlite3* db, const std::vector<ZPObjectTableSchema>& tables, i
             exec(db, "ROLLBACK");
             return false;
         }
+        for (const std::vector<std::string>& index : table.indexes)
+            if (!exec(db, createIndexSQL(table, index), error)) {
+                exec(db, "ROLLBACK");
+                return false;
+            }
     }
     if (!exec(db, "PRAGMA user_version = " + std::to_string(version), error) || !exec(db, "COMMIT", error)) {
         exec(db, "ROLLBACK");
