@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Cards/CardCollectionScreen.h"
 #include "Merging/SelectCardsCounts.h"
+#include "Merging/SelectCardsSetup.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 
@@ -72,4 +74,16 @@ TEST(SelectCardsCountsTest, OwnedRowsGiveCountsAndTheCardsLockedExactlyByOne)
                                      owned({{"card", "A"}, {"count", "5"}})};
     EXPECT_EQ(cardCountsFromRows(rows), (Counts{{"A", 5}, {"D", 0}}));
     EXPECT_EQ(lockedCardsFromRows(rows), (std::unordered_set<std::string>{"A", "C"}));
+}
+
+// The launch's install gives the card collection the selection's reading of locked cards.
+TEST(SelectCardsCountsTest, TheInstallFillsTheCollectionsLockedCardReading)
+{
+    CardCollectionScreen::links().lockedCardsFromRows = nullptr;
+    SelectCardsSetup::install();
+    ASSERT_TRUE(CardCollectionScreen::links().lockedCardsFromRows);
+    const std::vector<ZPRow> rows = {ZPRow("KaloOwnedCollectableCards", {{"card", "A"}, {"locked", "1"}}),
+                                     ZPRow("KaloOwnedCollectableCards", {{"card", "B"}, {"locked", "0"}})};
+    EXPECT_EQ(CardCollectionScreen::links().lockedCardsFromRows(rows), (std::unordered_set<std::string>{"A"}));
+    CardCollectionScreen::links() = CardCollectionLinks();
 }
