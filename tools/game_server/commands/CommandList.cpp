@@ -13,6 +13,7 @@ void registerEmblemCommands(CommandTable& table);
 void registerCardsCommands(CommandTable& table);
 void registerAccountCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
+void registerMergingCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -25,6 +26,7 @@ void registerAllCommands(CommandTable& table)
     registerCardsCommands(table);
     registerAccountCommands(table);
     registerRewardCommands(table);
+    registerMergingCommands(table);
 }
 
 }  // namespace zpgameserver

@@ -233,6 +233,35 @@ json home_cards::addCopies(CommandContext& context, const std::vector<std::strin
     return rows;
 }
 
+std::int64_t home_cards::ownedCount(CommandContext& context, const std::string& card)
+{
+    const json found = context.player.store().query(
+        "SELECT count FROM home_collectable_cards WHERE player_id = ? AND card_key = ?", {context.player.playerID(), card});
+    return found.empty() ? 0 : found[0]["count"].get<std::int64_t>();
+}
+
+json home_cards::removeCopies(CommandContext& context, const std::map<std::string, std::int64_t>& copies)
+{
+    PlayerStore& store = context.player.store();
+    json rows = json::array();
+    for (const auto& [key, taken] : copies) {
+        const json found = store.query(
+            "SELECT count, row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ?",
+            {context.player.playerID(), key});
+        if (found.empty() || taken < 0 || found[0]["count"].get<std::int64_t>() < taken)
+            throw CommandError("Error: Card not owned");
+        const std::int64_t count = found[0]["count"].get<std::int64_t>() - taken;
+        json row = json::parse(found[0]["row_json"].get<std::string>());
+        row["count"] = std::to_string(count);
+        row["dateModified"] = std::to_string(context.nowSeconds);
+        store.execute("UPDATE home_collectable_cards SET count = ?, row_json = ?, date_modified = ? WHERE player_id = ? "
+                      "AND card_key = ?",
+                      {count, row.dump(), context.nowSeconds, context.player.playerID(), key});
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void registerHomeCommands(CommandTable& table)
 {
     using namespace home_commands_detail;
