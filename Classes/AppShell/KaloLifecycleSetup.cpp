@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/CardCollectionSetup.h"
+#include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Clans/ClanAreaSetup.h"
@@ -92,6 +93,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CollectionSetup::install();
     CardCollectionSetup::install();
     CardScreensSetup::install();
+    SelectCardsSetup::install();
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
