@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Cards/CardCollectionScreen.h"
+#include "Home/KaloTestCaseManager.h"
+#include "Merging/MergeGroupScreen.h"
 #include "Merging/SelectCardsFilterPopup.h"
 
 void MergeScreensSetup::install()
@@ -21,4 +23,5 @@ void MergeScreensSetup::install()
             cardsFound, static_cast<CardFilterMode>(mode));
     };
     collection.setCardsFound = [](int cardsFound) { SelectCardsFilterPopup::screen()->setCardsFound(cardsFound); };
+    KaloTestCaseManager::links().downloadAndShowMergeGroup = &MergeGroupScreen::downloadAndShow;
 }
