@@ -30,6 +30,7 @@
 #include "Home/GunOptionsScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
+#include "Merging/MergeScreensSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -96,6 +97,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
+    MergeScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
