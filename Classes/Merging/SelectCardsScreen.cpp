@@ -4,21 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Actions/ZPActionController.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/CardRowValues.h"
 #include "Cards/CollectableCardScreen.h"
-#include "Cards/KaloCollectableCardManager.h"
-#include "Cards/CardCollectionScreen.h"
 #include "Cards/CardGridControls.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
+#include "Merging/SelectCardsFilterPopup.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Actions/ZPActionController.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
@@ -46,11 +46,6 @@ void alert(const std::string& text)
 {
     ZPLogMessage(std::string(kScreenName) + ": " + text);
     ZPAlertMessage(text);
-}
-
-void linkMissing(const std::string& what)
-{
-    ZPLogMessage(std::string(kScreenName) + ": " + what + " is not built yet; nothing happens.");
 }
 
 using CardGridControls::cardsFound;
@@ -98,11 +93,7 @@ void SelectCardsScreen::showScreenForSelection(const SelectCardsRequest& request
     s->loadGroupEndPrints();
     s->availableCounts.clear();
     s->lockedCards.clear();
-    CardCollectionLinks& popup = CardCollectionScreen::links();
-    if (popup.getFilterSettings)
-        s->pendingState.filter = popup.getFilterSettings();
-    else
-        select_cards_screen_detail::linkMissing("the card filter popup");
+    s->pendingState.filter = SelectCardsFilterPopup::screen()->getFilterSettings();
     s->openingFilter = s->pendingState.filter;
     s->groupMode = false;
     if (request.availableCounts)
@@ -720,13 +711,8 @@ void SelectCardsScreen::searchFor(const std::string& text)
 
 void SelectCardsScreen::filterTouched()
 {
-    CardCollectionLinks& popup = CardCollectionScreen::links();
-    if (!popup.showPopup) {
-        select_cards_screen_detail::linkMissing("the card filter popup");
-        return;
-    }
-    popup.showPopup([this](const FilterSettings& newFilter) { filterChanged(newFilter); },
-                    select_cards_screen_detail::cardsFound(displayedState), 0);
+    SelectCardsFilterPopup::showPopup([this](FilterSettings newFilter) { filterChanged(newFilter); },
+                                      select_cards_screen_detail::cardsFound(displayedState), CardFilterMode::None);
 }
 
 void SelectCardsScreen::filterChanged(const FilterSettings& newFilter)
@@ -734,8 +720,7 @@ void SelectCardsScreen::filterChanged(const FilterSettings& newFilter)
     // A filter change returns to the opening sort and small cards.
     pendingState = build(initialSortType, smallCellCluster, newFilter, displayedState.searchText);
     updateFilterText();
-    if (CardCollectionScreen::links().setCardsFound)
-        CardCollectionScreen::links().setCardsFound(select_cards_screen_detail::cardsFound(pendingState));
+    SelectCardsFilterPopup::screen()->setCardsFound(select_cards_screen_detail::cardsFound(pendingState));
     restartTransition();
 }
 

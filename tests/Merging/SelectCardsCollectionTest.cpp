@@ -184,13 +184,23 @@ TEST_F(SelectCardsCollectionTest, ControlsBuildForTheViewersNextCommit)
     EXPECT_FALSE(renders(*s, "FilterDefaultText"));
     EXPECT_TRUE(renders(*s, "XIcon"));
 
-    FilterSettings duplicates = s->openingFilter;
-    duplicates.onlyDuplicates = true;
-    s->filterChanged(duplicates);
+    // The filter popup over the selection: its change comes back at once.
+    EXPECT_TRUE(activity(s, "filterTouched"));
+    settle();
+    ASSERT_TRUE(shown("SelectCardsFilterPopup"));
+    SelectCardsFilterPopup* popup = SelectCardsFilterPopup::screen();
+    EXPECT_EQ(popup->cardsFound, 2);
+    EXPECT_TRUE(activity(popup, "onlyDuplicatesTouched"));
+    EXPECT_TRUE(s->pendingState.filter.onlyDuplicates);
+    EXPECT_EQ(popup->cardsFound, 1) << "the popup is told what the new filter lists";
     EXPECT_EQ(s->pendingState.sortType, Sort::OwnedCount) << "back to the opening sort";
     EXPECT_EQ(s->pendingState.cellType, "CollectionSmall") << "and small cards";
     EXPECT_EQ(s->pendingState.cardKeys, (Keys{"AK_Rust"})) << "the search stays";
     EXPECT_EQ(textOf(*s, "FilterText"), "\"ak\" + FILTER");
+    EXPECT_TRUE(activity(popup, "backButtonTapped"));
+    for (int i = 0; i < 120 && shown("SelectCardsFilterPopup"); ++i)
+        frame();
+    EXPECT_FALSE(shown("SelectCardsFilterPopup"));
     rebuild();
 
     log += zptest::capturedStdout([&] {

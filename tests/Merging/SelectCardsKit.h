@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/CardCollectionScreen.h"
 #include "Merging/SelectCardsCounts.h"
+#include "Merging/SelectCardsFilterPopup.h"
 #include "Merging/SelectCardsScreen.h"
 #include "Merging/SelectCardsSetup.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -46,6 +47,10 @@ protected:
         request.onFinished = [this](CardCollectionScreenButton button, std::vector<std::string> cards) {
             finished.emplace_back(button, std::move(cards));
         };
+        // As the openers do: the filter popup reset for whose cards these are.
+        SelectCardsFilterPopup::screen()->resetFilter(request.otherUser             ? CardFilterMode::Getting
+                                                      : request.groupOwnedCardCount ? CardFilterMode::Collection
+                                                                                    : CardFilterMode::Giving);
         log += zptest::capturedStdout([&] {
             SelectCardsScreen::showScreenForSelection(request);
             settle();
