@@ -224,3 +224,32 @@ TEST_F(SelectCardsScreenTest, APartnersCardsShowTheirHeaderAndNoLocks)
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].second, (Keys{"DemoAK47Common"}));
 }
+
+// Without an instruction the screen is a plain card browser: no slots are set up, a tap opens
+// the card's screen and Next finishes at once; without a callback Back hides the screen.
+TEST_F(SelectCardsScreenTest, WithoutAnInstructionItBrowsesAndWithoutACallbackBackHides)
+{
+    putCard("DemoAK47Common");
+    SelectCardsRequest request;
+    request.availableCounts = Counts{{"DemoAK47Common", 1}};
+    request.minCards = 2;
+    SelectCardsScreen* s = open(request);
+    EXPECT_EQ(textOf(*s, "BottomBarLabel"), "");
+    EXPECT_EQ(tap("DemoAK47Common"), "");
+    settle();
+    EXPECT_TRUE(shown("CollectableCardScreen"));
+    EXPECT_TRUE(s->selectedCards.empty());
+    EXPECT_TRUE(activity(s, "nextButtonTapped"));
+    ASSERT_EQ(finished.size(), 1u) << "no minimum without selection rules";
+    EXPECT_EQ(finished[0].first, CardCollectionScreenButton::Next);
+
+    request.onFinished = nullptr;
+    log += zptest::capturedStdout([&] {
+        SelectCardsScreen::showScreenForSelection(request);
+        settle();
+    });
+    ASSERT_TRUE(shown("SelectCardsScreen"));
+    EXPECT_TRUE(activity(s, "cancelButtonTapped"));
+    settle();
+    EXPECT_FALSE(shown("SelectCardsScreen"));
+}
