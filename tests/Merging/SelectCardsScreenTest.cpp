@@ -74,6 +74,16 @@ TEST_F(SelectCardsScreenTest, GroupModeKeepsQuotasAndTheMatchRuleAndFinishesGrou
     EXPECT_EQ(finished[1].first, CardCollectionScreenButton::Back);
     EXPECT_TRUE(finished[1].second.empty());
     EXPECT_TRUE(shown("SelectCardsScreen")) << "the opener hides it";
+
+    // A pick the search hides still gives back its copy and its group's quota.
+    s->searchFor("b1");
+    rebuild();
+    EXPECT_EQ(s->displayedState.cardKeys, (Keys{"B1"}));
+    s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(2)));
+    EXPECT_EQ(s->selectedCards, (Keys{"B1"}));
+    EXPECT_EQ(s->selectedPerGroup, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(s->availableCounts.at("A2"), 1);
+    EXPECT_EQ(s->groupMatchValues, (Keys{"", ""}));
 }
 
 // Groups without a match list of the same length are refused at opening: the alert, nothing
