@@ -42,4 +42,4 @@ void timeBuildAgainstBareSort(benchmark::State& state, const std::vector<std::st
     state.counters["ratio"] = bareTime.count() > 0 ? static_cast<double>(buildTime.count()) / bareTime.count() : 0.0;
 }
 
-} // namespace bench_sort_ratio
+}  // namespace bench_sort_ratio

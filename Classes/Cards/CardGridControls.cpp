@@ -11,7 +11,7 @@ const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const zcore::Vec4 kDimmed(0.5f, 0.5f, 0.5f, 0.8f);
 const zcore::Vec4 kGrey(0.6f, 0.6f, 0.6f, 1.0f);
 const zcore::Vec4 kRed(0.69f, 0.137f, 0.137f, 1.0f);
-} // namespace card_grid_controls_detail
+}  // namespace card_grid_controls_detail
 
 int CardGridControls::cardsFound(const CardCollectionState& state)
 {
@@ -99,7 +99,8 @@ void CardGridControls::showNoCardsFound(const std::string& searchText)
         "NO CARDS FOUND", "No card was found using your search term \"" + searchText + "\"", {"OK"}, [](int) {});
 }
 
-void CardGridControls::showSortPicker(bool withDateCollected, std::function<void(const std::string& optionText)> onChosen)
+void CardGridControls::showSortPicker(bool withDateCollected,
+                                      std::function<void(const std::string& optionText)> onChosen)
 {
     std::vector<std::string> options = {"NAME", "OWNED COUNT", "GLOBAL COUNT"};
     if (withDateCollected)

@@ -38,4 +38,4 @@ void showSortPicker(bool withDateCollected, std::function<void(const std::string
 bool sortTypeForOption(const std::string& optionText, CardCollectionScreenSortType& sortType);
 // The popup for a search that finds nothing.
 void showNoCardsFound(const std::string& searchText);
-} // namespace CardGridControls
+}  // namespace CardGridControls

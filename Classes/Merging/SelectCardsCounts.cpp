@@ -63,8 +63,7 @@ std::unordered_map<std::string, int> countsFromList(const json& list, bool withL
             const auto lockTime = element.find("lockTime");
             if (lockTime != element.end() && !lockTime->is_null()) {
                 if (!lockTime->is_number()) {
-                    ZPLogMessage("cardCountsFromJsonWithLocks: a lock time that is no number; " + card +
-                                 " is skipped");
+                    ZPLogMessage("cardCountsFromJsonWithLocks: a lock time that is no number; " + card + " is skipped");
                     continue;
                 }
                 if (count == 1 && nowSeconds < lockTime->get<double>() / 1000.0)
@@ -76,7 +75,7 @@ std::unordered_map<std::string, int> countsFromList(const json& list, bool withL
     return counts;
 }
 
-} // namespace select_cards_counts_detail
+}  // namespace select_cards_counts_detail
 
 std::unordered_map<std::string, int> cardCountsFromJson(const json& list)
 {

@@ -38,9 +38,8 @@ const char* const kCardType = "KaloCollectableCards";
 const char* const kOwnedType = "KaloOwnedCollectableCards";
 constexpr float kOutOfSight = -10000.0f;
 constexpr int kSlots = 6;
-const std::vector<std::string> kCellNodes = {"CardWebImage",   "CardOwnedCount",     "CircleInner",
-                                             "NeedFlag",       "TheyNeedFlag",       "OutOfPrintFlag",
-                                             "GlobalCountGetting", "GlobalTopLabel"};
+const std::vector<std::string> kCellNodes = {"CardWebImage", "CardOwnedCount", "CircleInner",        "NeedFlag",
+                                             "TheyNeedFlag", "OutOfPrintFlag", "GlobalCountGetting", "GlobalTopLabel"};
 
 void alert(const std::string& text)
 {
@@ -62,7 +61,7 @@ int countOf(const std::unordered_map<std::string, int>& counts, const std::strin
     const auto found = counts.find(key);
     return found == counts.end() ? 0 : found->second;
 }
-} // namespace select_cards_screen_detail
+}  // namespace select_cards_screen_detail
 
 SelectCardsScreen::SelectCardsScreen()
 {
@@ -507,8 +506,8 @@ void SelectCardsScreen::updateGroupSelection(const std::string& card, int delta,
         }
     }
     const int quantity = groupOwnedCardCount[g].quantity;
-    const bool reload = (delta < 0 && selectedPerGroup[g] == quantity - 1) ||
-                        (delta > 0 && selectedPerGroup[g] == quantity) || changed;
+    const bool reload =
+        (delta < 0 && selectedPerGroup[g] == quantity - 1) || (delta > 0 && selectedPerGroup[g] == quantity) || changed;
     if (!reload || !viewer)
         return;
     std::vector<int> indices;

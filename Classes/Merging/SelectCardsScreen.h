@@ -85,8 +85,8 @@ public:
     void advanceByTime(float seconds) override;
 
     void itemWasTapped(int flatIndex, int section, int indexInSection, NodeCollectionViewer* viewer) override;
-    void populateCellWithItem(int flatIndex, int section, int indexInSection, std::string cellType,
-                              NodeVector& nodes, NodeCollectionViewer* viewer) override;
+    void populateCellWithItem(int flatIndex, int section, int indexInSection, std::string cellType, NodeVector& nodes,
+                              NodeCollectionViewer* viewer) override;
     void getCollectionDetails(std::vector<NodeCollectionSection>& sections, NodeNameLists& cellNodeNames,
                               NodeNameLists& titleNodeNames, NodeCollectionViewer* viewer) override;
 

@@ -4,4 +4,4 @@
 namespace SelectCardsSetup {
 // Fills the card collection's locked-card reading.
 void install();
-} // namespace SelectCardsSetup
+}  // namespace SelectCardsSetup

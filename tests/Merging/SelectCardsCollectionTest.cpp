@@ -31,8 +31,8 @@ protected:
 
     static Counts available()
     {
-        return {{"AK_Rust", 3}, {"Ak_Tier3", 1}, {"Epic_T3", 2}, {"Myth", 1}, {"Award1", 1},
-                {"Legend", 2},  {"Zero", 0},     {"Dock1", 1}};
+        return {{"AK_Rust", 3}, {"Ak_Tier3", 1}, {"Epic_T3", 2}, {"Myth", 1},
+                {"Award1", 1},  {"Legend", 2},   {"Zero", 0},    {"Dock1", 1}};
     }
     SelectCardsRequest ownTrade()
     {
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-} // namespace select_cards_collection_test
+}  // namespace select_cards_collection_test
 
 using namespace select_cards_collection_test;
 
@@ -85,19 +85,26 @@ TEST_F(SelectCardsCollectionTest, SectionsFiltersAndSearchListTheGivenCards)
     const std::vector<Case> cases = {
         {"duplicates", with([](FilterSettings& f) { f.onlyDuplicates = true; }), "", {"AK_Rust", "Epic_T3", "Legend"}},
         {"awards", with([](FilterSettings& f) { f.onlyAwards = true; }), "", {"Award1"}},
-        {"what they lack", with([](FilterSettings& f) { f.includeOwned = false; }), "",
+        {"what they lack",
+         with([](FilterSettings& f) { f.includeOwned = false; }),
+         "",
          {"Ak_Tier3", "Award1", "Dock1", "Epic_T3", "Legend", "Zero"}},
         {"what they hold", with([](FilterSettings& f) { f.includeNotOwned = false; }), "", {"AK_Rust", "Myth"}},
-        {"both ownership halves off", with([](FilterSettings& f) { f.includeOwned = f.includeNotOwned = false; }), "",
+        {"both ownership halves off",
+         with([](FilterSettings& f) { f.includeOwned = f.includeNotOwned = false; }),
+         "",
          {}},
-        {"unlocked", with([](FilterSettings& f) { f.includeLocked = false; }), "",
+        {"unlocked",
+         with([](FilterSettings& f) { f.includeLocked = false; }),
+         "",
          {"AK_Rust", "Ak_Tier3", "Award1", "Dock1", "Epic_T3", "Myth", "Zero"}},
         {"locked", with([](FilterSettings& f) { f.includeUnlocked = false; }), "", {"Legend"}},
         {"uncommon leaves tier variants out", with([](FilterSettings& f) { f.uncommon = true; }), "", {}},
         {"tier 3", with([](FilterSettings& f) { f.tier3 = true; }), "", {"Ak_Tier3", "Epic_T3"}},
         {"epic takes a tier variant", with([](FilterSettings& f) { f.epic = true; }), "", {"Epic_T3"}},
         {"a set", with([](FilterSettings& f) { f.selectedSets = {"Harbor"}; }), "", {"Dock1"}},
-        {"a set's other group", with([](FilterSettings& f) {
+        {"a set's other group",
+         with([](FilterSettings& f) {
              f.selectedSets = {"Frontier"};
              f.selectedGroups["Frontier"] = {"G2"};
          }),

@@ -19,7 +19,7 @@
 namespace select_cards_counts_test {
 using Counts = std::unordered_map<std::string, int>;
 using nlohmann::json;
-} // namespace select_cards_counts_test
+}  // namespace select_cards_counts_test
 
 using namespace select_cards_counts_test;
 
@@ -44,9 +44,15 @@ TEST(SelectCardsCountsTest, PartnerListsCountTheWellFormedElementsAndSkipTheRest
         {"not an object", json::array({"A", 1}), {}, {}},
         {"locked", {{"card", "A"}, {"count", 2}, {"locked", true}}, {{"A", 2}}, {}},
         {"locked false", {{"card", "A"}, {"count", 2}, {"locked", false}}, {{"A", 2}}, {{"A", 2}}},
-        {"locked of the wrong type is no lock", {{"card", "A"}, {"count", 2}, {"locked", "yes"}}, {{"A", 2}}, {{"A", 2}}},
+        {"locked of the wrong type is no lock",
+         {{"card", "A"}, {"count", 2}, {"locked", "yes"}},
+         {{"A", 2}},
+         {{"A", 2}}},
         {"one copy time-locked", {{"card", "A"}, {"count", 1}, {"lockTime", nowMs + dayMs}}, {{"A", 1}}, {}},
-        {"two copies time-locked keep both", {{"card", "A"}, {"count", 2}, {"lockTime", nowMs + dayMs}}, {{"A", 2}}, {{"A", 2}}},
+        {"two copies time-locked keep both",
+         {{"card", "A"}, {"count", 2}, {"lockTime", nowMs + dayMs}},
+         {{"A", 2}},
+         {{"A", 2}}},
         {"a lock that has passed", {{"card", "A"}, {"count", 1}, {"lockTime", nowMs - dayMs}}, {{"A", 1}}, {{"A", 1}}},
         {"a lock time as text", {{"card", "A"}, {"count", 1}, {"lockTime", "soon"}}, {{"A", 1}}, {}},
     };
@@ -56,7 +62,8 @@ TEST(SelectCardsCountsTest, PartnerListsCountTheWellFormedElementsAndSkipTheRest
         EXPECT_EQ(cardCountsFromJson(list), c.plain);
         EXPECT_EQ(cardCountsFromJsonWithLocks(list), c.withLocks);
     }
-    const json twice = json::array({{{"card", "A"}, {"count", 1}}, {{"card", "B"}, {"count", 4}}, {{"card", "A"}, {"count", 3}}});
+    const json twice =
+        json::array({{{"card", "A"}, {"count", 1}}, {{"card", "B"}, {"count", 4}}, {{"card", "A"}, {"count", 3}}});
     EXPECT_EQ(cardCountsFromJson(twice), (Counts{{"A", 3}, {"B", 4}})) << "the later element wins";
     EXPECT_EQ(cardCountsFromJson(json::object({{"card", "A"}, {"count", 1}})), Counts()) << "not a list";
     EXPECT_EQ(cardCountsFromJsonWithLocks(json()), Counts());
@@ -67,11 +74,10 @@ TEST(SelectCardsCountsTest, OwnedRowsGiveCountsAndTheCardsLockedExactlyByOne)
     const auto owned = [](std::unordered_map<std::string, std::string> columns) {
         return ZPRow("KaloOwnedCollectableCards", std::move(columns));
     };
-    const std::vector<ZPRow> rows = {owned({{"card", "A"}, {"count", "2"}, {"locked", "1"}}),
-                                     owned({{"card", "B"}, {"count", "x"}, {"locked", "true"}}),
-                                     owned({{"card", "C"}, {"locked", "1"}}),
-                                     owned({{"card", "D"}, {"count", "0"}, {"locked", "0"}}),
-                                     owned({{"card", "A"}, {"count", "5"}})};
+    const std::vector<ZPRow> rows = {
+        owned({{"card", "A"}, {"count", "2"}, {"locked", "1"}}),
+        owned({{"card", "B"}, {"count", "x"}, {"locked", "true"}}), owned({{"card", "C"}, {"locked", "1"}}),
+        owned({{"card", "D"}, {"count", "0"}, {"locked", "0"}}), owned({{"card", "A"}, {"count", "5"}})};
     EXPECT_EQ(cardCountsFromRows(rows), (Counts{{"A", 5}, {"D", 0}}));
     EXPECT_EQ(lockedCardsFromRows(rows), (std::unordered_set<std::string>{"A", "C"}));
 }

@@ -79,7 +79,8 @@ protected:
             return "<not listed>";
         ZPFadingTextPopup::node.reset();
         log += zptest::capturedStdout([&] {
-            s->itemWasTapped(static_cast<int>(at - s->displayedState.cardKeys.begin()), 0, 0, s->collectionViewer.get());
+            s->itemWasTapped(static_cast<int>(at - s->displayedState.cardKeys.begin()), 0, 0,
+                             s->collectionViewer.get());
             frame();
         });
         return ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : "";
@@ -179,4 +180,4 @@ protected:
     std::string log;
 };
 
-} // namespace select_cards_kit
+}  // namespace select_cards_kit

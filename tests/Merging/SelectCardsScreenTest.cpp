@@ -3,7 +3,6 @@
 
 #include "SelectCardsKit.h"
 
-
 using namespace select_cards_kit;
 
 // A merge's selection: minimum and maximum are the quantities' sum; the first pick of a group
@@ -124,11 +123,17 @@ TEST_F(SelectCardsScreenTest, OwnCardsKeepSixKindsLocksAndTheRewardTimeLock)
     putOwned("DemoAK47Common", "1", "1");
     owned["DemoAK47Common"] = 1;
     putCard("Claimed1");
-    put("KaloOwnedCollectableCards", {{"key", "Claimed1"}, {"card", "Claimed1"}, {"count", "1"}, {"locked", "0"},
+    put("KaloOwnedCollectableCards", {{"key", "Claimed1"},
+                                      {"card", "Claimed1"},
+                                      {"count", "1"},
+                                      {"locked", "0"},
                                       {"lockTime", std::to_string(static_cast<long long>(nowMs + 3 * 86400000.0))}});
     owned["Claimed1"] = 1;
     putCard("Claimed2");
-    put("KaloOwnedCollectableCards", {{"key", "Claimed2"}, {"card", "Claimed2"}, {"count", "2"}, {"locked", "0"},
+    put("KaloOwnedCollectableCards", {{"key", "Claimed2"},
+                                      {"card", "Claimed2"},
+                                      {"count", "2"},
+                                      {"locked", "0"},
                                       {"lockTime", std::to_string(static_cast<long long>(nowMs + 3 * 86400000.0))}});
     owned["Claimed2"] = 2;
 
