@@ -149,17 +149,18 @@ protected:
         });
     }
 
-    // The merge's two groups: two cards of one rarity for the first, one card for the second.
+    // The merge's two groups: two cards of one rarity for the first, two commons for the second.
     // A1 is listed by both groups and counts to the first.
     static SelectCardsRequest mergeRequest()
     {
         SelectCardsRequest request;
-        request.groupOwnedCardCount = std::vector<GroupOwnedCardCount>{
-            GroupOwnedCardCount{2, {{"A1", 2}, {"A2", 1}, {"A3", 1}}}, GroupOwnedCardCount{1, {{"B1", 1}, {"A1", 5}}}};
+        request.groupOwnedCardCount =
+            std::vector<GroupOwnedCardCount>{GroupOwnedCardCount{2, {{"A1", 2}, {"A2", 1}, {"A3", 1}}},
+                                             GroupOwnedCardCount{2, {{"B1", 1}, {"B2", 1}, {"A1", 5}}}};
         request.groupMatch = std::vector<std::string>{"rarity", ""};
         request.showCheckmark = true;
         request.sortType = Sort::OwnedCount;
-        request.instructionText = "Pick two cards of one rarity and a common";
+        request.instructionText = "Pick two cards of one rarity and two commons";
         request.backText = "BACK";
         request.nextText = "MERGE";
         request.minCards = 0;
@@ -173,6 +174,7 @@ protected:
         putCard("A2", {{"rarity", "2"}});
         putCard("A3", {{"rarity", "3"}});
         putCard("B1", {{"rarity", "0"}});
+        putCard("B2", {{"rarity", "0"}});
         putCard("Z9", {{"rarity", "0"}});
     }
 

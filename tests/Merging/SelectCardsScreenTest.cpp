@@ -7,22 +7,24 @@ using namespace select_cards_kit;
 
 // A merge's selection: minimum and maximum are the quantities' sum; the first pick of a group
 // with a match rule fixes the value, so another rarity is refused and dimmed until the group's
-// last pick goes, when its visible cells are drawn selectable again; a full group and a full
-// selection refuse; the picks reach the opener grouped group by group.
+// last pick goes, when its visible cells are drawn selectable again; a full group refuses before
+// the match rule, a full selection before everything; the picks reach the opener grouped group by
+// group, and a pick the search hides still gives back its copy and its quota.
 TEST_F(SelectCardsScreenTest, GroupModeKeepsQuotasAndTheMatchRuleAndFinishesGroupByGroup)
 {
     putMergeCards();
     SelectCardsScreen* s = open(mergeRequest());
     ASSERT_TRUE(shown("SelectCardsScreen"));
     EXPECT_TRUE(s->groupMode);
-    EXPECT_EQ(s->minCards, 3);
-    EXPECT_EQ(s->maxCards, 3);
-    EXPECT_EQ(s->availableCounts, (Counts{{"A1", 2}, {"A2", 1}, {"A3", 1}, {"B1", 1}})) << "the first group's count";
-    EXPECT_EQ(sectionTitles(s->displayedState), (Keys{"EPIC 1", "RARE 2", "COMMON 1"})) << "Z9 is no merge card";
-    EXPECT_EQ(textOf(*s, "BottomBarLabel"), "Pick two cards of one rarity and a common");
+    EXPECT_EQ(s->minCards, 4);
+    EXPECT_EQ(s->maxCards, 4);
+    EXPECT_EQ(s->availableCounts, (Counts{{"A1", 2}, {"A2", 1}, {"A3", 1}, {"B1", 1}, {"B2", 1}}))
+        << "a card of two groups keeps the first group's count";
+    EXPECT_EQ(sectionTitles(s->displayedState), (Keys{"EPIC 1", "RARE 2", "COMMON 2"})) << "Z9 is no merge card";
+    EXPECT_EQ(textOf(*s, "BottomBarLabel"), "Pick two cards of one rarity and two commons");
     EXPECT_FALSE(s->nodeNamed("CancelButton", false, nullptr)) << "an empty text removes its button";
-    EXPECT_TRUE(renders(*s, "Card3Container"));
-    EXPECT_FALSE(renders(*s, "Card4Container")) << "slots beyond the maximum are hidden";
+    EXPECT_TRUE(renders(*s, "Card4Container"));
+    EXPECT_FALSE(renders(*s, "Card5Container")) << "slots beyond the maximum are hidden";
 
     EXPECT_EQ(tap("B1"), "");
     EXPECT_EQ(tap("A1"), "");
@@ -33,20 +35,23 @@ TEST_F(SelectCardsScreenTest, GroupModeKeepsQuotasAndTheMatchRuleAndFinishesGrou
     EXPECT_EQ(tap("A3"), "Your cards must match for this merge type. See description");
     EXPECT_EQ(tap("B1"), "You have no more of these cards");
     EXPECT_EQ(tap("A1"), "");
-    EXPECT_EQ(tap("A2"), "You already have 3 cards selected. Tap them to remove one");
-    EXPECT_EQ(s->selectedCards, (Keys{"B1", "A1", "A1"}));
-    EXPECT_EQ(s->selectedSlots, (std::vector<std::pair<std::string, int>>{{"B1", 1}, {"A1", 2}}));
+    EXPECT_EQ(tap("A2"), "You already have selected all the cards needed for this type");
+    EXPECT_EQ(tap("A3"), "You already have selected all the cards needed for this type") << "room before match";
+    EXPECT_EQ(tap("B2"), "");
+    EXPECT_EQ(tap("A2"), "You already have 4 cards selected. Tap them to remove one");
+    EXPECT_EQ(s->selectedCards, (Keys{"B1", "A1", "A1", "B2"}));
+    EXPECT_EQ(s->selectedSlots, (std::vector<std::pair<std::string, int>>{{"B1", 1}, {"A1", 2}, {"B2", 1}}));
     EXPECT_EQ(textOf(*s, "Card2QuantityText"), "2x");
     EXPECT_FLOAT_EQ(s->nodeNamed("QuantityCircle2", false, nullptr)->getTransformation().offset.x, 0.0f);
 
     EXPECT_TRUE(activity(s, "nextButtonTapped"));
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].first, CardCollectionScreenButton::Next);
-    EXPECT_EQ(finished[0].second, (Keys{"A1", "A1", "B1"})) << "ordered group by group";
+    EXPECT_EQ(finished[0].second, (Keys{"A1", "A1", "B1", "B2"})) << "ordered group by group";
 
     // Two copies in slot 2: one goes back and the badge leaves; the second empties the group.
     s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(2)));
-    EXPECT_EQ(s->selectedSlots, (std::vector<std::pair<std::string, int>>{{"B1", 1}, {"A1", 1}}));
+    EXPECT_EQ(s->selectedSlots, (std::vector<std::pair<std::string, int>>{{"B1", 1}, {"A1", 1}, {"B2", 1}}));
     EXPECT_FLOAT_EQ(s->nodeNamed("QuantityCircle2", false, nullptr)->getTransformation().offset.x, -10000.0f);
     s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(2)));
     EXPECT_EQ(s->groupMatchValues, (Keys{"", ""})) << "the group's last pick clears the value";
@@ -56,8 +61,8 @@ TEST_F(SelectCardsScreenTest, GroupModeKeepsQuotasAndTheMatchRuleAndFinishesGrou
     EXPECT_EQ(tap("A3"), "");
     EXPECT_EQ(tap("A1"), "Your cards must match for this merge type. See description");
     s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(6)));
-    EXPECT_EQ(s->selectedCards, (Keys{"B1", "A3"})) << "a slot beyond the last pick does nothing";
-    s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(2)));
+    EXPECT_EQ(s->selectedCards, (Keys{"B1", "B2", "A3"})) << "a slot beyond the last pick does nothing";
+    s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(3)));
     EXPECT_EQ(tap("A2"), "");
     EXPECT_EQ(s->availableCounts.at("A2"), 0);
     rebuild();
@@ -74,13 +79,12 @@ TEST_F(SelectCardsScreenTest, GroupModeKeepsQuotasAndTheMatchRuleAndFinishesGrou
     EXPECT_TRUE(finished[1].second.empty());
     EXPECT_TRUE(shown("SelectCardsScreen")) << "the opener hides it";
 
-    // A pick the search hides still gives back its copy and its group's quota.
     s->searchFor("b1");
     rebuild();
     EXPECT_EQ(s->displayedState.cardKeys, (Keys{"B1"}));
-    s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(2)));
-    EXPECT_EQ(s->selectedCards, (Keys{"B1"}));
-    EXPECT_EQ(s->selectedPerGroup, (std::vector<int32_t>{0, 1}));
+    s->handleNodeActivity("CardTouch", nullptr, NodeActivityData::ofJSON(nlohmann::json(3)));
+    EXPECT_EQ(s->selectedCards, (Keys{"B1", "B2"}));
+    EXPECT_EQ(s->selectedPerGroup, (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(s->availableCounts.at("A2"), 1);
     EXPECT_EQ(s->groupMatchValues, (Keys{"", ""}));
 }
