@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/ZPProductConfigManager.h"
+#include "BenchSortRatio.h"
 #include "Cards/CardCollectionScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPRow.h"
@@ -268,28 +269,9 @@ CollectionFixture& collection()
 // shuffled order.
 void BM_BuildCardCollectionAgainstBareSort(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     CollectionFixture& fixture = collection();
-    Clock::duration buildTime{};
-    Clock::duration bareTime{};
-    for (auto _ : state) {
-        fixture.reshuffle();
-        std::vector<std::string> keys = fixture.shuffledKeys;
-        const Clock::time_point start = Clock::now();
-        {
-            CardCollectionState built = fixture.build();
-            benchmark::DoNotOptimize(built.cardKeys.data());
-        }
-        const Clock::time_point middle = Clock::now();
-        std::sort(keys.begin(), keys.end());
-        benchmark::DoNotOptimize(keys.data());
-        bareTime += Clock::now() - middle;
-        buildTime += middle - start;
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["build_us"] = std::chrono::duration<double, std::micro>(buildTime).count() / iterations;
-    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bareTime).count() / iterations;
-    state.counters["ratio"] = bareTime.count() > 0 ? static_cast<double>(buildTime.count()) / bareTime.count() : 0.0;
+    bench_sort_ratio::timeBuildAgainstBareSort(
+        state, fixture.shuffledKeys, [&fixture] { fixture.reshuffle(); }, [&fixture] { return fixture.build(); });
     if (fixture.build().cardKeys.size() != static_cast<size_t>(kOwned))
         state.SkipWithError("the owned-only build lists another number of cards");
 }

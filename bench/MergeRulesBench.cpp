@@ -4,15 +4,26 @@
 // Each merge has one entry of a set and variant and one that either matches copies per card
 // (ForceFullMatch on "ID") or limits the set by rarity. Goal: under 15 ms, under 75 us per
 // source entry (the "per_entry" counter).
+// And the card selection's build over the same 2,000 cards as a merge opens it (every card
+// available, in group mode), loaded from the store as a showing loads it, with a filter (rare
+// and up) and a search ("card 1", which matches by the card names): as a ratio to a bare
+// std::sort of the same keys, both from the same shuffled order in every iteration. Goal: at
+// most 4x (the "ratio" counter).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSortRatio.h"
 #include "Merging/KaloMergeRules.h"
+#include "Merging/SelectCardsCounts.h"
+#include "Merging/SelectCardsScreen.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -116,5 +127,63 @@ void BM_CountAllMergesSpareUnlocked(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CountAllMergesSpareUnlocked)->Unit(benchmark::kMillisecond);
+
+// The selection's caches as a showing for a merge of every owned card fills them, with every
+// section's keys shuffled.
+struct SelectionFixture {
+    std::shared_ptr<SelectCardsScreen> screen = std::make_shared<SelectCardsScreen>();
+    std::vector<std::vector<std::string>> shuffledSections;
+    std::vector<std::string> shuffledKeys;
+    FilterSettings filter;
+    const std::string search = "card 1";
+
+    SelectionFixture()
+    {
+        fixture();
+        ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+        screen->groupMode = true;
+        screen->availableCounts = cardCountsFromRows(store->getPackagesForType("KaloOwnedCollectableCards"));
+        screen->loadGroupEndPrints();
+        screen->loadCardData();
+        std::mt19937 random(42);
+        for (auto& [title, keys] : screen->sections) {
+            std::shuffle(keys.begin(), keys.end(), random);
+            shuffledSections.push_back(keys);
+            shuffledKeys.insert(shuffledKeys.end(), keys.begin(), keys.end());
+        }
+        std::shuffle(shuffledKeys.begin(), shuffledKeys.end(), random);
+        filter.rare = filter.epic = filter.legendary = filter.mythical = true;
+    }
+
+    void reshuffle()
+    {
+        for (size_t i = 0; i < shuffledSections.size(); ++i)
+            screen->sections[i].second = shuffledSections[i];
+    }
+
+    CardCollectionState build()
+    {
+        return screen->buildCardCollection(CardCollectionScreenSortType::Name, "CollectionSmall", filter, search);
+    }
+};
+
+SelectionFixture& selection()
+{
+    // Never destroyed: the benchmarks share it to the end of the process.
+    static SelectionFixture* shared = new SelectionFixture();
+    return *shared;
+}
+
+void BM_SelectionBuildWithFilterAndSearchAgainstBareSort(benchmark::State& state)
+{
+    SelectionFixture& shared = selection();
+    bench_sort_ratio::timeBuildAgainstBareSort(
+        state, shared.shuffledKeys, [&shared] { shared.reshuffle(); }, [&shared] { return shared.build(); });
+    const CardCollectionState built = shared.build();
+    state.counters["listed"] = static_cast<double>(built.cardKeys.size());
+    if (shared.shuffledKeys.size() != 2000u || built.cardKeys.empty())
+        state.SkipWithError("the selection does not list the 2,000 cards it was given");
+}
+BENCHMARK(BM_SelectionBuildWithFilterAndSearchAgainstBareSort)->Unit(benchmark::kMicrosecond);
 
 }  // namespace merge_rules_bench

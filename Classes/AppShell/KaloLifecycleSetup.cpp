@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/CardCollectionSetup.h"
+#include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Cards/RewardsReceivedProgressSetup.h"
@@ -31,6 +32,7 @@
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Merging/MergingSetup.h"
+#include "Merging/MergeScreensSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -93,11 +95,13 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CollectionSetup::install();
     CardCollectionSetup::install();
     CardScreensSetup::install();
+    SelectCardsSetup::install();
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
     RewardsReceivedProgressSetup::install();
     MergingSetup::install();
+    MergeScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

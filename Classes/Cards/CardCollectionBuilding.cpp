@@ -1,6 +1,6 @@
-// CardCollectionScreen: the caches it reloads when shown and the builds of its grid (filter,
-// sort, search). Builds work on the caches alone, so a sort, filter or search needs no query.
-#include "Cards/CardCollectionScreen.h"
+// The card grids' caches and the builds of a grid (filter, sort, search). Builds work on the
+// caches alone, so a sort, filter or search needs no query.
+#include "Cards/CardCollectionBuilder.h"
 
 #include <algorithm>
 
@@ -24,12 +24,6 @@ const char* const kAwards = "AWARDS";
 const char* const kSectionTitles[] = {"AWARDS",          "MYTHICAL",        "LEGENDARY",       "EPIC",
                                       "RARE",            "UNCOMMON",        "COMMON",          "TIER 5 BASE SET",
                                       "TIER 4 BASE SET", "TIER 3 BASE SET", "TIER 2 BASE SET", "TIER 1 BASE SET"};
-
-void alert(const std::string& text)
-{
-    ZPLogMessage("CardCollectionScreen: " + text);
-    ZPAlertMessage(text);
-}
 
 // A key a cache does not hold reads as the empty text, 0 or false.
 template <class Map>
@@ -55,7 +49,7 @@ bool containsFolded(std::string text, const std::string& foldedNeedle)
 }
 } // namespace card_collection_building_detail
 
-int CardCollectionScreen::sectionIndexForCard(int rarity, const std::string& variantKey, bool isAward)
+int CardCollectionBuilder::sectionIndexForCard(int rarity, const std::string& variantKey, bool isAward)
 {
     if (isAward)
         return 0;
@@ -63,22 +57,39 @@ int CardCollectionScreen::sectionIndexForCard(int rarity, const std::string& var
         return 12 - tier;
     if (rarity >= 0 && rarity <= 5)
         return 6 - rarity;
-    card_collection_building_detail::alert("There appears to be an illeagal rarity value");
+    ZPLogMessage("CardCollectionBuilder: There appears to be an illeagal rarity value");
+    ZPAlertMessage("There appears to be an illeagal rarity value");
     return 0;
 }
 
-void CardCollectionScreen::resetSections()
+int CardCollectionBuilder::sectionForCard(int rarity, const std::string& variantKey, bool isAward) const
+{
+    const int index = sectionIndexForCard(rarity, variantKey, isAward);
+    return awardsLast ? (index + 11) % 12 : index;
+}
+
+void CardCollectionBuilder::alert(const std::string& text) const
+{
+    ZPLogMessage(alertSource + ": " + text);
+    ZPAlertMessage(text);
+}
+
+void CardCollectionBuilder::resetSections()
 {
     sections.clear();
     for (const char* title : card_collection_building_detail::kSectionTitles)
         sections.emplace_back(title, std::vector<std::string>());
+    if (awardsLast)
+        std::rotate(sections.begin(), sections.begin() + 1, sections.end());
 }
 
-void CardCollectionScreen::loadSetExpirations()
+void CardCollectionBuilder::loadSetExpirations()
 {
     using namespace card_collection_building_detail;
     groupEndPrintTimes.clear();
+    setNames.clear();
     for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForType(kSetType)) {
+        setNames[row["key"]] = row["name"];
         // Set rows come from the server: a text that is not JSON, or a member that is no
         // number, leaves those groups without an end time (in print).
         const json parsed = ZPJSON::parseOutside(row["groupEndPrint"]);
@@ -102,10 +113,15 @@ void CardCollectionScreen::loadSetExpirations()
     }
 }
 
-void CardCollectionScreen::loadCardCatalogue()
+void CardCollectionBuilder::loadCardCatalogue()
+{
+    loadSetExpirations();
+    loadCardRows();
+}
+
+void CardCollectionBuilder::loadCardRows()
 {
     using namespace card_collection_building_detail;
-    loadSetExpirations();
     resetSections();
     datesCollected.clear();
     globalCounts.clear();
@@ -129,7 +145,8 @@ void CardCollectionScreen::loadCardCatalogue()
         }
         const std::string& variantKey = row["variantKey"];
         const bool isAward = row["isAward"] == "1";
-        sections[static_cast<size_t>(sectionIndexForCard(rarity, variantKey, isAward))].second.push_back(key);
+        if (listsCard(key))
+            sections[static_cast<size_t>(sectionForCard(rarity, variantKey, isAward))].second.push_back(key);
         const auto end = groupEndPrintTimes.find(row["setKey"] + row["groupKey"]);
         const double endTime = end == groupEndPrintTimes.end() ? kNoPrintEnd : end->second;
         cardSetKeys[key] = row["setKey"];
@@ -142,7 +159,7 @@ void CardCollectionScreen::loadCardCatalogue()
     }
 }
 
-void CardCollectionScreen::loadDatesCollected()
+void CardCollectionBuilder::loadDatesCollected()
 {
     using namespace card_collection_building_detail;
     if (!datesCollected.empty())
@@ -150,13 +167,13 @@ void CardCollectionScreen::loadDatesCollected()
     for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForType(kOwnedType)) {
         double date = 0.0;
         if (!CardRowValues::parseNumber(row["dateModified"], date))
-            ZPLogMessage("CardCollectionScreen loadDatesCollected: the date of " + row["card"] +
+            ZPLogMessage(alertSource + " loadDatesCollected: the date of " + row["card"] +
                          " is not a number (" + row["dateModified"] + "); it counts as 0");
         datesCollected[row["card"]] = date;
     }
 }
 
-void CardCollectionScreen::loadGlobalCounts()
+void CardCollectionBuilder::loadGlobalCounts()
 {
     using namespace card_collection_building_detail;
     if (!globalCounts.empty())
@@ -166,17 +183,23 @@ void CardCollectionScreen::loadGlobalCounts()
         globalCounts[row["key"]] = KaloCollectableCardManager::getGlobalCardCount(row["key"]);
 }
 
-void CardCollectionScreen::buildSearchSections(const std::string& text)
+void CardCollectionBuilder::loadForSort(CardCollectionScreenSortType sortType)
 {
-    using card_collection_building_detail::containsFolded;
+    if (sortType == CardCollectionScreenSortType::GlobalCount)
+        loadGlobalCounts();
+    else if (sortType == CardCollectionScreenSortType::DateCollected)
+        loadDatesCollected();
+}
+
+void CardCollectionBuilder::buildSearchSections(const std::string& text)
+{
     std::string folded = text;
     ZPString::toLowercase(folded);
     searchSections.clear();
     for (const auto& [title, keys] : sections) {
         std::vector<std::string> kept;
         for (const std::string& key : keys) {
-            const auto name = cardNames.find(key);
-            if ((name != cardNames.end() && containsFolded(name->second, folded)) || containsFolded(key, folded))
+            if (searchFinds(key, folded))
                 kept.push_back(key);
         }
         if (!kept.empty())
@@ -184,7 +207,7 @@ void CardCollectionScreen::buildSearchSections(const std::string& text)
     }
 }
 
-CardCollectionScreen::CardOrder CardCollectionScreen::orderFor(CardCollectionScreenSortType sortType) const
+CardCollectionBuilder::CardOrder CardCollectionBuilder::orderFor(CardCollectionScreenSortType sortType) const
 {
     using card_collection_building_detail::lookup;
     CardOrder order;
@@ -219,7 +242,7 @@ CardCollectionScreen::CardOrder CardCollectionScreen::orderFor(CardCollectionScr
     return order;
 }
 
-void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
+void CardCollectionBuilder::filterAndSortSections(CardCollectionState& state,
                                                  std::vector<std::pair<std::string, std::vector<std::string>>>& source,
                                                  const CardOrder& order)
 {
@@ -252,12 +275,13 @@ void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
                 continue;
             if (f.onlyAwards && title != kAwards)
                 continue;
-            if (!(f.includeOwned && f.includeNotOwned) && !(ownedCount > 0 ? f.includeOwned : f.includeNotOwned))
+            if (!(f.includeOwned && f.includeNotOwned) &&
+                !(countsAsOwned(key, ownedCount) ? f.includeOwned : f.includeNotOwned))
                 continue;
             if (!(f.includeInPrint && f.includeOutOfPrint) &&
                 !(lookup(cardOutOfPrint, key) ? f.includeOutOfPrint : f.includeInPrint))
                 continue;
-            if (!(f.includeLocked && f.includeUnlocked) &&
+            if (appliesLockFilter() && !(f.includeLocked && f.includeUnlocked) &&
                 !(lockedCards.count(key) ? f.includeLocked : f.includeUnlocked))
                 continue;
             if (rarityFilter) {
@@ -282,8 +306,7 @@ void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
             }
             // The search form asks for part of a card name: a match on the name counts as one
             // on the key.
-            if (!state.searchText.empty() && !containsFolded(key, foldedSearch) &&
-                !containsFolded(lookup(cardNames, key), foldedSearch))
+            if (!state.searchText.empty() && !searchFinds(key, foldedSearch))
                 continue;
             ++count;
             state.cardKeys.push_back(key);
@@ -293,7 +316,15 @@ void CardCollectionScreen::filterAndSortSections(CardCollectionState& state,
     }
 }
 
-CardCollectionState CardCollectionScreen::buildCardCollection(CardCollectionScreenSortType sortType,
+bool CardCollectionBuilder::searchFinds(const std::string& key, const std::string& foldedSearch) const
+{
+    using namespace card_collection_building_detail;
+    if (containsFolded(key, foldedSearch) || containsFolded(lookup(cardNames, key), foldedSearch))
+        return true;
+    return searchesSetNames && containsFolded(lookup(setNames, lookup(cardSetKeys, key)), foldedSearch);
+}
+
+CardCollectionState CardCollectionBuilder::buildCardCollection(CardCollectionScreenSortType sortType,
                                                               const std::string& cellType, const FilterSettings& filter,
                                                               const std::string& text)
 {

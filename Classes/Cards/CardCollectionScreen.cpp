@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/ZPProductConfigManager.h"
+#include "Cards/CardGridControls.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
@@ -12,9 +13,7 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
-#include "Screens/ZPOptionSelectScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
@@ -25,10 +24,6 @@ namespace card_collection_screen_detail {
 const char* const kMarketLayout = "KaloMenu+V8_CardCollectionScreen";
 const char* const kPlainLayout = "KaloMenu+V11_CardCollectionScreen";
 const char* const kViewerName = "CollectionViewer";
-const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const zcore::Vec4 kDimmed(0.5f, 0.5f, 0.5f, 0.8f);
-const zcore::Vec4 kGrey(0.6f, 0.6f, 0.6f, 1.0f);
-const zcore::Vec4 kRed(0.69f, 0.137f, 0.137f, 1.0f);
 constexpr float kOutOfSight = -10000.0f;
 const std::vector<std::string> kPlainCellNodes = {"CardWebImage", "CardOwnedCount", "CircleInner"};
 const std::vector<std::string> kMarketCellNodes = {"CardWebImage", "CardOwnedCount", "CircleInner", "BuyFlag",
@@ -46,24 +41,9 @@ void alert(const std::string& text)
     ZPAlertMessage(text);
 }
 
-std::shared_ptr<NodeBase> cellNode(const NodeVector& nodes, size_t i)
-{
-    return i < nodes.size() ? nodes[i] : nullptr;
-}
-
-void setText(const std::shared_ptr<NodeBase>& node, const std::string& text)
-{
-    if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
-        label->setText(text);
-}
-
-int cardsFound(const CardCollectionState& state)
-{
-    int total = 0;
-    for (const NodeCollectionSection& section : state.sections)
-        total += section.itemCount;
-    return total;
-}
+using CardGridControls::cardsFound;
+using CardGridControls::cellNode;
+using CardGridControls::setText;
 
 // The title cell's badge: the rarity sprites by rarity, then the five tiers.
 std::string raritySpriteForTitle(const std::string& title)
@@ -197,8 +177,7 @@ void CardCollectionScreen::populateCellWithItem(int flatIndex, int, int, std::st
         image->swapToImage("KaloCollectableCards", key);
     const auto owned = ownedCounts.find(key);
     const int count = owned == ownedCounts.end() ? 0 : owned->second;
-    if (picture)
-        picture->setColor(count >= 1 ? kWhite : kDimmed);
+    CardGridControls::setPictureAvailable(picture, count >= 1);
     if (countLabel) {
         countLabel->setRenderEnabled(count >= 1);
         if (count >= 1)
@@ -274,25 +253,15 @@ bool CardCollectionScreen::handleNodeActivity(std::string activity, std::shared_
 
 void CardCollectionScreen::sortTouched()
 {
-    ZPOptionSelectScreen::ShowWithTitles("SORT BY", {"NAME", "OWNED COUNT", "GLOBAL COUNT", "DATE COLLECTED"}, {}, true,
-                                         [this](std::string text, int) { sortOptionChosen(text); });
+    CardGridControls::showSortPicker(true, [this](const std::string& text) { sortOptionChosen(text); });
 }
 
 void CardCollectionScreen::sortOptionChosen(const std::string& optionText)
 {
-    if (optionText == ZPOptionSelectScreen::screen()->backText)
-        return;
     CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
-    if (optionText == "OWNED COUNT")
-        sortType = CardCollectionScreenSortType::OwnedCount;
-    else if (optionText == "GLOBAL COUNT") {
-        loadGlobalCounts();
-        sortType = CardCollectionScreenSortType::GlobalCount;
-    } else if (optionText == "DATE COLLECTED") {
-        loadDatesCollected();
-        sortType = CardCollectionScreenSortType::DateCollected;
-    } else if (optionText != "NAME")
+    if (!CardGridControls::sortTypeForOption(optionText, sortType))
         return;
+    loadForSort(sortType);
     // The search in force stays: its quoted text and the clear face remain on screen.
     stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
     restartTransition();
@@ -306,12 +275,7 @@ void CardCollectionScreen::searchTouched()
             buildCardCollection(displayedState.sortType, displayedState.cellType, displayedState.filter, "");
         // The label reads the search of the staged state, which is now none.
         updateFilterText();
-        std::shared_ptr<NodeBase> searchIcon = nodeNamed("SearchIcon", true, nullptr);
-        std::shared_ptr<NodeBase> xIcon = nodeNamed("XIcon", true, nullptr);
-        if (searchIcon && xIcon) {
-            searchIcon->setRenderEnabled(true);
-            xIcon->setRenderEnabled(false);
-        }
+        CardGridControls::showSearchFaces(*this, false);
         searchText.clear();
         restartTransition();
         return;
@@ -332,8 +296,7 @@ void CardCollectionScreen::searchFor(const std::string& text)
     CardCollectionState built =
         buildCardCollection(displayedState.sortType, displayedState.cellType, displayedState.filter, text);
     if (built.sections.empty()) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "NO CARDS FOUND", "No card was found using your search term \"" + text + "\"", {"OK"}, [](int) {});
+        CardGridControls::showNoCardsFound(text);
         return;
     }
     stagedState = std::move(built);
@@ -373,39 +336,17 @@ void CardCollectionScreen::filterChanged(const FilterSettings& newFilter)
 
 void CardCollectionScreen::toggleCardSize()
 {
-    using namespace card_collection_screen_detail;
-    std::shared_ptr<NodeBase> bigBackground = nodeNamed("BigCardBackgorund", true, nullptr);
-    std::shared_ptr<NodeBase> smallBackground = nodeNamed("SmallCardBackground", true, nullptr);
-    std::shared_ptr<NodeBase> bigText = nodeNamed("BigCardText", true, nullptr);
-    std::shared_ptr<NodeBase> smallText = nodeNamed("SmallCardText", true, nullptr);
-    std::shared_ptr<NodeBase> checkmark = nodeNamed("Checkmark", true, nullptr);
-    if (!bigBackground || !smallBackground || !bigText || !smallText || !checkmark) {
-        alert("Failed to find CollectionScreen menu nodes");
+    // The collection's bar needs its checkmark as well.
+    if (!nodeNamed("Checkmark", true, nullptr) ||
+        !CardGridControls::switchCardSize(*this, stagedState, smallCellType, largeCellType)) {
+        card_collection_screen_detail::alert("Failed to find CollectionScreen menu nodes");
         return;
     }
-    const bool toLarge = stagedState.cellType == smallCellType;
-    stagedState.cellType = toLarge ? largeCellType : smallCellType;
-    bigBackground->setColor(toLarge ? kWhite : kGrey);
-    smallBackground->setColor(toLarge ? kGrey : kWhite);
-    bigText->setColor(toLarge ? kRed : kGrey);
-    smallText->setColor(toLarge ? kGrey : kRed);
     restartTransition();
 }
 
 void CardCollectionScreen::updateFilterText()
 {
-    std::shared_ptr<NodeBase> defaultText = nodeNamed("FilterDefaultText", true, nullptr);
-    std::shared_ptr<NodeBase> filterText = nodeNamed("FilterText", true, nullptr);
-    if (!defaultText || !filterText) {
+    if (!CardGridControls::showFilterText(*this, stagedState, defaultFilter))
         card_collection_screen_detail::alert("Failed to find text nodes");
-        return;
-    }
-    const bool isDefault = stagedState.filter == defaultFilter;
-    const std::string& s = stagedState.searchText;
-    defaultText->setRenderEnabled(s.empty() && isDefault);
-    filterText->setRenderEnabled(!(s.empty() && isDefault));
-    if (!s.empty())
-        card_collection_screen_detail::setText(filterText, "\"" + s + "\"" + (isDefault ? "" : " + FILTER"));
-    else if (!isDefault)
-        card_collection_screen_detail::setText(filterText, "FILTER ENABLED");
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Cards/CardCollectionBuilder.h"
 #include "Cards/CardCollectionState.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
@@ -40,8 +41,8 @@ struct CardCollectionLinks {
 // displayedState at the middle of its transition, and cells and taps read only that. Follows no
 // store updates: it unloads when hidden and reloads every cache when shown. Registered as
 // "CardCollectionScreen"; a lifecycle reset forgets it. Main thread only.
-// The building of the grid (caches, filter, sort, search) is in CardCollectionBuilding.cpp.
-class CardCollectionScreen : public ZPScreen, public NodeCollectionViewerDelegate {
+// The building of the grid (caches, filter, sort, search) is the shared CardCollectionBuilder.
+class CardCollectionScreen : public ZPScreen, public NodeCollectionViewerDelegate, public CardCollectionBuilder {
 public:
     CardCollectionScreen();
     ~CardCollectionScreen() override;
@@ -75,39 +76,6 @@ public:
     // The search form's answer for "SEARCH".
     void searchFor(const std::string& text);
 
-    // ---- building ----
-    CardCollectionState buildCardCollection(CardCollectionScreenSortType sortType, const std::string& cellType,
-                                            const FilterSettings& filter, const std::string& searchText);
-    void loadCardCatalogue();
-    void loadSetExpirations();
-    void resetSections();
-    void loadDatesCollected();
-    void loadGlobalCounts();
-    // 0 awards, 1..6 mythical..common, 7..11 tier 5..1.
-    static int sectionIndexForCard(int rarity, const std::string& variantKey, bool isAward);
-    void buildSearchSections(const std::string& searchText);
-    // The order of a sort type: each key is ranked once (its cached value read out), and the
-    // ranks compare without a look-up, so a sort costs one look-up per key instead of two per
-    // comparison.
-    struct CardRank {
-        const std::string* key = nullptr;
-        const std::string* text = nullptr;
-        double number = 0.0;
-    };
-    struct CardOrder {
-        std::function<CardRank(const std::string& key)> rank;
-        bool (*less)(const CardRank& a, const CardRank& b) = nullptr;
-        explicit operator bool() const { return rank && less; }
-        // Whether a comes before b.
-        bool operator()(const std::string& a, const std::string& b) const { return less(rank(a), rank(b)); }
-    };
-    void filterAndSortSections(CardCollectionState& state, std::vector<std::pair<std::string, std::vector<std::string>>>& source,
-                               const CardOrder& order);
-    // The order of a sort type; empty for a value outside the four.
-    CardOrder orderFor(CardCollectionScreenSortType sortType) const;
-
-    static constexpr double kNoPrintEnd = 2636848000000.0;
-
     const std::string largeCellType = "CollectionLarge";
     const std::string smallCellType = "CollectionSmall";
     std::shared_ptr<NodeCollectionViewer> collectionViewer;
@@ -118,22 +86,6 @@ public:
     std::string searchText;
     CardCollectionScreenSortType defaultSortType = CardCollectionScreenSortType::Name;
 
-    // ---- caches, by card key unless said ----
-    std::unordered_map<std::string, int> ownedCounts;
-    std::unordered_set<std::string> lockedCards;
-    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-    std::vector<std::pair<std::string, std::vector<std::string>>> searchSections;
-    std::unordered_map<std::string, std::string> cardSetKeys;
-    std::unordered_map<std::string, std::string> cardGroupKeys;
-    std::unordered_map<std::string, std::string> cardVariantKeys;
-    std::unordered_map<std::string, std::string> cardNames;
-    std::unordered_map<std::string, std::string> cardItemTypes;
-    std::unordered_map<std::string, int> cardRarities;
-    std::unordered_map<std::string, bool> cardOutOfPrint;
-    // Keyed by set key followed directly by group key.
-    std::unordered_map<std::string, double> groupEndPrintTimes;
-    std::unordered_map<std::string, double> datesCollected;
-    std::unordered_map<std::string, int> globalCounts;
 
 private:
     void restartTransition();
