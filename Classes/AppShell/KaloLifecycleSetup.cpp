@@ -31,6 +31,7 @@
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Merging/MergeScreensSetup.h"
+#include "Merging/MergingSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -97,6 +98,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
+    MergingSetup::install();
     MergeScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;

@@ -99,6 +99,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 10u)
         << "the engine's, then the game's seven built so far and the demo-gun and demo-input blocks";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
+    EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)
+        << "the home screen's merge button and badge reach the merges";
     EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
