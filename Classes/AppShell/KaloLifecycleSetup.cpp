@@ -17,6 +17,7 @@
 #include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Cards/RewardsReceivedProgressSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -100,6 +101,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     KaloTestCaseManager::install();
     MergingSetup::install();
     MergeScreensSetup::install();
+    RewardsReceivedProgressSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -7,6 +7,7 @@
 #include "Collection/KaloCard.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloOwnedCardRarity.h"
+#include "Collection/LoadoutsScreen.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Guns/GunFiringScreen.h"
@@ -287,28 +288,9 @@ void GunCardScreen::seeCardsButtonTapped()
         gun_card_screen_detail::linkMissing("the cards to collect");
 }
 
-void GunCardScreen::paintButtonTapped()
-{
-    if (links().paintGun)
-        links().paintGun(this, gunKey);
-    else
-        gun_card_screen_detail::linkMissing("the paint flow");
-}
-
-void GunCardScreen::stickerButtonTapped()
-{
-    if (links().makeSticker)
-        links().makeSticker(this, gunKey);
-    else
-        gun_card_screen_detail::linkMissing("the sticker flow");
-}
-
 void GunCardScreen::loadoutsButtonTapped()
 {
-    if (links().showToSelectLoadout)
-        links().showToSelectLoadout(gunKey);
-    else
-        gun_card_screen_detail::linkMissing("the loadouts screen");
+    LoadoutsScreen::screen()->showToSelectLoadout(gunKey);
 }
 
 void GunCardScreen::wikiButtonTapped()
@@ -328,12 +310,4 @@ void GunCardScreen::wikiButtonTapped()
         return;
     }
     ZPPlatform::openURL(url);
-}
-
-void GunCardScreen::shareButtonTapped()
-{
-    if (links().shareGun)
-        links().shareGun(this, gunKey);
-    else
-        gun_card_screen_detail::linkMissing("the share flow");
 }

@@ -8,17 +8,24 @@
 
 #include "Screens/ZPScreen.h"
 
+class ZPItem;
+
 // The game screens and managers of later work that the gun card screen reaches. Each owner
 // fills its slots when it lands; an empty slot logs one line and does nothing.
 struct GunCardLinks {
-    // The loadouts of the gun, to pick one.
-    std::function<void(const std::string& gunKey)> showToSelectLoadout;
     // The cards of the gun still to collect.
     std::function<void(const std::string& gunKey)> showCardsToCollect;
-    // The paint, sticker and share flows for the gun; each is handed the card screen.
-    std::function<void(ZPScreen* card, const std::string& gunKey)> paintGun;
-    std::function<void(ZPScreen* card, const std::string& gunKey)> makeSticker;
-    std::function<void(ZPScreen* card, const std::string& gunKey)> shareGun;
+    // The customise hub opened on a design with its accept-button text: onSave hears the
+    // edited design, onCancel the design as it stands; the hub stays open until hidden.
+    std::function<void(std::shared_ptr<ZPItem> design, const std::string& acceptText,
+                       std::function<void(std::shared_ptr<ZPItem>)> onSave,
+                       std::function<void(std::shared_ptr<ZPItem>)> onCancel)>
+        startCustomizeWithItem;
+    std::function<void(ZPTransitionType transition)> hideCustomize;
+    // A picture added to the user stickers the messaging extension shares.
+    std::function<void(const std::string& path, const std::string& name, const std::string& type)> addUserSticker;
+    // The special-offer trigger ("GunCustomized" after a saved design).
+    std::function<void(const std::string& trigger)> triggerOffer;
     // The range lobby: its active collectable card, its event mode, the download of the ranges
     // (success or failure) and the lobby replacing the card screen.
     std::function<void(const std::string& cardKey)> setRangeActiveCard;

@@ -150,25 +150,25 @@ std::shared_ptr<ZPItem> KaloCard::getFactoryItem() const
     return std::make_shared<ZPItem>(KaloTables::KaloGun, key);
 }
 
-void KaloCard::saveItemToLoadout(int n, const std::shared_ptr<ZPItem>& item)
+bool KaloCard::saveItemToLoadout(int n, const std::shared_ptr<ZPItem>& item)
 {
     if (n < 0 || n > loadoutSlots) {
         ZPAlertMessage("You are trying to set active loadouts above total count");
-        return;
+        return false;
     }
     if (!item) {
         ZPAlertMessage("KaloCard: no design to save to loadout " + std::to_string(n) + " of " + key);
-        return;
+        return false;
     }
     const std::string design = item->flattenAndCompress(true, nullptr).dump();
     ZPRow row(KaloTables::KaloLoadouts, {{"loadout", design},
                                          {kalo_card_detail::kNeedsSynced, "1"},
                                          {kalo_card_detail::kRetries, "2"},
                                          {"cardAndLoadout", loadoutRowKey(n)}});
-    kalo_card_detail::cardStore()->setRowValue(row);
+    return kalo_card_detail::cardStore()->setRowValue(row);
 }
 
-void KaloCard::saveItemToActiveLoadout(const std::shared_ptr<ZPItem>& item)
+bool KaloCard::saveItemToActiveLoadout(const std::shared_ptr<ZPItem>& item)
 {
-    saveItemToLoadout(activeLoadout, item);
+    return saveItemToLoadout(activeLoadout, item);
 }

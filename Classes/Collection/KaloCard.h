@@ -49,9 +49,10 @@ public:
     // The plain gun: a "KaloGun" item of this key without modifications.
     std::shared_ptr<ZPItem> getFactoryItem() const;
     // Stores the item (compact, with skins and its own palette) as the design of loadout n,
-    // 0 <= n <= loadoutSlots; other numbers are refused with an alert.
-    void saveItemToLoadout(int n, const std::shared_ptr<ZPItem>& item);
-    void saveItemToActiveLoadout(const std::shared_ptr<ZPItem>& item);
+    // 0 <= n <= loadoutSlots; other numbers (and no item) are refused with an alert. False
+    // when refused, so callers never report a design as saved that was not.
+    bool saveItemToLoadout(int n, const std::shared_ptr<ZPItem>& item);
+    bool saveItemToActiveLoadout(const std::shared_ptr<ZPItem>& item);
 
     // The "KaloLoadouts" key of loadout n: key + "--" + n.
     std::string loadoutRowKey(int n) const;

@@ -3,6 +3,7 @@
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardSeams.h"
+#include "Crates/RewardsReceivedScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPMixpanelHelper.h"
 
@@ -33,7 +34,7 @@ KaloRewardManager* KaloRewardManager::sharedManager()
 
 KaloRewardLinks& KaloRewardManager::links()
 {
-    static KaloRewardLinks slots;
+    static KaloRewardLinks slots{&RewardsReceivedScreen::showScreenForQueuedReward};
     return slots;
 }
 

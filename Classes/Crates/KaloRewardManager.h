@@ -14,10 +14,10 @@
 
 class KaloReward;
 
-// Screens of the reward pipeline that are built after the manager.
+// The screen that reveals a reward; the reveal screen's entry unless replaced.
 struct KaloRewardLinks {
-    // The reward reveal screen: shows a reward with items, rubies or event currency and holds
-    // a block on reward display while it is open.
+    // Shows a reward with items, rubies or event currency and holds a block on reward display
+    // while it is open.
     std::function<void(std::shared_ptr<KaloReward> reward)> showRewardsReceived;
 };
 

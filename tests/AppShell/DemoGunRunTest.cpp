@@ -171,7 +171,7 @@ std::vector<int> journalledStages(const ProgramRun& run)
 
 TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
 {
-    zptest::GameServerProcess server;
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));
     const std::string folder = zptest::freshFolder("demo-gun-run-files");
     const std::string out = folder + "/frames";
     const std::string wave = folder + "/mix.wav";
@@ -265,7 +265,7 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
 
 TEST(DemoGunRunSlowTest, AtScaleTwoTheFirstFrameLineComesWithTheFadeOverAndTheTextFromTheDoubleFontPage)
 {
-    zptest::GameServerProcess server;
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));
     const std::string folder = zptest::freshFolder("demo-gun-first-frame-files");
     // The frame drawn at the refresh that saw the line.
     const std::string script =
@@ -300,7 +300,7 @@ TEST(DemoGunRunSlowTest, InAWindowTheRunReachesTheFiringScreenAndDrawsThePistol)
 {
     zptest::XvfbServer display;
     ASSERT_TRUE(display.ok()) << display.error();
-    zptest::GameServerProcess server;
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));
     const std::string folder = zptest::freshFolder("demo-gun-window-files");
     // The frame is saved once the journal shows the firing screen and the gun's intro tint
     // (about three seconds) is over, however long the start-up took.
@@ -356,7 +356,7 @@ TEST(PointerWindowSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
 {
     zptest::XvfbServer display;
     ASSERT_TRUE(display.ok()) << display.error();
-    zptest::GameServerProcess server;
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));
     zptest::KalovexProcess game("demo-gun-mouse", "--size 896x414 --no-dialogs --demo-gun DemoPistol --game-server '" +
                                                       server.descriptorPath() + "'");
     ASSERT_TRUE(game.running());
@@ -401,7 +401,7 @@ TEST(PointerWindowSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
 
 TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
 {
-    zptest::GameServerProcess server;
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));
     // Before the fix the rasterizer's work piled up frame after frame until a capture read the
     // pixels back: about 470 MB after 3,000 refreshes, 750 MB after 7,200 and 2.3 GB after
     // 18,000. Now the peak is reached early and holds (about 390 MB with the heap in huge pages,

@@ -23,6 +23,7 @@
 #include "Home/HomeScreenV2.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"
+#include "Crates/RewardsReceivedScreen.h"
 #include "FakeCommandQueue.h"
 #include "FakeProductHooks.h"
 #include "FakeServices.h"
@@ -102,6 +103,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)
         << "the home screen's merge button and badge reach the merges";
     EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
+    EXPECT_TRUE(RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive)
+        << "the reward reveal ends on the card-set progress";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";

@@ -68,7 +68,7 @@ using namespace card_collection_run_test;
 
 TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBack)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("card-collection-content"));
     const std::string folder = zptest::freshFolder("card-collection-run-files");
     const std::string script = folder + "/cards.txt";
     zptest::writeFile(script, kScript);
@@ -135,6 +135,13 @@ TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBac
         EXPECT_GT(whiteIn(small, 314, 200 + row, 326, 214 + row), 10) << "its count";
     }
     EXPECT_TRUE(near(small.pixel(478, 196), 20, 22, 33)) << "no second award: the others are not owned";
+    // The cards' pictures come from the game server: the award's and the legendary card's frames,
+    // the award's gun on its background, and the large picture on the card screen.
+    EXPECT_TRUE(near(small.pixel(205, 300), 228, 142, 5)) << "the award card's frame";
+    EXPECT_TRUE(near(small.pixel(270, 285), 190, 107, 117)) << "its gun";
+    EXPECT_TRUE(near(small.pixel(230, 350), 77, 44, 48)) << "its background";
+    EXPECT_TRUE(near(small.pixel(205, 560), 228, 142, 5)) << "the legendary card's frame";
+    EXPECT_TRUE(near(card.pixel(760, 232), 190, 107, 117)) << "the card screen's picture";
     EXPECT_TRUE(near(search.pixel(230, 205), 40, 170, 70)) << "the buy flag";
     EXPECT_GT(whiteIn(search, 211, 200, 297, 228), 50) << "its price";
     EXPECT_TRUE(near(search.pixel(225, 566), 200, 50, 50)) << "the sell flag";

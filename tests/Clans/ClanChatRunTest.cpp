@@ -53,7 +53,7 @@ using namespace clan_chat_run_test;
 
 TEST(ClanChatRunSlowTest, TheHomeScreensClanButtonOpensTheChatAndATypedTextComesBack)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("clan-chat-content"));
     const ProgramRun run = runClanChat("clan-chat-run", server);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
@@ -98,7 +98,7 @@ TEST(ClanChatRunSlowTest, TheHomeScreensClanButtonOpensTheChatAndATypedTextComes
 
 TEST(ClanChatRunSlowTest, ADroppedConnectionIsRetriedAfterOneSecond)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("clan-chat-content"));
     zpgameserver::TestSwitches switches;
     switches.dropClanChatOnText = 1;
     server.logic().setSwitches(switches);

@@ -60,7 +60,7 @@ using namespace clan_page_run_test;
 
 TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClanStore)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("clan-page-content"));
     const ProgramRun run = runScript("clan-page-run", "clan-page.txt", server);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(zptest::screenEvents(run, "screen.shown", "MyClanScreen").size(), 1u) << run.log;
@@ -112,8 +112,8 @@ TEST(ClanPageRunSlowTest, TheClanButtonLeadsToTheClanPageItsSkillOrderAndTheClan
             rubies = zpgameserver::PlayerState(store, players[0]["player_id"].get<std::string>()).balance("Rubies");
     });
     ASSERT_EQ(owned.size(), 1u) << component;
-    // The starting 500 and the welcome reward's 10, less the price.
-    EXPECT_EQ(rubies, 510 - cost["Rubies"].get<std::int64_t>());
+    // The starting 500 less the price.
+    EXPECT_EQ(rubies, 500 - cost["Rubies"].get<std::int64_t>());
 }
 
 TEST(ClanPageRunSlowTest, AClanLinkOpensTheClanAndAPlayerWithoutAClanJoinsIt)

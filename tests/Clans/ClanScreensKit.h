@@ -21,6 +21,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeServices.h"
+#include "ShownTexts.h"
 #include "ClanDirectory.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
@@ -184,15 +185,7 @@ protected:
 
     std::string fadingText() const { return ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : ""; }
 
-    std::string popupTitle()
-    {
-        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-        if (!shown("ZPEasyPopupScreen") || !popup->currentWindow)
-            return "";
-        auto title = std::dynamic_pointer_cast<NodeTextLabel>(
-            popup->currentWindow->getFirstDescendantMatching("", "", "", "TitleLabel", "", ""));
-        return title ? title->getText() : "";
-    }
+    std::string popupTitle() { return zptest::easyPopupTitle(); }
 
     // Presses button i of the easy popup once it takes input, as its button does.
     void pressPopupButton(int i)
@@ -207,13 +200,7 @@ protected:
         popup->handleNodeActivity("ButtonPressed", button, NodeActivityData());
     }
 
-    std::vector<std::string> messageBoxTitles() const
-    {
-        std::vector<std::string> titles;
-        for (const auto& shownBox : services.messageBox->shown)
-            titles.push_back(shownBox.title.value_or(""));
-        return titles;
-    }
+    std::vector<std::string> messageBoxTitles() const { return zptest::messageBoxTitles(*services.messageBox); }
 
     zptest::FakeServices services;
     std::unique_ptr<zptest::InProcessGameServer> server;

@@ -95,7 +95,7 @@ using namespace collection_run_test;
 
 TEST(CollectionRunSlowTest, FromHomeThroughSortSearchAndTwoGunCardsBackHome)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("collection-content"));
     const std::string folder = zptest::freshFolder("collection-run-files");
     const std::string script = folder + "/collection.txt";
     zptest::writeFile(script, kScript);

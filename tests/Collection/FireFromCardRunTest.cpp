@@ -58,10 +58,7 @@ using namespace fire_from_card_run_test;
 
 TEST(FireFromCardRunSlowTest, TheGunCardsFireButtonReachesTheFiringScreen)
 {
-    namespace fs = std::filesystem;
-    const std::string content = zptest::freshFolder("fire-from-card-content");
-    for (const auto& file : fs::directory_iterator(zptest::gameServerContentDir()))
-        fs::copy_file(file.path(), fs::path(content) / file.path().filename());
+    const std::string content = zptest::contentWithoutWelcomeReward("fire-from-card-content");
     zptest::writeFile(content + "/zz-owned-pistol.json", R"({"tables": {"KaloOwnedItems": [
         {"key": "KaloGun+DemoPistol", "name": "DemoPistol", "dateModified": 2, "isActive": "1", "productTarget": "128",
          "itemType": "KaloGun", "itemKey": "DemoPistol", "isFree": "0", "rarity": "0"}]}})");

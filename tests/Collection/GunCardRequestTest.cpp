@@ -9,6 +9,7 @@
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"
 #include "GameConfiguration.h"
+#include "ShownTexts.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Screens/ZPQuickSpinnerScreen.h"

@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "FakeServices.h"
-#include "Foundation/MD5.h"
 #include "GameConfiguration.h"
+#include "SignedRows.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -65,16 +65,7 @@ protected:
         signGun(key);
     }
     // Signs the stored catalogue row of a gun (one the start-up scan installed, for instance).
-    static void signGun(const std::string& key)
-    {
-        ZPRow stored = row("KaloGun", key);
-        ASSERT_TRUE(stored.exists) << key;
-        std::string text;
-        for (const std::string& column : ZPZephrinObjectConfig::getTable("KaloGun")->signedColumns)
-            text += column + "=" + stored[column] + "\n";
-        stored["signature"] = MD5(text + ZPZephrinObjectConfig::getSignatureSuffix()).hexdigest();
-        ASSERT_TRUE(store()->setRowValue(stored));
-    }
+    static void signGun(const std::string& key) { ASSERT_TRUE(zptest::signStoredRow("KaloGun", key)) << key; }
     static void putOwned(const std::string& gun)
     {
         put("KaloOwnedItems", {{"key", "KaloGun+" + gun}, {"itemType", "KaloGun"}, {"itemKey", gun},

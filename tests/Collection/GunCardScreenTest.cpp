@@ -110,9 +110,11 @@ TEST_F(GunCardScreenTest, ActivitiesReachTheirSlotsAndOnlyTheStickerTapReportsNo
         std::string missing;  // the log line's subject while the slot is empty
     };
     const std::vector<Case> cases = {
-        {"stickerButtonTapped", false, "the sticker flow"},     {"paintButtonTapped", true, "the paint flow"},
-        {"shareButtonTapped", true, "the share flow"},          {"loadoutsButtonTapped", true, "the loadouts screen"},
-        {"seeCardsButtonTapped", true, "the cards to collect"}, {"noSuchButtonTapped", false, ""},
+        // Without a gun card the design flows have no design to work on and log no seam.
+        {"stickerButtonTapped", false, ""},
+        {"paintButtonTapped", true, ""},
+        {"seeCardsButtonTapped", true, "the cards to collect"},
+        {"noSuchButtonTapped", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.activity);
@@ -127,25 +129,12 @@ TEST_F(GunCardScreenTest, ActivitiesReachTheirSlotsAndOnlyTheStickerTapReportsNo
             EXPECT_EQ(log.find("not built yet"), std::string::npos) << log;
     }
 
-    // Filled, each slot gets the gun (and the card screen where it takes its place).
+    // Filled, the slot gets the gun.
     std::vector<std::string> calls;
     GunCardLinks& links = GunCardScreen::links();
-    links.makeSticker = [&](ZPScreen* from, const std::string& key) {
-        calls.push_back("sticker " + key + (from == card ? " card" : ""));
-    };
-    links.paintGun = [&](ZPScreen* from, const std::string& key) {
-        calls.push_back("paint " + key + (from == card ? " card" : ""));
-    };
-    links.shareGun = [&](ZPScreen* from, const std::string& key) {
-        calls.push_back("share " + key + (from == card ? " card" : ""));
-    };
-    links.showToSelectLoadout = [&](const std::string& key) { calls.push_back("loadouts " + key); };
     links.showCardsToCollect = [&](const std::string& key) { calls.push_back("cards " + key); };
-    EXPECT_FALSE(activity(card, "stickerButtonTapped"));
-    for (const char* name : {"paintButtonTapped", "shareButtonTapped", "loadoutsButtonTapped", "seeCardsButtonTapped"})
-        EXPECT_TRUE(activity(card, name)) << name;
-    EXPECT_EQ(calls, (std::vector<std::string>{"sticker Rifle card", "paint Rifle card", "share Rifle card",
-                                               "loadouts Rifle", "cards Rifle"}));
+    EXPECT_TRUE(activity(card, "seeCardsButtonTapped"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"cards Rifle"}));
 
     // "INFO" flicks the scroll box on.
     auto box = std::dynamic_pointer_cast<NodeScrollContainer>(card->scrollBox);

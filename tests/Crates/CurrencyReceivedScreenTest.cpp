@@ -1,5 +1,7 @@
 #include "RewardScreensKit.h"
 
+#include "LayoutEdit.h"
+
 #include <filesystem>
 
 
@@ -80,14 +82,8 @@ class CurrencyWithoutCoinLabelTest : public CurrencyReceivedScreenTest {
 protected:
     void addPackages(const std::string& packages) override
     {
-        const std::string path = packages + "/KaloMenu+CurrencyReceivedScreen+Data.yaml";
-        std::string layout = zptest::readFile(path);
-        const std::size_t from = layout.find("          - Name: CoinsValue");
-        const std::size_t to = layout.find("          - Name: CustomMessage");
-        ASSERT_NE(from, std::string::npos);
-        ASSERT_NE(to, std::string::npos);
-        layout.erase(from, to - from);
-        zptest::writeFile(path, layout);
+        zptest::rewards::eraseLayoutLines(packages + "/KaloMenu+CurrencyReceivedScreen+Data.yaml", "          - Name: CoinsValue",
+                                          "          - Name: CustomMessage");
     }
 };
 

@@ -159,7 +159,7 @@ TEST_F(GameServerCommandsTest, PlayerStateSurvivesARestartOnTheSameFolder)
     EXPECT_EQ(ownedCardsOf(second.logic(), kAlice, kAliceSecret), std::vector<std::string>{"DemoPistol"});
     // A client that has the row already gets it no more.
     const json upToDate = clientCommands(second.logic().handle(batch(
-        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12}})")));
+        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12,"KaloLoadouts":9e12}})")));
     EXPECT_TRUE(upToDate.empty()) << upToDate.dump();
     // Another secret still cannot take the account over.
     const json takeover = json::parse(second.logic().handle(registration(kAlice, kBobSecret)).body);
@@ -407,6 +407,72 @@ TEST_F(GameServerCommandsTest, ARegisteredPlayersFirstStartUpBringsTheWelcomeRew
 
     const json again = clientCommands(logic->handle(batch(kAlice, kAliceSecret, startup)));
     EXPECT_TRUE(named(again, "GotReward").empty()) << again.dump();
+}
+
+// The periodic sync of a gun card keeps its place and active design for the player: a client
+// starting without the row gets them back, the sending client is not sent its own change
+// again, and a card the player holds no row for, or values that are no numbers, change nothing.
+TEST_F(GameServerCommandsTest, CardConfigurationIsKeptPerPlayerAndComesBackToANewClient)
+{
+    auto logic = makeLogic(GameServerLogic::loadContent(zptest::gameServerContentDir()));
+    clientCommands(logic->handle(registration(kAlice, kAliceSecret)));
+    clientCommands(logic->handle(registration(kBob, kBobSecret)));
+    const json made = clientCommands(logic->handle(
+        batch(kAlice, kAliceSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"DemoPistol"}])")));
+    const std::string created = named(made, "AddToTables").at(0)["data"]["KaloOwnedCards"][0]["dateModified"];
+    clientCommands(logic->handle(
+        batch(kBob, kBobSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"M4"}])")));
+
+    const json stored = clientCommands(logic->handle(batch(kAlice, kAliceSecret, R"([{"command":"SetCardConfiguration",
+        "index":0,"card":"DemoPistol","dateModified":5,"xLocation":123.5,"yLocation":-40.25,"activeLoadout":2}])")));
+    EXPECT_TRUE(named(stored, "RespondToIndex").empty()) << stored.dump();
+
+    struct Refusal {
+        const char* name;
+        const char* command;
+        const char* error;
+    };
+    for (const Refusal& r : {
+             Refusal{"a gun without a row", R"({"card":"AK-47","xLocation":1,"yLocation":1,"activeLoadout":0})",
+                     "Error: No such card"},
+             Refusal{"another player's card", R"({"card":"M4","xLocation":1,"yLocation":1,"activeLoadout":0})",
+                     "Error: No such card"},
+             Refusal{"no card", R"({"xLocation":1,"yLocation":1,"activeLoadout":0})", "Error: Invalid card"},
+             Refusal{"a place as text", R"({"card":"DemoPistol","xLocation":"1","yLocation":1,"activeLoadout":0})",
+                     "Error: Invalid xLocation"},
+             Refusal{"no height", R"({"card":"DemoPistol","xLocation":1,"activeLoadout":0})", "Error: Invalid yLocation"},
+             Refusal{"a loadout below 0", R"({"card":"DemoPistol","xLocation":1,"yLocation":1,"activeLoadout":-1})",
+                     "Error: Invalid activeLoadout"},
+             Refusal{"a fractional loadout", R"({"card":"DemoPistol","xLocation":1,"yLocation":1,"activeLoadout":1.5})",
+                     "Error: Invalid activeLoadout"}}) {
+        SCOPED_TRACE(r.name);
+        json command = json::parse(r.command);
+        command["command"] = "SetCardConfiguration";
+        command["index"] = 0;
+        const json reply = clientCommands(logic->handle(batch(kAlice, kAliceSecret, json::array({command}).dump())));
+        const std::vector<json> answers = named(reply, "RespondToIndex");
+        ASSERT_EQ(answers.size(), 1u) << reply.dump();
+        EXPECT_EQ(answers[0].value("error", ""), r.error);
+    }
+
+    // A new client of the account gets the row as it was stored, its date unchanged.
+    const json fresh = clientCommands(logic->handle(batch(kAlice, kAliceSecret, "[]", R"({"userTableTimes":{}})")));
+    const std::vector<json> adds = named(fresh, "AddToTables");
+    ASSERT_EQ(adds.size(), 1u) << fresh.dump();
+    const json row = adds[0]["data"]["KaloOwnedCards"].at(0);
+    EXPECT_EQ(row["key"], "DemoPistol");
+    EXPECT_EQ(row["xLocation"], "123.500000");
+    EXPECT_EQ(row["yLocation"], "-40.250000");
+    EXPECT_EQ(row["activeLoadout"], "2");
+    EXPECT_EQ(row["needsSynced"], "0");
+    EXPECT_EQ(row["dateModified"], created);
+    // The client that holds the row at its date is not sent it again.
+    const json again = clientCommands(logic->handle(batch(
+        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":)" + created + "}}")));
+    EXPECT_TRUE(named(again, "AddToTables").empty()) << again.dump();
+    // Bob's card kept its own place.
+    const json bobs = clientCommands(logic->handle(batch(kBob, kBobSecret, "[]", R"({"userTableTimes":{}})")));
+    EXPECT_EQ(named(bobs, "AddToTables").at(0)["data"]["KaloOwnedCards"][0]["xLocation"], "0");
 }
 
 }  // namespace game_server_commands_test

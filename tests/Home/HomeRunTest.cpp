@@ -86,7 +86,7 @@ using namespace home_run_test;
 
 TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWork)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("home-content"));
     const std::string folder = zptest::freshFolder("home-run-files");
     const std::string script = folder + "/home.txt";
     zptest::writeFile(script, kScript);
@@ -149,7 +149,7 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
 
 TEST(HomeRunSlowTest, AtScaleTwoTheHomeScreenFindsEverySheetInItsOwnResolution)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("home-content"));
     const std::string folder = zptest::freshFolder("home-run-scale-two-files");
     const std::string script = folder + "/home.txt";
     // The zoom-in is over and the popup check has run by then.

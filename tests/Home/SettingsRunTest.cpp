@@ -90,7 +90,7 @@ json savedEnvironment(const ProgramRun& run)
 
 TEST(SettingsRunSlowTest, VolumesTheDebugDataMailAndTheDeveloperMenuFromTheHomeScreen)
 {
-    zptest::InProcessGameServer server;
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("settings-run-content"));
     const std::string folder = zptest::freshFolder("settings-run-files");
     const std::string script = folder + "/settings.txt";
     zptest::writeFile(script, settings_run_test::script());

@@ -61,6 +61,14 @@ TEST_F(WebImageTest, AddressesComeFromTheSourceKeyWithTheResolutionTagAndPostfix
     EXPECT_EQ(ace->getShaderName(), "Standard");
     EXPECT_EQ(ace->getDownloadURLs(), (std::vector<std::string>{cdn + "KaloCard+Ace+PreviewV3@ZP1X.png",
                                                                 cdn + "KaloCard+Ace+PreviewV3-Normal@ZP1X.png"}));
+
+    // A table gives every row every column: empty shader columns name no shader, so the default stays
+    // and the picture is still fetched.
+    putCard("Blank", {{"versionAvailable", "1"}, {"shader", ""}, {"previewShader", ""}});
+    std::shared_ptr<NodeWebImage> blank = makeImage(R"({"PPM": 8})", calls);
+    blank->swapToImage("KaloCard", "Blank");
+    EXPECT_EQ(blank->getShaderName(), "Basic");
+    EXPECT_EQ(blank->getDownloadURLs(), (std::vector<std::string>{cdn + "KaloCard+Blank+PreviewV1@ZP1X.png"}));
 }
 
 TEST_F(WebImageTest, AddressesAreHttpsOnlyAndDownloadsAreKeptUnderADigestOfTheWholeURL)

@@ -113,6 +113,21 @@ ProgramRun KalovexProcess::finish()
     return run;
 }
 
+std::string welcomeRevealTaps()
+{
+    const nlohmann::json content =
+        nlohmann::json::parse(readFile(sourceDir() + "/tools/game_server/content/rewards.json"));
+    const nlohmann::json& reward = content.at("welcomeReward");
+    const std::size_t parts = (reward.value("goldCoins", 0) > 0) + (reward.value("totalRubies", 0) > 0) +
+                              reward.value("KaloSticker", nlohmann::json::array()).size() +
+                              reward.value("KaloCollectableCards", nlohmann::json::array()).size();
+    // A point the reveal's backdrop covers and the home screen leaves empty (1334 x 750).
+    std::string lines = "+0 await screen.shown screen RewardsReceivedScreen\n";
+    for (std::size_t i = 0; i < parts; ++i)
+        lines += "+200 down 1 667 540\n+2 up 1 667 540\n";
+    return lines + "+0 await screen.hidden screen RewardsReceivedScreen\n";
+}
+
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event)
 {
     std::vector<nlohmann::json> found;

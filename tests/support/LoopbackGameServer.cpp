@@ -39,7 +39,8 @@ std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
 }
 
-std::string clanlessContentFolder(const std::string& name) {
+std::string clanlessContentFolder(const std::string& name)
+{
     namespace fs = std::filesystem;
     const std::string folder = freshFolder(name);
     for (const auto& file : fs::directory_iterator(gameServerContentDir()))
@@ -49,7 +50,26 @@ std::string clanlessContentFolder(const std::string& name) {
     clans["newUserData"]["clan"] = "";
     clans["clans"]["newPlayerClan"] = "";
     writeFile(clansFile, clans.dump(2));
+    dropWelcomeReward(folder);
     return folder;
+}
+
+std::string contentWithoutWelcomeReward(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = freshFolder(name);
+    for (const auto& file : fs::directory_iterator(gameServerContentDir()))
+        fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
+    dropWelcomeReward(folder);
+    return folder;
+}
+
+void dropWelcomeReward(const std::string& contentFolder)
+{
+    const std::string rewardsFile = contentFolder + "/rewards.json";
+    nlohmann::json rewards = nlohmann::json::parse(readFile(rewardsFile));
+    rewards.erase("welcomeReward");
+    writeFile(rewardsFile, rewards.dump(2));
 }
 
 InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}
@@ -86,9 +106,12 @@ InProcessGameServer::~InProcessGameServer() {
     std::filesystem::remove_all(parent_, ignored);
 }
 
-GameServerProcess::GameServerProcess() : parent_(loopback_game_server_detail::makeTempParent()) {
+GameServerProcess::GameServerProcess() : GameServerProcess(gameServerContentDir()) {}
+
+GameServerProcess::GameServerProcess(const std::string& contentFolder)
+    : parent_(loopback_game_server_detail::makeTempParent()) {
     const std::string program = gameServerProgram();
-    std::vector<std::string> args = {program, "--folder", folder(), "--content", gameServerContentDir()};
+    std::vector<std::string> args = {program, "--folder", folder(), "--content", contentFolder};
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -39,6 +39,8 @@ private:
 class GameServerProcess {
 public:
     GameServerProcess();
+    // Serving another content folder than the shipped one.
+    explicit GameServerProcess(const std::string& contentFolder);
     ~GameServerProcess();
     GameServerProcess(const GameServerProcess&) = delete;
     GameServerProcess& operator=(const GameServerProcess&) = delete;
@@ -62,5 +64,11 @@ std::string gameServerContentDir();
 // A fresh copy of the shipped content (a folder named after `name`) in which a new player
 // starts in no clan.
 std::string clanlessContentFolder(const std::string& name);
+
+// A fresh copy (folder name) of the shipped content whose new players get no welcome reward:
+// for runs about another screen, which the welcome reward's reveal would cover at first start.
+std::string contentWithoutWelcomeReward(const std::string& name);
+// The same edit in a content folder already copied.
+void dropWelcomeReward(const std::string& contentFolder);
 
 }  // namespace zptest

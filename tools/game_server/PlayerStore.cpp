@@ -281,6 +281,20 @@ bool PlayerState::ownsCard(const std::string& cardKey)
                 .empty();
 }
 
+json PlayerState::ownedCard(const std::string& cardKey)
+{
+    const json rows = PlayerStore::objectsOfColumn(
+        store_.query("SELECT row_json FROM owned_cards WHERE player_id = ? AND card_key = ?", {playerID_, cardKey}),
+        "row_json");
+    return rows.empty() ? json() : rows.front();
+}
+
+void PlayerState::updateOwnedCard(const std::string& cardKey, const json& row)
+{
+    store_.execute("UPDATE owned_cards SET row_json = ? WHERE player_id = ? AND card_key = ?",
+                   {row.dump(), playerID_, cardKey});
+}
+
 void PlayerState::putOwnedCard(const std::string& cardKey, const json& row, std::int64_t dateModified)
 {
     store_.execute("INSERT OR REPLACE INTO owned_cards (player_id, card_key, row_json, date_modified) "

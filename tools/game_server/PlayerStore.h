@@ -71,6 +71,11 @@ public:
     bool charge(const Amounts& amounts);
 
     bool ownsCard(const std::string& cardKey);
+    // The owned-card row as last stored; null when the player has none of that key.
+    nlohmann::json ownedCard(const std::string& cardKey);
+    // Replaces the stored row's content and keeps its date: the client that sent the change
+    // already holds it, so its later syncs must not bring it back over newer local edits.
+    void updateOwnedCard(const std::string& cardKey, const nlohmann::json& row);
     // The owned-card row as the client stores it (table "KaloOwnedCards"); replaces an older one.
     void putOwnedCard(const std::string& cardKey, const nlohmann::json& row, std::int64_t dateModified);
     // The rows changed after the time (seconds), oldest first.

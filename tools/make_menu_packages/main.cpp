@@ -7,7 +7,8 @@
 //                     stars "star", "starHalf", "starOutline"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
-//                     look "buttonInactive_*" (TL TC TR CL CC CR BL BC BR) and
+//                     look "buttonInactive_*", the loadouts rows' "BGwhiteBox_*" (TL TC TR CL CC CR BL BC
+//                     BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
 //   <menu>+MagicOrbControl    the skin orb's sprite "Orb" with its zone map (zone 16), and "OrbTouch.wav"
@@ -22,6 +23,11 @@
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
 //   <menu>+CollectableCardScreen+SpriteMap and <menu>+V8_CollectableCardScreen+SpriteMap  the card
 //                     screen's icons "locked", "unlocked", "attachment" and "gun"
+//   <menu>+CardsToCollectScreen+SpriteMap  the rarity badges of the gun card and "general_card"
+//                     (a grey badge for a rarity outside the table), with its own "1x1"
+//   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
+//                     tile texture type whatever the menu type
+//   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -447,6 +453,9 @@ int main(int argc, char** argv)
     // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+    // The loadouts screen's row boxes: a faint white fill inside a white edge.
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -574,10 +583,45 @@ int main(int argc, char** argv)
              return slide || grip ? white : clear;
          }},
     };
+    // The loadouts screen's fill and the active row's check mark (its row boxes and buttons are
+    // slices of the shared sheet).
+    std::vector<Sprite> loadoutsSprites;
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            loadoutsSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "CheckMark")
+            loadoutsSprites.push_back({"checkmark", sprite.pixel});
 
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
+    };
+
+    // The cards-to-collect cells' rarity icons, and a grey one for a rarity the table lacks.
+    std::vector<Sprite> cardsToCollectSprites;
+    for (const Sprite& sprite : gunCardSprites())
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            cardsToCollectSprites.push_back(sprite);
+    cardsToCollectSprites.push_back({"general_card", [=](int x, int y) {
+                                         const int sum = x + y;
+                                         return sum < 60 ? RGBA{110, 110, 110, 255} : sum < 64 ? white : clear;
+                                     }, 64, 64});
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            cardsToCollectSprites.push_back(sprite);
+
+    // The gun wall's stone: brown blocks in courses of four with a darker mortar, offset by half
+    // a block every other course, so the tiled band reads as a wall while it scrolls.
+    const std::vector<Sprite> wallTile = {
+        {"FullMap", [](int x, int y) {
+             const int course = y / 32;
+             const int shifted = x + (course % 2 == 0 ? 0 : 32);
+             const bool mortar = y % 32 < 3 || shifted % 64 < 3;
+             const unsigned char grain = static_cast<unsigned char>(((x * 7 + y * 13) % 11) * 2);
+             return mortar ? RGBA{60, 50, 44, 255}
+                           : RGBA{static_cast<unsigned char>(132 + grain), static_cast<unsigned char>(100 + grain), 80, 255};
+         }, 128, 128},
     };
 
     const std::string defaultID = menu + "+Default";
@@ -603,8 +647,12 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
+                          "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));

@@ -48,6 +48,8 @@ public:
     bool getHighPriority() const { return highPriority; }
     bool getShowWaitingNode() const { return showWaitingNode; }
     std::shared_ptr<ZPItem> getItem() const { return item; }
+    const std::string& getPreviewType() const { return previewType; }
+    const std::string& getTag() const { return tag; }
 
 private:
     // Shared by the two callbacks of one request: holds the node until the request ends or is

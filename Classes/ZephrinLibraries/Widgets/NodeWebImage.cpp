@@ -265,9 +265,10 @@ std::string NodeWebImage::rowText(const ZPRow& row, const std::string& column)
 
 void NodeWebImage::takeShaderFromRow(const ZPRow& row)
 {
-    if (rowHas(row, "shader"))
+    // Every row of a table has every column; an empty one names no shader, so the default stays.
+    if (!rowText(row, "shader").empty())
         shaderName = rowText(row, "shader");
-    if (rowHas(row, "previewShader"))
+    if (!rowText(row, "previewShader").empty())
         shaderName = rowText(row, "previewShader");
 }
 

@@ -14,6 +14,7 @@ void registerCardsCommands(CommandTable& table);
 void registerAccountCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
+void registerLoadoutsCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -27,6 +28,7 @@ void registerAllCommands(CommandTable& table)
     registerAccountCommands(table);
     registerRewardCommands(table);
     registerMergingCommands(table);
+    registerLoadoutsCommands(table);
 }
 
 }  // namespace zpgameserver

@@ -1,4 +1,6 @@
 // The player's gun collection: owned-card rows and the players' requests for guns.
+#include <cstdio>
+
 #include "CommandTable.h"
 #include "GameServerLogic.h"
 
@@ -57,6 +59,34 @@ CommandResult requestGun(CommandContext& context)
     return CommandResult::none();
 }
 
+constexpr const char* kNoSuchCard = "Error: No such card";
+
+// The periodic sync of a gun card: its place on the gun wall and its active design, kept in
+// the player's owned-card row, so a client that starts without the row (a new install,
+// another device) gets the card back as it was through its start-up sync. Only a card the
+// player holds a row for is taken; values that are not numbers change nothing.
+CommandResult setCardConfiguration(CommandContext& context)
+{
+    namespace input = command_input;
+    const std::string key = input::text(context.command, "card");
+    json row = context.player.ownedCard(key);
+    if (!row.is_object())
+        return CommandResult::failure(kNoSuchCard);
+    const std::int64_t loadout = input::integer(context.command, "activeLoadout", 0, 1000);
+    for (const char* member : {"xLocation", "yLocation"}) {
+        auto value = context.command.find(member);
+        if (value == context.command.end() || !value->is_number())
+            return CommandResult::failure(std::string("Error: Invalid ") + member);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", value->get<double>());
+        row[member] = text;
+    }
+    row["activeLoadout"] = std::to_string(loadout);
+    row["needsSynced"] = "0";
+    context.player.updateOwnedCard(key, row);
+    return CommandResult::none();
+}
+
 }  // namespace collection_commands_detail
 
 void registerCollectionCommands(CommandTable& table)
@@ -64,6 +94,7 @@ void registerCollectionCommands(CommandTable& table)
     table.addTables(collection_commands_detail::kTables);
     table.add("CreateGunStatusRow", collection_commands_detail::createGunStatusRow);
     table.add("RequestGun", collection_commands_detail::requestGun);
+    table.add("SetCardConfiguration", collection_commands_detail::setCardConfiguration);
     // The client mirrors the owned cards: a start-up batch gets the ones it has not seen.
     table.addUserTable("KaloOwnedCards",
                        [](PlayerState& player, double since) { return player.ownedCardsSince(since); });

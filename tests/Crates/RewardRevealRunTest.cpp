@@ -1,0 +1,100 @@
+// The whole program, headless, on a fresh home against the local game server: the new player's
+// welcome reward arrives in the start-up reply and its reveal comes up over the home screen with
+// no touch; a script taps through the coins, the rubies, the sticker and the cards, and the
+// home screen is left on top.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "AudioFixtures.h"
+#include "KalovexRun.h"
+#include "LoopbackGameServer.h"
+#include "RunRecords.h"
+#include "TestFiles.h"
+
+using nlohmann::json;
+
+namespace reward_reveal_run_test {
+
+// The crate's box on a 1334 x 750 surface: 1500 layout units high, the origin in the middle.
+constexpr int kCrateX = 667;
+constexpr int kCrateY = 405;
+
+}  // namespace reward_reveal_run_test
+
+using namespace reward_reveal_run_test;
+
+TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThroughToHome)
+{
+    zptest::InProcessGameServer server;
+    const std::string folder = zptest::freshFolder("reward-reveal-run-files");
+    const std::string script = folder + "/reward.txt";
+    zptest::writeFile(script, "@1 await screen.shown screen RewardsReceivedScreen\n"
+                              "+30 screenshot crate.png\n" +
+                                  zptest::welcomeRevealTaps() +
+                                  "+60 screenshot home.png\n"
+                                  "+10 quit\n");
+    const zptest::ProgramRun run = zptest::runKalovex(
+        "reward-reveal-run", "--headless --size 1334x750 --frames 3600 --game-server '" + server.descriptorPath() +
+                                 "' --script '" + script + "' --out '" + folder + "' --audio-wave '" + folder +
+                                 "/mix.wav'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    // The welcome sticker has no catalogue row yet: no package is asked for, so no error box.
+    EXPECT_EQ(run.log.find("CRITICAL ERROR"), std::string::npos) << run.log;
+
+    // Shown once, after the start-up reached its running stage, and left.
+    const std::vector<json> shown = zptest::screenEvents(run, "screen.shown", "RewardsReceivedScreen");
+    const std::vector<json> hidden = zptest::screenEvents(run, "screen.hidden", "RewardsReceivedScreen");
+    ASSERT_EQ(shown.size(), 1u) << run.log;
+    ASSERT_EQ(hidden.size(), 1u) << run.log;
+    int running = -1;
+    for (const json& stage : zptest::journalEvents(run, "lifecycle.stage"))
+        if (stage.value("stage", -1) == 5)
+            running = stage.value("frame", -1);
+    EXPECT_GE(shown[0].value("frame", 0), running);
+    // The home screen stays below it and is on top once it is gone: nothing else came up.
+    int homeShown = 0;
+    for (const json& line : zptest::journalEvents(run, "screen.shown")) {
+        const std::string name = line.value("screen", "");
+        homeShown += name == "HomeScreenV2";
+        if (line.value("frame", 0) > hidden[0].value("frame", 0)) {
+            EXPECT_EQ(name, "") << "shown after the reveal: " << name;
+        }
+    }
+    EXPECT_EQ(homeShown, 1);
+
+    // The coins' sound comes once the crate has opened (a second at most; the mix runs on the
+    // virtual clock, a sixtieth of a second a refresh).
+    const zptest::MixFile mix = zptest::readMixFile(folder + "/mix.wav");
+    ASSERT_TRUE(mix.ok) << run.log;
+    const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
+    const std::size_t from = static_cast<std::size_t>(shown[0].value("frame", 0)) * perRefresh;
+    int peak = 0;
+    for (std::size_t f = from; f < from + 60 * perRefresh && f < static_cast<std::size_t>(mix.frames()); ++f)
+        peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
+    EXPECT_GT(peak, 1000) << "the coins' sound";
+
+    // The crate stands out of the dimmed backdrop.
+    const zptest::PngImage crate = zptest::readPng(folder + "/crate.png");
+    ASSERT_TRUE(crate.ok()) << run.log;
+    const unsigned char* box = crate.pixel(kCrateX, kCrateY);
+    const unsigned char* side = crate.pixel(40, kCrateY);
+    EXPECT_GT(std::abs(box[0] - side[0]) + std::abs(box[1] - side[1]) + std::abs(box[2] - side[2]), 40);
+
+    // The reply's owned rows reached the store before the reveal read them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((run.home + "/Library/com.kalovex.game/Assets/db/primary.db").c_str(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto repeated = zptest::storedRow(db, "KaloOwnedCollectableCards", "OldGlock17Uncommon");
+    sqlite3_close(db);
+    EXPECT_EQ(repeated.count("count") ? repeated.at("count") : "", "2");
+}

@@ -1,0 +1,44 @@
+#include "ShownTexts.h"
+
+#include <algorithm>
+
+#include "SceneGraph/NodeBase.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPScreenManager.h"
+#include "Widgets/NodeTextLabel.h"
+
+namespace zptest {
+
+std::string easyPopupTitle()
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    const std::vector<ZPScreen*>& active = ZPScreenManager::sharedManager()->getActiveScreens();
+    if (std::find(active.begin(), active.end(), popup) == active.end() || !popup->currentWindow)
+        return "";
+    auto title = std::dynamic_pointer_cast<NodeTextLabel>(
+        popup->currentWindow->getFirstDescendantMatching("", "", "", "TitleLabel", "", ""));
+    return title ? title->getText() : "";
+}
+
+std::vector<std::string> messageBoxTitles(const FakeMessageBox& box)
+{
+    std::vector<std::string> titles;
+    for (const auto& shown : box.shown)
+        titles.push_back(shown.title.value_or(""));
+    return titles;
+}
+
+std::vector<nlohmann::json> commandsNamed(const std::vector<std::string>& bodies, const std::string& name)
+{
+    std::vector<nlohmann::json> found;
+    for (const std::string& body : bodies) {
+        const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+        if (parsed.is_object() && parsed.contains("commands") && parsed["commands"].is_array())
+            for (const nlohmann::json& command : parsed["commands"])
+                if (command.is_object() && command.value("command", "") == name)
+                    found.push_back(command);
+    }
+    return found;
+}
+
+}  // namespace zptest

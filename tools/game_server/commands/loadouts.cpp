@@ -1,0 +1,111 @@
+// The players' saved gun designs (loadouts): a design stored under a gun the player owns, and
+// the new player's starting designs from the content's "startingLoadouts". The client mirrors
+// them as "KaloLoadouts" rows keyed "<gun>--<loadout number>".
+#include <string>
+
+#include "CommandTable.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace loadouts_commands_detail {
+
+constexpr const char* kInvalidLoadout = "Error: Invalid loadout";
+constexpr const char* kStartingClaim = "loadouts-starting-designs";
+// The starting designs date from before any the player saves.
+constexpr std::int64_t kStartingDate = 1;
+
+const char* const kTables = R"(
+CREATE TABLE IF NOT EXISTS loadouts_designs (
+    player_id TEXT NOT NULL,
+    card_and_loadout TEXT NOT NULL,
+    row_json TEXT NOT NULL,
+    date_modified INTEGER NOT NULL,
+    PRIMARY KEY (player_id, card_and_loadout));
+)";
+
+json loadoutRow(const std::string& card, std::int64_t index, const std::string& loadout, std::int64_t date)
+{
+    const std::string key = card + "--" + std::to_string(index);
+    return json{{"key", key},
+                {"cardAndLoadout", key},
+                {"loadout", loadout},
+                {"dateModified", std::to_string(date)},
+                {"isActive", "1"},
+                {"productTarget", "128"},
+                {"needsSynced", "0"},
+                {"syncRetriesRemaining", "2"}};
+}
+
+void storeRow(PlayerState& player, const json& row, std::int64_t date, const char* verb)
+{
+    player.store().execute(std::string(verb) +
+                               " INTO loadouts_designs (player_id, card_and_loadout, row_json, date_modified) "
+                               "VALUES (?, ?, ?, ?)",
+                           {player.playerID(), row["cardAndLoadout"], row.dump(), date});
+}
+
+// A catalogue gun the player owns.
+bool ownsGun(const GameContent& content, const std::string& card)
+{
+    return content.row("KaloGun", card) && content.row("KaloOwnedItems", "KaloGun+" + card);
+}
+
+// Once per account, kept for the player like any saved design; content rows that are not
+// well formed are skipped (the text of a design is the client's to judge).
+void grantStartingDesigns(PlayerState& player, const GameContent& content)
+{
+    const json& document = content.document();
+    const auto starting = document.find("startingLoadouts");
+    if (starting == document.end() || !starting->is_array() || !player.claimOnce(kStartingClaim, kStartingDate))
+        return;
+    for (const json& design : *starting) {
+        if (!design.is_object() || !design.value("card", json()).is_string() ||
+            !design.value("loadoutIndex", json()).is_number_integer() || !design.value("loadout", json()).is_string())
+            continue;
+        const json row = loadoutRow(design["card"], design["loadoutIndex"], design["loadout"], kStartingDate);
+        storeRow(player, row, kStartingDate, "INSERT OR IGNORE");
+    }
+}
+
+// {"card", "loadout", "loadoutIndex", "collectableCard"}: stores the design and sends its row
+// to the client before answering.
+CommandResult setCardLoadout2(CommandContext& context)
+{
+    const json& command = context.command;
+    const auto card = command.find("card");
+    const auto index = command.find("loadoutIndex");
+    const auto loadout = command.find("loadout");
+    if (card == command.end() || !card->is_string() || !ownsGun(context.content, card->get<std::string>()) ||
+        index == command.end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
+        loadout == command.end() || !loadout->is_string() ||
+        json::parse(loadout->get<std::string>(), nullptr, false).is_discarded())
+        return CommandResult::failure(kInvalidLoadout);
+    grantStartingDesigns(context.player, context.content);
+    const json row = loadoutRow(*card, index->get<std::int64_t>(), *loadout, context.nowSeconds);
+    storeRow(context.player, row, context.nowSeconds, "INSERT OR REPLACE");
+    CommandResult result;
+    result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloLoadouts", json::array({row})}}}});
+    return result;
+}
+
+}  // namespace loadouts_commands_detail
+
+void registerLoadoutsCommands(CommandTable& table)
+{
+    using namespace loadouts_commands_detail;
+    table.addTables(kTables);
+    table.add("SetCardLoadout2", setCardLoadout2);
+    // Granted with the start-up's user record; the rows reach the client with the next request.
+    table.addUserData([](CommandContext& context, json&) { grantStartingDesigns(context.player, context.content); });
+    table.addUserTable("KaloLoadouts", [](PlayerState& player, double since) {
+        const json found = player.store().query(
+            "SELECT row_json FROM loadouts_designs WHERE player_id = ? AND date_modified > ? "
+            "ORDER BY date_modified, card_and_loadout",
+            {player.playerID(), since});
+        return PlayerStore::objectsOfColumn(found, "row_json");
+    });
+}
+
+}  // namespace zpgameserver
