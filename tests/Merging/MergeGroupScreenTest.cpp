@@ -10,7 +10,9 @@
 
 #include "AppShell/KaloLifecycleSetup.h"
 #include "Common/KaloStyleHelper.h"
+#include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
+#include "Crates/RewardsReceivedScreen.h"
 #include "Merging/ConfirmMergeScreen.h"
 #include "Merging/MergeGroupScreen.h"
 #include "Merging/SelectCardsFilterPopup.h"
@@ -20,7 +22,6 @@
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "TestFiles.h"
-#include "TextCount.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -249,12 +250,15 @@ TEST_F(MergeGroupScreenTest, ABulkMergeAsksOnceSendsTenMergesInOneBatchAndReveal
     EXPECT_EQ(server.logic().requestBodies().size(), requestsBefore + 1) << "all merges travel in one request";
     EXPECT_EQ(owned("FrontierAK471"), 1) << "the last copy stays";
     EXPECT_EQ(spinnerCount(), 0);
-    EXPECT_EQ(rewards->blockRewardHandling, blockBefore) << "released by the last reply";
+    EXPECT_EQ(rewards->blockRewardHandling, blockBefore + 1) << "the merges' block gone, the reveal's own held";
     EXPECT_EQ(text(group, "QuantityLabel_FrontierPairs_0"), "1/2") << "the rows count again";
     EXPECT_EQ(offsetX(group, "MergeBadge_FrontierPairs"), 10000.0f);
     EXPECT_NE(log.find("KaloRewardSeams: the season pass is not built yet; no merge task advances"), std::string::npos);
-    // The ten rewards were folded into one before the block went.
-    EXPECT_EQ(zptest::countOf(log, "the reward reveal screen is not built yet"), 1u) << log;
+    // The ten rewards were folded into one before the block went: one reveal of ten cards.
+    ASSERT_TRUE(shown("RewardsReceivedScreen"));
+    ASSERT_TRUE(RewardsReceivedScreen::screen()->reward);
+    EXPECT_EQ(RewardsReceivedScreen::screen()->reward->collectableCards.size(), 10u);
+    EXPECT_TRUE(rewards->rewardQueue.empty());
 }
 
 TEST_F(MergeGroupScreenTest, AManualMergePicksInTheSelectionConfirmsAndSendsOneMerge)
