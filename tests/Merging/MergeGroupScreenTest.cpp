@@ -319,4 +319,47 @@ TEST_F(MergeGroupScreenTest, AManualMergePicksInTheSelectionConfirmsAndSendsOneM
     EXPECT_TRUE(shown("MergeGroupScreen"));
 }
 
+TEST_F(MergeGroupScreenTest, ABulkPlanKeepsEveryLastCopyAndTakesAFullMatchMergeFromOneValue)
+{
+    putCard("A1", {{"setKey", "Alpha"}, {"itemKey", "AK-47"}});
+    putCard("A2", {{"setKey", "Alpha"}, {"itemKey", "AK-47"}});
+    putCard("M1", {{"setKey", "Alpha"}, {"itemKey", "M4"}});
+    putOwned("A1", "5");
+    putOwned("A2", "6");
+    putOwned("M1", "2");
+    using Plan = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        const char* source;
+        int merges;
+        Plan plan;
+    };
+    for (const Case& c : {
+             Case{"one value per merge", R"([{"Match": "ID", "ForceFullMatch": true, "Set": "Alpha", "Quantity": 3}])", 2,
+                  {{"A2", "A2", "A2"}, {"A1", "A1", "A1"}}},
+             Case{"no value has three spare", R"([{"Match": "ID", "ForceFullMatch": true, "Set": "Alpha", "Quantity": 3}])",
+                  3, {}},
+             // The AK-47 cards only: M1's M4 value never joins them.
+             Case{"the card's item as the value", R"([{"Match": "KaloCollectableCards.itemKey", "ForceFullMatch": true,
+                  "Set": "Alpha", "Quantity": 4}])", 2, {{"A2", "A2", "A1", "A2"}, {"A1", "A2", "A1", "A2"}}},
+             // Both entries admit M1; by each entry's own pool it would give both copies.
+             Case{"two entries share M1's count", R"([{"Set": "Alpha", "Quantity": 1, "Limit": ["KaloCollectableCards.key", "=", "M1"]},
+                  {"Set": "Alpha", "Quantity": 1, "Limit": ["KaloCollectableCards.key", "=", "M1"]}])", 1, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        putMerge("Planned", c.source);
+        Plan plan;
+        log = zptest::capturedStdout([&] {
+            plan = MergeGroupScreen::screen()->getBulkMergeCardsForRow("Planned", c.merges);
+            settle();
+        });
+        EXPECT_EQ(plan, c.plan);
+        EXPECT_EQ(shown("ZPEasyPopupScreen"), c.plan.empty()) << "NOT ENOUGH DUPLICATES";
+        if (shown("ZPEasyPopupScreen"))
+            EXPECT_EQ(popupTitle(), "NOT ENOUGH DUPLICATES");
+        ZPScreen::hideAll();
+        settle();
+    }
+}
+
 }  // namespace merge_group_screen_test
