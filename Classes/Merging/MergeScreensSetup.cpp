@@ -4,6 +4,7 @@
 
 #include "Cards/CardCollectionScreen.h"
 #include "Home/KaloTestCaseManager.h"
+#include "Merging/MergeCardScreen.h"
 #include "Merging/MergeGroupScreen.h"
 #include "Merging/SelectCardsFilterPopup.h"
 
@@ -24,4 +25,5 @@ void MergeScreensSetup::install()
     };
     collection.setCardsFound = [](int cardsFound) { SelectCardsFilterPopup::screen()->setCardsFound(cardsFound); };
     KaloTestCaseManager::links().downloadAndShowMergeGroup = &MergeGroupScreen::downloadAndShow;
+    MergeCardScreen::links().downloadAndShowMergeGroup = &MergeGroupScreen::downloadAndShow;
 }
