@@ -59,9 +59,11 @@ TEST_F(MergeCommandsTest, AMergeTakesItsCopiesAndGrantsACardOfItsPool)
         ASSERT_TRUE(last["card"].is_string());
         EXPECT_NE(std::find(cards.begin(), cards.end(), last["card"]), cards.end()) << last["card"];
         EXPECT_NE(count(last["card"].get<std::string>()), "none") << "the reward card's row reached the store";
-        for (const auto& [card, expected] : c.counts)
-            if (last["card"] != card)
+        for (const auto& [card, expected] : c.counts) {
+            if (last["card"] != card) {
                 EXPECT_EQ(count(card), expected) << card;
+            }
+        }
     }
 }
 

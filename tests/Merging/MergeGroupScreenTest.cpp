@@ -71,10 +71,13 @@ protected:
     {
         for (const char* file : {"cards.json", "merging.json"}) {
             const json content = json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/" + file));
-            for (const auto& [table, rows] : content["tables"].items())
-                if (table != "KaloMergeGroup")
-                    for (const json& row : rows)
-                        ASSERT_TRUE(store()->setRowValue(row, table)) << table;
+            for (const auto& [table, rows] : content["tables"].items()) {
+                if (table == "KaloMergeGroup")
+                    continue;
+                for (const json& row : rows) {
+                    ASSERT_TRUE(store()->setRowValue(row, table)) << table;
+                }
+            }
         }
         // The start-up batch brings the new player's starting collection.
         ZPProductCommandQueueBase::sharedManager()->addCommandBatch(
@@ -355,8 +358,9 @@ TEST_F(MergeGroupScreenTest, ABulkPlanKeepsEveryLastCopyAndTakesAFullMatchMergeF
         });
         EXPECT_EQ(plan, c.plan);
         EXPECT_EQ(shown("ZPEasyPopupScreen"), c.plan.empty()) << "NOT ENOUGH DUPLICATES";
-        if (shown("ZPEasyPopupScreen"))
+        if (shown("ZPEasyPopupScreen")) {
             EXPECT_EQ(popupTitle(), "NOT ENOUGH DUPLICATES");
+        }
         ZPScreen::hideAll();
         settle();
     }
