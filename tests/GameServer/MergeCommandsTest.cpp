@@ -3,6 +3,8 @@
 // pool, and every other request is refused unchanged.
 #include "../AppShell/CommandQueueTestKit.h"
 
+#include <map>
+
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "TestFiles.h"
@@ -39,31 +41,37 @@ TEST_F(MergeCommandsTest, AMergeTakesItsCopiesAndGrantsACardOfItsPool)
 {
     ASSERT_EQ(count("FrontierAK471"), "21") << "enough spare copies for ten merges of two";
 
+    // The copies each merge takes; the reward is a card of the merge's pool drawn per player, so
+    // it may be one of those cards and is counted in.
     struct Case {
         const char* merge;
         std::vector<std::string> cards;
-        std::vector<std::pair<const char*, const char*>> counts;  // after the merge, before the reward
     };
     const std::vector<Case> cases = {
-        {"FrontierPairs", {"FrontierAK471", "FrontierAK471"}, {{"FrontierAK471", "19"}}},
-        {"FrontierSameCard", {"FrontierAK471", "FrontierAK471", "FrontierAK471"}, {{"FrontierAK471", "16"}}},
-        {"FrontierTierUp", {"FrontierGlock172", "FrontierAK471", "FrontierAK471"},
-         {{"FrontierGlock172", "0"}, {"FrontierAK471", "14"}}},
+        {"FrontierPairs", {"FrontierAK471", "FrontierAK471"}},
+        {"FrontierSameCard", {"FrontierAK471", "FrontierAK471", "FrontierAK471"}},
+        {"FrontierTierUp", {"FrontierGlock172", "FrontierAK471", "FrontierAK471"}},
     };
+    auto number = [](const std::string& text) { return text == "none" ? 0 : std::stoi(text); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merge);
+        std::map<std::string, int> expected;
+        for (const std::string& card : c.cards)
+            expected[card] = number(count(card));
+        for (const std::string& card : c.cards)
+            --expected[card];
         const std::string answer = merge(c.merge, c.cards);
         ASSERT_EQ(answer.rfind("success", 0), 0u) << answer;
         EXPECT_EQ(last["combineType"], c.merge);
         const json cards = pool(c.merge);
         ASSERT_TRUE(last["card"].is_string());
-        EXPECT_NE(std::find(cards.begin(), cards.end(), last["card"]), cards.end()) << last["card"];
-        EXPECT_NE(count(last["card"].get<std::string>()), "none") << "the reward card's row reached the store";
-        for (const auto& [card, expected] : c.counts) {
-            if (last["card"] != card) {
-                EXPECT_EQ(count(card), expected) << card;
-            }
-        }
+        const std::string reward = last["card"].get<std::string>();
+        EXPECT_NE(std::find(cards.begin(), cards.end(), reward), cards.end()) << reward;
+        EXPECT_NE(count(reward), "none") << "the reward card's row reached the store";
+        if (expected.count(reward) != 0)
+            ++expected[reward];
+        for (const auto& [card, left] : expected)
+            EXPECT_EQ(number(count(card)), left) << card;
     }
 }
 
