@@ -94,4 +94,16 @@ TEST(MergeRunSlowTest, FromHomeAManualMergeThroughSelectionAndConfirmationThenAB
             differing += p[0] != first[0] || p[1] != first[1] || p[2] != first[2];
         }
     EXPECT_GT(differing, 200) << "the card's picture, not a plain tile";
+
+    // The selection shows the first pick's picture in slot 1, at (-450, -600).
+    const PngImage select = zptest::readPng(zptest::screenshotPath(run, "select.png"));
+    ASSERT_TRUE(select.ok() && select.width == 1334 && select.height == 750) << run.log;
+    const unsigned char* corner = select.pixel(412, 640);
+    int slotDiffering = 0;
+    for (int y = 640; y < 712; ++y)
+        for (int x = 412; x < 472; ++x) {
+            const unsigned char* p = select.pixel(x, y);
+            slotDiffering += p[0] != corner[0] || p[1] != corner[1] || p[2] != corner[2];
+        }
+    EXPECT_GT(slotDiffering, 200) << "the picked card's picture in slot 1";
 }
