@@ -737,6 +737,26 @@ std::map<std::string, CollectionProgressUpgrade> KaloCollectableCardManager::get
     return upgrades;
 }
 
+void KaloCollectableCardManager::leaveUnshownCardsOutOfProgressBaseline(const std::vector<std::string>& cardKeys)
+{
+    for (const auto& [key, received] : countCardKeys(cardKeys)) {
+        const std::vector<ZPRow> rows = ccm::rawRows(
+            "SELECT KaloCollectableCards.variantKey || '+' || KaloCollectableCards.groupKey AS combinedKey, "
+            "KaloOwnedCollectableCards.count AS owned FROM KaloCollectableCards JOIN KaloOwnedCollectableCards ON "
+            "KaloOwnedCollectableCards.card = KaloCollectableCards.key WHERE KaloCollectableCards.key = ? AND "
+            "KaloCollectableCards.isActive = TRUE AND KaloOwnedCollectableCards.count > 0;",
+            {key});
+        int owned = 0;
+        if (rows.empty() || !ccm::wholeInt(rows.front()["owned"], owned) || owned != received)
+            continue;
+        const auto counted = variantGroupOwnedCounts.find(rows.front()["combinedKey"]);
+        if (counted == variantGroupOwnedCounts.end())
+            continue;
+        if (--counted->second <= 0)
+            variantGroupOwnedCounts.erase(counted);
+    }
+}
+
 bool KaloCollectableCardManager::isNewOwnedCard(const std::string& cardKey, int receivedCount)
 {
     if (cardKey.empty()) {

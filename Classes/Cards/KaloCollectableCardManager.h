@@ -110,6 +110,11 @@ public:
     // every count that rose since the previous count; total 100 for a key unknown at
     // start-up.
     std::map<std::string, CollectionProgressUpgrade> getCollectionProgressUpgrades();
+    // Takes the cards that rewards received but not yet shown made new back out of the owned
+    // counts the next upgrades are measured from: those rows were stored before start-up
+    // counted, and their reveal must still show the progress. A card is new when its owned
+    // count equals the copies listed.
+    void leaveUnshownCardsOutOfProgressBaseline(const std::vector<std::string>& cardKeys);
     // Whether the player's owned count of the card equals the copies just received (so none
     // were owned before). False with an alert for an empty key or a card without an owned row.
     bool isNewOwnedCard(const std::string& cardKey, int receivedCount);

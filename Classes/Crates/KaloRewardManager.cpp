@@ -1,5 +1,9 @@
 #include "Crates/KaloRewardManager.h"
 
+#include <algorithm>
+
+#include "Cards/KaloCollectableCardManager.h"
+#include "Common/KaloConstants.h"
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardSeams.h"
@@ -15,6 +19,23 @@ void alert(const std::string& text)
 {
     ZPLogMessage(text);
     ZPAlertMessage(text);
+}
+
+// The card keys of a raw reward that will be shown; malformed members are reported when the
+// reward is read.
+void appendShownCardKeys(const json& raw, std::vector<std::string>& into)
+{
+    if (!raw.is_object())
+        return;
+    const auto silent = raw.find("isSilent");
+    if (silent != raw.end() && silent->is_boolean() && silent->get<bool>())
+        return;
+    const auto cards = raw.find(KaloTables::KaloCollectableCards);
+    if (cards == raw.end() || !cards->is_array() ||
+        !std::all_of(cards->begin(), cards->end(), [](const json& card) { return card.is_string(); }))
+        return;
+    for (const json& card : *cards)
+        into.push_back(card.get<std::string>());
 }
 
 }  // namespace kalo_reward_manager_detail
@@ -45,6 +66,15 @@ void KaloRewardManager::reset()
 
 bool KaloRewardManager::startup()
 {
+    // The card manager started just before and counted the waiting rewards' cards as owned.
+    std::vector<std::string> unshownCards;
+    for (const json& raw : pendingRawRewards)
+        kalo_reward_manager_detail::appendShownCardKeys(raw, unshownCards);
+    for (const std::shared_ptr<KaloReward>& reward : rewardQueue)
+        if (reward && !reward->isSilent)
+            unshownCards.insert(unshownCards.end(), reward->collectableCards.begin(), reward->collectableCards.end());
+    if (!unshownCards.empty())
+        KaloCollectableCardManager::sharedManager()->leaveUnshownCardsOutOfProgressBaseline(unshownCards);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     // Blocks display until completeWithoutErrors. Queued rewards stay: the server has already
     // credited them, so they must still be shown.
     void reset() override;
+    // Leaves the cards of the rewards still waiting out of the card manager's progress
+    // baseline (it starts just before), so their reveal shows the sets' progress.
     bool startup() override;
     // Enables the manager and lowers the reset's block ("RewardManComplete").
     void completeWithoutErrors() override;

@@ -318,6 +318,28 @@ TEST_F(KaloCollectableCardManagerTest, ProgressUpgradesReportGainsSinceTheLastCo
     EXPECT_TRUE(manager()->getCollectionProgressUpgrades().empty());
 }
 
+// A reward's rows stored before start-up counted them: the cards it made new leave the
+// baseline again, the ones owned before stay, so the reveal shows the gain.
+TEST_F(KaloCollectableCardManagerTest, CardsNotYetShownLeaveTheProgressBaselineOnlyWhenTheyWereNew)
+{
+    putOwned("FrontierM41", "1");
+    putOwned("FrontierMP51", "2");
+    putOwned("GoldAK47Card", "5");
+    ASSERT_TRUE(manager()->startup());
+    ASSERT_EQ(manager()->variantGroupOwnedCounts.at("Tier1+FrontierGroup"), 3);
+    // Both copies of FrontierMP51 came with the reward; one of the five GoldAK47Card did.
+    manager()->leaveUnshownCardsOutOfProgressBaseline(
+        {"FrontierM41", "FrontierMP51", "GoldAK47Card", "FrontierMP51", "Kar98kNotOwned", "NoSuchCard", ""});
+    const std::map<std::string, CollectionProgressUpgrade> upgrades = manager()->getCollectionProgressUpgrades();
+    ASSERT_EQ(upgrades.size(), 1u);
+    const CollectionProgressUpgrade& tier = upgrades.at("Tier1+FrontierGroup");
+    EXPECT_EQ(tier.previousCount, 1);
+    EXPECT_EQ(tier.newCount, 3);
+    EXPECT_EQ(tier.total, 5);
+    EXPECT_TRUE(manager()->isNewOwnedCard("FrontierMP51", 2)) << "the store is untouched";
+    EXPECT_TRUE(manager()->getCollectionProgressUpgrades().empty());
+}
+
 TEST_F(KaloCollectableCardManagerTest, NewOwnedCardComparesWithTheCopiesReceived)
 {
     putOwned("FrontierM41", "2");

@@ -1,7 +1,7 @@
 // The whole program, headless, on a fresh home against the local game server: the new player's
 // welcome reward arrives in the start-up reply and its reveal comes up over the home screen with
-// no touch; a script taps through the coins, the rubies, the sticker and the cards, and the
-// home screen is left on top.
+// no touch; a script taps through the coins, the rubies, the sticker and the cards, closes the
+// card-set progress screen, and the home screen is left on top.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,14 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
         if (stage.value("stage", -1) == 5)
             running = stage.value("frame", -1);
     EXPECT_GE(shown[0].value("frame", 0), running);
+    // The new cards' set progress comes up at the reveal's end, once, and closes before it leaves.
+    const std::vector<json> progressShown = zptest::screenEvents(run, "screen.shown", "RewardsReceivedProgressScreen");
+    const std::vector<json> progressHidden =
+        zptest::screenEvents(run, "screen.hidden", "RewardsReceivedProgressScreen");
+    ASSERT_EQ(progressShown.size(), 1u) << run.log;
+    ASSERT_EQ(progressHidden.size(), 1u) << run.log;
+    EXPECT_GT(progressShown[0].value("frame", 0), shown[0].value("frame", 0));
+    EXPECT_LE(progressHidden[0].value("frame", 0), hidden[0].value("frame", 0));
     // The home screen stays below it and is on top once it is gone: nothing else came up.
     int homeShown = 0;
     for (const json& line : zptest::journalEvents(run, "screen.shown")) {

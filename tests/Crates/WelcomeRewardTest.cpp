@@ -4,6 +4,7 @@
 #include "../AppShell/CommandQueueTestKit.h"
 
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
 #include "ObjectStore/ZPRow.h"
@@ -19,6 +20,7 @@ protected:
     void TearDown() override
     {
         KaloRewardManager::links().showRewardsReceived = nullptr;
+        KaloCollectableCardManager::sharedManager()->reset();
         QueueWithGameServer::TearDown();
     }
 
@@ -87,4 +89,30 @@ TEST_F(WelcomeRewardTest, TheOwnedCardRowsAreStoredBeforeTheRewardArrives)
     registerUser();
     startUpBatch();
     EXPECT_EQ(countsWhenShown, (std::vector<std::string>{"2", "1", "2"}));
+}
+
+// The reply's card rows are stored before the systems start, yet the reveal at the end of
+// start-up still finds the progress the welcome cards made.
+TEST_F(WelcomeRewardTest, TheWelcomeRewardsRevealFindsTheProgressOfItsNewCards)
+{
+    std::map<std::string, CollectionProgressUpgrade> upgrades;
+    int reveals = 0;
+    KaloRewardManager::links().showRewardsReceived = [&](std::shared_ptr<KaloReward>) {
+        ++reveals;
+        upgrades = KaloCollectableCardManager::sharedManager()->getCollectionProgressUpgrades();
+    };
+    manager()->pendingRawRewards.clear();
+    manager()->rewardQueue.clear();
+    manager()->reset();
+    registerUser();
+    startUpBatch();
+    // The lifecycle's order: the card manager, then the reward manager, then the end.
+    ASSERT_TRUE(KaloCollectableCardManager::sharedManager()->startup());
+    ASSERT_TRUE(manager()->startup());
+    manager()->completeWithoutErrors();
+    ASSERT_EQ(reveals, 1);
+    int gained = 0;
+    for (const auto& [key, upgrade] : upgrades)
+        gained += upgrade.newCount - upgrade.previousCount;
+    EXPECT_EQ(gained, 2) << "OldGlock17Uncommon and DemoWoodlandCard, neither owned before";
 }

@@ -125,7 +125,12 @@ std::string welcomeRevealTaps()
     std::string lines = "+0 await screen.shown screen RewardsReceivedScreen\n";
     for (std::size_t i = 0; i < parts; ++i)
         lines += "+200 down 1 667 540\n+2 up 1 667 540\n";
-    return lines + "+0 await screen.hidden screen RewardsReceivedScreen\n";
+    // The progress screen's done button (1500 layout units high, 640 below the middle) takes
+    // a tap once its rows have run.
+    return lines + "+0 await screen.shown screen RewardsReceivedProgressScreen\n"
+                   "+150 down 1 667 695\n+2 up 1 667 695\n"
+                   "+0 await screen.hidden screen RewardsReceivedProgressScreen\n"
+                   "+0 await screen.hidden screen RewardsReceivedScreen\n";
 }
 
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event)

@@ -46,9 +46,9 @@ private:
 };
 
 // Script lines that wait for the welcome reward's reveal a new player's first start-up brings,
-// tap once per part of the shipped welcome reward (each tap after that part's animation) and
-// wait for the reveal to leave. A script on a fresh home puts them before touching the home
-// screen.
+// tap once per part of the shipped welcome reward (each tap after that part's animation), close
+// the card-set progress screen its new cards bring and wait for the reveal to leave. A script
+// on a fresh home puts them before touching the home screen.
 std::string welcomeRevealTaps();
 
 // The journal lines of one event, in order.
