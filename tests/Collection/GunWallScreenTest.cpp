@@ -17,6 +17,8 @@
 #include "Screens/ZPMultiTouchManager.h"
 #include "Collection/KaloCardManager.h"
 #include "TestFiles.h"
+#include "Items/NodePreview.h"
+#include "MainThreadPump.h"
 
 namespace gun_wall_screen_test {
 
@@ -146,9 +148,17 @@ TEST_F(GunWallScreenTest, ALongPressDragsAGunAndLiftingStoresItsPlace)
     GunWallScreen* wall = showWall();
     ASSERT_EQ(wall->wallPreviews.size(), 1u);
     const std::shared_ptr<NodeBase> preview = wall->wallPreviews.front();
-    for (int i = 0; i < 600 && !(preview->getRenderBoundingRect().size.width > 0.0f); ++i)
-        frame();
-    ASSERT_GT(preview->getRenderBoundingRect().size.width, 0.0f) << "the wall preview was rendered";
+    // The node measures 1 x 1 until its picture is made and loaded, which takes real time.
+    auto picture = std::dynamic_pointer_cast<NodePreview>(preview);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil(
+        [&] {
+            tick();
+            return picture->getRequestSucceeded() && picture->textureDrawn;
+        },
+        std::chrono::seconds(8)))
+        << "the wall preview was rendered and loaded";
+    ASSERT_GT(preview->getRenderBoundingRect().size.width, 100.0f) << "measured by its picture";
     frames(2);
     const zcore::Vec3 start = preview->getTransformation().position;
     ZPOpenGLTransformation& camera = *wall->nodeController->getTransform();
