@@ -82,7 +82,7 @@ const GunDetailRowTable& cardOriginRows()
     return rows;
 }
 
-const GunDetailRowTable& cardSpecificationRows()
+const GunDetailRowTable& cardGunSpecRows()
 {
     static const GunDetailRowTable rows = {
         {"Action", "action"},       {"Barrel Length (mm)", "barrelLength"}, {"Caliber", "caliber"},
@@ -256,7 +256,7 @@ void CollectableCardScreen::buildStatistics(const ZPRow& card, const ZPRow& set,
         addGunSpecRows(cardOriginRows(), y, gun, box);
         y += 7.0f;
         addGunSpecHeader("Specifications", y, box);
-        addGunSpecRows(cardSpecificationRows(), y, gun, box);
+        addGunSpecRows(cardGunSpecRows(), y, gun, box);
         y += 7.0f;
         addGunSpecList(y, "Used in Wars", gun, "wars", true, box);
         addGunSpecList(y, "Appears in Games", gun, "games", true, box);
