@@ -387,10 +387,14 @@ int countMergesForGroup(const std::string& groupKey, bool duplicatesOnly, bool u
 
 int countAllMerges(bool duplicatesOnly, bool unlockedOnly)
 {
+    ZPZephrinObjectManager* store = merge_rules_detail::mergeStore();
+    // Hundreds of small queries: one shared lock and snapshot for all of them.
+    store->beginReadTransaction();
     int total = 0;
-    for (const ZPRow& group : merge_rules_detail::mergeStore()->getPackagesForType(KaloTables::KaloMergeGroup))
+    for (const ZPRow& group : store->getPackagesForType(KaloTables::KaloMergeGroup))
         if (group.isUsable())
             total += countMergesForGroup(group["key"], duplicatesOnly, unlockedOnly);
+    store->endTransaction();
     return total;
 }
 

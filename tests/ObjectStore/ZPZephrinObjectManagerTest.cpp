@@ -471,6 +471,43 @@ TEST_F(ZPZephrinObjectManagerTest, AMissingKeyIsFoundOnceItsRowIsWritten)
     EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "merged");
 }
 
+// A read transaction takes only a shared lock: another connection may still write, and
+// the store's own write inside it is kept at the end.
+TEST_F(ZPZephrinObjectManagerTest, AReadTransactionLeavesOtherWritersFree)
+{
+    addGun("a", "Alpha");
+    store->beginReadTransaction();
+    EXPECT_EQ(store->getPackageForType("KaloGun", "a")["name"], "Alpha");
+    {
+        RawDatabase other(store->databasePath());
+        EXPECT_TRUE(other.exec("PRAGMA busy_timeout = 0"));
+        EXPECT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        EXPECT_TRUE(other.exec("ROLLBACK"));
+    }
+    addGun("b", "Bravo");
+    store->endTransaction();
+    EXPECT_EQ(store->getPackageForType("KaloGun", "b")["name"], "Bravo");
+    RawDatabase after(store->databasePath());
+    EXPECT_EQ(after.value("SELECT name FROM KaloGun WHERE key = 'b'"), "Bravo");
+}
+
+// The same raw text run again reads the store as it is now, also after a reopen.
+TEST_F(ZPZephrinObjectManagerTest, ARepeatedRawReadSeesLaterWrites)
+{
+    const std::string sql = "SELECT key FROM KaloGun WHERE name LIKE ? ORDER BY key;";
+    addGun("a", "Alpha");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"A%"})), std::vector<std::string>{"a"});
+    addGun("b", "Avocet");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"A%"})),
+              (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"Av%"})), std::vector<std::string>{"b"});
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {}).empty());
+    ASSERT_TRUE(store->reopenFromTemplate());
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"A%"}).empty());
+    addGun("c", "Aster");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"A%"})), std::vector<std::string>{"c"});
+}
+
 TEST_F(ZPZephrinObjectManagerTest, ClausesReadWithTheirOrder)
 {
     addGun("a", "Charlie");

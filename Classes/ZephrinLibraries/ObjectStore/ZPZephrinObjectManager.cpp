@@ -465,6 +465,9 @@ struct ZPZephrinObjectManager::Impl {
     std::unordered_map<std::string, std::size_t> tableIndex;
     int schemaVersion = 1;
     std::vector<TableStatements> statements;  // parallel to tables
+    // Raw reads by their text: the same counts run again on every badge refresh.
+    std::unordered_map<std::string, sqlite3_stmt*> rawStatements;
+    static constexpr std::size_t kRawStatementLimit = 512;
     // Keys a table was found not to hold: a layout asks for the same missing package once per
     // node. Good while this connection has changed nothing (every write of the store goes
     // through it); dropped on any change and whenever the store is closed.
@@ -487,6 +490,9 @@ struct ZPZephrinObjectManager::Impl {
             sqlite3_finalize(set.remove);
             set = TableStatements();
         }
+        for (auto& [text, stmt] : rawStatements)
+            sqlite3_finalize(stmt);
+        rawStatements.clear();
     }
 
     void close()
@@ -534,6 +540,18 @@ struct ZPZephrinObjectManager::Impl {
         return &cached;
     }
 
+    // Holds the store for the calling thread; the outermost level opens the transaction.
+    void begin(const char* statement, const char* caller)
+    {
+        mutex.lock();
+        if (transactionDepth++ == 0) {
+            transactionOwner.store(std::this_thread::get_id());
+            std::string error;
+            if (!exec(db, statement, &error))
+                reportStoreFailure(std::string("DB Error ") + caller + ": " + error);
+        }
+    }
+
     // Prepares a statement for the read-only path (inside a ReadOnlyScope): nothing but
     // reading passes the authorizer, and exactly one statement is allowed.
     sqlite3_stmt* prepareReadOnly(const std::string& sql, std::string* error)
@@ -559,6 +577,25 @@ struct ZPZephrinObjectManager::Impl {
             sqlite3_finalize(stmt);
             return nullptr;
         }
+        return stmt;
+    }
+
+    // prepareReadOnly's statement for the text, kept for the next identical read; the caller
+    // resets it after use.
+    sqlite3_stmt* cachedReadOnly(const std::string& sql, std::string* error)
+    {
+        const auto found = rawStatements.find(sql);
+        if (found != rawStatements.end())
+            return found->second;
+        sqlite3_stmt* stmt = prepareReadOnly(sql, error);
+        if (!stmt)
+            return nullptr;
+        if (rawStatements.size() >= kRawStatementLimit) {
+            for (auto& [text, old] : rawStatements)
+                sqlite3_finalize(old);
+            rawStatements.clear();
+        }
+        rawStatements.emplace(sql, stmt);
         return stmt;
     }
 
@@ -1047,8 +1084,13 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::str
     std::vector<ZPRow> rows;
     std::string error;
     ReadOnlyScope scope(impl_->db);
-    Statement stmt(impl_->prepareReadOnly(sql, &error));
-    if (stmt.handle && impl_->bindAndCollect(stmt.handle, params, type, rows, &error))
+    sqlite3_stmt* stmt = impl_->cachedReadOnly(sql, &error);
+    const bool ok = stmt && impl_->bindAndCollect(stmt, params, type, rows, &error);
+    if (stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    if (ok)
         return rows;
     reportStoreFailure("DB Error getPackagesForTypeWithRawSQL: " + scope.describe(error) + " " + sql);
     // A statement stopped at its deadline gives nothing: its rows would be an arbitrary part.
@@ -1240,13 +1282,12 @@ bool ZPZephrinObjectManager::deleteRow(std::string table, std::string key)
 
 void ZPZephrinObjectManager::beginTransaction()
 {
-    impl_->mutex.lock();
-    if (impl_->transactionDepth++ == 0) {
-        impl_->transactionOwner.store(std::this_thread::get_id());
-        std::string error;
-        if (!exec(impl_->db, "BEGIN IMMEDIATE", &error))
-            reportStoreFailure("DB Error beginTransaction: " + error);
-    }
+    impl_->begin("BEGIN IMMEDIATE", "beginTransaction");
+}
+
+void ZPZephrinObjectManager::beginReadTransaction()
+{
+    impl_->begin("BEGIN DEFERRED", "beginReadTransaction");
 }
 
 void ZPZephrinObjectManager::endTransaction()

@@ -133,6 +133,10 @@ public:
     // BEGIN and COMMIT. The calling thread holds the store between the two, so other
     // threads see all of a transaction or none of it. Nested pairs join the outer one.
     void beginTransaction();
+    // BEGIN DEFERRED for a run of reads: one shared lock and snapshot for all of them instead
+    // of one per query; writers elsewhere are not blocked. Ends with endTransaction and nests
+    // like beginTransaction.
+    void beginReadTransaction();
     void endTransaction();
     // Abandons the open transaction (outermost level).
     void rollbackTransaction();
