@@ -364,9 +364,11 @@ json RewardsReceivedScreen::constructCardPreviewNode(const std::string& cardKey)
                 {"LayerField", 150},
                 {"ItemPreview", "KaloCollectableCards+" + cardKey},
                 {"PlaceHolderBaseResource", "CardBack.png"},
-                {"UseItemSize", true},
-                {"Transformation", {{"Scale", {{"X", "30%SW"}, {"Y", "30%SW"}}}}},
-                {"Color", {{"A", 0}}}};
+                // The served 1X picture's size; the card rows give the 4X one.
+                {"ImageSize", {{"Width", 64}, {"Height", 89}}},
+                // A picture's scale is its display height, inside the 280 x 400 card.
+                {"Transformation", {{"Scale", {{"X", 360}, {"Y", 360}}}}},
+                {"Color", {{"A", 1}}}};
 }
 
 void RewardsReceivedScreen::revealCollectableCard(const std::string& cardKey, int receivedCount, bool pack)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,28 @@ namespace reward_reveal_run_test {
 // The crate's box on a 1334 x 750 surface: 1500 layout units high, the origin in the middle.
 constexpr int kCrateX = 667;
 constexpr int kCrateY = 405;
+// The first card's 280 x 400 box once it has risen 420 above the crate's middle, a little inside.
+constexpr int kCardLeft = 600;
+constexpr int kCardRight = 734;
+constexpr int kCardTop = 68;
+constexpr int kCardBottom = 262;
+
+// The taps with a capture while the first card shows: the coins, the rubies and the sticker
+// come before it.
+std::string tapsWithCardCapture()
+{
+    std::string taps = zptest::welcomeRevealTaps();
+    const std::string tap = "+2 up 1 667 540\n";
+    std::size_t at = 0;
+    for (int i = 0; i < 3 && at != std::string::npos; ++i) {
+        at = taps.find(tap, at);
+        if (at != std::string::npos)
+            at += tap.size();
+    }
+    if (at == std::string::npos || taps.compare(at, 5, "+200 ") != 0)
+        return taps;
+    return taps.substr(0, at) + "+150 screenshot card.png\n+50 " + taps.substr(at + 5);
+}
 
 }  // namespace reward_reveal_run_test
 
@@ -39,7 +62,7 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     const std::string script = folder + "/reward.txt";
     zptest::writeFile(script, "@1 await screen.shown screen RewardsReceivedScreen\n"
                               "+30 screenshot crate.png\n" +
-                                  zptest::welcomeRevealTaps() +
+                                  tapsWithCardCapture() +
                                   "+60 screenshot home.png\n"
                                   "+10 quit\n");
     const zptest::ProgramRun run = zptest::runKalovex(
@@ -96,6 +119,21 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     const unsigned char* box = crate.pixel(kCrateX, kCrateY);
     const unsigned char* side = crate.pixel(40, kCrateY);
     EXPECT_GT(std::abs(box[0] - side[0]) + std::abs(box[1] - side[1]) + std::abs(box[2] - side[2]), 40);
+
+    // The card is drawn as its box with its picture inside, not one colour.
+    const zptest::PngImage card = zptest::readPng(folder + "/card.png");
+    ASSERT_TRUE(card.ok()) << run.log;
+    std::set<int> colours;
+    for (int y = kCardTop; y <= kCardBottom; ++y)
+        for (int x = kCardLeft; x <= kCardRight; ++x) {
+            const unsigned char* p = card.pixel(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    EXPECT_GE(colours.size(), 3u) << "colours in the card's area";
+    const unsigned char* inCard = card.pixel(667, 165);
+    const unsigned char* aside = card.pixel(200, 165);
+    EXPECT_NE(inCard[0] << 16 | inCard[1] << 8 | inCard[2], aside[0] << 16 | aside[1] << 8 | aside[2])
+        << "the card fills the screen";
 
     // The reply's owned rows reached the store before the reveal read them.
     sqlite3* db = nullptr;
