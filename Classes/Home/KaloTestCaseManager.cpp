@@ -9,6 +9,7 @@
 #include "Common/KaloConstants.h"
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
+#include "Crates/RewardsReceivedScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Guns/GunCardLookup.h"
@@ -126,6 +127,9 @@ KaloTestCaseLinks& KaloTestCaseManager::links()
 void KaloTestCaseManager::install()
 {
     GunFiringScreen::links().runTestCase = [](const json& debugData) { sharedManager()->runTestCase(debugData); };
+    links().showRewardsReceived = [](std::shared_ptr<KaloReward> reward, const json& debugData) {
+        RewardsReceivedScreen::showScreenForReward(std::move(reward), debugData);
+    };
 }
 
 void KaloTestCaseManager::runTestCase(const json& debugData)

@@ -21,6 +21,7 @@
 #include "Audio/ZSAudioManager.h"
 #include "AudioFixtures.h"
 #include "Home/HomeScreenV2.h"
+#include "Home/KaloTestCaseManager.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"
 #include "Crates/RewardsReceivedScreen.h"
@@ -105,6 +106,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive)
         << "the reward reveal ends on the card-set progress";
+    EXPECT_TRUE(KaloTestCaseManager::links().showRewardsReceived) << "the crate case reaches the reward reveal";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";
