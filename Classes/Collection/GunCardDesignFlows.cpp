@@ -210,10 +210,13 @@ void GunCardScreen::stickerButtonTapped()
                                                                           [](int) {});
                     return;
                 }
-                if (GunCardScreen::links().addUserSticker)
-                    GunCardScreen::links().addUserSticker(path, labels.name, labels.type);
-                else
+                // Without the sticker store nothing was added, so nothing may say so.
+                if (!GunCardScreen::links().addUserSticker) {
                     seamMissing("the user sticker store");
+                    ZPFadingTextPopup::showText("not built yet");
+                    return;
+                }
+                GunCardScreen::links().addUserSticker(path, labels.name, labels.type);
                 ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
                     "STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends",
                     {"OK", "HELP"}, [](int button) {

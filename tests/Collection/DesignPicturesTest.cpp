@@ -19,7 +19,10 @@
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "TestFiles.h"
+#include "Widgets/NodeTextLabel.h"
 #include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "ShownTexts.h"
@@ -143,6 +146,19 @@ TEST_F(DesignPicturesTest, TheStickerIsASquareForTheStickerStoreAndTheShareAPict
     ASSERT_EQ(ZPPlatform::getPlatformString(), "apple");
     const int side = gun_card_design::stickerPictureSize("apple", ZPPlatform::getOSMajorVersion());
     ASSERT_EQ(side, 618) << "an OS version below 10 would show NOT SUPPORTED";
+    // Without the sticker store the picture goes nowhere, and nothing says it was added.
+    const std::string log = zptest::capturedStdout([&] {
+        card->handleNodeActivity("stickerButtonTapped", nullptr, NodeActivityData());
+        for (int i = 0; i < 10 && statusShown(); ++i)
+            frame();
+    });
+    EXPECT_NE(log.find("GunCardScreen: the user sticker store is not built yet; nothing happens."), std::string::npos)
+        << log;
+    EXPECT_FALSE(statusShown());
+    EXPECT_EQ(zptest::easyPopupTitle(), "");
+    ASSERT_NE(ZPFadingTextPopup::node, nullptr);
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not built yet");
+
     std::vector<std::string> stickers;
     std::string stickerPath;
     GunCardScreen::links().addUserSticker = [&](const std::string& path, const std::string& name,
