@@ -12,6 +12,7 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloRowNumbers.h"
 #include "Common/KaloTradeGate.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -212,8 +213,8 @@ void CollectableCardScreen::buildStatistics(const ZPRow& card, const ZPRow& set,
 
     double start = 0.0;
     double end = 0.0;
-    const json startDates = json::parse(set["groupStartPrint"], nullptr, false);
-    const json endDates = startDates.is_discarded() ? json() : json::parse(set["groupEndPrint"], nullptr, false);
+    const json startDates = ZPJSON::parseOutside(set["groupStartPrint"]);
+    const json endDates = startDates.is_discarded() ? json() : ZPJSON::parseOutside(set["groupEndPrint"]);
     if (startDates.is_discarded() || endDates.is_discarded()) {
         report("Failed to parse start/end dates for card");
     }

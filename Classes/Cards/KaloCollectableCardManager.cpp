@@ -13,6 +13,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Common/KaloConstants.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -206,8 +207,8 @@ public:
         const ZPRow row = store()->getPackageForType(KaloTables::KaloCollectableSets, setKey);
         set.exists = row.exists;
         if (row.exists) {
-            set.start = json::parse(row["groupStartPrint"], nullptr, false);
-            set.end = json::parse(row["groupEndPrint"], nullptr, false);
+            set.start = ZPJSON::parseOutside(row["groupStartPrint"]);
+            set.end = ZPJSON::parseOutside(row["groupEndPrint"]);
         }
         return sets_.emplace(setKey, std::move(set)).first->second;
     }
@@ -527,7 +528,7 @@ void KaloCollectableCardManager::rebuildSetRewardProgress()
                 throw std::invalid_argument("malformed count");
             auto parsed = parsedRewards.find(progress.variantKey);
             if (parsed == parsedRewards.end())
-                parsed = parsedRewards.emplace(progress.variantKey, json::parse(row["rewards"], nullptr, false)).first;
+                parsed = parsedRewards.emplace(progress.variantKey, ZPJSON::parseOutside(row["rewards"])).first;
             const json& rewards = parsed->second;
             if (rewards.is_discarded())
                 throw std::invalid_argument("rewards do not parse");

@@ -15,6 +15,7 @@
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Common/KaloConstants.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -328,7 +329,7 @@ void ClanStoreScreen::buildStoreItems()
         }
     if (!found)
         return;
-    const nlohmann::json list = nlohmann::json::parse(storeText, nullptr, false);
+    const nlohmann::json list = ZPJSON::parseOutside(storeText);
     if (list.is_discarded() || !(list.is_array() || list.is_object())) {
         ZPAlertMessage(kParseError);
         return;

@@ -8,6 +8,7 @@
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPCrypto.h"
@@ -540,7 +541,7 @@ void KaloClanManager::onMessage(WebSocket* ws, const WebSocket::Data& data)
     const std::string text(data.bytes, strnlen(data.bytes, data.len));
     if (text.empty())
         return;
-    const json parsed = json::parse(text, nullptr, false);
+    const json parsed = ZPJSON::parseOutside(text);
     if (parsed.is_discarded()) {
         ZPAlertMessage(clan_manager_detail::kBadJSONAlert);
         return;

@@ -10,6 +10,7 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloNameRule.h"
 #include "Common/KaloRowNumbers.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Items/NodePreview.h"
 #include "Items/ZPItem.h"
@@ -262,7 +263,7 @@ void LoadoutsScreen::addLoadoutRow(int n, const ZPRow& row, float y, float h)
     std::string name;
     bool named = false;
     if (row.exists) {
-        const json design = json::parse(row["loadout"], nullptr, false);
+        const json design = ZPJSON::parseOutside(row["loadout"]);
         if (design.is_discarded()) {
             ZPShowMessage("Invalid Gun Data Found", "Error");
             return;

@@ -1,6 +1,7 @@
 #include "Home/KaloTestCaseManager.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/RewardsReceivedScreen.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Guns/GunCardLookup.h"
@@ -29,6 +31,8 @@ using nlohmann::json;
 
 namespace test_case_manager_detail {
 const std::string kPrefix = "KaloTestCaseManager ";
+// A content author's reward file, not a store copy: anything larger is a mistake.
+constexpr std::uintmax_t kMaxDebugRewardBytes = 1u << 20;
 
 // Alerts are silent on this host; the log keeps what the author needs to see.
 void report(const std::string& text)
@@ -435,6 +439,10 @@ json KaloTestCaseManager::debugRewardFor(const json& debugData)
         ZPLogMessage("KaloTestCaseManager testCaseTestCrate: " + path + " " + why + "; the built-in debug reward is used.");
         return defaultDebugReward(crate);
     };
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > tcm::kMaxDebugRewardBytes)
+        return fallback("is larger than " + std::to_string(tcm::kMaxDebugRewardBytes) + " bytes");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fallback("is missing or cannot be read");
@@ -442,7 +450,7 @@ json KaloTestCaseManager::debugRewardFor(const json& debugData)
     text << in.rdbuf();
     if (in.bad())
         return fallback("is missing or cannot be read");
-    json value = json::parse(text.str(), nullptr, false);
+    json value = ZPJSON::parseOutside(text.str());
     if (value.is_discarded())
         return fallback("is not JSON");
     if (tcm::isEmptyValue(value))

@@ -408,6 +408,8 @@ TEST_F(TestCaseManagerTest, TheDebugRewardFileOrTheBuiltInReward)
         {"not JSON", [&] { writeText("{\"goldCoins\": 5,}"); }, true, true},
         {"comments are not JSON", [&] { writeText("// x\n{\"goldCoins\": 5}"); }, true, true},
         {"a number", [&] { writeText("5"); }, true, true},
+        {"larger than a megabyte", [&] { writeText("{\"goldCoins\": 5, \"pad\": \"" + std::string(1u << 20, 'x') + "\"}"); }, true, true},
+        {"nested too deep", [&] { writeText("{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}"); }, true, true},
         {"null", [&] { writeText("null"); }, true, false},
         {"empty object", [&] { writeText("{}"); }, true, false},
         {"empty array", [&] { writeText("[]"); }, true, false},
