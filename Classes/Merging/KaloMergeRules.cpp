@@ -312,11 +312,14 @@ std::vector<int> countSharedEntries(const std::vector<const json*>& entries, boo
         grouped.push_back(entry.is_object() && isForcedMatch(entry));
         terms += i == 0 ? "\n" : "\nUNION ALL ";
         if (grouped.back()) {
+            // The merges themselves, summed over the Match values, unless a value's total is not
+            // an integer (then "odd" sends the entry to its own query).
             columns += ", " + match + " AS m" + n;
-            terms += "SELECT " + n + " AS entry, SUM(c) AS card_count, m" + n + " AS breakdown FROM base WHERE f" + n +
-                     " GROUP BY m" + n;
+            terms += "SELECT " + n + " AS entry, SUM(s / " + std::to_string(getMergeQuantity(entry)) +
+                     ") AS card_count, SUM(typeof(s) != 'integer') AS odd FROM (SELECT SUM(c) AS s FROM base WHERE f" +
+                     n + " GROUP BY m" + n + ")";
         } else {
-            terms += "SELECT " + n + " AS entry, SUM(c) AS card_count, NULL AS breakdown FROM base WHERE f" + n;
+            terms += "SELECT " + n + " AS entry, SUM(c) AS card_count, 0 AS odd FROM base WHERE f" + n;
         }
     }
     // A key filter that every entry has with one value is also put in front of the entries'
@@ -348,8 +351,19 @@ std::vector<int> countSharedEntries(const std::vector<const json*>& entries, boo
             totals[static_cast<std::size_t>(index)].push_back(&row);
     }
     std::vector<int> merges;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        merges.push_back(mergesFromTotals(totals[i], getMergeQuantity(*entries[i]), grouped[i]));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!grouped[i]) {
+            merges.push_back(mergesFromTotals(totals[i], getMergeQuantity(*entries[i]), false));
+            continue;
+        }
+        long long sum = 0;
+        const bool none = totals[i].size() != 1 || (*totals[i][0])["card_count"] == "NULL";
+        const std::string& odd = none ? std::string() : (*totals[i][0])["odd"];
+        if (!none && odd != "0")
+            merges.push_back(countUsableEntryAlone(*entries[i], duplicatesOnly, unlockedOnly));
+        else
+            merges.push_back(!none && parseLeadingInt((*totals[i][0])["card_count"], sum) ? static_cast<int>(sum) : 0);
+    }
     return merges;
 }
 

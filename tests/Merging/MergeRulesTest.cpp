@@ -383,7 +383,10 @@ TEST_F(MergeRulesTest, EntriesCountedTogetherAgreeWithEachEntrysOwnQuery)
     putCard("P_2", "S%_", "V2", "G4", "4", "Peter", "M4");
     putCard("Px2", "SX_", "V1", "G4", "3", "Pixie", "NoSuchGun");
     own({{"A", 3, false}, {"B", 2, true}, {"C1", 1, false}, {"Q", 4, false}, {"N", 4, false}, {"U", 9, false},
-         {"O'Brien", 2, false}, {"O'Neil", 2, true}, {"P%1", 4, false}, {"P_2", 3, true}, {"Px2", 1, false}});
+         {"O'Brien", 2, false}, {"O'Neil", 2, true}, {"P_2", 3, true}});
+    // Counts that are not whole numbers make totals that are not either, each cut on its own.
+    put("KaloOwnedCollectableCards", {{"key", "P%1"}, {"card", "P%1"}, {"count", "3.5"}, {"locked", "0"}});
+    put("KaloOwnedCollectableCards", {{"key", "Px2"}, {"card", "Px2"}, {"count", "4.5"}, {"locked", "0"}});
     const std::vector<const char*> entries = {
         R"({"Quantity": 3})",
         R"({"Set": "S'1", "Quantity": 3})",
@@ -394,6 +397,7 @@ TEST_F(MergeRulesTest, EntriesCountedTogetherAgreeWithEachEntrysOwnQuery)
         R"({"Set": "S%_", "Match": "ID", "Quantity": 2})",
         R"({"Limit": ["ID", "LIKE", "P_2"]})",
         R"({"Limit": ["ID", "LIKE", "P%"], "Quantity": 2})",
+        R"({"Limit": ["ID", "LIKE", "P%"], "Match": "ID", "ForceFullMatch": true, "Quantity": 2})",
         R"({"Limit": ["ID", "=", "O'Brien"]})",
         R"({"Match": "KaloGun.gunType", "ForceFullMatch": true, "Quantity": 3})",
         R"({"Match": "name", "ForceFullMatch": true})",
