@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 
 using nlohmann::json;
@@ -21,6 +23,14 @@ constexpr const char* kIllegalFiltering = "Illegal Filtering. This should not be
 constexpr const char* kIllegalFilteringType = "Illegal Filtering. Bad type. This should not be possible";
 constexpr const char* kCountColumn = "KaloOwnedCollectableCards.count";
 constexpr const char* kSpareCountColumn = "(KaloOwnedCollectableCards.count - 1) as count";
+constexpr std::pair<const char*, const char*> kKeyFilters[] = {{"Set", "KaloCollectableCards.setKey = "},
+                                                                {"Variant", "KaloCollectableCards.variantKey = "},
+                                                                {"Group", "KaloCollectableCards.groupKey = "}};
+// Entries counted in one statement: SQLite's read-only path allows 20 terms in a compound select.
+constexpr std::size_t kEntriesPerCount = 20;
+// An entry with more conditions than this is counted on its own, so the shared statement
+// stays far from the read-only path's expression depth limit.
+constexpr std::size_t kMaxSharedConditions = 40;
 constexpr const char* kCountJoin =
     "\nFROM\n    KaloOwnedCollectableCards\n    INNER JOIN KaloCollectableCards ON KaloOwnedCollectableCards.card = "
     "KaloCollectableCards.key\n    LEFT JOIN KaloGun ON KaloCollectableCards.itemKey = KaloGun.\"key\"";
@@ -151,6 +161,263 @@ ZPZephrinObjectManager* mergeStore()
     return ZPZephrinObjectManager::sharedManager();
 }
 
+bool hasTextMatch(const json& entry)
+{
+    return entry.is_object() && entry.contains("Match") && entry["Match"].is_string();
+}
+
+// A "?N" for the text, which goes to params: keys from the server never become SQL.
+std::string boundText(const std::string& text, std::vector<std::string>& params)
+{
+    params.push_back(text);
+    return "?" + std::to_string(params.size());
+}
+
+// The Set, Variant, Group and Limit conditions of a usable object entry, each text written by
+// writeText.
+std::string filterConditionsWith(const json& entry, bool& firstCondition,
+                                 const std::function<std::string(const std::string&)>& writeText)
+{
+    std::string sql;
+    for (const auto& [key, column] : kKeyFilters)
+        if (const auto filter = entry.find(key); filter != entry.end())
+            appendMergeCondition(sql, column + writeText(filter->get<std::string>()), firstCondition);
+    const auto limit = entry.find("Limit");
+    if (limit == entry.end() || limit->is_null())
+        return sql;
+    for (std::size_t i = 0; i + 2 < limit->size(); i += 3) {
+        const json& value = (*limit)[i + 2];
+        appendMergeCondition(sql,
+                             getMatchColumn((*limit)[i].get<std::string>()) + " " + (*limit)[i + 1].get<std::string>() +
+                                 " " + (value.is_string() ? writeText(value.get<std::string>()) : writtenFilterValue(value)),
+                             firstCondition);
+    }
+    return sql;
+}
+
+// The conditions of a usable entry with every text bound; "" when it has none.
+std::string boundFilterConditions(const json& entry, std::vector<std::string>& params)
+{
+    if (!entry.is_object())
+        return "";
+    bool first = true;
+    return filterConditionsWith(entry, first, [&params](const std::string& text) { return boundText(text, params); });
+}
+
+// The conditions every count of these flags starts with.
+std::string countFlagConditions(bool duplicatesOnly, bool unlockedOnly)
+{
+    std::string sql;
+    bool first = true;
+    appendMergeCondition(sql,
+                         duplicatesOnly ? "KaloOwnedCollectableCards.count > 1" : "KaloOwnedCollectableCards.count > 0",
+                         first);
+    if (unlockedOnly)
+        appendMergeCondition(sql, "KaloOwnedCollectableCards.locked = FALSE", first);
+    return sql;
+}
+
+// The merges of one entry from its count rows: grouped rows are one value of the Match each.
+int mergesFromTotals(const std::vector<const ZPRow*>& rows, int quantity, bool grouped)
+{
+    if (rows.empty() || !rows[0]->has("card_count") || (*rows[0])["card_count"] == "NULL")
+        return 0;
+    int merges = 0;
+    for (const ZPRow* row : rows) {
+        if (grouped && (*row)["breakdown"] == "NULL")
+            continue;
+        long long copies = 0;
+        if (!parseLeadingInt((*row)["card_count"], copies)) {
+            reportMergeRules("Error parsing database total");
+            return 0;
+        }
+        if (quantity != 0)
+            merges += static_cast<int>(copies / quantity);
+    }
+    return merges;
+}
+
+// The count query of one usable entry on its own.
+int countUsableEntryAlone(const json& entry, bool duplicatesOnly, bool unlockedOnly)
+{
+    const auto [head, tail] = buildMergeCountQuery(entry, duplicatesOnly);
+    std::vector<std::string> params;
+    std::string sql = head + countFlagConditions(duplicatesOnly, unlockedOnly);
+    if (const std::string filters = boundFilterConditions(entry, params); !filters.empty())
+        sql += " AND " + filters;
+    sql += tail;
+    const std::vector<ZPRow> rows =
+        mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql, std::move(params));
+    std::vector<const ZPRow*> totals;
+    for (const ZPRow& row : rows)
+        totals.push_back(&row);
+    return mergesFromTotals(totals, getMergeQuantity(entry), entry.is_object() && isForcedMatch(entry));
+}
+
+// Whether the column is one the configuration gives its table: a misspelt one makes the
+// store refuse the statement, which must cost only its own entry.
+bool isConfiguredColumn(const std::string& text)
+{
+    const std::string column = getMatchColumn(text);
+    const std::size_t dot = column.find('.');
+    const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(column.substr(0, dot));
+    return table && table->hasColumn(column.substr(dot + 1));
+}
+
+// Whether a usable entry may share its count statement with others.
+bool canShareCount(const json& entry)
+{
+    if (!entry.is_object())
+        return true;
+    if (hasTextMatch(entry) && !isConfiguredColumn(entry["Match"].get<std::string>()))
+        return false;
+    const auto limit = entry.find("Limit");
+    if (limit == entry.end() || limit->is_null())
+        return true;
+    if (limit->size() / 3 + 4 > kMaxSharedConditions)
+        return false;
+    for (std::size_t i = 0; i + 2 < limit->size(); i += 3)
+        if (!isConfiguredColumn((*limit)[i].get<std::string>()))
+            return false;
+    return true;
+}
+
+// One statement for up to kEntriesPerCount usable entries: the owned cards that any of them
+// admits are joined once into "base", with one flag column per entry (its conditions) and
+// its Match value, and one term per entry sums them as the entry's own count query would.
+std::vector<int> countSharedEntries(const std::vector<const json*>& entries, bool duplicatesOnly, bool unlockedOnly)
+{
+    std::vector<std::string> params;
+    std::string columns = duplicatesOnly ? "(KaloOwnedCollectableCards.count - 1) AS c"
+                                         : "KaloOwnedCollectableCards.count AS c";
+    std::string anyEntry;
+    std::string terms;
+    std::vector<bool> grouped;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const json& entry = *entries[i];
+        const std::string n = std::to_string(i);
+        std::string conditions;
+        bool first = true;
+        std::string match;
+        if (hasTextMatch(entry)) {
+            match = getMatchColumn(entry["Match"].get<std::string>());
+            appendMergeCondition(conditions, match + " != \"NULL\"", first);
+        }
+        if (const std::string filters = boundFilterConditions(entry, params); !filters.empty())
+            appendMergeCondition(conditions, filters, first);
+        if (conditions.empty())
+            conditions = "1";
+        columns += ",\n(" + conditions + ") AS f" + n;
+        anyEntry += (i == 0 ? "(" : " OR (") + conditions + ")";
+        grouped.push_back(entry.is_object() && isForcedMatch(entry));
+        terms += i == 0 ? "\n" : "\nUNION ALL ";
+        if (grouped.back()) {
+            // The merges themselves, summed over the Match values, unless a value's total is not
+            // an integer (then "odd" sends the entry to its own query).
+            columns += ", " + match + " AS m" + n;
+            terms += "SELECT " + n + " AS entry, SUM(s / " + std::to_string(getMergeQuantity(entry)) +
+                     ") AS card_count, SUM(typeof(s) != 'integer') AS odd FROM (SELECT SUM(c) AS s FROM base WHERE f" +
+                     n + " GROUP BY m" + n + ")";
+        } else {
+            terms += "SELECT " + n + " AS entry, SUM(c) AS card_count, 0 AS odd FROM base WHERE f" + n;
+        }
+    }
+    // A key filter that every entry has with one value is also put in front of the entries'
+    // conditions: it changes nothing they admit, and the store then reads its index once.
+    std::string shared;
+    for (const auto& [key, column] : kKeyFilters) {
+        const json* value = nullptr;
+        bool same = true;
+        for (const json* entry : entries) {
+            const auto filter = entry->is_object() ? entry->find(key) : entry->end();
+            same = same && filter != entry->end() && (!value || *filter == *value);
+            if (!same)
+                break;
+            value = &*filter;
+        }
+        if (same && value)
+            shared += std::string(column) + boundText(value->get<std::string>(), params) + " AND ";
+    }
+    const std::string sql = "WITH base AS MATERIALIZED (SELECT " + columns + kCountJoin +
+                            "\nWHERE KaloOwnedCollectableCards.count > 0 AND " +
+                            countFlagConditions(duplicatesOnly, unlockedOnly) + " AND " + shared + "(" + anyEntry +
+                            "))" + terms + ";";
+    const std::vector<ZPRow> rows =
+        mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql, std::move(params));
+    std::vector<std::vector<const ZPRow*>> totals(entries.size());
+    for (const ZPRow& row : rows) {
+        long long index = -1;
+        if (parseLeadingInt(row["entry"], index) && index >= 0 && index < static_cast<long long>(entries.size()))
+            totals[static_cast<std::size_t>(index)].push_back(&row);
+    }
+    std::vector<int> merges;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!grouped[i]) {
+            merges.push_back(mergesFromTotals(totals[i], getMergeQuantity(*entries[i]), false));
+            continue;
+        }
+        long long sum = 0;
+        const bool none = totals[i].size() != 1 || (*totals[i][0])["card_count"] == "NULL";
+        const std::string& odd = none ? std::string() : (*totals[i][0])["odd"];
+        if (!none && odd != "0")
+            merges.push_back(countUsableEntryAlone(*entries[i], duplicatesOnly, unlockedOnly));
+        else
+            merges.push_back(!none && parseLeadingInt((*totals[i][0])["card_count"], sum) ? static_cast<int>(sum) : 0);
+    }
+    return merges;
+}
+
+// The sum of countMergesForEntry over the entries, in as few statements as they allow.
+int countEntries(const std::vector<const json*>& entries, bool duplicatesOnly, bool unlockedOnly)
+{
+    int merges = 0;
+    std::vector<const json*> shared;
+    for (const json* entry : entries) {
+        if (!checkUsableEntry(*entry))
+            continue;
+        if (canShareCount(*entry))
+            shared.push_back(entry);
+        else
+            merges += countUsableEntryAlone(*entry, duplicatesOnly, unlockedOnly);
+    }
+    for (std::size_t start = 0; start < shared.size(); start += kEntriesPerCount) {
+        const std::vector<const json*> chunk(shared.begin() + static_cast<std::ptrdiff_t>(start),
+                                             shared.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(shared.size(), start + kEntriesPerCount)));
+        for (const int count : countSharedEntries(chunk, duplicatesOnly, unlockedOnly))
+            merges += count;
+    }
+    return merges;
+}
+
+// getMergeSource of a merge row already read.
+json mergeSourceOfRow(const ZPRow& row, const std::string& mergeKey)
+{
+    if (!row.exists)
+        return json("Failed to find source row for key " + mergeKey);
+    json source = ZPJSON::parseOutside(row["source"]);
+    if (source.is_discarded())
+        return json("Invalid data found for merge row. Contact support");
+    return source;
+}
+
+// Adds the source's entries to entries; false (alert) when the source cannot be read.
+bool collectSourceEntries(const json& source, const std::string& mergeKey, std::vector<const json*>& entries)
+{
+    if (source.is_string()) {
+        reportMergeRules(source.get<std::string>());
+        return false;
+    }
+    if (!source.is_array()) {
+        if (!source.is_null())
+            reportMergeRules("KaloMergeRules countMergesForRow: the source is not a list (" + mergeKey + ")");
+        return false;
+    }
+    for (const json& entry : source)
+        entries.push_back(&entry);
+    return true;
+}
+
 }  // namespace merge_rules_detail
 
 std::string getMergeEntryProblem(const json& entry)
@@ -221,22 +488,7 @@ std::string buildMergeFilterConditions(const json& entry, bool& firstCondition)
     using namespace merge_rules_detail;
     if (!entry.is_object() || !checkUsableEntry(entry))
         return "";
-    std::string sql;
-    static const std::pair<const char*, const char*> kFilters[] = {{"Set", "KaloCollectableCards.setKey = "},
-                                                                   {"Variant", "KaloCollectableCards.variantKey = "},
-                                                                   {"Group", "KaloCollectableCards.groupKey = "}};
-    for (const auto& [key, column] : kFilters)
-        if (const auto filter = entry.find(key); filter != entry.end())
-            appendMergeCondition(sql, column + quotedText(filter->get<std::string>()), firstCondition);
-    const auto limit = entry.find("Limit");
-    if (limit == entry.end() || limit->is_null())
-        return sql;
-    for (std::size_t i = 0; i + 2 < limit->size(); i += 3)
-        appendMergeCondition(sql,
-                             getMatchColumn((*limit)[i].get<std::string>()) + " " + (*limit)[i + 1].get<std::string>() +
-                                 " " + writtenFilterValue((*limit)[i + 2]),
-                             firstCondition);
-    return sql;
+    return filterConditionsWith(entry, firstCondition, quotedText);
 }
 
 std::pair<std::string, std::string> buildMergeCountQuery(const json& entry, bool duplicatesOnly)
@@ -297,63 +549,23 @@ int countMergesForEntry(const json& entry, bool duplicatesOnly, bool unlockedOnl
     using namespace merge_rules_detail;
     if (!checkUsableEntry(entry))
         return 0;
-    const auto [head, tail] = buildMergeCountQuery(entry, duplicatesOnly);
-    std::string sql = head;
-    bool first = true;
-    appendMergeCondition(sql,
-                         duplicatesOnly ? "KaloOwnedCollectableCards.count > 1" : "KaloOwnedCollectableCards.count > 0",
-                         first);
-    if (unlockedOnly)
-        appendMergeCondition(sql, "KaloOwnedCollectableCards.locked = FALSE", first);
-    sql += buildMergeFilterConditions(entry, first);
-    sql += tail;
-    const std::vector<ZPRow> rows = mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql);
-    if (rows.empty() || !rows[0].has("card_count") || rows[0]["card_count"] == "NULL")
-        return 0;
-    const int quantity = getMergeQuantity(entry);
-    int merges = 0;
-    for (const ZPRow& row : rows) {
-        if (row.has("breakdown") && row["breakdown"] == "NULL")
-            continue;
-        long long copies = 0;
-        if (!parseLeadingInt(row["card_count"], copies)) {
-            reportMergeRules("Error parsing database total");
-            return 0;
-        }
-        if (quantity != 0)
-            merges += static_cast<int>(copies / quantity);
-    }
-    return merges;
+    return countUsableEntryAlone(entry, duplicatesOnly, unlockedOnly);
 }
 
 json getMergeSource(const std::string& mergeKey)
 {
-    const ZPRow row = merge_rules_detail::mergeStore()->getPackageForType(KaloTables::KaloMerge, mergeKey);
-    if (!row.exists)
-        return json("Failed to find source row for key " + mergeKey);
-    json source = ZPJSON::parseOutside(row["source"]);
-    if (source.is_discarded())
-        return json("Invalid data found for merge row. Contact support");
-    return source;
+    return merge_rules_detail::mergeSourceOfRow(
+        merge_rules_detail::mergeStore()->getPackageForType(KaloTables::KaloMerge, mergeKey), mergeKey);
 }
 
 int countMergesForRow(const std::string& mergeKey, bool duplicatesOnly, bool unlockedOnly)
 {
+    using namespace merge_rules_detail;
     const json source = getMergeSource(mergeKey);
-    if (source.is_string()) {
-        merge_rules_detail::reportMergeRules(source.get<std::string>());
+    std::vector<const json*> entries;
+    if (!collectSourceEntries(source, mergeKey, entries))
         return 0;
-    }
-    if (!source.is_array()) {
-        if (!source.is_null())
-            merge_rules_detail::reportMergeRules("KaloMergeRules countMergesForRow: the source is not a list (" +
-                                                 mergeKey + ")");
-        return 0;
-    }
-    int merges = 0;
-    for (const json& entry : source)
-        merges += countMergesForEntry(entry, duplicatesOnly, unlockedOnly);
-    return merges;
+    return countEntries(entries, duplicatesOnly, unlockedOnly);
 }
 
 int countMergesForGroup(const std::string& groupKey, bool duplicatesOnly, bool unlockedOnly)
@@ -371,7 +583,10 @@ int countMergesForGroup(const std::string& groupKey, bool duplicatesOnly, bool u
         reportMergeRules("Bas YAML for row " + groupKey);
         return 0;
     }
-    int total = 0;
+    // Every counted row's entries, counted together once the rows are read.
+    std::vector<json> sources;
+    sources.reserve(merges.size());
+    std::vector<const json*> entries;
     for (const json& key : merges) {
         const std::string mergeKey = key.get<std::string>();
         const ZPRow merge = store->getPackageForType(KaloTables::KaloMerge, mergeKey);
@@ -379,16 +594,18 @@ int countMergesForGroup(const std::string& groupKey, bool duplicatesOnly, bool u
             reportMergeRules("MergeGroup referenced non-existant merge " + mergeKey);
             continue;
         }
-        if (merge.isUsable() && merge["showNotifications"] == "1")
-            total += countMergesForRow(mergeKey, duplicatesOnly, unlockedOnly);
+        if (merge.isUsable() && merge["showNotifications"] == "1") {
+            sources.push_back(mergeSourceOfRow(merge, mergeKey));
+            collectSourceEntries(sources.back(), mergeKey, entries);
+        }
     }
-    return total;
+    return countEntries(entries, duplicatesOnly, unlockedOnly);
 }
 
 int countAllMerges(bool duplicatesOnly, bool unlockedOnly)
 {
     ZPZephrinObjectManager* store = merge_rules_detail::mergeStore();
-    // Hundreds of small queries: one shared lock and snapshot for all of them.
+    // Many small reads: one shared lock and snapshot for all of them.
     store->beginReadTransaction();
     int total = 0;
     for (const ZPRow& group : store->getPackagesForType(KaloTables::KaloMergeGroup))
@@ -410,7 +627,9 @@ std::unordered_map<std::string, int32_t> getEligibleCards(const json& entry, boo
         appendMergeCondition(sql, "KaloOwnedCollectableCards.locked = FALSE", first);
     if (duplicatesOnly)
         reportMergeRules("only Duplicates not implemented");
-    sql += buildMergeFilterConditions(entry, first);
+    std::vector<std::string> params;
+    if (const std::string filters = boundFilterConditions(entry, params); !filters.empty())
+        appendMergeCondition(sql, filters, first);
     if (first) {
         // Nothing followed the head's last "AND": the clause ends at "count > 0".
         while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.back())))
@@ -421,7 +640,8 @@ std::unordered_map<std::string, int32_t> getEligibleCards(const json& entry, boo
             sql.pop_back();
     }
     sql += ";";
-    for (const ZPRow& row : mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql)) {
+    for (const ZPRow& row :
+         mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql, std::move(params))) {
         long long count = 0;
         if (!parseLeadingInt(row["count"], count) || count < std::numeric_limits<int32_t>::min() ||
             count > std::numeric_limits<int32_t>::max()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -344,6 +345,126 @@ TEST_F(MergeRulesTest, GroupsCountTheirNotifyingUsableMergesAndAllGroupsTheUsabl
     EXPECT_NE(out.find("Bas YAML for row BadList"), std::string::npos) << out;
 
     zptest::capturedStdout([&] { EXPECT_EQ(countAllMerges(true, true), (2 + 2) + 2); });
+}
+
+// What one entry's own query of the documented shape gives, its filter texts written into the
+// statement: rows and groups count their entries together and must agree with it.
+int countByOwnQuery(const json& entry, bool duplicatesOnly, bool unlockedOnly)
+{
+    if (!getMergeEntryProblem(entry).empty())
+        return 0;
+    const auto [head, tail] = buildMergeCountQuery(entry, duplicatesOnly);
+    std::string sql = head;
+    bool first = true;
+    appendMergeCondition(sql, duplicatesOnly ? "KaloOwnedCollectableCards.count > 1" : "KaloOwnedCollectableCards.count > 0",
+                         first);
+    if (unlockedOnly)
+        appendMergeCondition(sql, "KaloOwnedCollectableCards.locked = FALSE", first);
+    sql += buildMergeFilterConditions(entry, first) + tail;
+    const std::vector<ZPRow> rows =
+        ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL("KaloOwnedCollectableCards", sql);
+    if (rows.empty() || rows[0]["card_count"] == "NULL")
+        return 0;
+    const int quantity = getMergeQuantity(entry);
+    int merges = 0;
+    for (const ZPRow& row : rows)
+        if (!(row.has("breakdown") && row["breakdown"] == "NULL") && quantity != 0)
+            merges += std::stoi(row["card_count"]) / quantity;
+    return merges;
+}
+
+TEST_F(MergeRulesTest, EntriesCountedTogetherAgreeWithEachEntrysOwnQuery)
+{
+    // Keys and sets with an apostrophe and with LIKE's wildcards, which must match only
+    // themselves outside LIKE.
+    putCard("O'Brien", "S'1", "V1", "G1", "2", "Oscar", "AK-47");
+    putCard("O'Neil", "S'1", "V2", "G1", "5", "Olive", "M4");
+    putCard("P%1", "S%_", "V1", "G4", "1", "Papa", "AK-47");
+    putCard("P_2", "S%_", "V2", "G4", "4", "Peter", "M4");
+    putCard("Px2", "SX_", "V1", "G4", "3", "Pixie", "NoSuchGun");
+    own({{"A", 3, false}, {"B", 2, true}, {"C1", 1, false}, {"Q", 4, false}, {"N", 4, false}, {"U", 9, false},
+         {"O'Brien", 2, false}, {"O'Neil", 2, true}, {"P_2", 3, true}});
+    // Counts that are not whole numbers make totals that are not either, each cut on its own.
+    put("KaloOwnedCollectableCards", {{"key", "P%1"}, {"card", "P%1"}, {"count", "3.5"}, {"locked", "0"}});
+    put("KaloOwnedCollectableCards", {{"key", "Px2"}, {"card", "Px2"}, {"count", "4.5"}, {"locked", "0"}});
+    const std::vector<const char*> entries = {
+        R"({"Quantity": 3})",
+        R"({"Set": "S'1", "Quantity": 3})",
+        R"({"Set": "S'1", "Match": "ID", "ForceFullMatch": true, "Quantity": 3})",
+        R"({"Set": "S'1", "Match": "ID", "Quantity": 3})",
+        R"({"Set": "S%_", "Quantity": 2})",
+        R"({"Set": "S%_", "Match": "ID", "ForceFullMatch": true, "Quantity": 2})",
+        R"({"Set": "S%_", "Match": "ID", "Quantity": 2})",
+        R"({"Limit": ["ID", "LIKE", "P_2"]})",
+        R"({"Limit": ["ID", "LIKE", "P%"], "Quantity": 2})",
+        R"({"Limit": ["ID", "LIKE", "P%"], "Match": "ID", "ForceFullMatch": true, "Quantity": 2})",
+        R"({"Limit": ["ID", "=", "O'Brien"]})",
+        R"({"Match": "KaloGun.gunType", "ForceFullMatch": true, "Quantity": 3})",
+        R"({"Match": "name", "ForceFullMatch": true})",
+        R"({"Limit": ["KaloCollectableCards.rarity", ">=", 3, "KaloOwnedCollectableCards.locked", "=", false]})",
+        R"({"Limit": ["KaloCollectableCards.rarity", "<", 1.5], "Quantity": 2})",
+        R"({"Quantity": 0})",
+        "7",
+        R"({"Set": "Q\"uote", "Variant": "V1", "Group": "G1"})",
+        R"({"Set": "Nowhere", "Match": "ID", "ForceFullMatch": true})",
+        R"({"Limit": ["KaloGun.noSuchColumn", "=", 1]})",
+        R"({"Set": "S1", "Limit": ["ID", "="]})",
+    };
+    const std::vector<const char*> sameSet = {
+        R"({"Set": "S%_", "Quantity": 2})",
+        R"({"Set": "S%_", "Match": "ID", "ForceFullMatch": true, "Quantity": 2})",
+        R"({"Set": "S%_", "Variant": "V2"})",
+        R"({"Set": "S%_", "Limit": ["ID", "LIKE", "P_%"], "Quantity": 3})",
+    };
+    json all = json::array();
+    for (const char* entry : entries)
+        all.push_back(json::parse(entry));
+    json same = json::array();
+    for (const char* entry : sameSet)
+        same.push_back(json::parse(entry));
+    putMerge("All", all.dump());
+    putMerge("SameSet", same.dump());
+    // More entries than one statement takes.
+    putGroup("Everything", R"(["All", "SameSet", "SameSet"])");
+
+    for (const bool duplicatesOnly : {false, true})
+        for (const bool unlockedOnly : {false, true}) {
+            SCOPED_TRACE(std::string(duplicatesOnly ? "spare" : "all") + (unlockedOnly ? " unlocked" : ""));
+            // The misspelt column's store errors are logged.
+            const std::string out = zptest::capturedStdout([&] {
+                int allTotal = 0;
+                for (const json& entry : all) {
+                    SCOPED_TRACE(entry.dump());
+                    const int expected = countByOwnQuery(entry, duplicatesOnly, unlockedOnly);
+                    EXPECT_EQ(countMergesForEntry(entry, duplicatesOnly, unlockedOnly), expected);
+                    allTotal += expected;
+                }
+                int sameTotal = 0;
+                for (const json& entry : same)
+                    sameTotal += countByOwnQuery(entry, duplicatesOnly, unlockedOnly);
+                EXPECT_GT(allTotal, 0);
+                EXPECT_GT(sameTotal, 0);
+                EXPECT_EQ(countMergesForRow("All", duplicatesOnly, unlockedOnly), allTotal);
+                EXPECT_EQ(countMergesForRow("SameSet", duplicatesOnly, unlockedOnly), sameTotal);
+                EXPECT_EQ(countMergesForGroup("Everything", duplicatesOnly, unlockedOnly), allTotal + 2 * sameTotal);
+            });
+            if (HasFailure())
+                std::cout << out;
+        }
+}
+
+// A filter text is a value, never a column name: a set key that names a column compares with
+// the key, not with that column.
+TEST_F(MergeRulesTest, AFilterTextThatNamesAColumnIsStillAText)
+{
+    putCard("Z", "name", "V1", "G1", "1", "Zed", "AK-47");
+    putCard("Y", "Yan", "V1", "G1", "1", "Yan", "AK-47");
+    own({{"Z", 2, false}, {"Y", 5, false}});
+    const json entry = json::parse(R"({"Set": "name"})");
+    EXPECT_EQ(countMergesForEntry(entry, false, false), 2);
+    putMerge("ByName", json::array({entry, json::parse(R"({"Limit": ["KaloCollectableCards.variantKey", "=", "name"]})")}).dump());
+    EXPECT_EQ(countMergesForRow("ByName", false, false), 2);
+    EXPECT_EQ(getEligibleCards(entry, false, false), (std::unordered_map<std::string, int32_t>{{"Z", 2}}));
 }
 
 TEST_F(MergeRulesTest, EligibleCardsListFullOwnedCountsOfEachEntry)

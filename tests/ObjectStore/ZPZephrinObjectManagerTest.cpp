@@ -508,6 +508,41 @@ TEST_F(ZPZephrinObjectManagerTest, ARepeatedRawReadSeesLaterWrites)
     EXPECT_EQ(keysOf(store->getPackagesForTypeWithRawSQL("KaloGun", sql, {"A%"})), std::vector<std::string>{"c"});
 }
 
+// A bound clause asked again (kept statement, new values each time) answers for its values and
+// sees the writes in between; the read-only rules still hold for clauses that follow it, and the
+// store's own reads and writes still work.
+TEST_F(ZPZephrinObjectManagerTest, ARepeatedBoundClauseAnswersForEachValueAndLaterWrites)
+{
+    const std::string clause = "key LIKE ? ESCAPE '!' ORDER BY key";
+    addGun("a_1", "Alpha");
+    addGun("ab", "Avocet");
+    addGun("b", "Bravo");
+    struct Ask {
+        std::string pattern;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Ask> before = {{"a!_%", {"a_1"}}, {"a%", {"a_1", "ab"}}, {"A%", {"a_1", "ab"}}, {"c%", {}}};
+    for (const Ask& ask : before) {
+        SCOPED_TRACE(ask.pattern);
+        EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", clause, {ask.pattern})), ask.keys);
+        EXPECT_EQ(store->getPackageForType("KaloGun", "ab")["name"], "Avocet");
+    }
+    addGun("a_2", "Aster");
+    ASSERT_TRUE(store->deleteRow("KaloGun", "ab"));
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", clause, {"a%"})), (std::vector<std::string>{"a_1", "a_2"}));
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", clause, {"a!_%"})),
+              (std::vector<std::string>{"a_1", "a_2"}));
+
+    EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "1=1; DELETE FROM KaloGun").empty());
+    EXPECT_TRUE(store->getPackagesForTypeWhere("KaloGun", "name = (SELECT load_extension('/tmp/x.so'))").empty());
+    EXPECT_TRUE(store->getPackagesForTypeWithRawSQL("KaloGun", "DELETE FROM KaloGun").empty());
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 3);
+    addGun("c", "Charlie");
+    EXPECT_EQ(store->getPackageForType("KaloGun", "c")["name"], "Charlie");
+    EXPECT_EQ(keysOf(store->getPackagesForTypeWhere("KaloGun", clause, {"%"})),
+              (std::vector<std::string>{"a_1", "a_2", "b", "c"}));
+}
+
 TEST_F(ZPZephrinObjectManagerTest, ClausesReadWithTheirOrder)
 {
     addGun("a", "Charlie");

@@ -112,6 +112,21 @@ int readOnlyAuthorizer(void*, int action, const char*, const char* function, con
     }
 }
 
+// Whether statements prepared now are held to readOnlyAuthorizer. The connection's authorizer
+// stays installed for its whole life: installing one makes SQLite prepare every cached
+// statement of the connection again on its next run.
+struct ReadOnlyGate {
+    bool readOnly = false;
+};
+
+int storeAuthorizer(void* gate, int action, const char* first, const char* function, const char* database,
+                    const char* trigger)
+{
+    if (!static_cast<const ReadOnlyGate*>(gate)->readOnly)
+        return SQLITE_OK;
+    return readOnlyAuthorizer(nullptr, action, first, function, database, trigger);
+}
+
 // How long one read-only statement may run before it is stopped.
 constexpr std::chrono::milliseconds kReadOnlyTimeLimit{250};
 
@@ -133,12 +148,13 @@ int readOnlyProgress(void* context)
 // The store's own statements run without them once it ends.
 class ReadOnlyScope {
 public:
-    explicit ReadOnlyScope(sqlite3* db)
-        : db_(db), deadline_{std::chrono::steady_clock::now() + kReadOnlyTimeLimit}
+    ReadOnlyScope(sqlite3* db, ReadOnlyGate& gate)
+        : db_(db), gate_(gate), wasReadOnly_(gate.readOnly),
+          deadline_{std::chrono::steady_clock::now() + kReadOnlyTimeLimit}
     {
         if (!db_)
             return;
-        sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+        gate_.readOnly = true;
         sqlite3_progress_handler(db_, 1000, readOnlyProgress, &deadline_);
         for (Limit& limit : limits_)
             limit.previous = sqlite3_limit(db_, limit.id, limit.value);
@@ -150,7 +166,7 @@ public:
         for (const Limit& limit : limits_)
             sqlite3_limit(db_, limit.id, limit.previous);
         sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        gate_.readOnly = wasReadOnly_;
     }
     ReadOnlyScope(const ReadOnlyScope&) = delete;
     ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
@@ -169,6 +185,8 @@ private:
         int previous;
     };
     sqlite3* db_;
+    ReadOnlyGate& gate_;
+    bool wasReadOnly_;
     ReadOnlyDeadline deadline_;
     Limit limits_[3] = {{SQLITE_LIMIT_LENGTH, 1000000, 0},
                         {SQLITE_LIMIT_COMPOUND_SELECT, 20, 0},
@@ -459,13 +477,15 @@ struct ZPZephrinObjectManager::Impl {
     // Why the store could not be opened; empty while it is open.
     std::string problem;
     std::recursive_mutex mutex;
+    // The authorizer's state; the connection points at it.
+    ReadOnlyGate readOnlyGate;
     int transactionDepth = 0;
     std::atomic<std::thread::id> transactionOwner{};
     std::vector<ZPObjectTableSchema> tables;
     std::unordered_map<std::string, std::size_t> tableIndex;
     int schemaVersion = 1;
     std::vector<TableStatements> statements;  // parallel to tables
-    // Raw reads by their text: the same counts run again on every badge refresh.
+    // Raw and clause reads by their text: the same counts run again on every badge refresh.
     std::unordered_map<std::string, sqlite3_stmt*> rawStatements;
     static constexpr std::size_t kRawStatementLimit = 512;
     // Keys a table was found not to hold: a layout asks for the same missing package once per
@@ -615,6 +635,20 @@ struct ZPZephrinObjectManager::Impl {
         return collect(stmt, type, rows, error);
     }
 
+    // The kept statement of the text (inside a ReadOnlyScope), bound and run to the end, then
+    // reset for the next ask. False on an error; the rows read until then stay in rows.
+    bool collectKept(const std::string& sql, const std::vector<std::string>& params, const std::string& type,
+                     std::vector<ZPRow>& rows, std::string* error)
+    {
+        sqlite3_stmt* stmt = cachedReadOnly(sql, error);
+        if (!stmt)
+            return false;
+        const bool ok = bindAndCollect(stmt, params, type, rows, error);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return ok;
+    }
+
     // Runs a prepared statement to the end, collecting its rows. False on an error; the
     // rows read until then stay in rows.
     bool collect(sqlite3_stmt* stmt, const std::string& type, std::vector<ZPRow>& rows, std::string* error)
@@ -752,6 +786,10 @@ struct ZPZephrinObjectManager::Impl {
             return false;
         }
         sqlite3_busy_timeout(db, 5000);
+        sqlite3_set_authorizer(db, storeAuthorizer, &readOnlyGate);
+        // Plans that do not hang on bound values: otherwise each new "LIKE ?" text makes a
+        // kept statement prepare again. No store index could serve such a LIKE anyway.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         // fts3_tokenizer() would hand out and take in raw pointers through a clause.
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         return true;
@@ -1036,9 +1074,9 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
         return rows;
     }
     std::string error;
-    ReadOnlyScope scope(impl_->db);
-    Statement stmt(impl_->prepareReadOnly(sql, &error));
-    if (stmt.handle && impl_->bindAndCollect(stmt.handle, params, type, rows, &error))
+    ReadOnlyScope scope(impl_->db, impl_->readOnlyGate);
+    // Kept: screens ask the same bound clause again on every build.
+    if (impl_->collectKept(sql, params, type, rows, &error))
         return rows;
     reportStoreFailure("DB Error getPackagesForTypeWhere: " + scope.describe(error) + " " + sql);
     return {};
@@ -1083,14 +1121,8 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWithRawSQL(std::str
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     std::vector<ZPRow> rows;
     std::string error;
-    ReadOnlyScope scope(impl_->db);
-    sqlite3_stmt* stmt = impl_->cachedReadOnly(sql, &error);
-    const bool ok = stmt && impl_->bindAndCollect(stmt, params, type, rows, &error);
-    if (stmt) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-    if (ok)
+    ReadOnlyScope scope(impl_->db, impl_->readOnlyGate);
+    if (impl_->collectKept(sql, params, type, rows, &error))
         return rows;
     reportStoreFailure("DB Error getPackagesForTypeWithRawSQL: " + scope.describe(error) + " " + sql);
     // A statement stopped at its deadline gives nothing: its rows would be an arbitrary part.
@@ -1107,7 +1139,7 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesOrderedBy(std::string type
     std::string error = "no such table: " + type;
     if (impl_->table(type)) {
         error.clear();
-        ReadOnlyScope scope(impl_->db);
+        ReadOnlyScope scope(impl_->db, impl_->readOnlyGate);
         Statement stmt(impl_->prepareReadOnly(sql, &error));
         if (stmt.handle && impl_->collect(stmt.handle, type, rows, &error))
             return rows;
