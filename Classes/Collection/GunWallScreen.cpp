@@ -137,8 +137,9 @@ void GunWallScreen::buildWall()
     const std::vector<ZPRow> catalogue = store->getPackagesForType(KaloTables::KaloGun);
     for (const ZPRow& row : catalogue) {
         const std::string key = row.primaryKey();
-        // No out flag: guns owned only through the subscription hang too.
-        if (!owned->isItemOwned(KaloTables::KaloGun, key))
+        // No out flag: guns owned only through the subscription hang too. The scan's row
+        // serves, so ownership does not read it again.
+        if (!owned->isGunRowOwned(row))
             continue;
         if (std::shared_ptr<KaloCard> card = cards->getCardForKey(key)) {
             wallCards.push_back(std::move(card));
