@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -469,6 +470,59 @@ TEST_F(ZPZephrinObjectManagerTest, AMissingKeyIsFoundOnceItsRowIsWritten)
     EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
     store->rollbackTransaction();
     EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "merged");
+}
+
+// A row read again and again (a preview asks for its package's row several times in a row)
+// is always the row as it stands: after the store's own writes, another connection's commit,
+// a rollback of a change read inside the transaction and a reopen.
+TEST_F(ZPZephrinObjectManagerTest, ARowReadAgainIsTheRowAsItStandsNow)
+{
+    const auto nameNow = [&] { return store->getPackageForType("KaloGun", "Rifle")["name"]; };
+    addGun("Rifle", "first");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {"the store's own write", [&] { addGun("Rifle", "second"); }, "second"},
+        {"a server record merged", [&] { store->setRowValue(json{{"key", "Rifle"}, {"name", "merged"}}, "KaloGun"); },
+         "merged"},
+        {"another connection's commit",
+         [&] {
+             RawDatabase other(store->databasePath());
+             EXPECT_TRUE(other.exec("UPDATE KaloGun SET name = 'outside' WHERE key = 'Rifle'"));
+         },
+         "outside"},
+        {"a change read inside a transaction, rolled back",
+         [&] {
+             store->beginTransaction();
+             addGun("Rifle", "abandoned");
+             EXPECT_EQ(nameNow(), "abandoned");
+             EXPECT_EQ(nameNow(), "abandoned");
+             store->rollbackTransaction();
+         },
+         "outside"},
+        {"a transaction begun after one rolled back",
+         [&] {
+             store->beginTransaction();
+             addGun("Rifle", "dropped");
+             EXPECT_EQ(nameNow(), "dropped");
+             store->rollbackTransaction();
+             store->beginTransaction();
+             EXPECT_EQ(nameNow(), "outside");
+             store->endTransaction();
+         },
+         "outside"},
+        {"a reopen from the template", [&] { ASSERT_TRUE(store->reopenFromTemplate()); }, ""},
+    };
+    for (const Step& step : steps) {
+        EXPECT_FALSE(nameNow().empty() && std::string(step.expected) != "") << "before " << step.what;
+        step.change();
+        EXPECT_EQ(nameNow(), step.expected) << step.what;
+        EXPECT_EQ(nameNow(), step.expected) << step.what << ", read again";
+    }
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Rifle").exists) << "gone with the reopen";
 }
 
 // A read transaction takes only a shared lock: another connection may still write, and
