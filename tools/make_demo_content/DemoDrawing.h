@@ -66,6 +66,7 @@ using PackageDrawers = std::map<std::string, PackageDrawer>;
 // One line per game area (each in its own file).
 void addGunPackages(PackageDrawers& drawers);
 void addCatalogueGunPackages(PackageDrawers& drawers);
+void addPatternPackages(PackageDrawers& drawers);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.
@@ -78,5 +79,9 @@ bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann:
 // The pictures of the content's collectable cards, loose in a folder (cards.cpp); false when a
 // file cannot be written.
 bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content);
+
+// The preview pictures of the content's patterns and metals, loose in a folder (patterns.cpp);
+// false when a file cannot be written.
+bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
 }  // namespace demo_content

@@ -71,6 +71,8 @@ public:
     // From the configuration only (GL is not asked); -1 when absent or no program is current.
     int getUniformLocation(const std::string& name) const;
     int getAttributeLocation(const std::string& name) const;
+    // A float uniform of the current program; nothing when it has no such uniform. Flushes.
+    void setUniformFloat(const std::string& name, float value);
     void destroyShaders();
 
     // The configuration as loaded (its "Uniforms" replaced by name -> location mappings).

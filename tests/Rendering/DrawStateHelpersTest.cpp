@@ -43,9 +43,9 @@ GLint blendInteger(GLenum what)
     return value;
 }
 
-class ReadPixelsTest : public zptest::GLStateFixture {
+class DrawStateHelpersTest : public zptest::GLStateFixture {
 protected:
-    ReadPixelsTest() : GLStateFixture(40, 30) {}
+    DrawStateHelpersTest() : GLStateFixture(40, 30) {}
 
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
 
 // A red quad over columns 10..19 and rows 5..11 of "Front": the block around its corner holds it
 // exactly where it was drawn, bottom row first, and nothing else.
-TEST_F(ReadPixelsTest, BlockHoldsTheDrawnQuadBottomRowFirst)
+TEST_F(DrawStateHelpersTest, BlockHoldsTheDrawnQuadBottomRowFirst)
 {
     drawQuad(solidQuad(255, 0, 0, 255), 10, 5, 10, 7);
 
@@ -94,7 +94,7 @@ TEST_F(ReadPixelsTest, BlockHoldsTheDrawnQuadBottomRowFirst)
 }
 
 // The rectangle is clipped to the 40 x 30 buffer; a negative size is refused.
-TEST_F(ReadPixelsTest, RectangleIsClippedToTheBuffer)
+TEST_F(DrawStateHelpersTest, RectangleIsClippedToTheBuffer)
 {
     struct Case {
         const char* name;
@@ -132,7 +132,7 @@ TEST_F(ReadPixelsTest, RectangleIsClippedToTheBuffer)
 }
 
 // Reading another frame buffer leaves the one bound before bound; an unknown name is refused.
-TEST_F(ReadPixelsTest, ReadsTheNamedBufferAndRebindsTheBoundOne)
+TEST_F(DrawStateHelpersTest, ReadsTheNamedBufferAndRebindsTheBoundOne)
 {
     manager->retainFrameBuffer("Side", 16, 16, true);
     manager->bindFrameBuffer("Side");
@@ -155,7 +155,7 @@ TEST_F(ReadPixelsTest, ReadsTheNamedBufferAndRebindsTheBoundOne)
 
 // Inside the scope quads add up; afterwards the functions set before the scope are back, and
 // blending is off again when it was off.
-TEST_F(ReadPixelsTest, ScopedBlendModeAddsAndPutsTheOldFunctionsBack)
+TEST_F(DrawStateHelpersTest, ScopedBlendModeAddsAndPutsTheOldFunctionsBack)
 {
     glBlendFuncSeparate(GL_ZERO, GL_ONE, GL_ONE, GL_ZERO);
     {
@@ -183,9 +183,25 @@ TEST_F(ReadPixelsTest, ScopedBlendModeAddsAndPutsTheOldFunctionsBack)
 }
 
 // The clear colour set through the manager is what clearing the bound buffer paints.
-TEST_F(ReadPixelsTest, ClearPaintsTheColourSet)
+TEST_F(DrawStateHelpersTest, ClearPaintsTheColourSet)
 {
     manager->setClearColor(zcore::Vec4(1.0f, 0.0f, 1.0f, 1.0f));
     manager->clearColorBuffer();
     EXPECT_EQ(glPixel(w - 1, h - 1), (RGBA{255, 0, 255, 255}));
+}
+
+// A float uniform of the current program is set; a name the program lacks changes nothing.
+TEST_F(DrawStateHelpersTest, UniformFloatSetsTheCurrentProgramsUniform)
+{
+    manager->useShader("Standard");
+    const int location = manager->getUniformLocation("light2Intensity");
+    ASSERT_GE(location, 0);
+    manager->setUniformFloat("light2Intensity", 0.25f);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLfloat value = -1.0f;
+    glGetUniformfv(static_cast<GLuint>(program), location, &value);
+    EXPECT_FLOAT_EQ(value, 0.25f);
+    manager->setUniformFloat("noSuchUniform", 3.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
