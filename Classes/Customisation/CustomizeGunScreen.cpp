@@ -1,7 +1,9 @@
 #include "Customisation/CustomizeGunScreen.h"
 
 #include "Actions/ZPActionController.h"
+#include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloStyleHelper.h"
+#include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/SkinEditorScreen.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
@@ -150,12 +152,8 @@ void CustomizeGunScreen::start()
         if (std::shared_ptr<NodeButton> accept = typedNodeNamed<NodeButton>("ButtonAccept", "CustomizeGunScreen start", true))
             accept->setText(acceptButtonText);
     std::string title;
-    if (contest) {
-        if (links().contestTitle)
-            title = links().contestTitle(contest);
-        else
-            linkMissing("the contest topic", "the title stays empty.");
-    }
+    if (contest)
+        KaloCatalogueRows::columnText(getContestTopicRow(*contest), "title", title);
     setTextNode("TitleText", title, true);
     if (isTestGun() && attachmentEditorBuilt())
         showEditor(kAttachmentEditor);
