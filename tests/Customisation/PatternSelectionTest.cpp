@@ -1,0 +1,254 @@
+// Choosing a pattern in the skin editor on the headless surface: the editor opened on the demo
+// pistol over its bundled layout, the demo patterns installed by the start-up scan with their
+// rows signed as the server sends them, the real installer checking them at a tap, the real
+// orb, sliders, popups and favourites store.
+
+#include "../Collection/GunCardScreenKit.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "AppShell/ZPProductUserManager.h"
+#include "Customisation/CustomizeGunScreen.h"
+#include "Customisation/KaloFavoriteMaterialManager.h"
+#include "Customisation/SkinColorSchemes.h"
+#include "Customisation/SkinEditorScreen.h"
+#include "Foundation/ZPMath.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "Items/ZPItem.h"
+#include "ShownTexts.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Skinning/ZoneSkinValue.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+#include "Widgets/NodeSlider.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class PatternSelectionTest : public gun_card_screen_kit::GunCardScreenScene {
+protected:
+    void SetUp() override
+    {
+        GunCardScreenScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        signGun("DemoPistol");
+        const json content =
+            json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/patterns.json"));
+        for (const auto& [table, rows] : content["tables"].items())
+            for (const json& row : rows)
+                ASSERT_TRUE(store()->setRowValue(row, table)) << table;
+        for (const json& row : content["tables"]["KaloPattern"])
+            ASSERT_TRUE(zptest::signStoredRow("KaloPattern", row["key"])) << row["key"];
+        own("TigerStripe");
+        editor = open();
+        ASSERT_TRUE(editor->skinOrb && editor->glossSlider && editor->transparencySlider);
+        ASSERT_TRUE(root());
+    }
+
+    static void own(const std::string& pattern)
+    {
+        put("KaloOwnedItems", {{"key", "KaloPattern+" + pattern}, {"itemType", "KaloPattern"}, {"itemKey", pattern},
+                               {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "2"}});
+    }
+
+    SkinEditorScreen* open()
+    {
+        SkinEditorScreen::showForItem(std::make_shared<ZPItem>("KaloGun", "DemoPistol"), nullptr, json());
+        SkinEditorScreen* shownEditor = SkinEditorScreen::screen();
+        // The preview is built on the preview manager's thread.
+        for (int i = 0; i < 600 && !(shownEditor->skinner && !shown("ZPQuickStatusScreen")); ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        settle();
+        return shownEditor;
+    }
+
+    std::shared_ptr<ZoneSkinValue> root() const { return editor->skinOrb->getRootSkinValue(); }
+
+    SkinEditorScreen* editor = nullptr;
+};
+
+TEST_F(PatternSelectionTest, APatternThePlayerLacksIsExplainedAndNothingChanges)
+{
+    put("KaloPattern", {{"key", "Chat"}, {"name", "Chat Camo"}, {"category", "Discord"}, {"isActive", "1"},
+                        {"productTarget", "128"}, {"dateModified", "3"}});
+    ASSERT_TRUE(zptest::signStoredRow("KaloPattern", "Chat"));
+    struct Case {
+        const char* key;
+        const char* discordID;
+        const char* title;  // as the popup shows it, in capitals
+    };
+    const Case cases[] = {
+        {"Woodland", "", "WOODLAND CARD REQUIRED"},
+        {"Woodland", "123456789", "WOODLAND CARD REQUIRED"},
+        {"Chat", "", "UNLOCK FOR FREE"},
+        {"Chat", "1234", "UNLOCK FOR FREE"},
+    };
+    const json before = root()->flatten();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " / " + c.discordID);
+        ZPProductUserManager::sharedManager()->discordID = c.discordID;
+        editor->patternButtonTappedWithKey(c.key);
+        frames(30);
+        EXPECT_EQ(zptest::easyPopupTitle(), c.title);
+        EXPECT_EQ(root()->flatten(), before);
+        ZPEasyPopupScreen::screen()->removeCurrentPopup();
+        frames(30);
+    }
+    // Once the sign-up is linked the free pattern is the player's own; this one has no
+    // package to install, which the installer reports.
+    ZPProductUserManager::sharedManager()->discordID = "123456789";
+    editor->patternButtonTappedWithKey("Chat");
+    frames(30);
+    EXPECT_EQ(zptest::easyPopupTitle(), "");
+    EXPECT_EQ(root()->flatten(), before);
+    ASSERT_FALSE(services.messageBox->shown.empty());
+    EXPECT_EQ(services.messageBox->shown.back().title, "Error");
+    EXPECT_EQ(services.messageBox->shown.back().message, "Failed to load pattern dependency");
+}
+
+TEST_F(PatternSelectionTest, AnOwnedPatternBecomesTheRootWithItsDefaultColoursAndTheSliders)
+{
+    editor->glossSlider->setCurrentStatus(0.4f);
+    editor->transparencySlider->setCurrentStatus(0.9f);
+    editor->patternButtonTappedWithKey("TigerStripe");
+    frames(5);
+    const std::shared_ptr<ZoneSkinValue> pattern = root();
+    EXPECT_EQ(pattern->type, ZoneSkinType::Pattern);
+    EXPECT_EQ(pattern->subtype, PatternSubtype::Texture);
+    EXPECT_EQ(pattern->patternKey, "TigerStripe");
+    // The orb hands out copies written in whole 1/255 steps.
+    EXPECT_NEAR(pattern->shine, 0.4f, 0.5f / 255.0f);
+    EXPECT_NEAR(pattern->alpha, 0.9f, 0.5f / 255.0f);
+    EXPECT_FLOAT_EQ(pattern->patternScaleX, 14.0f);
+    EXPECT_FLOAT_EQ(pattern->patternScaleY, 14.0f);
+    ASSERT_EQ(pattern->subZones.size(), 2u);
+    const ZoneSkinValue& first = *pattern->subZones.at("1");
+    EXPECT_EQ(first.type, ZoneSkinType::Color);
+    EXPECT_FLOAT_EQ(first.red, 214.0f / 255.0f);
+    EXPECT_FLOAT_EQ(first.green, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(first.blue, 38.0f / 255.0f);
+    EXPECT_FLOAT_EQ(first.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(first.shine, 1.0f);
+    EXPECT_FLOAT_EQ(pattern->subZones.at("2")->red, 28.0f / 255.0f);
+}
+
+TEST_F(PatternSelectionTest, AGradientLoopsAsItsPackageSaysAndAPatternWithoutDefaultsIsNotApplied)
+{
+    editor->patternButtonTappedWithKey("SunsetFade");
+    frames(5);
+    EXPECT_EQ(root()->patternKey, "SunsetFade");
+    EXPECT_EQ(root()->subtype, PatternSubtype::Gradient);
+    EXPECT_TRUE(root()->loops);
+    EXPECT_EQ(root()->subZones.size(), 2u);
+
+    const json before = root()->flatten();
+    editor->patternButtonTappedWithKey("PlainWeave");
+    frames(5);
+    EXPECT_EQ(root()->flatten(), before);
+    EXPECT_EQ(editor->makeDefaultPatternSkin("PlainWeave"), nullptr);
+}
+
+TEST_F(PatternSelectionTest, DefaultColoursThatAreNotFourNumbersLeaveTheirZoneOut)
+{
+    // A package the content server sent with broken default colours.
+    const std::string data = "PackageData:\n  DefaultColors:\n    \"1\": [10, 20, 30, 255]\n    \"2\": [10, 20]\n"
+                             "    \"3\": \"red\"\n    \"4\": [1, 2, x, 4]\n";
+    zptest::writeFile(ZPFileManager::getStoragePathForFile("KaloPattern+TigerStripe+Data.yaml"), data);
+    ASSERT_TRUE(ZPFileManager::addFileForBaseResourceID("KaloPattern+TigerStripe", false,
+                                                        "KaloPattern+TigerStripe+Data.yaml"));
+    std::shared_ptr<ZoneSkinValue> pattern;
+    ASSERT_NO_THROW(pattern = editor->makeDefaultPatternSkin("TigerStripe"));
+    ASSERT_TRUE(pattern);
+    ASSERT_EQ(pattern->subZones.size(), 1u);
+    EXPECT_FLOAT_EQ(pattern->subZones.at("1")->blue, 30.0f / 255.0f);
+}
+
+TEST_F(PatternSelectionTest, AFavouriteNeedsEveryPatternItNestsOwned)
+{
+    // Tiger stripes with woodland nested in zone 2: the player owns only the first.
+    auto favorite = std::make_shared<ZoneSkinValue>(
+        json::parse(R"({"P": "TigerStripe", "S": 128, "A": 200,
+                        "Z": {"1": [255, 0, 0], "2": {"P": "Woodland", "Z": {"1": [0, 255, 0]}}}})"),
+        nullptr);
+    KaloFavoriteMaterialManager::sharedManager()->addFavoritePattern(favorite);
+    const json before = root()->flatten();
+    editor->patternFavoriteTappedWithIndex(0);
+    frames(5);
+    EXPECT_EQ(root()->flatten(), before);
+    ASSERT_FALSE(services.messageBox->shown.empty());
+    EXPECT_EQ(services.messageBox->shown.back().title, "Pattern Not Owned");
+    EXPECT_EQ(services.messageBox->shown.back().message, "You must own the pattern to use a pattern in this favorite");
+
+    own("Woodland");
+    editor->patternFavoriteTappedWithIndex(0);
+    frames(5);
+    EXPECT_EQ(root()->getPatternKeys(), (std::unordered_set<std::string>{"TigerStripe", "Woodland"}));
+    EXPECT_NEAR(editor->glossSlider->getCurrentStatus(), 128.0f / 255.0f, 1e-5f);
+    EXPECT_NEAR(editor->transparencySlider->getCurrentStatus(), 200.0f / 255.0f, 1e-5f);
+}
+
+TEST_F(PatternSelectionTest, TheRandomiseButtonTakesTheFiveSchemesInTurnOverTheRootPatternsZones)
+{
+    // A plain colour root has no zones: nothing happens and no scheme is used up.
+    const json plain = root()->flatten();
+    editor->randomizeColors();
+    EXPECT_EQ(root()->flatten(), plain);
+    EXPECT_EQ(skin_color_schemes::lastSchemeUsed(), -1);
+
+    editor->skinOrb->setSelectedSkinValueTo(
+        std::make_shared<ZoneSkinValue>(
+            json::parse(R"({"P": "TigerStripe", "Z": {"1": [255, 0, 0, 77, 128], "2": [0, 255, 0, 77, 128],
+                            "3": {"P": "Woodland", "Z": {"1": [0, 0, 255, 77, 128], "2": [9, 9, 9, 77, 128]}}}})"),
+            nullptr),
+        false);
+    // Which HSP components every zone shares after each scheme (hue, saturation, brightness).
+    struct Shared {
+        bool hue, saturation, brightness;
+    };
+    const Shared schemes[] = {{false, true, true}, {true, false, true}, {false, false, false},
+                              {true, false, false}, {true, true, false}, {false, true, true}};
+    for (int press = 0; press < 6; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press + 1));
+        editor->randomizeColors();
+        EXPECT_EQ(skin_color_schemes::lastSchemeUsed(), press % 5);
+        std::vector<std::shared_ptr<ZoneSkinValue>> zones = editor->skinOrb->rootSkinValue->getAllColorZones();
+        ASSERT_EQ(zones.size(), 4u);
+        // A bright, saturated colour leaves the RGB cube and is clamped, so its HSP is not the
+        // one it was made from: such zones are not compared.
+        const auto clamped = [](const ZoneSkinValue& zone) {
+            for (const float c : {zone.red, zone.green, zone.blue})
+                if (c <= 1e-4f || c >= 1.0f - 1e-4f)
+                    return true;
+            return false;
+        };
+        float h0 = -1, s0 = 0, p0 = 0;
+        for (const auto& zone : zones) {
+            EXPECT_FLOAT_EQ(zone->alpha, 128.0f / 255.0f);
+            EXPECT_FLOAT_EQ(zone->shine, 77.0f / 255.0f);
+            if (clamped(*zone))
+                continue;
+            float h = 0, s = 0, p = 0;
+            ZPMath::RGBtoHSP(zone->red, zone->green, zone->blue, &h, &s, &p);
+            if (h0 < 0) {
+                h0 = h;
+                s0 = s;
+                p0 = p;
+            }
+            if (schemes[press].hue)
+                EXPECT_NEAR(h, h0, 1e-3);
+            if (schemes[press].saturation)
+                EXPECT_NEAR(s, s0, 1e-3);
+            if (schemes[press].brightness)
+                EXPECT_NEAR(p, p0, 1e-3);
+        }
+    }
+    EXPECT_EQ(editor->favoriteButtonKind, 0);
+}
+
+}  // namespace
