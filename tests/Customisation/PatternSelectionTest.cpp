@@ -6,10 +6,13 @@
 #include "../Collection/GunCardScreenKit.h"
 
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <thread>
 
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Common/KaloConstants.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Customisation/KaloFavoriteMaterialManager.h"
 #include "Customisation/SkinColorSchemes.h"
@@ -22,7 +25,10 @@
 #include "Skinning/ZoneSkinValue.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeSlider.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace {
 
@@ -249,6 +255,163 @@ TEST_F(PatternSelectionTest, TheRandomiseButtonTakesTheFiveSchemesInTurnOverTheR
         }
     }
     EXPECT_EQ(editor->favoriteButtonKind, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The browser's cells and taps on the same scene.
+class MaterialBrowserScreenTest : public PatternSelectionTest {
+protected:
+    // Rebuilds the viewer from the pending panel, as the middle of a transition does.
+    void showPending()
+    {
+        editor->scrollSelector->reloadItems(true, false, true);
+        frames(3);
+    }
+    // The cells in view by item index.
+    std::map<int, NodeVector> cells() const
+    {
+        std::map<int, NodeVector> placed;
+        for (const auto& [index, cell] : editor->scrollSelector->activeCells)
+            placed[index] = cell.nodes;
+        return placed;
+    }
+    static std::string text(const std::shared_ptr<NodeBase>& node)
+    {
+        auto label = std::dynamic_pointer_cast<NodeTextLabel>(node);
+        return label ? label->getText() : "(not a label)";
+    }
+};
+
+TEST_F(MaterialBrowserScreenTest, PatternCellsDimTheLockedOnesAndShowTheirIcons)
+{
+    put("KaloCollectableCards", {{"key", "WoodlandCard"}, {"name", "Woodland"}, {"isActive", "1"},
+                                 {"productTarget", "128"}, {"itemType", "KaloPattern"}, {"itemKey", "Woodland"},
+                                 {"rarity", "1"}, {"setKey", "S"}, {"variantKey", "V"}, {"groupKey", "G"}});
+    ASSERT_TRUE(KaloCollectableCardManager::sharedManager()->startup());
+    const float lockedAlpha = editor->templateNamed("PatternLockedAlpha").get<float>();
+    for (const bool videos : {false, true}) {
+        SCOPED_TRACE(videos ? "unlocked with videos" : "unlocked with cards");
+        editor->patternsUnlockedWithVideos = videos;
+        editor->loadPatterns();
+        // Twice: a reused cell drops the picture of its previous pattern.
+        showPending();
+        showPending();
+        const std::map<int, NodeVector> placed = cells();
+        ASSERT_EQ(placed.size(), editor->currentPanel.items.size());
+        for (const auto& [index, nodes] : placed) {
+            const SwatchItem& item = *editor->currentPanel.items[static_cast<std::size_t>(index)];
+            SCOPED_TRACE(item.key);
+            ASSERT_EQ(nodes.size(), 5u);
+            EXPECT_EQ(nodes[1]->getName(), "TextForPattern");
+            EXPECT_EQ(text(nodes[1]), item.name);
+            EXPECT_EQ(nodes[4]->getName(), "Pattern-" + item.key);
+            EXPECT_TRUE(std::dynamic_pointer_cast<NodeWebImage>(nodes[4]));
+            EXPECT_EQ(item.isLocked, item.key == "Woodland");
+            const float alpha = item.isLocked ? lockedAlpha : 1.0f;
+            EXPECT_FLOAT_EQ(nodes[1]->getColor().w, alpha);
+            EXPECT_FLOAT_EQ(nodes[4]->getColor().w, alpha);
+            for (const std::size_t icon : {std::size_t(2), std::size_t(3)}) {
+                EXPECT_EQ(nodes[icon]->getRenderEnabled(), item.isLocked);
+                if (item.isLocked)
+                    EXPECT_EQ(nodes[icon]->getSprite(), videos ? "play-01" : "lockIcon");
+            }
+        }
+    }
+}
+
+TEST_F(MaterialBrowserScreenTest, AMetalAboveTheGunsBestCardNeedsACardUnlessThePlayerSubscribes)
+{
+    for (const bool subscribed : {false, true}) {
+        SCOPED_TRACE(subscribed ? "subscribed" : "not subscribed");
+        ZPProductUserManager::sharedManager()->isSubscribed = subscribed;
+        editor->loadMetals();
+        showPending();
+        std::map<std::string, NodeVector> byKey;
+        for (const auto& [index, nodes] : cells())
+            byKey[editor->currentPanel.items[static_cast<std::size_t>(index)]->key] = nodes;
+        ASSERT_EQ(byKey.size(), 5u);
+        for (const auto& [key, nodes] : byKey) {
+            SCOPED_TRACE(key);
+            ASSERT_EQ(nodes.size(), 7u);
+            EXPECT_EQ(nodes[6]->getName(), "MaterialImage");
+            EXPECT_EQ(text(nodes[2]), key);
+            EXPECT_TRUE(nodes[2]->getRenderEnabled());
+            EXPECT_FALSE(nodes[1]->getRenderEnabled());
+            // The demo pistol has no card: every metal above common needs one.
+            EXPECT_EQ(nodes[5]->getRenderEnabled(), !subscribed && key != "Steel");
+        }
+        if (!subscribed) {
+            EXPECT_EQ(byKey["Gunmetal"][5]->getColor(), KaloRarity::RarityColors[1]);
+            EXPECT_NE(byKey["Prismatic"][5]->getColor(), KaloRarity::RarityColors[5]);
+        }
+
+        const json before = root()->flatten();
+        int gold = 0;
+        while (editor->currentPanel.items[static_cast<std::size_t>(gold)]->key != "Gold")
+            ++gold;
+        editor->itemWasTapped(gold, 0, gold, editor->scrollSelector.get());
+        frames(30);
+        if (subscribed) {
+            EXPECT_EQ(root()->type, ZoneSkinType::Material);
+            EXPECT_EQ(root()->materialKey, "Gold");
+        } else {
+            EXPECT_EQ(zptest::easyPopupTitle(), "EPIC CARD REQUIRED");
+            EXPECT_EQ(root()->flatten(), before);
+            ZPEasyPopupScreen::screen()->removeCurrentPopup();
+            frames(30);
+        }
+    }
+}
+
+TEST_F(MaterialBrowserScreenTest, TheStarAddsTheRootAsAFavouriteAndRemovesTheOneItRefersTo)
+{
+    KaloFavoriteMaterialManager* favorites = KaloFavoriteMaterialManager::sharedManager();
+    const auto star = [this] { return editor->nodeNamed("AddFavoriteButton", false, nullptr)->getSprite(); };
+    editor->loadFavoriteColors();
+    showPending();
+    ASSERT_EQ(editor->currentPanel.tab, 1);
+    EXPECT_TRUE(cells().empty());
+
+    // A colour root on the favourite colours tab: added, and the viewer shows it at once.
+    const std::shared_ptr<ZoneSkinValue> colour = root();
+    editor->toggleFavorite();
+    frames(3);
+    ASSERT_EQ(favorites->getFavoriteColorCount(), 1);
+    EXPECT_EQ(favorites->getFavoriteColorForIndex(0),
+              zcore::Vec4(colour->red, colour->green, colour->blue, colour->shine));
+    EXPECT_EQ(editor->favoriteButtonKind, 1);
+    EXPECT_EQ(editor->favoriteIndex, 0);
+    EXPECT_EQ(star(), "star");
+    EXPECT_EQ(cells().size(), 1u);
+
+    // Pressed again it removes that favourite.
+    editor->toggleFavorite();
+    frames(3);
+    EXPECT_EQ(favorites->getFavoriteColorCount(), 0);
+    EXPECT_EQ(editor->favoriteButtonKind, 0);
+    EXPECT_EQ(star(), "starOutline");
+    EXPECT_TRUE(cells().empty());
+
+    // A pattern root goes to the favourite patterns; a tapped favourite pattern sets the star
+    // even when the player may not use it, so the next press removes it.
+    editor->patternButtonTappedWithKey("TigerStripe");
+    frames(3);
+    editor->toggleFavorite();
+    ASSERT_EQ(favorites->getFavoritePatternCount(), 1);
+    EXPECT_EQ(favorites->getFavoritePatternForIndex(0)->patternKey, "TigerStripe");
+    EXPECT_EQ(editor->favoriteButtonKind, 2);
+    editor->clearFavoriteButton();
+    put("KaloOwnedItems", {{"key", "KaloPattern+TigerStripe"}, {"isActive", "0"}, {"productTarget", "128"}});
+    editor->loadFavoritePatterns();
+    showPending();
+    editor->itemWasTapped(0, 0, 0, editor->scrollSelector.get());
+    EXPECT_EQ(editor->favoriteButtonKind, 2);
+    EXPECT_EQ(editor->favoriteIndex, 0);
+    editor->toggleFavorite();
+    EXPECT_EQ(favorites->getFavoritePatternCount(), 0);
 }
 
 }  // namespace
