@@ -21,7 +21,12 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "Items/ZPItem.h"
 #include "ShownTexts.h"
+#include "SceneGraph/NodeActivityData.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPTouchController.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "Skinning/ZoneSkinValue.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -412,6 +417,101 @@ TEST_F(MaterialBrowserScreenTest, TheStarAddsTheRootAsAFavouriteAndRemovesTheOne
     EXPECT_EQ(editor->favoriteIndex, 0);
     editor->toggleFavorite();
     EXPECT_EQ(favorites->getFavoritePatternCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Zones picked on the real orb: taps handed to it as its touch area hands them.
+class PatternIntoZoneTest : public PatternSelectionTest {
+protected:
+    void orbTouch(int state, zcore::Vec2 world)
+    {
+        // The screen point the orb's camera maps onto the world point (the mapping is affine).
+        const auto camera = editor->nodeController->getTransform();
+        const auto mapped = [&camera](float x, float y) {
+            camera->transformTouchPoints(x, y);
+            return zcore::Vec2(x, y);
+        };
+        const zcore::Vec2 o = mapped(0, 0);
+        const zcore::Vec2 ex = mapped(1, 0) - o;
+        const zcore::Vec2 ey = mapped(0, 1) - o;
+        const zcore::Vec2 w = world - o;
+        const float det = ex.x * ey.y - ex.y * ey.x;
+        TouchInformation touch;
+        touch.touchState = state;
+        touch.location = zcore::Vec2((w.x * ey.y - w.y * ey.x) / det, (ex.x * w.y - ex.y * w.x) / det);
+        editor->skinOrb->handleNodeActivity("touchEvent", nullptr, NodeActivityData::ofTouch(touch));
+    }
+    // Opens the orb and taps the middle of the arc of the zone path.
+    bool selectZone(const std::vector<std::string>& path)
+    {
+        const std::shared_ptr<NodeOrbControl> orb = editor->skinOrb;
+        if (!orb->isActive())
+            orb->goActive();
+        for (int i = 0; i < 240 && orb->getArcState() != NodeOrbControl::Built; ++i)
+            frame();
+        // The arcs grow into place after they are built.
+        frames(60);
+        for (const auto& ring : orb->getRings())
+            for (const auto& arc : ring) {
+                if (arc->zonePath != path)
+                    continue;
+                const float radius = (arc->getMinRadius() + arc->getMaxRadius()) * 0.5f * orb->getPixelsPerUnit();
+                const float angle = (arc->getMinAngle() + arc->getMaxAngle()) * 0.5f * 3.14159265f / 180.0f;
+                const zcore::Vec3 centre = orb->getTransformation().position;
+                const zcore::Vec2 at(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+                orbTouch(TouchInformation::TouchDown, at);
+                orbTouch(TouchInformation::TouchUp, at);
+                frame();
+                return orb->getSelectedPath() == path;
+            }
+        return false;
+    }
+    static std::string fadingText()
+    {
+        return ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : std::string();
+    }
+};
+
+TEST_F(PatternIntoZoneTest, APatternGoesIntoAZoneOfTheRootAtScaleOneWithFullGlossButNoDeeper)
+{
+    own("Woodland");
+    editor->patternButtonTappedWithKey("TigerStripe");
+    frames(5);
+    ASSERT_TRUE(selectZone({"1"}));
+    EXPECT_EQ(editor->skinOrb->getSelectedDepth(), 1);
+    editor->glossSlider->setCurrentStatus(0.3f);
+    editor->patternButtonTappedWithKey("Woodland");
+    frames(5);
+    const std::shared_ptr<ZoneSkinValue> nested = root()->subZones.at("1");
+    EXPECT_EQ(root()->patternKey, "TigerStripe");
+    EXPECT_EQ(nested->patternKey, "Woodland");
+    EXPECT_FLOAT_EQ(nested->patternScaleX, 1.0f);
+    EXPECT_FLOAT_EQ(nested->patternScaleY, 1.0f);
+    EXPECT_FLOAT_EQ(nested->shine, 1.0f);
+    EXPECT_EQ(nested->subZones.size(), 3u);
+
+    // A zone of the nested pattern is two deep: refused.
+    ASSERT_TRUE(selectZone({"1", "2"}));
+    const json before = root()->flatten();
+    editor->patternButtonTappedWithKey("TigerStripe");
+    frames(5);
+    EXPECT_EQ(fadingText(), "You can only nest skins to a depth of 2");
+    EXPECT_EQ(root()->flatten(), before);
+}
+
+TEST_F(PatternIntoZoneTest, AGradientTakesOnlyColoursIntoItsZones)
+{
+    editor->patternButtonTappedWithKey("SunsetFade");
+    frames(5);
+    ASSERT_TRUE(selectZone({"0"}));
+    const json before = root()->flatten();
+    editor->patternButtonTappedWithKey("TigerStripe");
+    frames(5);
+    EXPECT_EQ(fadingText(), "You can only assign colors into gradients");
+    EXPECT_EQ(root()->flatten(), before);
 }
 
 }  // namespace
