@@ -13,7 +13,7 @@ class ItemSkinValue;
 class KaloContest;
 class ZPItem;
 
-// The editors and contest data of later work that the hub reaches. Each owner fills its slots
+// The editors of later work that the hub reaches. Each owner fills its slots
 // when it lands; an empty slot logs one line and does nothing.
 struct CustomizeGunLinks {
     // Editor 2, the attachment editor. While showForItem is empty its tab keeps the skin editor.
@@ -39,8 +39,6 @@ struct CustomizeGunLinks {
         std::function<void()> hide;
         std::function<void()> unloadAll;
     } stickerEditor;
-    // The "title" of the contest's topic row.
-    std::function<std::string(const std::shared_ptr<KaloContest>& contest)> contestTitle;
 };
 
 // The hub of gun customisation: opened on one gun item by the gun card's paint button, the

@@ -68,6 +68,11 @@ KaloFavoriteMaterialManager* KaloFavoriteMaterialManager::sharedManager()
 
 KaloFavoriteMaterialManager::KaloFavoriteMaterialManager()
 {
+    loadFromFile();
+}
+
+void KaloFavoriteMaterialManager::loadFromFile()
+{
     using namespace favorite_material_detail;
     json loaded = ZPSecureDictionary::LoadSecureDictionaryWithKey(kStoreKey);
     if (loaded.is_null() || ((loaded.is_object() || loaded.is_array()) && loaded.empty())) {

@@ -39,7 +39,10 @@ public:
     // Deletes the entry's orb images, erases it and saves; an index not valid is ignored.
     void removeFavoritePatternForIndex(int index);
 
-    // The store as held (tests and the debug menu read it).
+    // Reads the file again as the first use does, dropping the store in memory (after backed-up
+    // storage was restored, and in tests).
+    void loadFromFile();
+    // The store as held.
     const nlohmann::json& getStore() const { return store; }
 
 private:

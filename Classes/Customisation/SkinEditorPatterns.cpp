@@ -19,6 +19,7 @@
 #include "ObjectStore/ZPPackageDependency.h"
 #include "ObjectStore/ZPPackageDependencyInstaller.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"

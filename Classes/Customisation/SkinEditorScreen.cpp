@@ -15,6 +15,8 @@
 #include "Items/ZoomViewer.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Rendering/NodeLight.h"
+#include "Rendering/NodeShaderSettings.h"
 #include "Rendering/ZPDynamicTextureDrawer.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -398,9 +400,9 @@ void SkinEditorScreen::addLights()
     if (!skinNodeController)
         return;
     std::weak_ptr<NodeBase> root = skinNodeController->getRootNode();
-    ZPNodeFactory::createAndLoad<NodeBase>("MyLight", root, lightDescription(0.6, "light1Position", "light1Intensity"));
-    ZPNodeFactory::createAndLoad<NodeBase>("MyLight2", root, lightDescription(0.0, "light2Position", "light2Intensity"));
-    ZPNodeFactory::createAndLoad<NodeBase>(
+    ZPNodeFactory::createAndLoad<NodeLight>("MyLight", root, lightDescription(0.6, "light1Position", "light1Intensity"));
+    ZPNodeFactory::createAndLoad<NodeLight>("MyLight2", root, lightDescription(0.0, "light2Position", "light2Intensity"));
+    ZPNodeFactory::createAndLoad<NodeShaderSettings>(
         "ShaderSettings", root,
         json{{"Type", "ShaderSettings"}, {"Ambient", 0.6}, {"Specular", 1.3}, {"Diffused", 1.7}, {"Shine", 16}});
 }
@@ -469,8 +471,9 @@ void SkinEditorScreen::requestPreview()
             zoneIndexToItemPath[index] = path;
     if (!skinNodeController || !item)
         return;
-    // Callbacks come from the preview manager's main-thread scheduler; the screen is kept for
-    // the process, so they may hold it plainly.
+    // Made on first use (the app's start-up makes it earlier); it delivers the callbacks from
+    // its main-thread scheduler. The screen is kept for the process, so they may hold it plainly.
+    ZPPreviewManager::sharedManager();
     NodePreview::createPreviewWithName(
         "", skinNodeController->getRootNode(), item, kPreviewTag, kPreviewType, ZPPreviewDeliveryMemory,
         json{{"ShowWaitingNode", false}, {"HighPriority", true}}, [this] { previewBuilt(); },

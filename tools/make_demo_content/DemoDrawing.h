@@ -48,6 +48,12 @@ RGBA shadeForKey(const std::string& key);
 bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
                  int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
 
+// Writes the zone maps "<resourceID>+SpriteMap-SkinInfo@ZP<n>X.png" beside the sheets: each
+// sprite's zone number in blue where zoneOf names one (above 0), fully opaque; clear elsewhere.
+bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& resourceID,
+                     const std::vector<Sprite>& sprites, const std::function<int(const std::string& sprite, double x, double y)>& zoneOf,
+                     int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
+
 // A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,
 // softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
 bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
