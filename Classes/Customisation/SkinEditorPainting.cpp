@@ -258,6 +258,8 @@ bool SkinEditorScreen::paintAtScreenPoint(int mode, int x, int y, float radius)
             if (skinOrb) {
                 skinOrb->clearSelected();
                 auto picked = std::make_shared<ZoneSkinValue>();
+                // A fresh zone is a pattern; the picked paint is a plain colour.
+                picked->type = ZoneSkinType::Color;
                 picked->red = static_cast<float>(rgba[0]) / 255.0f;
                 picked->green = static_cast<float>(rgba[1]) / 255.0f;
                 picked->blue = static_cast<float>(rgba[2]) / 255.0f;
