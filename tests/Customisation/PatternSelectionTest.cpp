@@ -1,14 +1,12 @@
 // Choosing a pattern in the skin editor on the headless surface: the editor opened on the demo
-// pistol over its bundled layout, the demo patterns installed by the start-up scan with their
+// pistol over its bundled layout (the skin editor's scene), the demo patterns installed by the start-up scan with their
 // rows signed as the server sends them, the real installer checking them at a tap, the real
 // orb, sliders, popups and favourites store.
 
-#include "../Collection/GunCardScreenKit.h"
+#include "SkinEditorTestKit.h"
 
-#include <chrono>
 #include <map>
 #include <cmath>
-#include <thread>
 
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
@@ -39,11 +37,11 @@ namespace {
 
 using json = nlohmann::json;
 
-class PatternSelectionTest : public gun_card_screen_kit::GunCardScreenScene {
+class PatternSelectionTest : public skin_editor_kit::SkinEditorScene {
 protected:
     void SetUp() override
     {
-        GunCardScreenScene::SetUp();
+        SkinEditorScene::SetUp();
         if (HasFatalFailure())
             return;
         signGun("DemoPistol");
@@ -55,7 +53,7 @@ protected:
         for (const json& row : content["tables"]["KaloPattern"])
             ASSERT_TRUE(zptest::signStoredRow("KaloPattern", row["key"])) << row["key"];
         own("TigerStripe");
-        editor = open();
+        editor = openOnDemoPistol();
         ASSERT_TRUE(editor->skinOrb && editor->glossSlider && editor->transparencySlider);
         ASSERT_TRUE(root());
     }
@@ -64,19 +62,6 @@ protected:
     {
         put("KaloOwnedItems", {{"key", "KaloPattern+" + pattern}, {"itemType", "KaloPattern"}, {"itemKey", pattern},
                                {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", "2"}});
-    }
-
-    SkinEditorScreen* open()
-    {
-        SkinEditorScreen::showForItem(std::make_shared<ZPItem>("KaloGun", "DemoPistol"), nullptr, json());
-        SkinEditorScreen* shownEditor = SkinEditorScreen::screen();
-        // The preview is built on the preview manager's thread.
-        for (int i = 0; i < 600 && !(shownEditor->skinner && !shown("ZPQuickStatusScreen")); ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        settle();
-        return shownEditor;
     }
 
     std::shared_ptr<ZoneSkinValue> root() const { return editor->skinOrb->getRootSkinValue(); }
