@@ -275,6 +275,60 @@ protected:
     }
 };
 
+TEST_F(MaterialBrowserScreenTest, APanelSwitchShowsTheNewPanelHalfwayThroughTheTransitionAndKeepsTheCategory)
+{
+    editor->loadPatternCategory("Camouflage");
+    showPending();
+    ASSERT_EQ(editor->currentPanel.panelType, 2);
+    const std::size_t camouflage = editor->currentPanel.items.size();
+    ASSERT_GT(camouflage, 0u);
+
+    editor->showPanel(3, 0);
+    EXPECT_EQ(editor->pendingPanel.panelType, 3);
+    frames(10);
+    EXPECT_EQ(editor->currentPanel.panelType, 2) << "the old cells stay until the middle of the transition";
+    frames(60);
+    EXPECT_EQ(editor->currentPanel.panelType, 3);
+    EXPECT_EQ(editor->currentPanel.items.size(), 5u);
+
+    // Back on the category tab, the category is loaded again.
+    editor->showPanel(2, 2);
+    frames(70);
+    EXPECT_EQ(editor->currentPanel.panelType, 2);
+    EXPECT_EQ(editor->currentPanel.tab, 2);
+    EXPECT_EQ(editor->currentPanel.query, "Camouflage");
+    EXPECT_EQ(editor->currentPanel.items.size(), camouflage);
+}
+
+TEST_F(MaterialBrowserScreenTest, TheTabLabelsShowTheSelectedTabAndATabWithoutALabelChangesNone)
+{
+    const zcore::Vec4 selected(0.69f, 0.137f, 0.137f, 1.0f);
+    const zcore::Vec4 other(0.35f, 0.35f, 0.35f, 1.0f);
+    const std::vector<std::pair<const char*, int>> patternLabels = {{"PatternsButton_Text", 0},
+                                                                    {"FavoritePatternsButton_Text", 1},
+                                                                    {"CategoriesButton_Text", 2},
+                                                                    {"SearchButton_Icon", 3},
+                                                                    {"OwnedButton_Text", 5}};
+    const std::vector<std::pair<const char*, int>> colourLabels = {
+        {"SwatchesButton_Text", 0}, {"FavoriteColorsButton_Text", 1}, {"CustomButton_Text", 4}, {"ActiveButton_Text", 6}};
+    const auto colourOf = [this](const char* label) { return editor->nodeNamed(label, false, nullptr)->getColor(); };
+    for (const int tab : {3, 5, 0}) {
+        SCOPED_TRACE("pattern tab " + std::to_string(tab));
+        editor->setPatternTab(tab);
+        for (const auto& [label, labelTab] : patternLabels)
+            EXPECT_EQ(colourOf(label), labelTab == tab ? selected : other) << label;
+    }
+    editor->setPatternTab(7);
+    EXPECT_EQ(editor->patternTab, 7);
+    for (const auto& [label, labelTab] : patternLabels)
+        EXPECT_EQ(colourOf(label), labelTab == 0 ? selected : other) << label;
+
+    editor->setColorTab(6);
+    EXPECT_EQ(editor->colorTab, 6);
+    for (const auto& [label, labelTab] : colourLabels)
+        EXPECT_EQ(colourOf(label), labelTab == 6 ? selected : other) << label;
+}
+
 TEST_F(MaterialBrowserScreenTest, PatternCellsDimTheLockedOnesAndShowTheirIcons)
 {
     put("KaloCollectableCards", {{"key", "WoodlandCard"}, {"name", "Woodland"}, {"isActive", "1"},
