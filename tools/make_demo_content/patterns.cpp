@@ -1,6 +1,7 @@
 // The skin editor's patterns and metals.
-//   KaloPattern+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4): the pattern's zone map, 64 x 64 pixels
-//       at 1X, each zone's number in blue (alpha 255), as the pattern skinner reads it
+//   KaloPattern+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and its frame table SpriteMap.json:
+//       the pattern's zone map, 64 x 64 pixels at 1X, each zone's number in blue (alpha 255), as
+//       the pattern skinner reads it
 //   KaloPattern+<key>+Data.yaml: "PackageData" with the zones' "DefaultColors" (one pattern has
 //       none), "PatternType" "Gradient" and "Loops" for the gradient
 //   KaloPattern+<key>+Package.yaml: version 1 at 4 pixels per millimetre; the row's other
@@ -85,24 +86,23 @@ std::string dataYaml(const DemoPattern& pattern)
     return text;
 }
 
-// The picture at multiplier n: the zone map itself, or (painted) the zones in their default colours.
-bool writePicture(const std::filesystem::path& path, const DemoPattern& pattern, int n, bool painted)
+// The preview at multiplier n: the zones in their default colours.
+bool writePreview(const std::filesystem::path& path, const DemoPattern& pattern, int n)
 {
     const int side = kSide * n;
     std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4);
     for (int py = 0; py < side; ++py)
         for (int px = 0; px < side; ++px) {
             const int zone = pattern.zones((px + 0.5) / n, (py + 0.5) / n);
-            RGBA c{0, 0, static_cast<unsigned char>(zone), 255};
-            if (painted && pattern.gradient && pattern.defaults.size() >= 2) {
+            RGBA c = shadeForKey(pattern.key);
+            if (pattern.gradient && pattern.defaults.size() >= 2) {
                 // A gradient shows its first two stops from left to right.
                 const double t = (px + 0.5) / side;
                 const RGBA a = pattern.defaults[0].second;
                 const RGBA b = pattern.defaults[1].second;
                 for (std::size_t i = 0; i < 3; ++i)
                     c[i] = static_cast<unsigned char>(a[i] + (b[i] - a[i]) * t);
-            } else if (painted) {
-                c = shadeForKey(pattern.key);
+            } else {
                 for (const auto& [name, colour] : pattern.defaults)
                     if (std::to_string(zone) == name)
                         c = colour;
@@ -113,13 +113,20 @@ bool writePicture(const std::filesystem::path& path, const DemoPattern& pattern,
     return zptool::encodePNG(rgba, side, side, png) && zptool::writeFile(path, png);
 }
 
+constexpr int kPixelsPerMM = 4;
+
 bool drawPattern(const std::filesystem::path& outDir, const DemoPattern& pattern)
 {
     const std::string id = std::string("KaloPattern+") + pattern.key;
-    for (const int n : {1, 2, 4})
-        if (!writePicture(outDir / (id + "+SpriteMap@ZP" + std::to_string(n) + "X.png"), pattern, n, false))
-            return false;
-    return zptool::writeFile(outDir / (id + "+Data.yaml"), dataYaml(pattern)) &&
+    // One sprite, the whole zone map, in millimetres from its centre with y up.
+    const double sideMM = static_cast<double>(kSide) / kPixelsPerMM;
+    const Shape zoneMap = [&pattern, sideMM](double x, double y) {
+        const int zone = pattern.zones((x + sideMM / 2.0) * kPixelsPerMM, (sideMM / 2.0 - y) * kPixelsPerMM);
+        return RGBA{0, 0, static_cast<unsigned char>(zone), 255};
+    };
+    return writeSheets(outDir, id, {{"Pattern", sideMM, sideMM, 0, 0, zoneMap}}, kSide, kSide, kPixelsPerMM,
+                       {1, 2, 4}) &&
+           zptool::writeFile(outDir / (id + "+Data.yaml"), dataYaml(pattern)) &&
            zptool::writeFile(outDir / (id + "+Package.yaml"),
                              "# Drawn by make_demo_content (patterns.cpp); the row comes from the game server.\n"
                              "Version: 1\nPixelsPerMillimeter: 4\nResolutions: [1, 2, 4]\n");
@@ -192,9 +199,9 @@ bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::j
                     continue;
                 const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
                 for (const int n : {1, 2, 4})
-                    if (!writePicture(folder / (std::string("KaloPattern+") + pattern.key + "+PreviewV" + version +
+                    if (!writePreview(folder / (std::string("KaloPattern+") + pattern.key + "+PreviewV" + version +
                                                 "@ZP" + std::to_string(n) + "X.png"),
-                                      pattern, n, true))
+                                      pattern, n))
                         return false;
             }
     if (tables->contains("ZPMaterial"))
