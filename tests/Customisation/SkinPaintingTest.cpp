@@ -1,7 +1,7 @@
 // Painting the demo pistol by touch on the real full-screen preview: the zone pass read back
 // under the finger, the tools, strokes against taps and the magnifier, one history entry per
 // stroke or tap, and the picture the skinner draws. Points are touch coordinates of the 256 x 192
-// surface, taken from a capture of the zone pass (part 1 is the pistol; zone 1 the slide, 2 the
+// surface, taken from a capture of the zone pass (the pistol is part index 1; zone 1 the slide, 2 the
 // frame, 3 the grip, 4 the magazine).
 
 #include "SkinEditorTestKit.h"
