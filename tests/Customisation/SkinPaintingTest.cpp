@@ -10,6 +10,7 @@
 
 #include "HeadlessGL.h"
 #include "Items/ZoomViewer.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
 
 using namespace skin_editor_kit;
 
@@ -200,6 +201,28 @@ TEST_F(SkinPaintingTest, SquaresAtTheEdgesShrinkAndAnEmptyOneChangesNothing)
         EXPECT_FALSE(editor->paintAtScreenPoint(SkinEditorScreen::Eraser, c.x, c.y, c.radius));
         EXPECT_TRUE(zone("1-1"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Opening again clears the scene and the skinner and shows "LOADING" until the new preview is
+// up; meanwhile a touch finds no zone.
+TEST_F(SkinPaintingTest, ReopeningShowsLoadingAndPaintsNothingUntilTheNewPreviewIsUp)
+{
+    editor->hide();
+    settle();
+    CustomizeGunScreen::screen()->editStack.reset();
+    SkinEditorScreen::showForItem(std::make_shared<ZPItem>("KaloGun", "DemoPistol"), nullptr, nlohmann::json());
+    EXPECT_FALSE(editor->skinner);
+    EXPECT_TRUE(shown("ZPQuickStatusScreen"));
+    EXPECT_EQ(ZPQuickStatusScreen::screen()->statusText, "LOADING");
+    EXPECT_FALSE(paintsAt(SkinEditorScreen::Paint, kSlide, 0.0f));
+    EXPECT_EQ(pushes(), 0);
+    editor = openOnDemoPistol();
+    EXPECT_TRUE(editor->skinner);
+    EXPECT_FALSE(shown("ZPQuickStatusScreen"));
 }
 
 }  // namespace
