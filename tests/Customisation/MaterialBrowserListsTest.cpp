@@ -106,6 +106,7 @@ TEST_F(MaterialBrowserListsTest, EachPatternTabListsOwnedCardAndFreePatternsAndL
         {"category", [](SkinEditorScreen& e) { e.loadPatternCategory("Camouflage"); }, 2,
          {{"TigerStripe", false}, {"Woodland", true}, {"BobsCamo", false}}},
         {"category named in another case", [](SkinEditorScreen& e) { e.loadPatternCategory("camouflage"); }, 2, {}},
+        {"category with a quote", [](SkinEditorScreen& e) { e.loadPatternCategory("x' OR '1'='1"); }, 2, {}},
         {"search, case-blind", [](SkinEditorScreen& e) { e.searchPatterns("CAMO"); }, 3, {{"BobsCamo", false}}},
         {"search in the tags", [](SkinEditorScreen& e) { e.searchPatterns("jungle"); }, 3, {{"TigerStripe", false}}},
         {"search for a quote", [](SkinEditorScreen& e) { e.searchPatterns("'"); }, 3, {{"BobsCamo", false}}},

@@ -18,7 +18,12 @@
 #include "Foundation/ZPMath.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Items/ZPItem.h"
+#include "MainThreadPump.h"
+#include "Networking/ZPNetworkThread.h"
+#include "ObjectStore/ZPPackageDependencyInstaller.h"
 #include "ShownTexts.h"
+#include "TestHttpsServer.h"
+#include "TestZip.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
@@ -551,6 +556,75 @@ TEST_F(PatternIntoZoneTest, AGradientTakesOnlyColoursIntoItsZones)
     frames(5);
     EXPECT_EQ(fadingText(), "You can only assign colors into gradients");
     EXPECT_EQ(root()->flatten(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern the device does not have yet: the real installer fetches its archives from a
+// loopback content server before the pattern goes into the orb.
+class PatternDownloadTest : public PatternSelectionTest {
+protected:
+    void SetUp() override
+    {
+        ZPNetworkThread::setCAFile(server.caFile());
+        PatternSelectionTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ZPZephrinObjectConfig::setCDNPathOverride(server.url("/packages/"));
+        put("KaloPattern", {{"key", "Remote"}, {"name", "Remote Camo"}, {"category", "Camouflage"},
+                            {"versionAvailable", "1"}, {"pixelsPerMillimeter", "4"}, {"isActive", "1"},
+                            {"productTarget", "128"}, {"dateModified", "3"}});
+        ASSERT_TRUE(zptest::signStoredRow("KaloPattern", "Remote"));
+        own("Remote");
+        const std::string shared = server.folder() + "/shared.zip";
+        zptest::writeZip(shared, {{"Data.yaml", "PackageData:\n  DefaultColors:\n    \"1\": [0, 128, 255, 255]\n"}});
+        server.serveFile("/packages/KaloPattern+Remote+PackageV1@ZP0X.zip", shared, {});
+        for (const int n : {1, 2, 4, 8, 16}) {
+            const std::string file = server.folder() + "/sheet" + std::to_string(n) + ".zip";
+            zptest::writeZip(file, {{"SpriteMap@ZP" + std::to_string(n) + "X.png",
+                                     zptest::readFile(zptest::builtBundleDir() +
+                                                      "/Packages/KaloPattern+TigerStripe+SpriteMap@ZP1X.png")}});
+            server.serveFile("/packages/KaloPattern+Remote+PackageV1@ZP" + std::to_string(n) + "X.zip", file, {20});
+        }
+    }
+    void TearDown() override
+    {
+        ZPZephrinObjectConfig::setCDNPathOverride("");
+        PatternSelectionTest::TearDown();
+    }
+
+    zptest::TestHttpsServer server;
+};
+
+TEST_F(PatternDownloadTest, ATappedPatternIsInstalledFirstAndThenGoesIntoTheOrb)
+{
+    const json before = root()->flatten();
+    editor->patternButtonTappedWithKey("Remote");
+    EXPECT_EQ(root()->flatten(), before) << "nothing changes before the packages are in";
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([] { return ZPPackageDependencyInstaller::activeInstallCount() == 0; },
+                                            std::chrono::seconds(10)));
+    frames(2);
+    EXPECT_NE(store()->getPackageForType("KaloPattern", "Remote")["versionInstalled"], "");
+    EXPECT_EQ(root()->patternKey, "Remote");
+    ASSERT_EQ(root()->subZones.count("1"), 1u);
+    EXPECT_FLOAT_EQ(root()->subZones.at("1")->green, 128.0f / 255.0f);
+}
+
+TEST_F(PatternDownloadTest, AFailedDownloadSaysSoAndLeavesTheOrbAsItWas)
+{
+    for (const int n : {0, 1, 2, 4, 8, 16})
+        server.setReply("/packages/KaloPattern+Remote+PackageV1@ZP" + std::to_string(n) + "X.zip", {404, "", {}});
+    const json before = root()->flatten();
+    editor->patternButtonTappedWithKey("Remote");
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([] { return ZPPackageDependencyInstaller::activeInstallCount() == 0; },
+                                            std::chrono::seconds(10)));
+    frames(2);
+    EXPECT_EQ(root()->flatten(), before);
+    ASSERT_FALSE(services.messageBox->shown.empty());
+    EXPECT_EQ(services.messageBox->shown.back().title, "Error");
+    EXPECT_EQ(services.messageBox->shown.back().message, "Failed to load pattern dependency");
 }
 
 }  // namespace
