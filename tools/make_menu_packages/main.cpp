@@ -35,6 +35,8 @@
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
+//   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
+//                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -209,6 +211,30 @@ bool inStar(int x, int y, int side)
     const double angle = std::fmod(std::atan2(dx, dy) + 2.0 * M_PI, 2.0 * M_PI / 5.0);
     const double t = std::abs(angle / (M_PI / 5.0) - 1.0);
     return r <= inner + (outer - inner) * t;
+}
+
+// The custom colour screen's wheel: hue by the angle (red to the right, green a third of a turn
+// counter-clockwise), saturation by the distance from the centre, full value; clear outside.
+Sprite colorWheelSprite()
+{
+    constexpr int kSide = 256;
+    return {"ColorWheel", [](int x, int y) {
+                const double dx = x + 0.5 - kSide / 2.0;
+                const double dy = kSide / 2.0 - (y + 0.5);
+                const double saturation = std::hypot(dx, dy) / (kSide / 2.0);
+                if (saturation > 1.0)
+                    return RGBA{0, 0, 0, 0};
+                const double hue = std::fmod(std::atan2(dy, dx) / (2.0 * M_PI) + 1.0, 1.0) * 6.0;
+                const int sector = static_cast<int>(hue) % 6;
+                const double f = hue - std::floor(hue);
+                const double p = 1.0 - saturation;
+                const double q = 1.0 - saturation * f;
+                const double t = 1.0 - saturation * (1.0 - f);
+                const double rgb[6][3] = {{1, t, p}, {q, 1, p}, {p, 1, t}, {p, q, 1}, {t, p, 1}, {1, p, q}};
+                const auto byte = [](double v) { return static_cast<unsigned char>(std::lround(v * 255.0)); };
+                return RGBA{byte(rgb[sector][0]), byte(rgb[sector][1]), byte(rgb[sector][2]), 255};
+            },
+            kSide, kSide};
 }
 
 // The gun card's parts: white where the card tints them (background, frame, tray), the badges
@@ -593,6 +619,12 @@ int main(int argc, char** argv)
         if (sprite.name == "CheckMark")
             loadoutsSprites.push_back({"checkmark", sprite.pixel});
 
+    // The custom colour screen's sheet: the wheel and its own "1x1" for the panel.
+    std::vector<Sprite> customColorSprites = {colorWheelSprite()};
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            customColorSprites.push_back(sprite);
+
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
@@ -653,6 +685,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));
