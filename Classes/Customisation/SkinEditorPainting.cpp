@@ -171,7 +171,8 @@ bool SkinEditorScreen::paintAtScreenPoint(int mode, int x, int y, float radius)
     };
 
     // Zone pass: every pixel carries its part (red) and zone (blue).
-    const bool hasGroup = !textureGroupName.empty();
+    // Before the preview is built (or while a new one is being made) there is no group to switch.
+    const bool hasGroup = skinner && !textureGroupName.empty();
     if (hasGroup) {
         gl->setPrimaryShaderForGroup(textureGroupName, "Basic");
         gl->setRedirectMapForGroup(textureGroupName, redirectTo("SkinInfoMap"));

@@ -9,6 +9,7 @@
 #include "Customisation/CustomColorScreen.h"
 #include "Foundation/ZPMath.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "TestFiles.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Widgets/NodeSlider.h"
@@ -228,6 +229,30 @@ TEST_F(SkinEditorScreenTest, TheHubReadsThePaintedGunBackAndHandsInStatesOnceThe
     EXPECT_FALSE(CustomColorScreen::screen()->colorCallback);
     EXPECT_TRUE(editor->screenData.is_null());
     EXPECT_EQ(editor->editedSkin, skin) << "the painted gun stays for the hub";
+}
+
+}  // namespace
+
+namespace {
+
+// A palette file that does not parse is taken as missing: the greys and the generated colours.
+class SkinEditorBadPaletteTest : public SkinEditorScene {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        SkinEditorScene::addPackages(packages);
+        zptest::writeFile(bundleDir + "/PaintColors.json", "[[0.85, 0.1, 0.1], [0.9");
+    }
+};
+
+TEST_F(SkinEditorBadPaletteTest, APaletteFileThatDoesNotParseLeavesTheBuiltInSwatches)
+{
+    SkinEditorScreen* editor = nullptr;
+    const std::string log = zptest::capturedStdout([&] { editor = SkinEditorScreen::screen(); });
+    EXPECT_NE(log.find("SkinEditorScreen: PaintColors.json does not parse"), std::string::npos) << log;
+    EXPECT_TRUE(editor->paintColors.is_null());
+    editor->buildSwatchPanel();
+    EXPECT_EQ(editor->pendingPanel.items.size(), 490u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Painting the demo pistol by touch on the real full-screen preview: the zone pass read back
 // under the finger, the tools, strokes against taps and the magnifier, one history entry per
 // stroke or tap, and the picture the skinner draws. Points are touch coordinates of the 256 x 192
-// surface, taken from a capture of the zone pass (part 1 is the pistol; zone 1 the slide, 2 the
+// surface, taken from a capture of the zone pass (the pistol is part index 1; zone 1 the slide, 2 the
 // frame, 3 the grip, 4 the magazine).
 
 #include "SkinEditorTestKit.h"
@@ -10,6 +10,7 @@
 
 #include "HeadlessGL.h"
 #include "Items/ZoomViewer.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
 
 using namespace skin_editor_kit;
 
@@ -200,6 +201,28 @@ TEST_F(SkinPaintingTest, SquaresAtTheEdgesShrinkAndAnEmptyOneChangesNothing)
         EXPECT_FALSE(editor->paintAtScreenPoint(SkinEditorScreen::Eraser, c.x, c.y, c.radius));
         EXPECT_TRUE(zone("1-1"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Opening again clears the scene and the skinner and shows "LOADING" until the new preview is
+// up; meanwhile a touch finds no zone.
+TEST_F(SkinPaintingTest, ReopeningShowsLoadingAndPaintsNothingUntilTheNewPreviewIsUp)
+{
+    editor->hide();
+    settle();
+    CustomizeGunScreen::screen()->editStack.reset();
+    SkinEditorScreen::showForItem(std::make_shared<ZPItem>("KaloGun", "DemoPistol"), nullptr, nlohmann::json());
+    EXPECT_FALSE(editor->skinner);
+    EXPECT_TRUE(shown("ZPQuickStatusScreen"));
+    EXPECT_EQ(ZPQuickStatusScreen::screen()->statusText, "LOADING");
+    EXPECT_FALSE(paintsAt(SkinEditorScreen::Paint, kSlide, 0.0f));
+    EXPECT_EQ(pushes(), 0);
+    editor = openOnDemoPistol();
+    EXPECT_TRUE(editor->skinner);
+    EXPECT_FALSE(shown("ZPQuickStatusScreen"));
 }
 
 }  // namespace
