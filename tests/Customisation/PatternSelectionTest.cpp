@@ -241,12 +241,15 @@ TEST_F(PatternSelectionTest, TheRandomiseButtonTakesTheFiveSchemesInTurnOverTheR
                 s0 = s;
                 p0 = p;
             }
-            if (schemes[press].hue)
+            if (schemes[press].hue) {
                 EXPECT_NEAR(h, h0, 1e-3);
-            if (schemes[press].saturation)
+            }
+            if (schemes[press].saturation) {
                 EXPECT_NEAR(s, s0, 1e-3);
-            if (schemes[press].brightness)
+            }
+            if (schemes[press].brightness) {
                 EXPECT_NEAR(p, p0, 1e-3);
+            }
         }
     }
     EXPECT_EQ(editor->favoriteButtonKind, 0);
@@ -364,8 +367,9 @@ TEST_F(MaterialBrowserScreenTest, PatternCellsDimTheLockedOnesAndShowTheirIcons)
             EXPECT_FLOAT_EQ(nodes[4]->getColor().w, alpha);
             for (const std::size_t icon : {std::size_t(2), std::size_t(3)}) {
                 EXPECT_EQ(nodes[icon]->getRenderEnabled(), item.isLocked);
-                if (item.isLocked)
+                if (item.isLocked) {
                     EXPECT_EQ(nodes[icon]->getSprite(), videos ? "play-01" : "lockIcon");
+                }
             }
         }
     }
