@@ -325,13 +325,15 @@ TEST_F(CustomizeGunScreenTest, UndoAndRedoGoToTheEditorOfTheEdit)
         }
         EXPECT_EQ(hub->currentEditor, c.editor);
         EXPECT_EQ(keyOf(hub->currentItem), c.current);
-        if (c.editor == 2)
+        if (c.editor == 2) {
             EXPECT_EQ(keyOf(editors.attachmentItem), c.current) << "the attachment editor shows the state";
+        }
         EXPECT_EQ(shown("SkinEditorScreen"), c.editor == 1);
         EXPECT_EQ(editors.calls.empty() ? std::string() : editors.calls.back(), c.lastCall)
             << testing::PrintToString(editors.calls);
-        if (!c.fading.empty())
+        if (!c.fading.empty()) {
             EXPECT_EQ(fadingText(), c.fading);
+        }
         hub->hide();
         settle();
     }

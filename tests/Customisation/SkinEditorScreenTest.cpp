@@ -140,8 +140,9 @@ TEST_F(SkinEditorScreenTest, TheDefaultPaintComesFromTheSettingsAndAColourRootIs
         if (!c.stored.is_null())
             environment->setData(c.stored, SkinEditorScreen::kDefaultColorKey, 2);
         EXPECT_EQ(SkinEditorScreen::storedDefaultColor(), c.paint);
-        if (c.stored.is_null())
+        if (c.stored.is_null()) {
             EXPECT_FALSE(environment->doesDataExistForKey(SkinEditorScreen::kDefaultColorKey)) << "not written back";
+        }
     }
 
     environment->setData(json::array({1, 0, 0, 0.5, 0.2}), SkinEditorScreen::kDefaultColorKey, 2);
