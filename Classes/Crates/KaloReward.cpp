@@ -134,37 +134,6 @@ void append(std::vector<std::string>& into, const std::vector<std::string>& late
     into.insert(into.end(), later.begin(), later.end());
 }
 
-// The crate rows read while the store stayed unchanged: each reward of a bulk batch names the
-// same crate, and a store read costs more than the rest of building the reward.
-struct CrateRows {
-    std::uint64_t stamp = 0;
-    bool filled = false;
-    std::unordered_map<std::string, ZPRow> rows;
-};
-
-// The found row of the crate, through the cache; the "no row" value when the store has none.
-ZPRow crateRowOf(const std::string& crate)
-{
-    // Crate names come from the server: a few are kept, never an unbounded number.
-    constexpr std::size_t kKept = 16;
-    thread_local CrateRows cache;
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    // Taken before the read, so a write after it moves the stamp past the row kept.
-    const std::uint64_t stamp = store->changeStamp();
-    if (!cache.filled || cache.stamp != stamp || cache.rows.size() >= kKept) {
-        cache.rows.clear();
-        cache.stamp = stamp;
-        cache.filled = true;
-    }
-    const auto found = cache.rows.find(crate);
-    if (found != cache.rows.end())
-        return found->second;
-    ZPRow row = store->getPackageForType(KaloTables::KaloCrate, crate);
-    if (row.exists)
-        cache.rows.emplace(crate, row);
-    return row;
-}
-
 json setTextAction(const std::string& nodeName, const std::string& text)
 {
     json step;
@@ -213,7 +182,7 @@ KaloReward::KaloReward(const json& reward)
 
 void KaloReward::lookUpCrateRow()
 {
-    ZPRow row = kalo_reward_detail::crateRowOf(crate);
+    ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloCrate, crate);
     if (row.exists) {
         crateRow = std::move(row);
         return;

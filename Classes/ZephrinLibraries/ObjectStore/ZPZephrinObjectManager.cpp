@@ -492,6 +492,11 @@ struct ZPZephrinObjectManager::Impl {
     // node. Good while this connection has changed nothing (every write of the store goes
     // through it); dropped on any change and whenever the store is closed.
     std::unordered_map<std::string, std::unordered_set<std::string>> absentKeys;
+    // Rows found by key, kept and dropped like the absent keys: a screen reads the same
+    // package rows for every node it builds.
+    std::vector<std::unordered_map<std::string, ZPRow>> foundRows;  // parallel to tables
+    std::size_t foundRowCount = 0;
+    static constexpr std::size_t kFoundRowLimit = 512;
     sqlite3_int64 absentKeysChanges = -1;
     // Moves whenever the remembered absent keys are dropped; see changeStamp.
     std::uint64_t absentKeysGeneration = 0;
@@ -711,6 +716,7 @@ struct ZPZephrinObjectManager::Impl {
     void forgetAbsentKeys()
     {
         absentKeys.clear();
+        forgetFoundRows();
         absentKeysChanges = -1;
         ++absentKeysGeneration;
     }
@@ -720,9 +726,19 @@ struct ZPZephrinObjectManager::Impl {
         const sqlite3_int64 changes = sqlite3_total_changes64(db);
         if (changes != absentKeysChanges) {
             absentKeys.clear();
+            forgetFoundRows();
             absentKeysChanges = changes;
             ++absentKeysGeneration;
         }
+    }
+
+    void forgetFoundRows()
+    {
+        if (foundRowCount == 0)
+            return;
+        for (auto& rows : foundRows)
+            rows.clear();
+        foundRowCount = 0;
     }
 
     // The absent keys of a table, emptied first when the store changed since they were found.
@@ -740,6 +756,11 @@ struct ZPZephrinObjectManager::Impl {
         std::unordered_set<std::string>& absent = absentKeysOf(schema);
         if (absent.count(key) != 0)
             return true;
+        std::unordered_map<std::string, ZPRow>& found = foundRows[static_cast<std::size_t>(&schema - tables.data())];
+        if (const auto kept = found.find(key); kept != found.end()) {
+            row = kept->second;
+            return true;
+        }
         sqlite3_stmt* stmt = set->select;
         sqlite3_reset(stmt);
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -747,6 +768,14 @@ struct ZPZephrinObjectManager::Impl {
         bool ok = true;
         if (rc == SQLITE_ROW) {
             row = readRow(stmt, schema.name);
+            // Not inside a transaction, for the reason below.
+            if (sqlite3_get_autocommit(db) != 0) {
+                // Bounded: past the limit all are dropped.
+                if (foundRowCount >= kFoundRowLimit)
+                    forgetFoundRows();
+                found.emplace(key, row);
+                ++foundRowCount;
+            }
         } else if (rc == SQLITE_DONE) {
             // Not inside a transaction: a rollback brings rows back without a change to count.
             if (sqlite3_get_autocommit(db) != 0)
@@ -904,6 +933,7 @@ ZPZephrinObjectManager::ZPZephrinObjectManager(std::string databasePath) : impl_
     for (std::size_t i = 0; i < impl_->tables.size(); ++i)
         impl_->tableIndex[impl_->tables[i].name] = i;
     impl_->statements.resize(impl_->tables.size());
+    impl_->foundRows.resize(impl_->tables.size());
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->openOrRebuild(false);
 }
