@@ -492,29 +492,30 @@ struct ZPZephrinObjectManager::Impl {
     // node. Good while this connection has changed nothing (every write of the store goes
     // through it); dropped on any change and whenever the store is closed.
     std::unordered_map<std::string, std::unordered_set<std::string>> absentKeys;
+    // Rows found by key, kept and dropped like the absent keys: a screen reads the same
+    // package rows for every node it builds.
     sqlite3_int64 absentKeysChanges = -1;
     // Moves whenever the remembered absent keys are dropped; see changeStamp.
     std::uint64_t absentKeysGeneration = 0;
     // Rows just read by key ("<table>\0<key>"): a preview asks for its package's row half a
     // dozen times in a row. Good while nothing can have changed them: no write of this
-    // connection, no commit of another, no transaction begun or ended (a rollback, even one
-    // SQLite makes itself, brings rows back without a change to count).
+    // connection, no transaction begun or ended (a rollback, even one SQLite makes itself,
+    // brings rows back without a change to count). Like the absent keys, this takes the store
+    // to be its file's only writer: asking another connection's commit on every read would take
+    // a file lock each time, as dear as the read itself.
     struct RowsStamp {
         sqlite3_int64 changes = -1;
-        unsigned dataVersion = 0;
         int autocommit = -1;
         std::uint64_t transactions = 0;
         bool operator==(const RowsStamp& other) const
         {
-            return changes == other.changes && dataVersion == other.dataVersion && autocommit == other.autocommit &&
-                   transactions == other.transactions;
+            return changes == other.changes && autocommit == other.autocommit && transactions == other.transactions;
         }
     };
     std::unordered_map<std::string, ZPRow> recentRows;
     RowsStamp recentRowsStamp;
     std::uint64_t transactionsBegun = 0;
-    sqlite3_stmt* dataVersionStatement = nullptr;
-    static constexpr std::size_t kRecentRowLimit = 64;
+    static constexpr std::size_t kRecentRowLimit = 512;
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -533,8 +534,6 @@ struct ZPZephrinObjectManager::Impl {
         for (auto& [text, stmt] : rawStatements)
             sqlite3_finalize(stmt);
         rawStatements.clear();
-        sqlite3_finalize(dataVersionStatement);
-        dataVersionStatement = nullptr;
     }
 
     void close()
@@ -759,21 +758,6 @@ struct ZPZephrinObjectManager::Impl {
 
     // Moves when another connection commits (the pager's own counter is only looked at when
     // a statement starts reading, so it is asked through the pragma).
-    unsigned dataVersion()
-    {
-        if (!dataVersionStatement &&
-            sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionStatement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(dataVersionStatement);
-            dataVersionStatement = nullptr;
-            return 0;
-        }
-        unsigned version = 0;
-        if (sqlite3_step(dataVersionStatement) == SQLITE_ROW)
-            version = static_cast<unsigned>(sqlite3_column_int64(dataVersionStatement, 0));
-        sqlite3_reset(dataVersionStatement);
-        return version;
-    }
-
     bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
     {
         TableStatements* set = statementsFor(schema, error);
@@ -784,7 +768,6 @@ struct ZPZephrinObjectManager::Impl {
             return true;
         RowsStamp now;
         now.changes = sqlite3_total_changes64(db);
-        now.dataVersion = dataVersion();
         now.autocommit = sqlite3_get_autocommit(db);
         now.transactions = transactionsBegun;
         if (!(now == recentRowsStamp)) {
