@@ -200,6 +200,29 @@ TEST_F(ChallengesPopupScreenTest, AnUnfinishedRowOnlySaysSoAndAFinishedTaskGoesT
     EXPECT_TRUE(shown("ChallengesPopupScreen"));
 }
 
+// A finished collection row opens the set details of its set, group and variant in place of
+// the popup; an unfinished one leaves the popup up.
+TEST_F(ChallengesPopupScreenTest, AFinishedCollectionRowOpensTheSetDetailsInPlaceOfThePopup)
+{
+    putRewardGroups();
+    showPopup();
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"G3 3/3", "L1 1/1", "G2 2/20"}));
+    popup()->itemWasTapped(2, 0, 2, popup()->viewer.get());
+    settle();
+    EXPECT_TRUE(shown("ChallengesPopupScreen"));
+    EXPECT_FALSE(shown("CardGroupAndSetDetailsScreen"));
+
+    popup()->itemWasTapped(0, 0, 0, popup()->viewer.get());
+    EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideUpReplace);
+    settle();
+    EXPECT_TRUE(shown("CardGroupAndSetDetailsScreen"));
+    EXPECT_FALSE(shown("ChallengesPopupScreen"));
+    const CardGroupAndSetDetailsScreen* details = CardGroupAndSetDetailsScreen::screen();
+    EXPECT_EQ(details->listedSetKey, "Frontier");
+    EXPECT_EQ(details->listedGroupKey, "G3");
+    EXPECT_EQ(details->listedVariantKey, "Base");
+}
+
 // Without a season pass the list holds only the groups, with one line each for the two task
 // lists; without started groups either, the section is empty. The back button closes.
 TEST_F(ChallengesPopupScreenTest, WithoutTheSeasonPassOnlyTheGroupsAreListed)
