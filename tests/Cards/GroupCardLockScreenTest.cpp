@@ -7,7 +7,6 @@
 
 #include "Cards/GroupCardLockScreen.h"
 #include "FakeCommandQueue.h"
-#include "ShownTexts.h"
 #include "TestFiles.h"
 #include "Widgets/NodeWebImage.h"
 
@@ -42,6 +41,18 @@ protected:
     {
         const auto& all = lockScreen()->lockChoices;
         return std::vector<bool>(all.begin(), all.begin() + static_cast<long>(count));
+    }
+
+    // Pixels of the padlock's gold on the drawn frame.
+    int padlockPixels()
+    {
+        frames(2);
+        const std::vector<uint8_t> pixels = gl->readPixels();
+        int count = 0;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            if (pixels[i] > 200 && pixels[i + 1] > 160 && pixels[i + 1] < 235 && pixels[i + 2] < 120)
+                ++count;
+        return count;
     }
 
     int doneCalls = 0;
@@ -104,10 +115,13 @@ TEST_F(GroupCardLockScreenTest, NothingPickedSendsNothingAndCompletesAtOnce)
 {
     zptest::FakeCommandQueue queue;
     show({"LockA", "LockB", "LockC", "LockD"});
+    EXPECT_EQ(padlockPixels(), 0);
     EXPECT_TRUE(tapCard(2));
     EXPECT_TRUE(lockShown(2));
+    EXPECT_GT(padlockPixels(), 20) << "the padlock is drawn on the picked card";
     EXPECT_TRUE(tapCard(2));
     EXPECT_FALSE(lockShown(2));
+    EXPECT_EQ(padlockPixels(), 0);
     EXPECT_TRUE(tapCard(5)) << "place 5 has no card";
     EXPECT_FALSE(lockShown(5));
 
