@@ -14,6 +14,8 @@
 #include "Common/KaloStyleHelper.h"
 #include "FixedSeasonTasks.h"
 #include "Home/HomeScreenV2.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "TestFiles.h"
 #include "Widgets/NodeButton.h"
@@ -91,6 +93,19 @@ protected:
         const auto& cells = popup()->viewer->activeCells;
         const auto found = cells.find(row);
         return found == cells.end() || found->second.nodes.size() != 5 ? nullptr : &found->second.nodes;
+    }
+
+    // A finger down and up on the middle of the node, as the player taps it.
+    void tapNode(const std::shared_ptr<NodeBase>& node)
+    {
+        const zcore::Rect rect = node->getRenderBoundingRect();
+        float x = rect.origin.x + rect.size.width / 2;
+        float y = rect.origin.y + rect.size.height / 2;
+        popup()->cameraTransform->inverseTransformTouchPoints(x, y);
+        for (int event : {int(ZPTouchEvent::Began), int(ZPTouchEvent::Ended)}) {
+            ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(x, y)}});
+            frame();
+        }
     }
 
     std::shared_ptr<FixedSeasonTasks> tasks = std::make_shared<FixedSeasonTasks>();
@@ -207,12 +222,16 @@ TEST_F(ChallengesPopupScreenTest, AFinishedCollectionRowOpensTheSetDetailsInPlac
     putRewardGroups();
     showPopup();
     ASSERT_EQ(rowNames(), (std::vector<std::string>{"G3 3/3", "L1 1/1", "G2 2/20"}));
-    popup()->itemWasTapped(2, 0, 2, popup()->viewer.get());
+    // Real taps, on the rows' buttons: the button takes no touch of its own.
+    ASSERT_TRUE(cell(2) && cell(0));
+    tapNode((*cell(2))[3]);
     settle();
     EXPECT_TRUE(shown("ChallengesPopupScreen"));
     EXPECT_FALSE(shown("CardGroupAndSetDetailsScreen"));
+    ASSERT_TRUE(ZPFadingTextPopup::node);
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "You Have Not Completed This Challenge");
 
-    popup()->itemWasTapped(0, 0, 0, popup()->viewer.get());
+    tapNode((*cell(0))[3]);
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideUpReplace);
     settle();
     EXPECT_TRUE(shown("CardGroupAndSetDetailsScreen"));
