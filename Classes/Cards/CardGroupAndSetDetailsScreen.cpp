@@ -173,6 +173,23 @@ void popTrail(std::vector<std::shared_ptr<T>>& list, const std::string& kind)
     }
 }
 
+// The variant's picture in the listed group: the group's entry of "imageCardKeys", else the
+// variant's own "imageCardKey" (with the alert when the map is no JSON or the entry no text).
+std::string variantPreviewKey(const ZPRow& row, const std::string& groupKey)
+{
+    const json images = ZPJSON::parseOutside(row["imageCardKeys"]);
+    const bool isObject = images.is_object();
+    const auto member = isObject ? images.find(groupKey) : images.end();
+    const bool hasMember = isObject && member != images.end();
+    if (hasMember && member->is_string())
+        return member->get<std::string>();
+    if (images.is_discarded() || hasMember) {
+        ZPLogMessage("Invalid JSON!");
+        ZPAlertMessage("Invalid JSON!");
+    }
+    return row["imageCardKey"];
+}
+
 void linkMissing(const std::string& what)
 {
     ZPLogMessage(std::string(kScreenName) + ": " + what + " is not built yet; nothing happens.");
@@ -437,33 +454,24 @@ void CardGroupAndSetDetailsScreen::populateCellWithItem(int item, int, int, std:
 
     const auto preview = nodeAt<NodeWebImage>(nodes, 1);
     const auto label = nodeAt<NodeTextLabel>(nodes, 2);
+    const auto badge = nodeAt<NodeBase>(nodes, 6);
+    const auto badgeShadow = nodeAt<NodeBase>(nodes, 7);
+    const auto badgeText = nodeAt<NodeBase>(nodes, 8);
     std::string previewKey = row["imageCardKey"];
     if (listedSetKey.empty()) {
         if (label)
             label->setText(row["name"]);
-        updateRewardBadge(row["setKey"], "", "", nodes.size() > 6 ? nodes[6] : nullptr,
-                          nodes.size() > 7 ? nodes[7] : nullptr, nodes.size() > 8 ? nodes[8] : nullptr);
+        updateRewardBadge(row["setKey"], "", "", badge, badgeShadow, badgeText);
     } else if (listedGroupKey.empty()) {
         const std::string& group = row["groupKey"];
         if (label)
             label->setText(isSeriesOneSet(listedSetKey) && group == "Series 1" ? "2021" : group);
-        updateRewardBadge(listedSetKey, group, "", nodes.size() > 6 ? nodes[6] : nullptr,
-                          nodes.size() > 7 ? nodes[7] : nullptr, nodes.size() > 8 ? nodes[8] : nullptr);
+        updateRewardBadge(listedSetKey, group, "", badge, badgeShadow, badgeText);
     } else {
         if (label)
             label->setText(row["name"]);
-        updateRewardBadge(listedSetKey, listedGroupKey, row["variantKey"], nodes.size() > 6 ? nodes[6] : nullptr,
-                          nodes.size() > 7 ? nodes[7] : nullptr, nodes.size() > 8 ? nodes[8] : nullptr);
-        const json images = ZPJSON::parseOutside(row["imageCardKeys"]);
-        if (images.is_object() && images.contains(listedGroupKey)) {
-            const json& member = images.at(listedGroupKey);
-            if (member.is_string())
-                previewKey = member.get<std::string>();
-            else
-                report("Invalid JSON!");
-        } else if (images.is_discarded()) {
-            report("Invalid JSON!");
-        }
+        updateRewardBadge(listedSetKey, listedGroupKey, row["variantKey"], badge, badgeShadow, badgeText);
+        previewKey = variantPreviewKey(row, listedGroupKey);
     }
     if (preview)
         preview->swapToImage(KaloTables::KaloCollectableCards, previewKey);

@@ -192,8 +192,9 @@ protected:
         putVariant("Gold", "Gold", "Base2021", {{"rarity", "3"}});
         putVariant("Silver", "Silver", "Base2021", {{"rarity", "1"}});
         putVariant("Champ", "Champions", "Base2021", {{"rarity", "0"}, {"isAward", "1"}});
-        putVariant("SoloBase", "Solo Base", "Solo");
-        putVariant("O'Brien", "O'Brien Variant", "Zeta");
+        // Image maps that are no JSON leave the groups' query working.
+        putVariant("SoloBase", "Solo Base", "Solo", {{"imageCardKeys", "{broken"}});
+        putVariant("O'Brien", "O'Brien Variant", "Zeta", {{"imageCardKeys", ""}});
         putSetCard("B1", "Base2021", "Series 1", "Gold", "1");
         putSetCard("B2", "Base2021", "Series 1", "Gold", "0");
         putSetCard("B3", "Base2021", "Series 1", "Gold");
@@ -206,6 +207,7 @@ protected:
         putSetCard("S2", "Solo", "Only", "SoloBase");
         putSetCard("Z1", "Zeta", "Joe's", "O'Brien", "1");
         putSetCard("Z2", "Zeta", "Joe's", "O'Brien", "1");
+        putSetCard("Z3", "Zeta", "Kim's", "O'Brien");
     }
 };
 
@@ -220,7 +222,7 @@ TEST_F(CardGroupAndSetDetailsScreenTest, EachLevelListsItsRowsWithTheirCounts)
     EXPECT_FLOAT_EQ(details()->screenLayer, 12.1f);
     EXPECT_FALSE(details()->passesTouchesThrough);
     EXPECT_EQ(listed("name"), (std::vector<std::string>{"Alpha Solo", "base 2021", "Zeta Set"}));
-    EXPECT_EQ(listed("total"), (std::vector<std::string>{"2", "7", "2"}));
+    EXPECT_EQ(listed("total"), (std::vector<std::string>{"2", "7", "3"}));
     EXPECT_EQ(listed("owned"), (std::vector<std::string>{"1", "4", "2"}));
     EXPECT_EQ(trail(), std::vector<std::string>{"Sets:Sets"});
 
@@ -238,6 +240,7 @@ TEST_F(CardGroupAndSetDetailsScreenTest, EachLevelListsItsRowsWithTheirCounts)
         {"variants, awards last", "Base2021", "Series 1", "", "variantKey", {"Silver", "Gold", "Champ"}, {"1", "1", "1"}},
         {"cards by name", "Base2021", "Series 1", "Gold", "key", {"B1", "B2", "B3"}, {"1", "0", "0"}},
         {"apostrophes in the keys", "Zeta", "Joe's", "", "variantKey", {"O'Brien"}, {"2"}},
+        {"groups with apostrophes", "Zeta", "", "", "groupKey", {"Joe's", "Kim's"}, {"2", "0"}},
         {"cards under apostrophes", "Zeta", "Joe's", "O'Brien", "key", {"Z1", "Z2"}, {"1", "1"}},
         {"a single group lists its variants", "Solo", "", "", "variantKey", {"SoloBase"}, {"1"}},
     };
@@ -537,6 +540,32 @@ TEST_F(CardGroupAndSetDetailsScreenTest, ThePanelShowsTheRewardAndWhetherItCanBe
         ZPScreen::hideAll();
         settle();
     }
+}
+
+// A deadline that passes between the panel and the tap: the claim is not sent and nothing is
+// shown (the server would refuse it; the panel says "EXPIRED" when it is filled again).
+TEST_F(CardGroupAndSetDetailsScreenTest, AClaimWhosePeriodEndedMeanwhileIsNotSent)
+{
+    putSet("Set", "Set");
+    const std::string soon = std::to_string(static_cast<long long>(nowMs() + 60000.0));
+    putVariant("V", "Gold", "Set", {{"rewards", R"({"G": {"Cards": {"CardList": ["C1"]}, "Deadline": )" + soon + "}}"}});
+    putSetCard("C1", "Set", "G", "V", "1");
+    open("Set", "G", "V");
+    ASSERT_TRUE(details()->canClaimReward);
+    clock->advance(120.0);
+    ZPFadingTextPopup::showText("");
+    const int spinners = spinnerCount();
+    EXPECT_TRUE(activity(details(), "claimButtonTapped"));
+    settle();
+    EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+    EXPECT_EQ(spinnerCount(), spinners);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(sent("ClaimSetReward").empty());
+    EXPECT_EQ(ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : "", "");
+    details()->hide();
+    settle();
+    open("Set", "G", "V");
+    EXPECT_EQ(node<NodeButton>("ClaimButton")->getText(), "EXPIRED");
 }
 
 // Claims against the loopback server: without a deadline the claim goes at once, the spinner

@@ -110,14 +110,21 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
     collection["tables"]["KaloOwnedItems"] = json::array();
     zptest::writeFile(folder + "/collection.json", collection.dump());
     json cards = json::parse(zptest::readFile(folder + "/cards.json"));
-    json kept = json::array();
-    for (const json& start : cards["collectableCards"]["startingCards"]) {
-        bool gunCard = false;
-        for (const json& card : cards["tables"]["KaloCollectableCards"])
-            gunCard = gunCard || (card["key"] == start["card"] && card["itemType"] == "KaloGun");
-        if (!gunCard)
-            kept.push_back(start);
+    // The gun cards of every content file (the sets' cards live in their own).
+    std::set<std::string> gunCards;
+    for (const auto& file : fs::directory_iterator(folder)) {
+        if (file.path().extension() != ".json")
+            continue;
+        const json content = json::parse(zptest::readFile(file.path().string()));
+        if (content.contains("tables") && content["tables"].contains("KaloCollectableCards"))
+            for (const json& card : content["tables"]["KaloCollectableCards"])
+                if (card["itemType"] == "KaloGun")
+                    gunCards.insert(card["key"].get<std::string>());
     }
+    json kept = json::array();
+    for (const json& start : cards["collectableCards"]["startingCards"])
+        if (!gunCards.count(start["card"].get<std::string>()))
+            kept.push_back(start);
     cards["collectableCards"]["startingCards"] = kept;
     zptest::writeFile(folder + "/cards.json", cards.dump());
     zptest::dropWelcomeReward(folder);
