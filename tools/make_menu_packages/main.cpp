@@ -35,6 +35,8 @@
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
+//   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon and "1x1"
+//   <menu>+GroupCardLockScreen+SpriteMap  the card lock screen's padlock "locked" and "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -583,6 +585,22 @@ int main(int argc, char** argv)
              return slide || grip ? white : clear;
          }},
     };
+    // The challenges list's collection icon: three cards fanned out, the front one white.
+    std::vector<Sprite> challengesSprites = {
+        {"collection", [=](int x, int y) {
+             const bool back = x >= 1 && x <= 8 && y >= 1 && y <= 11;
+             const bool middle = x >= 4 && x <= 11 && y >= 2 && y <= 12;
+             const bool front = x >= 7 && x <= 14 && y >= 3 && y <= 14;
+             return front ? white : middle ? RGBA{120, 170, 230, 255} : back ? RGBA{60, 100, 180, 255} : clear;
+         }},
+    };
+    // The card lock screen's mark on a picked card: the card screen's shut padlock.
+    std::vector<Sprite> lockScreenSprites = {{"locked", cardScreenSprites.front().pixel}};
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1") {
+            challengesSprites.push_back(sprite);
+            lockScreenSprites.push_back(sprite);
+        }
     // The loadouts screen's fill and the active row's check mark (its row boxes and buttons are
     // slices of the shared sheet).
     std::vector<Sprite> loadoutsSprites;
@@ -653,6 +671,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_ChallengesPopupScreen", challengesSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));
