@@ -44,6 +44,8 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
+#include "Season/KaloSeasonPassManager.h"
+#include "Season/SeasonPassSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 
 using nlohmann::json;
@@ -102,7 +104,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     RewardsReceivedProgressSetup::install();
     MergingSetup::install();
     MergeScreensSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
+    SeasonPassSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -122,7 +124,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The season pass manager takes its place before the reward manager when it is built.
+    // The season pass manager checks the player, so it starts right after the identity manager.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
@@ -130,6 +132,7 @@ std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
         KaloCollectableCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloSeasonPassManager::sharedManager(),
         KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),
