@@ -46,6 +46,7 @@
 #include "Screens/ZPTutorialManager.h"
 #include "Season/KaloSeasonPassManager.h"
 #include "Season/SeasonPassSetup.h"
+#include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 
 using nlohmann::json;
@@ -105,6 +106,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     SeasonPassSetup::install();
+    SeasonScreensSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
