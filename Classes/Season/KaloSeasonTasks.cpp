@@ -44,17 +44,23 @@ double periodStartMs(const json& period)
     return date.is_number() ? date.get<double>() : 0.0;
 }
 
-// Keeps a column's default when the row leaves it empty.
+// The store reads a column the row leaves out as "NULL": the field keeps its default then.
+bool hasValue(const ZPRow& row, const char* column)
+{
+    const std::string& text = row[column];
+    return !text.empty() && text != "NULL";
+}
+
 void readText(const ZPRow& row, const char* column, std::string& field)
 {
-    if (!row[column].empty())
+    if (hasValue(row, column))
         field = row[column];
 }
 
 template <class Number>
 void readNumber(const ZPRow& row, const char* column, Number& field)
 {
-    if (!row[column].empty())
+    if (hasValue(row, column))
         field = static_cast<Number>(season_rows::number(row[column]));
 }
 

@@ -1,12 +1,14 @@
 #include "Season/SeasonPassSetup.h"
 
 #include <memory>
+#include <string>
 
 #include "AppShell/KaloPopupManager.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Collection/GunCardScreen.h"
 #include "Crates/KaloRewardSeams.h"
+#include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Season/KaloSeasonPassManager.h"
@@ -62,6 +64,9 @@ void SeasonPassSetup::install()
 
     AppSettingsScreen::links().setSeasonPassDayOffset = [](int days) {
         KaloSeasonPassManager::sharedManager()->debugDayOffset = days;
+        // A debug setting: the run's log says which month the pass now shows.
+        ZPLogMessage("SeasonPassSetup: the season pass is " + std::to_string(days) + " days ahead, in month " +
+                     std::to_string(KaloSeasonPassManager::sharedManager()->getCurrentMonth()));
     };
     KaloPopupManager::sharedManager()->steps.currentSeasonMonth = &currentMonth;
     CollectableCardScreen::links().currentSeasonMonth = &currentMonth;
