@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,11 +49,6 @@ TEST(SeasonPassRunSlowTest, FromHomeTheContestTaskIsFinishedARewardClaimedAndThe
                           zptest::fixturesDir() + "/scripts/season.txt' --out '" + out + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
-    for (const json& line : run.journal)
-        std::cerr << "J " << line.dump() << "\n";
-    for (const std::string& body : server.logic().requestBodies())
-        for (const auto& [name, command] : zptest::commandsOf({body}))
-            std::cerr << "C " << name << " " << command.dump().substr(0, 300) << "\n";
     std::map<std::string, int> shown;
     for (const json& line : zptest::journalEvents(run, "screen.shown"))
         ++shown[line.value("screen", "")];
