@@ -375,4 +375,58 @@ TEST_F(PassScreensTest, ChallengesTabLaysOutTheServersTasksInSections)
     EXPECT_GT(width, 0.0f);
 }
 
+// A month the store has no row for lists no package at all, which the installer would call
+// complete: the player is told, the caller gets the reason, the spinner goes and no popup shows.
+TEST_F(PassScreensTest, GoldPassPopupWithoutItsMonthPackageReportsAndStaysClosed)
+{
+    const int target = (month() + 2) % 12;
+    ASSERT_TRUE(store()->deleteRow("KaloSeasons", "Season" + std::to_string(target)));
+    std::vector<std::string> failures;
+    services.messageBox->shown.clear();
+    SeasonPassPopupScreen::startScreenForMonth(target, [] {}, [&failures](std::string why) { failures.push_back(why); });
+    frames(3);
+    settle();
+    EXPECT_EQ(failures, std::vector<std::string>{"Unable to load package for this month's season."});
+    EXPECT_FALSE(shown("SeasonPassPopupScreen"));
+    EXPECT_EQ(spinnerCount(), 0);
+    bool told = false;
+    for (const auto& message : services.messageBox->shown)
+        told = told || (message.title.value_or("") == "Error" &&
+                        message.message.value_or("") == "Unable to load package for this month's season.");
+    EXPECT_TRUE(told);
+}
+
+// Without a season there is no daily time: the tab rebuilds itself every 30 s, not every
+// second. With one, it rebuilds once between 2 and 3 s after the daily turnover.
+TEST_F(PassScreensTest, ChallengesTabRebuildsAtTheTurnoverAndRarelyWithoutASeason)
+{
+    PassChallengesScreen* challenges = PassChallengesScreen::screen();
+    showAlone(challenges);
+    EXPECT_EQ(challenges->nextDailyTime, 0.0);
+    std::shared_ptr<NodeBase> container = find(challenges, "MainContainer");
+    ASSERT_TRUE(container);
+    for (int quarter = 0; quarter < 80; ++quarter)
+        frame(0.25);
+    EXPECT_EQ(find(challenges, "MainContainer"), container) << "no rebuild within 20 s";
+    for (int quarter = 0; quarter < 48; ++quarter)
+        frame(0.25);
+    EXPECT_NE(find(challenges, "MainContainer"), container) << "rebuilt after 30 s";
+
+    manager()->startup();
+    ASSERT_TRUE(waitUntilIdle());
+    challenges->reload();
+    frame();
+    const double turnover = challenges->nextDailyTime;
+    ASSERT_GT(turnover, 0.0);
+    ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(turnover + 0.5);
+    container = find(challenges, "MainContainer");
+    for (int quarter = 0; quarter < 5; ++quarter)
+        frame(0.25);
+    EXPECT_EQ(find(challenges, "MainContainer"), container) << "under 2 s after the turnover: not yet";
+    for (int quarter = 0; quarter < 5; ++quarter)
+        frame(0.25);
+    EXPECT_NE(find(challenges, "MainContainer"), container) << "rebuilt after the turnover";
+    EXPECT_GT(challenges->nextDailyTime, turnover) << "the next day's turnover";
+}
+
 }  // namespace pass_screens_test
