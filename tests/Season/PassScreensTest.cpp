@@ -429,4 +429,39 @@ TEST_F(PassScreensTest, ChallengesTabRebuildsAtTheTurnoverAndRarelyWithoutASeaso
     EXPECT_GT(challenges->nextDailyTime, turnover) << "the next day's turnover";
 }
 
+class PassPerksTest : public season_screens_kit::SeasonScreensScene {
+protected:
+    std::string configuration() override { return configurationWith(R"("GoldPassUnlocksCards": false)", ""); }
+};
+
+// The perks tab shows its own layout and padlocks without a gold pass; the menu bar keeps the
+// perks block with its countdown while the perks run, labelled "Perks Enabled" when the pass
+// does not unlock cards.
+TEST_F(PassPerksTest, PerksShowLockedWithoutAPassAndTheBarKeepsTheRunningPerks)
+{
+    putSeason();
+    putStatus(300, false);
+    PassPerksScreen* perks = PassPerksScreen::screen();
+    showAlone(perks);
+    EXPECT_EQ(perks->baseResourceInfo->getBaseResourceID(), "KaloMenu+V11_PassPerksScreen");
+    EXPECT_TRUE(find(perks, "LockGuns"));
+    perks->hide();
+    settle();
+    // It stays loaded when hidden; the next load reads the pass again.
+    perks->unloadAll();
+
+    giveGoldPass(true);
+    showAlone(perks);
+    EXPECT_FALSE(find(perks, "LockGuns"));
+    PassMenuBarScreen* bar = PassMenuBarScreen::screen();
+    bar->unloadAll();
+    bar->loadAll();
+    frames(2);
+    ASSERT_TRUE(find(bar, "UnlockGunsContainer"));
+    EXPECT_EQ(text(find(bar, "UnlockAllGunsLabel")), "Perks Enabled");
+    EXPECT_EQ(text(find(bar, "UnlockAllGunsTime")), "19d 23h");
+    EXPECT_TRUE(find(bar, "PassTitle")) << "the gold pass content";
+    EXPECT_FALSE(find(bar, "GetGoldButton"));
+}
+
 }  // namespace pass_screens_test
