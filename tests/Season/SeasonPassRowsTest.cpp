@@ -206,6 +206,41 @@ TEST_F(SeasonPassRowsTest, MalformedClaimsReadAsUnclaimedAndAShortTrackIsLeftUnm
     EXPECT_TRUE(KaloSeasonPassManager::getRewards(true, 5).empty()) << "no rows for June";
 }
 
+// The badge's count reads the season row in one pass of its own: it agrees with the tracks'
+// marks on odd texts too.
+TEST_F(SeasonPassRowsTest, TheBadgeCountsWhatTheTracksMark)
+{
+    const std::string points = thresholds().dump();
+    const std::string gold = track(30).dump();
+    const std::string standard = track(15).dump();
+    const std::string texts[] = {
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + "}",
+        R"({"Standard": )" + standard + R"(, "Points": [100.9, "250", null, 400, 550)" +
+            points.substr(points.find(",", points.find(",", points.find(",", points.find(",", points.find(",") + 1) + 1) + 1) + 1)) +
+            R"(, "Gold": )" + gold + "}",
+        R"({"Points": 5, "Points": )" + points + R"(, "Gold": [[1], {"a": [2]}, 3)" + gold.substr(gold.find(",", gold.find(",", gold.find(",") + 1) + 1)) +
+            R"(, "Standard": )" + standard + "}",
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Gold": {"x": 1}})",
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Extra": [[1, 2], 3]})",
+        "[" + points + "]",
+        R"({"Points": )" + points + ", ",
+    };
+    json claimed = json::parse(claimedNone());
+    claimed["Gold"][2] = 1;
+    putStatus(2, 700, "1", claimed.dump());
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        putSeason(2, text);
+        int marked = 0;
+        for (const bool isGold : {false, true})
+            for (const auto& reward : KaloSeasonPassManager::getRewards(isGold, 2))
+                marked += reward->claimable ? 1 : 0;
+        EXPECT_EQ(manager()->getClaimableRewardCount(), marked);
+    }
+    putSeason(2, texts[0]);
+    EXPECT_EQ(manager()->getClaimableRewardCount(), 2 + 4) << "standard 0 and 1; gold 0, 1, 3 and 4 (2 is claimed)";
+}
+
 TEST_F(SeasonPassRowsTest, LastSeasonOfJanuaryIsDecember)
 {
     at(utcSeconds(2027, 1, 5));
