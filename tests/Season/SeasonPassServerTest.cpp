@@ -261,7 +261,9 @@ TEST_F(SeasonPassServerTest, AnUnjudgedEntryRefreshesOnceAndAFailedRefreshStopsT
     EXPECT_EQ(bodies().size(), requestsBefore + 1) << "one refresh per chain";
     EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
 
-    setSwitches({.zephrinError = "Error: down"});
+    zpgameserver::TestSwitches down;
+    down.zephrinError = "Error: down";
+    setSwitches(down);
     const std::string failedLog = zptest::capturedStdout([&] {
         pass()->scanContestSlotsAndCreditDesigns(true, [&] { ++done; });
         EXPECT_TRUE(waitUntilIdle());
