@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,6 +402,57 @@ TEST_F(SeasonPassRowsTest, ProgressIsCappedKeyedByTaskAndPeriodAndSavedOnlyWhenI
     pass.progressMergeTasks({"a"});
     EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey("TaskStatusDictionary")[name]["Date"], edited[name]["Date"]);
     EXPECT_EQ(pass.getCompletedTaskCount(), 1);
+}
+
+TEST_F(SeasonPassRowsTest, ARangeGameCreditsOnlyTheTasksItMeetsInEveryCondition)
+{
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloGun", {{"key", "Glock"}, {"gunType", "Pistol"}})));
+    putTask("AnyRange", "Range", 9);
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloSeasonTask", {{"key", "Strict"},
+                                                              {"requirementType", "Range"},
+                                                              {"countNeeded", "9"},
+                                                              {"minPlace", "2"},
+                                                              {"minPoints", "500"},
+                                                              {"minShots", "10"},
+                                                              {"minAccuracy", "50.5"},
+                                                              {"rangeKey", "Desert"},
+                                                              {"gunRequirementQuery", "gunType = 'Pistol'"}})));
+    putTask("NotRange", "Vote", 9);
+    const json tasks = {{"Daily", json::array()},
+                        {"Weekly", {{{"Date", utcSeconds(2027, 3, 1) * 1000}, {"Tasks", {"AnyRange", "Strict", "NotRange"}}}}}};
+    putStatus(2, 0, "0", claimedNone(), tasks.dump());
+    struct Case {
+        int points, shots, place;
+        const char* range;
+        const char* gun;
+        float accuracy;
+        int any, strict;
+    };
+    const Case cases[] = {
+        {500, 10, 2, "Desert", "Glock", 50.5f, 1, 1},  // every bound met exactly
+        {0, 0, 4, "Forest", "AK", 0.0f, 1, 0},         // the default worst place is 4
+        {0, 0, 5, "Forest", "AK", 0.0f, 0, 0},
+        {499, 10, 2, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 9, 2, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 10, 3, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 10, 2, "Forest", "Glock", 60.0f, 1, 0},
+        {500, 10, 2, "Desert", "AK", 60.0f, 1, 0},
+        {500, 10, 2, "Desert", "Glock", 50.4f, 1, 0},
+    };
+    int any = 0;
+    int strict = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " " + c.range + " " + c.gun);
+        manager()->progressRangeTasks(c.points, c.shots, c.place, c.range, c.gun, c.accuracy);
+        any += c.any;
+        strict += c.strict;
+        std::map<std::string, int> progress;
+        for (const auto& task : manager()->getWeeklyTasks(false))
+            progress[task->key] = task->progress;
+        EXPECT_EQ(progress["AnyRange"], any);
+        EXPECT_EQ(progress["Strict"], strict);
+        EXPECT_EQ(progress["NotRange"], 0);
+    }
 }
 
 TEST_F(SeasonPassRowsTest, RequirementQueriesFromRowsAreReadOnlyAndOneStatement)
