@@ -1,125 +1,93 @@
-// The season pass on a headless 256 x 192 surface, its bundled layouts installed by the
-// start-up scan and shown through the real screen manager.
-//
-// BM_LoadRewardsTab: the rewards tab loaded again after a full unload (not timed): the month's two
-// reward rows read and parsed, the 30 gold and 15 free tiles with their placeholders made from
-// the layout's templates, each tile's cluster, look and touches, and its reward's picture
-// (coins, rubies, a crate with its info touch). Wall time. Goal: under 6 ms.
+// The season pass badge: getClaimableRewardCount reads the month's season and status rows from
+// the real store and parses both at every call (nothing is cached). Timed in every iteration
+// against a bare parse of the same two JSON texts, so both meet the same load on a shared
+// machine. Goal: at most 1.5x (the "ratio" counter). The rows are the demo content's: 30
+// thresholds, 30 gold and 15 standard rewards.
+
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <chrono>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "GameConfiguration.h"
-#include "Networking/ZPSynchedTimeManager.h"
+#include "BenchJSON.h"
 #include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "ScreenBenchKit.h"
-#include "SceneGraph/NodeBase.h"
-#include "Screens/ZPScreenManager.h"
 #include "Season/KaloSeasonPassManager.h"
-#include "Season/PassRewardsScreen.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace season_pass_bench {
 
-using json = nlohmann::json;
+struct Fixture {
+    zptest::TempHome home;
+    std::string seasonText;
+    std::string statusText;
 
-constexpr int kWidth = 256;
-constexpr int kHeight = 192;
-
-// The month's rows as the server sends them: ascending thresholds, coins and rubies with two
-// crates, and a player at level 12 without the pass who claimed two free rewards.
-bool putRows(ZPZephrinObjectManager* store, int month)
-{
-    json points = json::array(), gold = json::array(), standard = json::array();
-    for (int level = 1; level <= 30; ++level)
-        points.push_back(level * 100);
-    for (int i = 0; i < 30; ++i)
-        gold.push_back(i % 7 == 6 ? json{{"PreviewImageKey", "StoreCrate3"}}
-                                  : i % 2 == 0 ? json{{"GoldCoins", 100 * (i + 1)}} : json{{"Rubies", 5 * (i + 1)}});
-    for (int i = 0; i < 15; ++i)
-        standard.push_back(i % 5 == 4 ? json{{"PreviewImageKey", "StickerPackRare"}} : json{{"GoldCoins", 50 * (i + 1)}});
-    json claimedGold = json::array(), claimedFree = json::array();
-    for (int i = 0; i < 30; ++i)
-        claimedGold.push_back(0);
-    for (int i = 0; i < 15; ++i)
-        claimedFree.push_back(i < 2 ? 1 : 0);
-    const double now = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds();
-    return store->setRowValue(json{{"key", "Season" + std::to_string(month)},
-                                   {"name", "Season"},
-                                   {"dateModified", 1},
-                                   {"isActive", "1"},
-                                   {"productTarget", "128"},
-                                   {"rewards", json{{"Points", points}, {"Gold", gold}, {"Standard", standard}}.dump()}},
-                              "KaloSeasons") &&
-           store->setRowValue(json{{"key", std::to_string(month)},
-                                   {"name", "status"},
-                                   {"dateModified", std::floor(now) * 1000.0},
-                                   {"isActive", "1"},
-                                   {"productTarget", "128"},
-                                   {"year", std::to_string(KaloSeasonPassManager::getCurrentYear())},
-                                   {"points", "1250"},
-                                   {"ownSeasonPass", "0"},
-                                   {"rewards", json{{"Gold", claimedGold}, {"Standard", claimedFree}}.dump()},
-                                   {"tasks", "{}"}},
-                              "KaloUserSeasonStatus");
-}
-
-struct RewardsBench {
-    zpbench::ScreenBenchKit kit;
-    std::string error;
+    Fixture()
+    {
+        ZPZephrinObjectConfig::loadFromFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
+        ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+        const int month = KaloSeasonPassManager::sharedManager()->getCurrentMonth();
+        const nlohmann::json content =
+            zpbench::parseJSON(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/season.json"));
+        seasonText = content["tables"]["KaloSeasons"][month]["rewards"].dump();
+        nlohmann::json claimed = {{"Standard", nlohmann::json::array()}, {"Gold", nlohmann::json::array()}};
+        for (int i = 0; i < 15; ++i)
+            claimed["Standard"].push_back(i < 3 ? 1 : 0);
+        for (int i = 0; i < 30; ++i)
+            claimed["Gold"].push_back(i < 5 ? 1 : 0);
+        statusText = claimed.dump();
+        store->setRowValue(ZPRow("KaloSeasons", {{"key", "Season" + std::to_string(month)}, {"rewards", seasonText}}));
+        store->setRowValue(ZPRow("KaloUserSeasonStatus", {{"key", std::to_string(month)},
+                                                          {"year", std::to_string(KaloSeasonPassManager::getCurrentYear())},
+                                                          {"dateModified", "1800000000000"},
+                                                          {"points", "2400"},
+                                                          {"ownSeasonPass", "1"},
+                                                          {"rewards", statusText},
+                                                          {"tasks", "{}"}}));
+    }
 };
 
-RewardsBench& rewardsBench()
+Fixture& fixture()
 {
-    static RewardsBench b = [] {
-        RewardsBench made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
-        if (!made.error.empty())
-            return made;
-        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
-            made.error = "the configuration did not load";
-            return made;
-        }
-        ZPRow::resetProductTargetIndexForTesting();
-        if (!putRows(ZPZephrinObjectManager::sharedManager(), KaloSeasonPassManager::sharedManager()->getCurrentMonth()))
-            made.error = "the season rows did not store";
-        return made;
-    }();
-    return b;
+    static Fixture* shared = new Fixture();
+    return *shared;
 }
 
-void BM_LoadRewardsTab(benchmark::State& state)
+void BM_ClaimableRewardCountAgainstBareParse(benchmark::State& state)
 {
-    RewardsBench& b = rewardsBench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
-    PassRewardsScreen* rewards = PassRewardsScreen::screen();
-    rewards->showWithTransition(ZPTransitionType::None);
-    for (int i = 0; i < 30; ++i)
-        b.kit.frame();
-    std::shared_ptr<NodeBase> gold = rewards->nodeNamed("GoldTrack", false, nullptr);
-    std::shared_ptr<NodeBase> free = rewards->nodeNamed("FreeTrack", false, nullptr);
-    if (!rewards->isScreenLoaded() || rewards->goldRewards.size() != 30 || rewards->freeRewards.size() != 15 || !gold ||
-        !free || !gold->getFirstDescendantMatching("", "", "", "RewardTileTop29", "", "") ||
-        !free->getFirstDescendantMatching("", "", "", "RewardTileTop14_Populated", "", "")) {
-        state.SkipWithError("the rewards tab did not build its 45 tiles");
-        return;
-    }
+    using Clock = std::chrono::steady_clock;
+    Fixture& shared = fixture();
+    KaloSeasonPassManager* pass = KaloSeasonPassManager::sharedManager();
+    Clock::duration countTime{};
+    Clock::duration parseTime{};
+    int count = 0;
     for (auto _ : state) {
-        // The unload is the hide's, not the load's.
-        state.PauseTiming();
-        rewards->forceFullUnload();
-        state.ResumeTiming();
-        rewards->loadAll();
+        const Clock::time_point start = Clock::now();
+        count = pass->getClaimableRewardCount();
+        benchmark::DoNotOptimize(count);
+        const Clock::time_point middle = Clock::now();
+        {
+            // A parse gives values that are freed again, as the count's are.
+            nlohmann::json season = zpbench::parseJSON(shared.seasonText);
+            nlohmann::json status = zpbench::parseJSON(shared.statusText);
+            benchmark::DoNotOptimize(season);
+            benchmark::DoNotOptimize(status);
+        }
+        parseTime += Clock::now() - middle;
+        countTime += middle - start;
     }
-    state.counters["tiles"] = static_cast<double>(rewards->goldRewards.size() + rewards->freeRewards.size());
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["count_us"] = std::chrono::duration<double, std::micro>(countTime).count() / iterations;
+    state.counters["parse_us"] = std::chrono::duration<double, std::micro>(parseTime).count() / iterations;
+    state.counters["ratio"] = std::chrono::duration<double>(countTime).count() /
+                              std::chrono::duration<double>(parseTime).count();
+    state.counters["claimable"] = count;
 }
-BENCHMARK(BM_LoadRewardsTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClaimableRewardCountAgainstBareParse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace season_pass_bench

@@ -33,7 +33,8 @@ std::string entryKeyOf(const std::string& contest)
 
 }  // namespace season_credit_detail
 
-void KaloSeasonPassManager::scanContestSlotsAndCreditDesigns(bool allowRefresh, std::function<void()> onDone)
+void KaloSeasonPassManager::scanContestSlotsAndCreditDesigns(bool allowRefresh, std::function<void()> onDone,
+                                                             std::function<void()> onRefreshFailed)
 {
     const json slots = ZPProductUserManager::sharedManager()->crateSlotsEarned;
     if (slots.is_array()) {
@@ -68,10 +69,12 @@ void KaloSeasonPassManager::scanContestSlotsAndCreditDesigns(bool allowRefresh, 
                         scanContestSlotsAndCreditDesigns(false, onDone);
                         ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
                     },
-                    [](const json&, const std::string& message) {
+                    [onRefreshFailed](const json&, const std::string& message) {
                         ZPLogMessage("KaloSeasonPassManager: the refresh of the contest entries failed: " + message);
                         ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
                         ZPFadingTextPopup::showText(season_credit_detail::kRefreshFailedText);
+                        if (onRefreshFailed)
+                            onRefreshFailed();
                     });
                 return;
             }

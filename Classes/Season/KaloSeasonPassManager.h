@@ -104,8 +104,10 @@ public:
     // ---- judged contest designs ----
     // Credits the judged designs of the "Ready" earned crate slots, then onDone. An entry not
     // judged yet on the device refreshes the rows once (when allowed) and scans again; a
-    // failed refresh tells the player and onDone is not called.
-    void scanContestSlotsAndCreditDesigns(bool allowRefresh, std::function<void()> onDone);
+    // failed refresh tells the player and onDone is not called, onRefreshFailed is (so a caller
+    // can take down what it showed while waiting).
+    void scanContestSlotsAndCreditDesigns(bool allowRefresh, std::function<void()> onDone,
+                                          std::function<void()> onRefreshFailed = nullptr);
     // judgedAt in milliseconds.
     void addContestCredit(const std::shared_ptr<ZPItem>& design, int medal, const std::string& entryKey,
                           float percentile, double judgedAt);

@@ -32,15 +32,16 @@ json monthPeriods(int month)
     return periods;
 }
 
-json periodList(const json& periods, const char* name)
+const json& periodList(const json& periods, const char* name)
 {
-    const json list = season_rows::member(periods, name);
-    return list.is_array() ? list : json::array();
+    static const json none = json::array();
+    const json& list = season_rows::member(periods, name);
+    return list.is_array() ? list : none;
 }
 
 double periodStartMs(const json& period)
 {
-    const json date = season_rows::member(period, "Date");
+    const json& date = season_rows::member(period, "Date");
     return date.is_number() ? date.get<double>() : 0.0;
 }
 
@@ -117,8 +118,8 @@ template <class Filter>
 void appendPeriodTasks(KaloSeasonPassManager& manager, const json& period, const Filter& wanted, SeasonTaskList& into,
                        std::size_t limit = SIZE_MAX)
 {
-    const json keys = season_rows::member(period, "Tasks");
-    const json done = season_rows::member(period, "Done");
+    const json& keys = season_rows::member(period, "Tasks");
+    const json& done = season_rows::member(period, "Done");
     if (!keys.is_array())
         return;
     const double start = periodStartMs(period);
@@ -139,7 +140,7 @@ void KaloSeasonPassManager::loadTaskProgress(SeasonTask& task)
     const json entry = taskStatus.is_object() && taskStatus.contains(name) ? taskStatus[name] : json();
     if (entry.is_object()) {
         task.contests = season_rows::member(entry, "Contests");
-        const json count = season_rows::member(entry, "Count");
+        const json& count = season_rows::member(entry, "Count");
         task.progress = count.is_number() ? count.get<int>() : 0;
     } else {
         task.progress = 0;

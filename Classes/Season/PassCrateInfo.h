@@ -3,21 +3,23 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/ZPRegisteredHook.h"
+
 class KaloRewardDefinition;
 
-// The crate details a pass reward tile's info icon opens. The crate screens fill it when they
-// land; until then each call logs one line and does nothing.
-class PassCrateInfo {
+// The crate details that the pass rewards' info icons open, registered by the crate screens
+// when they land. Main thread only.
+class PassCrateInfo : public ZPRegisteredHook<PassCrateInfo> {
 public:
     virtual ~PassCrateInfo() = default;
-    // The details screen of a sticker pack or crate, by its crate key.
+    // A sticker pack's details.
     virtual void showScreenForCrateKey(const std::string& crateKey) = 0;
-    // The odds popup of a reward definition.
-    virtual void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition, bool option1,
-                                        bool option2, bool option3, const std::string& drawProtectionKey) = 0;
-
-    // The one installed; null restores the empty slot.
-    static void install(std::shared_ptr<PassCrateInfo> info);
-    // The installed one, or the empty slot that logs.
-    static PassCrateInfo& current();
+    // A crate's odds, with its three display options off and no draw-protection key.
+    virtual void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition) = 0;
 };
+
+// The calls the pass screens make: through the registered hook, or one log line and nothing.
+namespace PassCrateInfoCalls {
+void showScreenForCrateKey(const std::string& crateKey);
+void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition);
+}  // namespace PassCrateInfoCalls

@@ -260,9 +260,9 @@ void PassRewardsScreen::showCrateDetails(const nlohmann::json& definition)
 {
     const auto reward = std::make_shared<KaloRewardDefinition>(definition);
     if (reward->previewImageKey.find("Sticker") != std::string::npos)
-        PassCrateInfo::current().showScreenForCrateKey(reward->previewImageKey);
+        PassCrateInfoCalls::showScreenForCrateKey(reward->previewImageKey);
     else
-        PassCrateInfo::current().showPopupForDefinition(reward, false, false, false, std::string());
+        PassCrateInfoCalls::showPopupForDefinition(reward);
 }
 
 bool PassRewardsScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,

@@ -56,10 +56,11 @@ void SeasonPassSetup::install()
     home.claimableRewardCount = [] { return KaloSeasonPassManager::sharedManager()->getClaimableRewardCount(); };
     home.claimSeasonTasks = [](std::function<void(int points)> onClaimed,
                                std::function<void(const nlohmann::json&, const std::string&)> onFailure) {
-        // Judged contest designs count before the tasks are finished.
-        KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(true, [onClaimed, onFailure] {
-            KaloSeasonPassManager::sharedManager()->claimTasksIfNeeded(onClaimed, onFailure);
-        });
+        // Judged contest designs count before the tasks are finished. A failed refresh ends the
+        // home's wait too, or its spinner would stay.
+        KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(
+            true, [onClaimed, onFailure] { KaloSeasonPassManager::sharedManager()->claimTasksIfNeeded(onClaimed, onFailure); },
+            [onFailure] { onFailure(nlohmann::json(), "Could not reach the server"); });
     };
 
     AppSettingsScreen::links().setSeasonPassDayOffset = [](int days) {

@@ -17,7 +17,7 @@ nlohmann::json parse(const std::string& text);
 // The array's entry as an int; 0 when it is missing or not a number.
 int entryAsInt(const nlohmann::json& array, std::size_t index);
 // The object's member; null when it is absent or the value is not an object.
-nlohmann::json member(const nlohmann::json& object, const char* name);
+const nlohmann::json& member(const nlohmann::json& object, const char* name);
 ZPRow seasonRow(int month);
 ZPRow statusRow(int month);
 std::tm utc(double seconds);

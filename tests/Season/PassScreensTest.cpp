@@ -199,15 +199,15 @@ TEST_F(PassScreensTest, ClaimsSendTheServersLevelAndARefusalShowsItsText)
 TEST_F(PassScreensTest, CrateInfoOpensDetailsForStickerPacksAndOddsOtherwise)
 {
     auto recorder = std::make_shared<zptest::PassCrateInfoRecorder>();
-    PassCrateInfo::install(recorder);
+    PassCrateInfo::registerHook(recorder);
     putSeason();
     putStatus(0, false);
     PassRewardsScreen* rewards = PassRewardsScreen::screen();
     showAlone(rewards);
     EXPECT_TRUE(activity(rewards, "CrateInfoTouched", {{"PreviewImageKey", "StickerPackRare"}}));
     EXPECT_TRUE(activity(rewards, "CrateInfoTouched", {{"PreviewImageKey", "StoreCrate3"}}));
-    PassCrateInfo::install(nullptr);
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"details:StickerPackRare", "odds:StoreCrate3:0:0:0:"}));
+    PassCrateInfo::registerHook(nullptr);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"details:StickerPackRare", "odds:StoreCrate3"}));
 }
 
 // The menu bar's level display and badge, and which burst the credited points play.

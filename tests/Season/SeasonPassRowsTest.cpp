@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,41 @@ TEST_F(SeasonPassRowsTest, MalformedClaimsReadAsUnclaimedAndAShortTrackIsLeftUnm
     EXPECT_TRUE(KaloSeasonPassManager::getRewards(true, 5).empty()) << "no rows for June";
 }
 
+// The badge's count reads the season row in one pass of its own: it agrees with the tracks'
+// marks on odd texts too.
+TEST_F(SeasonPassRowsTest, TheBadgeCountsWhatTheTracksMark)
+{
+    const std::string points = thresholds().dump();
+    const std::string gold = track(30).dump();
+    const std::string standard = track(15).dump();
+    const std::string texts[] = {
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + "}",
+        R"({"Standard": )" + standard + R"(, "Points": [100.9, "250", null, 400, 550)" +
+            points.substr(points.find(",", points.find(",", points.find(",", points.find(",", points.find(",") + 1) + 1) + 1) + 1)) +
+            R"(, "Gold": )" + gold + "}",
+        R"({"Points": 5, "Points": )" + points + R"(, "Gold": [[1], {"a": [2]}, 3)" + gold.substr(gold.find(",", gold.find(",", gold.find(",") + 1) + 1)) +
+            R"(, "Standard": )" + standard + "}",
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Gold": {"x": 1}})",
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Extra": [[1, 2], 3]})",
+        "[" + points + "]",
+        R"({"Points": )" + points + ", ",
+    };
+    json claimed = json::parse(claimedNone());
+    claimed["Gold"][2] = 1;
+    putStatus(2, 700, "1", claimed.dump());
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        putSeason(2, text);
+        int marked = 0;
+        for (const bool isGold : {false, true})
+            for (const auto& reward : KaloSeasonPassManager::getRewards(isGold, 2))
+                marked += reward->claimable ? 1 : 0;
+        EXPECT_EQ(manager()->getClaimableRewardCount(), marked);
+    }
+    putSeason(2, texts[0]);
+    EXPECT_EQ(manager()->getClaimableRewardCount(), 2 + 4) << "standard 0 and 1; gold 0, 1, 3 and 4 (2 is claimed)";
+}
+
 TEST_F(SeasonPassRowsTest, LastSeasonOfJanuaryIsDecember)
 {
     at(utcSeconds(2027, 1, 5));
@@ -366,6 +402,57 @@ TEST_F(SeasonPassRowsTest, ProgressIsCappedKeyedByTaskAndPeriodAndSavedOnlyWhenI
     pass.progressMergeTasks({"a"});
     EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey("TaskStatusDictionary")[name]["Date"], edited[name]["Date"]);
     EXPECT_EQ(pass.getCompletedTaskCount(), 1);
+}
+
+TEST_F(SeasonPassRowsTest, ARangeGameCreditsOnlyTheTasksItMeetsInEveryCondition)
+{
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloGun", {{"key", "Glock"}, {"gunType", "Pistol"}})));
+    putTask("AnyRange", "Range", 9);
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloSeasonTask", {{"key", "Strict"},
+                                                              {"requirementType", "Range"},
+                                                              {"countNeeded", "9"},
+                                                              {"minPlace", "2"},
+                                                              {"minPoints", "500"},
+                                                              {"minShots", "10"},
+                                                              {"minAccuracy", "50.5"},
+                                                              {"rangeKey", "Desert"},
+                                                              {"gunRequirementQuery", "gunType = 'Pistol'"}})));
+    putTask("NotRange", "Vote", 9);
+    const json tasks = {{"Daily", json::array()},
+                        {"Weekly", {{{"Date", utcSeconds(2027, 3, 1) * 1000}, {"Tasks", {"AnyRange", "Strict", "NotRange"}}}}}};
+    putStatus(2, 0, "0", claimedNone(), tasks.dump());
+    struct Case {
+        int points, shots, place;
+        const char* range;
+        const char* gun;
+        float accuracy;
+        int any, strict;
+    };
+    const Case cases[] = {
+        {500, 10, 2, "Desert", "Glock", 50.5f, 1, 1},  // every bound met exactly
+        {0, 0, 4, "Forest", "AK", 0.0f, 1, 0},         // the default worst place is 4
+        {0, 0, 5, "Forest", "AK", 0.0f, 0, 0},
+        {499, 10, 2, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 9, 2, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 10, 3, "Desert", "Glock", 60.0f, 1, 0},
+        {500, 10, 2, "Forest", "Glock", 60.0f, 1, 0},
+        {500, 10, 2, "Desert", "AK", 60.0f, 1, 0},
+        {500, 10, 2, "Desert", "Glock", 50.4f, 1, 0},
+    };
+    int any = 0;
+    int strict = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " " + c.range + " " + c.gun);
+        manager()->progressRangeTasks(c.points, c.shots, c.place, c.range, c.gun, c.accuracy);
+        any += c.any;
+        strict += c.strict;
+        std::map<std::string, int> progress;
+        for (const auto& task : manager()->getWeeklyTasks(false))
+            progress[task->key] = task->progress;
+        EXPECT_EQ(progress["AnyRange"], any);
+        EXPECT_EQ(progress["Strict"], strict);
+        EXPECT_EQ(progress["NotRange"], 0);
+    }
 }
 
 TEST_F(SeasonPassRowsTest, RequirementQueriesFromRowsAreReadOnlyAndOneStatement)

@@ -150,6 +150,13 @@ TEST_F(SeasonPassServerTest, OnlyASwitchToAnotherPlayerDeletesTheStoredProgress)
         EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey("TaskStatusDictionary").contains("Kept1"), c.kept);
         EXPECT_EQ(environment->getDataForKey(KaloSeasonPassManager::kPassUserIDKey), userID);
     }
+    // The first start asked for the month; the next found it current and fetched next month's
+    // ahead of time, once.
+    std::vector<int> months;
+    for (const json& command : server.commandsSent("GetTasks"))
+        months.push_back(command["month"].get<int>());
+    const int month = serverMonth();
+    EXPECT_EQ(months, (std::vector<int>{month, (month + 1) % 12}));
 }
 
 TEST_F(SeasonPassServerTest, TheServerFinishesOnlyOpenTasksOfItsOwnPeriods)
@@ -261,7 +268,9 @@ TEST_F(SeasonPassServerTest, AnUnjudgedEntryRefreshesOnceAndAFailedRefreshStopsT
     EXPECT_EQ(bodies().size(), requestsBefore + 1) << "one refresh per chain";
     EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
 
-    setSwitches({.zephrinError = "Error: down"});
+    zpgameserver::TestSwitches down;
+    down.zephrinError = "Error: down";
+    setSwitches(down);
     const std::string failedLog = zptest::capturedStdout([&] {
         pass()->scanContestSlotsAndCreditDesigns(true, [&] { ++done; });
         EXPECT_TRUE(waitUntilIdle());

@@ -14,12 +14,9 @@ namespace zptest {
 class PassCrateInfoRecorder : public PassCrateInfo {
 public:
     void showScreenForCrateKey(const std::string& crateKey) override { calls.push_back("details:" + crateKey); }
-    void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition, bool option1, bool option2,
-                                bool option3, const std::string& drawProtectionKey) override
+    void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition) override
     {
-        calls.push_back("odds:" + (definition ? definition->previewImageKey : std::string()) + ":" +
-                        std::to_string(option1) + ":" + std::to_string(option2) + ":" + std::to_string(option3) + ":" +
-                        drawProtectionKey);
+        calls.push_back("odds:" + (definition ? definition->previewImageKey : std::string()));
     }
     std::vector<std::string> calls;
 };
