@@ -464,4 +464,31 @@ TEST_F(PassPerksTest, PerksShowLockedWithoutAPassAndTheBarKeepsTheRunningPerks)
     EXPECT_FALSE(find(bar, "GetGoldButton"));
 }
 
+// Ten seconds after the season's end the bar and its tab load again, once: the countdown then
+// runs to the end of the next month.
+TEST_F(PassScreensTest, MenuBarReloadsOnceAfterTheSeasonEnds)
+{
+    putSeason();
+    putStatus(300, false);
+    PassMenuBarScreen* bar = PassMenuBarScreen::screen();
+    bar->selectedTab = 0;
+    showAlone(bar);
+    const double end = bar->seasonEndTime;
+    ASSERT_GT(end, 0.0);
+    ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(end + 9.0);
+    for (int quarter = 0; quarter < 5; ++quarter)
+        frame(0.25);
+    EXPECT_EQ(bar->seasonEndTime, end) << "not before ten seconds";
+    for (int quarter = 0; quarter < 12; ++quarter)
+        frame(0.25);
+    const double next = bar->seasonEndTime;
+    EXPECT_GT(next, end + 27 * 86400.0);
+    EXPECT_TRUE(PassRewardsScreen::screen()->isScreenLoaded()) << "the tab loaded again";
+    const std::shared_ptr<NodeBase> label = find(bar, "SeasonEndsTime");
+    for (int quarter = 0; quarter < 12; ++quarter)
+        frame(0.25);
+    EXPECT_EQ(find(bar, "SeasonEndsTime"), label) << "once";
+    EXPECT_NE(text(label), "0m 0sec");
+}
+
 }  // namespace pass_screens_test
