@@ -45,6 +45,9 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
+#include "Season/KaloSeasonPassManager.h"
+#include "Season/SeasonPassSetup.h"
+#include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 
 using nlohmann::json;
@@ -104,7 +107,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     CustomisationSetup::install();
-    lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
+    SeasonPassSetup::install();
+    SeasonScreensSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -124,7 +128,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 {
-    // The season pass manager takes its place before the reward manager when it is built.
+    // The season pass manager checks the player, so it starts right after the identity manager.
     return {
         ZPProductConfigManager::sharedManager(),
         ZPScreenManager::sharedManager(),
@@ -132,6 +136,7 @@ std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
         KaloCollectableCardManager::sharedManager(),
         ZPTutorialManager::sharedManager(),
         ZPIdentityManager::sharedManager(),
+        KaloSeasonPassManager::sharedManager(),
         KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(),
         KaloClanManager::sharedManager(),

@@ -5,19 +5,7 @@
 #include <vector>
 
 #include "Foundation/ZPRegisteredHook.h"
-
-// One season pass task as the challenges list reads it.
-struct SeasonTask {
-    std::string key;
-    std::string description;
-    // Sprite name of the task's icon.
-    std::string imageKey;
-    int countNeeded = 0;
-    // Kept up to date by the season pass, capped at countNeeded.
-    int progress = 0;
-};
-
-using SeasonTaskList = std::vector<std::shared_ptr<SeasonTask>>;
+#include "Season/SeasonTask.h"
 
 // The season pass's task lists, registered by the season pass when it lands. Main thread only.
 class KaloSeasonPassTasksHook : public ZPRegisteredHook<KaloSeasonPassTasksHook> {

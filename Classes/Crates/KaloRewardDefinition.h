@@ -53,5 +53,8 @@ public:
     std::shared_ptr<KaloCollectableCardRewardDefinition> cards;
     // Set after construction from the crate row's "isStickerPack".
     bool isStickerPack = false;
+    // Set by the season pass on the rewards of its tracks.
+    bool claimable = false;
+    bool claimed = false;
     nlohmann::json definition;
 };

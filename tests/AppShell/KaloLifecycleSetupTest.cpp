@@ -37,6 +37,7 @@
 #include "Platform/ZPLifecycleManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
+#include "Season/KaloSeasonPassManager.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TrainingConfigKit.h"
@@ -89,7 +90,7 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     const std::vector<ZPLifecycleManagerSystem*> expected = {
         ZPProductConfigManager::sharedManager(), ZPScreenManager::sharedManager(), KaloCardManager::sharedManager(),
         KaloCollectableCardManager::sharedManager(), ZPTutorialManager::sharedManager(),
-        ZPIdentityManager::sharedManager(), KaloRewardManager::sharedManager(),
+        ZPIdentityManager::sharedManager(), KaloSeasonPassManager::sharedManager(), KaloRewardManager::sharedManager(),
         KaloSortManager::sharedManager(), KaloClanManager::sharedManager()};
     EXPECT_EQ(manager->systems, expected);
     EXPECT_EQ(KaloRewardHandlerHook::registeredHook().get(),

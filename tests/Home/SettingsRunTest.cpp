@@ -224,9 +224,6 @@ TEST(SettingsRunSlowTest, VolumesTheDebugDataMailGunOptionsAndTheDeveloperMenuFr
     EXPECT_GT(recoil, 0.6) << "dragged right from the middle";
     EXPECT_LE(recoil, 1.0);
 
-    // The developer menu's season pass line reached its empty slot once.
-    EXPECT_EQ(zptest::countOf(run.log, "AppSettingsScreen: the season pass's day offset is not built yet; nothing "
-                                       "happens."),
-              1u)
-        << run.log;
+    // The developer menu's season pass line moved the pass 25 days ahead once.
+    EXPECT_EQ(zptest::countOf(run.log, "SeasonPassSetup: the season pass is 25 days ahead, in month "), 1u) << run.log;
 }

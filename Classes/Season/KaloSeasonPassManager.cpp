@@ -1,0 +1,495 @@
+#include "Season/KaloSeasonPassManager.h"
+
+#include <cmath>
+#include <ctime>
+#include <cstdlib>
+
+#include "AppShell/KaloServerCommand.h"
+#include "Common/KaloConstants.h"
+#include "Crates/KaloRewardDefinition.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSecureDictionary.h"
+#include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPSynchedTimeManager.h"
+#include "Networking/ZPUserObject.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Season/SeasonRows.h"
+
+using nlohmann::json;
+
+namespace season_rows {
+
+double number(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    return end == start || !std::isfinite(value) ? 0.0 : value;
+}
+
+int integer(const std::string& text)
+{
+    const double value = number(text);
+    return value >= 2147483647.0 || value <= -2147483648.0 ? 0 : static_cast<int>(value);
+}
+
+json parse(const std::string& text)
+{
+    json parsed = json::parse(text, nullptr, false);
+    return parsed.is_discarded() ? json() : parsed;
+}
+
+int entryAsInt(const json& array, std::size_t index)
+{
+    if (!array.is_array() || index >= array.size() || !array[index].is_number())
+        return 0;
+    return array[index].get<int>();
+}
+
+ZPRow seasonRow(int month)
+{
+    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloSeasons,
+                                                                       "Season" + std::to_string(month));
+}
+
+ZPRow statusRow(int month)
+{
+    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloUserSeasonStatus,
+                                                                       std::to_string(month));
+}
+
+const json& member(const json& object, const char* name)
+{
+    static const json absent;
+    if (!object.is_object())
+        return absent;
+    const auto found = object.find(name);
+    return found == object.end() ? absent : *found;
+}
+
+std::tm utc(double seconds)
+{
+    const std::time_t whole = static_cast<std::time_t>(std::trunc(seconds));
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    return parts;
+}
+
+double serverSeconds()
+{
+    return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds();
+}
+
+}  // namespace season_rows
+
+namespace season_manager_detail {
+
+// Level, span and points into the level of the current month; all 0 when a row is missing.
+struct LevelState {
+    int level = 0;
+    int span = 0;
+    int into = 0;
+};
+
+LevelState levelState(int month, int levelCount)
+{
+    const ZPRow season = season_rows::seasonRow(month);
+    if (!season.exists) {
+        ZPLogMessage("Failed to find needed season row");
+        return {};
+    }
+    const ZPRow status = season_rows::statusRow(month);
+    if (!status.exists)
+        return {};
+    const int points = season_rows::integer(status["points"]);
+    const json thresholds = season_rows::member(season_rows::parse(season["rewards"]), "Points");
+    if (!thresholds.is_array() || static_cast<int>(thresholds.size()) != levelCount) {
+        ZPAlertMessage("Illegal point array. This should not be possible on the server");
+        return {};
+    }
+    for (int i = 0; i < levelCount; ++i) {
+        const int needed = season_rows::entryAsInt(thresholds, static_cast<std::size_t>(i));
+        if (points < needed) {
+            const int previous = i == 0 ? 0 : season_rows::entryAsInt(thresholds, static_cast<std::size_t>(i - 1));
+            return {i, needed - previous, points - previous};
+        }
+    }
+    return {levelCount, 0, 0};
+}
+
+bool isCurrentRow(const ZPRow& row, int year)
+{
+    return row.exists && season_rows::integer(row["year"]) == year &&
+           season_rows::number(row["dateModified"]) >= KaloSeasonPassManager::kOldestCurrentRowTime;
+}
+
+constexpr double kTaskEntryLifetimeMs = 45.0 * 86400.0 * 1000.0;
+
+}  // namespace season_manager_detail
+
+KaloSeasonPassManager* KaloSeasonPassManager::sharedManager()
+{
+    static KaloSeasonPassManager* const instance = new KaloSeasonPassManager();
+    return instance;
+}
+
+void KaloSeasonPassManager::reset() {}
+
+bool KaloSeasonPassManager::startup()
+{
+    using season_manager_detail::isCurrentRow;
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    const json storedValue = environment->getDataForKey(kPassUserIDKey);
+    const std::string stored = storedValue.is_string() ? storedValue.get<std::string>() : std::string();
+    const auto& user = ZPIdentityManager::sharedManager()->currentUser;
+    const std::string current = user ? user->UserID : std::string();
+    if (stored != current) {
+        environment->setData(current, kPassUserIDKey, 2);
+        environment->saveEnvironment();
+        if (!stored.empty()) {
+            ZPSecureDictionary::DeleteSecureDictionaryWithKey(taskStatusKey);
+            taskStatus = json();
+        }
+    }
+
+    const int month = getCurrentMonth();
+    const int year = getCurrentYear();
+    if (isCurrentRow(season_rows::statusRow(month), year)) {
+        const int next = month == 11 ? 0 : month + 1;
+        const int nextYear = month == 11 ? year + 1 : year;
+        if (!isCurrentRow(season_rows::statusRow(next), nextYear))
+            KaloServerCommand::getTasks(next, [](const json&) {}, [](const json&, const std::string&) {});
+    } else {
+        KaloServerCommand::getTasks(
+            month, [](const json&) {}, [](const json&, const std::string& message) { ZPAlertMessage(message); });
+    }
+    // Loaded in both cases: a stale or missing row must not let the next write drop the
+    // progress of periods still running.
+    loadTaskStatus();
+    return true;
+}
+
+int KaloSeasonPassManager::getCurrentMonth() const
+{
+    return season_rows::utc(season_rows::serverSeconds() + debugDayOffset * 86400.0).tm_mon;
+}
+
+int KaloSeasonPassManager::getPreviousMonth() const
+{
+    const int month = getCurrentMonth();
+    return month == 0 ? 11 : month - 1;
+}
+
+int KaloSeasonPassManager::getCurrentYear()
+{
+    return season_rows::utc(season_rows::serverSeconds()).tm_year + 1900;
+}
+
+double KaloSeasonPassManager::getNextMonthStartTime()
+{
+    std::tm parts = season_rows::utc(season_rows::serverSeconds());
+    std::tm start{};
+    start.tm_year = parts.tm_mon == 11 ? parts.tm_year + 1 : parts.tm_year;
+    start.tm_mon = parts.tm_mon == 11 ? 0 : parts.tm_mon + 1;
+    start.tm_mday = 1;
+    return static_cast<double>(timegm(&start));
+}
+
+double KaloSeasonPassManager::getPassSaleEndTime()
+{
+    return getNextMonthStartTime() - 86400.0;
+}
+
+std::string KaloSeasonPassManager::getSeasonPackageID(int month)
+{
+    return KaloTables::KaloSeasons + "+Season" + std::to_string(month);
+}
+
+int KaloSeasonPassManager::getCurrentLevel()
+{
+    return season_manager_detail::levelState(getCurrentMonth(), levelCount).level;
+}
+
+int KaloSeasonPassManager::getLevelPointSpan()
+{
+    return season_manager_detail::levelState(getCurrentMonth(), levelCount).span;
+}
+
+int KaloSeasonPassManager::getPointsIntoLevel()
+{
+    return season_manager_detail::levelState(getCurrentMonth(), levelCount).into;
+}
+
+namespace season_manager_detail {
+
+enum class Mark { None, Claimable, Claimed };
+
+// What the marks need of a season row's "rewards": the thresholds and the two tracks' lengths.
+struct TrackShape {
+    std::vector<int> thresholds;
+    bool hasThresholds = false;
+    std::size_t gold = 0;
+    std::size_t standard = 0;
+    bool hasGold = false;
+    bool hasStandard = false;
+};
+
+TrackShape shapeOf(const json& seasonRewards)
+{
+    TrackShape shape;
+    const json& thresholds = season_rows::member(seasonRewards, "Points");
+    if (thresholds.is_array()) {
+        shape.hasThresholds = true;
+        for (std::size_t i = 0; i < thresholds.size(); ++i)
+            shape.thresholds.push_back(season_rows::entryAsInt(thresholds, i));
+    }
+    const json& gold = season_rows::member(seasonRewards, "Gold");
+    const json& standard = season_rows::member(seasonRewards, "Standard");
+    shape.hasGold = gold.is_array();
+    shape.gold = shape.hasGold ? gold.size() : 0;
+    shape.hasStandard = standard.is_array();
+    shape.standard = shape.hasStandard ? standard.size() : 0;
+    return shape;
+}
+
+// The same shape read in one pass over the text without building the reward objects (the
+// badge's count asks for it at every showing). False when the text is not a JSON object.
+class TrackShapeReader : public nlohmann::json_sax<json> {
+public:
+    explicit TrackShapeReader(TrackShape& shape) : shape_(shape) {}
+
+    bool null() override { return value(0); }
+    bool boolean(bool) override { return value(0); }
+    bool number_integer(number_integer_t number) override { return value(static_cast<int>(number)); }
+    bool number_unsigned(number_unsigned_t number) override { return value(static_cast<int>(number)); }
+    bool number_float(number_float_t number, const string_t&) override
+    {
+        return value(std::isfinite(number) && std::fabs(number) < 2147483647.0 ? static_cast<int>(number) : 0, true);
+    }
+    bool string(string_t&) override { return value(0); }
+    bool binary(binary_t&) override { return value(0); }
+    bool start_object(std::size_t) override
+    {
+        if (depth_ == 0)
+            rootIsObject_ = true;
+        element();
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (depth_ == 1)
+            key_ = name;
+        return true;
+    }
+    bool end_object() override
+    {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (depth_ == 1) {
+            track_ = key_ == "Points" ? Track::Points : key_ == "Gold" ? Track::Gold : key_ == "Standard" ? Track::Standard : Track::Other;
+            startTrack();
+        } else {
+            element();
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_array() override
+    {
+        --depth_;
+        if (depth_ == 1)
+            track_ = Track::Other;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool rootIsObject() const { return rootIsObject_; }
+
+private:
+    enum class Track { Other, Points, Gold, Standard };
+
+    // A scalar: an entry of a track when it sits right in one; a member of the root otherwise
+    // (which ends the member's track, as a later member of the same name replaces it).
+    bool value(int number, bool isNumber = true)
+    {
+        if (depth_ == 1)
+            dropTrack();
+        else if (depth_ == 2 && track_ == Track::Points)
+            shape_.thresholds.push_back(isNumber ? number : 0);
+        else
+            element();
+        return true;
+    }
+    void element()
+    {
+        if (depth_ == 1) {
+            dropTrack();
+            return;
+        }
+        if (depth_ != 2)
+            return;
+        if (track_ == Track::Gold)
+            ++shape_.gold;
+        else if (track_ == Track::Standard)
+            ++shape_.standard;
+        else if (track_ == Track::Points)
+            shape_.thresholds.push_back(0);
+    }
+    void startTrack()
+    {
+        if (track_ == Track::Points) {
+            shape_.thresholds.clear();
+            shape_.hasThresholds = true;
+        } else if (track_ == Track::Gold) {
+            shape_.gold = 0;
+            shape_.hasGold = true;
+        } else if (track_ == Track::Standard) {
+            shape_.standard = 0;
+            shape_.hasStandard = true;
+        }
+    }
+    // A root member that is no array: that name holds no track.
+    void dropTrack()
+    {
+        if (key_ == "Points") {
+            shape_.thresholds.clear();
+            shape_.hasThresholds = false;
+        } else if (key_ == "Gold") {
+            shape_.gold = 0;
+            shape_.hasGold = false;
+        } else if (key_ == "Standard") {
+            shape_.standard = 0;
+            shape_.hasStandard = false;
+        }
+    }
+
+    TrackShape& shape_;
+    int depth_ = 0;
+    bool rootIsObject_ = false;
+    std::string key_;
+    Track track_ = Track::Other;
+};
+
+TrackShape readShape(const std::string& text)
+{
+    TrackShape shape;
+    TrackShapeReader reader(shape);
+    if (!json::sax_parse(text, &reader) || !reader.rootIsObject())
+        return {};
+    return shape;
+}
+
+// The marks of one track; empty (with the log line) when the track or the thresholds are not
+// of their length.
+std::vector<Mark> trackMarks(const TrackShape& shape, const ZPRow& status, const json& claimedRewards, bool gold)
+{
+    const std::size_t expected = gold ? 30 : 15;
+    const bool hasTrack = gold ? shape.hasGold : shape.hasStandard;
+    const std::size_t length = gold ? shape.gold : shape.standard;
+    if (!hasTrack || length != expected || !shape.hasThresholds || shape.thresholds.size() != 30) {
+        ZPLogMessage("Invalid Award amount");
+        return {};
+    }
+    const int points = season_rows::integer(status["points"]);
+    const bool ownsPass = status["ownSeasonPass"] == "1";
+    const json& claimed = season_rows::member(claimedRewards, gold ? "Gold" : "Standard");
+    std::vector<Mark> marks(expected, Mark::None);
+    for (std::size_t i = 0; i < expected; ++i) {
+        const int threshold = shape.thresholds[gold ? i : 2 * i + 1];
+        if (season_rows::entryAsInt(claimed, i) == 1)
+            marks[i] = Mark::Claimed;
+        else if (points >= threshold && (!gold || ownsPass))
+            marks[i] = Mark::Claimable;
+    }
+    return marks;
+}
+
+}  // namespace season_manager_detail
+
+std::vector<std::shared_ptr<KaloRewardDefinition>> KaloSeasonPassManager::getRewards(bool gold, int month)
+{
+    using season_manager_detail::Mark;
+    std::vector<std::shared_ptr<KaloRewardDefinition>> rewards;
+    const ZPRow season = season_rows::seasonRow(month);
+    const ZPRow status = season_rows::statusRow(month);
+    if (!season.exists || !status.exists)
+        return rewards;
+    const json definition = season_rows::parse(season["rewards"]);
+    const json& list = season_rows::member(definition, gold ? "Gold" : "Standard");
+    if (list.is_array())
+        for (const json& reward : list)
+            rewards.push_back(std::make_shared<KaloRewardDefinition>(reward));
+    const std::vector<Mark> marks = season_manager_detail::trackMarks(season_manager_detail::shapeOf(definition), status,
+                                                                      season_rows::parse(status["rewards"]), gold);
+    for (std::size_t i = 0; i < marks.size() && i < rewards.size(); ++i) {
+        rewards[i]->claimed = marks[i] == Mark::Claimed;
+        rewards[i]->claimable = marks[i] == Mark::Claimable;
+    }
+    return rewards;
+}
+
+int KaloSeasonPassManager::getClaimableRewardCount()
+{
+    using season_manager_detail::Mark;
+    // The badge asks at every showing: both rows are read and parsed once for both tracks.
+    const int month = getCurrentMonth();
+    const ZPRow season = season_rows::seasonRow(month);
+    const ZPRow status = season_rows::statusRow(month);
+    if (!season.exists || !status.exists)
+        return 0;
+    const season_manager_detail::TrackShape shape = season_manager_detail::readShape(season["rewards"]);
+    const json claimed = season_rows::parse(status["rewards"]);
+    int count = 0;
+    for (const bool gold : {false, true})
+        for (const Mark mark : season_manager_detail::trackMarks(shape, status, claimed, gold))
+            count += mark == Mark::Claimable ? 1 : 0;
+    return count;
+}
+
+bool KaloSeasonPassManager::hasClaimableLastSeasonRewards()
+{
+    const int month = getPreviousMonth();
+    for (const bool gold : {false, true})
+        for (const auto& reward : getRewards(gold, month))
+            if (reward->claimable)
+                return true;
+    return false;
+}
+
+void KaloSeasonPassManager::claimReward(bool gold, int level, SuccessCallback onSuccess, FailureCallback onFailure)
+{
+    KaloServerCommand::claimReward(level, getCurrentMonth(), gold, onSuccess, onFailure);
+}
+
+void KaloSeasonPassManager::claimAllLastSeasonRewards(SuccessCallback onSuccess, FailureCallback onFailure)
+{
+    KaloServerCommand::claimAllSeasonRewards(getPreviousMonth(), onSuccess, onFailure);
+}
+
+void KaloSeasonPassManager::saveTaskStatus()
+{
+    ZPSecureDictionary::SaveSecureDictionaryWithKey(taskStatusKey, taskStatus);
+}
+
+void KaloSeasonPassManager::loadTaskStatus()
+{
+    taskStatus = ZPSecureDictionary::LoadSecureDictionaryWithKey(taskStatusKey);
+    if (!taskStatus.is_object() || taskStatus.empty())
+        return;
+    const double now = season_rows::serverSeconds() * 1000.0;
+    std::vector<std::string> expired;
+    for (auto entry = taskStatus.begin(); entry != taskStatus.end(); ++entry) {
+        const json& date = season_rows::member(entry.value(), "Date");
+        if (date.is_number() && date.get<double>() < now - season_manager_detail::kTaskEntryLifetimeMs)
+            expired.push_back(entry.key());
+    }
+    if (expired.empty())
+        return;
+    for (const std::string& name : expired)
+        taskStatus.erase(name);
+    saveTaskStatus();
+}
