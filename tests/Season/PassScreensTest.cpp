@@ -242,8 +242,9 @@ TEST_F(PassScreensTest, MenuBarShowsLevelBadgeAndTheRightBurst)
         EXPECT_EQ(text(find(bar, "LevelLabel")), c.level);
         EXPECT_EQ(text(find(bar, "XPLabel")), c.xp);
         EXPECT_FLOAT_EQ(season_screens_kit::SeasonScreensScene::bar(bar, "XPBar"), c.fill);
-        if (c.gained != 0)
+        if (c.gained != 0) {
             EXPECT_FLOAT_EQ(find(bar, "BurstGlow")->getColor().y, c.burstGreen);
+        }
         EXPECT_FALSE(find(bar, "UnlockGunsContainer")) << "no perks: the block is taken out";
     }
     EXPECT_TRUE(find(bar, "PassTitle")) << "the finished content at level 30";
