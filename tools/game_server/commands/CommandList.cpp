@@ -16,6 +16,7 @@ void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
+void registerEventCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -31,6 +32,7 @@ void registerAllCommands(CommandTable& table)
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
     registerStoreCommands(table);
+    registerEventCommands(table);
 }
 
 }  // namespace zpgameserver
