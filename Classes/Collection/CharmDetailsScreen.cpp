@@ -8,6 +8,7 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "Widgets/NodeTextLabel.h"
 
 using nlohmann::json;
