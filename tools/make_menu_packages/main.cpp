@@ -25,6 +25,8 @@
 //                     screen's icons "locked", "unlocked", "attachment" and "gun"
 //   <menu>+CardsToCollectScreen+SpriteMap  the rarity badges of the gun card and "general_card"
 //                     (a grey badge for a rarity outside the table), with its own "1x1"
+//   <menu>+EventBuyItemScreen+SpriteMap  the event purchase popup's sheet: the same badges,
+//                     "general_card" (the crate's cards of any rarity) and "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
 //   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
@@ -679,6 +681,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+EventBuyItemScreen", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&

@@ -15,6 +15,7 @@ void registerAccountCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
+void registerEventStoreCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
 
@@ -31,6 +32,7 @@ void registerAllCommands(CommandTable& table)
     registerRewardCommands(table);
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
+    registerEventStoreCommands(table);
     registerStoreCommands(table);
     registerEventCommands(table);
 }
