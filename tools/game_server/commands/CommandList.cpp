@@ -16,6 +16,7 @@ void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
 void registerEventStoreCommands(CommandTable& table);
+void registerTriviaCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
 
@@ -33,6 +34,7 @@ void registerAllCommands(CommandTable& table)
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
     registerEventStoreCommands(table);
+    registerTriviaCommands(table);
     registerStoreCommands(table);
     registerEventCommands(table);
 }
