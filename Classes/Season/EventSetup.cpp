@@ -2,8 +2,10 @@
 
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
+#include "Season/EventBuyItemScreen.h"
 #include "Season/EventScreen.h"
 #include "Season/KaloEventManager.h"
+#include "Season/TriviaScreen.h"
 
 void EventSetup::install()
 {
@@ -14,6 +16,12 @@ void EventSetup::install()
     home.currentEventKey = [events] { return events->getCurrentEventKey(); };
     home.currentEventName = [events] { return events->getCurrentEventName(); };
     home.showCurrentEvent = &EventScreen::showCurrentScreen;
+    EventScreenLinks& event = EventScreen::links();
+    event.startTrivia = &TriviaScreen::startWithServerRequest;
+    event.showBuyItem = [](const EventItem& item) {
+        EventItem copy = item;
+        EventBuyItemScreen::startWithItem(copy);
+    };
     KaloTestCaseManager::links().showDebugEvent = [events](const std::string& eventKey) {
         events->debugEventWithKey(eventKey);
         EventScreen::showCurrentScreen();
