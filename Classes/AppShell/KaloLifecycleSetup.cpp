@@ -41,6 +41,7 @@
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
+#include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
@@ -109,6 +110,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CustomisationSetup::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
+    EventSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

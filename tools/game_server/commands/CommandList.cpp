@@ -16,6 +16,10 @@ void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
 void registerSeasonCommands(CommandTable& table);
+void registerEventStoreCommands(CommandTable& table);
+void registerTriviaCommands(CommandTable& table);
+void registerStoreCommands(CommandTable& table);
+void registerEventCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -31,6 +35,10 @@ void registerAllCommands(CommandTable& table)
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
     registerSeasonCommands(table);
+    registerEventStoreCommands(table);
+    registerTriviaCommands(table);
+    registerStoreCommands(table);
+    registerEventCommands(table);
 }
 
 }  // namespace zpgameserver
