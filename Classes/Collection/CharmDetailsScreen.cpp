@@ -1,24 +1,14 @@
 #include "Collection/CharmDetailsScreen.h"
 
-#include <GLES2/gl2.h>
-
-#include "Actions/ZPActionController.h"
+#include "Common/KaloCharmPreview.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRowNumbers.h"
 #include "Foundation/ZPMessages.h"
-#include "Items/NodeMount.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "ObjectStore/ZPPackageDependency.h"
-#include "ObjectStore/ZPPackageDependencyInstaller.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
-#include "SceneGraph/ZPNodeFactory.h"
-#include "SceneGraph/ZPTouchController.h"
-#include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeTextLabel.h"
 
 using nlohmann::json;
@@ -59,19 +49,9 @@ void CharmDetailsScreen::showScreenForCharmCardKey(const std::string& key)
     if (!shown->loadCardData())
         return;
     shown->item = std::make_shared<ZPItem>(charm_details_detail::kAttachment, shown->itemKey);
-    const float ppm = shown->item->getPPMWithViewportSize(ZPOpenGLManager::sharedManager()->getScreenSize());
-    std::vector<ZPPackageDependency> dependencies = shown->item->getDependenciesAtPPM(ppm);
-    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
-        dependencies, true, false,
-        [](const json&) {
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            CharmDetailsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
-        },
-        [](const json&, const std::string& error) {
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            ZPShowMessage(error, "ERROR");
-        });
+    KaloCharmPreview::installPackages(*shown->item, [] {
+        CharmDetailsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
+    });
 }
 
 bool CharmDetailsScreen::loadCardData()
@@ -131,37 +111,19 @@ void CharmDetailsScreen::setupLabels()
 
 void CharmDetailsScreen::setupCharm()
 {
-    charmController = ZPNodeController::createNodeController();
-    if (!charmController || !charmTransform)
-        return;
-    charmController->setTransform(charmTransform);
-    charmController->setScreen(weak_from_this());
-    ZPOpenGLManager::sharedManager()->setStartThreadState();
-    const json mountDescription = templateNamed("AttachMount");
-    std::shared_ptr<NodeMount> mount =
-        ZPNodeFactory::createAndLoad<NodeMount>("MountPoint", charmController->getRootNode(), mountDescription);
-    if (item && mount)
-        item->generateInNodeController(charmController, mount, true, "");
+    charmController = KaloCharmPreview::build(weak_from_this(), charmTransform, templateNamed("AttachMount"), item);
 }
 
 void CharmDetailsScreen::pokeCharm()
 {
     pokeTimer = 0.0f;
-    if (!charmController)
-        return;
-    static const json poke = json::parse(R"({"ActionType": "Poke", "Nodes": ["#FireRecoil"]})");
-    if (std::shared_ptr<ZPActionController> actions = charmController->getActionController())
-        actions->runAction(poke, std::weak_ptr<NodeBase>(charmController->getRootNode()), "", 0.0f, false);
+    KaloCharmPreview::poke(charmController);
 }
 
 void CharmDetailsScreen::unloadAll()
 {
     ZPScreen::unloadAll();
-    if (!charmController)
-        return;
-    if (std::shared_ptr<ZPTouchController> touches = charmController->getTouchController())
-        touches->removeAllTouchableObjects();
-    charmController.reset();
+    KaloCharmPreview::release(charmController);
 }
 
 void CharmDetailsScreen::advanceByTime(float seconds)
@@ -180,15 +142,10 @@ void CharmDetailsScreen::render()
 {
     if (!loadLazily())
         return;
-    const int light = ZPOpenGLManager::sharedManager()->getUniformLocation("light2Intensity");
-    if (light >= 0)
-        glUniform1f(light, 0.0f);
+    KaloCharmPreview::switchOffSecondLight();
     setPreDrawState();
     loadProjection();
     drawScreen();
-    if (charmTransform)
-        charmTransform->applyOpenGLTransformation();
-    if (charmController)
-        charmController->render();
+    KaloCharmPreview::draw(charmTransform, charmController);
     setPostDrawState();
 }

@@ -77,6 +77,10 @@ public:
 
 class QueueWithGameServer : public ::testing::Test {
 protected:
+    QueueWithGameServer() = default;
+    // The server serving another content folder than the shipped one.
+    explicit QueueWithGameServer(const std::string& contentFolder) : server(contentFolder) {}
+
     void SetUp() override
     {
         ZPThreading::setMainThreadToCurrentThread();

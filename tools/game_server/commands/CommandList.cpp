@@ -15,8 +15,10 @@ void registerAccountCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
+void registerEventStoreCommands(CommandTable& table);
 void registerTriviaCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
+void registerEventCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -31,8 +33,10 @@ void registerAllCommands(CommandTable& table)
     registerRewardCommands(table);
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
+    registerEventStoreCommands(table);
     registerTriviaCommands(table);
     registerStoreCommands(table);
+    registerEventCommands(table);
 }
 
 }  // namespace zpgameserver

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "StoreDraws.h"
 #include "HomeCards.h"
 
 namespace zpgameserver {
@@ -401,6 +402,11 @@ CommandResult setiAPToSpecial(CommandContext& context)
 }
 
 }  // namespace store_commands_detail
+
+std::vector<std::string> store_draws::drawCards(CommandContext& context, const json& reward, std::mt19937& generator)
+{
+    return store_commands_detail::drawCards(context, reward, generator);
+}
 
 void registerStoreCommands(CommandTable& table)
 {
