@@ -375,3 +375,57 @@ TEST_F(TriviaScreenTest, RepliesThatCannotBeReadOpenNoScreen)
 }
 
 }  // namespace trivia_screen_test
+
+namespace trivia_screen_test {
+
+// The event's thirty-minute wait between games.
+class TriviaWaitTest : public TriviaScreenFixture {
+protected:
+    json trivia() const override
+    {
+        json settings = json::parse(kTrivia);
+        settings["WaitMinutes"] = 30;
+        return settings;
+    }
+};
+
+TEST_F(TriviaWaitTest, ARefusedRequestSaysSoAndOpensNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    for (int answer : {1, 3, 4})
+        tap(answer);
+    ASSERT_TRUE(screen->gameEnded);
+    ASSERT_TRUE(zptest::waitUntilQueueIdle());
+    screen->handleNodeActivity("collectButtonTapped", nullptr, NodeActivityData());
+    settle();
+    ASSERT_FALSE(shown("TriviaScreen"));
+    services.messageBox->shown.clear();
+
+    TriviaScreen::startWithServerRequest();
+    ASSERT_TRUE(zptest::waitUntilQueueIdle());
+    settle();
+    EXPECT_FALSE(shown("TriviaScreen"));
+    EXPECT_EQ(messages(), std::vector<std::string>{"ERROR: Error: Trivia is not ready yet"});
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+}
+
+TEST_F(TriviaScreenTest, AFifthAnswerIsReportedAndNotLaidOut)
+{
+    std::vector<TriviaAnswer> five;
+    for (const char* text : {"a", "b", "c", "d", "e"})
+        five.push_back({text, "", text[0] == 'e'});
+    const std::string printed = zptest::capturedStdout([&] {
+        TriviaScreen::startWithQuestions({TriviaQuestion{"FIVE?", "", five}});
+        settle();
+    });
+    ASSERT_TRUE(shown("TriviaScreen"));
+    EXPECT_EQ(screen->currentAnswerBoxes.size(), 4u);
+    EXPECT_NE(printed.find("more than four answers; showing four (5)"), std::string::npos) << printed;
+    ASSERT_TRUE(framesUntil([this] { return screen->answersEnabled; }));
+    services.messageBox->shown.clear();
+    EXPECT_TRUE(tap(5));
+    EXPECT_EQ(messages(), std::vector<std::string>{"ERROR: Bad answer index!"});
+    EXPECT_EQ(screen->heartsLeft, 3);
+}
+
+}  // namespace trivia_screen_test
