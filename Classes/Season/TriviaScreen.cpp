@@ -219,6 +219,11 @@ void TriviaScreen::didLoadAll()
 void TriviaScreen::unloadAll()
 {
     questionTicks.clear();
+    // The boxes belong to the tree that goes now: a stale prepared box must not become the
+    // next game's current one (a game without questions shows none).
+    removeCurrentQuestion();
+    preparedQuestionBox = nullptr;
+    preparedAnswerBoxes.clear();
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
     audio->removeEffectWithResourceID(kDingSound);
     audio->removeEffectWithResourceID(kBuzzerSound);
