@@ -41,6 +41,7 @@
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
+#include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
@@ -104,6 +105,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     CustomisationSetup::install();
+    EventSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -18,8 +18,11 @@ std::string eventStoreContentFolder(const std::string& name)
         nlohmann::json document = nlohmann::json::parse(readFile(file.path().string()));
         if (!document.contains("tables"))
             continue;
-        document["tables"].erase("KaloEvent");
-        document["tables"].erase("KaloEventStoreItem");
+        // The shipped event's balance, banners and title would clash with the test's own.
+        if (document.contains("startingCurrencies"))
+            document["startingCurrencies"].erase("EventCurrency");
+        for (const char* table : {"KaloEvent", "KaloEventStoreItem", "KaloProfileBanner", "KaloProfileTitle"})
+            document["tables"].erase(table);
         writeFile(file.path().string(), document.dump(2));
     }
     writeFile(folder + "/eventbuytest.json", R"({

@@ -54,6 +54,36 @@ void resolveWeekValues(json& row, std::int64_t week)
     }
 }
 
+// A row value "$nowMs", "$nowMs+<n>" or "$nowMs-<n>" reads as the server's time in
+// milliseconds when the content is made, moved by n milliseconds, so a timed row (an event's
+// window) is current on any date the server starts.
+void resolveClockValues(json& row, std::int64_t nowMs)
+{
+    static const std::string marker = "$nowMs";
+    for (auto& value : row) {
+        if (!value.is_string())
+            continue;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.compare(0, marker.size(), marker) != 0)
+            continue;
+        const std::string rest = text.substr(marker.size());
+        std::int64_t offset = 0;
+        if (!rest.empty()) {
+            if ((rest[0] != '+' && rest[0] != '-') || rest.size() < 2 || rest.size() > 13 ||
+                !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            offset = std::stoll(rest.substr(1)) * (rest[0] == '-' ? -1 : 1);
+        }
+        value = std::to_string(nowMs + offset);
+    }
+}
+
+std::int64_t currentMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 std::int64_t currentWeek()
 {
     using namespace std::chrono;
@@ -64,6 +94,7 @@ std::int64_t currentWeek()
 json cleaned(const json& document)
 {
     const std::int64_t week = currentWeek();
+    const std::int64_t nowMs = currentMilliseconds();
     json out = document.is_object() ? document : json::object();
     if (!out.contains("tables") || !out["tables"].is_object())
         out["tables"] = json::object();
@@ -78,6 +109,7 @@ json cleaned(const json& document)
             if (row.is_object()) {
                 rows.push_back(row);
                 resolveWeekValues(rows.back(), week);
+                resolveClockValues(rows.back(), nowMs);
             }
         *it = std::move(rows);
         ++it;

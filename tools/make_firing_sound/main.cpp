@@ -1,8 +1,11 @@
 // Writes the bundle's "FiringSound.wav", the shot that plays wherever a gun or screen has no shot
 // of its own: a short synthesised gunshot (a sharp noise burst with a low thump under it, both
 // decaying fast), 16-bit mono. Made at build time so the bundle carries no recorded audio.
+// With "ding" it writes a bright bell tone instead, with "buzzer" a low rasping buzz: the trivia
+// screen's right and wrong answers, told apart by pitch in a recording.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,17 +16,35 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_firing_sound <output.wav>\n");
+    const std::string kind = argc == 3 ? argv[2] : "shot";
+    if ((argc != 2 && argc != 3) || (kind != "shot" && kind != "ding" && kind != "buzzer")) {
+        std::fprintf(stderr, "usage: make_firing_sound <output.wav> [ding|buzzer]\n");
         return 2;
     }
     constexpr int kRate = 44100;
     constexpr int kFrames = kRate * 45 / 100;  // 0.45 s
     std::vector<float> samples(kFrames);
+    if (kind == "ding") {
+        // 1320 Hz with a softer octave above, ringing out.
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = double(i) / kRate;
+            const double attack = std::min(1.0, t / 0.003);
+            const double tone = std::sin(2.0 * M_PI * 1320.0 * t) + 0.3 * std::sin(2.0 * M_PI * 2640.0 * t);
+            samples[std::size_t(i)] = float(0.5 * attack * tone * std::exp(-t * 6.0));
+        }
+    } else if (kind == "buzzer") {
+        // A 110 Hz square wave, held, then cut short.
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = double(i) / kRate;
+            const double square = std::sin(2.0 * M_PI * 110.0 * t) >= 0.0 ? 1.0 : -1.0;
+            const double envelope = std::min(1.0, t / 0.005) * std::min(1.0, (0.45 - t) / 0.02);
+            samples[std::size_t(i)] = float(0.35 * square * envelope);
+        }
+    }
     // A fixed linear congruential noise: the same file on every build.
     std::uint32_t state = 0x2545F491u;
     double lowPassed = 0.0;
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; kind == "shot" && i < kFrames; ++i) {
         const double t = double(i) / kRate;
         state = state * 1664525u + 1013904223u;
         const double noise = double(state >> 8) / double(1u << 24) * 2.0 - 1.0;

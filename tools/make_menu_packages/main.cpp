@@ -39,6 +39,8 @@
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
 //   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
 //                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
+//   <menu>+TriviaScreen+SpriteMap  the trivia screen's sheet: "heart", the question bar's white
+//                     "tick" and its "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -627,6 +629,21 @@ int main(int argc, char** argv)
         if (sprite.name == "1x1")
             customColorSprites.push_back(sprite);
 
+    // The trivia screen's sheet: a heart per life, the question bar's tick (white, tinted by
+    // the screen per tier) and its own "1x1" for the backing.
+    std::vector<Sprite> triviaSprites = {
+        {"heart", [=](int x, int y) {
+             const double px = x + 0.5, py = y + 0.5;
+             const bool lobes = std::hypot(px - 5.0, py - 6.0) <= 3.6 || std::hypot(px - 11.0, py - 6.0) <= 3.6;
+             const bool point = py >= 6.0 && py <= 14.5 && std::abs(px - 8.0) <= (14.5 - py) * 0.85;
+             return lobes || point ? RGBA{230, 40, 60, 255} : clear;
+         }},
+        {"tick", [=](int x, int y) { return inRoundedRect(x, y, 16, 16, 3) ? white : clear; }},
+    };
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            triviaSprites.push_back(sprite);
+
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
@@ -689,6 +706,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));

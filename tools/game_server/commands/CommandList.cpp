@@ -16,7 +16,9 @@ void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
 void registerEventStoreCommands(CommandTable& table);
+void registerTriviaCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
+void registerEventCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -32,7 +34,9 @@ void registerAllCommands(CommandTable& table)
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
     registerEventStoreCommands(table);
+    registerTriviaCommands(table);
     registerStoreCommands(table);
+    registerEventCommands(table);
 }
 
 }  // namespace zpgameserver

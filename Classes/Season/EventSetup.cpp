@@ -1,0 +1,29 @@
+#include "Season/EventSetup.h"
+
+#include "Home/HomeScreenV2.h"
+#include "Home/KaloTestCaseManager.h"
+#include "Season/EventBuyItemScreen.h"
+#include "Season/EventScreen.h"
+#include "Season/KaloEventManager.h"
+#include "Season/TriviaScreen.h"
+
+void EventSetup::install()
+{
+    // Made now: its first use registers the event currency answers the rewards read.
+    KaloEventManager* events = KaloEventManager::sharedManager();
+    HomeLinks& home = HomeScreenV2::links();
+    home.isEventRunning = [events] { return events->isEventRunning(); };
+    home.currentEventKey = [events] { return events->getCurrentEventKey(); };
+    home.currentEventName = [events] { return events->getCurrentEventName(); };
+    home.showCurrentEvent = &EventScreen::showCurrentScreen;
+    EventScreenLinks& event = EventScreen::links();
+    event.startTrivia = &TriviaScreen::startWithServerRequest;
+    event.showBuyItem = [](const EventItem& item) {
+        EventItem copy = item;
+        EventBuyItemScreen::startWithItem(copy);
+    };
+    KaloTestCaseManager::links().showDebugEvent = [events](const std::string& eventKey) {
+        events->debugEventWithKey(eventKey);
+        EventScreen::showCurrentScreen();
+    };
+}
