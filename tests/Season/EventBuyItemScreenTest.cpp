@@ -192,6 +192,8 @@ TEST_F(EventBuyItemScreenTest, EachKindShowsItsContentAndThePriceInTheEventsCurr
         EXPECT_EQ(text(c.descriptionNode), c.description);
         if (c.rarityNode) {
             EXPECT_EQ(sprite(c.rarityNode), c.rarity);
+            // The content cluster's nodes keep their places (not all piled up in the middle).
+            EXPECT_GT(node(c.rarityNode)->getTransformation().position.y, 100.0f);
         }
         EXPECT_FALSE(node(c.absent));
         auto button = std::dynamic_pointer_cast<NodeButton>(node("BuyButton"));
