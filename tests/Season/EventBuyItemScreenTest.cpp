@@ -6,6 +6,7 @@
 
 #include "../Cards/CardScreensKit.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "EventStoreContent.h"
+#include "MainThreadPump.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -461,4 +463,23 @@ TEST_F(EventBuyItemScreenTest, TheCharmSwingsInItsOwnTreeOnTimeAndAtATap)
     EXPECT_TRUE(activity(screen, "charmTapped"));
     EXPECT_FLOAT_EQ(screen->pokeTimer, hiddenAt);
     EXPECT_EQ(screen->previewCamera, camera);
+}
+
+// A charm whose packages cannot be installed: the installer's text, and the popup stays closed.
+TEST_F(EventBuyItemScreenTest, ACharmThatCannotBeInstalledNeverOpens)
+{
+    // A charm of the catalogue whose package the content server does not have.
+    put("KaloAttachment", {{"key", "GhostCharm"}, {"name", "Ghost"}, {"versionAvailable", "2"},
+                           {"pixelsPerMillimeter", "4"}, {"widthInMM", "20"}, {"heightInMM", "40"}});
+    EventItem charm = storeItem("SpringCharm");
+    charm.itemKey = "GhostCharm";
+    const int spinners = spinnerCount();
+    EventBuyItemScreen::startWithItem(charm);
+    // The fetch runs on the network thread; its answer comes back through the main thread's queue.
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return spinnerCount() == spinners; }, std::chrono::milliseconds(20000)));
+    settle();
+    EXPECT_EQ(spinnerCount(), spinners);
+    EXPECT_FALSE(shown("EventBuyItemScreen"));
+    ASSERT_EQ(zptest::messageBoxTitles(*services.messageBox), std::vector<std::string>{"ERROR"});
+    EXPECT_EQ(services.messageBox->shown[0].message.value_or(""), "Failed to download file");
 }
