@@ -39,6 +39,8 @@
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
 //   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
 //                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
+//   KaloEvent+DemoEvent+SpriteMap  the demo event's sheet (its layout ships in the bundle): the
+//                     currency's snowflake "FullMap", the gun card's rarity badges and "1x1"
 //   <menu>+TriviaScreen+SpriteMap  the trivia screen's sheet: "heart", the question bar's white
 //                     "tick" and its "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
@@ -644,6 +646,31 @@ int main(int argc, char** argv)
         if (sprite.name == "1x1")
             triviaSprites.push_back(sprite);
 
+    // The demo event's sheet: its currency, a snowflake "FullMap" (six white spokes with
+    // side twigs), the rarity badges of its store cells and a "1x1" for the backings.
+    std::vector<Sprite> eventSprites = {
+        {"FullMap", [=](int x, int y) {
+             const double dx = x + 0.5 - 8.0, dy = y + 0.5 - 8.0;
+             const double r = std::hypot(dx, dy);
+             if (r > 7.5)
+                 return clear;
+             // The distance to the nearest of the six spokes.
+             const double angle = std::atan2(dy, dx);
+             const double sector = M_PI / 3.0;
+             const double off = std::fabs(std::remainder(angle, sector));
+             const bool spoke = r * std::sin(off) < 0.9;
+             const bool twig = r > 3.5 && r < 5.5 && r * std::sin(off) < 2.2 && r * std::sin(off) > 1.2 &&
+                               std::fabs(r * std::cos(off) - 4.5) < 1.0;
+             return spoke || twig || r < 1.5 ? white : clear;
+         }},
+    };
+    for (const Sprite& sprite : gunCardSprites())
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            eventSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            eventSprites.push_back(sprite);
+
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
@@ -707,6 +734,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
+        writeSheet(outDir, "KaloEvent+DemoEvent", eventSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));
