@@ -43,7 +43,7 @@ protected:
         if (HasFatalFailure())
             return;
         // The rows the start-up sync brings from the test's content.
-        put("KaloEvent", {{"key", "Spring"}, {"name", "Spring Fling"}, {"currencyName", "Tokens"},
+        put("KaloEvent", {{"key", "DemoEvent"}, {"name", "Spring Fling"}, {"currencyName", "Tokens"},
                           {"startDate", "1000"}, {"endDate", "99999999999999"}, {"games", "{}"}});
         put("KaloProfileBanner", {{"key", "NeonBanner"}, {"name", "Neon"}, {"rarity", "7"}, {"isFree", "0"}});
         put("KaloProfileBanner", {{"key", "OldBanner"}, {"name", "Old"}, {"rarity", "0"}, {"isFree", "0"}});
@@ -81,7 +81,7 @@ protected:
     static void putStoreItem(const std::string& key, const std::string& cost, const std::string& reward,
                              const std::string& description)
     {
-        put("KaloEventStoreItem", {{"key", key}, {"name", key + " Name"}, {"cost", cost}, {"event", "Spring"},
+        put("KaloEventStoreItem", {{"key", key}, {"name", key + " Name"}, {"cost", cost}, {"event", "DemoEvent"},
                                    {"reward", reward}, {"description", description}});
     }
     // The store's item of that row, as the event store hands it over.
@@ -206,8 +206,9 @@ TEST_F(EventBuyItemScreenTest, EachKindShowsItsContentAndThePriceInTheEventsCurr
         EXPECT_FALSE(icon->getRenderEnabled()) << "the button's own icon is replaced";
         const auto currency = icon->getFirstDescendantMatching("", "", "", "RubyIcon", "", "");
         ASSERT_TRUE(currency);
-        // Drawn from the event's own package ("KaloEvent+Spring"), which this bundle lacks.
         EXPECT_EQ(currency->getSprite(), "FullMap");
+        EXPECT_NE(currency->getSpriteMapResourceID().find("KaloEvent+DemoEvent"), std::string::npos)
+            << "the running event's own sheet: " << currency->getSpriteMapResourceID();
         EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
         ZPScreen::hideAll();
         settle();
