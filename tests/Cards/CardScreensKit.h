@@ -34,6 +34,10 @@ using Columns = std::unordered_map<std::string, std::string>;
 
 class CardScreensScene : public zptest::screens::BundledScreensFixture {
 protected:
+    CardScreensScene() = default;
+    // The server serving another content folder than the shipped one.
+    explicit CardScreensScene(const std::string& contentFolder) : server(contentFolder) {}
+
     void SetUp() override
     {
         services = zptest::FakeServices::install();

@@ -29,7 +29,7 @@ std::string eventStoreContentFolder(const std::string& name)
   "startingCurrencies": {"EventCurrency": 300},
   "tables": {
     "KaloEvent": [
-      {"key": "Spring", "name": "Spring Fling", "currencyName": "Tokens", "startDate": "1000",
+      {"key": "DemoEvent", "name": "Spring Fling", "currencyName": "Tokens", "startDate": "1000",
        "endDate": "99999999999999", "games": "{}", "isActive": "1", "productTarget": "128", "dateModified": 1},
       {"key": "Winter", "name": "Winter Games", "currencyName": "Snowflakes", "startDate": "1000",
        "endDate": "2000", "games": "{}", "isActive": "1", "productTarget": "128", "dateModified": 1}
@@ -47,20 +47,20 @@ std::string eventStoreContentFolder(const std::string& name)
        "itemType": "KaloProfileBanner", "itemKey": "OldBanner", "isFree": "0", "rarity": "0"}
     ],
     "KaloEventStoreItem": [
-      {"key": "SpringBanner", "name": "Neon Banner", "cost": "120", "event": "Spring", "description": "Glows at night.",
+      {"key": "SpringBanner", "name": "Neon Banner", "cost": "120", "event": "DemoEvent", "description": "Glows at night.",
        "reward": "{\"ItemList\": [\"KaloProfileBanner+NeonBanner\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1},
-      {"key": "SpringOldBanner", "name": "Old Banner", "cost": "5", "event": "Spring", "description": "",
+      {"key": "SpringOldBanner", "name": "Old Banner", "cost": "5", "event": "DemoEvent", "description": "",
        "reward": "{\"ItemList\": [\"KaloProfileBanner+OldBanner\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1},
-      {"key": "SpringTitle", "name": "Ace Title", "cost": "80", "event": "Spring", "description": "For the best.",
+      {"key": "SpringTitle", "name": "Ace Title", "cost": "80", "event": "DemoEvent", "description": "For the best.",
        "reward": "{\"ItemList\": [\"KaloProfileTitle+Ace\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1},
-      {"key": "SpringCard", "name": "MP5 Card", "cost": "60", "event": "Spring", "description": "A rare one.",
-       "reward": "{\"Cards\": {\"Count\": 1, \"CardList\": [\"DemoMP5Rare\"]}}", "isActive": "1", "productTarget": "128", "dateModified": 1},
-      {"key": "SpringCrate", "name": "Spring Crate", "cost": "200", "event": "Spring", "description": "Three cards.",
-       "reward": "{\"ImageKey\": \"DailyCrate\", \"Cards\": {\"Count\": 3, \"Set\": \"DemoSet\", \"Group\": \"DemoGroup\", \"BaseVariantPercent\": {\"Standard\": 100}}}",
+      {"key": "SpringCard", "name": "MP5 Card", "cost": "60", "event": "DemoEvent", "description": "A rare one.",
+       "reward": "{\"Cards\": {\"Count\": 1, \"CardList\": [\"DemoMP5Rare\"], \"VariantChance\": [{\"Standard\": 1}]}}", "isActive": "1", "productTarget": "128", "dateModified": 1},
+      {"key": "SpringCrate", "name": "Spring Crate", "cost": "200", "event": "DemoEvent", "description": "Three cards.",
+       "reward": "{\"ImageKey\": \"DailyCrate\", \"Cards\": {\"Count\": 3, \"Set\": \"DemoSet\", \"Group\": \"DemoGroup\", \"BaseVariantPercent\": {\"Standard\": 100}, \"VariantChance\": [{\"Standard\": 1}]}}",
        "isActive": "1", "productTarget": "128", "dateModified": 1},
       {"key": "WinterBanner", "name": "Frost Banner", "cost": "10", "event": "Winter", "description": "",
        "reward": "{\"ItemList\": [\"KaloProfileBanner+FrostBanner\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1},
-      {"key": "SpringBroken", "name": "Broken", "cost": "cheap", "event": "Spring", "description": "",
+      {"key": "SpringBroken", "name": "Broken", "cost": "cheap", "event": "DemoEvent", "description": "",
        "reward": "{\"ItemList\": [\"KaloProfileTitle+Ace\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1}
     ]
   }

@@ -145,6 +145,29 @@ json ownedItemRow(CommandContext& context, const std::string& id)
                 {"rarity", item->value("rarity", "0")}};
 }
 
+// A crate (two or more random cards) is drawn as the store draws its packs; any other card
+// reward grants exactly the cards of its list, as the store shows it.
+std::vector<std::string> cardsOf(CommandContext& context, const json& reward, std::mt19937& generator)
+{
+    const auto part = reward.find("Cards");
+    if (part == reward.end() || !part->is_object())
+        return {};
+    const auto list = part->find("CardList");
+    const std::size_t listed = list != part->end() && list->is_array() ? list->size() : 0;
+    const double count = numberIn(*part, "Count");
+    if (count - static_cast<double>(listed) >= 2)
+        return store_draws::drawCards(context, reward, generator);
+    std::vector<std::string> cards;
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (!(*list)[i].is_string())
+            throw CommandError(kBadContent);
+        const std::string card = (*list)[i].get<std::string>();
+        command_input::contentRow(context.content, "KaloCollectableCards", card, "card");
+        cards.push_back(card);
+    }
+    return cards;
+}
+
 CommandResult buyEventItem(CommandContext& context)
 {
     const std::string key = command_input::text(context.command, "itemKey");
@@ -177,7 +200,7 @@ CommandResult buyEventItem(CommandContext& context)
     // Seeded by the player, the item and the time, so a draw can be replayed when a player asks.
     const std::string seedText = context.playerID + "/" + key + "/" + std::to_string(context.nowSeconds);
     std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}(seedText)));
-    const std::vector<std::string> cards = store_draws::drawCards(context, reward, generator);
+    const std::vector<std::string> cards = cardsOf(context, reward, generator);
     if (!cards.empty())
         data["KaloOwnedCollectableCards"] = home_cards::addCopies(context, cards);
 
