@@ -45,6 +45,7 @@
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
 #include "Skinning/ZPPreviewManager.h"
+#include "Store/StoreScreensSetup.h"
 
 using nlohmann::json;
 
@@ -102,6 +103,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     RewardsReceivedProgressSetup::install();
     MergingSetup::install();
     MergeScreensSetup::install();
+    StoreScreensSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
