@@ -15,6 +15,7 @@ void registerAccountCommands(CommandTable& table);
 void registerRewardCommands(CommandTable& table);
 void registerLoadoutsCommands(CommandTable& table);
 void registerMergingCommands(CommandTable& table);
+void registerStoreCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -29,6 +30,7 @@ void registerAllCommands(CommandTable& table)
     registerRewardCommands(table);
     registerLoadoutsCommands(table);
     registerMergingCommands(table);
+    registerStoreCommands(table);
 }
 
 }  // namespace zpgameserver
