@@ -419,7 +419,7 @@ void CollectableStoreItemScreen::showCrate(int packIndex, NodeVector& nodes)
     const std::shared_ptr<NodeBase> container = nodeAt(nodes, 5);
     if (!container)
         return;
-    const std::vector<std::shared_ptr<NodeBase>> old = container->children;
+    const std::vector<std::shared_ptr<NodeBase>> old = container->getChildren();
     for (const auto& child : old)
         container->detachChild(*child);
     json crate = templateNamed("CrateTemplate");

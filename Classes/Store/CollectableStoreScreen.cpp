@@ -66,7 +66,7 @@ void setRenders(const NodeVector& nodes, std::size_t i, bool renders)
         node->setRenderEnabled(renders);
 }
 
-void viewItemActivity(const NodeVector& nodes, std::size_t i, int storeSection, int item)
+void setViewItemActivity(const NodeVector& nodes, std::size_t i, int storeSection, int item)
 {
     if (auto button = typedAt<NodeButton>(nodes, i))
         button->setGenerateActivity(json{{"viewItem", {{"Section", storeSection}, {"Item", item}}}});
@@ -336,7 +336,7 @@ void CollectableStoreScreen::populateStoreItemCell(int storeSection, int item, N
         preview->setNodeValue(json(0.5 * item), "TransitionTimeOffset");
         preview->swapToImages(store->getActiveVariantsForSets(storeItem->variantsToShow, storeItem->groupKey));
     }
-    viewItemActivity(nodes, 3, storeSection, item);
+    collectable_store_detail::setViewItemActivity(nodes, 3, storeSection, item);
 }
 
 void CollectableStoreScreen::populateDailyWeeklyCell(int storeSection, int item, NodeVector& nodes)
@@ -369,7 +369,7 @@ void CollectableStoreScreen::populateDailyWeeklyCell(int storeSection, int item,
         preview->setNodeValue(json(0.5 * item), "TransitionTimeOffset");
         preview->swapToImages(previews);
     }
-    viewItemActivity(nodes, 3, storeSection, item);
+    collectable_store_detail::setViewItemActivity(nodes, 3, storeSection, item);
 }
 
 void CollectableStoreScreen::populateRubiesCell(int item, NodeVector& nodes)
