@@ -68,6 +68,13 @@ bool isWellFormedEntry(const json& entry)
            entry["variant"].is_string();
 }
 
+// The store keeps a column the server never sent as "NULL": read as empty.
+std::string columnText(const ZPRow& row, const std::string& column)
+{
+    const std::string& text = row[column];
+    return text == "NULL" ? std::string() : text;
+}
+
 bool isFinisher(const ZPRow& row) { return row["trigger"] == KSO::FinisherTrigger; }
 
 // The rows already named in a column alert, so each row alerts once.
@@ -139,7 +146,7 @@ ZPRow KaloSpecialOfferManager::offerRow(const std::string& key)
 
 int KaloSpecialOfferManager::integerColumn(const ZPRow& row, const std::string& column)
 {
-    const std::string& text = row[column];
+    const std::string text = special_offer_detail::columnText(row, column);
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -152,7 +159,7 @@ int KaloSpecialOfferManager::integerColumn(const ZPRow& row, const std::string& 
 
 double KaloSpecialOfferManager::decimalColumn(const ZPRow& row, const std::string& column)
 {
-    const std::string& text = row[column];
+    const std::string text = special_offer_detail::columnText(row, column);
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end == text.c_str() || !std::isfinite(value)) {
@@ -164,7 +171,7 @@ double KaloSpecialOfferManager::decimalColumn(const ZPRow& row, const std::strin
 
 bool KaloSpecialOfferManager::passesSplitTest(const ZPRow& row) const
 {
-    const std::string& splitTest = row["splitTest"];
+    const std::string splitTest = special_offer_detail::columnText(row, "splitTest");
     return splitTest.empty() || splitTest == "." || splitTest == ZPProductUserManager::getSplitTest();
 }
 
@@ -316,11 +323,11 @@ std::vector<ActiveSpecialOffer> KaloSpecialOfferManager::getActiveOffers()
         offer.reticles = stringsOf(entry["reticles"]);
         offer.hasGoldPass = row["hasGoldPass"] == "1";
         offer.rubies = integerColumn(row, "rubies");
-        offer.crate = row["crate"];
-        offer.title = row["title"];
-        offer.iAP = row["iAP"];
-        offer.valueText1 = row["valueText1"];
-        offer.valueText2 = row["valueText2"];
+        offer.crate = columnText(row, "crate");
+        offer.title = columnText(row, "title");
+        offer.iAP = columnText(row, "iAP");
+        offer.valueText1 = columnText(row, "valueText1");
+        offer.valueText2 = columnText(row, "valueText2");
         offer.set = entry["set"].get<std::string>();
         offer.group = entry["group"].get<std::string>();
         offer.variant = entry["variant"].get<std::string>();

@@ -359,7 +359,9 @@ CommandResult buyCollectableCardPack(CommandContext& context)
                                          {"totalGoldCoins", extra.at("goldCoins")},
                                          {"totalRubies", extra.at("Rubies")},
                                          {"KaloCollectableCards", cards}});
-    return CommandResult::reply(json{{"cards", cards}});
+    result.answer = CommandResult::Answer::Response;
+    result.response = json{{"cards", cards}};
+    return result;
 }
 
 void recordPending(CommandContext& context, const std::string& kind, const std::string& what,
