@@ -58,10 +58,10 @@ TEST_F(StoreItemScreenTest, ATapOnBuyRaisesTheSoldCountBeforeTheRequestAndTheRep
     frames(3);
     ASSERT_EQ(sent("BuyCollectableCardPack").size(), 1u);
     EXPECT_EQ(sent("BuyCollectableCardPack")[0].value("packName", ""), "Coin Pack");
-    // The server's count came back in its table rows; the cells were filled again.
-    EXPECT_EQ(bought("bought1"), "4");
+    // The server's own count (one sold) came back with the answer; the cells were filled again.
+    EXPECT_EQ(bought("bought1"), "1");
     coinPack = cellAt(viewer(popup), 1);
-    EXPECT_EQ(textOf(coinPack, 7), "ONLY 6 OF 10 LEFT");
+    EXPECT_EQ(textOf(coinPack, 7), "ONLY 9 OF 10 LEFT");
 }
 
 TEST_F(StoreItemScreenTest, TheBuyButtonSendsItsPurchase)

@@ -165,8 +165,9 @@ TEST_F(StoreScreenTest, ItemTimeTextsTakeExpiryBeforeEarlyAccessBeforeStock)
         ASSERT_EQ(cell.size(), 6u);
         EXPECT_EQ(renders(cell, 4), c.text);
         EXPECT_EQ(renders(cell, 5), c.shield);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(textOf(cell, 4).rfind(c.prefix, 0), 0u) << textOf(cell, 4);
+        }
     }
     EXPECT_EQ(textOf(cellAt(viewer, 4), 6), "TODAY'S CARD:") << "exactly three days";
     EXPECT_EQ(textOf(cellAt(viewer, 4), 5), "Frontier AK");
@@ -340,3 +341,69 @@ TEST_F(StoreScreenTest, ScrollingToTheRubiesBeforeTheFirstLoadDoesNothing)
 }
 
 }  // namespace store_screen_test
+
+namespace store_screen_offers_test {
+
+using store_screens_kit::json;
+
+// The player's offers shown in the store.
+class StoreOffersTest : public store_screens_kit::StoreScreensScene {
+protected:
+    std::string configuration() override { return configurationWith(R"("ShowOffersInStore": true)", ""); }
+    void SetUp() override
+    {
+        StoreScreensScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        putStore(shippedStore());
+        for (const char* key : {"Bundle", "Crate"})
+            put("KaloSpecialOffer", {{"key", key}, {"name", key}, {"trigger", "startup"}, {"hoursInStore", "5"},
+                                     {"expiration", "0"}, {"rubies", "100"}, {"title", std::string("Title ") + key},
+                                     {"iAP", "salebundle5"}});
+        offers()->addOffer("Bundle", {}, {}, "", "", "");
+        offers()->addOffer("Crate", {}, {}, "", "", "");
+    }
+    static KaloSpecialOfferManager* offers() { return KaloSpecialOfferManager::sharedManager(); }
+};
+
+TEST_F(StoreOffersTest, OffersComeBeforeTheStoreSectionsAndTheSameOffersInAnotherOrderRebuildTheList)
+{
+    CollectableStoreScreen* store = openStore();
+    ASSERT_EQ(store->offersSectionCount, 1);
+    EXPECT_EQ(store->sections.front().cellType, "SpecialOffer");
+    EXPECT_EQ(store->sections.front().title, "LIMITED TIME OFFERS");
+    EXPECT_EQ(store->sections.front().itemCount, 2);
+    EXPECT_EQ(store->sections.at(1).title, "CARD PACKS");
+    // Until the offer cells are built: the title and the price.
+    const NodeVector first = cellAt(store->collectionViewer, 0);
+    ASSERT_EQ(first.size(), 18u);
+    EXPECT_EQ(textOf(first, 1), "Title Bundle");
+    // A tap on an offer opens its popup; a tap on section 1 opens the first store section's item.
+    std::vector<std::string> opened;
+    CollectableStoreScreen::links().showSpecialOffer = [&](const ActiveSpecialOffer& offer) { opened.push_back(offer.key); };
+    store->itemWasTapped(1, 0, 1, store->collectionViewer.get());
+    EXPECT_EQ(opened, std::vector<std::string>{"Crate"});
+    store->itemWasTapped(2, 1, 0, store->collectionViewer.get());
+    settle();
+    EXPECT_TRUE(shown("CollectableStoreItemScreen"));
+    CollectableStoreItemScreen::screen()->hide();
+    store->hide();
+    settle();
+
+    // Shown again with the same offers: nothing to rebuild.
+    std::string log = zptest::capturedStdout([&] { store->show(); });
+    EXPECT_EQ(log.find("INVALIDATED"), std::string::npos);
+    store->hide();
+    settle();
+    // The same offers in another order.
+    offers()->cancelOffer("Bundle", "", "", "");
+    offers()->addOffer("Bundle", {}, {}, "", "", "");
+    log = zptest::capturedStdout([&] { store->show(); });
+    EXPECT_NE(log.find("INVALIDATED"), std::string::npos);
+    EXPECT_TRUE(store->needsReload);
+    frames(2);
+    EXPECT_FALSE(store->needsReload);
+    EXPECT_EQ(store->activeOffers.front().key, "Crate");
+}
+
+}  // namespace store_screen_offers_test
