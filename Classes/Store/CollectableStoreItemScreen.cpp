@@ -428,7 +428,9 @@ void CollectableStoreItemScreen::showCrate(int packIndex, NodeVector& nodes)
         return;
     }
     crate["ItemPreview"] = "KaloCrate+" + KaloCollectableStoreManager::crateForPack(*storeItem, packIndex);
-    ZPNodeFactory::createAndLoad<NodeWebImage>("CrateImage", container, crate);
+    // Clipped to the list like the rest of its cell.
+    if (auto image = ZPNodeFactory::createAndLoad<NodeWebImage>("CrateImage", container, crate))
+        image->setClippingPlane(container->getClippingPlane());
 }
 
 void CollectableStoreItemScreen::populateBuyButton(int packIndex, const std::shared_ptr<NodeButton>& buyButton,
