@@ -5,8 +5,11 @@
 
 #include "StoreScreensKit.h"
 
+#include <algorithm>
+
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
+#include "Crates/KaloRewardDefinition.h"
 #include "Screens/ZPOverlayScreen.h"
 
 namespace store_item_screen_test {
@@ -195,3 +198,84 @@ TEST_F(StoreItemCellsTest, TheOddsPopupIsAskedWithTheFlagsOfThePlayerAndThePack)
 }
 
 }  // namespace store_item_screen_test
+
+namespace store_item_rewards_test {
+
+using store_screens_kit::json;
+
+const char* const kThreeEntryPack = R"([{"Name": "Mixed", "Cost": {"GoldCoins": 10},
+    "Reward": {"Rubies": 20, "Cards": {"Count": 4, "VariantChance": [{"Gold": 1}]}}}])";
+
+// A guaranteed rare (the gold variant), three more cards and rubies: three entries.
+class StoreItemRewardsTest : public store_screens_kit::StoreScreensScene {
+protected:
+    void SetUp() override
+    {
+        StoreScreensScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        put("KaloCollectableSetVariant", {{"key", "Gold"}, {"name", "Gold"}, {"setKey", "Frontier"}, {"rarity", "2"}});
+    }
+};
+
+TEST_F(StoreItemRewardsTest, GuaranteedEntriesTakeTheirBoxesAtTheTemplatesPlacesAndTheRestStayOutOfView)
+{
+    putStore(oneItemStore(json::parse(kThreeEntryPack)));
+    CollectableStoreItemScreen* popup = openItem(0, 0);
+    const auto pack = KaloCollectableStoreManager::sharedManager()->getSection(0)->items[0]->packs[0];
+    const std::vector<GuaranteedRewardEntry> entries = pack->reward->makeGuaranteedList();
+    const NodeVector cell = cellAt(popup->collectionViewer, 1);
+    ASSERT_EQ(cell.size(), 24u);
+    std::vector<std::size_t> placed;
+    for (std::size_t i = 8; i < 24; i += 2)
+        if (cell[i]->getTransformation().offset.y == 0.0f)
+            placed.push_back(i);
+    std::vector<std::size_t> expected;
+    for (const GuaranteedRewardEntry& entry : entries) {
+        if (entry.type >= 0 && entry.type <= 5)
+            expected.push_back(8 + 2 * static_cast<std::size_t>(entry.type));
+        else if (entry.type == 8)
+            expected.push_back(22);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, (std::vector<std::size_t>{8, 14, 22})) << "base cards, a rare, rubies";
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(textOf(cell, 9), "x3");
+    EXPECT_EQ(textOf(cell, 15), "x1");
+    EXPECT_EQ(textOf(cell, 23), "x20");
+    // The template's third element, left to right in the list's order (by type).
+    EXPECT_LT(cell[8]->getTransformation().position.x, cell[14]->getTransformation().position.x);
+    EXPECT_LT(cell[14]->getTransformation().position.x, cell[22]->getTransformation().position.x);
+}
+
+// The popup's layout with a reward template of two places only.
+class ShortRewardTemplateTest : public StoreItemRewardsTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        const std::string path = packages + "/KaloMenu+StorePopupCardPack+Data.yaml";
+        std::string layout = zptest::readFile(path);
+        const std::size_t from = layout.find("    - [[25, 66]");
+        const std::size_t to = layout.find("\nNodes:");
+        ASSERT_NE(from, std::string::npos);
+        layout.erase(from, to - from);
+        zptest::writeFile(path, layout);
+    }
+};
+
+TEST_F(ShortRewardTemplateTest, ThreeEntriesWithTwoPlacesAlertAndLeaveEveryBoxOutOfView)
+{
+    putStore(oneItemStore(json::parse(kThreeEntryPack)));
+    ASSERT_EQ(KaloCollectableStoreManager::sharedManager()->getSection(0)->items[0]->packs[0]->reward->makeGuaranteedList().size(),
+              3u);
+    std::string log;
+    CollectableStoreItemScreen* popup = nullptr;
+    log = zptest::capturedStdout([&] { popup = openItem(0, 0); });
+    EXPECT_NE(log.find("No position template for the active reward count"), std::string::npos) << log;
+    const NodeVector cell = cellAt(popup->collectionViewer, 1);
+    ASSERT_EQ(cell.size(), 24u);
+    for (std::size_t i = 8; i < 24; ++i)
+        EXPECT_EQ(cell[i]->getTransformation().offset.y, 3000.0f) << i;
+}
+
+}  // namespace store_item_rewards_test
