@@ -130,7 +130,7 @@ TEST_F(StoreItemCellsTest, StockLabelsAndTheFiveAtOnceButtonFollowThePackAndTheB
     putStore(oneItemStore(json::parse(R"([
         {"Name": "Coins", "Cost": {"GoldCoins": 1000}},
         {"Name": "Limited", "Cost": {"Rubies": 50}, "Quantity": 10},
-        {"Name": "Money", "Cost": {"iAP": "rubies80"}, "PersonalQuantity": 1}])")));
+        {"Name": "Money", "Cost": {"iAP": "rubies80"}, "Quantity": 10, "PersonalQuantity": 1}])")));
     put("KaloCollectableSets", {{"key", "Frontier"}, {"name", "Frontier"}, {"bought2", "7"}});
     put("KaloPersonalPurchases", {{"key", "cardpack_Frontier_G1_Money"}, {"quantity", "1"}});
     struct Case {
@@ -169,6 +169,8 @@ TEST_F(StoreItemCellsTest, StockLabelsAndTheFiveAtOnceButtonFollowThePackAndTheB
     popup->buyButtonTapped(2, 1);
     ASSERT_TRUE(ZPFadingTextPopup::node);
     EXPECT_EQ(ZPFadingTextPopup::node->getText(), "This Pack is Sold Out");
+    // The stock check for everyone had raised the sold count; nothing was bought, so it is back.
+    EXPECT_EQ(row("KaloCollectableSets", "Frontier")["bought3"], "0");
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(sent("SetiAPCollectableCardPack").empty());
     EXPECT_EQ(spinnerCount(), 0);
