@@ -119,6 +119,8 @@ void CollectableStoreScreen::storeItemTappped(int storeSection, int item)
         return;
     }
     const std::shared_ptr<KaloCollectableStoreItem> storeItem = section->items[static_cast<std::size_t>(item)];
+    if (!storeItem)
+        return;
     const double now = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
     if (storeItem->startDate > now && !ZPProductUserManager::sharedManager()->hasGoldPassPerks()) {
         ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
