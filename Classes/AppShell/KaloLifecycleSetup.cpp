@@ -25,6 +25,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Customisation/CustomisationSetup.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
@@ -104,6 +105,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    CustomisationSetup::install();
     lifecycle_setup_detail::notBuiltYet("the registration of the season pass manager");
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -124,8 +124,18 @@ bool KaloOwnedItemsManager::isCatalogueItemOwned(const std::string& type, const 
 
 bool KaloOwnedItemsManager::isGunOwned(const std::string& key, bool* ownedThroughSubscription)
 {
+    return isGunOwnedWithRow(key, ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, key),
+                             ownedThroughSubscription);
+}
+
+bool KaloOwnedItemsManager::isGunRowOwned(const ZPRow& gun, bool* ownedThroughSubscription)
+{
+    return gun.exists && isGunOwnedWithRow(gun.primaryKey(), gun, ownedThroughSubscription);
+}
+
+bool KaloOwnedItemsManager::isGunOwnedWithRow(const std::string& key, const ZPRow& row, bool* ownedThroughSubscription)
+{
     using namespace owned_items_detail;
-    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, key);
     if (!row.exists)
         return false;
     if (key == kDefaultKey || !isUsableItem(row, key)) {

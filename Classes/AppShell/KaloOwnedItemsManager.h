@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+class ZPRow;
+
 // The collectable-card key sets that ownership reads: whether the player owns at least one
 // active collectable card of a gun, or of a pattern. The collectable card manager keeps these
 // sets and installs the two look-ups when it is built.
@@ -33,6 +35,9 @@ public:
     // The ID is "<type>+<key>". One that does not split in exactly two parts raises the store's
     // alert and is judged as an empty type and key: not owned, flag false.
     bool isItemOwnedForBaseResourceID(const std::string& baseResourceID, bool* ownedThroughSubscription = nullptr);
+    // isItemOwned for a gun whose "KaloGun" row the caller has just read (a scan of the
+    // catalogue), so it is not read again.
+    bool isGunRowOwned(const ZPRow& gun, bool* ownedThroughSubscription = nullptr);
 
     // Installed by the collectable card manager. Until then no card counts toward ownership, and
     // the first look that needed one says so in one log line.
@@ -48,4 +53,5 @@ private:
 
     bool isCatalogueItemOwned(const std::string& type, const std::string& key, bool* ownedThroughSubscription);
     bool isGunOwned(const std::string& key, bool* ownedThroughSubscription);
+    bool isGunOwnedWithRow(const std::string& key, const ZPRow& row, bool* ownedThroughSubscription);
 };

@@ -1,6 +1,7 @@
 #include "Collection/GunWallScreen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Actions/ZPActionController.h"
 #include "AppShell/KaloOwnedItemsManager.h"
@@ -137,8 +138,9 @@ void GunWallScreen::buildWall()
     const std::vector<ZPRow> catalogue = store->getPackagesForType(KaloTables::KaloGun);
     for (const ZPRow& row : catalogue) {
         const std::string key = row.primaryKey();
-        // No out flag: guns owned only through the subscription hang too.
-        if (!owned->isItemOwned(KaloTables::KaloGun, key))
+        // No out flag: guns owned only through the subscription hang too. The scan's row
+        // serves, so ownership does not read it again.
+        if (!owned->isGunRowOwned(row))
             continue;
         if (std::shared_ptr<KaloCard> card = cards->getCardForKey(key)) {
             wallCards.push_back(std::move(card));
@@ -147,6 +149,9 @@ void GunWallScreen::buildWall()
     }
 
     wallPreviews.clear();
+    stopIndexingSlots();
+    indexedGrid = wallGrid();
+    indexingSlots = indexedGrid.columnWidth > 0;
     std::vector<std::shared_ptr<KaloCard>> withoutPlace;
     for (const std::shared_ptr<KaloCard>& card : wallCards) {
         if (card->location.x != 0.0f || card->location.y != 0.0f)
@@ -165,6 +170,34 @@ void GunWallScreen::buildWall()
             "AutoResizingBackground", scroller, gun_wall_screen_detail::backgroundDescription());
     fitBackgroundToWall();
     buildRows.clear();
+    stopIndexingSlots();
+}
+
+void GunWallScreen::stopIndexingSlots()
+{
+    indexingSlots = false;
+    boxesByColumn.clear();
+    boxesEverywhere.clear();
+}
+
+void GunWallScreen::indexPreviewBox(const std::shared_ptr<NodeBase>& preview)
+{
+    if (!indexingSlots || !preview)
+        return;
+    const zcore::Rect box = preview->getRenderBoundingRect();
+    // The columns whose slot rectangles the box can reach, one more each side for rounding.
+    const WallGrid& grid = indexedGrid;
+    const double step = grid.columnWidth;
+    const double low = std::ceil((box.getMinX() - grid.halfWidth - grid.firstX) / step) - 1.0;
+    const double high = std::floor((box.getMaxX() + grid.halfWidth - grid.firstX) / step) + 1.0;
+    constexpr double kMostColumns = 4096.0;
+    if (!(high - low <= kMostColumns) || !(high >= 0.0) || !std::isfinite(low)) {
+        if (!(high < 0.0))
+            boxesEverywhere.push_back(box);
+        return;
+    }
+    for (int column = static_cast<int>(std::max(low, 0.0)); column <= static_cast<int>(high); ++column)
+        boxesByColumn[column].push_back(box);
 }
 
 void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
@@ -196,6 +229,7 @@ void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
     if (!preview)
         return;
     wallPreviews.push_back(preview);
+    indexPreviewBox(preview);
     ZPNodeFactory::createAndLoad<NodeTouch>(key, preview, gun_wall_screen_detail::touchDescription(viewTransform()));
 }
 
@@ -207,7 +241,7 @@ std::shared_ptr<ZPOpenGLTransformation> GunWallScreen::viewTransform() const
     return cameraTransform;
 }
 
-zcore::Vec2 GunWallScreen::nextFreeWallPosition(int& slot)
+GunWallScreen::WallGrid GunWallScreen::wallGrid() const
 {
     const std::shared_ptr<ZPOpenGLTransformation> view = viewTransform();
     const float width = view ? view->getWidth() : 0.0f;
@@ -215,20 +249,38 @@ zcore::Vec2 GunWallScreen::nextFreeWallPosition(int& slot)
     const float left = view ? view->positionForUnitsFromLeftSide(0.0f) : 0.0f;
     const float aspect = ZPOpenGLManager::sharedManager()->GetAspectRatio();
 
-    const int columnWidth = static_cast<int>(width / (aspect - 0.25f));
-    const int rowHeight = static_cast<int>(height * 0.5f);
-    const int firstX = static_cast<int>(left + static_cast<float>(columnWidth / 2));
-    const int topY = rowHeight / 2;
-    const float halfWidth = static_cast<float>(columnWidth - 20) * 0.5f;
-    const float halfHeight = static_cast<float>(rowHeight - 20) * 0.5f;
+    WallGrid grid;
+    grid.columnWidth = static_cast<int>(width / (aspect - 0.25f));
+    grid.rowHeight = static_cast<int>(height * 0.5f);
+    grid.firstX = static_cast<int>(left + static_cast<float>(grid.columnWidth / 2));
+    grid.topY = grid.rowHeight / 2;
+    grid.halfWidth = static_cast<float>(grid.columnWidth - 20) * 0.5f;
+    grid.halfHeight = static_cast<float>(grid.rowHeight - 20) * 0.5f;
+    return grid;
+}
+
+zcore::Vec2 GunWallScreen::nextFreeWallPosition(int& slot)
+{
+    const WallGrid grid = wallGrid();
+    // The build's index answers only for the grid it was made for.
+    const bool indexed = indexingSlots && grid == indexedGrid;
     for (;;) {
-        const float x = static_cast<float>(firstX + columnWidth * (slot / 2));
-        const float y = static_cast<float>(topY - rowHeight * (slot % 2));
-        const zcore::Rect area(x - halfWidth, y - halfHeight, 2.0f * halfWidth, 2.0f * halfHeight);
+        const int column = slot / 2;
+        const float x = static_cast<float>(grid.firstX + grid.columnWidth * column);
+        const float y = static_cast<float>(grid.topY - grid.rowHeight * (slot % 2));
+        const zcore::Rect area(x - grid.halfWidth, y - grid.halfHeight, 2.0f * grid.halfWidth, 2.0f * grid.halfHeight);
         ++slot;
-        const bool taken = std::any_of(wallPreviews.begin(), wallPreviews.end(), [&](const std::shared_ptr<NodeBase>& p) {
-            return p && p->getRenderBoundingRect().intersectsRect(area);
-        });
+        const auto hits = [&](const zcore::Rect& box) { return box.intersectsRect(area); };
+        bool taken = false;
+        if (indexed) {
+            const auto found = boxesByColumn.find(column);
+            taken = (found != boxesByColumn.end() && std::any_of(found->second.begin(), found->second.end(), hits)) ||
+                    std::any_of(boxesEverywhere.begin(), boxesEverywhere.end(), hits);
+        } else {
+            taken = std::any_of(wallPreviews.begin(), wallPreviews.end(), [&](const std::shared_ptr<NodeBase>& p) {
+                return p && hits(p->getRenderBoundingRect());
+            });
+        }
         if (!taken)
             return zcore::Vec2(x, y);
     }

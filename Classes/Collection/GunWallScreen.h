@@ -62,6 +62,31 @@ private:
     // The catalogue rows of the guns of the build under way (owned by the build), by key;
     // empty between builds.
     std::unordered_map<std::string, const ZPRow*> buildRows;
+    // The slot grid of the view: centres of the first column and the top row, the column and
+    // row steps and a slot's half sizes.
+    struct WallGrid {
+        int columnWidth = 0;
+        int rowHeight = 0;
+        int firstX = 0;
+        int topY = 0;
+        float halfWidth = 0.0f;
+        float halfHeight = 0.0f;
+        bool operator==(const WallGrid& other) const
+        {
+            return columnWidth == other.columnWidth && rowHeight == other.rowHeight && firstX == other.firstX &&
+                   topY == other.topY && halfWidth == other.halfWidth && halfHeight == other.halfHeight;
+        }
+    };
+    WallGrid wallGrid() const;
+    // During a build, the boxes of the previews placed so far by the grid columns whose slots
+    // they may touch (boxes too wide for that in their own list), so the slot search looks at
+    // a column's few boxes instead of every preview; unused between builds.
+    bool indexingSlots = false;
+    WallGrid indexedGrid;
+    std::unordered_map<int, std::vector<zcore::Rect>> boxesByColumn;
+    std::vector<zcore::Rect> boxesEverywhere;
+    void indexPreviewBox(const std::shared_ptr<NodeBase>& preview);
+    void stopIndexingSlots();
     void longPress(const std::shared_ptr<NodeBase>& touch, int state, zcore::Vec2 delta);
     std::shared_ptr<ZPOpenGLTransformation> viewTransform() const;
 };

@@ -1,5 +1,6 @@
 #include "Common/KaloRowNumbers.h"
 
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -43,5 +44,16 @@ bool readLeadingInt(const std::string& text, int32_t& out)
     if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
         return false;
     out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool readWholeInt(const std::string& text, int32_t& out)
+{
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return false;
+    out = value;
     return true;
 }

@@ -11,3 +11,6 @@ bool readLeadingDouble(const std::string& text, double& out);
 // In float precision, as the float conversion rounds and ranges it.
 bool readLeadingFloat(const std::string& text, float& out);
 bool readLeadingInt(const std::string& text, int32_t& out);
+// The whole text as a decimal integer, sign allowed; false for anything else ("", " 3",
+// "3.0", "2x"), and out keeps its value.
+bool readWholeInt(const std::string& text, int32_t& out);

@@ -104,14 +104,19 @@ void readKeysMember(const json& reward, const std::string& key, std::vector<std:
     const auto it = reward.find(key);
     if (it == reward.end())
         return;
-    const bool ok = it->is_array() && std::all_of(it->begin(), it->end(), [](const json& e) { return e.is_string(); });
-    if (!ok) {
+    if (!it->is_array()) {
+        reportWrongType(key, *it);
+        return;
+    }
+    // The array itself, not the JSON iterators: a bulk reward lists hundreds of keys.
+    const json::array_t& entries = it->get_ref<const json::array_t&>();
+    if (!std::all_of(entries.begin(), entries.end(), [](const json& e) { return e.is_string(); })) {
         reportWrongType(key, *it);
         return;
     }
     field.clear();
-    field.reserve(it->size());
-    for (const json& entry : *it)
+    field.reserve(entries.size());
+    for (const json& entry : entries)
         field.push_back(entry.get_ref<const std::string&>());
 }
 

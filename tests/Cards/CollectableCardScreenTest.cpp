@@ -283,28 +283,18 @@ TEST_F(CollectableCardScreenTest, ActivitiesReachTheirScreensAndTheSlotsOfLaterW
     putOwned("GunCard", "1");
     CollectableCardScreen* card = open("GunCard");
 
-    // Empty slots and the set details say what is not built yet.
-    struct Case {
-        const char* activity;
-        const char* line;
-    };
-    const std::vector<Case> cases = {
-        {"linkButtonTapped", "CardGroupAndSetDetailsScreen: the set and group details are not built yet; nothing "
-                             "happens (set Frontier, group G1, variant Base)."},
-        {"noSuchButtonTapped", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.activity);
-        bool handled = false;
-        const std::string log = zptest::capturedStdout([&] { handled = activity(card, c.activity); });
-        EXPECT_EQ(handled, *c.line != '\0');
-        if (*c.line) {
-            EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        }
-    }
+    // The link button opens the set details of the card's keys; an unknown activity is not handled.
+    EXPECT_FALSE(activity(card, "noSuchButtonTapped"));
+    EXPECT_TRUE(activity(card, "linkButtonTapped"));
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::PickUp) << "the link button lifts the card away";
     settle();
     EXPECT_FALSE(shown("CollectableCardScreen"));
+    EXPECT_TRUE(shown("CardGroupAndSetDetailsScreen"));
+    CardGroupAndSetDetailsScreen* details = CardGroupAndSetDetailsScreen::screen();
+    EXPECT_EQ(details->listedSetKey + "/" + details->listedGroupKey + "/" + details->listedVariantKey,
+              "Frontier/G1/Base");
+    details->hide();
+    settle();
 
     card = open("GunCard");
     EXPECT_TRUE(activity(card, "infoButtonTapped"));

@@ -124,6 +124,32 @@ TEST_F(KaloCollectableCardManagerTest, SetRewardListsHoldUnclaimedRewardsOfStart
         << "a deadline that is no number skips only its own group";
 }
 
+// Keys are server data: apostrophes in the set, group and variant keys keep their reward
+// in the lists, and its claim (the reward name built from the keys) takes it out.
+TEST_F(KaloCollectableCardManagerTest, SetRewardsOfKeysWithApostrophesAreListed)
+{
+    put("KaloCollectableSets", {{"key", "O'Set"}, {"name", "O'Set"}});
+    put("KaloCollectableSetVariant",
+        {{"key", "O'V"}, {"name", "O'V"}, {"setKey", "O'Set"}, {"rewards", R"({"Joe's": {"Rubies": 5}})"}});
+    putCard("Q1", {{"setKey", "O'Set"}, {"groupKey", "Joe's"}, {"variantKey", "O'V"}});
+    putCard("Q2", {{"setKey", "O'Set"}, {"groupKey", "Joe's"}, {"variantKey", "O'V"}});
+    putOwned("Q1", "1");
+    ASSERT_TRUE(manager()->startup());
+    const auto listed = [](const std::vector<SetRewardProgress>& rewards) {
+        return std::count_if(rewards.begin(), rewards.end(),
+                             [](const SetRewardProgress& r) { return r.setKey == "O'Set"; });
+    };
+    EXPECT_EQ(listed(manager()->inProgressSetRewards), 1);
+    putOwned("Q2", "1");
+    emitUpdate("KaloOwnedCollectableCards");
+    EXPECT_EQ(listed(manager()->inProgressSetRewards), 0);
+    ASSERT_EQ(listed(manager()->completedSetRewards), 1);
+    put("KaloUserRewardComplete",
+        {{"key", "SetReward-O'Set-Joe's-O'V"}, {"reward", "SetReward-O'Set-Joe's-O'V"}, {"dateModified", "1"}});
+    emitUpdate("KaloUserRewardComplete");
+    EXPECT_EQ(listed(manager()->completedSetRewards), 0);
+}
+
 TEST_F(KaloCollectableCardManagerTest, UpdatesRebuildWhatTheirTableFeeds)
 {
     ASSERT_TRUE(manager()->startup());

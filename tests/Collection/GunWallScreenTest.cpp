@@ -118,6 +118,26 @@ TEST_F(GunWallScreenTest, NewGunsTakeTheFirstFreeSlotsAndTheirCardsKeepThePlaces
     EXPECT_FLOAT_EQ(placeOf(wall, "Delta").y, -250.0f);
 }
 
+// Stored places far along the wall (slot 5, bottom of the third column, and slot 8, top of the
+// fifth) are skipped by the run of new guns and by nothing else: eight new guns take slots 0 to
+// 4, 6, 7 and 9.
+TEST_F(GunWallScreenTest, NewGunsSkipExactlyTheSlotsThatStoredPlacesCover)
+{
+    putWallGun("Kept5", "600", -51.0f + 2 * 1230.0f, -250.0f);
+    putWallGun("Kept8", "600", -51.0f + 4 * 1230.0f, 250.0f);
+    for (int i = 0; i < 8; ++i)
+        putWallGun("New" + std::to_string(i), "600");
+    GunWallScreen* wall = showWall();
+    ASSERT_EQ(wall->wallPreviews.size(), 10u);
+    const int slots[] = {0, 1, 2, 3, 4, 6, 7, 9};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("New" + std::to_string(i));
+        const zcore::Vec3 at = placeOf(wall, "New" + std::to_string(i));
+        EXPECT_FLOAT_EQ(at.x, -51.0f + 1230.0f * static_cast<float>(slots[i] / 2));
+        EXPECT_FLOAT_EQ(at.y, slots[i] % 2 == 0 ? 250.0f : -250.0f);
+    }
+}
+
 // The depth is length / 30 within 7..32; a length that is no number gets the near limit.
 TEST_F(GunWallScreenTest, ThePreviewDepthFollowsTheGunLength)
 {

@@ -8,7 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,14 +110,21 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
     collection["tables"]["KaloOwnedItems"] = json::array();
     zptest::writeFile(folder + "/collection.json", collection.dump());
     json cards = json::parse(zptest::readFile(folder + "/cards.json"));
-    json kept = json::array();
-    for (const json& start : cards["collectableCards"]["startingCards"]) {
-        bool gunCard = false;
-        for (const json& card : cards["tables"]["KaloCollectableCards"])
-            gunCard = gunCard || (card["key"] == start["card"] && card["itemType"] == "KaloGun");
-        if (!gunCard)
-            kept.push_back(start);
+    // The gun cards of every content file (the sets' cards live in their own).
+    std::set<std::string> gunCards;
+    for (const auto& file : fs::directory_iterator(folder)) {
+        if (file.path().extension() != ".json")
+            continue;
+        const json content = json::parse(zptest::readFile(file.path().string()));
+        if (content.contains("tables") && content["tables"].contains("KaloCollectableCards"))
+            for (const json& card : content["tables"]["KaloCollectableCards"])
+                if (card["itemType"] == "KaloGun")
+                    gunCards.insert(card["key"].get<std::string>());
     }
+    json kept = json::array();
+    for (const json& start : cards["collectableCards"]["startingCards"])
+        if (!gunCards.count(start["card"].get<std::string>()))
+            kept.push_back(start);
     cards["collectableCards"]["startingCards"] = kept;
     zptest::writeFile(folder + "/cards.json", cards.dump());
     zptest::dropWelcomeReward(folder);
@@ -122,6 +134,24 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
 bool isBlue(const unsigned char* p)
 {
     return p[2] > p[0] + 60 && p[2] > 150;
+}
+
+// Whether two pixels differ by more than the rounding of a redraw.
+bool differs(const unsigned char* a, const unsigned char* b)
+{
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+}
+
+// The pixels of the box around (cx, cy) that differ between two captures of the same wall: the
+// tiles do not move under a long press, so they are where a gun's picture was or came to be.
+std::vector<std::pair<int, int>> changedPixels(const zptest::PngImage& a, const zptest::PngImage& b, int cx, int cy)
+{
+    std::vector<std::pair<int, int>> changed;
+    for (int y = std::max(0, cy - 110); y < std::min(a.height, cy + 110); ++y)
+        for (int x = std::max(0, cx - 150); x < std::min(a.width, cx + 150); ++x)
+            if (differs(a.pixel(x, y), b.pixel(x, y)))
+                changed.emplace_back(x, y);
+    return changed;
 }
 
 }  // namespace wall_run_test
@@ -159,6 +189,36 @@ TEST(WallRunSlowTest, LoadoutsCardsToCollectAndTheWallFromTheHomeScreen)
     EXPECT_GT(mark, 3) << "the check mark";
     for (int y : {315, 476, 637})
         EXPECT_TRUE(isBlue(loadouts.pixel(960, y))) << "SELECT at row y " << y;
+
+    // The pistol's picture is drawn at its slot, (436, 188), and the drag took it 140 pixels
+    // right (counted after the touch's 60-pixel start): where it was, the captures differ, and
+    // each of its pixels there is found again 140 pixels to the right in the later capture.
+    const zptest::PngImage wall = zptest::readPng(folder + "/wall.png");
+    const zptest::PngImage moved = zptest::readPng(folder + "/wall-moved.png");
+    ASSERT_TRUE(wall.ok() && moved.ok() && wall.width == 1334 && moved.width == 1334 && wall.height == 750 &&
+                moved.height == 750);
+    const std::vector<std::pair<int, int>> left = changedPixels(wall, moved, 436, 188);
+    ASSERT_GT(left.size(), 2000u) << "the picture drawn at the slot, gone after the drag";
+    long sumX = 0;
+    long sumY = 0;
+    std::size_t followed = 0;
+    for (const auto& [x, y] : left) {
+        sumX += x;
+        sumY += y;
+        followed += x + 140 < moved.width && !differs(wall.pixel(x, y), moved.pixel(x + 140, y));
+    }
+    const long n = static_cast<long>(left.size());
+    EXPECT_NEAR(static_cast<double>(sumX) / n, 436.0, 70.0) << "the picture's middle at the slot";
+    EXPECT_NEAR(static_cast<double>(sumY) / n, 188.0, 70.0) << "the picture's middle at the slot";
+    EXPECT_GT(followed, left.size() / 2) << "the same picture 140 pixels to the right after the drag";
+    std::size_t distinct = 0;
+    {
+        std::set<std::tuple<int, int, int>> colours;
+        for (const auto& [x, y] : left)
+            colours.emplace(wall.pixel(x, y)[0], wall.pixel(x, y)[1], wall.pixel(x, y)[2]);
+        distinct = colours.size();
+    }
+    EXPECT_GT(distinct, 3u) << "a picture of the pistol, not one flat box";
 
     // The name went to the server with loadout 1.
     int saves = 0;

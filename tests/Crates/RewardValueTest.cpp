@@ -182,6 +182,41 @@ TEST_F(RewardValueTest, MergingSumsAmountsKeepsTheEarlierClanCoinsAndSilenceAndA
     EXPECT_EQ(earlier->totalGoldCoins, 140);
 }
 
+// Rewards of one crate share its row while the store is unchanged; every way the row changes
+// is seen by the next reward built.
+TEST_F(RewardValueTest, EachRewardSeesTheCrateRowAsTheStoreHoldsItThen)
+{
+    ZPZephrinObjectManager* store = zptest::ObjectStoreFixture::store();
+    const auto nameNow = [] { return reward(R"({"crate": "GoldCrate"})")->crateRow["name"]; };
+    putCrate("GoldCrate", "Gold");
+    EXPECT_EQ(nameNow(), "Gold");
+    EXPECT_EQ(nameNow(), "Gold");
+
+    putCrate("GoldCrate", "Golden");
+    EXPECT_EQ(nameNow(), "Golden") << "a row written by the app";
+    ASSERT_TRUE(store->setRowValue(json{{"ID", "GoldCrate"}, {"name", "Shiny"}}, "KaloCrate"));
+    EXPECT_EQ(nameNow(), "Shiny") << "a record merged in from the server";
+
+    store->beginTransaction();
+    putCrate("GoldCrate", "Draft");
+    EXPECT_EQ(nameNow(), "Draft") << "a write of the open transaction";
+    store->rollbackTransaction();
+    EXPECT_EQ(nameNow(), "Shiny") << "the write rolled back";
+
+    ASSERT_TRUE(store->deleteRow("KaloCrate", "GoldCrate"));
+    std::shared_ptr<KaloReward> removed;
+    EXPECT_EQ(loggedLines([&] { removed = reward(R"({"crate": "GoldCrate"})"); }),
+              std::vector<std::string>{"KaloReward KaloReward: Crate GoldCrate not found."});
+    EXPECT_FALSE(removed->crateRow.exists) << "the row removed";
+
+    putCrate("GoldCrate", "Back");
+    EXPECT_EQ(nameNow(), "Back");
+    ASSERT_TRUE(store->reopenFromTemplate());
+    std::shared_ptr<KaloReward> fresh;
+    loggedLines([&] { fresh = reward(R"({"crate": "GoldCrate"})"); });
+    EXPECT_FALSE(fresh->crateRow.exists) << "the store emptied";
+}
+
 TEST_F(RewardValueTest, OnlyGunsPartsPatternsAvatarsBannersTitlesStickersAndCardsCountAsItems)
 {
     putCrate("DailyCrate", "Daily");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -469,6 +470,113 @@ TEST_F(ZPZephrinObjectManagerTest, AMissingKeyIsFoundOnceItsRowIsWritten)
     EXPECT_FALSE(store->getPackageForType("KaloGun", "Pistol").exists);
     store->rollbackTransaction();
     EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "merged");
+}
+
+// A row read again and again (a preview asks for its package's row several times in a row)
+// is always the row as it stands: after the store's own writes, a transaction after another
+// connection's commit, a rollback of a change read inside the transaction and a reopen.
+TEST_F(ZPZephrinObjectManagerTest, ARowReadAgainIsTheRowAsItStandsNow)
+{
+    const auto nameNow = [&] { return store->getPackageForType("KaloGun", "Rifle")["name"]; };
+    addGun("Rifle", "first");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {"the store's own write", [&] { addGun("Rifle", "second"); }, "second"},
+        {"a server record merged", [&] { store->setRowValue(json{{"key", "Rifle"}, {"name", "merged"}}, "KaloGun"); },
+         "merged"},
+        {"another connection's commit, seen from the store's next transaction on",
+         [&] {
+             RawDatabase other(store->databasePath());
+             EXPECT_TRUE(other.exec("UPDATE KaloGun SET name = 'outside' WHERE key = 'Rifle'"));
+             store->beginTransaction();
+             store->endTransaction();
+         },
+         "outside"},
+        {"a change read inside a transaction, rolled back",
+         [&] {
+             store->beginTransaction();
+             addGun("Rifle", "abandoned");
+             EXPECT_EQ(nameNow(), "abandoned");
+             EXPECT_EQ(nameNow(), "abandoned");
+             store->rollbackTransaction();
+         },
+         "outside"},
+        {"a transaction begun after one rolled back",
+         [&] {
+             store->beginTransaction();
+             addGun("Rifle", "dropped");
+             EXPECT_EQ(nameNow(), "dropped");
+             store->rollbackTransaction();
+             store->beginTransaction();
+             EXPECT_EQ(nameNow(), "outside");
+             store->endTransaction();
+         },
+         "outside"},
+        {"a reopen from the template", [&] { ASSERT_TRUE(store->reopenFromTemplate()); }, ""},
+    };
+    for (const Step& step : steps) {
+        EXPECT_FALSE(nameNow().empty() && std::string(step.expected) != "") << "before " << step.what;
+        step.change();
+        EXPECT_EQ(nameNow(), step.expected) << step.what;
+        EXPECT_EQ(nameNow(), step.expected) << step.what << ", read again";
+    }
+    EXPECT_FALSE(store->getPackageForType("KaloGun", "Rifle").exists) << "gone with the reopen";
+}
+
+// A row read again (the store keeps found rows) shows every change made since, whichever way
+// it was made: each step reads the row twice first, changes it, then reads it once more.
+TEST_F(ZPZephrinObjectManagerTest, ARowReadAgainShowsEveryChangeSinceTheLastRead)
+{
+    const auto nameNow = [this](const std::string& table) {
+        const ZPRow row = store->getPackageForType(table, "Pistol");
+        return row.exists ? row["name"] : std::string("<none>");
+    };
+    struct Step {
+        std::string change;
+        std::string table;
+        std::function<void()> apply;
+        std::string expected;
+    };
+    const std::vector<Step> steps = {
+        {"a row written", "KaloGun", [this] { addGun("Pistol", "second"); }, "second"},
+        {"a server record merged", "KaloGun",
+         [this] { ASSERT_TRUE(store->setRowValue(json{{"key", "Pistol"}, {"name", "merged"}}, "KaloGun")); }, "merged"},
+        {"a write rolled back", "KaloGun",
+         [this] {
+             store->beginTransaction();
+             addGun("Pistol", "draft");
+             EXPECT_EQ(store->getPackageForType("KaloGun", "Pistol")["name"], "draft");
+             store->rollbackTransaction();
+         },
+         "merged"},
+        {"a transaction committed", "KaloGun",
+         [this] {
+             store->beginTransaction();
+             addGun("Pistol", "committed");
+             store->endTransaction();
+         },
+         "committed"},
+        {"a write of another thread", "KaloGun", [this] { std::thread([this] { addGun("Pistol", "worker"); }).join(); },
+         "worker"},
+        {"a row deleted", "KaloGun", [this] { ASSERT_TRUE(store->deleteRow("KaloGun", "Pistol")); }, "<none>"},
+        {"a row written again", "KaloGun", [this] { addGun("Pistol", "back"); }, "back"},
+        {"the store emptied", "KaloGun", [this] { ASSERT_TRUE(store->reopenFromTemplate()); }, "<none>"},
+        {"a user row written", "KaloUsers",
+         [this] { ASSERT_TRUE(store->setRowValue(ZPRow("KaloUsers", {{"key", "Pistol"}, {"name", "me"}}))); }, "me"},
+        {"the user's rows removed", "KaloUsers", [this] { ASSERT_TRUE(store->removeUserSpecificPackages()); }, "<none>"},
+    };
+    addGun("Pistol", "first");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        const std::string before = nameNow(step.table);
+        EXPECT_EQ(nameNow(step.table), before);
+        step.apply();
+        EXPECT_EQ(nameNow(step.table), step.expected);
+    }
 }
 
 // A read transaction takes only a shared lock: another connection may still write, and

@@ -4,6 +4,8 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "FakeProductHooks.h"
 #include "FakeServices.h"
@@ -327,6 +329,41 @@ TEST_F(AppDelegateBaseTest, TheShaderStateStartsFixedAndTheLightsMoveEveryFrame)
         EXPECT_NEAR(normal[2], std::sin(angle), 1e-4f);
         EXPECT_NEAR(normal[6], -std::sin(angle), 1e-4f);
     }
+}
+
+// Stored preview images draw through "Preview", the lit sprite program fed from their colour
+// and normal files: it gets the same lights and colour factor as "Standard", or every preview
+// on screen is drawn fully transparent.
+TEST_F(AppDelegateBaseTest, StoredPreviewsAreLitLikeSprites)
+{
+    testing::internal::CaptureStdout();
+    delegate->setupInitialOpenGLState();
+    testing::internal::GetCapturedStdout();
+    delegate->setScreenPreRenderBlock();
+    for (int frame = 0; frame < 3; ++frame)
+        screens->manuallyRunPreRenderBlock();
+
+    struct Uniform {
+        const char* name;
+        std::vector<GLfloat> value;
+    };
+    const std::vector<Uniform> fed = {
+        {"colorChange", {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"channelIntensities", {0.1f, 1.0f, 1.0f}},
+        {"shine", {20.0f}},
+        {"light1Intensity", {1.0f}},
+        {"light2Intensity", {1.25f}},
+        {"screenSize", {static_cast<GLfloat>(w), static_cast<GLfloat>(h)}},
+    };
+    for (const char* program : {"Standard", "Preview"})
+        for (const Uniform& uniform : fed)
+            EXPECT_EQ(uniformOf(manager, program, uniform.name, static_cast<int>(uniform.value.size())), uniform.value)
+                << program << " " << uniform.name;
+    // The moving terms follow the sprites' own.
+    for (const auto& [name, count] : {std::pair{"light1Position", 3}, std::pair{"light2Position", 3},
+                                      std::pair{"normalMatrix", 9}})
+        EXPECT_EQ(uniformOf(manager, "Preview", name, count), uniformOf(manager, "Standard", name, count)) << name;
+    EXPECT_NE(uniformOf(manager, "Preview", "light1Position", 3), std::vector<GLfloat>(3, 0.0f));
 }
 
 TEST_F(AppDelegateBaseTest, TheDesktopConfigurationTakesItsKnownKeysAndNeverAnAccount)

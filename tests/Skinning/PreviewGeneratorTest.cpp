@@ -129,14 +129,15 @@ TEST_F(PreviewTest, FixedDensityPreviewIsSizedByTheTreeAndAllChannelsShowTheItem
         EXPECT_EQ(all.at(key), std::string("A") + key);
     EXPECT_FALSE(gl->doesFrameBufferExistWithName("A-Buffer1"));
     EXPECT_FALSE(gl->doesFrameBufferExistWithName("A-Buffer2"));
-    // Skin information: every covered pixel carries its item's index (1 to 3) in blue.
+    // Skin information: every covered pixel carries its item's index (1 to 3) in red, where the
+    // skinners and the skin editor's zone picking read the part (the zone number goes in blue).
     const Picture colour = readFrameBuffer("A-Color");
     const Picture info = readFrameBuffer("A-SkinInfo");
     std::set<int> indices;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             if (colour.at(x, y)[3] == 255 && info.at(x, y)[3] == 255)
-                indices.insert(info.at(x, y)[2]);
+                indices.insert(info.at(x, y)[0]);
     EXPECT_TRUE(indices.count(1)) << "the gun itself is item 1";
     for (int index : indices)
         EXPECT_TRUE(index >= 1 && index <= 3) << index;

@@ -54,6 +54,36 @@ void resolveWeekValues(json& row, std::int64_t week)
     }
 }
 
+// "$msInDays+<n>" inside a text (a deadline within a variant's rewards JSON) reads as the
+// server's milliseconds n days from the load, so a deadline ahead stays ahead on every run.
+void resolveDayMarkers(json& row, std::int64_t nowMs)
+{
+    static const std::string marker = "$msInDays+";
+    for (auto& value : row) {
+        if (!value.is_string())
+            continue;
+        std::string text = value.get<std::string>();
+        std::size_t at = 0;
+        bool changed = false;
+        while ((at = text.find(marker, at)) != std::string::npos) {
+            std::size_t end = at + marker.size();
+            while (end < text.size() && end - at - marker.size() < 3 && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end == at + marker.size()) {
+                at = end;
+                continue;
+            }
+            const std::int64_t days = std::stoll(text.substr(at + marker.size(), end - at - marker.size()));
+            const std::string ms = std::to_string(nowMs + days * 86400 * 1000);
+            text.replace(at, end - at, ms);
+            at += ms.size();
+            changed = true;
+        }
+        if (changed)
+            value = text;
+    }
+}
+
 std::int64_t currentWeek()
 {
     using namespace std::chrono;
@@ -64,6 +94,9 @@ std::int64_t currentWeek()
 json cleaned(const json& document)
 {
     const std::int64_t week = currentWeek();
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
     json out = document.is_object() ? document : json::object();
     if (!out.contains("tables") || !out["tables"].is_object())
         out["tables"] = json::object();
@@ -78,6 +111,7 @@ json cleaned(const json& document)
             if (row.is_object()) {
                 rows.push_back(row);
                 resolveWeekValues(rows.back(), week);
+                resolveDayMarkers(rows.back(), nowMs);
             }
         *it = std::move(rows);
         ++it;

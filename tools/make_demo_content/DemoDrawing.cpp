@@ -71,6 +71,32 @@ bool writeSheets(const std::filesystem::path& outDir, const std::string& resourc
     return zptool::writeFile(outDir / (prefix + ".json"), frameTable(sprites, widthPx, heightPx, ppm));
 }
 
+bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& resourceID,
+                     const std::vector<Sprite>& sprites, const std::function<int(const std::string& sprite, double x, double y)>& zoneOf,
+                     int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers)
+{
+    std::vector<Sprite> zoneSprites;
+    for (const Sprite& sprite : sprites) {
+        Sprite zones = sprite;
+        zones.shape = [&zoneOf, sprite](double x, double y) -> RGBA {
+            // Only where the part itself is drawn solid: edges stay out of every zone.
+            if (sprite.shape(x, y)[3] < 128)
+                return kClear;
+            const int zone = zoneOf(sprite.name, x, y);
+            return zone > 0 ? RGBA{0, 0, static_cast<unsigned char>(zone), 255} : kClear;
+        };
+        zoneSprites.push_back(std::move(zones));
+    }
+    const std::string prefix = resourceID + "+SpriteMap-SkinInfo";
+    for (int n : multipliers) {
+        std::string png;
+        if (!zptool::encodePNG(drawSheet(zoneSprites, widthPx, heightPx, n, ppm), widthPx * n, heightPx * n, png) ||
+            !zptool::writeFile(outDir / (prefix + "@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return true;
+}
+
 // ---- sounds ----
 
 // A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,

@@ -48,6 +48,12 @@ RGBA shadeForKey(const std::string& key);
 bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
                  int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
 
+// Writes the zone maps "<resourceID>+SpriteMap-SkinInfo@ZP<n>X.png" beside the sheets: each
+// sprite's zone number in blue where zoneOf names one (above 0), fully opaque; clear elsewhere.
+bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& resourceID,
+                     const std::vector<Sprite>& sprites, const std::function<int(const std::string& sprite, double x, double y)>& zoneOf,
+                     int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
+
 // A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,
 // softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
 bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
@@ -60,6 +66,7 @@ using PackageDrawers = std::map<std::string, PackageDrawer>;
 // One line per game area (each in its own file).
 void addGunPackages(PackageDrawers& drawers);
 void addCatalogueGunPackages(PackageDrawers& drawers);
+void addPatternPackages(PackageDrawers& drawers);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.
@@ -72,5 +79,9 @@ bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann:
 // The pictures of the content's collectable cards, loose in a folder (cards.cpp); false when a
 // file cannot be written.
 bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content);
+
+// The preview pictures of the content's patterns and metals, loose in a folder (patterns.cpp);
+// false when a file cannot be written.
+bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
 }  // namespace demo_content

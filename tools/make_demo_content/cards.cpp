@@ -3,9 +3,13 @@
 // @ZP<n>X.png" for n = 1, 2 and 4, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
 // the rarity's colour around a panel in the item's shade with the item's mark: a gun's side
 // view, a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
-// gold band, tier cards one bar per tier.
+// gold band, tier cards one bar per tier. The "KaloCollectableAvatars" rows' pictures go beside
+// them, 64 x 64 at 1X ("PreviewV" + the row's version, none when it has none): a face on a disc
+// in the avatar's shade.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +23,7 @@ namespace demo_cards_detail {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 89;
+constexpr int kAvatarSide = 64;
 // The six rarity colours, common to mythical.
 const RGBA kRarityColours[] = {{171, 175, 173, 255}, {119, 176, 46, 255}, {54, 123, 183, 255},
                                {149, 30, 183, 255},  {228, 142, 5, 255},  {55, 251, 212, 255}};
@@ -66,6 +71,36 @@ RGBA cardPixel(const nlohmann::json& row, double x, double y)
     return inMark(text(row, "itemType"), x, y) ? shade(shadeForKey(text(row, "itemKey")), 1.1) : panel;
 }
 
+RGBA avatarPixel(const std::string& key, double x, double y)
+{
+    const double r = std::hypot(x, y);
+    if (r > 31.0)
+        return {0, 0, 0, 0};
+    const bool face = std::hypot(x, y - 6.0) < 11.0 || (y < -6.0 && std::abs(x) < 18.0 && y > -26.0);
+    return face ? shade(shadeForKey(key), 1.2) : shade(shadeForKey(key), 0.5);
+}
+
+// Writes the picture at 1X, 2X and 4X; false when a file could not be written.
+bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
+                          const std::function<RGBA(double x, double y)>& pixel)
+{
+    for (const int n : {1, 2, 4}) {
+        const int width = width1X * n;
+        const int height = height1X * n;
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px) {
+                const RGBA c = pixel((px + 0.5) / n - width1X / 2.0, height1X / 2.0 - (py + 0.5) / n);
+                std::copy(c.begin(), c.end(), rgba.begin() + (static_cast<long>(py) * width + px) * 4);
+            }
+        std::string png;
+        const std::string name = stem + "@ZP" + std::to_string(n) + "X.png";
+        if (!zptool::encodePNG(rgba, width, height, png) || !zptool::writeFile(folder / name, png))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace demo_cards_detail
 
 bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content)
@@ -74,28 +109,28 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
     std::error_code folderError;
     std::filesystem::create_directories(folder, folderError);
     const auto tables = content.find("tables");
-    if (tables == content.end() || !tables->is_object() || !tables->contains("KaloCollectableCards"))
+    if (tables == content.end() || !tables->is_object())
         return true;
-    for (const nlohmann::json& row : (*tables)["KaloCollectableCards"]) {
+    const nlohmann::json none = nlohmann::json::array();
+    const nlohmann::json& cards = tables->contains("KaloCollectableCards") ? (*tables)["KaloCollectableCards"] : none;
+    for (const nlohmann::json& row : cards) {
         const std::string key = text(row, "key");
         if (key.empty())
             continue;
         const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
-        for (const int n : {1, 2, 4}) {
-            const int width = kWidth * n;
-            const int height = kHeight * n;
-            std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
-            for (int py = 0; py < height; ++py)
-                for (int px = 0; px < width; ++px) {
-                    const RGBA c = cardPixel(row, (px + 0.5) / n - kWidth / 2.0, kHeight / 2.0 - (py + 0.5) / n);
-                    std::copy(c.begin(), c.end(), rgba.begin() + (static_cast<long>(py) * width + px) * 4);
-                }
-            std::string png;
-            const std::string name =
-                "KaloCollectableCards+" + key + "+PreviewV" + version + "@ZP" + std::to_string(n) + "X.png";
-            if (!zptool::encodePNG(rgba, width, height, png) || !zptool::writeFile(folder / name, png))
-                return false;
-        }
+        if (!writePreviewPictures(folder, "KaloCollectableCards+" + key + "+PreviewV" + version, kWidth, kHeight,
+                                  [&row](double x, double y) { return cardPixel(row, x, y); }))
+            return false;
+    }
+    const nlohmann::json& avatars =
+        tables->contains("KaloCollectableAvatars") ? (*tables)["KaloCollectableAvatars"] : none;
+    for (const nlohmann::json& row : avatars) {
+        const std::string key = text(row, "key");
+        if (!key.empty() &&
+            !writePreviewPictures(folder, "KaloCollectableAvatars+" + key + "+PreviewV" + text(row, "versionAvailable"),
+                                  kAvatarSide, kAvatarSide,
+                                  [&key](double x, double y) { return avatarPixel(key, x, y); }))
+            return false;
     }
     return true;
 }

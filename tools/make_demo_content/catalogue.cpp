@@ -1,11 +1,13 @@
-// The catalogue guns' packages (content/collection.json): the sort and card screens list them,
-// nothing fires them yet, so each is a package of one sprite, a side view "Silhouette" in the
-// gun's own shade, and its metadata:
+// The catalogue guns' packages (content/collection.json): the sort and card screens list them
+// and the wall renders previews of them, nothing fires them yet, so each is a package of one
+// sprite, a side view "Silhouette" in the gun's own shade, and its metadata:
 //   KaloGun+<key>+Package.yaml (version 1, 1 pixel per millimetre, 120 x 40 millimetres: the
 //       rows' "versionAvailable", "pixelsPerMillimeter", "widthInMM" and "heightInMM" say the
 //       same, since a served row lands on the bundled one and its signature covers them)
-//   KaloGun+<key>+SpriteMap@ZP1X.png and SpriteMap.json: "Silhouette", 120 x 40 millimetres
-//       at one pixel per millimetre
+//   KaloGun+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and SpriteMap.json: "Silhouette",
+//       120 x 40 millimetres at n pixels per millimetre. Every multiplier a device may ask for
+//       is bundled: a preview asks for the one its size needs (4X for a wall slot on a phone),
+//       and the demo server's CDN has no package archives to download it from.
 #include <cstdint>
 
 #include "DemoDrawing.h"
@@ -46,10 +48,10 @@ bool drawCatalogueGun(const std::filesystem::path& outDir, const std::string& ke
 {
     const std::string package = "KaloGun+" + key;
     const std::string metadata = "# A catalogue gun of the demo content, drawn at build time (tools/make_demo_content).\n"
-                                 "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1]\nRow:\n  name: \"" +
+                                 "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1, 2, 4, 8]\nRow:\n  name: \"" +
                                  key + "\"\n  isActive: yes\n  productTarget: 128\n  widthInMM: 120\n  heightInMM: 40\n";
     return zptool::writeFile(outDir / (package + "+Package.yaml"), metadata) &&
-           writeSheets(outDir, package, {{"Silhouette", 120, 40, 0, 0, silhouetteOf(key)}}, 128, 48, 1, {1});
+           writeSheets(outDir, package, {{"Silhouette", 120, 40, 0, 0, silhouetteOf(key)}}, 128, 48, 1, {1, 2, 4, 8});
 }
 
 }  // namespace demo_catalogue_detail

@@ -3,6 +3,8 @@
 //       the pistol's parts ("Frame", "Slide", "Magazine", "Trigger", "SlideCatch"), the muzzle
 //       "Flash", a spent "Shell" and a live "Round", drawn from one design in millimetres at four
 //       pixels per millimetre times n
+//   KaloGun+DemoPistol+SpriteMap-SkinInfo@ZP<n>X.png: the skin zones the player paints, the
+//       zone number in blue: 1 slide, 2 frame, 3 grip, 4 magazine, 5 trigger, 6 slide catch
 //   KaloGun+DemoPistol+<sound>.wav: "SlideBack", "SlideForward", "DryFire", "MagOut", "MagIn"
 //       (the shot itself is make_firing_sound's)
 // The gun points left: its slide is pulled to the right. Colours are distinct per part (grey
@@ -146,6 +148,25 @@ RGBA roundShape(double x, double y)
     return {210, 166, 74, 255};
 }
 
+// The paintable zones of the pistol's parts (0: none).
+int pistolZone(const std::string& sprite, double x, double y)
+{
+    if (sprite == "Slide")
+        return 1;
+    if (sprite == "Frame") {
+        // The grip is its own zone; the rail and the guard are the frame's.
+        const double gripLeft = 16.0 + (20.0 - y) * 6.0 / 52.0;
+        return y <= 20.0 && x >= gripLeft ? 3 : 2;
+    }
+    if (sprite == "Magazine")
+        return 4;
+    if (sprite == "Trigger")
+        return 5;
+    if (sprite == "SlideCatch")
+        return 6;
+    return 0;
+}
+
 bool drawDemoPistol(const std::filesystem::path& outDir)
 {
     // Sizes in millimetres; places in 1X pixels (4 per millimetre), two pixels apart at least.
@@ -161,6 +182,7 @@ bool drawDemoPistol(const std::filesystem::path& outDir)
     };
     const std::string pistol = "KaloGun+DemoPistol";
     return writeSheets(outDir, pistol, gun, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
+           writeZoneSheets(outDir, pistol, gun, pistolZone, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
            writeClick(outDir / (pistol + "+SlideBack.wav"), 0.12, 1400.0, 60.0, 0.0) &&
            writeClick(outDir / (pistol + "+SlideForward.wav"), 0.18, 1100.0, 50.0, 0.07) &&
            writeClick(outDir / (pistol + "+DryFire.wav"), 0.08, 2200.0, 90.0, 0.0) &&

@@ -7,7 +7,8 @@
 //       background "MenuBackground", 512 x 256 millimetres at one pixel per millimetre times n
 // The clan emblem components' pictures go loose into the bundle, the packages folder's parent,
 // and with a CDN folder also there, for the game server to serve under its CDN path
-// (emblems.cpp); the collectable cards' pictures go into the CDN folder alone (cards.cpp).
+// (emblems.cpp); the collectable cards' pictures go into the CDN folder alone (cards.cpp), and so
+// do the previews of the skin editor's patterns and metals (patterns.cpp).
 // With a web folder, also the pictures the game server serves under the web image path
 // (web_images.cpp).
 // A row naming a package that no area draws ends the tool with exit status 1 and the package's
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     PackageDrawers drawers;
     addGunPackages(drawers);
     addCatalogueGunPackages(drawers);
+    addPatternPackages(drawers);
 
     std::set<std::string> named;
     nlohmann::json content;
@@ -98,7 +100,8 @@ int main(int argc, char** argv)
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
     if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
         !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && !writeWebImages(argv[3], content)) ||
-        (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content)))) {
+        (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
+                        !writePatternPictures(argv[4], content)))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;
     }

@@ -37,6 +37,10 @@
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
 //   <menu>+V11_StoreScreen+SpriteMap  the store's "coin", the early-access "goldShield" and "1x1"
 //   <menu>+StorePopupCardPack+SpriteMap  the card pack popup's "coin", the reward "cardBox", "ruby" and "1x1"
+//   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
+//                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
+//   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon and "1x1"
+//   <menu>+GroupCardLockScreen+SpriteMap  the card lock screen's padlock "locked" and "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -211,6 +215,30 @@ bool inStar(int x, int y, int side)
     const double angle = std::fmod(std::atan2(dx, dy) + 2.0 * M_PI, 2.0 * M_PI / 5.0);
     const double t = std::abs(angle / (M_PI / 5.0) - 1.0);
     return r <= inner + (outer - inner) * t;
+}
+
+// The custom colour screen's wheel: hue by the angle (red to the right, green a third of a turn
+// counter-clockwise), saturation by the distance from the centre, full value; clear outside.
+Sprite colorWheelSprite()
+{
+    constexpr int kSide = 256;
+    return {"ColorWheel", [](int x, int y) {
+                const double dx = x + 0.5 - kSide / 2.0;
+                const double dy = kSide / 2.0 - (y + 0.5);
+                const double saturation = std::hypot(dx, dy) / (kSide / 2.0);
+                if (saturation > 1.0)
+                    return RGBA{0, 0, 0, 0};
+                const double hue = std::fmod(std::atan2(dy, dx) / (2.0 * M_PI) + 1.0, 1.0) * 6.0;
+                const int sector = static_cast<int>(hue) % 6;
+                const double f = hue - std::floor(hue);
+                const double p = 1.0 - saturation;
+                const double q = 1.0 - saturation * f;
+                const double t = 1.0 - saturation * (1.0 - f);
+                const double rgb[6][3] = {{1, t, p}, {q, 1, p}, {p, 1, t}, {p, q, 1}, {t, p, 1}, {1, p, q}};
+                const auto byte = [](double v) { return static_cast<unsigned char>(std::lround(v * 255.0)); };
+                return RGBA{byte(rgb[sector][0]), byte(rgb[sector][1]), byte(rgb[sector][2]), 255};
+            },
+            kSide, kSide};
 }
 
 // The gun card's parts: white where the card tints them (background, frame, tray), the badges
@@ -585,6 +613,22 @@ int main(int argc, char** argv)
              return slide || grip ? white : clear;
          }},
     };
+    // The challenges list's collection icon: three cards fanned out, the front one white.
+    std::vector<Sprite> challengesSprites = {
+        {"collection", [=](int x, int y) {
+             const bool back = x >= 1 && x <= 8 && y >= 1 && y <= 11;
+             const bool middle = x >= 4 && x <= 11 && y >= 2 && y <= 12;
+             const bool front = x >= 7 && x <= 14 && y >= 3 && y <= 14;
+             return front ? white : middle ? RGBA{120, 170, 230, 255} : back ? RGBA{60, 100, 180, 255} : clear;
+         }},
+    };
+    // The card lock screen's mark on a picked card: the card screen's shut padlock.
+    std::vector<Sprite> lockScreenSprites = {{"locked", cardScreenSprites.front().pixel}};
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1") {
+            challengesSprites.push_back(sprite);
+            lockScreenSprites.push_back(sprite);
+        }
     // The loadouts screen's fill and the active row's check mark (its row boxes and buttons are
     // slices of the shared sheet).
     std::vector<Sprite> loadoutsSprites;
@@ -594,6 +638,12 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : defaults)
         if (sprite.name == "CheckMark")
             loadoutsSprites.push_back({"checkmark", sprite.pixel});
+
+    // The custom colour screen's sheet: the wheel and its own "1x1" for the panel.
+    std::vector<Sprite> customColorSprites = {colorWheelSprite()};
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            customColorSprites.push_back(sprite);
 
     // The clan store's marker of the rarity an upgrade buys.
     std::vector<Sprite> clanStoreSprites = {
@@ -687,6 +737,9 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_ChallengesPopupScreen", challengesSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&
         (argc != 4 || (writeLogoSheets(argv[3], menu) && writeEmblemBack(argv[3])));

@@ -492,9 +492,30 @@ struct ZPZephrinObjectManager::Impl {
     // node. Good while this connection has changed nothing (every write of the store goes
     // through it); dropped on any change and whenever the store is closed.
     std::unordered_map<std::string, std::unordered_set<std::string>> absentKeys;
+    // Rows found by key, kept and dropped like the absent keys: a screen reads the same
+    // package rows for every node it builds.
     sqlite3_int64 absentKeysChanges = -1;
     // Moves whenever the remembered absent keys are dropped; see changeStamp.
     std::uint64_t absentKeysGeneration = 0;
+    // Rows just read by key ("<table>\0<key>"): a preview asks for its package's row half a
+    // dozen times in a row. Good while nothing can have changed them: no write of this
+    // connection, no transaction begun or ended (a rollback, even one SQLite makes itself,
+    // brings rows back without a change to count). Like the absent keys, this takes the store
+    // to be its file's only writer: asking another connection's commit on every read would take
+    // a file lock each time, as dear as the read itself.
+    struct RowsStamp {
+        sqlite3_int64 changes = -1;
+        int autocommit = -1;
+        std::uint64_t transactions = 0;
+        bool operator==(const RowsStamp& other) const
+        {
+            return changes == other.changes && autocommit == other.autocommit && transactions == other.transactions;
+        }
+    };
+    std::unordered_map<std::string, ZPRow> recentRows;
+    RowsStamp recentRowsStamp;
+    std::uint64_t transactionsBegun = 0;
+    static constexpr std::size_t kRecentRowLimit = 512;
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -565,6 +586,7 @@ struct ZPZephrinObjectManager::Impl {
     {
         mutex.lock();
         if (transactionDepth++ == 0) {
+            ++transactionsBegun;
             transactionOwner.store(std::this_thread::get_id());
             std::string error;
             if (!exec(db, statement, &error))
@@ -710,6 +732,8 @@ struct ZPZephrinObjectManager::Impl {
     // The stored row of the key, or the "no row" value.
     void forgetAbsentKeys()
     {
+        recentRows.clear();
+        recentRowsStamp = RowsStamp();
         absentKeys.clear();
         absentKeysChanges = -1;
         ++absentKeysGeneration;
@@ -732,6 +756,8 @@ struct ZPZephrinObjectManager::Impl {
         return absentKeys[schema.name];
     }
 
+    // Moves when another connection commits (the pager's own counter is only looked at when
+    // a statement starts reading, so it is asked through the pragma).
     bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
     {
         TableStatements* set = statementsFor(schema, error);
@@ -740,6 +766,21 @@ struct ZPZephrinObjectManager::Impl {
         std::unordered_set<std::string>& absent = absentKeysOf(schema);
         if (absent.count(key) != 0)
             return true;
+        RowsStamp now;
+        now.changes = sqlite3_total_changes64(db);
+        now.autocommit = sqlite3_get_autocommit(db);
+        now.transactions = transactionsBegun;
+        if (!(now == recentRowsStamp)) {
+            recentRows.clear();
+            recentRowsStamp = now;
+        }
+        std::string recentKey = schema.name;
+        recentKey.push_back('\0');
+        recentKey += key;
+        if (auto recent = recentRows.find(recentKey); recent != recentRows.end()) {
+            row = recent->second;
+            return true;
+        }
         sqlite3_stmt* stmt = set->select;
         sqlite3_reset(stmt);
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -747,6 +788,9 @@ struct ZPZephrinObjectManager::Impl {
         bool ok = true;
         if (rc == SQLITE_ROW) {
             row = readRow(stmt, schema.name);
+            if (recentRows.size() >= kRecentRowLimit)
+                recentRows.clear();
+            recentRows.emplace(std::move(recentKey), row);
         } else if (rc == SQLITE_DONE) {
             // Not inside a transaction: a rollback brings rows back without a change to count.
             if (sqlite3_get_autocommit(db) != 0)

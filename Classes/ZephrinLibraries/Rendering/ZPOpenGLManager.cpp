@@ -328,6 +328,15 @@ int ZPOpenGLManager::getUniformLocation(const std::string& name) const
     return location->get<int>();
 }
 
+void ZPOpenGLManager::setUniformFloat(const std::string& name, float value)
+{
+    const int location = getUniformLocation(name);
+    if (location < 0)
+        return;
+    flushSpriteBatch();
+    glUniform1f(location, value);
+}
+
 int ZPOpenGLManager::getAttributeLocation(const std::string& name) const
 {
     const json* attributes = memberOf(shaderConfig, currentShader, "Attributes");

@@ -11,10 +11,36 @@
 #include "Foundation/Core/Geometry.h"
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/Core/Vec3.h"
+#include "Foundation/Core/Vec4.h"
 
 class ZPTextureGroup;
 class ZPTextureFile;
 class ZPFrameBuffer;
+
+// Pixels read back from a frame buffer: the rectangle actually read (clipped to the buffer,
+// GL window coordinates, origin bottom left) and its RGBA bytes, bottom row first.
+struct ZPPixelBlock {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    // Bytes of the pixel at (column, row) of the block; null outside it.
+    const unsigned char* pixel(int column, int row) const
+    {
+        if (column < 0 || row < 0 || column >= width || row >= height)
+            return nullptr;
+        return rgba.data() + (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)) * 4;
+    }
+};
+
+// The blend functions game code draws with, so that it needs no GL constants.
+enum class ZPBlendMode {
+    // Source over, alpha accumulated: the state every frame starts with.
+    Normal,
+    // Source and destination added (ONE, ONE).
+    Additive,
+};
 
 // The OpenGL ES manager. There are two instances: the main thread uses the first, every
 // other thread the second; each one lives in its own GL context with its own programs,
@@ -45,6 +71,8 @@ public:
     // From the configuration only (GL is not asked); -1 when absent or no program is current.
     int getUniformLocation(const std::string& name) const;
     int getAttributeLocation(const std::string& name) const;
+    // A float uniform of the current program; nothing when it has no such uniform. Flushes.
+    void setUniformFloat(const std::string& name, float value);
     void destroyShaders();
 
     // The configuration as loaded (its "Uniforms" replaced by name -> location mappings).
@@ -162,6 +190,18 @@ public:
     // The whole frame buffer named by getCurrentFramebufferName().
     bool writeCurrentFramebufferToPngAtPath(const std::string& path, bool flip, int shadowOffset);
 
+    // Waits for the drawing so far, then reads the rectangle (GL window pixels, origin bottom
+    // left) of the named frame buffer as RGBA bytes with pack alignment 1. The rectangle is
+    // clipped to the buffer, so a block near an edge comes back smaller (possibly empty). False
+    // for a negative width or height or an unknown name (logged); out then stays empty. The
+    // frame buffer bound before is bound again.
+    bool readPixels(const std::string& frameBufferName, int x, int y, int width, int height, ZPPixelBlock& out);
+    // The clear colour, and clearing the bound frame buffer's colour with it.
+    void setClearColor(const zcore::Vec4& color);
+    void clearColorBuffer();
+    // Current blend functions; setBlendMode flushes the batch first.
+    void setBlendMode(ZPBlendMode mode);
+
     // Hue in degrees (x), saturation (y), value (z) -> red, green, blue on the value's scale.
     static zcore::Vec3 HSVtoRGB(const zcore::Vec3& hsv);
     // Four floats per corner, x and y first.
@@ -258,4 +298,19 @@ private:
 
     // ---- frame buffers and texture memory (ZPOpenGLManagerFrameBuffers.cpp), private ----
     // ---- end frame buffers and texture memory, private ----
+};
+
+// Sets a blend mode for the life of the scope and puts back the blend functions that were in
+// force before (whatever set them). Main thread or the thread that owns the current context.
+class ZPScopedBlendMode {
+public:
+    explicit ZPScopedBlendMode(ZPBlendMode mode);
+    ~ZPScopedBlendMode();
+    ZPScopedBlendMode(const ZPScopedBlendMode&) = delete;
+    ZPScopedBlendMode& operator=(const ZPScopedBlendMode&) = delete;
+
+private:
+    // Source RGB, destination RGB, source alpha, destination alpha as GL had them.
+    int saved[4] = {0, 0, 0, 0};
+    bool blendWasOn = true;
 };

@@ -1,9 +1,11 @@
 // GL state, vertex data, clipping and captures of ZPOpenGLManager.
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -401,4 +403,98 @@ void ZPOpenGLManager::GetWidthOfSpriteIndex(int index, const float* cornerTable,
     const auto corner = [cornerTable](int n) { return cornerTable + static_cast<ptrdiff_t>(n) * 4; };
     *width = std::fabs(corner(index)[0]) + std::fabs(corner(index + 1)[0]);
     *height = std::fabs(corner(index)[1]) + std::fabs(corner(index + 2)[1]);
+}
+
+bool ZPOpenGLManager::readPixels(const std::string& frameBufferName, int x, int y, int width, int height,
+                                 ZPPixelBlock& out)
+{
+    out = ZPPixelBlock();
+    if (width < 0 || height < 0) {
+        ZPLogMessage("ZPOpenGLManager readPixels: negative size (" + std::to_string(width) + " x " +
+                     std::to_string(height) + ")");
+        return false;
+    }
+    auto found = frameBuffers.find(frameBufferName);
+    if (found == frameBuffers.end()) {
+        ZPLogMessage("ZPOpenGLManager readPixels: no frame buffer " + frameBufferName);
+        return false;
+    }
+    // GL leaves pixels outside the buffer undefined: read only the part that lies inside.
+    const auto bufferWidth = static_cast<int>(found->second->size.width);
+    const auto bufferHeight = static_cast<int>(found->second->size.height);
+    const int left = std::max(x, 0);
+    const int bottom = std::max(y, 0);
+    const int right = std::min(x + width, bufferWidth);
+    const int top = std::min(y + height, bufferHeight);
+    out.x = left;
+    out.y = bottom;
+    out.width = std::max(right - left, 0);
+    out.height = std::max(top - bottom, 0);
+    if (out.width == 0 || out.height == 0) {
+        out.width = 0;
+        out.height = 0;
+        return true;
+    }
+
+    flushSpriteBatch();
+    const std::string savedName = currentFramebufferName;
+    if (savedName != frameBufferName)
+        bindFrameBuffer(frameBufferName);
+    glFinish();
+    out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(out.x, out.y, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    if (savedName != frameBufferName && frameBuffers.count(savedName) != 0)
+        bindFrameBuffer(savedName);
+    return true;
+}
+
+void ZPOpenGLManager::setClearColor(const zcore::Vec4& color)
+{
+    flushSpriteBatch();
+    glClearColor(color.x, color.y, color.z, color.w);
+}
+
+void ZPOpenGLManager::clearColorBuffer()
+{
+    flushSpriteBatch();
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void ZPOpenGLManager::setBlendMode(ZPBlendMode mode)
+{
+    flushSpriteBatch();
+    glEnable(GL_BLEND);
+    switch (mode) {
+    case ZPBlendMode::Additive:
+        glBlendFunc(GL_ONE, GL_ONE);
+        break;
+    case ZPBlendMode::Normal:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    }
+}
+
+ZPScopedBlendMode::ZPScopedBlendMode(ZPBlendMode mode)
+{
+    // Drawing queued under the old functions must go out before they change.
+    ZPOpenGLManager* manager = ZPOpenGLManager::sharedManager();
+    manager->flushSpriteBatch();
+    blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &saved[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &saved[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &saved[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &saved[3]);
+    manager->setBlendMode(mode);
+}
+
+ZPScopedBlendMode::~ZPScopedBlendMode()
+{
+    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+    glBlendFuncSeparate(static_cast<GLenum>(saved[0]), static_cast<GLenum>(saved[1]), static_cast<GLenum>(saved[2]),
+                        static_cast<GLenum>(saved[3]));
+    if (blendWasOn)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
 }

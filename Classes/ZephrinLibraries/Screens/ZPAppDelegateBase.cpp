@@ -306,9 +306,11 @@ void ZPAppDelegateBase::setupInitialOpenGLState()
     const zcore::Size screen = gl->getScreenSize();
     gl->useShader("Basic");
     setIdentityMatrix(gl, "textureMatrix");
-    gl->useShader("Standard");
-    setIdentityMatrix(gl, "textureMatrix");
-    setVec2(gl, "screenSize", screen.width, screen.height);
+    for (const char* lit : {"Standard", "Preview"}) {
+        gl->useShader(lit);
+        setIdentityMatrix(gl, "textureMatrix");
+        setVec2(gl, "screenSize", screen.width, screen.height);
+    }
     gl->useShader("Spectrum");
     setFloat(gl, "timeOffset", 0.0f);
     gl->useShader("Holo");
@@ -394,19 +396,23 @@ void ZPAppDelegateBase::runPreRenderBlock()
     gl->useShader("Paralax");
     setSpectrumLights(gl, lights);
 
-    gl->useShader("Standard");
     angle += 0.0004f;
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float normalMatrix[9] = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
-    glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
-    setVec3(gl, "light1Position", lights.light1);
-    setVec3(gl, "light2Position", lights.light2);
-    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
-    setFloat(gl, "shine", 20.0f);
-    setFloat(gl, "light1Intensity", 1.0f);
-    setFloat(gl, "light2Intensity", 1.25f);
-    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+    // Stored preview images are drawn by "Preview", the same lit program fed from their
+    // colour and normal files: unfed, its colour factor stays 0 and they draw nothing.
+    for (const char* lit : {"Standard", "Preview"}) {
+        gl->useShader(lit);
+        glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
+        setVec3(gl, "light1Position", lights.light1);
+        setVec3(gl, "light2Position", lights.light2);
+        setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+        setFloat(gl, "shine", 20.0f);
+        setFloat(gl, "light1Intensity", 1.0f);
+        setFloat(gl, "light2Intensity", 1.25f);
+        setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+    }
 }
 
 void ZPAppDelegateBase::processMacConfigData(std::string key, std::string value)

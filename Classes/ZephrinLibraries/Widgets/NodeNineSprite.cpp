@@ -137,11 +137,14 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
     nineSpriteNodes.clear();
     const std::string sheet = ZPWidgetValues::menuResource("+NineSlice");
     std::weak_ptr<NodeBase> self = weak_from_this();
+    // One description for the nine parts, only its sprite changed: each node copies it anyway.
+    nlohmann::json data = {{"Sprite", ""},
+                           {"SpriteMapBaseResourceID", sheet},
+                           {"RenderBackgroundBoxEnabled", false},
+                           {"LayerField", -0.001}};
+    nlohmann::json& partSprite = data["Sprite"];
     for (int location = 0; location < 9; ++location) {
-        const nlohmann::json data = {{"Sprite", nineSprites[static_cast<std::size_t>(location)]},
-                                     {"SpriteMapBaseResourceID", sheet},
-                                     {"RenderBackgroundBoxEnabled", false},
-                                     {"LayerField", -0.001}};
+        partSprite = nineSprites[static_cast<std::size_t>(location)];
         std::shared_ptr<NodeBase> part =
             ZPNodeFactory::createAndLoad<NodeBase>(name + "_" + getNineSpriteLocationName(location), self, data);
         if (part) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/ZPRegisteredHook.h"
+
+// One season pass task as the challenges list reads it.
+struct SeasonTask {
+    std::string key;
+    std::string description;
+    // Sprite name of the task's icon.
+    std::string imageKey;
+    int countNeeded = 0;
+    // Kept up to date by the season pass, capped at countNeeded.
+    int progress = 0;
+};
+
+using SeasonTaskList = std::vector<std::shared_ptr<SeasonTask>>;
+
+// The season pass's task lists, registered by the season pass when it lands. Main thread only.
+class KaloSeasonPassTasksHook : public ZPRegisteredHook<KaloSeasonPassTasksHook> {
+public:
+    virtual ~KaloSeasonPassTasksHook() = default;
+    // The tasks of the season's weeks that have begun whose done mark equals done.
+    virtual SeasonTaskList getWeeklyTasks(bool done) = 0;
+    // Today's daily tasks not yet marked done.
+    virtual SeasonTaskList getDailyTasks() = 0;
+};
+
+// The calls the card screens make: through the registered hook, or one log line and no tasks.
+namespace KaloSeasonPassTasks {
+SeasonTaskList getWeeklyTasks(bool done);
+SeasonTaskList getDailyTasks();
+}  // namespace KaloSeasonPassTasks

@@ -1,0 +1,27 @@
+#include "Customisation/CustomisationContestLinks.h"
+
+#include "Contests/KaloContest.h"
+#include "Foundation/ZPMessages.h"
+
+CustomisationContestLinks& customisationContestLinks()
+{
+    static CustomisationContestLinks links;
+    return links;
+}
+
+ZPRow getContestTopicRow(const KaloContest& contest)
+{
+    if (customisationContestLinks().contestTopicRow)
+        return customisationContestLinks().contestTopicRow(contest);
+    ZPLogMessage("Customisation: the contest topics are not built yet; no topic for contest " + contest.contestKey);
+    return ZPRow();
+}
+
+std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloContest>& contest)
+{
+    if (customisationContestLinks().patternLimitRowsForContest)
+        return customisationContestLinks().patternLimitRowsForContest(contest);
+    ZPLogMessage("Customisation: the contests' pattern limits are not built yet; no pattern is allowed for contest " +
+                 (contest ? contest->contestKey : std::string("(none)")));
+    return {};
+}

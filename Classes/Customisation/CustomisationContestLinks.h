@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ObjectStore/ZPRow.h"
+
+class KaloContest;
+
+// What the customisation screens ask the contests area, which fills these slots when it lands.
+// Until then no screen is opened with a contest (the contest is always null), and a slot that
+// is reached anyway logs one line and answers "nothing".
+struct CustomisationContestLinks {
+    // The "KaloContestTopics" row of the contest's topic; a row with exists false when none.
+    std::function<ZPRow(const KaloContest& contest)> contestTopicRow;
+    // The usable "KaloPattern" rows the contest's topic allows, without the "Default" row.
+    std::function<std::vector<ZPRow>(const std::shared_ptr<KaloContest>& contest)> patternLimitRowsForContest;
+};
+
+CustomisationContestLinks& customisationContestLinks();
+
+// The slots above, or the "no row" value and no rows (with the log line) while they are empty.
+ZPRow getContestTopicRow(const KaloContest& contest);
+std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloContest>& contest);

@@ -1,0 +1,180 @@
+// The whole program, headless, against the local game server: from the home screen a script
+// opens the collection ("gunsTapped"), finds the demo pistol, opens its card and taps "PAINT"
+// ("paintButtonTapped"); in the skin editor it opens the orb, picks the red swatch, closes the
+// orb, taps the slide, strokes 30 pixels down the grip, undoes and redoes the stroke, adds the
+// colour to the favourites and saves ("acceptEditsTapped"); it quits once the card is back.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "KalovexRun.h"
+#include "LoopbackGameServer.h"
+#include "RunRecords.h"
+#include "TestFiles.h"
+
+using nlohmann::json;
+using zptest::PngImage;
+using zptest::ProgramRun;
+
+namespace customise_run_test {
+
+// Surface pixels on a 1334 x 750 surface (1500 layout units high, the origin in the middle):
+// x = 667 + X / 2, y = 375 - Y / 2. The skin editor's orb rests at (1087, 455), the red swatch
+// is the first of the palette file's (397, 720), the hub's undo and redo at (235, 389) and
+// (235, 449), its save at (1077, 38); the favourite star sits beside the open orb (1067, 374).
+// The pistol's slide is under (550, 180), its grip beside the magazine at x 810.
+const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
++300 down 1 262 645
++2 up 1 262 645
++0 await screen.shown screen CollectionScreen
++60 down 1 389 50
++2 up 1 389 50
++60 down 1 1097 50
++2 up 1 1097 50
++0 await screen.shown screen ZPInputScreen
++40 down 1 667 275
++2 up 1 667 275
++10 text "demo"
++10 down 1 817 525
++2 up 1 817 525
++90 down 1 429 353
++2 up 1 429 353
++0 await screen.shown screen GunCardScreen
++120 down 1 1067 175
++2 up 1 1067 175
++0 await screen.shown screen SkinEditorScreen
++300 screenshot editor.png
++2 down 1 1087 455
++2 up 1 1087 455
++60 down 1 397 720
++2 up 1 397 720
++30 down 1 100 300
++2 up 1 100 300
++60 down 1 550 180
++2 up 1 550 180
++30 screenshot slide.png
++2 down 1 810 380
++1 move 1 810 382
++1 move 1 810 384
++1 move 1 810 386
++1 move 1 810 388
++1 move 1 810 390
++1 move 1 810 392
++1 move 1 810 394
++1 move 1 810 396
++1 move 1 810 398
++1 move 1 810 400
++1 move 1 810 402
++1 move 1 810 404
++1 move 1 810 406
++1 move 1 810 408
++1 move 1 810 410
++2 up 1 810 410
++30 screenshot grip.png
++2 down 1 235 389
++2 up 1 235 389
++30 screenshot undo.png
++2 down 1 235 449
++2 up 1 235 449
++30 screenshot redo.png
++2 down 1 1087 455
++2 up 1 1087 455
++60 down 1 1067 374
++2 up 1 1067 374
++30 down 1 100 300
++2 up 1 100 300
++60 down 1 1077 38
++2 up 1 1077 38
++0 await screen.shown screen GunCardScreen
++180 screenshot card.png
++10 quit
+)";
+
+}  // namespace customise_run_test
+
+using namespace customise_run_test;
+
+TEST(CustomiseRunSlowTest, PaintTheDemoPistolUndoRedoAndSaveTheDesign)
+{
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("customise-content"));
+    const std::string folder = zptest::freshFolder("customise-run-files");
+    const std::string script = folder + "/customise.txt";
+    zptest::writeFile(script, kScript);
+    const ProgramRun run = zptest::runKalovex(
+        "customise-run", "--headless --size 1334x750 --frames 3600 --game-server '" + server.descriptorPath() +
+                             "' --script '" + script + "' --out '" + folder + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // The hub and the skin editor over the card, then the card alone again: both hidden, the
+    // card never.
+    std::vector<std::string> shown;
+    for (const json& line : zptest::journalEvents(run, "screen.shown")) {
+        const std::string name = line.value("screen", "");
+        if (name == "GunCardScreen" || name == "CustomizeGunScreen" || name == "SkinEditorScreen")
+            shown.push_back(name);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"GunCardScreen", "CustomizeGunScreen", "SkinEditorScreen"})) << run.log;
+    EXPECT_EQ(zptest::screenEvents(run, "screen.hidden", "CustomizeGunScreen").size(), 1u);
+    EXPECT_EQ(zptest::screenEvents(run, "screen.hidden", "SkinEditorScreen").size(), 1u);
+    EXPECT_TRUE(zptest::screenEvents(run, "screen.hidden", "GunCardScreen").empty());
+
+    // The slide red after the tap, the grip after the stroke, the grip's old colour after the
+    // undo and red again after the redo.
+    const PngImage before = zptest::readPng(folder + "/editor.png");
+    const PngImage slide = zptest::readPng(folder + "/slide.png");
+    const PngImage grip = zptest::readPng(folder + "/grip.png");
+    const PngImage undone = zptest::readPng(folder + "/undo.png");
+    const PngImage redone = zptest::readPng(folder + "/redo.png");
+    for (const PngImage* image : {&before, &slide, &grip, &undone, &redone})
+        ASSERT_TRUE(image->ok() && image->width == 1334 && image->height == 750) << run.log;
+    auto red = [](const unsigned char* p) { return p[0] > p[1] + 12 && p[0] > p[2] + 12; };
+    auto same = [](const unsigned char* a, const unsigned char* b) {
+        return std::abs(a[0] - b[0]) <= 3 && std::abs(a[1] - b[1]) <= 3 && std::abs(a[2] - b[2]) <= 3;
+    };
+    const int slideX = 550, slideY = 180, gripX = 810, gripY = 395;
+    EXPECT_FALSE(red(before.pixel(slideX, slideY)));
+    EXPECT_FALSE(red(before.pixel(gripX, gripY)));
+    EXPECT_TRUE(red(slide.pixel(slideX, slideY))) << "the tapped slide";
+    EXPECT_FALSE(red(slide.pixel(gripX, gripY)));
+    EXPECT_TRUE(red(grip.pixel(gripX, gripY))) << "the stroked grip";
+    EXPECT_TRUE(same(undone.pixel(gripX, gripY), before.pixel(gripX, gripY))) << "the grip's old colour";
+    EXPECT_TRUE(red(undone.pixel(slideX, slideY))) << "the undo took back the stroke only";
+    EXPECT_TRUE(red(redone.pixel(gripX, gripY))) << "the redone stroke";
+
+    // One save, of a design holding the painted zones; the server's row reached the store.
+    const std::vector<json> saves = server.commandsSent("SetCardLoadout2");
+    ASSERT_EQ(saves.size(), 1u) << run.log;
+    EXPECT_EQ(saves[0].value("card", ""), "DemoPistol");
+    const json design = json::parse(saves[0].value("loadout", std::string("{}")), nullptr, false);
+    ASSERT_TRUE(design.is_object()) << saves[0].dump();
+    // The gun's own zones: 1 the slide, 3 the grip, both the red of the palette; the frame untouched.
+    const json zones = design["S"]["Z"];
+    ASSERT_TRUE(zones.is_object()) << design.dump();
+    EXPECT_TRUE(zones.contains("1") && zones.contains("3") && !zones.contains("2")) << design.dump();
+    ASSERT_TRUE(design["P"].is_array() && !design["P"].empty() && design["P"][0].is_array()) << design.dump();
+    EXPECT_GT(design["P"][0][0].get<int>(), 200) << design.dump();
+    EXPECT_LT(design["P"][0][1].get<int>(), 60) << design.dump();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((run.home + "/Library/com.kalovex.game/Assets/db/primary.db").c_str(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto row = zptest::storedRow(db, "KaloLoadouts",
+                                       "DemoPistol--" + std::to_string(saves[0].value("loadoutIndex", 0)));
+    sqlite3_close(db);
+    ASSERT_TRUE(row.count("loadout")) << "the server's loadout row";
+    EXPECT_EQ(json::parse(row.at("loadout"), nullptr, false), design) << row.at("loadout");
+
+    // The favourite colour went into its checksummed dictionary in the home.
+    bool favourites = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.home))
+        favourites = favourites || entry.path().filename().string().rfind("FAV_MATERIALS", 0) == 0;
+    EXPECT_TRUE(favourites) << "no FAV_MATERIALS file under " << run.home;
+}
