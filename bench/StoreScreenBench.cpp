@@ -8,6 +8,10 @@
 // again (the next frame's placing of the cells included). Goal: under 4 ms.
 // BM_StoreSecondUpdate times the once-a-second update of the cells in view (free buttons'
 // countdowns, the items' and the daily cards' time texts). Goal: under 0.3 ms.
+// BM_StoreCatalogueLoad times one load of the catalogue from a "default" row of 200 items
+// (20 sections of 10, two of them timed, with the starter special), as the store's own
+// KaloCollectableCardStore row is shaped: the row read, the parse, the checks and the records.
+// Goal: under 5 ms.
 // CPU time of the calling thread, as manual time.
 #include <benchmark/benchmark.h>
 
@@ -79,6 +83,50 @@ std::string storeConfiguration(double nowMs)
                     R"(", "TimedSection": )" + (timed ? "true" : "false") + R"(, "Items": [)" + items + "]}";
     }
     return R"({"ExpireDayLimit": 3, "Specials": {}, "Sections": [)" + sections + "]}";
+}
+
+constexpr int kLoadSections = 20;
+constexpr int kLoadItemsPerSection = 10;
+
+// One item as the game server's "default" row writes it: a coin pack and a limited rubies
+// pack with guaranteed odds, or one daily card pack in a timed section.
+std::string loadItem(int n, bool timed, double nowMs)
+{
+    const double day = 86400000.0;
+    const std::string key = std::to_string(n);
+    const std::string head = R"({"Name": "Packs )" + key + R"(", "Description": "Cards of set )" + key +
+                             R"(", "Set": "Set)" + key + R"(", "Group": "Group)" + key + R"(", "StartDate": )" +
+                             std::to_string(nowMs - day) + R"(, "EndDate": )" + std::to_string(nowMs + 30 * day);
+    if (timed)
+        return head + R"(, "Packs": [{"Name": "Daily Card", "Crate": "DailyCrate", "Cost": {"Rubies": 30},
+            "Reward": {"Cards": {"Count": 1, "DateStart": )" +
+               std::to_string(nowMs - day) + R"(, "DateSeparation": 86400000, "DateLoop": true,
+            "DateCardList": [{"Card": "C0_0"}, {"Card": "C0_1"}, {"Card": "C1_0"}]}}}]})";
+    return head + R"(, "VariantsToShow": ["Standard", "Gold"], "Packs": [
+        {"Name": "Coin Pack", "Crate": "DailyCrate", "Cost": {"GoldCoins": 25},
+         "Reward": {"Cards": {"Count": 2, "Set": "Set)" +
+           key + R"(", "Group": "Group)" + key + R"(", "BaseVariantPercent": {"Standard": 100}}}},
+        {"Name": "Limited Pack", "Crate": "DailyCrate", "Cost": {"Rubies": 40}, "Quantity": 10, "PersonalQuantity": 5,
+         "Reward": {"Cards": {"Count": 3, "Set": "Set)" +
+           key + R"(", "Group": "Group)" + key + R"(", "BaseVariantPercent": {"Standard": 80, "Gold": 20},
+                    "VariantChance": [{"Gold": 1}]}}}]})";
+}
+
+std::string loadConfiguration(double nowMs)
+{
+    std::string sections;
+    for (int s = 0; s < kLoadSections; ++s) {
+        const bool timed = s % 10 == 1;
+        std::string items;
+        for (int i = 0; i < kLoadItemsPerSection; ++i)
+            items += std::string(i ? "," : "") + loadItem(s * kLoadItemsPerSection + i, timed, nowMs);
+        sections += std::string(s ? "," : "") + R"({"SectionName": "SECTION )" + std::to_string(s) +
+                    R"(", "TimedSection": )" + (timed ? "true" : "false") + R"(, "Items": [)" + items + "]}";
+    }
+    return R"({"ExpireDayLimit": 7, "Specials": {"Starter": {"Name": "Starter Pack", "Crate": "DailyCrate",
+        "Cost": {"iAP": "starterpack"}, "Reward": {"Rubies": 500, "Cards": {"Count": 3, "Set": "Set0",
+        "Group": "Group0", "BaseVariantPercent": {"Standard": 100}}}}}, "Sections": [)" +
+           sections + "]}";
 }
 
 StoreBench& bench()
@@ -170,5 +218,43 @@ void BM_StoreSecondUpdate(benchmark::State& state)
     state.counters["cells_in_view"] = static_cast<double>(b.screen->collectionViewer->activeCells.size());
 }
 BENCHMARK(BM_StoreSecondUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Last, as it puts the screens' catalogue back when done.
+void BM_StoreCatalogueLoad(benchmark::State& state)
+{
+    StoreBench& b = bench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const ZPRow screens = store->getPackageForType("KaloCollectableCardStore", "default");
+    const double nowMs = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
+    const std::string configuration = loadConfiguration(nowMs);
+    if (!store->setRowValue(ZPRow("KaloCollectableCardStore",
+                                  {{"key", "default"}, {"isActive", "1"}, {"store", configuration}}))) {
+        state.SkipWithError("the store row was not written");
+        return;
+    }
+    KaloCollectableStoreManager* manager = KaloCollectableStoreManager::sharedManager();
+    for (auto _ : state) {
+        const double begin = zpbench::threadSeconds();
+        manager->load();
+        state.SetIterationTime(zpbench::threadSeconds() - begin);
+    }
+    int items = 0;
+    for (const auto& section : manager->sections)
+        items += static_cast<int>(section->items.size());
+    state.counters["sections"] = manager->getSectionCount();
+    state.counters["items"] = items;
+    state.counters["bytes"] = static_cast<double>(configuration.size());
+    const bool complete = manager->getSectionCount() == kLoadSections &&
+                          items == kLoadSections * kLoadItemsPerSection && manager->specials.count("Starter") == 1;
+    store->setRowValue(screens);
+    manager->load();
+    if (!complete)
+        state.SkipWithError(("the catalogue holds " + std::to_string(items) + " items").c_str());
+}
+BENCHMARK(BM_StoreCatalogueLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
