@@ -50,6 +50,7 @@
 #include "Season/SeasonPassSetup.h"
 #include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
+#include "Store/StoreScreensSetup.h"
 
 using nlohmann::json;
 
@@ -107,6 +108,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     RewardsReceivedProgressSetup::install();
     MergingSetup::install();
     MergeScreensSetup::install();
+    StoreScreensSetup::install();
     CustomisationSetup::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -462,9 +463,20 @@ TEST_F(HostScriptRunTest, AScriptErrorEndsTheRunWithCodeTwoNamingTheLine)
     EXPECT_NE(output_.find("line 2: remote-notification takes a JSON object nested at most 256 levels deep"),
               std::string::npos);
 
-    // A line that parses but cannot be played (no store file in this run) ends the run there.
+    // A line that parses but cannot be played ends the run there: a product the bundled
+    // development store does not sell, and a run whose store file cannot be read.
     log_.clear();
     EXPECT_EQ(run("@4 store-result coins100 purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
+    EXPECT_NE(output_.find("HostScript: line 1: the store file has no product \"coins100\""), std::string::npos)
+        << output_;
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.back(), "terminate @5");
+
+    log_.clear();
+    const std::string missing = zptest::freshFolder("script-no-store") + "/store.json";
+    setenv("KALOVEX_STORE_FILE", missing.c_str(), 1);
+    EXPECT_EQ(run("@4 store-result coins100 purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
+    unsetenv("KALOVEX_STORE_FILE");
     EXPECT_NE(output_.find("HostScript: line 1: this run has no store file"), std::string::npos) << output_;
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_.back(), "terminate @5");

@@ -37,6 +37,8 @@
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
+//   <menu>+V11_StoreScreen+SpriteMap  the store's "coin", the early-access "goldShield" and "1x1"
+//   <menu>+StorePopupCardPack+SpriteMap  the card pack popup's "coin", the reward "cardBox", "ruby" and "1x1"
 //   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
 //                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
 //   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon and "1x1"
@@ -694,6 +696,36 @@ int main(int argc, char** argv)
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
     };
 
+    // The store's coin icon and the early-access shield; the card pack popup's coin and the box
+    // behind a guaranteed entry (tinted by the layout per rarity).
+    Sprite coin = homeSprites.front();
+    for (const Sprite& sprite : homeSprites)
+        if (sprite.name == "coin")
+            coin = sprite;
+    std::vector<Sprite> storeSprites = {
+        coin,
+        {"goldShield", [=](int x, int y) {
+             const int half = std::abs(2 * x - (kCell - 1));
+             const bool inside = y >= 1 && (y < 9 ? half <= 13 : half <= 13 - 2 * (y - 8));
+             return inside ? (half <= 9 && y >= 3 && y < 12 ? RGBA{255, 215, 60, 255} : RGBA{190, 140, 20, 255}) : clear;
+         }},
+    };
+    std::vector<Sprite> storePopupSprites = {
+        coin,
+        {"cardBox", [=](int x, int y) {
+             const bool inside = x >= 3 && x < kCell - 3 && y >= 1 && y < kCell - 1;
+             const bool rim = x == 3 || x == kCell - 4 || y == 1 || y == kCell - 2;
+             return inside ? (rim ? white : RGBA{200, 200, 200, 255}) : clear;
+         }},
+    };
+    for (const Sprite& sprite : defaults) {
+        if (sprite.name == "1x1")
+            storeSprites.push_back(sprite);
+        // The buy buttons take their icons, coin or ruby, from this one sheet.
+        if (sprite.name == "1x1" || sprite.name == "ruby")
+            storePopupSprites.push_back(sprite);
+    }
+
     // The cards-to-collect cells' rarity icons, and a grey one for a rarity the table lacks.
     std::vector<Sprite> cardsToCollectSprites;
     for (const Sprite& sprite : gunCardSprites())
@@ -750,6 +782,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_ChallengesPopupScreen", challengesSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&

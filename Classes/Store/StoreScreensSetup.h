@@ -1,0 +1,8 @@
+#pragma once
+
+// The store screens' places in other areas' link slots; the launch installs them once.
+namespace StoreScreensSetup {
+// Fills the home screen's store route and badge check, the emblem buy screen's and the new
+// card pack popup's ways into the store, and the purchase's "OPEN RUBIES".
+void install();
+} // namespace StoreScreensSetup
