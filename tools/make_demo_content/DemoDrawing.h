@@ -84,8 +84,8 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
 // false when a file cannot be written.
 bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
-// The gold pass pictures of the content's seasons, loose in a folder (seasons.cpp); false when a
-// file cannot be written.
+// The home screen's pictures of the content's seasons and events, loose in a folder (seasons.cpp);
+// false when a file cannot be written.
 bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
 }  // namespace demo_content

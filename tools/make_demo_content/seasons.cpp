@@ -1,8 +1,9 @@
-// The gold pass pictures of the content's seasons, loose in the CDN folder, which the home
-// screen's season pass entry shows:
-//   KaloSeasons+<key>+PreviewV<versionAvailable>@ZP<n>X.png (n = 1, 2, 4, 8), 64 x 64 pixels at 1X:
+// The pictures of the content's seasons and events, loose in the CDN folder, which the home
+// screen's season pass and event entries show:
+//   KaloSeasons+<key>+PreviewV<versionAvailable>@ZP<n>X.png and
+//   KaloEvent+<key>+PreviewV<versionAvailable>@ZP<n>X.png (n = 1, 2, 4, 8), 64 x 64 pixels at 1X:
 //       a gold disc with a darker rim. A row that names no version takes the version the start-up
-//       scan records for the bundled month packages ("Version: 1", kept as its number's text).
+//       scan records for the bundled packages ("Version: 1", kept as its number's text).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,18 +45,23 @@ bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::js
 {
     using namespace demo_seasons_detail;
     const auto tables = content.find("tables");
-    if (tables == content.end() || !tables->is_object() || !tables->contains("KaloSeasons"))
+    if (tables == content.end() || !tables->is_object())
         return true;
-    for (const nlohmann::json& row : (*tables)["KaloSeasons"]) {
-        const auto key = row.find("key");
-        if (key == row.end() || !key->is_string())
+    for (const char* table : {"KaloSeasons", "KaloEvent"}) {
+        const auto rows = tables->find(table);
+        if (rows == tables->end() || !rows->is_array())
             continue;
-        const auto version = row.find("versionAvailable");
-        const std::string versionText = version == row.end()  ? std::to_string(1.0)
-                                        : version->is_string() ? version->get<std::string>()
-                                                               : version->dump();
-        if (!writeSeasonPicture(folder, "KaloSeasons+" + key->get<std::string>() + "+PreviewV" + versionText))
-            return false;
+        for (const nlohmann::json& row : *rows) {
+            const auto key = row.find("key");
+            if (!row.is_object() || key == row.end() || !key->is_string())
+                continue;
+            const auto version = row.find("versionAvailable");
+            const std::string versionText = version == row.end()  ? std::to_string(1.0)
+                                            : version->is_string() ? version->get<std::string>()
+                                                                   : version->dump();
+            if (!writeSeasonPicture(folder, std::string(table) + "+" + key->get<std::string>() + "+PreviewV" + versionText))
+                return false;
+        }
     }
     return true;
 }
