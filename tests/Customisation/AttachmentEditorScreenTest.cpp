@@ -217,3 +217,129 @@ TEST_F(AttachmentEditorScreenTest, TheAddButtonStopsAtThirteenExternalAttachment
         }
     }
 }
+
+namespace {
+
+class AttachmentEditorContentTest : public AttachmentEditorScene {
+protected:
+    void SetUp() override
+    {
+        AttachmentEditorScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The demo attachments' rows as the server sends them, signed.
+        const json content =
+            json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/attachments.json"));
+        for (const json& row : content["tables"]["KaloAttachment"]) {
+            ASSERT_TRUE(store()->setRowValue(row, "KaloAttachment")) << row["key"];
+            ASSERT_TRUE(zptest::signStoredRow("KaloAttachment", row["key"])) << row["key"];
+        }
+    }
+
+    // The add button's commit, then the pick as the selection screen hands it over (the first
+    // free mount chosen).
+    void add(AttachmentEditorScreen* editor, const std::string& key)
+    {
+        editor->finishActiveMove();
+        auto details = std::make_shared<SelectedAttachmentDetails>(editor->gunController, true, "Attach",
+                                                                   "KaloAttachment+" + key, "KaloGun+DemoPistol", "");
+        details->selectInitialMount();
+        editor->receiveSelectedAttachment(details);
+        for (int i = 0; i < 300 && !(editor->selectedAttachment && attachOf(key)); ++i) {
+            frame();
+            zptest::runSchedulerFor(std::chrono::milliseconds(2));
+        }
+    }
+    static std::vector<std::shared_ptr<NodeAttach>> attachesOf(const std::string& key)
+    {
+        std::vector<std::shared_ptr<NodeAttach>> found;
+        if (std::shared_ptr<NodeBase> root = gunRoot())
+            for (const auto& node : root->getAllDescendantsMatching("NodeAttach", "KaloAttachment+" + key, "", "", "", ""))
+                if (auto attach = std::dynamic_pointer_cast<NodeAttach>(node))
+                    found.push_back(attach);
+        return found;
+    }
+    static std::shared_ptr<NodeAttach> attachOf(const std::string& key)
+    {
+        auto all = attachesOf(key);
+        return all.empty() ? nullptr : all.front();
+    }
+    static std::string mountOf(const std::shared_ptr<NodeAttach>& node)
+    {
+        auto parent = node ? node->getParent().lock() : nullptr;
+        return parent ? parent->getName() : "";
+    }
+    static size_t itemsOf(const std::shared_ptr<ZPItem>& item, const std::string& mount)
+    {
+        auto found = item->externalAttachments.find(mount);
+        return found == item->externalAttachments.end() ? 0 : found->second.size();
+    }
+};
+
+}  // namespace
+
+// An added attachment goes on the first free mount that takes it and is selected; its entry
+// reaches the history at the next commit. A rail scope dragged along the top rail takes the
+// position of the whole horizontal travel, written into the item at the commit.
+TEST_F(AttachmentEditorContentTest, AddedAttachmentsGoOnTheirMountsAndARailDragMovesTheScope)
+{
+    AttachmentEditorScreen* editor = openEditor();
+    const int before = pushes();
+    add(editor, "Suppressor");
+    std::shared_ptr<NodeAttach> suppressor = attachOf("Suppressor");
+    ASSERT_TRUE(suppressor);
+    EXPECT_EQ(mountOf(suppressor), "MuzzleMount");
+    EXPECT_EQ(editor->selectedAttachment, suppressor);
+    EXPECT_TRUE(editor->attachmentAdded);
+    EXPECT_EQ(pushes(), before) << "an external add waits for its commit";
+    EXPECT_EQ(itemsOf(editor->editedItem, "MuzzleMount"), 1u);
+
+    add(editor, "RedDot");
+    EXPECT_EQ(pushes(), before + 1) << "the next add committed the suppressor";
+    std::shared_ptr<NodeAttach> scope = attachOf("RedDot");
+    ASSERT_TRUE(scope);
+    ASSERT_EQ(mountOf(scope), "TopRail");
+    EXPECT_FLOAT_EQ(scope->getRailMountLocationPercentage(), 0.5f);
+    frames(100);
+
+    // Grab it, go 26 right (the drag starts, nothing moves), then 40 more.
+    const zcore::Vec2 at = screenPointOf(scope);
+    touch(ZPTouchEvent::Began, at.x, at.y);
+    ASSERT_EQ(editor->selectedAttachment, scope);
+    touch(ZPTouchEvent::Moved, at.x + 26.0f, at.y);
+    ASSERT_TRUE(editor->dragging);
+    touch(ZPTouchEvent::Moved, at.x + 66.0f, at.y);
+    const float width = mountNamed("TopRail")->getWidth();
+    const float expected = std::min(1.0f, std::max(0.0f, editor->railDragDistance / width + 0.5f));
+    EXPECT_GT(editor->railDragDistance, 0.0f);
+    EXPECT_NEAR(editor->dragRailPosition, expected, 1e-4f) << "the whole travel since the finger went down";
+    touch(ZPTouchEvent::Ended, at.x + 66.0f, at.y);
+    EXPECT_GT(scope->getRailMountLocationPercentage(), 0.5f);
+    tap(static_cast<float>(kWidth) - 2.0f, 2.0f);  // empty space: commit and deselect
+    EXPECT_EQ(pushes(), before + 2);
+    ASSERT_EQ(itemsOf(editor->editedItem, "TopRail"), 1u);
+    const auto placed = editor->editedItem->externalAttachments["TopRail"].front();
+    ASSERT_FALSE(placed->internalModifications.empty());
+    EXPECT_NEAR(placed->internalModifications.front()->positionPercent, scope->getRailMountLocationPercentage(), 1e-4f);
+    EXPECT_EQ(itemsOf(editor->editedItem, "MuzzleMount"), 1u);
+}
+
+// A second scope put on the same place overlaps the first, which floats up; the commit takes
+// the floating one off the item.
+TEST_F(AttachmentEditorContentTest, AnAttachmentStillFloatingAtTheCommitLeavesTheItem)
+{
+    AttachmentEditorScreen* editor = openEditor();
+    add(editor, "RedDot");
+    add(editor, "RedDot");
+    ASSERT_EQ(attachesOf("RedDot").size(), 2u);
+    ASSERT_EQ(itemsOf(editor->editedItem, "TopRail"), 2u);
+    int floating = 0;
+    for (const auto& scope : attachesOf("RedDot"))
+        floating += scope->isColliding() && scope != editor->selectedAttachment ? 1 : 0;
+    EXPECT_EQ(floating, 1) << "the scope under the new one floats up";
+    const int before = pushes();
+    editor->finishActiveMove();
+    EXPECT_EQ(pushes(), before + 1);
+    EXPECT_EQ(itemsOf(editor->editedItem, "TopRail"), 1u);
+    EXPECT_EQ(attachesOf("RedDot").size(), 1u);
+}
