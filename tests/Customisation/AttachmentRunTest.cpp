@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
+#include "CustomiseRunKit.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "RunRecords.h"
@@ -34,27 +32,7 @@ namespace attachment_run_test {
 // (1077, 40); the editor's add and remove at (1077, 695) and (947, 695); the list's back
 // button at (256, 53); the prompt's "FIX" at (818, 474). With the camera on the whole pistol
 // its magazine is under (945, 470); without it the gun's magazine well is marked at (975, 530).
-const char* const kAttachmentRunScript = R"(@1 await screen.shown screen HomeScreenV2
-+300 down 1 262 645
-+2 up 1 262 645
-+0 await screen.shown screen CollectionScreen
-+60 down 1 389 50
-+2 up 1 389 50
-+60 down 1 1097 50
-+2 up 1 1097 50
-+0 await screen.shown screen ZPInputScreen
-+40 down 1 667 275
-+2 up 1 667 275
-+10 text "demo"
-+10 down 1 817 525
-+2 up 1 817 525
-+90 down 1 429 353
-+2 up 1 429 353
-+0 await screen.shown screen GunCardScreen
-+120 down 1 1067 175
-+2 up 1 1067 175
-+0 await screen.shown screen SkinEditorScreen
-+120 down 1 667 40
+const std::string kAttachmentRunScript = std::string(customise_run_kit::kToTheSkinEditor) + R"(+120 down 1 667 40
 +2 up 1 667 40
 +0 await screen.shown screen AttachmentEditorScreen
 +150 screenshot editor.png
@@ -144,13 +122,5 @@ TEST(AttachmentRunSlowTest, TakeTheMagazineOffGetTheFixPromptRepairAndSaveTheDes
     for (const auto& mod : item.getAllModifications())
         EXPECT_FALSE(mod && mod->modType == ZPItemModificationType::Remove && mod->nodeName == "MagAttach")
             << design.dump();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((run.home + "/Library/com.kalovex.game/Assets/db/primary.db").c_str(), &db,
-                              SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    const auto row = zptest::storedRow(db, "KaloLoadouts",
-                                       "DemoPistol--" + std::to_string(saves[0].value("loadoutIndex", 0)));
-    sqlite3_close(db);
-    ASSERT_TRUE(row.count("loadout")) << "the server's loadout row";
-    EXPECT_EQ(json::parse(row.at("loadout"), nullptr, false), design) << row.at("loadout");
+    customise_run_kit::expectStoredLoadout(run, saves[0], design);
 }
