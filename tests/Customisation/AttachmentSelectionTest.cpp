@@ -12,6 +12,7 @@
 
 #include "../Cards/CardCatalogueKit.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Common/KaloRarityHelpers.h"
 #include "Collection/KaloCardManager.h"
 #include "Customisation/AttachmentSelectionScreen.h"
 #include "Customisation/SelectedAttachmentDetails.h"
@@ -321,6 +322,17 @@ TEST_F(AttachmentSelectionScreenTest, ALockedScopeAsksForAnEpicCardAndTheOwnedSu
 {
     ownCard("TestPistolRare", "DemoPistol", "KaloGun", "2");
     open();
+    // The scope's cell: its name, its factory picture and the card marker in the Epic colour.
+    std::shared_ptr<NodeBase> scopeCell;
+    for (const auto& node : picker->nodeController->getRootNode()->getAllDescendantsMatching("NodeTextLabel", "", "", "AttachLabel", "", ""))
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node); label && label->getText() == "Red Dot Sight")
+            scopeCell = label->getParent().lock();
+    ASSERT_TRUE(scopeCell) << "no cell shows the scope";
+    auto cardNode = scopeCell->getFirstDescendantMatching("", "", "", "CardNode", "", "");
+    ASSERT_TRUE(cardNode);
+    EXPECT_TRUE(cardNode->getRenderEnabled());
+    EXPECT_EQ(cardNode->getColor(), getRarityColor(3));
+    EXPECT_TRUE(scopeCell->getFirstDescendantMatching("", "", "", "RedDot_Preview", "", ""));
     // Scope section 0 (rarity 3, Epic, not owned; the pistol's best card is Rare).
     picker->itemWasTapped(0, 0, 0, picker->collectionViewer.get());
     settle();
