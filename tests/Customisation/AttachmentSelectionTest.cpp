@@ -170,7 +170,7 @@ TEST_F(AttachmentSelectionTest, ListsFollowOwnershipCardsContestsAndTheGunsOwnPa
     }
 }
 
-TEST_F(AttachmentSelectionTest, WidthsCompareAsNumbersCharmsPutUnlockedFirstAndBadRaritiesReadZero)
+TEST_F(AttachmentSelectionTest, WidthsCompareAsNumbersTypesAreBoundCharmsPutUnlockedFirstAndBadRaritiesReadZero)
 {
     // The pistol's widest rail is 60: "9" fits and "100" does not, though as text "9" > "60".
     putAttachment("ShortRail", "Scope", "Rail_", "9", "1");
@@ -178,6 +178,8 @@ TEST_F(AttachmentSelectionTest, WidthsCompareAsNumbersCharmsPutUnlockedFirstAndB
     putAttachment("OddRarity", "Scope", "Rail_", "2", "rare");
     putAttachment("CommonCharm", "Charm", "Charm_", "1", "0", "1");
     putAttachment("MythicCharm", "Charm", "Charm_", "1", "5", "1");
+    // A type with a quote is a value like any other, never part of the statement.
+    putAttachment("QuotedType", "Bob's Rail') OR ('1'='1", "Rail_", "2", "0");
     ownCard("TestMythicCharmCard", "MythicCharm", "KaloAttachment", "5");
     buildPistol();
     aimPicker();
@@ -190,6 +192,7 @@ TEST_F(AttachmentSelectionTest, WidthsCompareAsNumbersCharmsPutUnlockedFirstAndB
     EXPECT_EQ(attachmentListing(standard)["Scope"], (std::vector<std::string>{"OddRarity:L", "ShortRail:L", "RedDot:L"}));
     EXPECT_EQ(attachmentListing(charms)["Charm"], (std::vector<std::string>{"MythicCharm:U", "CommonCharm:L", "LuckyCharm:L"}));
     EXPECT_EQ(standard["Scope"][0]["Rarity"], 0);
+    EXPECT_EQ(attachmentListing(standard)["Bob's Rail') OR ('1'='1"], (std::vector<std::string>{"QuotedType:L"}));
     EXPECT_NE(output.find("the rarity \"rare\" of attachment OddRarity is not a whole number"), std::string::npos)
         << output;
 }
