@@ -5,6 +5,7 @@
 
 #include "../Collection/GunCardScreenKit.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -253,6 +254,46 @@ TEST_F(AttachmentSelectionTest, APickGoesToAFreeMountOfItsKindInTheMiddleOfARail
                 << output;
         }
     }
+}
+
+// A gun whose removed factory stock names neither its display orientation nor its display name:
+// the fixture gun of the item tests, bundled beside the demo pistol.
+class AttachmentFallbackTest : public AttachmentSelectionTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        AttachmentSelectionTest::addPackages(packages);
+        namespace fs = std::filesystem;
+        const fs::path fixture = fs::path(zptest::fixturesDir()) / "item-packages" / "Packages";
+        for (const char* part : {"Data.yaml", "Package.yaml"})
+            fs::copy_file(fixture / (std::string("KaloGun+TestGun+") + part),
+                          fs::path(packages) / (std::string("KaloGun+TestGun+") + part),
+                          fs::copy_options::overwrite_existing);
+        const fs::path sprites = fs::path(zptest::fixturesDir()) / "sprites";
+        fs::copy_file(sprites / "sheet.json", fs::path(packages) / "KaloGun+TestGun+SpriteMap.json",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(sprites / "sheet@ZP1X.png", fs::path(packages) / "KaloGun+TestGun+SpriteMap@ZP1X.png",
+                      fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(AttachmentFallbackTest, ARemovedPartWithoutDisplayDataTakesItsFirstOrientationAndNodeName)
+{
+    buildPistol(R"({"T": "KaloGun", "K": "TestGun", "M": [{"N": "Stock", "MN": "StockMount", "MT": 3}]})");
+    aimPicker("TestGun");
+    json standard;
+    const std::string output = zptest::resourcepackage::outputOf(
+        [&] { standard = picker->setupAttachmentData(picker->getAttachmentTypes(false), false); });
+    ASSERT_TRUE(standard.contains("Standard")) << standard.dump();
+    ASSERT_EQ(standard["Standard"].size(), 1u);
+    EXPECT_EQ(standard["Standard"][0]["Text"], "StockPicture");
+    EXPECT_EQ(standard["Standard"][0]["AttachMountName"], "StockMount");
+    for (const char* line :
+         {"AttachmentSelectionScreen setupAttachmentData: No \"DisplayOrientation\" property set for attachment node "
+          "KaloGun+TestGun+Stock.",
+          "AttachmentSelectionScreen setupAttachmentData: No \"DisplayName\" property set for attachment node "
+          "KaloGun+TestGun+Stock."})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 
 class AttachmentSelectionScreenTest : public AttachmentSelectionTest {
