@@ -6,23 +6,35 @@
 // collision checks of every valid mount, the buttons and the working check), then one frame's
 // updateAttachmentHighlights. The finger swings to and fro across the rail so every step moves
 // the scope. CPU time per step. Goal: under 1 ms, a small share of the 16.7 ms frame.
+//
+// BM_SetupAttachmentData: setupAttachmentData for the standard list over 300 "KaloAttachment"
+// rows (100 each of the pistol's rail, muzzle and charm mounts, spread over ten types, every
+// third one owned), with the types from getAttachmentTypes taken once outside the loop. Wall
+// time per call. Goal: under 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "AppShell/AppDelegate.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Collection/KaloCardManager.h"
 #include "Customisation/AttachmentEditorScreen.h"
+#include "Customisation/AttachmentSelectionScreen.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Customisation/SelectedAttachmentDetails.h"
+#include "GameConfiguration.h"
 #include "Items/NodeAttach.h"
 #include "Items/ZPItem.h"
 #include "MainThreadPump.h"
+#include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
@@ -37,9 +49,26 @@ namespace attachment_drag_bench {
 
 constexpr int kWidth = 896;
 constexpr int kHeight = 414;
+constexpr int kRows = 300;
+
+// One app for both figures: the kit's home, GL context and store are process-wide.
+struct StartedKit {
+    zpbench::ScreenBenchKit kit;
+    std::string error;
+};
+
+StartedKit& startedKit()
+{
+    static StartedKit k = [] {
+        StartedKit made;
+        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        return made;
+    }();
+    return k;
+}
 
 struct DragBench {
-    zpbench::ScreenBenchKit kit;
+    zpbench::ScreenBenchKit* kit = nullptr;
     AttachmentEditorScreen* editor = nullptr;
     zcore::Vec2 grab{0.0f, 0.0f};
     std::string error;
@@ -48,15 +77,17 @@ struct DragBench {
 void frames(DragBench& b, int count)
 {
     for (int i = 0; i < count; ++i) {
-        b.kit.frame();
+        b.kit->frame();
         zptest::runSchedulerFor(std::chrono::milliseconds(1));
     }
 }
 
 std::string prepare(DragBench& b)
 {
-    if (std::string error = b.kit.start(kWidth, kHeight, [] { setupProductManager(); }); !error.empty())
-        return error;
+    StartedKit& started = startedKit();
+    if (!started.error.empty())
+        return started.error;
+    b.kit = &started.kit;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     const nlohmann::json content =
         nlohmann::json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/attachments.json"));
@@ -134,5 +165,92 @@ void BM_RailDragStep(benchmark::State& state)
         state.SkipWithError("the scope did not move along the rail");
 }
 BENCHMARK(BM_RailDragStep)->Unit(benchmark::kMicrosecond);
+
+struct ListBench {
+    std::shared_ptr<ZPNodeController> editor;
+    std::shared_ptr<ZPItem> gun;
+    std::set<std::string> types;
+    std::string error;
+};
+
+ListBench& listBench()
+{
+    static ListBench b = [] {
+        ListBench made;
+        made.error = startedKit().error;
+        if (!made.error.empty())
+            return made;
+        // The remote configuration names the product target the rows are meant for.
+        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument()) ||
+            ZPProductConfigManagerBase::sharedManagerIfInstalled() != ZPProductConfigManager::sharedManager()) {
+            made.error = "no game configuration";
+            return made;
+        }
+        // The scan read rows before the configuration named the product target.
+        ZPRow::resetProductTargetIndexForTesting();
+        ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+        const char* mounts[] = {"Rail_", "Muzzle_", "Charm_"};
+        store->beginTransaction();
+        for (int i = 0; i < kRows; ++i) {
+            const std::string key = "BenchAttachment" + std::to_string(i);
+            store->setRowValue(ZPRow("KaloAttachment", {{"key", key},
+                                                        {"name", key},
+                                                        {"isActive", "1"},
+                                                        {"productTarget", "128"},
+                                                        {"dateModified", "1"},
+                                                        {"attachmentType", "Type" + std::to_string(i % 10)},
+                                                        {"mountType", mounts[i % 3]},
+                                                        {"baseWidth", std::to_string(1 + i % 40)},
+                                                        {"rarity", std::to_string(i % 6)},
+                                                        {"unlocksWithCard", "0"}}));
+            if (i % 3 == 0)
+                store->setRowValue(ZPRow("KaloOwnedItems", {{"key", "KaloAttachment+" + key},
+                                                            {"itemType", "KaloAttachment"},
+                                                            {"itemKey", key},
+                                                            {"isActive", "1"},
+                                                            {"productTarget", "128"},
+                                                            {"dateModified", "1"}}));
+        }
+        store->endTransaction();
+        KaloCardManager::sharedManager()->startup();
+        KaloCollectableCardManager::sharedManager()->startup();
+        made.editor = ZPNodeController::createNodeController();
+        auto camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 300), 0.0f, 0.0f, false, false);
+        camera->setViewportSize(zcore::Size(float(kWidth), float(kHeight)));
+        made.editor->setTransform(camera);
+        made.gun = std::make_shared<ZPItem>("KaloGun", "DemoPistol");
+        made.gun->generateInNodeController(made.editor, nullptr, false, "");
+        AttachmentSelectionScreen* picker = AttachmentSelectionScreen::screen();
+        picker->editorNodeController = made.editor;
+        picker->gunItem = made.gun;
+        picker->gunKey = "DemoPistol";
+        picker->gunBaseResourceID = "KaloGun+DemoPistol";
+        made.types = picker->getAttachmentTypes(false);
+        if (made.types.size() < 10)
+            made.error = "the demo pistol takes " + std::to_string(made.types.size()) + " attachment types";
+        return made;
+    }();
+    return b;
+}
+
+void BM_SetupAttachmentData(benchmark::State& state)
+{
+    ListBench& b = listBench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    AttachmentSelectionScreen* picker = AttachmentSelectionScreen::screen();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const nlohmann::json list = picker->setupAttachmentData(b.types, false);
+        entries = 0;
+        for (const auto& [type, array] : list.items())
+            entries += array.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_SetupAttachmentData)->Unit(benchmark::kMillisecond);
 
 }  // namespace attachment_drag_bench
