@@ -343,3 +343,64 @@ TEST_F(AttachmentEditorContentTest, AnAttachmentStillFloatingAtTheCommitLeavesTh
     EXPECT_EQ(itemsOf(editor->editedItem, "TopRail"), 1u);
     EXPECT_EQ(attachesOf("RedDot").size(), 1u);
 }
+
+// While an attachment is dragged the camera steps back by the finger's height on the screen:
+// 0.4 at the outer 5 %, 0.2 at the next 5 %, else 0.1. With "UseMaxBounds" false it never moves.
+TEST_F(AttachmentEditorScreenTest, TheCameraStepsBackNearTheScreenEdgesUnlessMaxBoundsAreOff)
+{
+    AttachmentEditorScreen* editor = openEditor();
+    std::shared_ptr<NodeAttach> magazine = attachNamed("MagAttach");
+    ASSERT_TRUE(magazine);
+    const zcore::Vec2 at = screenPointOf(magazine);
+    struct Case {
+        float heightFraction;
+        float margin;
+    };
+    for (const Case& c : {Case{0.03f, 0.4f}, Case{0.97f, 0.4f}, Case{0.07f, 0.2f}, Case{0.93f, 0.2f}, Case{0.5f, 0.1f}}) {
+        SCOPED_TRACE(c.heightFraction);
+        touch(ZPTouchEvent::Began, at.x, at.y);
+        touch(ZPTouchEvent::Moved, at.x + 30.0f, at.y);
+        ASSERT_TRUE(editor->dragging);
+        touch(ZPTouchEvent::Moved, at.x + 30.0f, c.heightFraction * static_cast<float>(kHeight));
+        EXPECT_FLOAT_EQ(editor->cameraMargin, c.margin);
+        touch(ZPTouchEvent::Ended, at.x + 30.0f, c.heightFraction * static_cast<float>(kHeight));
+        tap(2.0f, 2.0f);
+        frames(40);
+    }
+
+    editor->screenData = json{{"UseMaxBounds", false}};
+    frames(100);
+    const ZPTransformState before = editor->gunTransform->getCurrentTransform();
+    editor->cameraMargin = 0.0f;
+    editor->fitCameraToGun(0.4f, 0.3f);
+    editor->removeSelectedAttachmentTapped();
+    editor->selectAttachment(attachNamed("MagAttach"));
+    editor->removeSelectedAttachmentTapped();
+    frames(100);
+    EXPECT_EQ(editor->gunTransform->getCurrentTransform(), before) << "the camera stays put";
+}
+
+// A single-point attachment with no mount it may go to stays where it is when dragged.
+TEST_F(AttachmentEditorScreenTest, APointAttachmentWithNowhereToGoStaysPutWhenDragged)
+{
+    AttachmentEditorScreen* editor = openEditor();
+    std::shared_ptr<NodeAttach> magazine = attachNamed("MagAttach");
+    std::shared_ptr<NodeMount> well = mountNamed("MagWell");
+    ASSERT_TRUE(magazine && well);
+    // Off its well and onto the gun's top node, with no mount of the gun taking magazines.
+    std::shared_ptr<NodeBase> frameNode = well->getParent().lock();
+    ASSERT_TRUE(frameNode);
+    well->detachChild(*magazine);
+    frameNode->attachNodeAsChild(*magazine);
+    well->setNodeValue(json::array(), "RealType");
+    magazine->clearValidMounts();
+    ASSERT_TRUE(magazine->getValidMounts().empty());
+    editor->rebuildAttachmentGroups();
+    editor->selectAttachment(magazine);
+    editor->dragging = true;
+    editor->touchActive = true;
+    editor->touchMove(10.0f, 10.0f);
+    editor->touchMove(20.0f, 20.0f);
+    EXPECT_EQ(magazine->getParent().lock(), frameNode) << "still on the node it was on";
+    EXPECT_FALSE(editor->closestMount);
+}
