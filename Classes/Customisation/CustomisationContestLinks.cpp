@@ -25,3 +25,12 @@ std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloConte
                  (contest ? contest->contestKey : std::string("(none)")));
     return {};
 }
+
+std::vector<ZPRow> getAttachmentLimitRowsForContest(const std::shared_ptr<KaloContest>& contest)
+{
+    if (customisationContestLinks().attachmentLimitRowsForContest)
+        return customisationContestLinks().attachmentLimitRowsForContest(contest);
+    ZPLogMessage("Customisation: the contests' attachment limits are not built yet; no limit for contest " +
+                 (contest ? contest->contestKey : std::string("(none)")));
+    return {};
+}

@@ -16,6 +16,8 @@ struct CustomisationContestLinks {
     std::function<ZPRow(const KaloContest& contest)> contestTopicRow;
     // The usable "KaloPattern" rows the contest's topic allows, without the "Default" row.
     std::function<std::vector<ZPRow>(const std::shared_ptr<KaloContest>& contest)> patternLimitRowsForContest;
+    // The "KaloAttachment" rows the contest allows; none means no limit.
+    std::function<std::vector<ZPRow>(const std::shared_ptr<KaloContest>& contest)> attachmentLimitRowsForContest;
 };
 
 CustomisationContestLinks& customisationContestLinks();
@@ -23,3 +25,4 @@ CustomisationContestLinks& customisationContestLinks();
 // The slots above, or the "no row" value and no rows (with the log line) while they are empty.
 ZPRow getContestTopicRow(const KaloContest& contest);
 std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloContest>& contest);
+std::vector<ZPRow> getAttachmentLimitRowsForContest(const std::shared_ptr<KaloContest>& contest);

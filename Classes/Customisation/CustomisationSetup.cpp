@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Collection/GunCardScreen.h"
+#include "Customisation/AttachmentEditorScreen.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Guns/GunFiringScreen.h"
 #include "Items/ZPItem.h"
@@ -23,6 +24,20 @@ void CustomisationSetup::install()
     card.hideCustomize = [](ZPTransitionType transition) {
         CustomizeGunScreen::screen()->hideWithTransition(transition);
     };
+
+    CustomizeGunLinks::AttachmentEditor& attachments = CustomizeGunScreen::links().attachmentEditor;
+    attachments.showForItem = [](std::shared_ptr<ZPItem> item, std::shared_ptr<KaloContest> contest,
+                                 const nlohmann::json& options) {
+        AttachmentEditorScreen::showForItem(std::move(item), std::move(contest), options);
+    };
+    attachments.getValidatedItem = [] { return AttachmentEditorScreen::screen()->getValidatedItem(); };
+    attachments.getCurrentItem = [] { return AttachmentEditorScreen::screen()->getCurrentItem(); };
+    attachments.finishActiveMove = [] { AttachmentEditorScreen::screen()->finishActiveMove(); };
+    attachments.showZPItem = [](std::shared_ptr<ZPItem> item, std::function<void()> completion) {
+        AttachmentEditorScreen::screen()->showZPItem(std::move(item), std::move(completion));
+    };
+    attachments.hide = [] { AttachmentEditorScreen::screen()->hide(); };
+    attachments.unloadAll = [] { AttachmentEditorScreen::screen()->unloadAll(); };
 
     GunFiringLinks& firing = GunFiringScreen::links();
     firing.startCustomize = [](std::shared_ptr<ZPItem> item, const std::string& saveText, const nlohmann::json& options,

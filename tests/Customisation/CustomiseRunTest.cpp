@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CustomiseRunKit.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "RunRecords.h"
@@ -31,27 +30,7 @@ namespace customise_run_test {
 // is the first of the palette file's (397, 720), the hub's undo and redo at (235, 389) and
 // (235, 449), its save at (1077, 38); the favourite star sits beside the open orb (1067, 374).
 // The pistol's slide is under (550, 180), its grip beside the magazine at x 810.
-const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
-+300 down 1 262 645
-+2 up 1 262 645
-+0 await screen.shown screen CollectionScreen
-+60 down 1 389 50
-+2 up 1 389 50
-+60 down 1 1097 50
-+2 up 1 1097 50
-+0 await screen.shown screen ZPInputScreen
-+40 down 1 667 275
-+2 up 1 667 275
-+10 text "demo"
-+10 down 1 817 525
-+2 up 1 817 525
-+90 down 1 429 353
-+2 up 1 429 353
-+0 await screen.shown screen GunCardScreen
-+120 down 1 1067 175
-+2 up 1 1067 175
-+0 await screen.shown screen SkinEditorScreen
-+300 screenshot editor.png
+const std::string kScript = std::string(customise_run_kit::kToTheSkinEditor) + R"(+300 screenshot editor.png
 +2 down 1 1087 455
 +2 up 1 1087 455
 +60 down 1 397 720
@@ -162,15 +141,7 @@ TEST(CustomiseRunSlowTest, PaintTheDemoPistolUndoRedoAndSaveTheDesign)
     ASSERT_TRUE(design["P"].is_array() && !design["P"].empty() && design["P"][0].is_array()) << design.dump();
     EXPECT_GT(design["P"][0][0].get<int>(), 200) << design.dump();
     EXPECT_LT(design["P"][0][1].get<int>(), 60) << design.dump();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((run.home + "/Library/com.kalovex.game/Assets/db/primary.db").c_str(), &db,
-                              SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    const auto row = zptest::storedRow(db, "KaloLoadouts",
-                                       "DemoPistol--" + std::to_string(saves[0].value("loadoutIndex", 0)));
-    sqlite3_close(db);
-    ASSERT_TRUE(row.count("loadout")) << "the server's loadout row";
-    EXPECT_EQ(json::parse(row.at("loadout"), nullptr, false), design) << row.at("loadout");
+    customise_run_kit::expectStoredLoadout(run, saves[0], design);
 
     // The favourite colour went into its checksummed dictionary in the home.
     bool favourites = false;

@@ -67,6 +67,7 @@ using PackageDrawers = std::map<std::string, PackageDrawer>;
 void addGunPackages(PackageDrawers& drawers);
 void addCatalogueGunPackages(PackageDrawers& drawers);
 void addPatternPackages(PackageDrawers& drawers);
+void addAttachmentPackages(PackageDrawers& drawers);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.
@@ -87,5 +88,9 @@ bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::j
 // The home screen's pictures of the content's seasons and events, loose in a folder (seasons.cpp);
 // false when a file cannot be written.
 bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::json& content);
+
+// The factory pictures of the content's attachments, into the web folder (attachments.cpp);
+// false when a file cannot be written.
+bool writeAttachmentPreviews(const std::filesystem::path& webDir, const nlohmann::json& content);
 
 }  // namespace demo_content

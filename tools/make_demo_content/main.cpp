@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     addGunPackages(drawers);
     addCatalogueGunPackages(drawers);
     addPatternPackages(drawers);
+    addAttachmentPackages(drawers);
 
     std::set<std::string> named;
     nlohmann::json content;
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
 
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
     if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
-        !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && !writeWebImages(argv[3], content)) ||
+        !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && (!writeWebImages(argv[3], content) || !writeAttachmentPreviews(argv[3], content))) ||
         (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
                         !writePatternPictures(argv[4], content) || !writeSeasonPictures(argv[4], content)))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
