@@ -67,7 +67,7 @@ TEST_F(EventStoreCommandsTest, ACrateGivesItsCountOfCardsFromItsGroup)
         for (const char* card : {"DemoAK47Common", "DemoM4Uncommon", "DemoMP5Rare", "DemoM1911Epic",
                                  "DemoThompsonLegendary", "DemoKar98kMythical", "DemoTigerStripeCard",
                                  "DemoWoodlandCard", "DemoRedDotCard", "DemoSuppressorCard", "DemoPistolCardCommon",
-                                 "DemoPistolCardRare"}) {
+                                 "DemoPistolCardRare", "DemoLuckyCharmCard"}) {
             const ZPRow copy = row("KaloOwnedCollectableCards", card);
             owned += copy.exists ? std::stoi(copy["count"]) : 0;
         }
