@@ -8,17 +8,72 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "AudioFixtures.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
 
 using nlohmann::json;
+
+namespace event_run_test {
+
+// The loudest left sample of refreshes [first, last) of the mix, and how often the left channel
+// changes sign there (per sample): a bell crosses far more often than a buzz.
+struct MixWindow {
+    int peak = 0;
+    double crossings = 0.0;
+};
+
+MixWindow mixWindow(const zptest::MixFile& mix, int first, int last)
+{
+    MixWindow window;
+    const std::int64_t per = std::int64_t(mix.rate / 60);
+    const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(first) * per);
+    const std::int64_t to = std::min<std::int64_t>(mix.frames(), std::int64_t(last) * per);
+    int flips = 0;
+    int counted = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const int sample = mix.samples[size_t(i * mix.channels)];
+        window.peak = std::max(window.peak, std::abs(sample));
+        if (i > from && std::abs(sample) > 200) {
+            const int before = mix.samples[size_t((i - 1) * mix.channels)];
+            flips += (sample > 0) != (before > 0);
+            ++counted;
+        }
+    }
+    window.crossings = counted ? double(flips) / counted : 0.0;
+    return window;
+}
+
+bool heartRed(const unsigned char* p)
+{
+    return p[0] > 150 && p[1] < 110 && p[2] < 110;
+}
+
+// The results' tier line is drawn in gold.
+int goldPixels(const zptest::PngImage& image, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = image.pixel(x, y);
+            count += p[0] > 200 && p[1] > 150 && p[2] < 120;
+        }
+    return count;
+}
+
+}  // namespace event_run_test
+
+using namespace event_run_test;
 
 TEST(EventRunSlowTest, FromHomeTheEventStoreABannerBoughtAndATriviaGameCollected)
 {
@@ -45,7 +100,11 @@ TEST(EventRunSlowTest, FromHomeTheEventStoreABannerBoughtAndATriviaGameCollected
             ++buys;
             EXPECT_EQ(command["itemKey"], "WinterFrostBanner");
         }
-        submits += name == "SubmitTrivia";
+        if (name == "SubmitTrivia") {
+            ++submits;
+            // The four questions answered right before the time ran out.
+            EXPECT_EQ(command.value("answers", json::array()).size(), 4u) << command.dump();
+        }
     }
     EXPECT_EQ(buys, 1) << run.log;
     EXPECT_EQ(submits, 1) << run.log;
@@ -62,6 +121,37 @@ TEST(EventRunSlowTest, FromHomeTheEventStoreABannerBoughtAndATriviaGameCollected
     for (const auto& [x, y] : {std::pair<int, int>{650, 140}, std::pair<int, int>{980, 140}, std::pair<int, int>{600, 300}}) {
         const unsigned char* cell = event.pixel(x, y);
         EXPECT_TRUE(cell[0] != backdrop[0] || cell[1] != backdrop[1] || cell[2] != backdrop[2]) << x << "," << y;
+    }
+
+    // The wrong tap took one heart of three (hearts at x 227, 267 and 307, y 55); the game
+    // played on to the end and the results name the tier reached (4 right of [0, 3, 6]: the second).
+    const zptest::PngImage hearts = zptest::readPng(zptest::screenshotPath(run, "hearts.png"));
+    const zptest::PngImage results = zptest::readPng(zptest::screenshotPath(run, "results.png"));
+    ASSERT_TRUE(hearts.ok() && results.ok());
+    EXPECT_TRUE(heartRed(hearts.pixel(227, 55)));
+    EXPECT_TRUE(heartRed(hearts.pixel(267, 55)));
+    EXPECT_FALSE(heartRed(hearts.pixel(307, 55))) << "the third heart is gone after the wrong tap";
+    EXPECT_EQ(goldPixels(hearts, 560, 440, 780, 500), 0);
+    EXPECT_GT(goldPixels(results, 560, 440, 780, 500), 40) << "the tier text";
+    const std::vector<json> trivia = zptest::screenEvents(run, "screen.shown", "TriviaScreen");
+    ASSERT_FALSE(trivia.empty());
+    const int shownAt = trivia[0]["frame"].get<int>();
+    const zptest::MixFile mix = zptest::readMixFile(wave);
+    ASSERT_TRUE(mix.ok && mix.channels == 2 && mix.rate > 0) << wave;
+    // Each answer's sound starts at its tap (refreshes after the screen came up) and not in the
+    // half second before: the ding for the right ones, the buzzer for the wrong one.
+    const struct {
+        int tap;
+        bool right;
+    } answers[] = {{152, true}, {304, true}, {456, false}, {518, true}, {670, true}};
+    for (const auto& answer : answers) {
+        const MixWindow sound = mixWindow(mix, shownAt + answer.tap, shownAt + answer.tap + 20);
+        EXPECT_GT(sound.peak, 32767 / 4) << answer.tap;
+        EXPECT_LT(mixWindow(mix, shownAt + answer.tap - 30, shownAt + answer.tap).peak, 32767 / 8) << answer.tap;
+        if (answer.right)
+            EXPECT_GT(sound.crossings, 0.02) << "the ding at " << answer.tap;
+        else
+            EXPECT_LT(sound.crossings, 0.015) << "the buzzer at " << answer.tap;
     }
 
     // After the run: the owned banner's row and the balance less the banner's 300.
