@@ -19,6 +19,7 @@
 #include "AudioFixtures.h"
 #include "KalovexRun.h"
 #include "LoopbackGameServer.h"
+#include "PlayerStore.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
 
@@ -162,4 +163,19 @@ TEST(EventRunSlowTest, FromHomeTheEventStoreABannerBoughtAndATriviaGameCollected
     const auto owned = zptest::storedRow(db, "KaloOwnedItems", "KaloProfileBanner+FrostBanner");
     sqlite3_close(db);
     EXPECT_EQ(owned.count("itemKey") ? owned.at("itemKey") : "", "FrostBanner") << run.log;
+
+    // The server's record of the player's event currency: the start less the banner's own price.
+    const json content = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/events.json"));
+    std::int64_t price = -1;
+    for (const json& item : content["tables"]["KaloEventStoreItem"])
+        if (item.value("key", "") == "WinterFrostBanner")
+            price = std::stoll(item.value("cost", "-1"));
+    const std::int64_t start = content["startingCurrencies"].value("EventCurrency", std::int64_t{-1});
+    std::int64_t balance = -1;
+    server.logic().withStore([&](zpgameserver::PlayerStore& players) {
+        const json accounts = players.query("SELECT player_id FROM accounts");
+        if (accounts.size() == 1)
+            balance = zpgameserver::PlayerState(players, accounts[0]["player_id"].get<std::string>()).balance("EventCurrency");
+    });
+    EXPECT_EQ(balance, start - price) << "start " << start << ", price " << price;
 }
