@@ -1,5 +1,6 @@
 #include "Season/EventSetup.h"
 
+#include "Cards/CardLegendScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Season/EventBuyItemScreen.h"
@@ -22,6 +23,7 @@ void EventSetup::install()
         EventItem copy = item;
         EventBuyItemScreen::startWithItem(copy);
     };
+    EventBuyItemScreen::links().showCardLegend = &CardLegendScreen::showScreenForCardKey;
     KaloTestCaseManager::links().showDebugEvent = [events](const std::string& eventKey) {
         events->debugEventWithKey(eventKey);
         EventScreen::showCurrentScreen();
