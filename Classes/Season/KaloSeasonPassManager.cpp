@@ -7,6 +7,7 @@
 #include "AppShell/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "Networking/ZPIdentityManager.h"
@@ -36,7 +37,8 @@ int integer(const std::string& text)
 
 json parse(const std::string& text)
 {
-    json parsed = json::parse(text, nullptr, false);
+    // Server rows: depth-bounded like every outside text.
+    json parsed = ZPJSON::parseOutside(text);
     return parsed.is_discarded() ? json() : parsed;
 }
 
