@@ -1,8 +1,12 @@
 #include "LeafActionKit.h"
 
+#include <functional>
+
 #include "Actions/ActionAddCluster.h"
 #include "AppShell/AppDelegate.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "SceneGraph/NodeTouch.h"
+#include "SceneGraph/ZPTouchController.h"
 
 namespace {
 
@@ -70,6 +74,67 @@ TEST_F(AddClusterTest, TheClusterOfTheOwnPackageArrivesUnderTheTargetWithItsFoll
     // Each end adds a fresh copy.
     actions->runAction(json("AddEffect"), mount, kLeaf, 0.0f, false);
     EXPECT_EQ(mount->getChildren().size(), 4u);
+}
+
+// The order is rebuilt lazily after an addition; every reader must still see the new nodes in
+// place at once, before any frame: the draw list, a draw, the touch order and a touch.
+TEST_F(AddClusterTest, TheNewNodesAreOrderedForDrawingAndTouchesRightAfterTheAdd)
+{
+    using Names = std::vector<std::string>;
+    const auto names = [](const auto& nodes) {
+        Names out;
+        for (const auto& node : nodes)
+            out.push_back(node->getName());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<Names(ZPNodeController&)> read;
+        Names expected;
+    };
+    const Names byLayer = {"Mount", "Spark", "Low", "High"};
+    const std::vector<Case> cases = {
+        {"the draw list", [&](ZPNodeController& c) { return names(c.getRenderOrderedNodes()); }, byLayer},
+        {"a draw with the order marked valid",
+         [](ZPNodeController& c) {
+             Names drawn;
+             c.setOrderAndPositionValid(true);
+             c.setPreNodeDrawBlock([&drawn](NodeBase& node) {
+                 drawn.push_back(node.getName());
+                 return false;
+             });
+             c.render();
+             c.setPreNodeDrawBlock(nullptr);
+             return drawn;
+         },
+         byLayer},
+        {"the touch order", [&](ZPNodeController& c) { return names(c.getTouchController()->getTouchableObjects()); },
+         {"High", "Low"}},
+        {"a touch on both areas",
+         [&](ZPNodeController& c) {
+             // Without a camera the touch point is a world point.
+             c.setTransform(nullptr);
+             const auto touches = c.getTouchController();
+             touches->touchBegin(0.0f, 0.0f, 1);
+             Names hit = names(touches->getTouchCandidates());
+             touches->touchCancelled(0.0f, 0.0f);
+             return hit;
+         },
+         {"High", "Low"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& child : std::vector<std::shared_ptr<NodeBase>>(mount->getChildren()))
+            controller->removeNode(child);
+        controller->getTouchController()->removeAllTouchableObjects();
+        controller->updateRenderOrder();
+        actions->runAction(json("AddButtons"), mount, kLeaf, 0.0f, false);
+        const std::shared_ptr<NodeBase> high = named("High", mount.get());
+        ASSERT_NE(high, nullptr);
+
+        EXPECT_EQ(c.read(*controller), c.expected);
+        EXPECT_GT(high->getRenderLayer(), 4.0f);
+    }
 }
 
 TEST_F(AddClusterTest, BadFollowUpsAreReportedAndEmptiedWhileTheClusterIsStillAdded)

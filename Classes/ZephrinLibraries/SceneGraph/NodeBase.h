@@ -205,9 +205,17 @@ public:
     const nlohmann::json& getNodeData() const { return nodeData; }
     std::weak_ptr<ZPScreen> getScreen() const { return screen; }
     std::weak_ptr<NodePoint> getAnchorPointChild() const { return anchorPointChild; }
-    float getRenderDepth() const { return renderDepth; }
+    float getRenderDepth() const
+    {
+        resolvePendingRenderOrder();
+        return renderDepth;
+    }
     void setRenderDepth(float value) { renderDepth = value; }
-    float getRenderLayer() const { return renderLayer; }
+    float getRenderLayer() const
+    {
+        resolvePendingRenderOrder();
+        return renderLayer;
+    }
     void setRenderLayer(float value) { renderLayer = value; }
     zcore::Size getCachedSpriteSize() const { return cachedSpriteSize; }
     zcore::Vec3 getTileOffset() const { return tileOffset; }
@@ -344,7 +352,20 @@ public:
     // only claims the type is not descended into.
     virtual bool isInternalAttachment() const;
 
+    // How many controllers have a render order waiting to be rebuilt. While none has, the
+    // layer and depth getters cost nothing extra.
+    static inline std::atomic<int> controllersWithPendingOrder{0};
+
 private:
+    // Rebuilds this node's controller's order first when it is pending, so that a layer or
+    // depth read right after an addition is the rebuilt one.
+    void resolvePendingRenderOrder() const
+    {
+        if (controllersWithPendingOrder.load(std::memory_order_relaxed) > 0)
+            resolveControllerRenderOrder();
+    }
+    void resolveControllerRenderOrder() const;
+
     // Whether every non-empty criterion holds; the sixth is compared with the node ID or,
     // when sixthIsItemPath, with the item path.
     bool matchesCriteria(const std::string& type, const std::string& baseResourceID, const std::string& clusterID,

@@ -37,6 +37,12 @@ NodeBase::~NodeBase() {
 
 // ---- accessors ----
 
+void NodeBase::resolveControllerRenderOrder() const {
+    if (auto live = controller.lock()) {
+        live->resolveRenderOrder();
+    }
+}
+
 std::weak_ptr<ZPNodeController> NodeBase::getController() const { return controller; }
 void NodeBase::setController(std::weak_ptr<ZPNodeController> newController) { controller = std::move(newController); }
 std::shared_ptr<ZPBaseResourceInfo> NodeBase::getBaseResourceSpecification() const { return baseResourceSpecification; }
@@ -203,6 +209,8 @@ void NodeBase::moveToRoot(bool keepRenderLayer) {
     if (!liveParent || !liveParent->parent.lock()) {
         return;
     }
+    // The layer the node has where it stands now.
+    const float layerBefore = getRenderLayer();
     auto liveController = controller.lock();
     if (liveController) {
         liveController->updateNodePositions();
@@ -218,7 +226,7 @@ void NodeBase::moveToRoot(bool keepRenderLayer) {
         setParent(root);
     }
     if (keepRenderLayer) {
-        layerField = renderLayer;
+        layerField = layerBefore;
     }
     updatePosition();
 }

@@ -42,6 +42,14 @@ std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
 ZPNodeController::~ZPNodeController() {
     removePreLoadedAudio();
     setSoloRenderModeEnabled(false);
+    setRenderOrderPending(false);
+}
+
+void ZPNodeController::setRenderOrderPending(bool pending) {
+    if (pending != renderOrderPending) {
+        NodeBase::controllersWithPendingOrder.fetch_add(pending ? 1 : -1, std::memory_order_relaxed);
+    }
+    renderOrderPending = pending;
 }
 
 // ---- tree ----
@@ -55,6 +63,7 @@ void ZPNodeController::resetRoot() {
 
 void ZPNodeController::removeAllNodes() {
     resetRoot();
+    setRenderOrderPending(false);
     renderOrderedNodes.clear();
     ++renderListGeneration;
 }
@@ -83,8 +92,15 @@ void ZPNodeController::addNodesAndInitializeTree(const std::vector<std::shared_p
     }
     const std::weak_ptr<ZPNodeController> self = weak_from_this();
     walkEach(nodes, [&self](NodeBase& node) { node.setController(self); });
-    updateNodePositions();
-    updateRenderOrder();
+    // Only the new nodes and the line above them: walking the whole tree for each cluster a
+    // screen adds made building a screen quadratic in its node count.
+    updatePositionsDownTo(parent);
+    for (const auto& node : nodes) {
+        if (node) {
+            walkTree(*node, [](NodeBase& visited) { visited.updatePosition(); });
+        }
+    }
+    setRenderOrderPending(true);
     orderAndPositionValid = false;
     if (!skipClusterLoaded) {
         walkEach(nodes, [](NodeBase& node) { node.onClusterLoaded(); });
@@ -146,6 +162,18 @@ void ZPNodeController::updateNodePositions() {
     }
     const std::shared_ptr<NodeRoot> root = rootNode;
     walkTree(*root, [](NodeBase& node) { node.updatePosition(); });
+}
+
+void ZPNodeController::updatePositionsDownTo(NodeBase& node) {
+    // Root first, as the whole-tree walk would reach them.
+    std::vector<std::shared_ptr<NodeBase>> ancestors;
+    for (std::shared_ptr<NodeBase> at = node.getParent().lock(); at; at = ancestors.back()->getParent().lock()) {
+        ancestors.push_back(std::move(at));
+    }
+    for (auto at = ancestors.rbegin(); at != ancestors.rend(); ++at) {
+        (*at)->updatePosition();
+    }
+    node.updatePosition();
 }
 
 thread_local ZPNodeController::TreeWalk* ZPNodeController::runningWalks = nullptr;

@@ -58,12 +58,16 @@ public:
     void reset();
     // updatePosition on every node, root first, parents before children.
     void updateNodePositions();
+    // updatePosition on node and each of its ancestors, root first.
+    static void updatePositionsDownTo(NodeBase& node);
 
     // The only way a new subtree enters the tree, in this order: each node is attached to
-    // parent; the controller is set on every node of each subtree; positions, then the render
-    // order are computed for the whole tree; the order is marked stale so the next render also
-    // re-prioritises touch nodes; finally, unless skipClusterLoaded, every node of each subtree
-    // gets onClusterLoaded (where touch nodes register). Empty entries are skipped throughout.
+    // parent; the controller is set on every node of each subtree; positions are computed down
+    // parent's line of ancestors and through each new subtree (the rest of the tree is brought
+    // up to date by the next advance); the render order is left to rebuild once, when it is
+    // next read (resolveRenderOrder), and marked stale so the next render also re-prioritises
+    // touch nodes; finally, unless skipClusterLoaded, every node of each subtree gets
+    // onClusterLoaded (where touch nodes register). Empty entries are skipped throughout.
     void addNodesAndInitializeTree(const std::vector<std::shared_ptr<NodeBase>>& nodes, NodeBase& parent,
                                    bool skipClusterLoaded = false);
     void addNodeAndInitializeTree(std::shared_ptr<NodeBase> node, NodeBase& parent);
@@ -105,6 +109,13 @@ public:
     // ---- render order, advance and render (ZPNodeControllerRender.cpp) ----
     // Rebuilds the drawing order: every node but the root, by renderLayer, lowest first.
     void updateRenderOrder();
+    // Rebuilds the order now when an addition left it pending. Everything that reads the order
+    // or a node's layer or depth calls this first, so a screen that adds many clusters sorts once.
+    void resolveRenderOrder()
+    {
+        if (renderOrderPending)
+            updateRenderOrder();
+    }
     // Actions advance by the real time, nodes by the time scaled by the actions' multiplier;
     // then every position is brought up to date.
     void advanceByTime(float seconds);
@@ -114,7 +125,11 @@ public:
     void renderMaxBoundingRect();
     // The current drawing order. While render walks it, the list is held aside and this is
     // empty; a rebuild during the walk takes effect afterwards, and the walk finishes safely.
-    const std::vector<std::shared_ptr<NodeBase>>& getRenderOrderedNodes() const { return renderOrderedNodes; }
+    const std::vector<std::shared_ptr<NodeBase>>& getRenderOrderedNodes()
+    {
+        resolveRenderOrder();
+        return renderOrderedNodes;
+    }
 
     // NodeBase::setParent calls this before it changes a child list: every walk running on
     // this thread takes a reference to each node it still has to visit, since the change may
@@ -307,6 +322,10 @@ private:
     bool soloRenderModeEnabled = false;
     bool renderingForHitTest = false;
     bool orderAndPositionValid = false;
+    // An addition happened since the last rebuild of renderOrderedNodes (counted in
+    // NodeBase::controllersWithPendingOrder while set).
+    bool renderOrderPending = false;
+    void setRenderOrderPending(bool pending);
     // Bumped whenever renderOrderedNodes is rebuilt or emptied, so that a render walk can tell
     // whether the list it took aside is still the current one.
     unsigned renderListGeneration = 0;

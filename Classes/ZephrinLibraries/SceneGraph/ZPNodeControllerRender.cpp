@@ -14,6 +14,8 @@
 #include "SceneGraph/ZPTouchController.h"
 
 void ZPNodeController::updateRenderOrder() {
+    // Cleared first: the walk below reads layers through the getters that resolve it.
+    setRenderOrderPending(false);
     if (!rootNode || rootNode->getChildren().empty()) {
         renderOrderedNodes.clear();
         orderKeys.clear();
@@ -114,6 +116,8 @@ void ZPNodeController::render() {
             touchController->prioritizeTouchableObjects();
         }
         orderAndPositionValid = true;
+    } else {
+        resolveRenderOrder();
     }
     if (boundingRectRenderEnabled) {
         renderMaxBoundingRect();

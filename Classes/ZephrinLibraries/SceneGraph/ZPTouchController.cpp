@@ -61,14 +61,17 @@ void ZPTouchController::registerTouchableObject(std::shared_ptr<NodeTouch> node)
     }
     removeAll(touchableObjects, node);
     touchableObjects.push_back(std::move(node));
-    prioritizeTouchableObjects();
+    prioritiesPending = true;
 }
 
 void ZPTouchController::unregisterTouchableObject(std::shared_ptr<NodeTouch> node) { removeAll(touchableObjects, node); }
 
 void ZPTouchController::removeAllTouchableObjects() { touchableObjects.clear(); }
 
-void ZPTouchController::prioritizeTouchableObjects() {
+void ZPTouchController::prioritizeTouchableObjects() { sortByLayer(); }
+
+void ZPTouchController::sortByLayer() const {
+    prioritiesPending = false;
     std::stable_sort(touchableObjects.begin(), touchableObjects.end(),
                      [](const std::shared_ptr<NodeTouch>& a, const std::shared_ptr<NodeTouch>& b) {
                          return a->getRenderLayer() > b->getRenderLayer();
@@ -165,6 +168,7 @@ bool ZPTouchController::touchBegin(float x, float y, long /*touchID*/) {
     currentTouchNode.reset();
 
     // Registration may change while nodes react; work on a copy.
+    resolvePriorities();
     const auto registered = touchableObjects;
     for (const auto& node : registered) {
         if (!node || node->getParent().expired()) {

@@ -56,7 +56,8 @@ public:
     void registerTouchableObject(std::shared_ptr<NodeTouch> node);
     void unregisterTouchableObject(std::shared_ptr<NodeTouch> node);
     void removeAllTouchableObjects();
-    // Highest renderLayer first; stable for equal layers.
+    // Highest renderLayer first; stable for equal layers. A registration only marks the list
+    // for sorting: it is sorted once, when it is next read (a touch, getTouchableObjects).
     void prioritizeTouchableObjects();
 
     // Moves the node's name to the front of defaultTouchObjects; false when it is not listed.
@@ -78,7 +79,11 @@ public:
     void setNodeController(std::weak_ptr<ZPNodeController> controller) { nodeController = std::move(controller); }
     std::vector<std::string>& getDefaultTouchObjects() { return defaultTouchObjects; }
     void setDefaultTouchObjects(std::vector<std::string> names) { defaultTouchObjects = std::move(names); }
-    const std::vector<std::shared_ptr<NodeTouch>>& getTouchableObjects() const { return touchableObjects; }
+    const std::vector<std::shared_ptr<NodeTouch>>& getTouchableObjects() const
+    {
+        resolvePriorities();
+        return touchableObjects;
+    }
     const std::vector<std::shared_ptr<NodeTouch>>& getTouchCandidates() const { return touchCandidates; }
     const std::vector<std::pair<std::string, bool>>& getSavedTouchEnabledStates() const { return savedTouchEnabledStates; }
     std::shared_ptr<NodeTouch> getCurrentTouchNode() const { return currentTouchNode; }
@@ -89,6 +94,12 @@ public:
     bool isLongPressScheduled() const;
 
 private:
+    void resolvePriorities() const
+    {
+        if (prioritiesPending)
+            sortByLayer();
+    }
+    void sortByLayer() const;
     void scheduleLongPress(float delay);
     void unscheduleLongPress();
     // touchState <- state, then the node handles the record.
@@ -101,7 +112,9 @@ private:
     std::weak_ptr<ZPNodeController> nodeController;
     TouchInformation touchInformation;
     std::vector<std::string> defaultTouchObjects;
-    std::vector<std::shared_ptr<NodeTouch>> touchableObjects;
+    // Sorted on read, so mutable.
+    mutable std::vector<std::shared_ptr<NodeTouch>> touchableObjects;
+    mutable bool prioritiesPending = false;
     std::vector<std::shared_ptr<NodeTouch>> touchCandidates;
     std::vector<std::pair<std::string, bool>> savedTouchEnabledStates;
     std::shared_ptr<NodeTouch> currentTouchNode;
