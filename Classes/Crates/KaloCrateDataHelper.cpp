@@ -9,6 +9,7 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloRewardDefinition.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -42,6 +43,13 @@ const CrateKind kKinds[] = {
     {&KaloRewardDefinition::commonStickers, "Common Sticker", 0, {}},
 };
 
+// Alerts are silent on this host; the log keeps them.
+void report(const std::string& text)
+{
+    ZPLogMessage(text);
+    ZPAlertMessage(text);
+}
+
 std::string sixDecimals(float value)
 {
     char text[64];
@@ -53,18 +61,21 @@ std::string sixDecimals(float value)
 
 std::shared_ptr<KaloRewardDefinition> KaloCrateDataHelper::createCrateConfigData(const std::string& crateKey)
 {
+    using crate_data_helper_detail::report;
     const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloCrate, crateKey);
+    const std::string invalid =
+        "KaloCrateDataHelper createCrateConfigData: Tried to create crate config data with invalid data key " +
+        crateKey + ".";
     if (!row.exists) {
-        ZPAlertMessage("KaloCrateDataHelper createCrateConfigData: Tried to create crate config data with invalid "
-                       "data key " +
-                       crateKey + ".");
+        report(invalid);
         return nullptr;
     }
-    // A broken row reads like a missing one: the callers expect a definition or null.
-    const json reward = json::parse(row["reward"], nullptr, false);
+    // A reward that does not parse reads like a missing row: the callers expect a definition or null.
+    const json reward = ZPJSON::parseOutside(row["reward"]);
     if (!reward.is_object()) {
-        ZPAlertMessage("KaloCrateDataHelper createCrateConfigData: crate " + crateKey +
-                       " has a reward that is not a JSON object.");
+        ZPLogMessage("KaloCrateDataHelper createCrateConfigData: the reward of crate " + crateKey +
+                     " is not a JSON object");
+        report(invalid);
         return nullptr;
     }
     auto definition = std::make_shared<KaloRewardDefinition>(reward);
@@ -95,7 +106,7 @@ std::string KaloCrateDataHelper::getRewardCrateForAwardIndex(int awardIndex)
         const json& entry = (*crates)[static_cast<std::size_t>(awardIndex)];
         return entry.is_string() ? entry.get<std::string>() : entry.dump();
     }
-    ZPAlertMessage("Attempted to get an out of range award index");
+    crate_data_helper_detail::report("Attempted to get an out of range award index");
     return "";
 }
 

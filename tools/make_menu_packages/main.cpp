@@ -27,6 +27,7 @@
 //                     (a grey badge for a rarity outside the table), with its own "1x1"
 //   <menu>+EventBuyItemScreen+SpriteMap  the event purchase popup's sheet: the same badges,
 //                     "general_card" (the crate's cards of any rarity) and "1x1"
+//   <menu>+ProbabilitiesPopup+SpriteMap  the odds popup's sheet: the same badges and "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
 //   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
@@ -776,6 +777,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+EventBuyItemScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ProbabilitiesPopup", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&
