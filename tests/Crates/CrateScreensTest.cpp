@@ -6,6 +6,7 @@
 
 #include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Crates/CrateDetailsScreen.h"
+#include "Crates/CrateScreensSetup.h"
 #include "Crates/CrateSlotOpeningScreen.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloRewardManager.h"
@@ -13,6 +14,9 @@
 #include "Items/NodePreview.h"
 #include "LoggedLines.h"
 #include "Networking/ZPServerCommand.h"
+#include "PassCrateInfoRecorder.h"
+#include "Season/PassCrateInfo.h"
+#include "Store/KaloCrateConfirmHook.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace crate_screens_test {
@@ -436,6 +440,34 @@ TEST_F(CrateScreensTest, InfoOpensTheDetailsOfTheSlotsCrate)
     EXPECT_TRUE(CrateDetailsScreen::screen()->isScreenActive());
     EXPECT_EQ(CrateDetailsScreen::screen()->crateKey, "DailyCrate");
     EXPECT_EQ(text(CrateDetailsScreen::screen(), "CrateLabel"), "DAILY CRATE");
+}
+
+TEST_F(CrateScreensTest, InstalledTheScreensAnswerTheStoresConfirmationAndThePassCrateDetails)
+{
+    // The odds popup's crate info, registered before: the odds stay with it.
+    auto odds = std::make_shared<zptest::PassCrateInfoRecorder>();
+    PassCrateInfo::registerHook(odds);
+    CrateScreensSetup::install();
+
+    std::vector<bool> answers;
+    KaloCrateConfirmHook::registeredHook()->confirmPurchase("DailyCrate", "RUBY PACK", 50, false,
+                                                            [&](bool yes) { answers.push_back(yes); });
+    settle();
+    frames(2);
+    CrateConfirmPurchaseScreen* popup = CrateConfirmPurchaseScreen::screen();
+    ASSERT_TRUE(popup->isScreenActive());
+    EXPECT_EQ(text(popup, "BuyCrateButton"), "50");
+    EXPECT_TRUE(activity(popup, "backButtonTapped"));
+    settle();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    PassCrateInfoCalls::showScreenForCrateKey("DailyCrate");
+    settle();
+    frames(2);
+    EXPECT_TRUE(CrateDetailsScreen::screen()->isScreenActive());
+    EXPECT_EQ(text(CrateDetailsScreen::screen(), "CrateLabel"), "DAILY CRATE");
+    PassCrateInfoCalls::showPopupForDefinition(nullptr);
+    EXPECT_EQ(odds->calls, std::vector<std::string>{"odds:"});
 }
 
 }  // namespace crate_screens_test
