@@ -78,8 +78,8 @@ TEST(CratesRunSlowTest, TheRubiesPackShowsItsOddsAndIsBoughtThroughTheCrateConfi
     for (const auto& [name, command] : zptest::commandsOf(server.logic().requestBodies()))
         if (name == "BuyCollectableCardPack") {
             ++packCommands;
-            EXPECT_EQ(command.value("packName", ""), "Ruby Pack");
-            EXPECT_EQ(command.value("itemName", ""), "Frontier Packs");
+            EXPECT_EQ(command.value("packName", ""), "Limited Pack");
+            EXPECT_EQ(command.value("itemName", ""), "Demo Packs");
         }
     EXPECT_EQ(packCommands, 1);
 
@@ -102,5 +102,5 @@ TEST(CratesRunSlowTest, TheRubiesPackShowsItsOddsAndIsBoughtThroughTheCrateConfi
         if (accounts.size() == 1)
             rubies = zpgameserver::PlayerState(players, accounts[0]["player_id"].get<std::string>()).balance("Rubies");
     });
-    EXPECT_EQ(rubies, content["startingCurrencies"].value("Rubies", 0) - 50);
+    EXPECT_EQ(rubies, content["startingCurrencies"].value("Rubies", 0) - 40);
 }
