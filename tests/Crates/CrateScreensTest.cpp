@@ -384,6 +384,22 @@ TEST_F(CrateScreensTest, PlacementStarsAndPercentileFollowTheEntry)
     }
 }
 
+TEST_F(CrateScreensTest, AThresholdThatIsNoNumberEndsTheStarCount)
+{
+    std::string document = configurationWith("", "");
+    const std::string empty = "\"RewardPercent\": []";
+    document.replace(document.find(empty), empty.size(), "\"RewardPercent\": [1, \"ten\", 10]");
+    ASSERT_TRUE(zptest::loadGameConfiguration(document));
+    putEntry("T1", "1700000300", "7.2", "3");
+    CrateSlotOpeningScreen* screen = openSlot(readySlotFor("1700000300"));
+    ASSERT_TRUE(screen->isScreenActive());
+    // Three thresholds, one passed before the text: two stars, the first full.
+    EXPECT_TRUE(node(screen, "FullRatingStar1")->getRenderEnabled());
+    EXPECT_FALSE(node(screen, "FullRatingStar2")->getRenderEnabled());
+    EXPECT_TRUE(node(screen, "EmptyRatingStar2")->getRenderEnabled());
+    EXPECT_EQ(text(screen, "PercentText"), "TOP 8%");
+}
+
 TEST_F(CrateScreensTest, SubscribersGetTheDimmedSecondCrateAndGoldPassHoldersOnlyTheContent)
 {
     putEntry("S1", "1700000100", "7.2", "3");

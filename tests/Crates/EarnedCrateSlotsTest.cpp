@@ -69,6 +69,7 @@ TEST_F(EarnedCrateSlotsTest, ASlotReadsItsStatusFromTheListAndItsEntryRow)
         {"an unknown status", R"([{"status": "Opened", "contest": "Duel-1765152000"}])", 0, 0, statusError},
         {"an object without a status", R"([{"contest": "Duel-1765152000"}])", 0, 0, statusError},
         {"a number", R"([5])", 0, 0, statusError},
+        {"a list that is one text", R"("free")", 0, 0, ""},
         {"index 2 of two", R"([{"status": "Judging", "contest": "Duel-1765152000"}, "free"])", 2, 0,
          "Error: Earned crate index 2 error. Earned crate index seems to be out of bounds. Please report this to " +
              support() + "."},
