@@ -26,6 +26,8 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Customisation/CustomisationSetup.h"
+#include "Crates/CrateOddsSetup.h"
+#include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
@@ -113,6 +115,9 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
+    CrateOddsSetup::install();
+    // After the crate odds: the pass crate info it registers keeps them.
+    CrateScreensSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

@@ -159,7 +159,7 @@ TEST_F(GameServerCommandsTest, PlayerStateSurvivesARestartOnTheSameFolder)
     EXPECT_EQ(ownedCardsOf(second.logic(), kAlice, kAliceSecret), std::vector<std::string>{"DemoPistol"});
     // A client that has the row already gets it no more.
     const json upToDate = clientCommands(second.logic().handle(batch(
-        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12,"KaloLoadouts":9e12,"KaloEntries":9e14}})")));
+        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12,"KaloLoadouts":9e12,"KaloEntries":9e14,"KaloBadLuckTracking":9e14}})")));
     EXPECT_TRUE(upToDate.empty()) << upToDate.dump();
     // Another secret still cannot take the account over.
     const json takeover = json::parse(second.logic().handle(registration(kAlice, kBobSecret)).body);

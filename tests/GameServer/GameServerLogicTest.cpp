@@ -183,7 +183,7 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
             newest[table] = std::max(newest.value(table, 0.0), row.value("dateModified", 0.0));
     ASSERT_EQ(newest["KaloConfig"], 1.0);
     const json userNewest = {{"KaloOwnedCollectableCards", 1e11}, {"KaloUserRewardComplete", 1e14}, {"KaloLoadouts", 1e11},
-                             {"KaloEntries", 1e14}, {"KaloUserSeasonStatus", 1e14}};
+                             {"KaloEntries", 1e14}, {"KaloUserSeasonStatus", 1e14}, {"KaloBadLuckTracking", 1e14}};
     const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest, kUser, userNewest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
     EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 3u) << upToDate.body;

@@ -50,8 +50,18 @@ void CommandTable::addTables(std::string statements) { tableStatements_.push_bac
 
 void CommandTable::addUserTable(const std::string& table, UserTableRows rows)
 {
-    if (!userTables_.emplace(table, std::move(rows)).second)
-        throw std::logic_error("game server: two row sources for the user table " + table);
+    auto [existing, added] = userTables_.emplace(table, rows);
+    if (added)
+        return;
+    // Several areas keep rows of one table (the contest entries): the rows are joined in the
+    // order the areas registered.
+    existing->second = [first = std::move(existing->second), second = std::move(rows)](PlayerState& player,
+                                                                                        double since) {
+        json joined = first(player, since);
+        for (json& row : second(player, since))
+            joined.push_back(std::move(row));
+        return joined;
+    };
 }
 
 void CommandTable::addUserData(UserDataMembers members) { userData_.push_back(std::move(members)); }

@@ -82,7 +82,8 @@ public:
     // CREATE TABLE IF NOT EXISTS statements of an area's own tables (named after the area),
     // run when the player store opens.
     void addTables(std::string statements);
-    // Rows sent with every request that carries "userTableTimes", for that table.
+    // Rows sent with every request that carries "userTableTimes", for that table; a table that
+    // several areas add gets the rows of each, in the order added.
     void addUserTable(const std::string& table, UserTableRows rows);
     // Members "GetUserData" sets on the content's new user data, in the order added.
     void addUserData(UserDataMembers members);

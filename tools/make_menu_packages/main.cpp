@@ -27,6 +27,9 @@
 //                     (a grey badge for a rarity outside the table), with its own "1x1"
 //   <menu>+EventBuyItemScreen+SpriteMap  the event purchase popup's sheet: the same badges,
 //                     "general_card" (the crate's cards of any rarity) and "1x1"
+//   <menu>+ProbabilitiesPopup+SpriteMap  the odds popup's sheet: the same badges and "1x1"
+//   <menu>+CrateSlotOpeningScreen+SpriteMap  the crate slot screen's rating stars "star" and
+//                     "starOutline" and its "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
 //   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
@@ -726,6 +729,11 @@ int main(int argc, char** argv)
             storePopupSprites.push_back(sprite);
     }
 
+    std::vector<Sprite> crateSlotSprites;
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1" || sprite.name == "star" || sprite.name == "starOutline")
+            crateSlotSprites.push_back(sprite);
+
     // The cards-to-collect cells' rarity icons, and a grey one for a rarity the table lacks.
     std::vector<Sprite> cardsToCollectSprites;
     for (const Sprite& sprite : gunCardSprites())
@@ -776,6 +784,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+EventBuyItemScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ProbabilitiesPopup", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CrateSlotOpeningScreen", crateSlotSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&

@@ -20,6 +20,8 @@ void registerEventStoreCommands(CommandTable& table);
 void registerTriviaCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
+void registerCrateDataCommands(CommandTable& table);
+void registerCrateCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -39,6 +41,8 @@ void registerAllCommands(CommandTable& table)
     registerTriviaCommands(table);
     registerStoreCommands(table);
     registerEventCommands(table);
+    registerCrateDataCommands(table);
+    registerCrateCommands(table);
 }
 
 }  // namespace zpgameserver
