@@ -178,7 +178,7 @@ void KaloCollectableStoreManager::load()
     }
 
     // Text that is not JSON, or JSON of the wrong shape, changes nothing.
-    const json configuration = ZPJSON::parseOutside(row["store"]);
+    json configuration = ZPJSON::parseOutside(row["store"]);
     if (!isWellFormedConfiguration(configuration)) {
         showLoadError(kNotFormatted);
         return;
@@ -186,8 +186,8 @@ void KaloCollectableStoreManager::load()
 
     if (const auto found = configuration.find("Specials"); found != configuration.end()) {
         specials.clear();
-        for (const auto& [name, pack] : found->items())
-            specials[name] = buildPack(pack);
+        for (auto it = found->begin(); it != found->end(); ++it)
+            specials[it.key()] = buildPack(std::move(it.value()));
     }
     expireDayLimit = wholeOf(configuration, "ExpireDayLimit");
 
@@ -198,8 +198,8 @@ void KaloCollectableStoreManager::load()
     }
     std::vector<std::shared_ptr<KaloCollectableStoreSection>> built;
     built.reserve(found->size());
-    for (const json& section : *found)
-        built.push_back(buildSection(section));
+    for (json& section : *found)
+        built.push_back(buildSection(std::move(section)));
     sections = std::move(built);
 }
 
@@ -226,7 +226,7 @@ bool KaloCollectableStoreManager::isExpiringSoon(double endTimeSeconds) const
     return days > 0.0 && days < static_cast<double>(expireDayLimit);
 }
 
-std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildSection(const json& object) const
+std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildSection(json&& object) const
 {
     using namespace store_catalogue_detail;
     auto section = std::make_shared<KaloCollectableStoreSection>();
@@ -239,8 +239,8 @@ std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildS
     if (items == object.end() || !items->is_array())
         return section;
     int counter = 0;
-    for (const json& element : *items) {
-        std::shared_ptr<KaloCollectableStoreItem> item = buildItem(element, counter++);
+    for (json& element : *items) {
+        std::shared_ptr<KaloCollectableStoreItem> item = buildItem(std::move(element), counter++);
         bool listed = false;
         if (!section->isTimed) {
             listed = (item->startDate < now || item->startDateGoldPass < now) && now < item->endDate;
@@ -255,7 +255,7 @@ std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildS
     return section;
 }
 
-std::shared_ptr<KaloCollectableStoreItem> KaloCollectableStoreManager::buildItem(const json& object, int index) const
+std::shared_ptr<KaloCollectableStoreItem> KaloCollectableStoreManager::buildItem(json&& object, int index) const
 {
     using namespace store_catalogue_detail;
     auto item = std::make_shared<KaloCollectableStoreItem>();
@@ -274,12 +274,12 @@ std::shared_ptr<KaloCollectableStoreItem> KaloCollectableStoreManager::buildItem
             if (variant.is_string())
                 item->variantsToShow.push_back(variant.get<std::string>());
     if (const auto packs = object.find("Packs"); packs != object.end() && packs->is_array())
-        for (const json& pack : *packs)
-            item->packs.push_back(buildPack(pack));
+        for (json& pack : *packs)
+            item->packs.push_back(buildPack(std::move(pack)));
     return item;
 }
 
-std::shared_ptr<KaloCollectableStorePack> KaloCollectableStoreManager::buildPack(const json& object)
+std::shared_ptr<KaloCollectableStorePack> KaloCollectableStoreManager::buildPack(json&& object)
 {
     using namespace store_catalogue_detail;
     auto pack = std::make_shared<KaloCollectableStorePack>();
@@ -314,7 +314,7 @@ std::shared_ptr<KaloCollectableStorePack> KaloCollectableStoreManager::buildPack
         }
     }
     if (const auto reward = object.find("Reward"); reward != object.end())
-        pack->reward = std::make_shared<KaloRewardDefinition>(*reward);
+        pack->reward = std::make_shared<KaloRewardDefinition>(std::move(*reward));
     return pack;
 }
 

@@ -88,9 +88,10 @@ public:
                                                       const std::string& groupKey) const;
 
     // Record builders; `load` uses them. An invalid "Cost" is reported and leaves currency None.
-    static std::shared_ptr<KaloCollectableStorePack> buildPack(const nlohmann::json& json);
-    std::shared_ptr<KaloCollectableStoreSection> buildSection(const nlohmann::json& json) const;
-    std::shared_ptr<KaloCollectableStoreItem> buildItem(const nlohmann::json& json, int index) const;
+    // They take the JSON over: the packs keep their "Reward" trees without copying them.
+    static std::shared_ptr<KaloCollectableStorePack> buildPack(nlohmann::json&& json);
+    std::shared_ptr<KaloCollectableStoreSection> buildSection(nlohmann::json&& json) const;
+    std::shared_ptr<KaloCollectableStoreItem> buildItem(nlohmann::json&& json, int index) const;
 
     // Buys `quantity` packs for coins or rubies (one batch of "BuyCollectableCardPack", one
     // merged reveal), or one real-money pack ("SetiAPCollectableCardPack", then the store).
