@@ -87,11 +87,11 @@ public:
     std::vector<std::string> getActiveVariantsForSets(const std::vector<std::string>& variantKeys,
                                                       const std::string& groupKey) const;
 
-    // Record builders; `load` uses them. An invalid "Cost" is reported and leaves currency None.
-    // They take the JSON over: the packs keep their "Reward" trees without copying them.
-    static std::shared_ptr<KaloCollectableStorePack> buildPack(nlohmann::json&& json);
-    std::shared_ptr<KaloCollectableStoreSection> buildSection(nlohmann::json&& json) const;
-    std::shared_ptr<KaloCollectableStoreItem> buildItem(nlohmann::json&& json, int index) const;
+    // Record builders of parsed values, the same records `load` makes from the text. An invalid
+    // "Cost" is reported and leaves currency None.
+    static std::shared_ptr<KaloCollectableStorePack> buildPack(const nlohmann::json& json);
+    std::shared_ptr<KaloCollectableStoreSection> buildSection(const nlohmann::json& json) const;
+    std::shared_ptr<KaloCollectableStoreItem> buildItem(const nlohmann::json& json, int index) const;
 
     // Buys `quantity` packs for coins or rubies (one batch of "BuyCollectableCardPack", one
     // merged reveal), or one real-money pack ("SetiAPCollectableCardPack", then the store).
