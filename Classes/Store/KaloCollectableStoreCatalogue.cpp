@@ -61,7 +61,7 @@ enum class Key {
 Key keyOf(FrameType frame, const std::string& key)
 {
     struct Entry {
-        const char* text;
+        std::string_view text;  // the length is compared first
         Key key;
     };
     static const Entry configuration[] = {
@@ -81,9 +81,9 @@ Key keyOf(FrameType frame, const std::string& key)
                                  {"Quantity", Key::Quantity}, {"PersonalQuantity", Key::PersonalQuantity},
                                  {"Cost", Key::Cost},         {"Reward", Key::Reward}};
     static const Entry cost[] = {{"GoldCoins", Key::GoldCoins}, {"Rubies", Key::Rubies}, {"iAP", Key::IAP}};
-    auto find = [&key](const auto& entries) {
+    auto find = [text = std::string_view(key)](const auto& entries) {
         for (const Entry& entry : entries)
-            if (key == entry.text)
+            if (text == entry.text)
                 return entry.key;
         return Key::Other;
     };
@@ -132,7 +132,8 @@ public:
     {
         Frame& frame = frames.back();
         switch (frame.type) {
-        case FrameType::Reward: member = &(*tree.back())[text]; break;
+        // Members mostly come in key order: appended without a search.
+        case FrameType::Reward: member = &ZPJSON::appendMember(*tree.back(), std::move(text)); break;
         case FrameType::Specials: {
             PackDraft& special = static_cast<ConfigurationDraft*>(frame.draft)->specials[text];
             special = PackDraft();
