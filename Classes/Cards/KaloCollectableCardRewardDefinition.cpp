@@ -17,7 +17,8 @@ using nlohmann::json;
 
 namespace card_reward_definition_detail {
 
-const char* const kWho = "KaloCollectableCardRewardDefinition";
+// A string, not a pointer: every checked read takes it by reference.
+const std::string kWho = "KaloCollectableCardRewardDefinition";
 
 void report(const std::string& text)
 {

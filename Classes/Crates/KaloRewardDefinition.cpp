@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"
@@ -82,9 +83,14 @@ std::optional<int> variantRarity(const std::string& variantKey, const std::strin
 
 }  // namespace reward_definition_detail
 
-KaloRewardDefinition::KaloRewardDefinition(const json& source) : definition(source)
+KaloRewardDefinition::KaloRewardDefinition(const json& source) : definition(source) { readDefinition(); }
+
+KaloRewardDefinition::KaloRewardDefinition(json&& source) : definition(std::move(source)) { readDefinition(); }
+
+void KaloRewardDefinition::readDefinition()
 {
     using namespace reward_definition_detail;
+    const json& source = definition;
     if (!source.is_object())
         return;
     readAmount(source, "GoldCoins", goldCoins);

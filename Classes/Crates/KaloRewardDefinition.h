@@ -27,6 +27,8 @@ struct GuaranteedRewardEntry {
 class KaloRewardDefinition {
 public:
     explicit KaloRewardDefinition(const nlohmann::json& definition);
+    // Takes the tree over instead of copying it: catalogues build hundreds of these.
+    explicit KaloRewardDefinition(nlohmann::json&& definition);
 
     // What the pack guarantees, sorted by type (each type at most once).
     std::vector<GuaranteedRewardEntry> makeGuaranteedList() const;
@@ -57,4 +59,8 @@ public:
     bool claimable = false;
     bool claimed = false;
     nlohmann::json definition;
+
+private:
+    // Fills the fields from `definition`.
+    void readDefinition();
 };

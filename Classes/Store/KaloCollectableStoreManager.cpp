@@ -13,16 +13,23 @@
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
-#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProduct.h"
+#include "Store/KaloCollectableStoreCatalogue.h"
 
 using nlohmann::json;
 
 namespace store_catalogue_detail {
+
+using store_catalogue_reader::ConfigurationDraft;
+using store_catalogue_reader::ItemDraft;
+using store_catalogue_reader::Kind;
+using store_catalogue_reader::PackDraft;
+using store_catalogue_reader::Scalar;
+using store_catalogue_reader::SectionDraft;
 
 constexpr const char* kDefaultKey = "default";
 constexpr const char* kMissingData = "Collectible store data and defaults do not exist for this mode.";
@@ -40,98 +47,14 @@ void showLoadError(const std::string& message)
     ZPShowMessage(withSupportSentence(message), "Error");
 }
 
-// A member of the expected JSON type, or absent. Other types make the configuration unusable.
-bool isAbsentOr(const json& object, const char* key, bool (json::*isType)() const noexcept)
-{
-    const auto found = object.find(key);
-    return found == object.end() || ((*found).*isType)();
-}
+std::string textOf(const Scalar& scalar) { return scalar.kind == Kind::String ? scalar.text : std::string(); }
 
-bool isStringArray(const json& value)
-{
-    return value.is_array() && std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); });
-}
-
-bool isWellFormedPack(const json& pack)
-{
-    // A "Cost" of the wrong shape is the pack's own invalid-cost case, reported by buildPack.
-    return pack.is_object() && isAbsentOr(pack, "Name", &json::is_string) && isAbsentOr(pack, "Crate", &json::is_string) &&
-           isAbsentOr(pack, "Quantity", &json::is_number) && isAbsentOr(pack, "PersonalQuantity", &json::is_number) &&
-           isAbsentOr(pack, "Reward", &json::is_object);
-}
-
-bool isWellFormedItem(const json& item)
-{
-    if (!item.is_object())
-        return false;
-    for (const char* key : {"Name", "Description", "Set", "Group"})
-        if (!isAbsentOr(item, key, &json::is_string))
-            return false;
-    for (const char* key : {"StartDate", "StartDateGoldPass", "EndDate"})
-        if (!isAbsentOr(item, key, &json::is_number))
-            return false;
-    if (item.contains("VariantsToShow") && !isStringArray(item["VariantsToShow"]))
-        return false;
-    if (!isAbsentOr(item, "Packs", &json::is_array))
-        return false;
-    if (item.contains("Packs"))
-        for (const json& pack : item["Packs"])
-            if (!isWellFormedPack(pack))
-                return false;
-    return true;
-}
-
-bool isWellFormedSection(const json& section)
-{
-    if (!section.is_object() || !isAbsentOr(section, "TimedSection", &json::is_boolean) ||
-        !isAbsentOr(section, "SectionName", &json::is_string) || !isAbsentOr(section, "Items", &json::is_array))
-        return false;
-    if (section.contains("Items"))
-        for (const json& item : section["Items"])
-            if (!isWellFormedItem(item))
-                return false;
-    return true;
-}
-
-// Everything the load reads has the documented type. "Sections" that is not an array is the
-// load's own not-formatted case and passes here.
-bool isWellFormedConfiguration(const json& configuration)
-{
-    if (!configuration.is_object())
-        return false;
-    const auto limit = configuration.find("ExpireDayLimit");
-    if (limit == configuration.end() || !limit->is_number())
-        return false;
-    if (const auto specials = configuration.find("Specials"); specials != configuration.end()) {
-        if (!specials->is_object())
-            return false;
-        for (const auto& [name, pack] : specials->items())
-            if (!isWellFormedPack(pack))
-                return false;
-    }
-    if (const auto sections = configuration.find("Sections"); sections != configuration.end() && sections->is_array())
-        for (const json& section : *sections)
-            if (!isWellFormedSection(section))
-                return false;
-    return true;
-}
-
-std::string textOf(const json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-double numberOf(const json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
-}
+double numberOf(const Scalar& scalar) { return scalar.kind == Kind::Number ? scalar.number : 0.0; }
 
 // The whole part of a number, held in 32 bits.
-int wholeOf(const json& object, const char* key)
+int wholeOf(const Scalar& scalar)
 {
-    const double value = numberOf(object, key);
+    const double value = numberOf(scalar);
     if (value >= 2147483647.0)
         return 2147483647;
     if (value <= -2147483648.0)
@@ -140,6 +63,90 @@ int wholeOf(const json& object, const char* key)
 }
 
 double nowMs() { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0; }
+
+std::shared_ptr<KaloCollectableStorePack> makePack(PackDraft&& draft)
+{
+    auto pack = std::make_shared<KaloCollectableStorePack>();
+    if (!draft.isObject)
+        return pack;
+    pack->name = textOf(draft.name);
+    pack->crate = textOf(draft.crate);
+    pack->quantity = wholeOf(draft.quantity);
+    pack->personalQuantity = wholeOf(draft.personalQuantity);
+    if (draft.costKind != Kind::Absent) {
+        bool valid = false;
+        if (draft.costKind == Kind::Object) {
+            if (draft.cost.goldCoins.kind == Kind::Number) {
+                pack->currency = KaloCollectableStoreCurrency::GoldCoins;
+                pack->cost = wholeOf(draft.cost.goldCoins);
+                valid = true;
+            } else if (draft.cost.rubies.kind == Kind::Number) {
+                pack->currency = KaloCollectableStoreCurrency::Rubies;
+                pack->cost = wholeOf(draft.cost.rubies);
+                valid = true;
+            } else if (draft.cost.iAP.kind == Kind::String) {
+                pack->currency = KaloCollectableStoreCurrency::iAP;
+                pack->iAPProduct = draft.cost.iAP.text;
+                valid = true;
+            }
+        }
+        if (!valid) {
+            const std::string text = "KaloCollectableStoreManager buildPack: Invalid cost structure for pack " +
+                                     pack->name + ".";
+            ZPLogMessage(text);
+            ZPAlertMessage(text);
+        }
+    }
+    if (draft.rewardKind != Kind::Absent)
+        pack->reward = std::make_shared<KaloRewardDefinition>(std::move(draft.reward));
+    return pack;
+}
+
+std::shared_ptr<KaloCollectableStoreItem> makeItem(ItemDraft&& draft, int index)
+{
+    auto item = std::make_shared<KaloCollectableStoreItem>();
+    item->index = static_cast<unsigned>(index);
+    if (!draft.isObject)
+        return item;
+    item->name = textOf(draft.name);
+    item->description = textOf(draft.description);
+    item->setKey = textOf(draft.set);
+    item->groupKey = textOf(draft.group);
+    item->startDate = numberOf(draft.startDate);
+    item->startDateGoldPass = numberOf(draft.startDateGoldPass);
+    item->endDate = numberOf(draft.endDate);
+    if (draft.variantsKind == Kind::Array)
+        item->variantsToShow = std::move(draft.variants);
+    item->packs.reserve(draft.packs.size());
+    for (PackDraft& pack : draft.packs)
+        item->packs.push_back(makePack(std::move(pack)));
+    return item;
+}
+
+std::shared_ptr<KaloCollectableStoreSection> makeSection(SectionDraft&& draft)
+{
+    auto section = std::make_shared<KaloCollectableStoreSection>();
+    if (!draft.isObject)
+        return section;
+    section->isTimed = draft.timed.kind == Kind::Boolean && draft.timed.flag;
+    section->sectionName = textOf(draft.sectionName);
+    const double now = nowMs();
+    int counter = 0;
+    for (ItemDraft& element : draft.items) {
+        std::shared_ptr<KaloCollectableStoreItem> item = makeItem(std::move(element), counter++);
+        bool listed = false;
+        if (!section->isTimed) {
+            listed = (item->startDate < now || item->startDateGoldPass < now) && now < item->endDate;
+        } else if (item->startDate < now && now < item->endDate && !item->packs.empty()) {
+            const std::shared_ptr<KaloCollectableStorePack>& first = item->packs.front();
+            listed = first && first->reward && first->reward->cards &&
+                     !first->reward->cards->getDateCardListEntryForTime(now).empty();
+        }
+        if (listed)
+            section->items.push_back(std::move(item));
+    }
+    return section;
+}
 
 }  // namespace store_catalogue_detail
 
@@ -178,28 +185,28 @@ void KaloCollectableStoreManager::load()
     }
 
     // Text that is not JSON, or JSON of the wrong shape, changes nothing.
-    const json configuration = ZPJSON::parseOutside(row["store"]);
-    if (!isWellFormedConfiguration(configuration)) {
+    ConfigurationDraft configuration;
+    if (!store_catalogue_reader::readConfiguration(row["store"], configuration) ||
+        !store_catalogue_reader::isWellFormed(configuration)) {
         showLoadError(kNotFormatted);
         return;
     }
 
-    if (const auto found = configuration.find("Specials"); found != configuration.end()) {
+    if (configuration.specialsKind != Kind::Absent) {
         specials.clear();
-        for (const auto& [name, pack] : found->items())
-            specials[name] = buildPack(pack);
+        for (auto& [name, pack] : configuration.specials)
+            specials[name] = makePack(std::move(pack));
     }
-    expireDayLimit = wholeOf(configuration, "ExpireDayLimit");
+    expireDayLimit = wholeOf(configuration.expireDayLimit);
 
-    const auto found = configuration.find("Sections");
-    if (found == configuration.end() || !found->is_array()) {
+    if (configuration.sectionsKind != Kind::Array) {
         showLoadError(kNotFormatted);
         return;
     }
     std::vector<std::shared_ptr<KaloCollectableStoreSection>> built;
-    built.reserve(found->size());
-    for (const json& section : *found)
-        built.push_back(buildSection(section));
+    built.reserve(configuration.sections.size());
+    for (SectionDraft& section : configuration.sections)
+        built.push_back(makeSection(std::move(section)));
     sections = std::move(built);
 }
 
@@ -228,94 +235,17 @@ bool KaloCollectableStoreManager::isExpiringSoon(double endTimeSeconds) const
 
 std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildSection(const json& object) const
 {
-    using namespace store_catalogue_detail;
-    auto section = std::make_shared<KaloCollectableStoreSection>();
-    if (!object.is_object())
-        return section;
-    section->isTimed = object.value("TimedSection", false);
-    section->sectionName = textOf(object, "SectionName");
-    const double now = nowMs();
-    const auto items = object.find("Items");
-    if (items == object.end() || !items->is_array())
-        return section;
-    int counter = 0;
-    for (const json& element : *items) {
-        std::shared_ptr<KaloCollectableStoreItem> item = buildItem(element, counter++);
-        bool listed = false;
-        if (!section->isTimed) {
-            listed = (item->startDate < now || item->startDateGoldPass < now) && now < item->endDate;
-        } else if (item->startDate < now && now < item->endDate && !item->packs.empty()) {
-            const std::shared_ptr<KaloCollectableStorePack>& first = item->packs.front();
-            listed = first && first->reward && first->reward->cards &&
-                     !first->reward->cards->getDateCardListEntryForTime(now).empty();
-        }
-        if (listed)
-            section->items.push_back(std::move(item));
-    }
-    return section;
+    return store_catalogue_detail::makeSection(store_catalogue_reader::sectionDraftOf(object));
 }
 
 std::shared_ptr<KaloCollectableStoreItem> KaloCollectableStoreManager::buildItem(const json& object, int index) const
 {
-    using namespace store_catalogue_detail;
-    auto item = std::make_shared<KaloCollectableStoreItem>();
-    item->index = static_cast<unsigned>(index);
-    if (!object.is_object())
-        return item;
-    item->name = textOf(object, "Name");
-    item->description = textOf(object, "Description");
-    item->setKey = textOf(object, "Set");
-    item->groupKey = textOf(object, "Group");
-    item->startDate = numberOf(object, "StartDate");
-    item->startDateGoldPass = numberOf(object, "StartDateGoldPass");
-    item->endDate = numberOf(object, "EndDate");
-    if (const auto variants = object.find("VariantsToShow"); variants != object.end() && variants->is_array())
-        for (const json& variant : *variants)
-            if (variant.is_string())
-                item->variantsToShow.push_back(variant.get<std::string>());
-    if (const auto packs = object.find("Packs"); packs != object.end() && packs->is_array())
-        for (const json& pack : *packs)
-            item->packs.push_back(buildPack(pack));
-    return item;
+    return store_catalogue_detail::makeItem(store_catalogue_reader::itemDraftOf(object), index);
 }
 
 std::shared_ptr<KaloCollectableStorePack> KaloCollectableStoreManager::buildPack(const json& object)
 {
-    using namespace store_catalogue_detail;
-    auto pack = std::make_shared<KaloCollectableStorePack>();
-    if (!object.is_object())
-        return pack;
-    pack->name = textOf(object, "Name");
-    pack->crate = textOf(object, "Crate");
-    pack->quantity = wholeOf(object, "Quantity");
-    pack->personalQuantity = wholeOf(object, "PersonalQuantity");
-    if (const auto cost = object.find("Cost"); cost != object.end()) {
-        bool valid = false;
-        if (cost->is_object()) {
-            if (const auto coins = cost->find("GoldCoins"); coins != cost->end() && coins->is_number()) {
-                pack->currency = KaloCollectableStoreCurrency::GoldCoins;
-                pack->cost = wholeOf(*cost, "GoldCoins");
-                valid = true;
-            } else if (const auto rubies = cost->find("Rubies"); rubies != cost->end() && rubies->is_number()) {
-                pack->currency = KaloCollectableStoreCurrency::Rubies;
-                pack->cost = wholeOf(*cost, "Rubies");
-                valid = true;
-            } else if (const auto product = cost->find("iAP"); product != cost->end() && product->is_string()) {
-                pack->currency = KaloCollectableStoreCurrency::iAP;
-                pack->iAPProduct = product->get<std::string>();
-                valid = true;
-            }
-        }
-        if (!valid) {
-            const std::string text = "KaloCollectableStoreManager buildPack: Invalid cost structure for pack " +
-                                     pack->name + ".";
-            ZPLogMessage(text);
-            ZPAlertMessage(text);
-        }
-    }
-    if (const auto reward = object.find("Reward"); reward != object.end())
-        pack->reward = std::make_shared<KaloRewardDefinition>(*reward);
-    return pack;
+    return store_catalogue_detail::makePack(store_catalogue_reader::packDraftOf(object));
 }
 
 std::vector<std::string> KaloCollectableStoreManager::getActiveVariantsForSets(const std::vector<std::string>& variantKeys,

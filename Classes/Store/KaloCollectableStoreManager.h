@@ -87,7 +87,8 @@ public:
     std::vector<std::string> getActiveVariantsForSets(const std::vector<std::string>& variantKeys,
                                                       const std::string& groupKey) const;
 
-    // Record builders; `load` uses them. An invalid "Cost" is reported and leaves currency None.
+    // Record builders of parsed values, the same records `load` makes from the text. An invalid
+    // "Cost" is reported and leaves currency None.
     static std::shared_ptr<KaloCollectableStorePack> buildPack(const nlohmann::json& json);
     std::shared_ptr<KaloCollectableStoreSection> buildSection(const nlohmann::json& json) const;
     std::shared_ptr<KaloCollectableStoreItem> buildItem(const nlohmann::json& json, int index) const;

@@ -236,6 +236,85 @@ TEST_F(StoreCatalogueTest, AnUnusableConfigurationIsRefusedWithOneMessageAndChan
     }
 }
 
+TEST_F(StoreCatalogueTest, ARepeatedMemberCountsByItsLastValueAndUnknownMembersAreIgnored)
+{
+    const std::string reward = R"({"Cards": {"Count": 2, "Count": 3, "Set": "S", "VariantChance": [{"Gold": 4}, [1, -2]],
+                                   "BaseVariantPercent": {"Standard": 1.5}}, "Rubies": 18446744073709551615,
+                                   "ItemList": [], "Other": {"Deep": [[{}], null, true]}})";
+    putStore("default", R"({"ExpireDayLimit": "soon", "Unknown": [{"Sections": 1}], "ExpireDayLimit": 4,
+        "Specials": {"B": {"Name": "first B"}, "A": {"Name": "A"}, "B": {"Name": "B", "Cost": {"GoldCoins": 7}}},
+        "Sections": 5, "Sections": [
+        {"SectionName": "first", "Items": {"Name": "not read"}, "SectionName": "Only",
+         "Extra": {"Items": [{"Name": "not an item"}]},
+         "Items": [{"Name": 1, "Name": "I", "EndDate": 4e12, "VariantsToShow": [2], "VariantsToShow": ["V"],
+                    "Packs": [{"Name": "gone"}], "Description": "D",
+                    "Packs": [{"Name": "P", "Cost": {"Rubies": "9", "GoldCoins": {"x": 1}, "Rubies": 9},
+                               "Unknown": {"Cost": {"GoldCoins": 1}}, "Reward": 3, "Reward": )" +
+                                  reward + R"(}]}]}]})");
+    ASSERT_EQ(manager()->getSectionCount(), 1);
+    EXPECT_EQ(manager()->expireDayLimit, 4);
+    EXPECT_EQ(manager()->getSpecials().size(), 2u);
+    EXPECT_EQ(manager()->getSpecials().at("B")->name, "B");
+    EXPECT_EQ(manager()->getSpecials().at("B")->cost, 7);
+    const KaloCollectableStoreSection& section = *manager()->getSection(0);
+    EXPECT_EQ(section.sectionName, "Only");
+    ASSERT_EQ(listed(section), std::vector<std::string>{"I@0"});
+    const KaloCollectableStoreItem& item = *section.items[0];
+    EXPECT_EQ(item.description, "D");
+    EXPECT_EQ(item.variantsToShow, std::vector<std::string>{"V"});
+    ASSERT_EQ(item.packs.size(), 1u);
+    const KaloCollectableStorePack& pack = *item.packs[0];
+    EXPECT_EQ(pack.name, "P");
+    EXPECT_EQ(pack.currency, KaloCollectableStoreCurrency::Rubies);
+    EXPECT_EQ(pack.cost, 9);
+    ASSERT_NE(pack.reward, nullptr);
+    // The reward keeps its definition exactly as parsed, number types and all.
+    EXPECT_EQ(pack.reward->definition, json::parse(reward));
+    EXPECT_EQ(pack.reward->definition["Rubies"].type(), json::value_t::number_unsigned);
+    EXPECT_EQ(pack.reward->cards->count, 3);
+    EXPECT_EQ(pack.reward->cards->variantChance.size(), 1u);
+
+    // The builders of parsed values make the same records.
+    const std::shared_ptr<KaloCollectableStorePack> built = KaloCollectableStoreManager::buildPack(json::parse(
+        R"({"Name": "P", "Cost": {"Rubies": 9}, "Quantity": 2.5, "Reward": )" + reward + "}"));
+    EXPECT_EQ(built->cost, 9);
+    EXPECT_EQ(built->quantity, 2);
+    EXPECT_EQ(built->reward->definition, pack.reward->definition);
+}
+
+TEST_F(StoreCatalogueTest, TheLastOfARepeatedMemberDecidesWhetherTheConfigurationIsUsable)
+{
+    struct Case {
+        std::string text;
+        bool usable;
+    };
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const std::vector<Case> cases = {
+        {R"({"ExpireDayLimit": 5, "ExpireDayLimit": "5", "Sections": []})", false},
+        {R"({"ExpireDayLimit": 5, "Specials": [], "Specials": {}, "Sections": []})", true},
+        {R"({"ExpireDayLimit": 5, "Specials": {"S": {"Name": 5}, "S": {"Name": "S"}}, "Sections": []})", true},
+        {R"({"ExpireDayLimit": 5, "Specials": {"S": {"Name": "S"}, "S": 1}, "Sections": []})", false},
+        {R"({"ExpireDayLimit": 5, "Sections": [{"Items": [{"Packs": [{"Reward": {}, "Reward": []}]}]}]})", false},
+        {R"({"ExpireDayLimit": 5, "Sections": [{"Items": [{"Packs": 1, "Packs": [{"Quantity": 1}]}]}]})", true},
+        {R"({"ExpireDayLimit": 5, "Sections": [{"Items": [{"VariantsToShow": ["V"], "VariantsToShow": [[]]}]}]})",
+         false},
+        {R"({"ExpireDayLimit": 5, "Sections": [{"Unknown": )" + deep + "}]}", false},
+        {R"({"ExpireDayLimit": 5, "Sections": [{"SectionName": "A"}]} trailing)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        putStore("default", R"({"ExpireDayLimit": 1, "Sections": [{"SectionName": "Kept"}, {}]})");
+        manager()->reload();
+        services.messageBox->shown.clear();
+        putStore("default", c.text);
+        manager()->reload();
+        EXPECT_EQ(errorMessages().empty(), c.usable);
+        // The two sections of the earlier load stay only when the configuration is refused.
+        EXPECT_EQ(manager()->getSectionCount() == 2, !c.usable);
+        EXPECT_EQ(manager()->expireDayLimit, c.usable ? 5 : 1);
+    }
+}
+
 TEST_F(StoreCatalogueTest, AnItemIsExpiringSoonOnlyStrictlyInsideTheDayLimit)
 {
     putStore("default", configuration("[]"));

@@ -109,12 +109,18 @@ bool ZPJSON::valueNestsAtMost(const json& value, int maxDepth)
     return true;
 }
 
+bool ZPJSON::admitsOutside(std::string_view text, int maxDepth)
+{
+    if (nestsAtMost(text, maxDepth))
+        return true;
+    ZPLogMessage("JSON nested deeper than " + std::to_string(maxDepth) + " levels refused");
+    return false;
+}
+
 json ZPJSON::parseOutside(std::string_view text, int maxDepth)
 {
-    if (!nestsAtMost(text, maxDepth)) {
-        ZPLogMessage("JSON nested deeper than " + std::to_string(maxDepth) + " levels refused");
+    if (!admitsOutside(text, maxDepth))
         return json(json::value_t::discarded);
-    }
     return json::parse(text, nullptr, false);
 }
 

@@ -30,6 +30,9 @@ public:
     // parse(text, nullptr, false) for outside text: a discarded value when it is not JSON or
     // nests deeper than maxDepth (refused before parsing, with a log line).
     static nlohmann::json parseOutside(std::string_view text, int maxDepth = kMaxOutsideDepth);
+    // The refusal of parseOutside alone, for readers that parse outside text their own way:
+    // false, with the same log line, when the text nests deeper than maxDepth.
+    static bool admitsOutside(std::string_view text, int maxDepth = kMaxOutsideDepth);
 
     // merge() of a text copy of the source: safe when the source is the target
     // itself or lies inside it.
