@@ -126,15 +126,15 @@ Choice chooseOffer(const KaloSpecialOfferManager& manager, const std::vector<ZPR
                 continue;
             if (ownTestsFirst && !ownTests(row))
                 continue;
-            const int priority = KaloSpecialOfferManager::integerColumn(row, "priority");
-            if (best.row && priority <= best.priority)
+            // Read only when it matters: rows of other triggers mostly have none.
+            if (best.row && KaloSpecialOfferManager::integerColumn(row, "priority") <= best.priority)
                 continue;
             if (!ownTestsFirst && !ownTests(row))
                 continue;
             if (!passesOfferTests(manager, row, variables, cards, reticles))
                 continue;
             best.row = &row;
-            best.priority = priority;
+            best.priority = KaloSpecialOfferManager::integerColumn(row, "priority");
             best.cards = cards;
             best.reticles = reticles;
         } catch (const std::exception& error) {
