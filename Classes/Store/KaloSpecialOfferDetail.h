@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 class ZPRow;
 
@@ -12,3 +15,18 @@ double nowSeconds();
 // A column the server never sent reads "".
 std::string columnText(const ZPRow& row, const std::string& column);
 }  // namespace special_offer_detail
+
+namespace special_offer_pools {
+// What the draws know of one card.
+struct CardFact {
+    bool exists = false;
+    bool owned = false;
+};
+}  // namespace special_offer_pools
+
+// One trigger's walk: every card fact and parsed card column its rows can ask for, read in a
+// few queries before the walk, inside its read snapshot.
+struct KaloSpecialOfferWalkMemo {
+    std::unordered_map<std::string, special_offer_pools::CardFact> cards;
+    std::unordered_map<std::string, nlohmann::json> parsedCards;  // by column text
+};

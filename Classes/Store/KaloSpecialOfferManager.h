@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class ZPRow;
+struct KaloSpecialOfferWalkMemo;
 
 // One active offer as the store and the notifications show it.
 struct ActiveSpecialOffer {
@@ -152,9 +153,14 @@ private:
                    const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
                    const std::string& variant);
     ~KaloSpecialOfferManager();
+    // A trigger's walk reads every card fact its candidate rows can ask for at its start;
+    // the draws answer from it until endWalk.
+    void beginWalk(const std::vector<const ZPRow*>& rows);
+    void endWalk();
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;
 
     std::unique_ptr<nlohmann::json> offerData_;
+    std::unique_ptr<KaloSpecialOfferWalkMemo> walkMemo_;
 };

@@ -144,6 +144,26 @@ Choice chooseOffer(const KaloSpecialOfferManager& manager, const std::vector<ZPR
     return best;
 }
 
+// The usable rows that pass the caller's own test: those whose card facts the walk reads first.
+template <typename OwnTests>
+std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, OwnTests ownTests)
+{
+    std::vector<const ZPRow*> found;
+    for (const ZPRow& row : rows)
+        if (row.isUsable() && ownTests(row))
+            found.push_back(&row);
+    return found;
+}
+
+// The many small reads of one walk under one shared lock and snapshot.
+class ReadBatch {
+public:
+    ReadBatch() { ZPZephrinObjectManager::sharedManager()->beginReadTransaction(); }
+    ~ReadBatch() { ZPZephrinObjectManager::sharedManager()->endTransaction(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+};
+
 class ManagerOfferHook : public KaloSpecialOfferHook {
 public:
     bool triggerFinisherOffer(int missingCount, const std::string& setKey, const std::string& groupKey,
@@ -198,13 +218,19 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
 
 bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
 {
-    const std::vector<ZPRow> rows =
-        ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
-    if (rows.empty())
-        return false;
-    const RequirementVariables variables = getRequirementVariables();
-    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
-        *this, rows, variables, [&trigger](const ZPRow& row) { return row["trigger"] == trigger; }, false);
+    std::vector<ZPRow> rows;
+    special_offer_triggers::Choice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const RequirementVariables variables = getRequirementVariables();
+        const auto ofTrigger = [&trigger](const ZPRow& row) { return row["trigger"] == trigger; };
+        beginWalk(special_offer_triggers::candidates(rows, ofTrigger));
+        best = special_offer_triggers::chooseOffer(*this, rows, variables, ofTrigger, false);
+        endWalk();
+    }
     if (!best.row)
         return false;
     return showOffer((*best.row)["key"], best.cards, best.reticles, "", "", "");
@@ -235,15 +261,20 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         alert("Miss match on count of cards remaining for offer");
         return false;
     }
-    const std::vector<ZPRow> rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
-    if (rows.empty())
-        return false;
-    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
-        *this, rows, variables,
-        [missing, rarity](const ZPRow& row) {
+    std::vector<ZPRow> rows;
+    special_offer_triggers::Choice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const auto ofVariant = [missing, rarity](const ZPRow& row) {
             return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
-        },
-        true);
+        };
+        beginWalk(special_offer_triggers::candidates(rows, ofVariant));
+        best = special_offer_triggers::chooseOffer(*this, rows, variables, ofVariant, true);
+        endWalk();
+    }
     if (!best.row)
         return false;
     std::vector<std::string> cards = unowned;
