@@ -3,9 +3,10 @@
 // "CP >= 100 AND Stars > 2 OR Coins < 5" and a card pool of 20 existing cards (Count 2), their
 // priorities rising so that every row passes every test and reaches its draws:
 // - BM_TriggerOffer times one firing of the trigger as a caller makes it: the rows read, the
-//   variables built, each row's tests, requirement walk and pool draw, then the winner's
-//   showing recorded, its entry added (saved once, as on a second firing) and the popup slot
-//   called (a no-op here). Goal: under 4 ms, a quarter of the frame.
+//   variables built, the card facts of the pools read, each row's tests, requirement walk and
+//   pool check, then the winner's draws, its showing recorded and saved, its entry kept (as on
+//   a second firing) and the popup slot called (a no-op here). Goal: under 4 ms, a quarter of
+//   the frame.
 // - BM_MeetsRequirements times one walk of the three-term requirement. Goal: under 2 us.
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "GameConfiguration.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
 #include "ObjectStore/ZPRow.h"
@@ -43,15 +44,7 @@ struct Fixture {
         ZPZephrinObjectConfig::loadFromFile(zptest::sourceDir() + "/Resources/ZephrinObjectConfig.yaml");
         ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
         // The product's configuration and target, which the rows' usability reads.
-        store->setRowValue(ZPRow("KaloConfig", {{"key", "default"}, {"configData", R"({
-          "VersionConfig": {}, "StoreConfig": {}, "LoadoutConfig": {"FreeSlots": 1}, "DailyRewardConfig": {},
-          "TrainingConfig": {"Triggers": {}, "TutorialDefaults": {}, "SortByOwned": true},
-          "ContestConfigGlobal": {"Percentile": {"RewardPercent": 1}}, "EconomyConfig": {},
-          "ReferralConfig": {"SharePath": "", "ShareText": ""}, "RangeConfig": {}, "SurveyConfig": {"Surveys": []},
-          "ReputationConfig": {"ReputationFairWarnings": [], "ReputationPoliteWarnings": [],
-                               "StarsNeededToPost": 3, "StarsNeededToMessage": 2, "StarsNeededToSendUnfair": 4},
-          "ClanConfig": {"ClanXPRewards": {}, "Permissions": {}, "Emblems": []}})"}}));
-        if (!ZPProductConfigManager::sharedManager()->startup())
+        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument()))
             std::abort();
         ZPProductPlatform::sharedManager();
         store->beginTransaction();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,4 +32,18 @@ struct CardFact {
 struct KaloSpecialOfferWalkMemo {
     std::unordered_map<std::string, special_offer_pools::CardFact> cards;
     std::unordered_map<std::string, nlohmann::json> parsedCards;  // by column text
+};
+
+// The draws a row's lists need, in column order: the keys to pick from and how many (a fixed
+// key is a pool of one). A trigger's walk plans every row's draws and picks only the winner's.
+struct KaloSpecialOfferDrawPlan {
+    std::vector<std::pair<std::set<std::string>, int>> steps;
+};
+
+// The best row of a walk so far, with its planned draws.
+struct KaloSpecialOfferChoice {
+    const ZPRow* row = nullptr;
+    int priority = 0;
+    KaloSpecialOfferDrawPlan cards;
+    KaloSpecialOfferDrawPlan reticles;
 };

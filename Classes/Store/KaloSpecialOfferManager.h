@@ -11,6 +11,8 @@
 
 class ZPRow;
 struct KaloSpecialOfferWalkMemo;
+struct KaloSpecialOfferDrawPlan;
+struct KaloSpecialOfferChoice;
 
 // One active offer as the store and the notifications show it.
 struct ActiveSpecialOffer {
@@ -157,10 +159,17 @@ private:
     // the draws answer from it until endWalk.
     void beginWalk(const std::vector<const ZPRow*>& rows);
     void endWalk();
+    // Walks the rows keeping the highest priority that passes every test (the first of
+    // equals); `ownTests` is the caller's own test, before the priority rule or after it.
+    KaloSpecialOfferChoice chooseOffer(const std::vector<ZPRow>& rows, const RequirementVariables& variables,
+                                       const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
+    static std::vector<std::string> drawFromPlan(const KaloSpecialOfferDrawPlan& plan);
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;
 
     std::unique_ptr<nlohmann::json> offerData_;
     std::unique_ptr<KaloSpecialOfferWalkMemo> walkMemo_;
+    // While set, the draws are recorded here instead of picked.
+    mutable KaloSpecialOfferDrawPlan* drawPlan_ = nullptr;
 };

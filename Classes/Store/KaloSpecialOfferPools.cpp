@@ -147,10 +147,23 @@ bool readListColumn(const ZPRow& row, const std::string& column, const std::stri
     return true;
 }
 
-void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count)
+void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count,
+                 KaloSpecialOfferDrawPlan* plan)
 {
+    if (plan) {
+        plan->steps.emplace_back(std::move(candidates), count);
+        return;
+    }
     for (int i = 0; i < count; ++i)
         list.push_back(KaloSpecialOfferManager::pickRandomItem(candidates));
+}
+
+void appendFixed(std::vector<std::string>& list, const std::string& key, KaloSpecialOfferDrawPlan* plan)
+{
+    if (plan)
+        plan->steps.emplace_back(std::set<std::string>{key}, 1);
+    else
+        list.push_back(key);
 }
 
 }  // namespace special_offer_pools
@@ -193,6 +206,16 @@ void KaloSpecialOfferManager::beginWalk(const std::vector<const ZPRow*>& rows)
 
 void KaloSpecialOfferManager::endWalk() { walkMemo_.reset(); }
 
+std::vector<std::string> KaloSpecialOfferManager::drawFromPlan(const KaloSpecialOfferDrawPlan& plan)
+{
+    std::vector<std::string> list;
+    for (const auto& [pool, count] : plan.steps) {
+        std::set<std::string> candidates = pool;
+        special_offer_pools::appendPicks(list, candidates, count, nullptr);
+    }
+    return list;
+}
+
 std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items)
 {
     if (items.empty()) {
@@ -224,7 +247,7 @@ bool KaloSpecialOfferManager::pickReticlesFromPool(std::vector<std::string>& ret
         }
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(reticles, pool, count);
+    special_offer_pools::appendPicks(reticles, pool, count, drawPlan_);
     return true;
 }
 
@@ -245,7 +268,7 @@ bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards,
             it = memo.cards.at(*it).owned ? pool.erase(it) : std::next(it);
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, pool, count);
+    special_offer_pools::appendPicks(cards, pool, count, drawPlan_);
     return true;
 }
 
@@ -273,7 +296,7 @@ bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, 
     }
     if (candidates.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, candidates, count);
+    special_offer_pools::appendPicks(cards, candidates, count, drawPlan_);
     return true;
 }
 
@@ -298,7 +321,7 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
                 }
                 if (ownsReticle(reticle))
                     return false;
-                reticles.push_back(reticle);
+                special_offer_pools::appendFixed(reticles, reticle, drawPlan_);
             } else if (element.is_object()) {
                 if (!element.contains("Count") || !element.contains("Pool")) {
                     alert("Reticle pool structure requires Count and Pool keys");
@@ -339,7 +362,7 @@ bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::strin
                     alert("Non existant cardspecified in " + key + ". Specified " + card);
                     return false;
                 }
-                cards.push_back(card);
+                special_offer_pools::appendFixed(cards, card, drawPlan_);
             } else if (element.is_object()) {
                 bool allowOwned = false;
                 if (element.contains("AllowOwned")) {

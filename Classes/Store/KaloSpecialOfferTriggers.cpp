@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -90,63 +91,8 @@ std::string cratePreviewPath(const std::string& crate)
     return {};
 }
 
-// The best row so far and its drawn contents.
-struct Choice {
-    const ZPRow* row = nullptr;
-    int priority = 0;
-    std::vector<std::string> cards;
-    std::vector<std::string> reticles;
-};
-
-// The tests every showing by trigger or finisher shares, after its own; true when the row
-// may be offered, with its lists drawn.
-bool passesOfferTests(const KaloSpecialOfferManager& manager, const ZPRow& row, const RequirementVariables& variables,
-                      std::vector<std::string>& cards, std::vector<std::string>& reticles)
-{
-    const std::string& key = row["key"];
-    return manager.passesSplitTest(row) && !(row["onlyBuyOnce"] == "1" && manager.isAlreadyBought(key)) &&
-           !manager.isOfferExpired(row) && manager.isUnderShowCap(row) && manager.hasTimeGapPassed(row) &&
-           manager.meetsRequirements(row, variables) && manager.pickReticles(row, reticles) &&
-           manager.pickCards(row, cards);
-}
-
-// Walks the rows keeping the highest priority that passes (the first of equals). `ownTests`
-// is the caller's own test: the trigger after the priority rule, the finisher's before it.
-template <typename OwnTests>
-Choice chooseOffer(const KaloSpecialOfferManager& manager, const std::vector<ZPRow>& rows,
-                   const RequirementVariables& variables, OwnTests ownTests, bool ownTestsFirst)
-{
-    Choice best;
-    std::vector<std::string> cards;
-    std::vector<std::string> reticles;
-    for (const ZPRow& row : rows) {
-        // Bad row data never stops the walk: the row is passed over with its alert.
-        try {
-            if (!row.isUsable())
-                continue;
-            if (ownTestsFirst && !ownTests(row))
-                continue;
-            // Read only when it matters: rows of other triggers mostly have none.
-            if (best.row && KaloSpecialOfferManager::integerColumn(row, "priority") <= best.priority)
-                continue;
-            if (!ownTestsFirst && !ownTests(row))
-                continue;
-            if (!passesOfferTests(manager, row, variables, cards, reticles))
-                continue;
-            best.row = &row;
-            best.priority = KaloSpecialOfferManager::integerColumn(row, "priority");
-            best.cards = cards;
-            best.reticles = reticles;
-        } catch (const std::exception& error) {
-            alert("Special offer " + row["key"] + " skipped: " + error.what());
-        }
-    }
-    return best;
-}
-
 // The usable rows that pass the caller's own test: those whose card facts the walk reads first.
-template <typename OwnTests>
-std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, OwnTests ownTests)
+std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, const std::function<bool(const ZPRow&)>& ownTests)
 {
     std::vector<const ZPRow*> found;
     for (const ZPRow& row : rows)
@@ -188,6 +134,51 @@ KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
     return slots;
 }
 
+KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZPRow>& rows,
+                                                            const RequirementVariables& variables,
+                                                            const std::function<bool(const ZPRow&)>& ownTests,
+                                                            bool ownTestsFirst) const
+{
+    KaloSpecialOfferChoice best;
+    std::vector<std::string> unused;
+    for (const ZPRow& row : rows) {
+        // Bad row data never stops the walk: the row is passed over with its alert.
+        try {
+            if (!row.isUsable())
+                continue;
+            if (ownTestsFirst && !ownTests(row))
+                continue;
+            // Read only when it matters: rows of other triggers mostly have none.
+            if (best.row && integerColumn(row, "priority") <= best.priority)
+                continue;
+            if (!ownTestsFirst && !ownTests(row))
+                continue;
+            const std::string& key = row["key"];
+            if (!passesSplitTest(row) || (row["onlyBuyOnce"] == "1" && isAlreadyBought(key)) || isOfferExpired(row) ||
+                !isUnderShowCap(row) || !hasTimeGapPassed(row) || !meetsRequirements(row, variables))
+                continue;
+            // Every row reaching the pools has its draws checked; only the winner's are picked.
+            KaloSpecialOfferDrawPlan reticles;
+            KaloSpecialOfferDrawPlan cards;
+            drawPlan_ = &reticles;
+            bool drawn = pickReticles(row, unused);
+            drawPlan_ = &cards;
+            drawn = drawn && pickCards(row, unused);
+            drawPlan_ = nullptr;
+            if (!drawn)
+                continue;
+            best.row = &row;
+            best.priority = integerColumn(row, "priority");
+            best.cards = std::move(cards);
+            best.reticles = std::move(reticles);
+        } catch (const std::exception& error) {
+            drawPlan_ = nullptr;
+            special_offer_detail::alert("Special offer " + row["key"] + " skipped: " + error.what());
+        }
+    }
+    return best;
+}
+
 void KaloSpecialOfferManager::install()
 {
     KaloPopupManager::sharedManager()->steps.triggerSpecialOffer = [](const std::string& trigger) {
@@ -219,21 +210,23 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
 bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
 {
     std::vector<ZPRow> rows;
-    special_offer_triggers::Choice best;
+    KaloSpecialOfferChoice best;
     {
         const special_offer_triggers::ReadBatch reads;
         rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
         if (rows.empty())
             return false;
         const RequirementVariables variables = getRequirementVariables();
-        const auto ofTrigger = [&trigger](const ZPRow& row) { return row["trigger"] == trigger; };
+        const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
+            return row["trigger"] == trigger;
+        };
         beginWalk(special_offer_triggers::candidates(rows, ofTrigger));
-        best = special_offer_triggers::chooseOffer(*this, rows, variables, ofTrigger, false);
+        best = chooseOffer(rows, variables, ofTrigger, false);
         endWalk();
     }
     if (!best.row)
         return false;
-    return showOffer((*best.row)["key"], best.cards, best.reticles, "", "", "");
+    return showOffer((*best.row)["key"], drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
 }
 
 bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
@@ -262,24 +255,25 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         return false;
     }
     std::vector<ZPRow> rows;
-    special_offer_triggers::Choice best;
+    KaloSpecialOfferChoice best;
     {
         const special_offer_triggers::ReadBatch reads;
         rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
         if (rows.empty())
             return false;
-        const auto ofVariant = [missing, rarity](const ZPRow& row) {
+        const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
             return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
         };
         beginWalk(special_offer_triggers::candidates(rows, ofVariant));
-        best = special_offer_triggers::chooseOffer(*this, rows, variables, ofVariant, true);
+        best = chooseOffer(rows, variables, ofVariant, true);
         endWalk();
     }
     if (!best.row)
         return false;
     std::vector<std::string> cards = unowned;
-    cards.insert(cards.end(), best.cards.begin(), best.cards.end());
-    return showOffer((*best.row)["key"], cards, best.reticles, set, group, variant);
+    const std::vector<std::string> drawn = drawFromPlan(best.cards);
+    cards.insert(cards.end(), drawn.begin(), drawn.end());
+    return showOffer((*best.row)["key"], cards, drawFromPlan(best.reticles), set, group, variant);
 }
 
 bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,
