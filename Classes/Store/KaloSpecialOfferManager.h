@@ -1,12 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 class ZPRow;
+struct KaloSpecialOfferWalkMemo;
+struct KaloSpecialOfferDrawPlan;
+struct KaloSpecialOfferChoice;
 
 // One active offer as the store and the notifications show it.
 struct ActiveSpecialOffer {
@@ -40,6 +46,18 @@ inline const std::string UpdatedNotification = "SpecialOffersUpdated";
 inline const std::string FinisherTrigger = "finisher";
 }  // namespace KaloSpecialOfferConstants
 
+// The requirement variables of one trigger, by exact name.
+using RequirementVariables = std::unordered_map<std::string, double>;
+
+// The offer popup, which the manager shows when a trigger picks an offer. Filled by the popup's
+// own setup; while empty a showing logs one line and changes nothing (the trigger answers false).
+struct KaloSpecialOfferLinks {
+    std::function<void(const std::string& key, const std::vector<std::string>& cards,
+                       const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
+                       const std::string& variant)>
+        showScreenForOffer;
+};
+
 // The player's active special offers and the per-offer show counters, saved in the secure
 // dictionary "SpecialOffers". The list belongs to one user ("DETERMINING" while none is signed
 // in) and is emptied when another signs in; the show counters stay across users.
@@ -50,6 +68,23 @@ inline const std::string FinisherTrigger = "finisher";
 class KaloSpecialOfferManager {
 public:
     static KaloSpecialOfferManager* sharedManager();
+    static KaloSpecialOfferLinks& links();
+    // Fills the callers' trigger slots (start-up chooser, reward screens, firing screen, home
+    // hub, gun card, debug menu); the launch calls it once.
+    static void install();
+
+    // ---- showing offers ----
+    // Shows the best eligible offer of the trigger; true when one was shown.
+    bool triggerOffer(const std::string& trigger);
+    // Shows a finisher offer for a variant `missing` cards short of complete; true when shown.
+    bool triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
+                              const std::string& variant);
+    // Shows the offer whatever its eligibility (alerts say which tests failed); the pools must draw.
+    void forceShowOffer(const std::string& key);
+    // The first card of the group's reward list, unless absent or past its deadline.
+    bool getVariantRewardCard(const ZPRow& variantRow, const std::string& group, std::string& card) const;
+    // Replaces the scheduled notifications with one per active offer, six hours before its end.
+    void scheduleExpiryNotifications();
 
     // The valid active offers, in list order; none (and no prune) while the store shows no offers.
     std::vector<ActiveSpecialOffer> getActiveOffers();
@@ -78,9 +113,32 @@ public:
     bool isAlreadyBought(const std::string& offerKey) const;
     // "expiration" (ms) not 0 and before now; equal to now is not yet expired.
     bool isOfferExpired(const ZPRow& row) const;
+    // "showCap" below 1, or fewer showings than it.
+    bool isUnderShowCap(const ZPRow& row) const;
+    // "timeGap" (days) below 1, or at most the whole days since the last showing.
+    bool hasTimeGapPassed(const ZPRow& row) const;
+    RequirementVariables getRequirementVariables() const;
+    // The "requirements" expression of the row against the variables.
+    bool meetsRequirements(const ZPRow& row, const RequirementVariables& variables) const;
+    bool compareRequirementValue(const RequirementVariables& variables, const std::string& name,
+                                 const std::string& op, double number) const;
+
+    // ---- pools: false means the row cannot be offered now ----
+    bool pickReticles(const ZPRow& row, std::vector<std::string>& reticles) const;
+    bool pickCards(const ZPRow& row, std::vector<std::string>& cards) const;
+    bool pickReticlesFromPool(std::vector<std::string>& reticles, std::set<std::string> pool, int count) const;
+    bool pickCardsFromPool(std::vector<std::string>& cards, std::set<std::string> pool, int count,
+                           bool allowOwned) const;
+    bool pickCardsFromSet(std::vector<std::string>& cards, const std::string& set, const std::string& group,
+                          const std::string& variant, int count, bool allowOwned) const;
+    // A uniformly random key, removed from the set; "" (with an alert) for an empty set.
+    static std::string pickRandomItem(std::set<std::string>& items);
     // True as soon as one reticle of the list is owned; false for an empty list.
     bool ownsAnyReticle(const std::vector<std::string>& reticles) const;
+    bool reticleExists(const std::string& reticle) const;
     bool ownsReticle(const std::string& reticle) const;
+    bool cardExists(const std::string& card) const;
+    bool ownsCard(const std::string& card) const;
 
     // ---- column reads: an empty or non-numeric text reads 0 with one alert per row ----
     static int integerColumn(const ZPRow& row, const std::string& column);
@@ -91,10 +149,27 @@ public:
 
 private:
     KaloSpecialOfferManager();
+    // Records the showing, makes the offer active and puts up the popup; false (nothing done)
+    // while the popup is not there.
+    bool showOffer(const std::string& key, const std::vector<std::string>& cards,
+                   const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
+                   const std::string& variant);
     ~KaloSpecialOfferManager();
+    // A trigger's walk reads every card fact its candidate rows can ask for at its start;
+    // the draws answer from it until endWalk.
+    void beginWalk(const std::vector<const ZPRow*>& rows);
+    void endWalk();
+    // Walks the rows keeping the highest priority that passes every test (the first of
+    // equals); `ownTests` is the caller's own test, before the priority rule or after it.
+    KaloSpecialOfferChoice chooseOffer(const std::vector<ZPRow>& rows, const RequirementVariables& variables,
+                                       const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
+    static std::vector<std::string> drawFromPlan(const KaloSpecialOfferDrawPlan& plan);
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;
 
     std::unique_ptr<nlohmann::json> offerData_;
+    std::unique_ptr<KaloSpecialOfferWalkMemo> walkMemo_;
+    // While set, the draws are recorded here instead of picked.
+    mutable KaloSpecialOfferDrawPlan* drawPlan_ = nullptr;
 };

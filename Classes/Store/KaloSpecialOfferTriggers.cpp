@@ -1,0 +1,370 @@
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/KaloPopupManager.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Collection/GunCardScreen.h"
+#include "Common/KaloConstants.h"
+#include "Crates/KaloRewardSeams.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/ZPJSON.h"
+#include "Foundation/ZPMath.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
+#include "Guns/GunFiringScreen.h"
+#include "Home/AppSettingsScreen.h"
+#include "Home/HomeScreenV2.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Store/KaloSpecialOfferDetail.h"
+#include "Store/KaloSpecialOfferManager.h"
+
+namespace special_offer_triggers {
+
+using special_offer_detail::alert;
+
+// Notifications go out this long before an offer ends.
+constexpr double kExpiryLeadSeconds = 21600.0;
+
+const std::vector<std::string>& titles()
+{
+    static const std::vector<std::string> texts = {
+        "Offer Expiring",        "Time is Almost Up!",    "Special Sale Ending",     "It's About To Expire",
+        "Only A Few Hours Left", "Abandon Offer?",        "Get it before its gone!", "Last Chance"};
+    return texts;
+}
+
+const std::vector<std::string>& namelessBodies()
+{
+    static const std::vector<std::string> texts = {
+        "Your {Bundle} offer is about to expire!",
+        "The {Bundle} offer is almost expired.",
+        "Get the {Bundle} offer before its gone!",
+        "Last chance! Get the {Bundle} offer before it's expired!",
+        "The {Bundle} is about to leave the store. Grab it before its gone!"};
+    return texts;
+}
+
+const std::vector<std::string>& namedBodies()
+{
+    static const std::vector<std::string> texts = {
+        "Hey {Name}, its your last chance to get the {Bundle} before it's gone!",
+        "Your {Bundle} offer is about to expire!",
+        "{Name}, The {Bundle} offer is almost expired.",
+        "{Name}, get the {Bundle} offer before its gone!",
+        "Last chance! Get the {Bundle} offer before it's expired!",
+        "The {Bundle} is about to leave the store. Grab it before its gone!"};
+    return texts;
+}
+
+const std::string& randomEntry(const std::vector<std::string>& texts)
+{
+    const auto index = static_cast<std::size_t>(std::floor(ZPMath::randFloat() * static_cast<double>(texts.size())));
+    return texts[std::min(index, texts.size() - 1)];
+}
+
+// The crate's preview at the highest resolution stored; "" when none is.
+std::string cratePreviewPath(const std::string& crate)
+{
+    // The key comes from the server and names a file: it must stay inside the storage folder.
+    if (crate.find_first_of("/\\") != std::string::npos || crate.find("..") != std::string::npos) {
+        alert("Special offer crate key " + crate + " is not a file name; the notification has no image");
+        return {};
+    }
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloCrate, crate);
+    const std::string version = row.exists ? special_offer_detail::columnText(row, "versionAvailable") : "0";
+    for (const int multiplier : {16, 8, 4, 2, 1}) {
+        const std::string path = ZPFileManager::getStoragePathForFile(
+            KaloTables::KaloCrate + "+" + crate + "+PreviewV" + version + "@ZP" + std::to_string(multiplier) + "X.png");
+        if (zcore::FileUtils::getInstance()->isFileExist(path))
+            return path;
+    }
+    return {};
+}
+
+// The usable rows that pass the caller's own test: those whose card facts the walk reads first.
+std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, const std::function<bool(const ZPRow&)>& ownTests)
+{
+    std::vector<const ZPRow*> found;
+    for (const ZPRow& row : rows)
+        if (row.isUsable() && ownTests(row))
+            found.push_back(&row);
+    return found;
+}
+
+// The many small reads of one walk under one shared lock and snapshot.
+class ReadBatch {
+public:
+    ReadBatch() { ZPZephrinObjectManager::sharedManager()->beginReadTransaction(); }
+    ~ReadBatch() { ZPZephrinObjectManager::sharedManager()->endTransaction(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+};
+
+class ManagerOfferHook : public KaloSpecialOfferHook {
+public:
+    bool triggerFinisherOffer(int missingCount, const std::string& setKey, const std::string& groupKey,
+                              const std::string& variantKey) override
+    {
+        return KaloSpecialOfferManager::sharedManager()->triggerFinisherOffer(missingCount, setKey, groupKey,
+                                                                              variantKey);
+    }
+    bool triggerOffer(const std::string& trigger) override
+    {
+        return KaloSpecialOfferManager::sharedManager()->triggerOffer(trigger);
+    }
+};
+
+void fire(const std::string& trigger) { KaloSpecialOfferManager::sharedManager()->triggerOffer(trigger); }
+
+}  // namespace special_offer_triggers
+
+KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
+{
+    static KaloSpecialOfferLinks slots;
+    return slots;
+}
+
+KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZPRow>& rows,
+                                                            const RequirementVariables& variables,
+                                                            const std::function<bool(const ZPRow&)>& ownTests,
+                                                            bool ownTestsFirst) const
+{
+    KaloSpecialOfferChoice best;
+    std::vector<std::string> unused;
+    for (const ZPRow& row : rows) {
+        // Bad row data never stops the walk: the row is passed over with its alert.
+        try {
+            if (!row.isUsable())
+                continue;
+            if (ownTestsFirst && !ownTests(row))
+                continue;
+            // Read only when it matters: rows of other triggers mostly have none.
+            if (best.row && integerColumn(row, "priority") <= best.priority)
+                continue;
+            if (!ownTestsFirst && !ownTests(row))
+                continue;
+            const std::string& key = row["key"];
+            if (!passesSplitTest(row) || (row["onlyBuyOnce"] == "1" && isAlreadyBought(key)) || isOfferExpired(row) ||
+                !isUnderShowCap(row) || !hasTimeGapPassed(row) || !meetsRequirements(row, variables))
+                continue;
+            // Every row reaching the pools has its draws checked; only the winner's are picked.
+            KaloSpecialOfferDrawPlan reticles;
+            KaloSpecialOfferDrawPlan cards;
+            drawPlan_ = &reticles;
+            bool drawn = pickReticles(row, unused);
+            drawPlan_ = &cards;
+            drawn = drawn && pickCards(row, unused);
+            drawPlan_ = nullptr;
+            if (!drawn)
+                continue;
+            best.row = &row;
+            best.priority = integerColumn(row, "priority");
+            best.cards = std::move(cards);
+            best.reticles = std::move(reticles);
+        } catch (const std::exception& error) {
+            drawPlan_ = nullptr;
+            special_offer_detail::alert("Special offer " + row["key"] + " skipped: " + error.what());
+        }
+    }
+    return best;
+}
+
+void KaloSpecialOfferManager::install()
+{
+    KaloPopupManager::sharedManager()->steps.triggerSpecialOffer = [](const std::string& trigger) {
+        return sharedManager()->triggerOffer(trigger);
+    };
+    KaloSpecialOfferHook::registerHook(std::make_shared<special_offer_triggers::ManagerOfferHook>());
+    GunFiringScreen::links().triggerOffer = &special_offer_triggers::fire;
+    HomeScreenV2::links().triggerOffer = &special_offer_triggers::fire;
+    GunCardScreen::links().triggerOffer = &special_offer_triggers::fire;
+    AppSettingsScreen::links().forceShowOffer = [](const std::string& key) { sharedManager()->forceShowOffer(key); };
+}
+
+bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vector<std::string>& cards,
+                                        const std::vector<std::string>& reticles, const std::string& set,
+                                        const std::string& group, const std::string& variant)
+{
+    // Without the popup nothing is shown, so nothing is recorded either.
+    if (!links().showScreenForOffer) {
+        ZPLogMessage("KaloSpecialOfferManager: the special offer popup is not built yet; offer " + key +
+                     " is not shown.");
+        return false;
+    }
+    recordOfferShown(key);
+    addOffer(key, cards, reticles, set, group, variant);
+    links().showScreenForOffer(key, cards, reticles, set, group, variant);
+    return true;
+}
+
+bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
+{
+    std::vector<ZPRow> rows;
+    KaloSpecialOfferChoice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const RequirementVariables variables = getRequirementVariables();
+        const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
+            return row["trigger"] == trigger;
+        };
+        beginWalk(special_offer_triggers::candidates(rows, ofTrigger));
+        best = chooseOffer(rows, variables, ofTrigger, false);
+        endWalk();
+    }
+    if (!best.row)
+        return false;
+    return showOffer((*best.row)["key"], drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
+}
+
+bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
+                                                   const std::string& variant)
+{
+    using special_offer_detail::alert;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const ZPRow variantRow = store->getPackageForType(KaloTables::KaloCollectableSetVariant, variant);
+    if (!variantRow.exists) {
+        alert("Failed to find variant row");
+        return false;
+    }
+    const RequirementVariables variables = getRequirementVariables();
+    const int rarity = integerColumn(variantRow, "rarityForOffer");
+    if (rarity < 0)
+        return false;
+    std::string rewardCard;
+    if (!getVariantRewardCard(variantRow, group, rewardCard))
+        return false;
+    // Any row of the reward card counts, whatever its count.
+    if (store->getPackageForType(KaloTables::KaloOwnedCollectableCards, rewardCard).exists)
+        return false;
+    const std::vector<std::string> unowned = KaloCollectableCardManager::getUnownedCards(set, group, variant);
+    if (missing < 0 || unowned.size() != static_cast<std::size_t>(missing)) {
+        alert("Miss match on count of cards remaining for offer");
+        return false;
+    }
+    std::vector<ZPRow> rows;
+    KaloSpecialOfferChoice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
+            return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
+        };
+        beginWalk(special_offer_triggers::candidates(rows, ofVariant));
+        best = chooseOffer(rows, variables, ofVariant, true);
+        endWalk();
+    }
+    if (!best.row)
+        return false;
+    std::vector<std::string> cards = unowned;
+    const std::vector<std::string> drawn = drawFromPlan(best.cards);
+    cards.insert(cards.end(), drawn.begin(), drawn.end());
+    return showOffer((*best.row)["key"], cards, drawFromPlan(best.reticles), set, group, variant);
+}
+
+bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,
+                                                   std::string& card) const
+{
+    using nlohmann::json;
+    const std::string text = special_offer_detail::columnText(variantRow, "rewards");
+    if (text.size() <= 3)
+        return false;
+    const json rewards = ZPJSON::parseOutside(text);
+    if (rewards.is_discarded()) {
+        special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+        return false;
+    }
+    if (!rewards.is_object() || !rewards.contains(group) || !rewards[group].is_object())
+        return false;
+    const json& entry = rewards[group];
+    if (!entry.contains("Cards") || !entry["Cards"].is_object() || !entry["Cards"].contains("CardList"))
+        return false;
+    const json& list = entry["Cards"]["CardList"];
+    if (!list.is_array() || list.empty())
+        return false;
+    if (entry.contains("Deadline")) {
+        if (!entry["Deadline"].is_number()) {
+            special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+            return false;
+        }
+        if (entry["Deadline"].get<double>() < special_offer_detail::nowSeconds() * 1000.0)
+            return false;
+    }
+    if (!list[0].is_string()) {
+        special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+        return false;
+    }
+    card = list[0].get<std::string>();
+    return true;
+}
+
+void KaloSpecialOfferManager::forceShowOffer(const std::string& key)
+{
+    using special_offer_detail::alert;
+    const ZPRow row = offerRow(key);
+    if (!row.exists) {
+        alert("Could not find offer with key " + key);
+        return;
+    }
+    if (!meetsRequirements(row, getRequirementVariables()))
+        alert("Showing even though it did not meet requirements");
+    if (isOfferExpired(row))
+        alert("Showing even though it is expired");
+    if (!passesSplitTest(row))
+        alert("Showing even though split test is wrong");
+    std::vector<std::string> reticles;
+    if (!pickReticles(row, reticles)) {
+        alert("Failed due to Reticles");
+        return;
+    }
+    std::vector<std::string> cards;
+    if (!pickCards(row, cards)) {
+        alert("Failed due to Cards");
+        return;
+    }
+    showOffer(key, cards, reticles, "", "", "");
+}
+
+void KaloSpecialOfferManager::scheduleExpiryNotifications()
+{
+    using special_offer_triggers::randomEntry;
+    if (ZPProductConfigManager::sharedManager()->getSplitTestName().empty())
+        return;
+    ZPPlatform::removeAllScheduledLocalNotifications();
+    const double now = special_offer_detail::nowSeconds();
+    const std::string& name = ZPProductUserManager::sharedManager()->name;
+    const bool nameless = name.empty() || name == "name";
+    int n = 0;
+    for (const ActiveSpecialOffer& offer : getActiveOffers()) {
+        const std::string title = randomEntry(special_offer_triggers::titles());
+        const std::string identifier = "Offer" + std::to_string(n++);
+        std::string bundle = offer.title;
+        ZPString::toTitleCase(bundle);
+        if (bundle.find("Bundle") == std::string::npos)
+            bundle += " Bundle";
+        std::string body =
+            randomEntry(nameless ? special_offer_triggers::namelessBodies() : special_offer_triggers::namedBodies());
+        ZPString::findAndReplaceInString(body, "{Name}", name);
+        ZPString::findAndReplaceInString(body, "{Bundle}", bundle);
+        // An offer ending within the lead time gets nothing: a time already past would fire late.
+        const double fireTime = offer.deadline - special_offer_triggers::kExpiryLeadSeconds;
+        if (fireTime <= now)
+            continue;
+        ZPPlatform::scheduleNotification(fireTime, title, body, special_offer_triggers::cratePreviewPath(offer.crate),
+                                         identifier);
+    }
+}
