@@ -169,8 +169,7 @@ void GunWallScreen::buildWall()
     }
     // The new places are written after the placing: a write between two previews would drop
     // the rows the store keeps for the next one.
-    for (const std::shared_ptr<KaloCard>& card : withoutPlace)
-        card->setLocation(card->location);
+    KaloCard::storeLocations(withoutPlace);
 
     if (scroller)
         autoResizingBackground = ZPNodeFactory::createAndLoad<NodeBase>(
