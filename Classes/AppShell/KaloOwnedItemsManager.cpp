@@ -66,7 +66,7 @@ bool isUsableItem(const ZPRow& row, const std::string& key)
 
 bool hasOwnedItemsRow(const std::string& type, const std::string& key)
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloOwnedItems, type + "+" + key).exists;
+    return ZPZephrinObjectManager::sharedManager()->getSharedPackageForType(KaloTables::KaloOwnedItems, type + "+" + key)->exists;
 }
 
 }  // namespace owned_items_detail

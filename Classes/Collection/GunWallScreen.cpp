@@ -44,8 +44,9 @@ const json& backgroundDescription()
 // only known once it has been rendered.
 json touchDescription(const std::shared_ptr<ZPOpenGLTransformation>& view)
 {
-    json description =
+    static const json base =
         json::parse(R"({"TouchEvents": {"AllLong": "AllLong", "TouchUp": "TouchUp"}, "LongTouchTime": 0.7})");
+    json description = base;
     const float ppm = view ? view->getCurrentPPM() : 0.0f;
     if (ppm > 0.0f) {
         const zcore::Size picture = ZPPreviewManager::sharedManager()->getPreviewSizeForType("Wall");
@@ -135,8 +136,10 @@ void GunWallScreen::buildWall()
     buildRows.clear();
     KaloOwnedItemsManager* owned = KaloOwnedItemsManager::sharedManager();
     KaloCardManager* cards = KaloCardManager::sharedManager();
-    const std::vector<ZPRow> catalogue = store->getPackagesForType(KaloTables::KaloGun);
-    for (const ZPRow& row : catalogue) {
+    // Shared, the rows also serve the previews' own reads of their packages.
+    const std::vector<std::shared_ptr<const ZPRow>> catalogue = store->getSharedPackagesForType(KaloTables::KaloGun);
+    for (const std::shared_ptr<const ZPRow>& shared : catalogue) {
+        const ZPRow& row = *shared;
         const std::string key = row.primaryKey();
         // No out flag: guns owned only through the subscription hang too. The scan's row
         // serves, so ownership does not read it again.
@@ -161,9 +164,12 @@ void GunWallScreen::buildWall()
     }
     int slot = 0;
     for (const std::shared_ptr<KaloCard>& card : withoutPlace) {
-        card->setLocation(nextFreeWallPosition(slot));
+        card->location = nextFreeWallPosition(slot);
         placeCard(card);
     }
+    // The new places are written after the placing: a write between two previews would drop
+    // the rows the store keeps for the next one.
+    KaloCard::storeLocations(withoutPlace);
 
     if (scroller)
         autoResizingBackground = ZPNodeFactory::createAndLoad<NodeBase>(

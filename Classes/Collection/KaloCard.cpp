@@ -1,6 +1,8 @@
 #include "Collection/KaloCard.h"
 
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,14 @@ ZPZephrinObjectManager* cardStore()
     return ZPZephrinObjectManager::sharedManager();
 }
 
+void writeLocation(ZPRow& row, zcore::Vec2 place)
+{
+    row["xLocation"] = ZPString::doubleToStringWithDecimalCount(place.x, 6);
+    row["yLocation"] = ZPString::doubleToStringWithDecimalCount(place.y, 6);
+    markForSync(row);
+    cardStore()->setRowValue(row);
+}
+
 }  // namespace kalo_card_detail
 
 
@@ -82,12 +92,28 @@ void KaloCard::setLocation(zcore::Vec2 newLocation)
 {
     location = newLocation;
     ZPRow row = kalo_card_detail::cardStore()->getPackageForType(KaloTables::KaloOwnedCards, key);
-    if (!row.exists)
-        return;
-    row["xLocation"] = ZPString::doubleToStringWithDecimalCount(newLocation.x, 6);
-    row["yLocation"] = ZPString::doubleToStringWithDecimalCount(newLocation.y, 6);
-    kalo_card_detail::markForSync(row);
-    kalo_card_detail::cardStore()->setRowValue(row);
+    if (row.exists)
+        kalo_card_detail::writeLocation(row, newLocation);
+}
+
+void KaloCard::storeLocations(const std::vector<std::shared_ptr<KaloCard>>& cards)
+{
+    ZPZephrinObjectManager* store = kalo_card_detail::cardStore();
+    std::vector<std::string> keys;
+    keys.reserve(cards.size());
+    for (const std::shared_ptr<KaloCard>& card : cards)
+        keys.push_back(card->key);
+    // Each write drops the store's recent reads, so reading row by row between the writes
+    // would go to the file every time.
+    const std::string keyColumn = store->getPrimaryKeyForType(KaloTables::KaloOwnedCards);
+    std::unordered_map<std::string, ZPRow> rows;
+    for (ZPRow& row : store->getPackagesForTypeWhereIn(KaloTables::KaloOwnedCards, keyColumn, std::move(keys))) {
+        std::string rowKey = row[keyColumn];
+        rows.emplace(std::move(rowKey), std::move(row));
+    }
+    for (const std::shared_ptr<KaloCard>& card : cards)
+        if (auto found = rows.find(card->key); found != rows.end())
+            kalo_card_detail::writeLocation(found->second, card->location);
 }
 
 std::string KaloCard::getLoadoutKey(int n)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/Core/Vec2.h"
 
@@ -35,6 +36,9 @@ public:
 
     // Moves the card and writes the place (six decimals) into its row, when there is one.
     void setLocation(zcore::Vec2 newLocation);
+    // Writes each card's present place into its row as setLocation does, the rows read in
+    // one query.
+    static void storeLocations(const std::vector<std::shared_ptr<KaloCard>>& cards);
 
     // "Loadout" + n: the tag the previews of that loadout are filed under.
     static std::string getLoadoutKey(int n);

@@ -579,6 +579,45 @@ TEST_F(ZPZephrinObjectManagerTest, ARowReadAgainShowsEveryChangeSinceTheLastRead
     }
 }
 
+// Inside a transaction the store also keeps the keys it found missing and the rows a scan of a
+// table read, for the reads by key that follow; every change drops them, so a row written,
+// rewritten or rolled back is seen at once. A shared row handed out earlier keeps its values.
+TEST_F(ZPZephrinObjectManagerTest, ReadsInsideATransactionSeeEveryChangeMadeInIt)
+{
+    const auto nameNow = [this](const std::string& key) {
+        const std::shared_ptr<const ZPRow> row = store->getSharedPackageForType("KaloGun", key);
+        return row->exists ? (*row)["name"] : std::string("<none>");
+    };
+    addGun("Rifle", "stored");
+    store->beginTransaction();
+    EXPECT_EQ(nameNow("Pistol"), "<none>");
+    EXPECT_EQ(nameNow("Pistol"), "<none>");
+    addGun("Pistol", "first");
+    EXPECT_EQ(nameNow("Pistol"), "first");
+    const std::shared_ptr<const ZPRow> held = store->getSharedPackageForType("KaloGun", "Pistol");
+    addGun("Pistol", "second");
+    EXPECT_EQ(nameNow("Pistol"), "second");
+    EXPECT_EQ((*held)["name"], "first");
+
+    const std::vector<std::shared_ptr<const ZPRow>> scanned = store->getSharedPackagesForType("KaloGun");
+    ASSERT_EQ(scanned.size(), 2u);
+    const auto rifle = std::find_if(scanned.begin(), scanned.end(),
+                                    [](const std::shared_ptr<const ZPRow>& row) { return (*row)["key"] == "Rifle"; });
+    ASSERT_NE(rifle, scanned.end());
+    EXPECT_EQ(store->getSharedPackageForType("KaloGun", "Rifle"), *rifle) << "the scan's row serves the read by key";
+    addGun("Rifle", "rewritten");
+    EXPECT_EQ(nameNow("Rifle"), "rewritten");
+    EXPECT_EQ((**rifle)["name"], "stored");
+    EXPECT_FALSE(store->getPackageForType("ZPFileTable", "KaloGun+Rifle+Data.yaml").exists);
+    ASSERT_TRUE(store->setRowValue(ZPRow("ZPFileTable", {{"fileKey", "KaloGun+Rifle+Data.yaml"}, {"location", "1"}})));
+    EXPECT_TRUE(store->getPackageForType("ZPFileTable", "KaloGun+Rifle+Data.yaml").exists) << "a file recorded later";
+    store->rollbackTransaction();
+
+    EXPECT_EQ(nameNow("Pistol"), "<none>");
+    EXPECT_EQ(nameNow("Rifle"), "stored");
+    EXPECT_FALSE(store->getPackageForType("ZPFileTable", "KaloGun+Rifle+Data.yaml").exists);
+}
+
 // A read transaction takes only a shared lock: another connection may still write, and
 // the store's own write inside it is kept at the end.
 TEST_F(ZPZephrinObjectManagerTest, AReadTransactionLeavesOtherWritersFree)

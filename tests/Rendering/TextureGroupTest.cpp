@@ -77,6 +77,13 @@ TEST(TextureGroupNames, PostfixGoesBeforeTheResolutionTagAndExtension)
         {"-Normal", "", ""},
         {"-Normal", "gun@home.png", ""},
         {"-Normal", "noextension", ""},
+        {"-Normal", "Type+Key+gun.tar@ZP4X.png", "Type+Key+gun.tar-Normal@ZP4X.png"},
+        {"-Normal", "gun.b@c", "gun-Normal.b@c"},
+        {"-Normal", "gun@ZP123X.png", ""},
+        {"-Normal", "@ZP2X.png", ""},
+        {"-Normal", "gun.", ""},
+        {"-Normal", "gun.png\n", ""},
+        {"-Normal", "line\nbreak.png", "line\nbreak-Normal.png"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZPOpenGLManager::addTexturePostfix(c.postfix, c.resourceID), c.expected) << c.resourceID;

@@ -199,7 +199,8 @@ ZPItem::SizeRead ZPItem::readSizeInMillimetres(float& widthInMM, float& heightIn
 {
     widthInMM = 0.0f;
     heightInMM = 0.0f;
-    const ZPRow row = getBaseResourceInfo()->getPackage();
+    const std::shared_ptr<const ZPRow> package = getBaseResourceInfo()->getSharedPackage();
+    const ZPRow& row = *package;
     bool missing = false;
     bool notNumbers = false;
     for (auto [column, out] : {std::pair{"widthInMM", &widthInMM}, std::pair{"heightInMM", &heightInMM}}) {

@@ -106,11 +106,17 @@ bool ZPBaseResourceInfo::isValid() const
 
 const ZPRow& ZPBaseResourceInfo::row() const
 {
+    return *getSharedPackage();
+}
+
+std::shared_ptr<const ZPRow> ZPBaseResourceInfo::getSharedPackage() const
+{
     if (!row_) {
         // The store is only asked about well-formed IDs.
-        row_ = valid_ ? ZPZephrinObjectManager::sharedManager()->getPackageForType(type_, name_) : ZPRow();
+        row_ = valid_ ? ZPZephrinObjectManager::sharedManager()->getSharedPackageForType(type_, name_)
+                      : std::make_shared<const ZPRow>();
     }
-    return *row_;
+    return row_;
 }
 
 bool ZPBaseResourceInfo::doesExist() const

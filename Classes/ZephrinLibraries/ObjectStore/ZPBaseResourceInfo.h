@@ -35,6 +35,8 @@ public:
     bool doesExist() const;
     // The package's row (read once); the "no row" value when there is none.
     ZPRow getPackage() const;
+    // The same row without a copy (read once, never changed; kept until reloadPackage).
+    std::shared_ptr<const ZPRow> getSharedPackage() const;
     // Forgets the row read, so the next call reads the store again (after an installation
     // or removal changed it).
     void reloadPackage();
@@ -77,6 +79,6 @@ private:
     float idPixelsPerMillimeter_ = 0.0f;
     bool valid_ = false;
 
-    mutable std::optional<ZPRow> row_;
+    mutable std::shared_ptr<const ZPRow> row_;
     mutable std::optional<float> rowPixelsPerMillimeter_;
 };

@@ -216,7 +216,8 @@ std::string ZPFileManager::getPathForFile(std::string fileName, std::string pack
         const std::string fileKey = fileKeyFor(packageType, key, fileName);
         if (!isPlainFileName(fileKey))
             return std::string();
-        const ZPRow row = store->getPackageForType(kFileTable, fileKey);
+        const std::shared_ptr<const ZPRow> found = store->getSharedPackageForType(kFileTable, fileKey);
+        const ZPRow& row = *found;
         if (row.exists) {
             // The path comes from the location and the name asked for, never from stored text.
             const std::string path = pathForLocation(row["location"], fileKey);

@@ -41,21 +41,21 @@ bool sameVersion(const std::string& a, const std::string& b)
 
 std::vector<std::string> declaredDependencies(const ZPBaseResourceInfo& info)
 {
-    return ZPPackageData::dependencyListFromText(info.getPackage()["dependencies"]);
+    return ZPPackageData::dependencyListFromText((*info.getSharedPackage())["dependencies"]);
 }
 
 // The rows of the list's packages read afresh (each package once), with every entry's
 // cached row forgotten so later reads see the store as it is now.
-std::unordered_map<std::string, ZPRow> freshRows(const std::vector<ZPPackageDependency>& list)
+std::unordered_map<std::string, std::shared_ptr<const ZPRow>> freshRows(const std::vector<ZPPackageDependency>& list)
 {
-    std::unordered_map<std::string, ZPRow> rows;
+    std::unordered_map<std::string, std::shared_ptr<const ZPRow>> rows;
     for (const ZPPackageDependency& dependency : list) {
         if (!dependency.baseResourceInfo)
             continue;
         dependency.baseResourceInfo->reloadPackage();
         const std::string id = dependency.baseResourceInfo->getBaseResourceID();
         if (!rows.count(id))
-            rows.emplace(id, dependency.baseResourceInfo->getPackage());
+            rows.emplace(id, dependency.baseResourceInfo->getSharedPackage());
     }
     return rows;
 }
@@ -151,7 +151,8 @@ int ZPPackageDependency::flushOutdatedInstallationsFromDependencies(const std::v
 {
     int flushed = 0;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    for (const auto& [id, row] : freshRows(list)) {
+    for (const auto& [id, shared] : freshRows(list)) {
+        const ZPRow& row = *shared;
         if (!row.exists)
             continue;
         const std::string& installed = row["versionInstalled"];
@@ -177,12 +178,12 @@ int ZPPackageDependency::flushOutdatedInstallationsFromDependencies(const std::v
 std::vector<ZPPackageDependency> ZPPackageDependency::neededResourcesFromDependencies(
     const std::vector<ZPPackageDependency>& list)
 {
-    const std::unordered_map<std::string, ZPRow> rows = freshRows(list);
+    const std::unordered_map<std::string, std::shared_ptr<const ZPRow>> rows = freshRows(list);
     std::vector<ZPPackageDependency> needed;
     for (const ZPPackageDependency& dependency : list) {
         if (!dependency.baseResourceInfo)
             continue;
-        const ZPRow& row = rows.at(dependency.baseResourceInfo->getBaseResourceID());
+        const ZPRow& row = *rows.at(dependency.baseResourceInfo->getBaseResourceID());
         const unsigned mask = ZPBaseResourceInfo::resolutionMaskFromText(row["installedResolutions"]);
         const std::string& installed = row["versionInstalled"];
         const std::string& available = row["versionAvailable"];

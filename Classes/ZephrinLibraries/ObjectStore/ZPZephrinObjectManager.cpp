@@ -497,8 +497,9 @@ struct ZPZephrinObjectManager::Impl {
     sqlite3_int64 absentKeysChanges = -1;
     // Moves whenever the remembered absent keys are dropped; see changeStamp.
     std::uint64_t absentKeysGeneration = 0;
-    // Rows just read by key ("<table>\0<key>"): a preview asks for its package's row half a
-    // dozen times in a row. Good while nothing can have changed them: no write of this
+    // Rows just read by key ("<table>\0<key>"), and inside a transaction keys found missing: a
+    // preview asks for its package's row half a dozen times in a row, and a screen building a
+    // wall of them holds several rows per gun. Good while nothing can have changed them: no write of this
     // connection, no transaction begun or ended (a rollback, even one SQLite makes itself,
     // brings rows back without a change to count). Like the absent keys, this takes the store
     // to be its file's only writer: asking another connection's commit on every read would take
@@ -512,10 +513,10 @@ struct ZPZephrinObjectManager::Impl {
             return changes == other.changes && autocommit == other.autocommit && transactions == other.transactions;
         }
     };
-    std::unordered_map<std::string, ZPRow> recentRows;
+    std::unordered_map<std::string, std::shared_ptr<const ZPRow>> recentRows;
     RowsStamp recentRowsStamp;
     std::uint64_t transactionsBegun = 0;
-    static constexpr std::size_t kRecentRowLimit = 512;
+    static constexpr std::size_t kRecentRowLimit = 2048;
 
     const ZPObjectTableSchema* table(const std::string& name) const
     {
@@ -758,14 +759,9 @@ struct ZPZephrinObjectManager::Impl {
 
     // Moves when another connection commits (the pager's own counter is only looked at when
     // a statement starts reading, so it is asked through the pragma).
-    bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
+    // Drops the recent rows when something may have changed them since they were read.
+    void refreshRecentRows()
     {
-        TableStatements* set = statementsFor(schema, error);
-        if (!set)
-            return false;
-        std::unordered_set<std::string>& absent = absentKeysOf(schema);
-        if (absent.count(key) != 0)
-            return true;
         RowsStamp now;
         now.changes = sqlite3_total_changes64(db);
         now.autocommit = sqlite3_get_autocommit(db);
@@ -774,9 +770,78 @@ struct ZPZephrinObjectManager::Impl {
             recentRows.clear();
             recentRowsStamp = now;
         }
+    }
+
+    static std::string recentKeyOf(const ZPObjectTableSchema& schema, const std::string& key)
+    {
         std::string recentKey = schema.name;
         recentKey.push_back('\0');
         recentKey += key;
+        return recentKey;
+    }
+
+    // Every row of the table, each kept for later reads by key while there is room.
+    bool readAllShared(const ZPObjectTableSchema& schema, std::vector<std::shared_ptr<const ZPRow>>& rows,
+                       std::string* error)
+    {
+        if (!db) {
+            *error = "no database";
+            return false;
+        }
+        const std::string sql = "SELECT * from " + identifier(schema.name) + ";";
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            *error = errorText(db);
+            return false;
+        }
+        Statement stmt(raw);
+        refreshRecentRows();
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            auto row = std::make_shared<const ZPRow>(readRow(raw, schema.name));
+            if (recentRows.size() < kRecentRowLimit)
+                recentRows.emplace(recentKeyOf(schema, (*row)[schema.primaryKey]), row);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            *error = errorText(db);
+            return false;
+        }
+        return true;
+    }
+
+    // The shared "no row" value.
+    static const std::shared_ptr<const ZPRow>& noRow()
+    {
+        static const std::shared_ptr<const ZPRow> none = std::make_shared<const ZPRow>();
+        return none;
+    }
+
+    bool readByKey(const ZPObjectTableSchema& schema, const std::string& key, ZPRow& row, std::string* error)
+    {
+        std::shared_ptr<const ZPRow> shared;
+        if (!readSharedByKey(schema, key, shared, error))
+            return false;
+        if (shared->exists)
+            row = *shared;
+        return true;
+    }
+
+    // The row of the key as kept for later reads (never changed; the "no row" value when
+    // there is none).
+    bool readSharedByKey(const ZPObjectTableSchema& schema, const std::string& key, std::shared_ptr<const ZPRow>& row,
+                         std::string* error)
+    {
+        TableStatements* set = statementsFor(schema, error);
+        if (!set)
+            return false;
+        std::unordered_set<std::string>& absent = absentKeysOf(schema);
+        if (absent.count(key) != 0) {
+            row = noRow();
+            return true;
+        }
+        refreshRecentRows();
+        std::string recentKey = recentKeyOf(schema, key);
         if (auto recent = recentRows.find(recentKey); recent != recentRows.end()) {
             row = recent->second;
             return true;
@@ -786,15 +851,23 @@ struct ZPZephrinObjectManager::Impl {
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(stmt);
         bool ok = true;
-        if (rc == SQLITE_ROW) {
-            row = readRow(stmt, schema.name);
+        const auto keep = [&](std::shared_ptr<const ZPRow> found) {
             if (recentRows.size() >= kRecentRowLimit)
                 recentRows.clear();
-            recentRows.emplace(std::move(recentKey), row);
+            recentRows.emplace(std::move(recentKey), found);
+            row = std::move(found);
+        };
+        if (rc == SQLITE_ROW) {
+            keep(std::make_shared<const ZPRow>(readRow(stmt, schema.name)));
         } else if (rc == SQLITE_DONE) {
-            // Not inside a transaction: a rollback brings rows back without a change to count.
-            if (sqlite3_get_autocommit(db) != 0)
+            // Inside a transaction the key is only kept under the stamp: a rollback brings
+            // rows back without a change to count, and ends the transaction, which moves it.
+            if (sqlite3_get_autocommit(db) != 0) {
                 absent.insert(key);
+                row = noRow();
+            } else {
+                keep(noRow());
+            }
         } else {
             *error = errorText(db);
             ok = false;
@@ -1067,18 +1140,24 @@ bool ZPZephrinObjectManager::createBackupDatabase()
 
 ZPRow ZPZephrinObjectManager::getPackageForType(std::string type, std::string key)
 {
+    return *getSharedPackageForType(type, key);
+}
+
+std::shared_ptr<const ZPRow> ZPZephrinObjectManager::getSharedPackageForType(const std::string& type,
+                                                                             const std::string& key)
+{
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     const ZPObjectTableSchema* schema = impl_->table(type);
-    ZPRow row;
+    std::shared_ptr<const ZPRow> row;
     std::string error;
     if (!schema)
         error = "no such table: " + type;
-    else if (impl_->readByKey(*schema, key, row, &error))
+    else if (impl_->readSharedByKey(*schema, key, row, &error))
         return row;
     // The statement is spelled out only for the report.
     reportStoreFailure("DB Error getPackageForType: " + error + " SELECT * from " + identifier(type) + " where " +
            identifier(schema ? schema->primaryKey : "key") + "=?1;");
-    return ZPRow();
+    return Impl::noRow();
 }
 
 std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForType(std::string type)
@@ -1099,6 +1178,19 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForType(std::string type)
     Statement stmt(raw);
     if (!impl_->collect(raw, type, rows, &error))
         reportStoreFailure("DB Error getPackagesForType: " + error);
+    return rows;
+}
+
+std::vector<std::shared_ptr<const ZPRow>> ZPZephrinObjectManager::getSharedPackagesForType(const std::string& type)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::vector<std::shared_ptr<const ZPRow>> rows;
+    const ZPObjectTableSchema* schema = impl_->table(type);
+    std::string error;
+    if (!schema)
+        reportStoreFailure("DB Error getSharedPackagesForType: no such table: " + type);
+    else if (!impl_->readAllShared(*schema, rows, &error))
+        reportStoreFailure("DB Error getSharedPackagesForType: " + error);
     return rows;
 }
 

@@ -85,8 +85,13 @@ public:
     // The row of the table whose primary key equals the key (bound, so any text matches
     // only itself); the "no row" value when there is none or on an error (alert).
     ZPRow getPackageForType(std::string type, std::string key);
+    // The same row without a copy: shared with the store's recent reads and never changed
+    // (a later write stores a new one). Never null.
+    std::shared_ptr<const ZPRow> getSharedPackageForType(const std::string& type, const std::string& key);
     // Every row; on an error, the alert and the rows read until then.
     std::vector<ZPRow> getPackagesForType(std::string type);
+    // The same rows shared, and kept for the reads by key that follow (while nothing changes).
+    std::vector<std::shared_ptr<const ZPRow>> getSharedPackagesForType(const std::string& type);
     // The rows satisfying the clause (which may end in ORDER BY), read-only; no rows on an
     // error (alert).
     std::vector<ZPRow> getPackagesForTypeWhere(std::string type, std::string clause);

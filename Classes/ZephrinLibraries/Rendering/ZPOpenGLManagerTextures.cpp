@@ -103,13 +103,49 @@ const json* ZPOpenGLManager::shaderEntryOrAlert(const std::string& shaderName, c
     return entry;
 }
 
+namespace texture_postfix_detail {
+
+// Where the postfix goes in "<stem>[@ZP<n>X].<extension>" (the stem holds no '@', the
+// extension no line break); npos when the name has no such form.
+std::size_t postfixPlace(const std::string& name)
+{
+    const std::size_t at = name.find('@');
+    const std::size_t stemEnd = at == std::string::npos ? name.size() : at;
+    const std::size_t lineBreak = name.find_last_of("\n\r");
+    // "." and at least one more character, none of them a line break.
+    const auto extensionAt = [&](std::size_t from) {
+        return from + 1 < name.size() && name[from] == '.' && (lineBreak == std::string::npos || lineBreak <= from);
+    };
+    if (at != std::string::npos && at > 0 && name.compare(at, 3, "@ZP") == 0) {
+        const auto digit = [&](std::size_t i) { return i < name.size() && name[i] >= '0' && name[i] <= '9'; };
+        for (std::size_t digits = 2; digits >= 1; --digits) {
+            bool ok = true;
+            for (std::size_t i = 0; i < digits; ++i)
+                ok = ok && digit(at + 3 + i);
+            const std::size_t x = at + 3 + digits;
+            if (ok && x < name.size() && name[x] == 'X' && extensionAt(x + 1))
+                return at;
+        }
+    }
+    for (std::size_t place = stemEnd; place-- > 1;)
+        if (extensionAt(place))
+            return place;
+    return std::string::npos;
+}
+
+}  // namespace texture_postfix_detail
+
+// The name matches "^([^@]+)(@ZP[0-9]{1,2}X)?(\\..+)$", read by hand: every preview node
+// names its files through this, and a regular expression here was a visible share of a wall.
 std::string ZPOpenGLManager::addTexturePostfix(const std::string& postfix, const std::string& resourceID)
 {
-    static const std::regex pattern("^([^@]+)(@ZP[0-9]{1,2}X)?(\\..+)$");
-    std::smatch match;
-    if (resourceID.empty() || !std::regex_match(resourceID, match, pattern))
+    const std::size_t place = texture_postfix_detail::postfixPlace(resourceID);
+    if (place == std::string::npos)
         return std::string();
-    return match[1].str() + postfix + match[2].str() + match[3].str();
+    std::string named;
+    named.reserve(resourceID.size() + postfix.size());
+    named.append(resourceID, 0, place).append(postfix).append(resourceID, place, std::string::npos);
+    return named;
 }
 
 std::string ZPOpenGLManager::getTexturePostfix(const std::string& name)
