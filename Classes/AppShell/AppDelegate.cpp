@@ -31,6 +31,7 @@
 #include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
+#include "Store/KaloSpecialOfferManager.h"
 
 namespace app_delegate_detail {
 
@@ -126,8 +127,7 @@ void AppDelegate::drawScreen()
 
 void AppDelegate::applicationDidEnterBackground()
 {
-    // The special offers' expiry notifications come with the offers.
-    ZPLogMessage("AppDelegate: the special offers are not built yet; no expiry notifications are scheduled");
+    KaloSpecialOfferManager::sharedManager()->scheduleExpiryNotifications();
     ZPStatTrackingManager* stats = ZPStatTrackingManager::sharedManager();
     stats->markBackgroundEnter();
     const nlohmann::json sessionStats = stats->getStatsAndClear();

@@ -50,6 +50,7 @@
 #include "Season/SeasonPassSetup.h"
 #include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
+#include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
 
 using nlohmann::json;
@@ -109,6 +110,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();

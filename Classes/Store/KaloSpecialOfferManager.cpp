@@ -1,4 +1,5 @@
 #include "Store/KaloSpecialOfferManager.h"
+#include "Store/KaloSpecialOfferDetail.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -47,7 +47,7 @@ inline const std::string FinisherTrigger = "finisher";
 using RequirementVariables = std::unordered_map<std::string, double>;
 
 // The offer popup, which the manager shows when a trigger picks an offer. Filled by the popup's
-// own setup; while empty a showing logs one line and only the records change.
+// own setup; while empty a showing logs one line and changes nothing (the trigger answers false).
 struct KaloSpecialOfferLinks {
     std::function<void(const std::string& key, const std::vector<std::string>& cards,
                        const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
@@ -146,6 +146,11 @@ public:
 
 private:
     KaloSpecialOfferManager();
+    // Records the showing, makes the offer active and puts up the popup; false (nothing done)
+    // while the popup is not there.
+    bool showOffer(const std::string& key, const std::vector<std::string>& cards,
+                   const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
+                   const std::string& variant);
     ~KaloSpecialOfferManager();
     void save();
     nlohmann::json& data();

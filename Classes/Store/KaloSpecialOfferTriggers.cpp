@@ -1,21 +1,345 @@
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "AppShell/KaloPopupManager.h"
+#include "AppShell/ZPProductConfigManager.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Collection/GunCardScreen.h"
+#include "Common/KaloConstants.h"
+#include "Crates/KaloRewardSeams.h"
+#include "Foundation/Core/FileUtils.h"
+#include "Foundation/ZPJSON.h"
+#include "Foundation/ZPMath.h"
+#include "Foundation/ZPMessages.h"
+#include "Foundation/ZPString.h"
+#include "Guns/GunFiringScreen.h"
+#include "Home/AppSettingsScreen.h"
+#include "Home/HomeScreenV2.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPPlatform.h"
+#include "Store/KaloSpecialOfferDetail.h"
 #include "Store/KaloSpecialOfferManager.h"
 
-#include "ObjectStore/ZPRow.h"
+namespace special_offer_triggers {
+
+using special_offer_detail::alert;
+
+// Notifications go out this long before an offer ends.
+constexpr double kExpiryLeadSeconds = 21600.0;
+
+const std::vector<std::string>& titles()
+{
+    static const std::vector<std::string> texts = {
+        "Offer Expiring",        "Time is Almost Up!",    "Special Sale Ending",     "It's About To Expire",
+        "Only A Few Hours Left", "Abandon Offer?",        "Get it before its gone!", "Last Chance"};
+    return texts;
+}
+
+const std::vector<std::string>& namelessBodies()
+{
+    static const std::vector<std::string> texts = {
+        "Your {Bundle} offer is about to expire!",
+        "The {Bundle} offer is almost expired.",
+        "Get the {Bundle} offer before its gone!",
+        "Last chance! Get the {Bundle} offer before it's expired!",
+        "The {Bundle} is about to leave the store. Grab it before its gone!"};
+    return texts;
+}
+
+const std::vector<std::string>& namedBodies()
+{
+    static const std::vector<std::string> texts = {
+        "Hey {Name}, its your last chance to get the {Bundle} before it's gone!",
+        "Your {Bundle} offer is about to expire!",
+        "{Name}, The {Bundle} offer is almost expired.",
+        "{Name}, get the {Bundle} offer before its gone!",
+        "Last chance! Get the {Bundle} offer before it's expired!",
+        "The {Bundle} is about to leave the store. Grab it before its gone!"};
+    return texts;
+}
+
+const std::string& randomEntry(const std::vector<std::string>& texts)
+{
+    const auto index = static_cast<std::size_t>(std::floor(ZPMath::randFloat() * static_cast<double>(texts.size())));
+    return texts[std::min(index, texts.size() - 1)];
+}
+
+// The crate's preview at the highest resolution stored; "" when none is.
+std::string cratePreviewPath(const std::string& crate)
+{
+    // The key comes from the server and names a file: it must stay inside the storage folder.
+    if (crate.find_first_of("/\\") != std::string::npos || crate.find("..") != std::string::npos) {
+        alert("Special offer crate key " + crate + " is not a file name; the notification has no image");
+        return {};
+    }
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloCrate, crate);
+    const std::string version = row.exists ? special_offer_detail::columnText(row, "versionAvailable") : "0";
+    for (const int multiplier : {16, 8, 4, 2, 1}) {
+        const std::string path = ZPFileManager::getStoragePathForFile(
+            KaloTables::KaloCrate + "+" + crate + "+PreviewV" + version + "@ZP" + std::to_string(multiplier) + "X.png");
+        if (zcore::FileUtils::getInstance()->isFileExist(path))
+            return path;
+    }
+    return {};
+}
+
+// The best row so far and its drawn contents.
+struct Choice {
+    const ZPRow* row = nullptr;
+    int priority = 0;
+    std::vector<std::string> cards;
+    std::vector<std::string> reticles;
+};
+
+// The tests every showing by trigger or finisher shares, after its own; true when the row
+// may be offered, with its lists drawn.
+bool passesOfferTests(const KaloSpecialOfferManager& manager, const ZPRow& row, const RequirementVariables& variables,
+                      std::vector<std::string>& cards, std::vector<std::string>& reticles)
+{
+    const std::string& key = row["key"];
+    return manager.passesSplitTest(row) && !(row["onlyBuyOnce"] == "1" && manager.isAlreadyBought(key)) &&
+           !manager.isOfferExpired(row) && manager.isUnderShowCap(row) && manager.hasTimeGapPassed(row) &&
+           manager.meetsRequirements(row, variables) && manager.pickReticles(row, reticles) &&
+           manager.pickCards(row, cards);
+}
+
+// Walks the rows keeping the highest priority that passes (the first of equals). `ownTests`
+// is the caller's own test: the trigger after the priority rule, the finisher's before it.
+template <typename OwnTests>
+Choice chooseOffer(const KaloSpecialOfferManager& manager, const std::vector<ZPRow>& rows,
+                   const RequirementVariables& variables, OwnTests ownTests, bool ownTestsFirst)
+{
+    Choice best;
+    std::vector<std::string> cards;
+    std::vector<std::string> reticles;
+    for (const ZPRow& row : rows) {
+        // Bad row data never stops the walk: the row is passed over with its alert.
+        try {
+            if (!row.isUsable())
+                continue;
+            if (ownTestsFirst && !ownTests(row))
+                continue;
+            const int priority = KaloSpecialOfferManager::integerColumn(row, "priority");
+            if (best.row && priority <= best.priority)
+                continue;
+            if (!ownTestsFirst && !ownTests(row))
+                continue;
+            if (!passesOfferTests(manager, row, variables, cards, reticles))
+                continue;
+            best.row = &row;
+            best.priority = priority;
+            best.cards = cards;
+            best.reticles = reticles;
+        } catch (const std::exception& error) {
+            alert("Special offer " + row["key"] + " skipped: " + error.what());
+        }
+    }
+    return best;
+}
+
+class ManagerOfferHook : public KaloSpecialOfferHook {
+public:
+    bool triggerFinisherOffer(int missingCount, const std::string& setKey, const std::string& groupKey,
+                              const std::string& variantKey) override
+    {
+        return KaloSpecialOfferManager::sharedManager()->triggerFinisherOffer(missingCount, setKey, groupKey,
+                                                                              variantKey);
+    }
+    bool triggerOffer(const std::string& trigger) override
+    {
+        return KaloSpecialOfferManager::sharedManager()->triggerOffer(trigger);
+    }
+};
+
+void fire(const std::string& trigger) { KaloSpecialOfferManager::sharedManager()->triggerOffer(trigger); }
+
+}  // namespace special_offer_triggers
 
 KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
 {
     static KaloSpecialOfferLinks slots;
     return slots;
 }
-void KaloSpecialOfferManager::install() {}
-bool KaloSpecialOfferManager::triggerOffer(const std::string&) { return false; }
-bool KaloSpecialOfferManager::triggerFinisherOffer(int, const std::string&, const std::string&, const std::string&)
+
+void KaloSpecialOfferManager::install()
 {
-    return false;
+    KaloPopupManager::sharedManager()->steps.triggerSpecialOffer = [](const std::string& trigger) {
+        return sharedManager()->triggerOffer(trigger);
+    };
+    KaloSpecialOfferHook::registerHook(std::make_shared<special_offer_triggers::ManagerOfferHook>());
+    GunFiringScreen::links().triggerOffer = &special_offer_triggers::fire;
+    HomeScreenV2::links().triggerOffer = &special_offer_triggers::fire;
+    GunCardScreen::links().triggerOffer = &special_offer_triggers::fire;
+    AppSettingsScreen::links().forceShowOffer = [](const std::string& key) { sharedManager()->forceShowOffer(key); };
 }
-void KaloSpecialOfferManager::forceShowOffer(const std::string&) {}
-bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow&, const std::string&, std::string&) const
+
+bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vector<std::string>& cards,
+                                        const std::vector<std::string>& reticles, const std::string& set,
+                                        const std::string& group, const std::string& variant)
 {
-    return false;
+    // Without the popup nothing is shown, so nothing is recorded either.
+    if (!links().showScreenForOffer) {
+        ZPLogMessage("KaloSpecialOfferManager: the special offer popup is not built yet; offer " + key +
+                     " is not shown.");
+        return false;
+    }
+    recordOfferShown(key);
+    addOffer(key, cards, reticles, set, group, variant);
+    links().showScreenForOffer(key, cards, reticles, set, group, variant);
+    return true;
 }
-void KaloSpecialOfferManager::scheduleExpiryNotifications() {}
+
+bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
+{
+    const std::vector<ZPRow> rows =
+        ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+    if (rows.empty())
+        return false;
+    const RequirementVariables variables = getRequirementVariables();
+    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
+        *this, rows, variables, [&trigger](const ZPRow& row) { return row["trigger"] == trigger; }, false);
+    if (!best.row)
+        return false;
+    return showOffer((*best.row)["key"], best.cards, best.reticles, "", "", "");
+}
+
+bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
+                                                   const std::string& variant)
+{
+    using special_offer_detail::alert;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const ZPRow variantRow = store->getPackageForType(KaloTables::KaloCollectableSetVariant, variant);
+    if (!variantRow.exists) {
+        alert("Failed to find variant row");
+        return false;
+    }
+    const RequirementVariables variables = getRequirementVariables();
+    const int rarity = integerColumn(variantRow, "rarityForOffer");
+    if (rarity < 0)
+        return false;
+    std::string rewardCard;
+    if (!getVariantRewardCard(variantRow, group, rewardCard))
+        return false;
+    // Any row of the reward card counts, whatever its count.
+    if (store->getPackageForType(KaloTables::KaloOwnedCollectableCards, rewardCard).exists)
+        return false;
+    const std::vector<std::string> unowned = KaloCollectableCardManager::getUnownedCards(set, group, variant);
+    if (missing < 0 || unowned.size() != static_cast<std::size_t>(missing)) {
+        alert("Miss match on count of cards remaining for offer");
+        return false;
+    }
+    const std::vector<ZPRow> rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
+    if (rows.empty())
+        return false;
+    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
+        *this, rows, variables,
+        [missing, rarity](const ZPRow& row) {
+            return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
+        },
+        true);
+    if (!best.row)
+        return false;
+    std::vector<std::string> cards = unowned;
+    cards.insert(cards.end(), best.cards.begin(), best.cards.end());
+    return showOffer((*best.row)["key"], cards, best.reticles, set, group, variant);
+}
+
+bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,
+                                                   std::string& card) const
+{
+    using nlohmann::json;
+    const std::string text = special_offer_detail::columnText(variantRow, "rewards");
+    if (text.size() <= 3)
+        return false;
+    const json rewards = ZPJSON::parseOutside(text);
+    if (rewards.is_discarded()) {
+        special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+        return false;
+    }
+    if (!rewards.is_object() || !rewards.contains(group) || !rewards[group].is_object())
+        return false;
+    const json& entry = rewards[group];
+    if (!entry.contains("Cards") || !entry["Cards"].is_object() || !entry["Cards"].contains("CardList"))
+        return false;
+    const json& list = entry["Cards"]["CardList"];
+    if (!list.is_array() || list.empty())
+        return false;
+    if (entry.contains("Deadline")) {
+        if (!entry["Deadline"].is_number()) {
+            special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+            return false;
+        }
+        if (entry["Deadline"].get<double>() < special_offer_detail::nowSeconds() * 1000.0)
+            return false;
+    }
+    if (!list[0].is_string()) {
+        special_offer_detail::alert("Exception while parsing reward JSON in Variant row");
+        return false;
+    }
+    card = list[0].get<std::string>();
+    return true;
+}
+
+void KaloSpecialOfferManager::forceShowOffer(const std::string& key)
+{
+    using special_offer_detail::alert;
+    const ZPRow row = offerRow(key);
+    if (!row.exists) {
+        alert("Could not find offer with key " + key);
+        return;
+    }
+    if (!meetsRequirements(row, getRequirementVariables()))
+        alert("Showing even though it did not meet requirements");
+    if (isOfferExpired(row))
+        alert("Showing even though it is expired");
+    if (!passesSplitTest(row))
+        alert("Showing even though split test is wrong");
+    std::vector<std::string> reticles;
+    if (!pickReticles(row, reticles)) {
+        alert("Failed due to Reticles");
+        return;
+    }
+    std::vector<std::string> cards;
+    if (!pickCards(row, cards)) {
+        alert("Failed due to Cards");
+        return;
+    }
+    showOffer(key, cards, reticles, "", "", "");
+}
+
+void KaloSpecialOfferManager::scheduleExpiryNotifications()
+{
+    using special_offer_triggers::randomEntry;
+    if (ZPProductConfigManager::sharedManager()->getSplitTestName().empty())
+        return;
+    ZPPlatform::removeAllScheduledLocalNotifications();
+    const double now = special_offer_detail::nowSeconds();
+    const std::string& name = ZPProductUserManager::sharedManager()->name;
+    const bool nameless = name.empty() || name == "name";
+    int n = 0;
+    for (const ActiveSpecialOffer& offer : getActiveOffers()) {
+        const std::string title = randomEntry(special_offer_triggers::titles());
+        const std::string identifier = "Offer" + std::to_string(n++);
+        std::string bundle = offer.title;
+        ZPString::toTitleCase(bundle);
+        if (bundle.find("Bundle") == std::string::npos)
+            bundle += " Bundle";
+        std::string body =
+            randomEntry(nameless ? special_offer_triggers::namelessBodies() : special_offer_triggers::namedBodies());
+        ZPString::findAndReplaceInString(body, "{Name}", name);
+        ZPString::findAndReplaceInString(body, "{Bundle}", bundle);
+        // An offer ending within the lead time gets nothing: a time already past would fire late.
+        const double fireTime = offer.deadline - special_offer_triggers::kExpiryLeadSeconds;
+        if (fireTime <= now)
+            continue;
+        ZPPlatform::scheduleNotification(fireTime, title, body, special_offer_triggers::cratePreviewPath(offer.crate),
+                                         identifier);
+    }
+}

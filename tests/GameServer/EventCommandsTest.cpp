@@ -47,7 +47,7 @@ TEST_F(EventCommandsTest, ASpecialOfferIsChosenOnlyWhenTheContentHasIt)
     for (const Case& c : {
              Case{"event offer", json::parse(R"({"offer": "WinterSnowflakes10", "cards": [], "reticles": []})"), "success"},
              Case{"unknown offer", json::parse(R"({"offer": "NoSuchOffer", "cards": [], "reticles": []})"),
-                  "failure Error: No such offer"},
+                  "failure Error: Unknown offer"},
              Case{"no offer", json::parse(R"({"cards": [], "reticles": []})"), "failure Error: Invalid offer"},
              Case{"cards not a list", json::parse(R"({"offer": "WinterSnowflakes2", "cards": "x", "reticles": []})"),
                   "failure Error: Invalid offer contents"},
