@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ struct OfferRunFiles {
 OfferRunFiles offerRunFiles(const std::string& name)
 {
     OfferRunFiles files;
-    files.content = zptest::contentWithoutWelcomeReward(name + "-content");
+    files.content = zptest::gameServerContentCopy(name + "-content");
+    zptest::dropWelcomeReward(files.content);
     json offers = json::parse(zptest::readFile(files.content + "/offers.json"));
     for (json& row : offers["tables"]["KaloSpecialOffer"])
         if (row.value("key", "") == "StartupBundle")
@@ -62,18 +62,6 @@ zptest::ProgramRun runOffers(const zptest::InProcessGameServer& server, const Of
 json savedOffers(const zptest::ProgramRun& run)
 {
     return json::parse(LoadSecureStringFromPath(run.home + "/Documents/SpecialOffers-SecureDict.json"), nullptr, false);
-}
-
-// The distinct colours of a rectangle of the image.
-std::size_t coloursIn(const zptest::PngImage& image, int x0, int y0, int x1, int y1)
-{
-    std::set<int> colours;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = image.pixel(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    return colours.size();
 }
 
 }  // namespace offer_run_test
@@ -108,7 +96,7 @@ TEST(OfferRunSlowTest, TheStartUpOfferIsShownClosedOpenedFromTheStoreAndBought)
     // The popup's card viewer (1500 x 420 units at (0, -170)) shows cards, not one flat fill.
     const zptest::PngImage popup = zptest::readPng(zptest::screenshotPath(run, "popup.png"));
     ASSERT_TRUE(popup.ok()) << run.log;
-    EXPECT_GT(coloursIn(popup, 300, 365, 1034, 555), 20u);
+    EXPECT_GT(popup.distinctColours(300, 365, 1034, 555), 20u);
 
     // Shown once by its trigger (the store's opening counts no showing); the entry is gone.
     const json saved = savedOffers(run);
