@@ -10,6 +10,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 class ZPRow;
+struct KaloSpecialOfferWalkMemo;
+struct KaloSpecialOfferDrawPlan;
+struct KaloSpecialOfferChoice;
 
 // One active offer as the store and the notifications show it.
 struct ActiveSpecialOffer {
@@ -152,9 +155,21 @@ private:
                    const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
                    const std::string& variant);
     ~KaloSpecialOfferManager();
+    // A trigger's walk reads every card fact its candidate rows can ask for at its start;
+    // the draws answer from it until endWalk.
+    void beginWalk(const std::vector<const ZPRow*>& rows);
+    void endWalk();
+    // Walks the rows keeping the highest priority that passes every test (the first of
+    // equals); `ownTests` is the caller's own test, before the priority rule or after it.
+    KaloSpecialOfferChoice chooseOffer(const std::vector<ZPRow>& rows, const RequirementVariables& variables,
+                                       const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
+    static std::vector<std::string> drawFromPlan(const KaloSpecialOfferDrawPlan& plan);
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;
 
     std::unique_ptr<nlohmann::json> offerData_;
+    std::unique_ptr<KaloSpecialOfferWalkMemo> walkMemo_;
+    // While set, the draws are recorded here instead of picked.
+    mutable KaloSpecialOfferDrawPlan* drawPlan_ = nullptr;
 };

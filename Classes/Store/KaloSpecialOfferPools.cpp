@@ -24,14 +24,14 @@ ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager()
 
 // The elements of a column that should be an array: an object gives its values in key order,
 // null none, anything else itself.
-std::vector<json> elementsOf(const json& value)
+std::vector<const json*> elementsOf(const json& value)
 {
-    std::vector<json> elements;
+    std::vector<const json*> elements;
     if (value.is_array() || value.is_object())
         for (const json& element : value)
-            elements.push_back(element);
+            elements.push_back(&element);
     else if (!value.is_null())
-        elements.push_back(value);
+        elements.push_back(&value);
     return elements;
 }
 
@@ -69,58 +69,101 @@ int countOf(const json& object, const std::string& offerKey)
     return count >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(count);
 }
 
-bool isOwnedCountRow(const ZPRow& row)
+// The existence and ownership of the keys' cards, in one query per chunk of keys: a card row,
+// joined with its owned row, reading only the two columns the draws need (whole rows cost most
+// of a trigger). Keys are bound, in chunks well below SQLite's parameter limit.
+void readCardFacts(const std::set<std::string>& keys, std::unordered_map<std::string, CardFact>& facts)
 {
-    return row.exists && std::atoi(row["count"].c_str()) > 0;
+    constexpr std::size_t kChunk = 500;
+    std::vector<std::string> chunk;
+    for (auto key = keys.begin(); key != keys.end();) {
+        chunk.clear();
+        std::string sql = "SELECT c.\"key\" AS \"key\", o.count AS count FROM KaloCollectableCards c "
+                          "LEFT JOIN KaloOwnedCollectableCards o ON o.\"key\" = c.\"key\" WHERE c.\"key\" IN (";
+        for (; key != keys.end() && chunk.size() < kChunk; ++key) {
+            sql += chunk.empty() ? "?" : ", ?";
+            chunk.push_back(*key);
+            facts[*key] = CardFact{};
+        }
+        sql += ")";
+        for (const ZPRow& row : store()->getPackagesForTypeWithRawSQL(KaloTables::KaloCollectableCards, sql, chunk))
+            facts[row["key"]] = CardFact{true, std::atoi(row["count"].c_str()) > 0};
+    }
 }
 
-// The keys among `keys` that have a row of the type, in one bound query.
-std::unordered_set<std::string> keysWithRows(const std::string& type, const std::set<std::string>& keys)
+// The card's facts: from the walk's memo when it has them, else read (and kept in the memo).
+CardFact cardFact(const std::string& key, KaloSpecialOfferWalkMemo* memo)
 {
-    std::unordered_set<std::string> found;
-    if (keys.empty())
-        return found;
-    for (const ZPRow& row : store()->getPackagesForTypeWhereIn(type, "key", {keys.begin(), keys.end()}))
-        found.insert(row["key"]);
-    return found;
+    if (memo) {
+        const auto found = memo->cards.find(key);
+        if (found != memo->cards.end())
+            return found->second;
+    }
+    std::unordered_map<std::string, CardFact> read;
+    readCardFacts({key}, read);
+    if (memo)
+        memo->cards[key] = read[key];
+    return read[key];
 }
 
-std::unordered_set<std::string> ownedCardsAmong(const std::set<std::string>& keys)
+// Reads the facts of the keys the memo does not hold yet.
+void rememberCardFacts(const std::set<std::string>& keys, KaloSpecialOfferWalkMemo& memo)
 {
-    std::unordered_set<std::string> owned;
-    if (keys.empty())
-        return owned;
-    for (const ZPRow& row :
-         store()->getPackagesForTypeWhereIn(KaloTables::KaloOwnedCollectableCards, "key", {keys.begin(), keys.end()}))
-        if (isOwnedCountRow(row))
-            owned.insert(row["key"]);
-    return owned;
+    std::set<std::string> unknown;
+    for (const std::string& key : keys)
+        if (!memo.cards.count(key))
+            unknown.insert(key);
+    readCardFacts(unknown, memo.cards);
 }
 
 // The elements of a list column; false (with the alert) when it is not JSON. Three characters
 // or fewer hold no elements.
 bool readListColumn(const ZPRow& row, const std::string& column, const std::string& invalidText,
-                    const std::string& notArrayText, std::vector<json>& elements)
+                    const std::string& notArrayText, json& holder, std::vector<const json*>& elements,
+                    KaloSpecialOfferWalkMemo* memo)
 {
     elements.clear();
     const std::string text = special_offer_detail::columnText(row, column);
     if (text.size() <= 3)
         return true;
-    const json value = ZPJSON::parseOutside(text);
-    if (value.is_discarded()) {
+    // The walk parsed its card columns already; otherwise the holder keeps the value.
+    const json* value = nullptr;
+    if (memo) {
+        const auto found = memo->parsedCards.find(text);
+        if (found != memo->parsedCards.end())
+            value = &found->second;
+    }
+    if (!value) {
+        holder = ZPJSON::parseOutside(text);
+        value = &holder;
+    }
+    if (value->is_discarded()) {
         special_offer_detail::alert(invalidText);
         return false;
     }
-    if (!value.is_array())
+    if (!value->is_array())
         special_offer_detail::alert(notArrayText);
-    elements = elementsOf(value);
+    elements = elementsOf(*value);
     return true;
 }
 
-void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count)
+void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count,
+                 KaloSpecialOfferDrawPlan* plan)
 {
+    if (plan) {
+        plan->steps.emplace_back(std::move(candidates), count);
+        return;
+    }
     for (int i = 0; i < count; ++i)
         list.push_back(KaloSpecialOfferManager::pickRandomItem(candidates));
+}
+
+void appendFixed(std::vector<std::string>& list, const std::string& key, KaloSpecialOfferDrawPlan* plan)
+{
+    if (plan)
+        plan->steps.emplace_back(std::set<std::string>{key}, 1);
+    else
+        list.push_back(key);
 }
 
 }  // namespace special_offer_pools
@@ -132,13 +175,45 @@ bool KaloSpecialOfferManager::reticleExists(const std::string& reticle) const
 
 bool KaloSpecialOfferManager::cardExists(const std::string& card) const
 {
-    return special_offer_pools::store()->getPackageForType(KaloTables::KaloCollectableCards, card).exists;
+    return special_offer_pools::cardFact(card, walkMemo_.get()).exists;
 }
 
 bool KaloSpecialOfferManager::ownsCard(const std::string& card) const
 {
-    return special_offer_pools::isOwnedCountRow(
-        special_offer_pools::store()->getPackageForType(KaloTables::KaloOwnedCollectableCards, card));
+    return special_offer_pools::cardFact(card, walkMemo_.get()).owned;
+}
+
+void KaloSpecialOfferManager::beginWalk(const std::vector<const ZPRow*>& rows)
+{
+    walkMemo_ = std::make_unique<KaloSpecialOfferWalkMemo>();
+    std::set<std::string> keys;
+    for (const ZPRow* row : rows) {
+        const std::string text = special_offer_detail::columnText(*row, "cards");
+        if (text.size() <= 3 || walkMemo_->parsedCards.count(text))
+            continue;
+        const json& value = walkMemo_->parsedCards[text] = ZPJSON::parseOutside(text);
+        for (const json* element : special_offer_pools::elementsOf(value)) {
+            if (element->is_string())
+                keys.insert(element->get<std::string>());
+            else if (element->is_object() && element->contains("Pool") && (*element)["Pool"].is_array())
+                for (const json& key : (*element)["Pool"])
+                    if (key.is_string())
+                        keys.insert(key.get<std::string>());
+        }
+    }
+    special_offer_pools::rememberCardFacts(keys, *walkMemo_);
+}
+
+void KaloSpecialOfferManager::endWalk() { walkMemo_.reset(); }
+
+std::vector<std::string> KaloSpecialOfferManager::drawFromPlan(const KaloSpecialOfferDrawPlan& plan)
+{
+    std::vector<std::string> list;
+    for (const auto& [pool, count] : plan.steps) {
+        std::set<std::string> candidates = pool;
+        special_offer_pools::appendPicks(list, candidates, count, nullptr);
+    }
+    return list;
 }
 
 std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items)
@@ -149,7 +224,8 @@ std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items
     }
     auto chosen = items.begin();
     if (items.size() > 1) {
-        std::random_device device;
+        // Opened once; every pick still seeds its own generator from it.
+        static std::random_device device;
         std::mt19937 generator(device());
         std::uniform_int_distribution<std::size_t> index(0, items.size() - 1);
         std::advance(chosen, static_cast<std::ptrdiff_t>(index(generator)));
@@ -171,26 +247,28 @@ bool KaloSpecialOfferManager::pickReticlesFromPool(std::vector<std::string>& ret
         }
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(reticles, pool, count);
+    special_offer_pools::appendPicks(reticles, pool, count, drawPlan_);
     return true;
 }
 
 bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards, std::set<std::string> pool,
                                                 int count, bool allowOwned) const
 {
-    const std::unordered_set<std::string> existing =
-        special_offer_pools::keysWithRows(KaloTables::KaloCollectableCards, pool);
+    // Outside a walk the pool's facts are read here, in one query, and dropped afterwards.
+    KaloSpecialOfferWalkMemo single;
+    KaloSpecialOfferWalkMemo& memo = walkMemo_ ? *walkMemo_ : single;
+    special_offer_pools::rememberCardFacts(pool, memo);
     for (const std::string& card : pool)
-        if (!existing.count(card)) {
+        if (!memo.cards.at(card).exists) {
             special_offer_detail::alert("Non existing card found in pool for special offer " + card);
             return false;
         }
     if (!allowOwned)
-        for (const std::string& owned : special_offer_pools::ownedCardsAmong(pool))
-            pool.erase(owned);
+        for (auto it = pool.begin(); it != pool.end();)
+            it = memo.cards.at(*it).owned ? pool.erase(it) : std::next(it);
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, pool, count);
+    special_offer_pools::appendPicks(cards, pool, count, drawPlan_);
     return true;
 }
 
@@ -209,12 +287,16 @@ bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, 
     std::set<std::string> candidates;
     for (const ZPRow& row : rows)
         candidates.insert(row["key"]);
-    if (!allowOwned)
-        for (const std::string& owned : special_offer_pools::ownedCardsAmong(candidates))
-            candidates.erase(owned);
+    if (!allowOwned) {
+        KaloSpecialOfferWalkMemo single;
+        KaloSpecialOfferWalkMemo& memo = walkMemo_ ? *walkMemo_ : single;
+        special_offer_pools::rememberCardFacts(candidates, memo);
+        for (auto it = candidates.begin(); it != candidates.end();)
+            it = memo.cards.at(*it).owned ? candidates.erase(it) : std::next(it);
+    }
     if (candidates.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, candidates, count);
+    special_offer_pools::appendPicks(cards, candidates, count, drawPlan_);
     return true;
 }
 
@@ -223,12 +305,14 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
     using special_offer_detail::alert;
     reticles.clear();
     const std::string key = row["key"];
-    std::vector<json> elements;
+    json holder;
+    std::vector<const json*> elements;
     if (!special_offer_pools::readListColumn(row, "reticles", "Invalid JSON in Reticle for offer " + key,
-                                             "Reticles must be array for offer " + key, elements))
+                                             "Reticles must be array for offer " + key, holder, elements, nullptr))
         return false;
     try {
-        for (const json& element : elements) {
+        for (const json* each : elements) {
+            const json& element = *each;
             if (element.is_string()) {
                 const std::string reticle = element.get<std::string>();
                 if (!reticleExists(reticle)) {
@@ -237,7 +321,7 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
                 }
                 if (ownsReticle(reticle))
                     return false;
-                reticles.push_back(reticle);
+                special_offer_pools::appendFixed(reticles, reticle, drawPlan_);
             } else if (element.is_object()) {
                 if (!element.contains("Count") || !element.contains("Pool")) {
                     alert("Reticle pool structure requires Count and Pool keys");
@@ -263,19 +347,22 @@ bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::strin
     using special_offer_detail::alert;
     cards.clear();
     const std::string key = row["key"];
-    std::vector<json> elements;
+    json holder;
+    std::vector<const json*> elements;
     if (!special_offer_pools::readListColumn(row, "cards", "Invalid JSON in Cards for offer " + key,
-                                             "Cards must be array for offer " + key, elements))
+                                             "Cards must be array for offer " + key, holder, elements,
+                                             walkMemo_.get()))
         return false;
     try {
-        for (const json& element : elements) {
+        for (const json* each : elements) {
+            const json& element = *each;
             if (element.is_string()) {
                 const std::string card = element.get<std::string>();
                 if (!cardExists(card)) {
                     alert("Non existant cardspecified in " + key + ". Specified " + card);
                     return false;
                 }
-                cards.push_back(card);
+                special_offer_pools::appendFixed(cards, card, drawPlan_);
             } else if (element.is_object()) {
                 bool allowOwned = false;
                 if (element.contains("AllowOwned")) {

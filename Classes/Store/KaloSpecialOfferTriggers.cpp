@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -90,59 +91,24 @@ std::string cratePreviewPath(const std::string& crate)
     return {};
 }
 
-// The best row so far and its drawn contents.
-struct Choice {
-    const ZPRow* row = nullptr;
-    int priority = 0;
-    std::vector<std::string> cards;
-    std::vector<std::string> reticles;
+// The usable rows that pass the caller's own test: those whose card facts the walk reads first.
+std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, const std::function<bool(const ZPRow&)>& ownTests)
+{
+    std::vector<const ZPRow*> found;
+    for (const ZPRow& row : rows)
+        if (row.isUsable() && ownTests(row))
+            found.push_back(&row);
+    return found;
+}
+
+// The many small reads of one walk under one shared lock and snapshot.
+class ReadBatch {
+public:
+    ReadBatch() { ZPZephrinObjectManager::sharedManager()->beginReadTransaction(); }
+    ~ReadBatch() { ZPZephrinObjectManager::sharedManager()->endTransaction(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
 };
-
-// The tests every showing by trigger or finisher shares, after its own; true when the row
-// may be offered, with its lists drawn.
-bool passesOfferTests(const KaloSpecialOfferManager& manager, const ZPRow& row, const RequirementVariables& variables,
-                      std::vector<std::string>& cards, std::vector<std::string>& reticles)
-{
-    const std::string& key = row["key"];
-    return manager.passesSplitTest(row) && !(row["onlyBuyOnce"] == "1" && manager.isAlreadyBought(key)) &&
-           !manager.isOfferExpired(row) && manager.isUnderShowCap(row) && manager.hasTimeGapPassed(row) &&
-           manager.meetsRequirements(row, variables) && manager.pickReticles(row, reticles) &&
-           manager.pickCards(row, cards);
-}
-
-// Walks the rows keeping the highest priority that passes (the first of equals). `ownTests`
-// is the caller's own test: the trigger after the priority rule, the finisher's before it.
-template <typename OwnTests>
-Choice chooseOffer(const KaloSpecialOfferManager& manager, const std::vector<ZPRow>& rows,
-                   const RequirementVariables& variables, OwnTests ownTests, bool ownTestsFirst)
-{
-    Choice best;
-    std::vector<std::string> cards;
-    std::vector<std::string> reticles;
-    for (const ZPRow& row : rows) {
-        // Bad row data never stops the walk: the row is passed over with its alert.
-        try {
-            if (!row.isUsable())
-                continue;
-            if (ownTestsFirst && !ownTests(row))
-                continue;
-            const int priority = KaloSpecialOfferManager::integerColumn(row, "priority");
-            if (best.row && priority <= best.priority)
-                continue;
-            if (!ownTestsFirst && !ownTests(row))
-                continue;
-            if (!passesOfferTests(manager, row, variables, cards, reticles))
-                continue;
-            best.row = &row;
-            best.priority = priority;
-            best.cards = cards;
-            best.reticles = reticles;
-        } catch (const std::exception& error) {
-            alert("Special offer " + row["key"] + " skipped: " + error.what());
-        }
-    }
-    return best;
-}
 
 class ManagerOfferHook : public KaloSpecialOfferHook {
 public:
@@ -166,6 +132,51 @@ KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
 {
     static KaloSpecialOfferLinks slots;
     return slots;
+}
+
+KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZPRow>& rows,
+                                                            const RequirementVariables& variables,
+                                                            const std::function<bool(const ZPRow&)>& ownTests,
+                                                            bool ownTestsFirst) const
+{
+    KaloSpecialOfferChoice best;
+    std::vector<std::string> unused;
+    for (const ZPRow& row : rows) {
+        // Bad row data never stops the walk: the row is passed over with its alert.
+        try {
+            if (!row.isUsable())
+                continue;
+            if (ownTestsFirst && !ownTests(row))
+                continue;
+            // Read only when it matters: rows of other triggers mostly have none.
+            if (best.row && integerColumn(row, "priority") <= best.priority)
+                continue;
+            if (!ownTestsFirst && !ownTests(row))
+                continue;
+            const std::string& key = row["key"];
+            if (!passesSplitTest(row) || (row["onlyBuyOnce"] == "1" && isAlreadyBought(key)) || isOfferExpired(row) ||
+                !isUnderShowCap(row) || !hasTimeGapPassed(row) || !meetsRequirements(row, variables))
+                continue;
+            // Every row reaching the pools has its draws checked; only the winner's are picked.
+            KaloSpecialOfferDrawPlan reticles;
+            KaloSpecialOfferDrawPlan cards;
+            drawPlan_ = &reticles;
+            bool drawn = pickReticles(row, unused);
+            drawPlan_ = &cards;
+            drawn = drawn && pickCards(row, unused);
+            drawPlan_ = nullptr;
+            if (!drawn)
+                continue;
+            best.row = &row;
+            best.priority = integerColumn(row, "priority");
+            best.cards = std::move(cards);
+            best.reticles = std::move(reticles);
+        } catch (const std::exception& error) {
+            drawPlan_ = nullptr;
+            special_offer_detail::alert("Special offer " + row["key"] + " skipped: " + error.what());
+        }
+    }
+    return best;
 }
 
 void KaloSpecialOfferManager::install()
@@ -198,16 +209,24 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
 
 bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
 {
-    const std::vector<ZPRow> rows =
-        ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
-    if (rows.empty())
-        return false;
-    const RequirementVariables variables = getRequirementVariables();
-    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
-        *this, rows, variables, [&trigger](const ZPRow& row) { return row["trigger"] == trigger; }, false);
+    std::vector<ZPRow> rows;
+    KaloSpecialOfferChoice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const RequirementVariables variables = getRequirementVariables();
+        const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
+            return row["trigger"] == trigger;
+        };
+        beginWalk(special_offer_triggers::candidates(rows, ofTrigger));
+        best = chooseOffer(rows, variables, ofTrigger, false);
+        endWalk();
+    }
     if (!best.row)
         return false;
-    return showOffer((*best.row)["key"], best.cards, best.reticles, "", "", "");
+    return showOffer((*best.row)["key"], drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
 }
 
 bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
@@ -235,20 +254,26 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         alert("Miss match on count of cards remaining for offer");
         return false;
     }
-    const std::vector<ZPRow> rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
-    if (rows.empty())
-        return false;
-    special_offer_triggers::Choice best = special_offer_triggers::chooseOffer(
-        *this, rows, variables,
-        [missing, rarity](const ZPRow& row) {
+    std::vector<ZPRow> rows;
+    KaloSpecialOfferChoice best;
+    {
+        const special_offer_triggers::ReadBatch reads;
+        rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
+        if (rows.empty())
+            return false;
+        const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
             return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
-        },
-        true);
+        };
+        beginWalk(special_offer_triggers::candidates(rows, ofVariant));
+        best = chooseOffer(rows, variables, ofVariant, true);
+        endWalk();
+    }
     if (!best.row)
         return false;
     std::vector<std::string> cards = unowned;
-    cards.insert(cards.end(), best.cards.begin(), best.cards.end());
-    return showOffer((*best.row)["key"], cards, best.reticles, set, group, variant);
+    const std::vector<std::string> drawn = drawFromPlan(best.cards);
+    cards.insert(cards.end(), drawn.begin(), drawn.end());
+    return showOffer((*best.row)["key"], cards, drawFromPlan(best.reticles), set, group, variant);
 }
 
 bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,

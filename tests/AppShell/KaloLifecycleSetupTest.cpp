@@ -15,15 +15,19 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Audio/ZSAudioManager.h"
 #include "AudioFixtures.h"
+#include "Guns/GunFiringScreen.h"
+#include "Home/AppSettingsScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"
+#include "Crates/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeCommandQueue.h"
 #include "FakeProductHooks.h"
@@ -108,6 +112,10 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_TRUE(RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive)
         << "the reward reveal ends on the card-set progress";
     EXPECT_TRUE(KaloTestCaseManager::links().showRewardsReceived) << "the crate case reaches the reward reveal";
+    EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.triggerSpecialOffer && KaloSpecialOfferHook::registeredHook() &&
+                GunFiringScreen::links().triggerOffer && HomeScreenV2::links().triggerOffer &&
+                GunCardScreen::links().triggerOffer && AppSettingsScreen::links().forceShowOffer)
+        << "the chooser, the reward screens, the firing screen, the home hub, the gun card and the debug menu reach the offers";
     EXPECT_TRUE(manager->appLaunchBlocks.empty() && manager->appPreLaunchOnlyOnceBlocks.empty() &&
                 manager->appFinishLaunchOnlyOnceBlocks.empty() && manager->startSessionBlocks.empty())
         << "the game adds nothing to the engine's own lists";

@@ -160,7 +160,7 @@ TEST_F(AppSettingsDebugMenuTest, TheListsComeFromTheStoreAndACancelledResetKeeps
     std::vector<std::string> forced;
     AppSettingsScreen::links().forceShowOffer = [&forced](const std::string& key) { forced.push_back(key); };
     choose(1);
-    choose(7);
+    choose(static_cast<int>(offerKeys.size()));  // past the list: nothing
     EXPECT_EQ(forced, (std::vector<std::string>{offerKeys[1]}));
 
     settings->accessDebugMenu();
