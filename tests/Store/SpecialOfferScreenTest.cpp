@@ -308,3 +308,28 @@ TEST_F(SpecialOfferScreenTest, TheStoresOfferCellAndTheTriggersOpenThePopup)
 }
 
 }  // namespace special_offer_screen_test
+
+namespace special_offer_screen_missing_layout_test {
+
+// A bundle without the cards-only layout.
+class SpecialOfferWithoutLayoutTest : public special_offer_kit::SpecialOfferScene {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        for (const auto& file : std::filesystem::directory_iterator(packages))
+            if (file.path().filename().string().rfind(std::string(SpecialOfferScreen::kCardsOnlyLayout) + "+", 0) == 0)
+                std::filesystem::remove(file.path());
+    }
+};
+
+TEST_F(SpecialOfferWithoutLayoutTest, AnOfferWhoseLayoutIsNotInTheBundleLeavesTheStackAtOnce)
+{
+    putOffer("CardsOnly", {{"rubies", "0"}});
+    const std::vector<std::string> before = stackNames();
+    const std::string log = zptest::capturedStdout([&] { openOffer("CardsOnly", cardKeys(2)); });
+    EXPECT_NE(log.find("SpecialOfferScreen didLoadAll: the layout KaloMenu+SpecialOfferCardsOnlyScreen did not load"),
+              std::string::npos);
+    EXPECT_EQ(stackNames(), before);
+}
+
+}  // namespace special_offer_screen_missing_layout_test
