@@ -5,6 +5,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
+#include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Foundation/ZPMath.h"
@@ -19,9 +20,11 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPScreenManager.h"
 #include "Store/KaloCollectableStoreManager.h"
+#include "Store/SpecialOfferReward.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
 #include "Widgets/NodeWebImage.h"
 
 using nlohmann::json;
@@ -100,6 +103,21 @@ void report(const std::string& text)
 {
     ZPLogMessage(text);
     ZPAlertMessage(text);
+}
+
+// Off its parent, and so out of the cell, for good: reuse does not put it back.
+void detach(const std::shared_ptr<NodeBase>& node)
+{
+    if (node)
+        node->setParent(std::weak_ptr<NodeBase>());
+}
+
+void setOffset(const std::shared_ptr<NodeBase>& node, float zcore::Vec3::*axis, float value)
+{
+    if (!node)
+        return;
+    node->getTransformation().offset.*axis = value;
+    node->updatePositionForSubTree();
 }
 
 // Sets the look of a free button when its claimable state changes.
@@ -438,16 +456,99 @@ void CollectableStoreScreen::populateFreeStuffCell(int section, int item, NodeVe
 void CollectableStoreScreen::populateSpecialOfferCell(int item, NodeVector& nodes)
 {
     using namespace collectable_store_detail;
-    if (item < 0 || static_cast<std::size_t>(item) >= activeOffers.size())
-        return;
-    const ActiveSpecialOffer& offer = activeOffers[static_cast<std::size_t>(item)];
-    if (links().populateSpecialOfferCell) {
-        links().populateSpecialOfferCell(offer, nodes);
+    if (item < 0 || static_cast<std::size_t>(item) >= activeOffers.size() ||
+        nodes.size() < kSpecialOfferNodeNames.size() + 1) {
+        report("Out of range offer");
         return;
     }
+    const ActiveSpecialOffer& offer = activeOffers[static_cast<std::size_t>(item)];
+    const bool otherRewards = offer.rubies >= 1 || !offer.reticles.empty() || offer.hasGoldPass;
+    if (offer.cards.empty()) {
+        detach(nodes[14]);
+        setOffset(nodes[7], &zcore::Vec3::y, 0.0f);
+    } else if (!otherRewards) {
+        detach(nodes[7]);
+        setOffset(nodes[14], &zcore::Vec3::y, 0.0f);
+    }
+    if (auto crate = typedAt<NodeWebImage>(nodes, 4))
+        crate->swapToImage(KaloTables::KaloCrate, offer.crate);
     setLabel(nodes, 1, offer.title);
     if (auto buy = typedAt<NodeButton>(nodes, 2))
         buy->setText(ZPPlatform::getCostStringForProduct(offer.iAP));
+    setLabel(nodes, 3, "OFFER EXPIRES SOON");
+    setLabel(nodes, 5, offer.valueText1);
+    setLabel(nodes, 6, offer.valueText2);
+    const std::size_t cardCount = offer.cards.size();
+    if (cardCount > 0)
+        setLabel(nodes, 16, "INCLUDES " + std::to_string(cardCount) + (cardCount == 1 ? " CARD" : " CARDS"));
+
+    // From nine cards on, the eighth line sums up the rest.
+    std::string cardList;
+    std::vector<std::string> pictures;
+    for (std::size_t k = 0; k < cardCount; ++k) {
+        const std::string& cardKey = offer.cards[k];
+        const ZPRow card = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloCollectableCards, cardKey);
+        if (!card.exists)
+            continue;
+        if (cardCount < 9 || k <= 6)
+            cardList += card["name"] + " : " + card["groupKey"] + "\n";
+        else if (k == 7)
+            cardList += "+" + std::to_string(cardCount - 7) + " Other Cards";
+        pictures.push_back(KaloTables::KaloCollectableCards + "+" + cardKey);
+    }
+    if (auto cardImage = typedAt<NodeWebImage>(nodes, 15))
+        cardImage->swapToImages(pictures);
+    if (auto list = typedAt<NodeTextMultiLine>(nodes, 17))
+        list->setText(cardList);
+    if (otherRewards)
+        populateOfferRewards(offer, {nodes[8], nodes[9], nodes[10]}, {nodes[11], nodes[12], nodes[13]});
+}
+
+void CollectableStoreScreen::populateOfferRewards(const ActiveSpecialOffer& offer, const NodeVector& positions,
+                                                  const NodeVector& texts)
+{
+    using namespace collectable_store_detail;
+    // The viewer fills a cell again on every reload and reuses cells for other offers: the
+    // pictures and texts of an earlier fill would stack up or show another offer's rewards.
+    for (const std::shared_ptr<NodeBase>& position : positions) {
+        if (!position)
+            continue;
+        const std::vector<std::shared_ptr<NodeBase>> children = position->getChildren();
+        for (const std::shared_ptr<NodeBase>& child : children)
+            if (child->getName() == "Ruby" || child->getName() == "reticle")
+                detach(child);
+    }
+    for (const std::shared_ptr<NodeBase>& text : texts)
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(text))
+            label->setText("");
+    std::vector<SpecialOfferReward> rewards;
+    if (offer.rubies > 0)
+        rewards.push_back({SpecialOfferRewardType::Rubies, offer.rubies, ""});
+    if (offer.hasGoldPass)
+        rewards.push_back({SpecialOfferRewardType::GoldPass, 1, ""});
+    for (const std::string& reticle : offer.reticles)
+        rewards.push_back({SpecialOfferRewardType::Reticle, 1, reticle});
+    if (rewards.size() > 3) {
+        report("Invalid Reward. Over three items");
+        return;
+    }
+    if (positions.size() < 3 || texts.size() < 3)
+        return;
+    // One reward sits in the middle: the lists move up by one.
+    std::size_t first = 0;
+    if (rewards.size() == 2) {
+        detach(positions[2]);
+    } else if (rewards.size() == 1) {
+        setOffset(positions[1], &zcore::Vec3::x, 0.0f);
+        detach(positions[0]);
+        detach(positions[2]);
+        first = 1;
+    } else if (rewards.size() == 3) {
+        setOffset(positions[0], &zcore::Vec3::x, 0.0f);
+        setOffset(positions[1], &zcore::Vec3::x, 0.0f);
+    }
+    for (std::size_t j = 0; j < rewards.size(); ++j)
+        rewards[j].showAt(positions[first + j], std::dynamic_pointer_cast<NodeTextLabel>(texts[first + j]));
 }
 
 void CollectableStoreScreen::updateFreeCoinsButton(const std::shared_ptr<NodeBase>& button)

@@ -18,7 +18,7 @@ class NodeCollectionViewer;
 class NodeTextLabel;
 
 // The store's screens built elsewhere. Each owner fills its slots when it lands; an empty slot
-// logs one line and does nothing (the offer cell then shows the offer's title and price).
+// logs one line and does nothing.
 struct CollectableStoreLinks {
     // The odds of a pack (limitToLowRarities, showDrawProtection, the pack's position, the
     // event key).
@@ -27,8 +27,6 @@ struct CollectableStoreLinks {
         showProbabilitiesPopup;
     // The special offer popup of one active offer.
     std::function<void(const ActiveSpecialOffer& offer)> showSpecialOffer;
-    // Fills an offer cell (its node list as the viewer hands it over).
-    std::function<void(const ActiveSpecialOffer& offer, NodeVector& nodes)> populateSpecialOfferCell;
 };
 
 // The main store: one scrolling list where the player claims the free coins, cards and daily
@@ -68,8 +66,13 @@ public:
     void populateDailyWeeklyCell(int storeSection, int item, NodeVector& nodes);
     void populateRubiesCell(int item, NodeVector& nodes);
     void populateFreeStuffCell(int section, int item, NodeVector& nodes);
-    // Until the offer cells are built: the offer's title and price.
+    // An offer cell: the root and the 17 named nodes of the "SpecialOffer" cell type. A
+    // container or reward position it detaches stays detached when the viewer reuses the cell.
     void populateSpecialOfferCell(int item, NodeVector& nodes);
+    // Rubies, gold pass, then the reticles, at the three positions with their texts, in place of
+    // what an earlier fill of the cell showed there; more than three are refused with an alert
+    // and nothing is shown.
+    void populateOfferRewards(const ActiveSpecialOffer& offer, const NodeVector& positions, const NodeVector& texts);
     void updateFreeCoinsButton(const std::shared_ptr<NodeBase>& button);
     void updateFreeCardsButton(const std::shared_ptr<NodeBase>& button);
     void updateDailySpinButton(const std::shared_ptr<NodeBase>& button);

@@ -6,6 +6,8 @@
 #include "Store/CollectableStoreItemScreen.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
+#include "Store/KaloSpecialOfferManager.h"
+#include "Store/SpecialOfferScreen.h"
 
 void StoreScreensSetup::install()
 {
@@ -28,4 +30,13 @@ void StoreScreensSetup::install()
         CollectableStoreItemScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
         CollectableStoreScreen::screen()->scrollToLastSection();
     };
+    CollectableStoreScreen::links().showSpecialOffer = [](const ActiveSpecialOffer& offer) {
+        SpecialOfferScreen::showScreenForOffer(offer.key, offer.cards, offer.reticles, offer.set, offer.group,
+                                               offer.variant);
+    };
+    KaloSpecialOfferManager::links().showScreenForOffer =
+        [](const std::string& key, const std::vector<std::string>& cards, const std::vector<std::string>& reticles,
+           const std::string& set, const std::string& group, const std::string& variant) {
+            SpecialOfferScreen::showScreenForOffer(key, cards, reticles, set, group, variant);
+        };
 }

@@ -128,6 +128,7 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
     cards["collectableCards"]["startingCards"] = kept;
     zptest::writeFile(folder + "/cards.json", cards.dump());
     zptest::dropWelcomeReward(folder);
+    zptest::dropTriggeredOffers(folder);
     return folder;
 }
 

@@ -65,6 +65,7 @@ protected:
         if (HasFatalFailure())
             return;
         serverContent = storeTestContent();
+        addServerContent(serverContent);
         server = std::make_unique<zptest::InProcessGameServer>(serverContent);
         std::string error;
         ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(server->descriptorPath(), error)) << error;
@@ -82,6 +83,9 @@ protected:
         ZPZephrinObjectConfig::setCommandEndpointOverride("");
         BundledScreensFixture::TearDown();
     }
+
+    // A test may add content files to the server's copy before it starts.
+    virtual void addServerContent(const std::string&) {}
 
     // The remote configuration a test starts with; members of the economy and daily reward
     // sections may be added.

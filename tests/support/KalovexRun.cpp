@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -164,6 +165,17 @@ std::size_t PngImage::distinctColours() const
     std::set<unsigned> colours;
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
         colours.insert(static_cast<unsigned>(rgba[i]) << 16 | static_cast<unsigned>(rgba[i + 1]) << 8 | rgba[i + 2]);
+    return colours.size();
+}
+
+std::size_t PngImage::distinctColours(int x0, int y0, int x1, int y1) const
+{
+    std::set<unsigned> colours;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+            const unsigned char* p = pixel(x, y);
+            colours.insert(static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2]);
+        }
     return colours.size();
 }
 

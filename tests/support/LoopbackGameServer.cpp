@@ -39,8 +39,7 @@ std::string gameServerContentDir() {
     return sourceDir() + "/tools/game_server/content";
 }
 
-namespace loopback_game_server_detail {
-std::string contentCopy(const std::string& name)
+std::string gameServerContentCopy(const std::string& name)
 {
     namespace fs = std::filesystem;
     const std::string folder = freshFolder(name);
@@ -48,24 +47,25 @@ std::string contentCopy(const std::string& name)
         fs::copy_file(file.path(), fs::path(folder) / file.path().filename());
     return folder;
 }
-}  // namespace loopback_game_server_detail
 
 std::string clanlessContentFolder(const std::string& name)
 {
-    const std::string folder = loopback_game_server_detail::contentCopy(name);
+    const std::string folder = gameServerContentCopy(name);
     const std::string clansFile = folder + "/clans.json";
     nlohmann::json clans = nlohmann::json::parse(readFile(clansFile));
     clans["newUserData"]["clan"] = "";
     clans["clans"]["newPlayerClan"] = "";
     writeFile(clansFile, clans.dump(2));
     dropWelcomeReward(folder);
+    dropTriggeredOffers(folder);
     return folder;
 }
 
 std::string contentWithoutWelcomeReward(const std::string& name)
 {
-    const std::string folder = loopback_game_server_detail::contentCopy(name);
+    const std::string folder = gameServerContentCopy(name);
     dropWelcomeReward(folder);
+    dropTriggeredOffers(folder);
     return folder;
 }
 
@@ -75,6 +75,24 @@ void dropWelcomeReward(const std::string& contentFolder)
     nlohmann::json rewards = nlohmann::json::parse(readFile(rewardsFile));
     rewards.erase("welcomeReward");
     writeFile(rewardsFile, rewards.dump(2));
+}
+
+void dropTriggeredOffers(const std::string& contentFolder)
+{
+    // The triggered offers are shipped in offers.json; the event store keeps its own.
+    const std::string offersFile = contentFolder + "/offers.json";
+    if (!std::filesystem::exists(offersFile))
+        return;
+    nlohmann::json offers = nlohmann::json::parse(readFile(offersFile));
+    nlohmann::json& rows = offers["tables"]["KaloSpecialOffer"];
+    if (!rows.is_array())
+        return;
+    nlohmann::json kept = nlohmann::json::array();
+    for (const nlohmann::json& row : rows)
+        if (!row.is_object() || row.value("trigger", "") == "event")
+            kept.push_back(row);
+    rows = std::move(kept);
+    writeFile(offersFile, offers.dump(2));
 }
 
 InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}

@@ -62,13 +62,18 @@ private:
 // The content set the tool ships with (tools/game_server/content).
 std::string gameServerContentDir();
 // A fresh copy of the shipped content (a folder named after `name`) in which a new player
-// starts in no clan and gets no welcome reward.
+// starts in no clan and gets no welcome reward and no triggered special offer.
 std::string clanlessContentFolder(const std::string& name);
 
-// A fresh copy (folder name) of the shipped content whose new players get no welcome reward:
-// for runs about another screen, which the welcome reward's reveal would cover at first start.
+// A fresh copy (folder name) of the shipped content as it stands.
+std::string gameServerContentCopy(const std::string& name);
+// A fresh copy (folder name) of the shipped content whose new players get no welcome reward and
+// no special offer from a trigger (start-up, new cards, set finishers; the event store's offers
+// stay): for runs about another screen, which the welcome reward's reveal or an offer's popup
+// would cover.
 std::string contentWithoutWelcomeReward(const std::string& name);
-// The same edit in a content folder already copied.
+// The same edits in a content folder already copied, one at a time.
 void dropWelcomeReward(const std::string& contentFolder);
+void dropTriggeredOffers(const std::string& contentFolder);
 
 }  // namespace zptest

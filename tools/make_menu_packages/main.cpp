@@ -40,8 +40,15 @@
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
 //   <menu>+SelectCardsScreen+SpriteMap  the card selection's sheet, the card collection's sprites
-//   <menu>+V11_StoreScreen+SpriteMap  the store's "coin", the early-access "goldShield" and "1x1"
+//   <menu>+V11_StoreScreen+SpriteMap  the store's "coin", the early-access "goldShield", "1x1", and
+//                     the offer cells' "ruby" and reward slot "rewardBox"
 //   <menu>+StorePopupCardPack+SpriteMap  the card pack popup's "coin", the reward "cardBox", "ruby" and "1x1"
+//   <menu>+SpecialOfferScreen+SpriteMap, <menu>+SpecialOfferWithCardsScreen+SpriteMap and
+//                     <menu>+SpecialOfferCardsOnlyScreen+SpriteMap  the offer popup's sheet: "1x1",
+//                     "ruby", the reward slot "rewardBox", the badge's gold "valueCircle", the
+//                     cards' "needFlag", the rarity badges, "general_card" and the tier badges
+//   <menu>+PassMenuBar  a sheet package of the gold pass's shield "GoldPassShield", which the offer
+//                     rewards name whatever screen shows them
 //   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
 //                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
 //   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon and "1x1"
@@ -721,8 +728,11 @@ int main(int argc, char** argv)
              return inside ? (rim ? white : RGBA{200, 200, 200, 255}) : clear;
          }},
     };
+    // A faint rounded slot behind an offer's reward.
+    const Sprite rewardBox{"rewardBox", [=](int x, int y) { return inRoundedRect(x, y, kCell, kCell, 4) ? RGBA{255, 255, 255, 40} : clear; }};
+    storeSprites.push_back(rewardBox);
     for (const Sprite& sprite : defaults) {
-        if (sprite.name == "1x1")
+        if (sprite.name == "1x1" || sprite.name == "ruby")
             storeSprites.push_back(sprite);
         // The buy buttons take their icons, coin or ruby, from this one sheet.
         if (sprite.name == "1x1" || sprite.name == "ruby")
@@ -733,6 +743,31 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : defaults)
         if (sprite.name == "1x1" || sprite.name == "star" || sprite.name == "starOutline")
             crateSlotSprites.push_back(sprite);
+    // The special offer popup: the badge's gold disc, the green pennant of a card the player lacks,
+    // the reward slot, the cards' badges (rarity, the grey "general_card", the tiers) and the fill.
+    std::vector<Sprite> offerSprites = {
+        rewardBox,
+        {"valueCircle", [=](int x, int y) {
+             return disc(x, y, 7.5) ? (disc(x, y, 6.0) ? RGBA{250, 205, 60, 255} : RGBA{200, 140, 20, 255}) : clear;
+         }},
+        {"needFlag", [=](int x, int y) {
+             return y >= 3 && y < 13 && x < kCell - std::abs(2 * y - 15) / 2 ? RGBA{40, 190, 80, 255} : clear;
+         }},
+    };
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1" || sprite.name == "ruby")
+            offerSprites.push_back(sprite);
+    for (const Sprite& sprite : cardCollectionSprites)
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            offerSprites.push_back(sprite);
+    // The gold pass's shield: a gold crest with a lighter inlay.
+    const std::vector<Sprite> passSprites = {
+        {"GoldPassShield", [=](int x, int y) {
+             const int half = std::abs(2 * x - (kCell - 1));
+             const bool inside = y >= 1 && (y < 9 ? half <= 13 : half <= 13 - 2 * (y - 8));
+             return inside ? (half <= 7 && y >= 4 && y < 11 ? RGBA{255, 235, 140, 255} : RGBA{215, 160, 30, 255}) : clear;
+         }},
+    };
 
     // The cards-to-collect cells' rarity icons, and a grey one for a rarity the table lacks.
     std::vector<Sprite> cardsToCollectSprites;
@@ -746,6 +781,9 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : defaults)
         if (sprite.name == "1x1")
             cardsToCollectSprites.push_back(sprite);
+    for (const Sprite& sprite : cardsToCollectSprites)
+        if (sprite.name == "general_card")
+            offerSprites.push_back(sprite);
 
     // The gun wall's stone: brown blocks in courses of four with a darker mortar, offset by half
     // a block every other course, so the tiled band reads as a wall while it scrolls.
@@ -794,6 +832,11 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+SpecialOfferScreen", offerSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+SpecialOfferWithCardsScreen", offerSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+SpecialOfferCardsOnlyScreen", offerSprites, {1, 2, 4}) &&
+        writeSheetPackage(outDir, menu + "+PassMenuBar", passSprites,
+                          "# The gold pass's shield, drawn at build time.\nStartupCluster: None\n", "PassMenuBar") &&
         writeSheet(outDir, menu + "+CustomColorScreen", customColorSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_ChallengesPopupScreen", challengesSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&
