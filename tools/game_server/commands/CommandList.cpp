@@ -20,6 +20,7 @@ void registerEventStoreCommands(CommandTable& table);
 void registerTriviaCommands(CommandTable& table);
 void registerStoreCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
+void registerTradingCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -39,6 +40,7 @@ void registerAllCommands(CommandTable& table)
     registerTriviaCommands(table);
     registerStoreCommands(table);
     registerEventCommands(table);
+    registerTradingCommands(table);
 }
 
 }  // namespace zpgameserver
