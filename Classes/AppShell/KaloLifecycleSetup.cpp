@@ -51,6 +51,7 @@
 #include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Trading/TradingSetup.h"
 
 using nlohmann::json;
 
@@ -113,6 +114,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
+    TradingSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
