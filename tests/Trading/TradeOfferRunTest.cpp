@@ -108,19 +108,6 @@ int goldPixels(const PngImage& image, int x0, int y0, int x1, int y1)
     return count;
 }
 
-// Pixels that differ from the region's first one: something drawn there.
-int drawnPixels(const PngImage& image, int x0, int y0, int x1, int y1)
-{
-    const unsigned char* first = image.pixel(x0, y0);
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = image.pixel(x, y);
-            count += p[0] != first[0] || p[1] != first[1] || p[2] != first[2];
-        }
-    return count;
-}
-
 // The surface rectangle around a layout point, half-sizes in layout units.
 struct Box {
     int x0, y0, x1, y1;
@@ -201,13 +188,13 @@ TEST(TradeOfferRunSlowTest, FromACardToANewOfferWithTheDemoTrader)
     }
     const LayoutPoint name = zptest::layoutNodePoint("KaloMenu+TradeSelectPartnerScreen", "UsernameLabel", "PartnerCell");
     const Box nameBox = around({row.x + name.x + 150, row.y + name.y, true}, 160, 30);
-    EXPECT_GT(drawnPixels(partner, nameBox.x0, nameBox.y0, nameBox.x1, nameBox.y1), 100) << "the trader's name";
+    EXPECT_GT(partner.pixelsUnlikeFirst(nameBox.x0, nameBox.y0, nameBox.x1, nameBox.y1), 100) << "the trader's name";
 
     // The confirmation's two headings are drawn.
     const PngImage confirm = zptest::readPng(zptest::screenshotPath(run, "confirm.png"));
     ASSERT_TRUE(confirm.ok()) << run.log;
     for (const char* heading : {"ReceivingText", "GivingText"}) {
         const Box box = around(zptest::layoutNodePoint("KaloMenu+ConfirmTradeScreen", heading), 400, 30);
-        EXPECT_GT(drawnPixels(confirm, box.x0, box.y0, box.x1, box.y1), 150) << heading;
+        EXPECT_GT(confirm.pixelsUnlikeFirst(box.x0, box.y0, box.x1, box.y1), 150) << heading;
     }
 }
