@@ -137,6 +137,18 @@ TEST_F(TradeScreensTest, OnlyThePlayerAmongTheOwnersIsTradePartnerNotFoundWithou
     settle();
     EXPECT_EQ(readies, 0);
     EXPECT_TRUE(picker()->owners.empty());
+    pressPopupButton(0);
+
+    // A failed search shows the error and runs none of the three callbacks.
+    int calls = 0;
+    TradeSelectPartnerScreen::showScreenForCard(
+        "", [&calls](KaloOtherUser) { ++calls; }, [&calls] { ++calls; }, [&calls] { ++calls; });
+    ASSERT_TRUE(waitUntilIdle());
+    settle();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(zptest::messageBoxTitles(*services.messageBox), std::vector<std::string>{"Error"});
+    EXPECT_EQ(spinnerCount(), 0);
+    EXPECT_FALSE(shown("TradeSelectPartnerScreen"));
 }
 
 TEST_F(TradeScreensTest, TheConfirmationGroupsCopiesAndFillsOnlyThePlacesThatHaveACard)
