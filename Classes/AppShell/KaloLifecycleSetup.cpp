@@ -54,6 +54,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Trading/TradingSetup.h"
 
 using nlohmann::json;
 
@@ -120,6 +121,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CrateOddsSetup::install();
     // After the crate odds: the pass crate info it registers keeps them.
     CrateScreensSetup::install();
+    TradingSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

@@ -190,14 +190,7 @@ protected:
     // Presses button i of the easy popup once it takes input, as its button does.
     void pressPopupButton(int i)
     {
-        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-        for (int n = 0; n < 60 && !popup->readyForInput; ++n)
-            frame();
-        ASSERT_TRUE(popup->readyForInput);
-        auto button = std::dynamic_pointer_cast<NodeButton>(
-            popup->currentWindow->getFirstDescendantMatching("", "", "", "PopupButton" + std::to_string(i), "", ""));
-        ASSERT_NE(button, nullptr) << "button " << i;
-        popup->handleNodeActivity("ButtonPressed", button, NodeActivityData());
+        ASSERT_TRUE(zptest::pressEasyPopupButton(i, [this] { frame(); })) << "button " << i;
     }
 
     std::vector<std::string> messageBoxTitles() const { return zptest::messageBoxTitles(*services.messageBox); }

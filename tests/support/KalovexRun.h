@@ -73,6 +73,9 @@ struct PngImage {
     std::size_t distinctColours() const;
     // The same within the rectangle [x0, x1) x [y0, y1), clipped to the image.
     std::size_t distinctColours(int x0, int y0, int x1, int y1) const;
+    // How many pixels of the rectangle [x0, x1) x [y0, y1) differ in RGB from its first one:
+    // something drawn there rather than a plain area.
+    int pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const;
 };
 PngImage readPng(const std::string& path);
 

@@ -5,6 +5,8 @@
 #include "SceneGraph/NodeBase.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPScreenManager.h"
+#include "SceneGraph/NodeActivityData.h"
+#include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
 
 namespace zptest {
@@ -18,6 +20,21 @@ std::string easyPopupTitle()
     auto title = std::dynamic_pointer_cast<NodeTextLabel>(
         popup->currentWindow->getFirstDescendantMatching("", "", "", "TitleLabel", "", ""));
     return title ? title->getText() : "";
+}
+
+bool pressEasyPopupButton(int i, const std::function<void()>& frame)
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    for (int n = 0; n < 60 && !popup->readyForInput; ++n)
+        frame();
+    if (!popup->readyForInput || !popup->currentWindow)
+        return false;
+    auto button = std::dynamic_pointer_cast<NodeButton>(
+        popup->currentWindow->getFirstDescendantMatching("", "", "", "PopupButton" + std::to_string(i), "", ""));
+    if (!button)
+        return false;
+    popup->handleNodeActivity("ButtonPressed", button, NodeActivityData());
+    return true;
 }
 
 std::vector<std::string> messageBoxTitles(const FakeMessageBox& box)

@@ -57,6 +57,8 @@
 //                     currency's snowflake "FullMap", the gun card's rarity badges and "1x1"
 //   <menu>+TriviaScreen+SpriteMap  the trivia screen's sheet: "heart", the question bar's white
 //                     "tick" and its "1x1"
+//   <menu>+ConfirmTradeScreen+SpriteMap  the trade confirmation's sheet: the card collection's
+//                     sprites, "general_card" and the award mark "star"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -785,6 +787,16 @@ int main(int argc, char** argv)
         if (sprite.name == "general_card")
             offerSprites.push_back(sprite);
 
+    // The trade confirmation's sheet: the card collection's badges, count disc and flags, the
+    // grey badge of a rarity outside the table, and a gold star that marks an award card.
+    std::vector<Sprite> confirmTradeSprites = cardCollectionSprites;
+    for (const Sprite& sprite : cardsToCollectSprites)
+        if (sprite.name == "general_card")
+            confirmTradeSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "star")
+            confirmTradeSprites.push_back(sprite);
+
     // The gun wall's stone: brown blocks in courses of four with a darker mortar, offset by half
     // a block every other course, so the tiled band reads as a wall while it scrolls.
     const std::vector<Sprite> wallTile = {
@@ -841,6 +853,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_ChallengesPopupScreen", challengesSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ConfirmTradeScreen", confirmTradeSprites, {1, 2, 4}) &&
         writeSheet(outDir, "KaloEvent+DemoEvent", eventSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&

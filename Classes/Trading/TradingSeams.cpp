@@ -1,0 +1,25 @@
+#include "Trading/TradingSeams.h"
+
+#include "Foundation/ZPMessages.h"
+
+TradingLinks& TradingSeams::links()
+{
+    static TradingLinks slots;
+    return slots;
+}
+
+void TradingSeams::pushUser(const std::string& userID, const std::string& who)
+{
+    if (links().pushUser)
+        links().pushUser(userID);
+    else
+        ZPLogMessage(who + ": the profile screen is not built yet; nothing happens (" + userID + ").");
+}
+
+void TradingSeams::showKnowledgeBase(const std::string& section, const std::string& who)
+{
+    if (links().showKnowledgeBase)
+        links().showKnowledgeBase(section);
+    else
+        ZPLogMessage(who + ": the knowledge base is not built yet; nothing happens (" + section + ").");
+}

@@ -1,0 +1,213 @@
+// The game server's trading commands against its own content: the owners of a card with an
+// unlocked copy, a partner's cards with their locks, new offers with the checks a real server
+// makes, and the demo trader's trades every player finds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameServerLogic.h"
+#include "LoopbackGameServer.h"
+#include "PlayerStore.h"
+
+namespace trading_server_test {
+
+using json = nlohmann::json;
+using zpgameserver::GameServerLogic;
+using zpgameserver::ServerRequest;
+
+const char* const kAlice = "A11CE000000000000000000000000001";
+const char* const kAliceSecret = "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1";
+const char* const kBob = "B0B00000000000000000000000000002";
+const char* const kBobSecret = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2";
+
+class TradingServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {
+            json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
+            body["commands"][0]["UserID"] = user;
+            body["commands"][0]["SharedSecret"] = secret;
+            ASSERT_EQ(server.logic().handle(signedRequest(body.dump(), secret)).status, 200);
+            // The start-up batch: the starting collection comes with the card prices.
+            command(user, secret, {{"command", "GetUserData"}});
+            command(user, secret, {{"command", "GetGlobalCardCountAndPrice"}});
+        }
+    }
+
+    static ServerRequest signedRequest(const std::string& body, const std::string& secret)
+    {
+        return ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
+    }
+    // The reply members of the one command, its error as {"error"}, or null without an answer.
+    json command(const std::string& user, const std::string& secret, json command)
+    {
+        command["index"] = 0;
+        const json body = {{"commands", {command}}, {"userID", user}};
+        const json reply = json::parse(server.logic().handle(signedRequest(body.dump(), secret)).body, nullptr, false);
+        for (const json& answer : reply.value("commands", json::array()))
+            if (answer.value("command", "") == "RespondToIndex")
+                return answer.value("failed", false) ? json{{"error", answer["error"]}} : answer["response"];
+        return nullptr;
+    }
+    json alice(json body) { return command(kAlice, kAliceSecret, std::move(body)); }
+    json offer(const json& mine, const json& theirs, const std::string& message = "")
+    {
+        return alice({{"command", "MakeAnOffer"}, {"user", "DemoTrader"}, {"message", message}, {"offer", {mine, theirs}}});
+    }
+    json sql(const std::string& statement, const std::vector<json>& parameters = {})
+    {
+        json rows;
+        server.logic().withStore([&](zpgameserver::PlayerStore& store) { rows = store.query(statement, parameters); });
+        return rows;
+    }
+    json tradesOf(const std::string& player)
+    {
+        return sql("SELECT t.player_id, t.partner_id, t.state, t.offer_json, s.text_stream FROM trades t "
+                   "JOIN trading_streams s ON s.trade_id = t.trade_id WHERE t.player_id = ? OR t.partner_id = ? "
+                   "ORDER BY t.trade_id",
+                   {player, player});
+    }
+    static std::vector<std::string> ownerIDs(const json& owners)
+    {
+        std::vector<std::string> ids;
+        for (const json& owner : owners)
+            ids.push_back(owner.value("userID", ""));
+        return ids;
+    }
+
+    zptest::InProcessGameServer server;
+};
+
+TEST_F(TradingServerTest, OwnersOfACardAreThoseWithAnUnlockedCopyTheCallerIncluded)
+{
+    const json ak = alice({{"command", "FindUsersWithCard"}, {"card", "DemoAK47Common"}});
+    EXPECT_EQ(ownerIDs(ak), (std::vector<std::string>{kAlice, kBob, "DemoTrader"}));
+    // Alice's Tiger Stripe is locked in the starting collection; her MP5 row has no copy.
+    EXPECT_EQ(ownerIDs(alice({{"command", "FindUsersWithCard"}, {"card", "DemoTigerStripeCard"}})),
+              (std::vector<std::string>{"DemoTrader"}));
+    const json mp5 = alice({{"command", "FindUsersWithCard"}, {"card", "DemoMP5Rare"}});
+    ASSERT_EQ(mp5.size(), 1u) << mp5.dump();
+    const json& trader = mp5[0];
+    EXPECT_EQ(trader["name"], "DemoTrader");
+    EXPECT_EQ(trader["count"], 2);
+    EXPECT_EQ(trader["tradeFairScore"], 10);
+    EXPECT_EQ(trader["points"], 2100);
+    EXPECT_TRUE(trader["dateModified"].is_number());
+    EXPECT_FALSE(trader.contains("cards"));
+    EXPECT_EQ(alice({{"command", "FindUsersWithCard"}, {"card", "NoSuchCard"}}), json::array());
+}
+
+TEST_F(TradingServerTest, APartnersCardsCarryTheirLocksAndAnUnknownPartnerIsRefused)
+{
+    const json cards = alice({{"command", "GetUsersCards2"}, {"user", kBob}});
+    ASSERT_TRUE(cards.is_array()) << cards.dump();
+    bool sawLocked = false;
+    for (const json& card : cards) {
+        EXPECT_TRUE(card["count"].is_number_integer() && card["count"] > 0) << card.dump();
+        EXPECT_TRUE(card["locked"].is_boolean()) << card.dump();
+        EXPECT_TRUE(card["lockTime"].is_number()) << card.dump();
+        if (card["card"] == "DemoTigerStripeCard")
+            sawLocked = card["locked"].get<bool>();
+        EXPECT_NE(card["card"], "DemoMP5Rare") << "a row without copies is left out";
+    }
+    EXPECT_TRUE(sawLocked);
+    const json trader = alice({{"command", "GetUsersCards2"}, {"user", "DemoTrader"}});
+    EXPECT_EQ(trader.size(), 12u) << trader.dump();
+    EXPECT_EQ(alice({{"command", "GetUsersCards2"}, {"user", "Nobody"}}),
+              json({{"error", "Error: User does not exist"}}));
+}
+
+TEST_F(TradingServerTest, AnOfferIsStoredWithTheCallerOnSideOneWaitingForSideTwo)
+{
+    const std::size_t before = tradesOf(kAlice).size();
+    EXPECT_EQ(offer({"DemoAK47Common", "DemoAK47Common"}, {"DemoMP5Rare"}, "For your MP5?"), nullptr);
+    EXPECT_EQ(offer({"DemoRedDotCard"}, {"DemoWoodlandCard"}), nullptr);
+    const json trades = tradesOf(kAlice);
+    ASSERT_EQ(trades.size(), before + 2);
+    const json& first = trades[before];
+    EXPECT_EQ(first["player_id"], kAlice);
+    EXPECT_EQ(first["partner_id"], "DemoTrader");
+    EXPECT_EQ(first["state"], "WAITING2");
+    EXPECT_EQ(json::parse(first["offer_json"].get<std::string>()),
+              json::parse(R"([["DemoAK47Common", "DemoAK47Common"], ["DemoMP5Rare"]])"));
+    EXPECT_EQ(json::parse(first["text_stream"].get<std::string>()), json::parse(R"([{"1": "For your MP5?"}])"));
+    EXPECT_EQ(json::parse(trades[before + 1]["text_stream"].get<std::string>()), json::array())
+        << "no message, no entry";
+}
+
+TEST_F(TradingServerTest, AnOfferTheServerMustNotKeepIsRefusedAndNothingIsStored)
+{
+    server.logic().withStore([](zpgameserver::PlayerStore& store) {
+        store.execute("INSERT INTO trading_blocks (player_id, target_id, date_modified) VALUES (?, ?, 0)",
+                      {"DemoTrader", kBob});
+    });
+    const std::size_t before = sql("SELECT trade_id FROM trades").size();
+    const std::string longest(100, 'x');
+    struct Case {
+        const char* name;
+        json body;
+        const char* error;
+    };
+    const json seven = json::array({"DemoAK47Common", "DemoAK47Common", "DemoAK47Common", "DemoAK47Common",
+                                    "DemoAK47Common", "DemoAK47Common", "DemoAK47Common"});
+    const auto make = [](json offerValue, const std::string& user = "DemoTrader", json message = "") {
+        return json{{"command", "MakeAnOffer"}, {"user", user}, {"message", message}, {"offer", std::move(offerValue)}};
+    };
+    const Case cases[] = {
+        {"one list", make(json::array({json::array({"DemoAK47Common"})})), "Error: Invalid offer"},
+        {"a text offer", make(R"([["DemoAK47Common"],["DemoMP5Rare"]])"), "Error: Invalid offer"},
+        {"an empty side", make({json::array(), {"DemoMP5Rare"}}), "Error: Invalid offer"},
+        {"a key of another type", make({{"DemoAK47Common"}, {7}}), "Error: Invalid offer"},
+        {"seven cards a side", make({seven, {"DemoMP5Rare"}}), "Error: Too many cards in the offer"},
+        {"more copies than owned", make({{"DemoRedDotCard", "DemoRedDotCard"}, {"DemoMP5Rare"}}), "Error: Card not owned"},
+        {"a card the partner lacks", make({{"DemoAK47Common"}, {"OldUziRare"}}), "Error: Card not owned"},
+        {"a locked card", make({{"DemoTigerStripeCard"}, {"DemoMP5Rare"}}), "Error: Card is locked"},
+        {"an unknown partner", make({{"DemoAK47Common"}, {"DemoMP5Rare"}}, "Nobody"), "Error: User does not exist"},
+        {"the caller himself", make({{"DemoAK47Common"}, {"DemoAK47Common"}}, kAlice), "Error: User does not exist"},
+        {"a message too long", make({{"DemoAK47Common"}, {"DemoMP5Rare"}}, "DemoTrader", longest + "y"),
+         "Error: Message too long"},
+        {"a message of another type", make({{"DemoAK47Common"}, {"DemoMP5Rare"}}, "DemoTrader", 5),
+         "Error: Invalid message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alice(c.body), json({{"error", c.error}}));
+    }
+    // Blocked by the partner.
+    EXPECT_EQ(command(kBob, kBobSecret, make({{"DemoAK47Common"}, {"DemoMP5Rare"}})),
+              json({{"error", "Error: This user has blocked you"}}));
+    EXPECT_EQ(sql("SELECT trade_id FROM trades").size(), before);
+    // A hundred characters of two bytes each are a hundred characters.
+    std::string accented;
+    for (int i = 0; i < 100; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_EQ(alice(make({{"DemoAK47Common"}, {"DemoMP5Rare"}}, "DemoTrader", accented)), nullptr);
+    EXPECT_EQ(sql("SELECT trade_id FROM trades").size(), before + 1);
+}
+
+TEST_F(TradingServerTest, EveryPlayerFindsTheDemoTradesOnceWithTheTraderOnTheirSide)
+{
+    command(kAlice, kAliceSecret, {{"command", "GetUserData"}});
+    alice({{"command", "FindUsersWithCard"}, {"card", "DemoMP5Rare"}});
+    const json trades = tradesOf(kAlice);
+    ASSERT_EQ(trades.size(), 2u) << trades.dump();
+    EXPECT_EQ(trades[0]["player_id"], "DemoTrader");
+    EXPECT_EQ(trades[0]["partner_id"], kAlice);
+    EXPECT_EQ(trades[0]["state"], "WAITING2");
+    const json stream = json::parse(trades[0]["text_stream"].get<std::string>());
+    ASSERT_EQ(stream.size(), 2u);
+    EXPECT_NE(stream[1]["1"].get<std::string>().find("cash"), std::string::npos);
+    EXPECT_EQ(trades[1]["player_id"], kAlice);
+    EXPECT_EQ(trades[1]["state"], "REJECTED");
+    EXPECT_EQ(json::parse(trades[1]["text_stream"].get<std::string>()).back()["reject"], 3);
+    EXPECT_EQ(tradesOf(kBob).size(), 2u) << "Bob's own copies";
+    // The demo trader's cards are seeded once, whoever asks first.
+    EXPECT_EQ(sql("SELECT count FROM home_collectable_cards WHERE player_id = 'DemoTrader' AND card_key = 'DemoMP5Rare'"),
+              json::parse(R"([{"count": 2}])"));
+}
+
+}  // namespace trading_server_test

@@ -1,0 +1,387 @@
+// Trades between players: who owns a card to trade, a partner's cards, and new offers. A trade
+// is a row of the shared table `trades` (player_id is side 1, the maker; partner_id side 2;
+// state the status; offer_json the offer [[side 1 gives], [side 2 gives]] as JSON text); its
+// messages are kept in trading_streams. The content's "trading" section holds the demo traders
+// (their records and cards, seeded on first use) and the demo trades each player finds.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CommandTable.h"
+#include "HomeCards.h"
+
+namespace zpgameserver {
+
+std::int64_t playerCollectionPoints(CommandContext& context);
+
+using nlohmann::json;
+
+namespace trading_commands_detail {
+
+constexpr const char* kNoSuchUser = "Error: User does not exist";
+constexpr const char* kBlockedByUser = "Error: This user has blocked you";
+constexpr const char* kBlockedUser = "Error: You have blocked this user";
+constexpr const char* kInvalidOffer = "Error: Invalid offer";
+constexpr const char* kTooManyCards = "Error: Too many cards in the offer";
+constexpr const char* kNotOwned = "Error: Card not owned";
+constexpr const char* kLocked = "Error: Card is locked";
+constexpr const char* kMessageTooLong = "Error: Message too long";
+constexpr const char* kBadContent = "Error: Bad content";
+constexpr const char* kDemoTradesClaim = "trading-demo-trades";
+constexpr const char* kDemoCardsClaim = "trading-demo-cards";
+constexpr std::size_t kMaxMessageCharacters = 100;
+constexpr std::int64_t kDefaultMaxTradeCount = 6;
+
+// trading_blocks: who blocked whom (the "KaloUserBlocking" rows of the blocking player).
+const char* const kTables = R"(
+CREATE TABLE IF NOT EXISTS trading_streams (
+    trade_id INTEGER PRIMARY KEY NOT NULL,
+    text_stream TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS trading_blocks (
+    player_id TEXT NOT NULL,
+    target_id TEXT NOT NULL,
+    date_modified INTEGER NOT NULL,
+    PRIMARY KEY (player_id, target_id));
+)";
+
+// A member of the content's "trading" section; an empty array when absent.
+const json& tradingList(const GameContent& content, const char* member)
+{
+    static const json kNone = json::array();
+    const json& document = content.document();
+    const auto trading = document.find("trading");
+    if (trading == document.end() || !trading->is_object())
+        return kNone;
+    const auto found = trading->find(member);
+    if (found == trading->end())
+        return kNone;
+    if (!found->is_array())
+        throw CommandError(kBadContent);
+    return *found;
+}
+
+// The content record of a demo trader; null for any other player.
+const json* demoTrader(const GameContent& content, const std::string& playerID)
+{
+    for (const json& trader : tradingList(content, "players"))
+        if (trader.is_object() && trader.value("userID", std::string()) == playerID)
+            return &trader;
+    return nullptr;
+}
+
+bool accountExists(PlayerStore& store, const std::string& playerID)
+{
+    return !store.query("SELECT player_id FROM accounts WHERE player_id = ?", {playerID}).empty();
+}
+
+bool playerExists(CommandContext& context, const std::string& playerID)
+{
+    return demoTrader(context.content, playerID) || accountExists(context.player.store(), playerID);
+}
+
+// A context acting on another player, for the rows kept under that player's ID.
+struct OtherPlayer {
+    PlayerState state;
+    CommandContext context;
+    OtherPlayer(CommandContext& of, const std::string& playerID)
+        : state(of.player.store(), playerID),
+          context{state.playerID(), of.command, state, of.content, of.secrets, of.nowSeconds}
+    {
+    }
+};
+
+// The demo traders' cards, once: one unlocked copy per listed copy.
+void seedDemoCards(CommandContext& context)
+{
+    for (const json& trader : tradingList(context.content, "players")) {
+        if (!trader.is_object() || !trader.contains("userID") || !trader["userID"].is_string())
+            throw CommandError(kBadContent);
+        OtherPlayer demo(context, trader["userID"].get<std::string>());
+        if (!demo.state.claimOnce(kDemoCardsClaim, context.nowSeconds))
+            continue;
+        std::vector<std::string> copies;
+        for (const json& owned : trader.value("cards", json::array())) {
+            const bool wellFormed = owned.is_object() && owned.contains("card") && owned["card"].is_string() &&
+                                    owned.contains("count") && owned["count"].is_number_integer() &&
+                                    owned["count"] > 0;
+            if (!wellFormed || !context.content.row("KaloCollectableCards", owned["card"].get<std::string>()))
+                throw CommandError(kBadContent);
+            copies.insert(copies.end(), owned["count"].get<std::size_t>(), owned["card"].get<std::string>());
+        }
+        home_cards::addCopies(demo.context, copies);
+    }
+}
+
+std::int64_t nowMilliseconds(const CommandContext& context) { return context.nowSeconds * 1000; }
+
+std::int64_t storeTrade(CommandContext& context, const std::string& side1, const std::string& side2,
+                        const std::string& status, const json& offer, const json& textStream, std::int64_t seconds)
+{
+    PlayerStore& store = context.player.store();
+    store.execute("INSERT INTO trades (player_id, partner_id, state, offer_json, created_at, updated_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?)",
+                  {side1, side2, status, offer.dump(), seconds, seconds});
+    const json id = store.query("SELECT last_insert_rowid() AS id");
+    const std::int64_t tradeID = id[0]["id"].get<std::int64_t>();
+    store.execute("INSERT INTO trading_streams (trade_id, text_stream) VALUES (?, ?)", {tradeID, textStream.dump()});
+    return tradeID;
+}
+
+// The content's demo trades for this player, once; "$player" names the player.
+void seedDemoTrades(CommandContext& context)
+{
+    const json& trades = tradingList(context.content, "trades");
+    if (trades.empty() || !context.player.claimOnce(kDemoTradesClaim, context.nowSeconds))
+        return;
+    const auto side = [&context](const json& trade, const char* key) {
+        const std::string id = trade.value(key, std::string());
+        if (id.empty())
+            throw CommandError(kBadContent);
+        return id == "$player" ? context.player.playerID() : id;
+    };
+    for (const json& trade : trades) {
+        if (!trade.is_object() || !trade.contains("offer") || !trade["offer"].is_array() ||
+            !trade.contains("status") || !trade["status"].is_string())
+            throw CommandError(kBadContent);
+        const std::int64_t minutesAgo = trade.value("minutesAgo", 0);
+        storeTrade(context, side(trade, "userID_1"), side(trade, "userID_2"), trade["status"].get<std::string>(),
+                   trade["offer"], trade.value("textStream", json::array()), context.nowSeconds - minutesAgo * 60);
+    }
+}
+
+void ensureDemoContent(CommandContext& context)
+{
+    seedDemoCards(context);
+    seedDemoTrades(context);
+}
+
+// A player's public record, the keys a trade partner is shown with.
+json playerSummary(CommandContext& context, const std::string& playerID)
+{
+    if (const json* trader = demoTrader(context.content, playerID)) {
+        json summary = *trader;
+        summary.erase("cards");
+        summary.erase("activeMinutesAgo");
+        summary["dateModified"] = nowMilliseconds(context) - trader->value("activeMinutesAgo", 0) * 60000;
+        return summary;
+    }
+    const json& user = context.content.newUserData();
+    OtherPlayer other(context, playerID);
+    const json created = context.player.store().query("SELECT created_at FROM accounts WHERE player_id = ?", {playerID});
+    const std::int64_t since = created.empty() ? context.nowSeconds : created[0]["created_at"].get<std::int64_t>();
+    const json accepted = context.player.store().query(
+        "SELECT COUNT(*) AS n FROM trades WHERE state = 'ACCEPTED' AND (player_id = ? OR partner_id = ?)",
+        {playerID, playerID});
+    return json{{"userID", playerID},
+                {"name", user.value("name", std::string("Player"))},
+                {"avatar", user.value("avatar", std::string())},
+                {"points", playerCollectionPoints(other.context)},
+                {"skill", user.value("skill", 0)},
+                {"stars", user.value("stars", 0)},
+                {"title", user.value("title", std::string())},
+                {"banner", user.value("banner", std::string())},
+                {"tradeCount", accepted[0]["n"]},
+                {"tradeFairScore", user.value("tradeFairScore", 10)},
+                {"tradePoliteScore", user.value("tradePoliteScore", 10)},
+                {"dateModified", playerID == context.player.playerID() ? nowMilliseconds(context) : since * 1000}};
+}
+
+// A stored owned-card row read for trading: its copies and whether they may be traded.
+struct TradeableCopies {
+    std::int64_t count = 0;
+    bool locked = false;
+    std::int64_t lockTimeMs = 0;
+};
+
+std::int64_t integerOfText(const json& row, const char* key)
+{
+    const auto found = row.find(key);
+    if (found == row.end())
+        return 0;
+    if (found->is_number_integer())
+        return found->get<std::int64_t>();
+    if (!found->is_string())
+        return 0;
+    const std::string& text = found->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoll(text);
+}
+
+TradeableCopies copiesOf(const json& storedRow)
+{
+    const json row = json::parse(storedRow["row_json"].get<std::string>(), nullptr, false);
+    TradeableCopies copies;
+    copies.count = storedRow["count"].get<std::int64_t>();
+    copies.locked = row.is_object() && row.value("locked", std::string()) == "1";
+    copies.lockTimeMs = row.is_object() ? integerOfText(row, "lockTime") : 0;
+    return copies;
+}
+
+// The copies of a card a player may trade now: none while it is locked, or while its only copy
+// is held by a reward's time lock (the client's rule for a partner's list).
+std::int64_t tradeableCount(const TradeableCopies& copies, std::int64_t nowMs)
+{
+    if (copies.locked || (copies.count == 1 && copies.lockTimeMs > nowMs))
+        return 0;
+    return copies.count;
+}
+
+// Owners of an unlocked copy, the caller included: the client leaves itself out.
+CommandResult findUsersWithCard(CommandContext& context)
+{
+    const std::string card = command_input::text(context.command, "card");
+    ensureDemoContent(context);
+    json owners = json::array();
+    const json rows = context.player.store().query(
+        "SELECT player_id, count, row_json FROM home_collectable_cards WHERE card_key = ? AND count > 0 "
+        "ORDER BY player_id",
+        {card});
+    for (const json& row : rows) {
+        const std::int64_t count = tradeableCount(copiesOf(row), nowMilliseconds(context));
+        if (count == 0)
+            continue;
+        json owner = playerSummary(context, row["player_id"].get<std::string>());
+        owner["count"] = count;
+        owners.push_back(std::move(owner));
+    }
+    return CommandResult::reply(owners);
+}
+
+// A player's cards with their locks: [{"card", "count", "locked", "lockTime"}].
+CommandResult getUsersCards2(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    ensureDemoContent(context);
+    if (!playerExists(context, user))
+        return CommandResult::failure(kNoSuchUser);
+    json cards = json::array();
+    const json rows = context.player.store().query(
+        "SELECT card_key, count, row_json FROM home_collectable_cards WHERE player_id = ? AND count > 0 "
+        "ORDER BY card_key",
+        {user});
+    for (const json& row : rows) {
+        const TradeableCopies copies = copiesOf(row);
+        cards.push_back(json{{"card", row["card_key"]},
+                             {"count", copies.count},
+                             {"locked", copies.locked},
+                             {"lockTime", copies.lockTimeMs}});
+    }
+    return CommandResult::reply(cards);
+}
+
+std::int64_t maxTradeCount(const GameContent& content)
+{
+    const auto configs = content.tables().find("KaloConfig");
+    if (configs == content.tables().end())
+        return kDefaultMaxTradeCount;
+    for (const json& config : *configs) {
+        const json data = config.contains("configData") ? config["configData"] : json();
+        if (data.is_object() && data.contains("EconomyConfig") && data["EconomyConfig"].is_object() &&
+            data["EconomyConfig"].contains("MaxTradeCount") && data["EconomyConfig"]["MaxTradeCount"].is_number_integer())
+            return data["EconomyConfig"]["MaxTradeCount"].get<std::int64_t>();
+    }
+    return kDefaultMaxTradeCount;
+}
+
+// One side of an offer: 1 to MaxTradeCount card keys, copies repeated.
+std::map<std::string, std::int64_t> offerSide(const json& side, std::int64_t maxCards)
+{
+    if (!side.is_array() || side.empty())
+        throw CommandError(kInvalidOffer);
+    if (static_cast<std::int64_t>(side.size()) > maxCards)
+        throw CommandError(kTooManyCards);
+    std::map<std::string, std::int64_t> copies;
+    for (const json& card : side) {
+        if (!card.is_string() || card.get_ref<const std::string&>().empty())
+            throw CommandError(kInvalidOffer);
+        ++copies[card.get<std::string>()];
+    }
+    return copies;
+}
+
+// Every card of the side owned in that many tradeable copies by the player.
+void checkSideOwned(CommandContext& context, const std::string& playerID,
+                    const std::map<std::string, std::int64_t>& copies)
+{
+    for (const auto& [card, wanted] : copies) {
+        const json rows = context.player.store().query(
+            "SELECT count, row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ?", {playerID, card});
+        if (rows.empty() || rows[0]["count"].get<std::int64_t>() < wanted)
+            throw CommandError(kNotOwned);
+        if (tradeableCount(copiesOf(rows[0]), nowMilliseconds(context)) < wanted)
+            throw CommandError(kLocked);
+    }
+}
+
+bool blocks(CommandContext& context, const std::string& blocker, const std::string& target)
+{
+    return !context.player.store()
+                .query("SELECT player_id FROM trading_blocks WHERE player_id = ? AND target_id = ?", {blocker, target})
+                .empty();
+}
+
+// The characters of UTF-8 text (continuation bytes do not count).
+std::size_t characterCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (const unsigned char byte : text)
+        count += (byte & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+// A trade message: a text of at most 100 characters, "" when absent.
+std::string tradeMessage(const json& command)
+{
+    const auto found = command.find("message");
+    if (found == command.end() || found->is_null())
+        return std::string();
+    if (!found->is_string())
+        throw CommandError("Error: Invalid message");
+    if (characterCount(found->get_ref<const std::string&>()) > kMaxMessageCharacters)
+        throw CommandError(kMessageTooLong);
+    return found->get<std::string>();
+}
+
+// A new trade from the caller (side 1) to "user" (side 2), waiting for side 2.
+CommandResult makeAnOffer(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    const std::string message = tradeMessage(context.command);
+    ensureDemoContent(context);
+    const std::string& me = context.player.playerID();
+    if (user == me || !playerExists(context, user))
+        return CommandResult::failure(kNoSuchUser);
+    if (blocks(context, user, me))
+        return CommandResult::failure(kBlockedByUser);
+    if (blocks(context, me, user))
+        return CommandResult::failure(kBlockedUser);
+    const auto offer = context.command.find("offer");
+    if (offer == context.command.end() || !offer->is_array() || offer->size() != 2)
+        return CommandResult::failure(kInvalidOffer);
+    const std::int64_t maxCards = maxTradeCount(context.content);
+    checkSideOwned(context, me, offerSide((*offer)[0], maxCards));
+    checkSideOwned(context, user, offerSide((*offer)[1], maxCards));
+    json textStream = json::array();
+    if (!message.empty())
+        textStream.push_back(json{{"1", message}});
+    storeTrade(context, me, user, "WAITING2", *offer, textStream, context.nowSeconds);
+    return CommandResult::none();
+}
+
+}  // namespace trading_commands_detail
+
+void registerTradingCommands(CommandTable& table)
+{
+    using namespace trading_commands_detail;
+    table.addTables(kTables);
+    table.addStartupGrant([](CommandContext& context) {
+        ensureDemoContent(context);
+        return CommandResult::none();
+    });
+    table.add("FindUsersWithCard", findUsersWithCard);
+    table.add("GetUsersCards2", getUsersCards2);
+    table.add("MakeAnOffer", makeAnOffer);
+}
+
+}  // namespace zpgameserver
