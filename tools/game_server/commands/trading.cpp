@@ -546,6 +546,7 @@ CommandResult replyToOffer(CommandContext& context)
 CommandResult messageToOffer(CommandContext& context)
 {
     const std::string user = command_input::text(context.command, "user");
+    ensureDemoContent(context);
     const std::string message = tradeMessage(context.command);
     if (message.empty())
         return CommandResult::failure(kEmptyMessage);
@@ -562,6 +563,7 @@ CommandResult messageToOffer(CommandContext& context)
 CommandResult flagTradeNegotiation(CommandContext& context)
 {
     const std::string user = command_input::text(context.command, "user");
+    ensureDemoContent(context);
     const std::optional<PairTrade> trade = currentTrade(context, user);
     if (!trade)
         return CommandResult::failure(kNoSuchTrade);
@@ -583,6 +585,7 @@ json blockingRow(const std::string& target, bool active, std::int64_t seconds)
 CommandResult setUserBlock(CommandContext& context)
 {
     const std::string target = command_input::text(context.command, "targetUser");
+    ensureDemoContent(context);
     const bool doBlock = flag(context.command, "doBlock");
     const std::string& me = context.player.playerID();
     if (target == me || !playerExists(context, target))
