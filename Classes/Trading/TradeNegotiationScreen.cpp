@@ -558,22 +558,19 @@ void TradeNegotiationScreen::populateChatBox()
         if (previous == 0)
             previous = sender;
         if (previous != sender) {
-            addHeader(previous, y, height);
+            addHeader(scroll, previous, y, height);
             previous = sender;
         }
-        addMessage(sender, entry->text, y, height);
+        addMessage(scroll, sender, entry->text, y, height);
     }
-    addHeader(sender, y, height);
+    addHeader(scroll, sender, y, height);
     y += spacing(*this, "ScrollStopperOffsetPercent") * height;
     ZPNodeFactory::createAndLoad<NodeBase>("stopper", scroll, placed(*this, "ScrollStopper", y));
     scroll->jumpToPositionX(0.0f, 0.99f * height);
 }
 
-void TradeNegotiationScreen::addHeader(int sender, float& y, float height)
+void TradeNegotiationScreen::addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height)
 {
-    auto scroll = typedNodeNamed<NodeScrollContainer>("ChatScroll", kScreen, false);
-    if (!scroll)
-        return;
     const bool mine = sender == myIndex;
     const std::string index = std::to_string(sender);
     const std::string avatar = "KaloCollectableAvatars+" + (trade ? recordText(*trade, "avatar_" + index) : "");
@@ -588,11 +585,9 @@ void TradeNegotiationScreen::addHeader(int sender, float& y, float height)
     y += spacing(*this, "NameOffsetPostPercent") * height;
 }
 
-void TradeNegotiationScreen::addMessage(int sender, const std::string& text, float& y, float height)
+void TradeNegotiationScreen::addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text,
+                                        float& y, float height)
 {
-    auto scroll = typedNodeNamed<NodeScrollContainer>("ChatScroll", kScreen, false);
-    if (!scroll)
-        return;
     const bool mine = sender == myIndex;
     ZPNodeFactory::createAndLoad<NodeNineSprite>(
         mine ? "backgroundright" : "backgroundleft", scroll,

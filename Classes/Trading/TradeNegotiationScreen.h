@@ -102,8 +102,8 @@ private:
     // True when the input popup opened.
     bool startMessage();
     void sendMessage(const std::string& text);
-    void addHeader(int sender, float& y, float height);
-    void addMessage(int sender, const std::string& text, float& y, float height);
+    void addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height);
+    void addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text, float& y, float height);
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();
