@@ -70,17 +70,6 @@ TEST(SetDetailsRunSlowTest, FromHomeAVariantIsClaimedThenTheChallengesOpenAnothe
     EXPECT_EQ(cards["B21GoldS2A"].count("locked") ? cards["B21GoldS2A"].at("locked") : "", "0");
     EXPECT_EQ(cards["B21RewardGold"].count("count") ? cards["B21RewardGold"].at("count") : "", "1");
 
-    // Pixels that differ from the region's first one: a drawn thing, not a plain area.
-    const auto differing = [](const PngImage& image, int x0, int y0, int x1, int y1) {
-        const unsigned char* first = image.pixel(x0, y0);
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = image.pixel(x, y);
-                count += p[0] != first[0] || p[1] != first[1] || p[2] != first[2];
-            }
-        return count;
-    };
     // The variant level: the Gold cell's badge at (150, 200) of the cell at (-237, 225).
     const PngImage variants = zptest::readPng(zptest::screenshotPath(run, "variants.png"));
     ASSERT_TRUE(variants.ok() && variants.width == 1334 && variants.height == 750) << run.log;
@@ -96,10 +85,10 @@ TEST(SetDetailsRunSlowTest, FromHomeAVariantIsClaimedThenTheChallengesOpenAnothe
     const PngImage cardsShot = zptest::readPng(zptest::screenshotPath(run, "cards.png"));
     const PngImage claimedShot = zptest::readPng(zptest::screenshotPath(run, "claimed.png"));
     ASSERT_TRUE(cardsShot.ok() && claimedShot.ok()) << run.log;
-    EXPECT_GT(differing(cardsShot, 200, 560, 1130, 730), 5000) << "the panel";
-    EXPECT_EQ(differing(claimedShot, 200, 560, 1130, 730), 0) << "the panel slid out after the claim";
+    EXPECT_GT(cardsShot.pixelsUnlikeFirst(200, 560, 1130, 730), 5000) << "the panel";
+    EXPECT_EQ(claimedShot.pixelsUnlikeFirst(200, 560, 1130, 730), 0) << "the panel slid out after the claim";
     // Opened from the challenges, the Outpost Bronze cards with their panel.
     const PngImage outpost = zptest::readPng(zptest::screenshotPath(run, "outpost.png"));
     ASSERT_TRUE(outpost.ok()) << run.log;
-    EXPECT_GT(differing(outpost, 200, 560, 1130, 730), 5000) << "the Bronze variant's panel";
+    EXPECT_GT(outpost.pixelsUnlikeFirst(200, 560, 1130, 730), 5000) << "the Bronze variant's panel";
 }

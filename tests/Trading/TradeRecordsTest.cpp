@@ -11,6 +11,7 @@
 #include "Trading/KaloOtherUser.h"
 #include "Trading/KaloTradeRecord.h"
 #include "Trading/KaloTradingScreensManager.h"
+#include "Trading/TradingSeams.h"
 
 namespace trade_records_test {
 
@@ -139,6 +140,29 @@ TEST(TradeRecordsTest, AnOtherUserOfWrongTypesReadsAsEmptyNeverThrowing)
     EXPECT_EQ(odd.points, 0);
     EXPECT_EQ(notAnObject.name, "");
     EXPECT_NE(log.find("\"points\""), std::string::npos) << log;
+}
+
+TEST(TradeRecordsTest, TheProfileAndHelpSlotsLogOneLineUntilFilled)
+{
+    testing::internal::CaptureStdout();
+    TradingSeams::pushUser("DemoTrader", "TradeNegotiationScreen");
+    TradingSeams::showKnowledgeBase("Determining Fair Value", "TradeNegotiationScreen");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("TradeNegotiationScreen: the profile screen is not built yet; nothing happens (DemoTrader)."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("TradeNegotiationScreen: the knowledge base is not built yet; nothing happens (Determining Fair "
+                       "Value)."),
+              std::string::npos)
+        << log;
+
+    std::vector<std::string> reached;
+    TradingSeams::links().pushUser = [&reached](const std::string& user) { reached.push_back("profile " + user); };
+    TradingSeams::links().showKnowledgeBase = [&reached](const std::string& section) { reached.push_back(section); };
+    TradingSeams::pushUser("DemoTrader", "test");
+    TradingSeams::showKnowledgeBase("Determining Fair Value", "test");
+    TradingSeams::links() = TradingLinks();
+    EXPECT_EQ(reached, (std::vector<std::string>{"profile DemoTrader", "Determining Fair Value"}));
 }
 
 } // namespace trade_records_test

@@ -2,9 +2,9 @@
 
 // The trade screens over their bundled layouts on the headless surface, with the real screen
 // manager, card selection and popups, and the game's command queue against the loopback game
-// server with its shipped content (the demo trader and his cards). The new player's starting
-// collection comes from the server as at start-up; the catalogue rows of the demo cards are
-// written into the store as the server's sync would.
+// server with its shipped content (the demo trader and his cards). The start-up's card prices
+// bring the catalogue, the global counts and the new player's starting collection from the
+// server.
 
 #include "../Cards/CardScreensKit.h"
 
@@ -41,13 +41,6 @@ protected:
         CardScreensScene::SetUp();
         if (HasFatalFailure())
             return;
-        // The demo cards as the shipped catalogue has them (rarity, points), all of one set.
-        const std::pair<const char*, const char*> cards[] = {
-            {"DemoAK47Common", "0"}, {"DemoM4Uncommon", "1"},    {"DemoMP5Rare", "2"},
-            {"DemoM1911Epic", "3"},  {"DemoKar98kMythical", "5"}, {"DemoRedDotCard", "2"},
-            {"DemoTigerStripeCard", "0"}, {"DemoWoodlandCard", "1"}};
-        for (const auto& [key, rarity] : cards)
-            putCard(key, {{"rarity", rarity}});
         bool answered = false;
         ZPProductCommandQueue::sharedManager()->addCommand(ZPServerCommandObject::createServerCommand(
             "GetGlobalCardCountAndPrice", json::object(),

@@ -137,11 +137,25 @@ TEST_F(TradeScreensTest, OnlyThePlayerAmongTheOwnersIsTradePartnerNotFoundWithou
     settle();
     EXPECT_EQ(readies, 0);
     EXPECT_TRUE(picker()->owners.empty());
+    pressPopupButton(0);
+
+    // A failed search shows the error and runs none of the three callbacks.
+    int calls = 0;
+    TradeSelectPartnerScreen::showScreenForCard(
+        "", [&calls](KaloOtherUser) { ++calls; }, [&calls] { ++calls; }, [&calls] { ++calls; });
+    ASSERT_TRUE(waitUntilIdle());
+    settle();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(zptest::messageBoxTitles(*services.messageBox), std::vector<std::string>{"Error"});
+    EXPECT_EQ(spinnerCount(), 0);
+    EXPECT_FALSE(shown("TradeSelectPartnerScreen"));
 }
 
 TEST_F(TradeScreensTest, TheConfirmationGroupsCopiesAndFillsOnlyThePlacesThatHaveACard)
 {
-    ConfirmTradeScreen::showScreenForTrade({"DemoMP5Rare", "DemoMP5Rare", "DemoMP5Rare", "DemoM1911Epic"},
+    // The Desert Camo's group ended its print period; the demo group's runs on.
+    ASSERT_TRUE(KaloCollectableCardManager::isCardOutOfPrint("OldDesertCamoCard"));
+    ConfirmTradeScreen::showScreenForTrade({"DemoMP5Rare", "DemoMP5Rare", "DemoMP5Rare", "OldDesertCamoCard"},
                                            {"DemoAK47Common"}, false, [](bool) {});
     settle();
     ConfirmTradeScreen* screen = confirmation();
@@ -162,9 +176,9 @@ TEST_F(TradeScreensTest, TheConfirmationGroupsCopiesAndFillsOnlyThePlacesThatHav
     EXPECT_FALSE(node("RarityIconGetting3")->getRenderEnabled());
     EXPECT_FALSE(node("AwardRarityGetting1")->getRenderEnabled());
     EXPECT_FALSE(node("RarityIconGiving2")->getRenderEnabled());
-    // The set's print period ended in 2022: every card is out of print.
-    EXPECT_TRUE(node("OutOfPrintFlagGetting1")->getRenderEnabled());
-    EXPECT_FALSE(node("OutOfPrintFlagGetting3")->getRenderEnabled());
+    EXPECT_EQ(node("OutOfPrintFlagGetting1")->getRenderEnabled(), KaloCollectableCardManager::isCardOutOfPrint("DemoMP5Rare"));
+    EXPECT_TRUE(node("OutOfPrintFlagGetting2")->getRenderEnabled());
+    EXPECT_FALSE(node("OutOfPrintFlagGetting3")->getRenderEnabled()) << "an empty place";
     // Global counts per place, inside each box; the boxes of empty places are gone.
     const auto place = [screen](const char* box, int i) {
         return screen->nodeNamed(box, false, nullptr)
@@ -173,8 +187,8 @@ TEST_F(TradeScreensTest, TheConfirmationGroupsCopiesAndFillsOnlyThePlacesThatHav
     const auto count = std::dynamic_pointer_cast<NodeTextLabel>(
         place("ReceiveBox", 2)->getFirstDescendantMatching("", "", "", "GlobalCountGetting", "", ""));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->getText(), ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount("DemoM1911Epic")));
-    EXPECT_NE(KaloCollectableCardManager::getGlobalCardCount("DemoM1911Epic"), 0) << "the server's counts";
+    EXPECT_EQ(count->getText(), ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount("OldDesertCamoCard")));
+    EXPECT_NE(KaloCollectableCardManager::getGlobalCardCount("OldDesertCamoCard"), 0) << "the server's counts";
     EXPECT_TRUE(place("ReceiveBox", 2)->getFirstDescendantMatching("", "", "", "GlobalBoxGetting", "", ""));
     EXPECT_FALSE(place("ReceiveBox", 3)->getFirstDescendantMatching("", "", "", "GlobalBoxGetting", "", ""));
     EXPECT_TRUE(place("GiveBox", 1)->getFirstDescendantMatching("", "", "", "GlobalBoxGetting", "", ""));

@@ -167,6 +167,18 @@ std::size_t PngImage::distinctColours() const
     return colours.size();
 }
 
+int PngImage::pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const
+{
+    const unsigned char* first = pixel(x0, y0);
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = pixel(x, y);
+            count += p[0] != first[0] || p[1] != first[1] || p[2] != first[2];
+        }
+    return count;
+}
+
 PngImage readPng(const std::string& path)
 {
     PngImage image;

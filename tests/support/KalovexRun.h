@@ -71,6 +71,9 @@ struct PngImage {
     const unsigned char* pixel(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
     // How many different RGB colours the image holds (1 for a uniform image).
     std::size_t distinctColours() const;
+    // How many pixels of the rectangle [x0, x1) x [y0, y1) differ in RGB from its first one:
+    // something drawn there rather than a plain area.
+    int pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const;
 };
 PngImage readPng(const std::string& path);
 

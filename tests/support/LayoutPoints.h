@@ -1,0 +1,35 @@
+#pragma once
+
+// Touch points of scripted runs taken from the shipped layout packages (their node positions,
+// a collection viewer's cell grid), so a script follows the layouts rather than fixed numbers.
+// Layout units: 1500 high, the origin in the middle, Y up.
+
+#include <string>
+
+namespace zptest {
+
+struct LayoutPoint {
+    double x = 0;
+    double y = 0;
+    bool found = false;
+};
+
+// The position of the first node of that name in the cluster of the package
+// ("KaloMenu+TradeSelectPartnerScreen"): its own position (or its template's) plus that of
+// every node it is a child of. Not found when the package or the node is missing.
+LayoutPoint layoutNodePoint(const std::string& packageID, const std::string& nodeName,
+                            const std::string& cluster = "Main");
+// The centre of a cell of a collection viewer's first section: the viewer's top, less the
+// section's title row when it has one, less whole rows, and the column's middle.
+LayoutPoint layoutCellPoint(const std::string& packageID, const std::string& viewerName, const std::string& cellType,
+                            int row, int column, bool titled);
+// A point within a box node ("ButtonContainer" of the easy popup): fractions of its width from
+// its left edge and of its height from its bottom, as the engine places a popup's buttons.
+LayoutPoint layoutBoxPoint(const std::string& packageID, const std::string& boxName, double fromLeft,
+                           double fromBottom, const std::string& cluster = "Main");
+
+// Script lines "down" and "up" for one tap at the point on a run of that size, the first after
+// waitFrames, the second two frames later.
+std::string tapLines(const LayoutPoint& point, int finger, int width, int height, int waitFrames = 1);
+
+}  // namespace zptest
