@@ -1,68 +1,24 @@
 // The game server's trading commands against its own content: the owners of a card with an
 // unlocked copy, a partner's cards with their locks, new offers with the checks a real server
 // makes, and the demo trader's trades every player finds.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "GameServerLogic.h"
-#include "LoopbackGameServer.h"
-#include "PlayerStore.h"
+#include "TradingServerKit.h"
 
 namespace trading_server_test {
 
 using json = nlohmann::json;
-using zpgameserver::GameServerLogic;
-using zpgameserver::ServerRequest;
+using trading_server_kit::kAlice;
+using trading_server_kit::kAliceSecret;
+using trading_server_kit::kBob;
+using trading_server_kit::kBobSecret;
 
-const char* const kAlice = "A11CE000000000000000000000000001";
-const char* const kAliceSecret = "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1";
-const char* const kBob = "B0B00000000000000000000000000002";
-const char* const kBobSecret = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2";
-
-class TradingServerTest : public ::testing::Test {
+class TradingServerTest : public trading_server_kit::TradingServerScene {
 protected:
-    void SetUp() override
-    {
-        for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {
-            json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
-            body["commands"][0]["UserID"] = user;
-            body["commands"][0]["SharedSecret"] = secret;
-            ASSERT_EQ(server.logic().handle(signedRequest(body.dump(), secret)).status, 200);
-            // The start-up batch: the starting collection comes with the card prices.
-            command(user, secret, {{"command", "GetUserData"}});
-            command(user, secret, {{"command", "GetGlobalCardCountAndPrice"}});
-        }
-    }
-
-    static ServerRequest signedRequest(const std::string& body, const std::string& secret)
-    {
-        return ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
-    }
-    // The reply members of the one command, its error as {"error"}, or null without an answer.
-    json command(const std::string& user, const std::string& secret, json command)
-    {
-        command["index"] = 0;
-        const json body = {{"commands", {command}}, {"userID", user}};
-        const json reply = json::parse(server.logic().handle(signedRequest(body.dump(), secret)).body, nullptr, false);
-        for (const json& answer : reply.value("commands", json::array()))
-            if (answer.value("command", "") == "RespondToIndex")
-                return answer.value("failed", false) ? json{{"error", answer["error"]}} : answer["response"];
-        return nullptr;
-    }
-    json alice(json body) { return command(kAlice, kAliceSecret, std::move(body)); }
     json offer(const json& mine, const json& theirs, const std::string& message = "")
     {
         return alice({{"command", "MakeAnOffer"}, {"user", "DemoTrader"}, {"message", message}, {"offer", {mine, theirs}}});
-    }
-    json sql(const std::string& statement, const std::vector<json>& parameters = {})
-    {
-        json rows;
-        server.logic().withStore([&](zpgameserver::PlayerStore& store) { rows = store.query(statement, parameters); });
-        return rows;
     }
     json tradesOf(const std::string& player)
     {
@@ -78,8 +34,6 @@ protected:
             ids.push_back(owner.value("userID", ""));
         return ids;
     }
-
-    zptest::InProcessGameServer server;
 };
 
 TEST_F(TradingServerTest, OwnersOfACardAreThoseWithAnUnlockedCopyTheCallerIncluded)

@@ -59,6 +59,8 @@
 //                     "tick" and its "1x1"
 //   <menu>+ConfirmTradeScreen+SpriteMap  the trade confirmation's sheet: the card collection's
 //                     sprites, "general_card" and the award mark "star"
+//   <menu>+TradeNegotiationScreen+SpriteMap  the trade negotiation's sheet: the confirmation's
+//                     sprites
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -854,6 +856,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+GroupCardLockScreen", lockScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ConfirmTradeScreen", confirmTradeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TradeNegotiationScreen", confirmTradeSprites, {1, 2, 4}) &&
         writeSheet(outDir, "KaloEvent+DemoEvent", eventSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&

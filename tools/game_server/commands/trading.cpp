@@ -1,9 +1,11 @@
-// Trades between players: who owns a card to trade, a partner's cards, and new offers. A trade
+// Trades between players: who owns a card to trade, a partner's cards, new offers and the
+// answers to them (accept, decline, counter, chat, flag, block). A trade
 // is a row of the shared table `trades` (player_id is side 1, the maker; partner_id side 2;
 // state the status; offer_json the offer [[side 1 gives], [side 2 gives]] as JSON text); its
 // messages are kept in trading_streams. The content's "trading" section holds the demo traders
 // (their records and cards, seeded on first use) and the demo trades each player finds.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ constexpr std::size_t kMaxMessageCharacters = 100;
 constexpr std::int64_t kDefaultMaxTradeCount = 6;
 
 // trading_blocks: who blocked whom (the "KaloUserBlocking" rows of the blocking player).
+// trading_flags: the negotiations a player flagged for the staff.
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS trading_streams (
     trade_id INTEGER PRIMARY KEY NOT NULL,
@@ -42,6 +45,11 @@ CREATE TABLE IF NOT EXISTS trading_blocks (
     target_id TEXT NOT NULL,
     date_modified INTEGER NOT NULL,
     PRIMARY KEY (player_id, target_id));
+CREATE TABLE IF NOT EXISTS trading_flags (
+    player_id TEXT NOT NULL,
+    target_id TEXT NOT NULL,
+    trade_id INTEGER NOT NULL,
+    flagged_at INTEGER NOT NULL);
 )";
 
 // A member of the content's "trading" section; an empty array when absent.
@@ -369,6 +377,236 @@ CommandResult makeAnOffer(CommandContext& context)
     return CommandResult::none();
 }
 
+// ---- answers to a trade ----
+
+constexpr const char* kNoSuchTrade = "Error: No such trade";
+constexpr const char* kTradeClosed = "Error: This trade is closed";
+constexpr const char* kNotYourTurn = "Error: Not your turn";
+constexpr const char* kOfferChanged = "Error: The offer has changed";
+constexpr const char* kEmptyMessage = "Error: Empty message";
+// The chat line of each decline reason 1 to 4, as the declining player's client adds it.
+const char* const kDeclineTexts[] = {"I do not want the cards you are offering.",
+                                     "I want to keep the cards you are asking me to trade.",
+                                     "I do not think the offer that you sent was fair.",
+                                     "I am marking this offer as offensive or harassing."};
+
+// The newest trade between the caller and the partner (the caller is one of its sides by the
+// query), open ones only when asked.
+struct PairTrade {
+    std::int64_t id = 0;
+    int side = 0;  // the caller's side
+    std::string state;
+    json offer;
+};
+
+std::optional<PairTrade> pairTrade(CommandContext& context, const std::string& partner, bool openOnly)
+{
+    const std::string& me = context.player.playerID();
+    const json rows = context.player.store().query(
+        std::string("SELECT trade_id, player_id, state, offer_json FROM trades WHERE "
+                    "((player_id = ? AND partner_id = ?) OR (player_id = ? AND partner_id = ?))") +
+            (openOnly ? " AND state IN ('WAITING1', 'WAITING2')" : "") + " ORDER BY trade_id DESC LIMIT 1",
+        {me, partner, partner, me});
+    if (rows.empty())
+        return std::nullopt;
+    PairTrade trade;
+    trade.id = rows[0]["trade_id"].get<std::int64_t>();
+    trade.side = rows[0]["player_id"].get<std::string>() == me ? 1 : 2;
+    trade.state = rows[0]["state"].get<std::string>();
+    trade.offer = json::parse(rows[0]["offer_json"].get<std::string>(), nullptr, false);
+    return trade;
+}
+
+bool isOpen(const std::string& state) { return state == "WAITING1" || state == "WAITING2"; }
+
+// The trade a chat line or a flag is about: the open one, else the newest.
+std::optional<PairTrade> currentTrade(CommandContext& context, const std::string& partner)
+{
+    std::optional<PairTrade> open = pairTrade(context, partner, true);
+    return open ? open : pairTrade(context, partner, false);
+}
+
+void setTradeState(CommandContext& context, std::int64_t tradeID, const std::string& state)
+{
+    context.player.store().execute("UPDATE trades SET state = ?, updated_at = ? WHERE trade_id = ?",
+                                   {state, context.nowSeconds, tradeID});
+}
+
+void appendToStream(CommandContext& context, std::int64_t tradeID, json entry)
+{
+    PlayerStore& store = context.player.store();
+    const json rows = store.query("SELECT text_stream FROM trading_streams WHERE trade_id = ?", {tradeID});
+    json stream = rows.empty() ? json::array() : json::parse(rows[0]["text_stream"].get<std::string>(), nullptr, false);
+    if (!stream.is_array())
+        stream = json::array();
+    stream.push_back(std::move(entry));
+    store.execute("INSERT OR REPLACE INTO trading_streams (trade_id, text_stream) VALUES (?, ?)", {tradeID, stream.dump()});
+}
+
+bool flag(const json& command, const char* member)
+{
+    const auto found = command.find(member);
+    if (found == command.end() || found->is_null())
+        return false;
+    if (!found->is_boolean())
+        throw CommandError(std::string("Error: Invalid ") + member);
+    return found->get<bool>();
+}
+
+// The copies of a side, checked against what its player may trade now.
+std::map<std::string, std::int64_t> checkedSide(CommandContext& context, const json& offer, int side,
+                                                const std::string& playerID)
+{
+    const std::map<std::string, std::int64_t> copies = offerSide(offer[side - 1], maxTradeCount(context.content));
+    checkSideOwned(context, playerID, copies);
+    return copies;
+}
+
+// Moves the cards of an accepted trade; the caller's changed owned-card rows, one per card.
+json moveCards(CommandContext& context, const PairTrade& trade, const std::string& partner)
+{
+    const std::string& me = context.player.playerID();
+    const std::map<std::string, std::int64_t> mine = checkedSide(context, trade.offer, trade.side, me);
+    const std::map<std::string, std::int64_t> theirs = checkedSide(context, trade.offer, 3 - trade.side, partner);
+    OtherPlayer other(context, partner);
+    std::vector<std::string> toMe;
+    std::vector<std::string> toThem;
+    for (const auto& [card, copies] : theirs)
+        toMe.insert(toMe.end(), static_cast<std::size_t>(copies), card);
+    for (const auto& [card, copies] : mine)
+        toThem.insert(toThem.end(), static_cast<std::size_t>(copies), card);
+    std::map<std::string, json> changed;
+    // The latest row of a card wins: a card given and received shows its final count.
+    const auto keep = [&changed](const json& row) { changed[row.value("card", std::string())] = row; };
+    for (const json& row : home_cards::removeCopies(context, mine))
+        keep(row);
+    home_cards::removeCopies(other.context, theirs);
+    for (const json& row : home_cards::addCopies(context, toMe))
+        keep(row);
+    home_cards::addCopies(other.context, toThem);
+    json rows = json::array();
+    for (auto& [card, row] : changed)
+        rows.push_back(std::move(row));
+    return rows;
+}
+
+// {"user", "message", "offer", "accept", "reject", "myIndex", "rejectReason"}: accepts the
+// open trade with the user (on the caller's turn, the stored offer), declines it, or counters
+// with a new offer that waits for the user. The caller's side comes from the trade, not from
+// "myIndex".
+CommandResult replyToOffer(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    const std::string message = tradeMessage(context.command);
+    const bool accept = flag(context.command, "accept");
+    const bool reject = flag(context.command, "reject");
+    ensureDemoContent(context);
+    const std::optional<PairTrade> trade = pairTrade(context, user, true);
+    if (!trade)
+        return CommandResult::failure(kNoSuchTrade);
+    const std::string myTurn = trade->side == 1 ? "WAITING1" : "WAITING2";
+    const std::string theirTurn = trade->side == 1 ? "WAITING2" : "WAITING1";
+    if (accept) {
+        if (trade->state != myTurn)
+            return CommandResult::failure(kNotYourTurn);
+        const auto offer = context.command.find("offer");
+        if (offer == context.command.end() || *offer != trade->offer)
+            return CommandResult::failure(kOfferChanged);
+        const json rows = moveCards(context, *trade, user);
+        setTradeState(context, trade->id, "ACCEPTED");
+        CommandResult result;
+        result.clientCommands.push_back(
+            json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCollectableCards", rows}}}});
+        return result;
+    }
+    if (reject) {
+        const std::int64_t reason = context.command.contains("rejectReason")
+                                        ? command_input::integer(context.command, "rejectReason", 0, 4)
+                                        : 0;
+        // A withdrawal or a decline without a reason adds no chat line.
+        if (reason > 0)
+            appendToStream(context, trade->id,
+                           json{{std::to_string(trade->side), kDeclineTexts[reason - 1]}, {"reject", reason}});
+        setTradeState(context, trade->id, "REJECTED");
+        return CommandResult::none();
+    }
+    const auto offer = context.command.find("offer");
+    if (offer == context.command.end() || !offer->is_array() || offer->size() != 2)
+        return CommandResult::failure(kInvalidOffer);
+    checkedSide(context, *offer, trade->side, context.player.playerID());
+    checkedSide(context, *offer, 3 - trade->side, user);
+    context.player.store().execute("UPDATE trades SET offer_json = ?, state = ?, updated_at = ? WHERE trade_id = ?",
+                                   {offer->dump(), theirTurn, context.nowSeconds, trade->id});
+    if (!message.empty())
+        appendToStream(context, trade->id, json{{std::to_string(trade->side), message}});
+    return CommandResult::none();
+}
+
+// {"user", "message", "myIndex"}: a chat line in the open trade with the user.
+CommandResult messageToOffer(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    ensureDemoContent(context);
+    const std::string message = tradeMessage(context.command);
+    if (message.empty())
+        return CommandResult::failure(kEmptyMessage);
+    const std::optional<PairTrade> trade = currentTrade(context, user);
+    if (!trade)
+        return CommandResult::failure(kNoSuchTrade);
+    if (!isOpen(trade->state))
+        return CommandResult::failure(kTradeClosed);
+    appendToStream(context, trade->id, json{{std::to_string(trade->side), message}});
+    return CommandResult::none();
+}
+
+// {"user", "myIndex"}: the current trade with the user goes to the staff's list.
+CommandResult flagTradeNegotiation(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    ensureDemoContent(context);
+    const std::optional<PairTrade> trade = currentTrade(context, user);
+    if (!trade)
+        return CommandResult::failure(kNoSuchTrade);
+    context.player.store().execute(
+        "INSERT INTO trading_flags (player_id, target_id, trade_id, flagged_at) VALUES (?, ?, ?, ?)",
+        {context.player.playerID(), user, trade->id, context.nowSeconds});
+    return CommandResult::none();
+}
+
+json blockingRow(const std::string& target, bool active, std::int64_t seconds)
+{
+    return json{{"key", target},         {"blockedUserID", target}, {"dateModified", std::to_string(seconds)},
+                {"isActive", active ? "1" : "0"}, {"productTarget", "128"}, {"needsSynced", "0"},
+                {"syncRetriesRemaining", "2"}};
+}
+
+// {"targetUser", "doBlock"}: blocks (or unblocks) the player; a block invalidates the open
+// trades of the two.
+CommandResult setUserBlock(CommandContext& context)
+{
+    const std::string target = command_input::text(context.command, "targetUser");
+    ensureDemoContent(context);
+    const bool doBlock = flag(context.command, "doBlock");
+    const std::string& me = context.player.playerID();
+    if (target == me || !playerExists(context, target))
+        return CommandResult::failure(kNoSuchUser);
+    PlayerStore& store = context.player.store();
+    if (doBlock) {
+        store.execute("INSERT OR REPLACE INTO trading_blocks (player_id, target_id, date_modified) VALUES (?, ?, ?)",
+                      {me, target, context.nowSeconds});
+        store.execute("UPDATE trades SET state = 'INVALID', updated_at = ? WHERE state IN ('WAITING1', 'WAITING2') "
+                      "AND ((player_id = ? AND partner_id = ?) OR (player_id = ? AND partner_id = ?))",
+                      {context.nowSeconds, me, target, target, me});
+    } else {
+        store.execute("DELETE FROM trading_blocks WHERE player_id = ? AND target_id = ?", {me, target});
+    }
+    CommandResult result;
+    result.clientCommands.push_back(json{
+        {"command", "AddToTables"},
+        {"data", {{"KaloUserBlocking", json::array({blockingRow(target, doBlock, context.nowSeconds)})}}}});
+    return result;
+}
+
 }  // namespace trading_commands_detail
 
 void registerTradingCommands(CommandTable& table)
@@ -382,6 +620,10 @@ void registerTradingCommands(CommandTable& table)
     table.add("FindUsersWithCard", findUsersWithCard);
     table.add("GetUsersCards2", getUsersCards2);
     table.add("MakeAnOffer", makeAnOffer);
+    table.add("ReplyToOffer", replyToOffer);
+    table.add("MessageToOffer", messageToOffer);
+    table.add("FlagTradeNegotiation", flagTradeNegotiation);
+    table.add("SetUserBlock", setUserBlock);
 }
 
 }  // namespace zpgameserver

@@ -1,0 +1,962 @@
+#include "Trading/TradeNegotiationScreen.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Actions/ZPActionController.h"
+#include "AppShell/KaloServerCommand.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Cards/CardLegendScreen.h"
+#include "Cards/GroupCardLockScreen.h"
+#include "Cards/KaloCollectableCardManager.h"
+#include "Common/KaloConstants.h"
+#include "Common/KaloStyleHelper.h"
+#include "Common/KaloTradeStates.h"
+#include "Foundation/ZPMath.h"
+#include "Foundation/ZPMessages.h"
+#include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPUserObject.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPProfanityFilter.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeTouch.h"
+#include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPNodeFactory.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPInputScreen.h"
+#include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
+#include "Trading/ConfirmTradeScreen.h"
+#include "Trading/DeclinedOfferPopupScreen.h"
+#include "Trading/KaloTradeRecord.h"
+#include "Trading/KaloTradingScreensManager.h"
+#include "Trading/TradeCardPlace.h"
+#include "Trading/TradeChat.h"
+#include "Trading/TradingSeams.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeNineSprite.h"
+#include "Widgets/NodeScrollContainer.h"
+#include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
+#include "Widgets/NodeWebImage.h"
+
+namespace trade_negotiation_detail {
+const char* const kScreen = "TradeNegotiationScreen";
+constexpr float kOutOfView = 10000.0f;
+constexpr float kPanelGuardSeconds = 1.0f;
+const char* const kClosedText = "This offer is closed and cannot be accepted";
+const char* const kWaitingText = "You cannot accept while waiting for your trade partner";
+const char* const kNoMessagesTitle = "NO MESSAGES SENT";
+const char* const kNoMessagesText = "You can not mark this as offensive when they user did not send a message.";
+const char* const kProfanityText =
+    "Use of profanity will result in you being BANNED so please rewrite your text. We manually review flagged content "
+    "and you will be PERMANETNLY BANNED if you try to dodge the profanity filter.";
+
+bool isWaiting(const std::string& status)
+{
+    return status == KaloTradeStatus::Waiting1 || status == KaloTradeStatus::Waiting2;
+}
+
+// A spacing template: a number, else 0 with an alert (the layout's fault).
+float spacing(ZPScreen& screen, const char* name)
+{
+    const nlohmann::json value = screen.templateNamed(name);
+    if (value.is_number())
+        return value.get<float>();
+    ZPAlertMessage(std::string(kScreen) + ": the spacing " + name + " is not a number");
+    return 0.0f;
+}
+
+// A template with its Y position and one member set.
+nlohmann::json placed(ZPScreen& screen, const char* name, float y, const char* key = nullptr,
+                      const std::string& value = std::string())
+{
+    nlohmann::json data = screen.templateNamed(name);
+    if (!data.is_object())
+        data = nlohmann::json::object();
+    if (!data["Transformation"].is_object())
+        data["Transformation"] = nlohmann::json::object();
+    if (!data["Transformation"]["Position"].is_object())
+        data["Transformation"]["Position"] = nlohmann::json::object();
+    data["Transformation"]["Position"]["Y"] = y;
+    if (key)
+        data[key] = value;
+    return data;
+}
+
+// A member of the record read as text ("" for a missing one or another type).
+std::string recordText(const nlohmann::json& trade, const std::string& key)
+{
+    if (!trade.is_object())
+        return std::string();
+    const auto found = trade.find(key);
+    return found != trade.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The stored action that shows why the partner declined, by the fairness code.
+const char* actionForCode(TradeRejectionReason code)
+{
+    switch (code) {
+    case TradeRejectionReason::Rarity:
+        return "ShowDeclineFromRarity";
+    case TradeRejectionReason::Award:
+        return "ShowDeclineFromAward";
+    case TradeRejectionReason::CardCountOffered:
+        return "ShowDeclineCardCountOffered";
+    case TradeRejectionReason::OutOfPrint:
+        return "ShowDeclineFromOutOfPrint";
+    case TradeRejectionReason::GlobalCount:
+        return "ShowDeclineGlobalCount";
+    default:
+        return nullptr;
+    }
+}
+
+int ownedCopies(const ZPRow& row)
+{
+    int owned = 0;
+    const std::string& text = row["count"];
+    for (const char c : text) {
+        if (c < '0' || c > '9' || owned > 100000000)
+            return owned;
+        owned = owned * 10 + (c - '0');
+    }
+    return owned;
+}
+
+// The record's chat; none, with the alert, when it does not parse.
+std::optional<std::vector<TradeChatEntry>> readChat(const std::shared_ptr<nlohmann::json>& trade)
+{
+    std::optional<std::vector<TradeChatEntry>> entries = trade ? TradeChat::readStream(*trade) : std::nullopt;
+    if (!entries) {
+        ZPLogMessage("Failed to parse text");
+        ZPAlertMessage("Failed to parse text");
+    }
+    return entries;
+}
+
+void showError(const std::string& error, const char* title)
+{
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    ZPShowMessage(error, title);
+}
+} // namespace trade_negotiation_detail
+
+using namespace trade_negotiation_detail;
+
+TradeNegotiationScreen::TradeNegotiationScreen()
+{
+    baseResourceInfo = new ZPBaseResourceInfo(kLayout);
+    screenLayer = 26.0f;
+    passesTouchesThrough = false;
+    unloadOnStop = true;
+    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    declineReasonTexts = {"I do not want the cards you are offering.",
+                          "I want to keep the cards you are asking me to trade.",
+                          "I do not think the offer that you sent was fair.",
+                          "I am marking this offer as offensive or harassing."};
+    declineTimer.Reset();
+}
+
+TradeNegotiationScreen::~TradeNegotiationScreen() = default;
+
+TradeNegotiationScreen* TradeNegotiationScreen::screen() { return sharedScreen<TradeNegotiationScreen>(kScreen); }
+
+void TradeNegotiationScreen::showScreenForTrade(std::shared_ptr<nlohmann::json> trade,
+                                                std::function<void(bool)> completion)
+{
+    TradeNegotiationScreen* shared = screen();
+    shared->trade = std::move(trade);
+    shared->completion = std::move(completion);
+    shared->showWithTransition(ZPTransitionType::LayDown);
+}
+
+void TradeNegotiationScreen::reloadWithTrade(std::shared_ptr<nlohmann::json> fresh)
+{
+    trade = std::move(fresh);
+    reload();
+}
+
+void TradeNegotiationScreen::getTradeUserIDs(std::string& first, std::string& second) const
+{
+    first = myIndex == 1 ? myUserID : otherUser.userID;
+    second = myIndex == 1 ? otherUser.userID : myUserID;
+}
+
+bool TradeNegotiationScreen::waitsForMe() const
+{
+    return (myIndex == 1 && status == KaloTradeStatus::Waiting1) || (myIndex == 2 && status == KaloTradeStatus::Waiting2);
+}
+
+bool TradeNegotiationScreen::waitsForPartner() const
+{
+    return (myIndex == 1 && status == KaloTradeStatus::Waiting2) || (myIndex == 2 && status == KaloTradeStatus::Waiting1);
+}
+
+bool TradeNegotiationScreen::isTradeOpen() const
+{
+    return status != KaloTradeStatus::Expired && status != KaloTradeStatus::Invalid &&
+           status != KaloTradeStatus::Rejected && status != KaloTradeStatus::Accepted;
+}
+
+// ---- load ----
+
+void TradeNegotiationScreen::didLoadAll()
+{
+    ZPScreen::didLoadAll();
+    givingCards.clear();
+    receivingCards.clear();
+    tradeChanged = false;
+    declinePanelOpen = false;
+    if (!loadOffer())
+        return;
+    receivingCounts = countCardKeys(receivingCards);
+    givingCounts = countCardKeys(givingCards);
+    showCountLines();
+    showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
+    showSlots(givingCounts, "_A", "GivingCard", "Giving");
+    populateChatBox();
+    updateButtons();
+    updateStatusLabel();
+    showNeedFlags();
+    showOwnedCounts();
+    showGlobalCounts(givingCounts, "GlobalBoxGiving", "GlobalBottomLabel", "GlobalCountGiving");
+    showGlobalCounts(receivingCounts, "GlobalBoxGetting", "GlobalTopLabel", "GlobalCountGetting");
+    showRejectionReasonIfNeeded();
+}
+
+bool TradeNegotiationScreen::loadOffer()
+{
+    if (!trade || !trade->is_object() || !trade->contains("offer")) {
+        ZPShowMessage("Failed to get a vaild offer", "Error");
+        return false;
+    }
+    const nlohmann::json& offerText = (*trade)["offer"];
+    const nlohmann::json parsed =
+        offerText.is_string() ? ZPJSON::parseOutside(offerText.get_ref<const std::string&>()) : offerText;
+    if (parsed.is_discarded()) {
+        ZPShowMessage("Failed to get a vaild offer. JSON Parse Error", "Error");
+        return false;
+    }
+    // Written by the partner through the server: anything but two lists of keys is no offer.
+    const std::optional<KaloTradeOffer> offer = readTradeOffer(parsed);
+    if (!offer) {
+        ZPShowMessage("Failed to get a vaild offer", "Error");
+        return false;
+    }
+    const std::shared_ptr<ZPUserObject> user = ZPIdentityManager::sharedManager()->currentUser;
+    myUserID = user ? user->UserID : std::string();
+    const int side = tradeSideOfUser(*trade, myUserID);
+    if (side == 0) {
+        ZPShowMessage("Unable to find yourself in current trade", "Error");
+        return false;
+    }
+    myIndex = side;
+    receivingCards = side == 1 ? offer->side2Gives : offer->side1Gives;
+    givingCards = side == 1 ? offer->side1Gives : offer->side2Gives;
+    status = recordText(*trade, "status");
+    otherUser = KaloOtherUser::partnerInTrade(*trade, myIndex, kScreen);
+    return true;
+}
+
+void TradeNegotiationScreen::showOfferView()
+{
+    showCountLines();
+    showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
+    showSlots(givingCounts, "_A", "GivingCard", "Giving");
+    showNeedFlags();
+    showOwnedCounts();
+    showGlobalCounts(givingCounts, "GlobalBoxGiving", "GlobalBottomLabel", "GlobalCountGiving");
+    showGlobalCounts(receivingCounts, "GlobalBoxGetting", "GlobalTopLabel", "GlobalCountGetting");
+}
+
+void TradeNegotiationScreen::showCountLines()
+{
+    setTextNode("ReceivingLabel", "You Are Receiving " + std::to_string(receivingCards.size()) + " Cards", true);
+    setTextNode("GivingLabel", "You Are Giving " + std::to_string(givingCards.size()) + " Cards", true);
+}
+
+void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, int>>& counts,
+                                       const std::string& suffix, const std::string& cardPrefix,
+                                       const std::string& side)
+{
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string n = std::to_string(i);
+        const bool hasCard = i <= static_cast<int>(counts.size());
+        const std::string card = hasCard ? counts[static_cast<size_t>(i - 1)].first : std::string();
+
+        std::shared_ptr<NodeBase> circle = nodeNamed("QuantityCircle" + n + suffix, true, nullptr);
+        std::shared_ptr<NodeBase> quantity = nodeNamed("Card" + n + "QuantityText" + suffix, true, nullptr);
+        if (circle && quantity) {
+            if (hasCard && counts[static_cast<size_t>(i - 1)].second > 1)
+                setTextNode("Card" + n + "QuantityText" + suffix,
+                            std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x", true);
+            else
+                circle->getTransformation().offset.x = kOutOfView;
+        }
+
+        if (auto image = typedNodeNamed<NodeWebImage>(cardPrefix + n, kScreen, true)) {
+            image->setRenderEnabled(hasCard);
+            if (hasCard)
+                image->swapToImage(KaloTables::KaloCollectableCards, card);
+        }
+
+        std::shared_ptr<NodeBase> rarity = nodeNamed("RarityIcon" + side + n, true, nullptr);
+        std::shared_ptr<NodeBase> award = nodeNamed("AwardRarity" + side + n, true, nullptr);
+        if (rarity && award) {
+            bool isAward = false;
+            if (hasCard)
+                rarity->setSprite(KaloCollectableCardManager::getRaritySpriteForCard(card, &isAward));
+            rarity->setRenderEnabled(hasCard);
+            award->setRenderEnabled(hasCard && isAward);
+        }
+
+        if (std::shared_ptr<NodeBase> flag = nodeNamed("OutOfPrintFlag" + side + n, true, nullptr))
+            flag->setRenderEnabled(hasCard && KaloCollectableCardManager::isCardOutOfPrint(card));
+    }
+}
+
+void TradeNegotiationScreen::showNeedFlags()
+{
+    for (int i = 1; i <= kSlots; ++i)
+        if (std::shared_ptr<NodeBase> flag = nodeNamed("NeedFlag" + std::to_string(i), true, nullptr))
+            flag->setRenderEnabled(false);
+    if (!isWaiting(status))
+        return;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    for (size_t j = 0; j < receivingCounts.size(); ++j) {
+        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
+        if (row.exists && row["count"] != "0")
+            continue;
+        if (std::shared_ptr<NodeBase> flag = nodeNamed("NeedFlag" + std::to_string(j + 1), true, nullptr))
+            flag->setRenderEnabled(true);
+    }
+}
+
+void TradeNegotiationScreen::showOwnedCounts()
+{
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string n = std::to_string(i);
+        if (std::shared_ptr<NodeBase> circle = nodeNamed("CircleInner" + n, true, nullptr))
+            circle->setRenderEnabled(false);
+        if (std::shared_ptr<NodeBase> count = nodeNamed("CardOwnedCount" + n, true, nullptr))
+            count->setRenderEnabled(false);
+    }
+    if (!isWaiting(status))
+        return;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    bool warning = false;
+    for (size_t j = 0; j < givingCounts.size(); ++j) {
+        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, givingCounts[j].first);
+        if (!row.exists || row["count"] == "0")
+            continue;
+        const std::string n = std::to_string(j + 1);
+        std::shared_ptr<NodeBase> circle = nodeNamed("CircleInner" + n, true, nullptr);
+        std::shared_ptr<NodeBase> count = nodeNamed("CardOwnedCount" + n, true, nullptr);
+        if (!circle || !count || givingCounts[j].second < ownedCopies(row))
+            continue;
+        circle->setRenderEnabled(true);
+        count->setRenderEnabled(true);
+        setTextNode("CardOwnedCount" + n, row["count"], true);
+        circle->setColor(zcore::Vec4(1.0f, 1.0f, 0.0f, 1.0f));
+        warning = true;
+    }
+    if (std::shared_ptr<NodeBase> giving = nodeNamed("GivingWarning", true, nullptr))
+        giving->setRenderEnabled(warning);
+}
+
+void TradeNegotiationScreen::showGlobalCounts(const std::vector<std::pair<std::string, int>>& counts,
+                                              const std::string& box, const std::string& label,
+                                              const std::string& count)
+{
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string n = std::to_string(i);
+        for (const std::string* name : {&box, &label, &count})
+            if (std::shared_ptr<NodeBase> node = nodeNamed(*name + n, true, nullptr))
+                node->setRenderEnabled(false);
+    }
+    for (size_t j = 0; j < counts.size(); ++j) {
+        const std::string n = std::to_string(j + 1);
+        std::shared_ptr<NodeBase> boxNode = nodeNamed(box + n, true, nullptr);
+        std::shared_ptr<NodeBase> labelNode = nodeNamed(label + n, true, nullptr);
+        std::shared_ptr<NodeBase> countNode = nodeNamed(count + n, true, nullptr);
+        if (!boxNode || !labelNode || !countNode)
+            continue;
+        boxNode->setRenderEnabled(true);
+        labelNode->setRenderEnabled(true);
+        countNode->setRenderEnabled(true);
+        setTextNode(count + n, ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)),
+                    true);
+    }
+}
+
+void TradeNegotiationScreen::updateStatusLabel()
+{
+    setTextNode("StatusLabel", KaloTradingScreensManager::getTradeStatusText(status, myIndex), true);
+}
+
+void TradeNegotiationScreen::updateButtons()
+{
+    auto accept = typedNodeNamed<NodeButton>("AcceptButton", kScreen, true);
+    auto counter = typedNodeNamed<NodeButton>("CounterButton", kScreen, true);
+    auto decline = typedNodeNamed<NodeButton>("DeclineButton", kScreen, true);
+    if (!accept || !counter || !decline) {
+        ZPLogMessage("Failed to find buttons");
+        ZPAlertMessage("Failed to find buttons");
+        return;
+    }
+    if (waitsForMe() || waitsForPartner()) {
+        canAccept = waitsForMe();
+        canCounter = canDecline = canMessage = true;
+        counter->setText(waitsForMe() ? "COUNTER" : "REVISE");
+    } else if (!isTradeOpen()) {
+        canAccept = canCounter = canDecline = canMessage = false;
+    }
+    if (givingCards.empty() || receivingCards.empty())
+        canAccept = false;
+    setButtonStyle(accept, canAccept ? 0 : 4);
+    setButtonStyle(counter, canCounter ? 0 : 4);
+    setButtonStyle(decline, canDecline ? 0 : 4);
+    setButtonStyle(typedNodeNamed<NodeButton>("MessageButton", kScreen, true), canMessage ? 0 : 4);
+}
+
+void TradeNegotiationScreen::runStoredAction(const std::string& action)
+{
+    if (!nodeController)
+        return;
+    const std::shared_ptr<ZPActionController> actions = nodeController->getActionController();
+    if (actions)
+        actions->runAction(nlohmann::json(action), nodeNamed("MainContainer", true, nullptr), "", 0.0f, false);
+}
+
+// ---- activities ----
+
+bool TradeNegotiationScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+                                                const NodeActivityData& data)
+{
+    if (!nodeController)
+        return false;
+    if (activity == "backButtonTapped") {
+        hideWithTransition(ZPTransitionType::PickUp);
+        const std::function<void(bool)> done = completion;
+        if (done)
+            done(tradeChanged);
+        return true;
+    }
+    if (activity == "tradeGuideTapped") {
+        TradingSeams::showKnowledgeBase("Determining Fair Value", kScreen);
+        return true;
+    }
+    if (activity == "profileTapped") {
+        TradingSeams::pushUser(otherUser.userID, kScreen);
+        return true;
+    }
+    if (activity == "cardTappedGet" || activity == "cardTappedGive") {
+        showCard(node, activity == "cardTappedGet" ? receivingCounts : givingCounts);
+        return false;
+    }
+    if (activity == "messageButtonTapped") {
+        return !startMessage();
+    }
+    if (activity == "flagTapped") {
+        tappedFlag();
+        return true;
+    }
+    if (activity == "acceptButtonTapped") {
+        if (declinePanelOpen)
+            return true;
+        if (!canAccept) {
+            ZPFadingTextPopup::showText(givingCards.empty() || receivingCards.empty()
+                                            ? "You or the other user must make an offer of cards before accepting"
+                                        : isWaiting(status) ? kWaitingText
+                                                            : kClosedText);
+            return true;
+        }
+        startAcceptOffer();
+        return true;
+    }
+    if (activity == "counterButtonTapped") {
+        if (declinePanelOpen)
+            return true;
+        if (!canCounter) {
+            ZPFadingTextPopup::showText(isWaiting(status) ? kWaitingText : kClosedText);
+            return true;
+        }
+        startCounterOffer();
+        return true;
+    }
+    if (activity == "declineButtonTapped") {
+        // A withdrawal of an offer the partner never answered needs no reason.
+        if (waitsForPartner() && countMessagesFromUser(partnerIndex()) == 0) {
+            callServerDeclineWithReasonIndex(0);
+            return true;
+        }
+        if (declinePanelOpen)
+            return true;
+        if (!canDecline) {
+            ZPFadingTextPopup::showText(kClosedText);
+            return true;
+        }
+        declineTimer.Reset();
+        declinePanelOpen = true;
+        showDeclineReasons();
+        return true;
+    }
+    if (activity == "declineDontWantTapped" || activity == "declineKeepCardsTapped" ||
+        activity == "declineUnfairTapped" || activity == "declineOffensiveTapped" ||
+        activity == "declineCancelTapped") {
+        tapDeclinePanel(activity);
+        return true;
+    }
+    if (activity == "RemovePanelAction") {
+        declinePanelOpen = false;
+        if (std::shared_ptr<NodeBase> panel = nodeNamed("DeclineContainer", false, nullptr))
+            panel->setParent(std::weak_ptr<NodeBase>());
+        return true;
+    }
+    return ZPScreen::handleNodeActivity(std::move(activity), std::move(node), data);
+}
+
+void TradeNegotiationScreen::showCard(const std::shared_ptr<NodeBase>& tapped,
+                                      const std::vector<std::pair<std::string, int>>& counts)
+{
+    const int index = TradeCardPlace::groupIndexForTap(tapped);
+    if (index >= 0 && index < static_cast<int>(counts.size()))
+        CardLegendScreen::showScreenForCardKey(counts[static_cast<size_t>(index)].first);
+}
+
+// ---- chat ----
+
+void TradeNegotiationScreen::populateChatBox()
+{
+    auto scroll = typedNodeNamed<NodeScrollContainer>("ChatScroll", kScreen, true);
+    if (!scroll)
+        return;
+    const float height = scroll->getRenderBoundingRect().size.height;
+    scroll->removeAllChildren();
+    scroll->resetScrollPosition();
+
+    std::optional<std::vector<TradeChatEntry>> entries = readChat(trade);
+    if (!entries)
+        entries.emplace();
+    float y = 0.15f * height;
+    int sender = partnerIndex();
+    int previous = 0;
+    for (auto entry = entries->rbegin(); entry != entries->rend(); ++entry) {
+        if (entry->sender == 0) {
+            ZPLogMessage("Illegal user index in message array");
+            ZPAlertMessage("Illegal user index in message array");
+            continue;
+        }
+        sender = entry->sender;
+        if (sender != myIndex) {
+            const std::string warning = TradeChat::scamWarningFor(entry->text);
+            if (!warning.empty())
+                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle("WARNING FROM STAFF", warning, {"OK"},
+                                                                      [](int) {});
+        }
+        if (previous == 0)
+            previous = sender;
+        if (previous != sender) {
+            addHeader(scroll, previous, y, height);
+            previous = sender;
+        }
+        addMessage(scroll, sender, entry->text, y, height);
+    }
+    addHeader(scroll, sender, y, height);
+    y += spacing(*this, "ScrollStopperOffsetPercent") * height;
+    ZPNodeFactory::createAndLoad<NodeBase>("stopper", scroll, placed(*this, "ScrollStopper", y));
+    scroll->jumpToPositionX(0.0f, 0.99f * height);
+}
+
+void TradeNegotiationScreen::addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height)
+{
+    const bool mine = sender == myIndex;
+    const std::string index = std::to_string(sender);
+    const std::string avatar = "KaloCollectableAvatars+" + (trade ? recordText(*trade, "avatar_" + index) : "");
+    const std::string name = trade ? recordText(*trade, "name_" + index) : std::string();
+    y += spacing(*this, "NameOffsetPrePercent") * height;
+    ZPNodeFactory::createAndLoad<NodeWebImage>("avatarleft", scroll,
+                                               placed(*this, mine ? "RightAvatar" : "LeftAvatar", y, "ItemPreview", avatar));
+    ZPNodeFactory::createAndLoad<NodeTextLabel>("nameleft", scroll,
+                                                placed(*this, mine ? "RightName" : "LeftName", y, "Text", name));
+    if (!mine)
+        ZPNodeFactory::createAndLoad<NodeTouch>("touchleft", scroll, placed(*this, "LeftProfileTouch", y));
+    y += spacing(*this, "NameOffsetPostPercent") * height;
+}
+
+void TradeNegotiationScreen::addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text,
+                                        float& y, float height)
+{
+    const bool mine = sender == myIndex;
+    ZPNodeFactory::createAndLoad<NodeNineSprite>(
+        mine ? "backgroundright" : "backgroundleft", scroll,
+        placed(*this, mine ? "RightMessageBackground" : "LeftMessageBackground", y));
+    y += spacing(*this, "MessageOffsetPrePercent") * height;
+    ZPNodeFactory::createAndLoad<NodeTextMultiLine>(mine ? "textright" : "textleft", scroll,
+                                                    placed(*this, mine ? "RightMessage" : "LeftMessage", y, "Text", text));
+    y += spacing(*this, "MessageOffsetPostPercent") * height;
+}
+
+void TradeNegotiationScreen::appendMessageToTextStream(const std::string& text)
+{
+    const std::optional<std::string> stream = trade ? TradeChat::appendedStream(*trade, myIndex, text) : std::nullopt;
+    if (!stream) {
+        ZPLogMessage("Failed to parse text");
+        ZPAlertMessage("Failed to parse text");
+        return;
+    }
+    (*trade)["textStream"] = *stream;
+}
+
+int TradeNegotiationScreen::countMessagesFromUser(int index)
+{
+    const std::optional<std::vector<TradeChatEntry>> entries = readChat(trade);
+    if (!entries)
+        return 0;
+    int count = 0;
+    for (const TradeChatEntry& entry : *entries)
+        count += entry.isObject && (index == 1 || index == 2) && entry.hasSide[index - 1] ? 1 : 0;
+    return count;
+}
+
+bool TradeNegotiationScreen::didOtherUserSendMessage()
+{
+    const std::optional<std::vector<TradeChatEntry>> entries = readChat(trade);
+    if (!entries)
+        return false;
+    for (const TradeChatEntry& entry : *entries)
+        if (entry.isObject && entry.hasSide[partnerIndex() - 1])
+            return true;
+    return false;
+}
+
+bool TradeNegotiationScreen::startMessage()
+{
+    if (declinePanelOpen)
+        return false;
+    if (!canMessage) {
+        ZPFadingTextPopup::showText("You cannot message on a closed trade offer");
+        return false;
+    }
+    ZPProductUserManager* user = ZPProductUserManager::sharedManager();
+    if (!user->canSendTradeMessage()) {
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+            "REPUTATION TOO LOW",
+            "You cannot message users until your reputation improves. Improve your reputation by sending fair trades.",
+            {"OK"}, [](int) {});
+        return false;
+    }
+    if (user->showMutedMessageIfMuted())
+        return false;
+    if (!isWaiting(status)) {
+        ZPShowMessage("You can only message when the trade is open", "Error");
+        return false;
+    }
+    ZPInputScreen::showPopup(
+        "Enter Your Message For " + otherUser.name, {"Message"}, {"CANCEL", "SEND"}, false,
+        [this](int button, std::vector<std::string> fields) {
+            const std::string text = fields.empty() ? std::string() : fields[0];
+            if (button == 0 || text.empty())
+                return true;
+            if (ZPProfanityFilter::checkForProfanity(text)) {
+                // The player is told why and keeps his text to rewrite it.
+                ZPFadingTextPopup::showText(kProfanityText);
+                return false;
+            }
+            sendMessage(text);
+            return true;
+        },
+        100);
+    return true;
+}
+
+void TradeNegotiationScreen::sendMessage(const std::string& text)
+{
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::messageToOffer(
+        otherUser.userID, text, myIndex - 1,
+        [this, text](const nlohmann::json&) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            appendMessageToTextStream(text);
+            populateChatBox();
+            tradeChanged = true;
+        },
+        [](const nlohmann::json&, const std::string& error) { showError(error, "Error"); });
+}
+
+void TradeNegotiationScreen::tappedFlag()
+{
+    if (ZPProductUserManager::sharedManager()->showMutedMessageIfMuted())
+        return;
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        "OFFENSIVE CONTENT?",
+        "You can block any user for any reason, but only flag them for review if they have been offensive. This would "
+        "include profanity, racisim, threats, or any other vulgar or agressive behavior.\n\nWARNING: Flagging "
+        "offensive because you do not like their offer may get you BANNED or PERMANENTLY MUTED. Only flag for review "
+        "if it is truely offensive.",
+        {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, [this](int button) {
+            if (button == 1) {
+                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+                    "SEND TO STAFF?",
+                    "Flagging something that is just unfair or not truely offensive can GET YOU BANNED OR PERMANENTLY "
+                    "MUTED. If this was simply unfair, do not flag it.\n\nAre you sure this was truely offensive and "
+                    "you want to flag it for staff?",
+                    {"FLAG CONTENT", "CANCEL"}, [this](int confirm) {
+                        if (confirm != 0)
+                            return;
+                        if (!didOtherUserSendMessage()) {
+                            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(kNoMessagesTitle, kNoMessagesText,
+                                                                                  {"OK"}, [](int) {});
+                            return;
+                        }
+                        flagOrBlockThenDecline(false);
+                    });
+            } else if (button == 2) {
+                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+                    "BLOCK USER?",
+                    "Blocking this user will decline the trade and also make it so neither of you can trade or see "
+                    "eachothers communications. Do you really want to block this user?",
+                    {"CANCEL", "BLOCK USER"}, [this](int confirm) {
+                        if (confirm == 1)
+                            flagOrBlockThenDecline(true);
+                    });
+            }
+        });
+}
+
+void TradeNegotiationScreen::flagOrBlockThenDecline(bool block)
+{
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    const auto sent = [this](const nlohmann::json&) {
+        ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+        if (isTradeOpen())
+            callServerDeclineWithReasonIndex(0);
+    };
+    const auto failed = [this](const nlohmann::json&, const std::string& error) {
+        ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+        if (isTradeOpen())
+            callServerDeclineWithReasonIndex(0);
+        ZPShowMessage(error, "ERROR");
+    };
+    if (block)
+        KaloServerCommand::setUserBlock(otherUser.userID, true, sent, failed);
+    else
+        KaloServerCommand::flagTradeNegotiation(otherUser.userID, myIndex - 1, sent, failed);
+}
+
+// ---- answers ----
+
+void TradeNegotiationScreen::startAcceptOffer()
+{
+    const int given = KaloCollectableCardManager::getScoreForCards(givingCards, true);
+    const int received = KaloCollectableCardManager::getScoreForCards(receivingCards, true);
+    if (static_cast<long long>(given) > 5LL * received)
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+            "UNFAIR TRADE",
+            "This trade seems to be unfair for you. Unless these cards are hard to find, you may want to counter for "
+            "a fairer trade. Remeber having a high global count can also devalue cards.",
+            {"OK"}, [](int) {});
+    if (KaloCollectableCardManager::containsAwardCard(givingCards))
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+            "WARNING: GIVING AWAY REWARD CARD",
+            "You are being requested to trade away a reward card. These can only be earned once.", {"OK"}, [](int) {});
+    ConfirmTradeScreen::showScreenForTrade(receivingCards, givingCards, false, [this](bool confirmed) {
+        ConfirmTradeScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
+        if (confirmed)
+            acceptConfirmed();
+    });
+}
+
+void TradeNegotiationScreen::acceptConfirmed()
+{
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::replyToOffer(
+        otherUser.userID, "", KaloTradingScreensManager::getOfferForServer(receivingCards, givingCards, myIndex), true,
+        false, myIndex - 1, 0,
+        [this](const nlohmann::json&) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            status = KaloTradeStatus::Accepted;
+            updateButtons();
+            updateStatusLabel();
+            tradeChanged = true;
+        },
+        [](const nlohmann::json&, const std::string& error) { showError(error, "Error"); });
+}
+
+void TradeNegotiationScreen::startCounterOffer()
+{
+    KaloTradingScreensManager::sharedManager()->startTradeCounter(otherUser, myIndex, receivingCards, givingCards,
+                                                                  [this] { counterSent(); }, [] {});
+}
+
+void TradeNegotiationScreen::counterSent()
+{
+    const KaloTradingScreensManager* flow = KaloTradingScreensManager::sharedManager();
+    status = myIndex == 1 ? KaloTradeStatus::Waiting2 : KaloTradeStatus::Waiting1;
+    updateButtons();
+    updateStatusLabel();
+    receivingCards = flow->theirCards;
+    givingCards = flow->myCards;
+    if (!flow->message.empty())
+        appendMessageToTextStream(flow->message);
+    receivingCounts = countCardKeys(receivingCards);
+    givingCounts = countCardKeys(givingCards);
+    showOfferView();
+    populateChatBox();
+    tradeChanged = true;
+}
+
+void TradeNegotiationScreen::showDeclineReasons()
+{
+    if (!nodeController)
+        return;
+    runStoredAction("ShowWhyDecline");
+    if (KaloCollectableCardManager::sharedManager()->getTradeRejectionReason(receivingCards, givingCards) ==
+        TradeRejectionReason::Unfair)
+        if (auto unfair = typedNodeNamed<NodeButton>("DeclineButtonUnfair", kScreen, false))
+            unfair->setText("GIVE NO REASON");
+}
+
+bool TradeNegotiationScreen::shouldDeclineAsUnfair()
+{
+    return waitsForMe() &&
+           KaloCollectableCardManager::sharedManager()->getTradeRejectionReason(receivingCards, givingCards) !=
+               TradeRejectionReason::Unfair;
+}
+
+void TradeNegotiationScreen::tapDeclinePanel(const std::string& activity)
+{
+    if (declineTimer.PeekElapsedTime() < kPanelGuardSeconds)
+        return;
+    if (activity == "declineDontWantTapped") {
+        callServerDeclineWithReasonIndex(1);
+    } else if (activity == "declineKeepCardsTapped") {
+        handleKeepCardDecline();
+    } else if (activity == "declineUnfairTapped") {
+        callServerDeclineWithReasonIndex(shouldDeclineAsUnfair() ? 3 : 0);
+    } else if (activity == "declineOffensiveTapped") {
+        if (didOtherUserSendMessage())
+            handleOffensiveDecline();
+        else
+            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(kNoMessagesTitle, kNoMessagesText, {"OK"},
+                                                                  [](int) {});
+    } else {
+        runStoredAction("RemovePanel");
+    }
+}
+
+void TradeNegotiationScreen::callServerDeclineWithReasonIndex(int reason)
+{
+    if (reason < 0 || reason > 4 || !nodeController)
+        return;
+    runStoredAction("RemovePanel");
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::replyToOffer(
+        otherUser.userID, "", nlohmann::json::array(), false, true, myIndex - 1, reason,
+        [this, reason](const nlohmann::json&) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            declineSucceeded(reason);
+        },
+        [](const nlohmann::json&, const std::string& error) { showError(error, "Error"); });
+}
+
+void TradeNegotiationScreen::declineSucceeded(int reason)
+{
+    // The reason joins the chat only once the server holds the decline.
+    if (reason >= 1)
+        appendMessageToTextStream(declineReasonTexts[static_cast<size_t>(reason - 1)]);
+    status = KaloTradeStatus::Rejected;
+    updateButtons();
+    updateStatusLabel();
+    DeclinedOfferPopupScreen::showForUser(otherUser.userID);
+    tradeChanged = true;
+    populateChatBox();
+}
+
+void TradeNegotiationScreen::handleKeepCardDecline()
+{
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        "LOCK CARDS?", "Would you like to lock any of the cards in this trade so they can no longer be requested?",
+        {"KEEP UNLOCKED", "LOCK"}, [this](int button) {
+            if (button == 0) {
+                callServerDeclineWithReasonIndex(2);
+                return;
+            }
+            if (givingCards.size() != 1) {
+                GroupCardLockScreen::showScreenForCards(givingCards, [this] { callServerDeclineWithReasonIndex(2); });
+                return;
+            }
+            ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+            KaloServerCommand::setCollectableCardFlags(
+                givingCards.front(), true,
+                [this](const nlohmann::json&) {
+                    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+                    callServerDeclineWithReasonIndex(2);
+                },
+                [this](const nlohmann::json&, const std::string& error) {
+                    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+                    callServerDeclineWithReasonIndex(2);
+                    ZPShowMessage(error, "ERROR");
+                });
+        });
+}
+
+void TradeNegotiationScreen::handleOffensiveDecline()
+{
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+        "BLOCK USER?",
+        "Along with declining this trade, you can block this user so they cannot offer or message you again. Would "
+        "you like to do this?",
+        {"ONLY DECLINE", "BLOCK"}, [this](int button) {
+            if (button == 0) {
+                callServerDeclineWithReasonIndex(4);
+                return;
+            }
+            ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+                "CONFIRM BLOCK", "Are you sure you want to block this person?", {"NO", "YES"}, [this](int confirm) {
+                    if (confirm == 0) {
+                        callServerDeclineWithReasonIndex(4);
+                        return;
+                    }
+                    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+                    KaloServerCommand::setUserBlock(
+                        otherUser.userID, true,
+                        [this](const nlohmann::json&) {
+                            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+                            callServerDeclineWithReasonIndex(4);
+                        },
+                        [this](const nlohmann::json&, const std::string& error) {
+                            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+                            callServerDeclineWithReasonIndex(4);
+                            ZPShowMessage(error, "ERROR");
+                        });
+                });
+        });
+}
+
+void TradeNegotiationScreen::showRejectionReasonIfNeeded()
+{
+    if (status != KaloTradeStatus::Rejected)
+        return;
+    const std::optional<std::vector<TradeChatEntry>> entries = readChat(trade);
+    if (!entries)
+        return;
+    if (entries->empty())
+        return;
+    const TradeChatEntry& last = entries->back();
+    if (!last.isObject || last.hasSide[myIndex - 1] || !last.hasSide[partnerIndex() - 1] || last.reject < 0)
+        return;
+    const char* action = nullptr;
+    if (last.reject == 1)
+        action = "ShowDeclineFromNotWanting";
+    else if (last.reject == 2)
+        action = "ShowDeclineFromKeeping";
+    else if (last.reject == 4)
+        action = "ShowDeclineFromOffensive";
+    else if (last.reject == 3)
+        action = actionForCode(
+            KaloCollectableCardManager::sharedManager()->getTradeRejectionReason(givingCards, receivingCards));
+    if (action)
+        runStoredAction(action);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Foundation/ZPSimpleTimer.h"
+#include "Screens/ZPScreen.h"
+#include "Trading/KaloOtherUser.h"
+
+// One trade between the player and a partner: the cards each side gives (copies, rarity,
+// award and out-of-print marks, the cards the player lacks, the cards that would leave his
+// collection, global counts), the status, the chat, and the answers: accept, counter (or
+// revise), decline with a reason (or withdraw) and message, plus flagging or blocking the
+// partner.
+//
+// The record is shared with the list that opened the screen, so a refresh of that list never
+// leaves the screen with a dead record; the screen writes back only its "textStream". Between
+// loads, the status, the card lists and the chat follow the player's own successful answers.
+// Registered as "TradeNegotiationScreen" and kept for the process; modal on layer 26; unloaded
+// when it stops. Main thread only; server replies arrive there too.
+class TradeNegotiationScreen : public ZPScreen {
+public:
+    static constexpr const char* kLayout = "KaloMenu+TradeNegotiationScreen";
+    // Card slots per side.
+    static constexpr int kSlots = 6;
+
+    TradeNegotiationScreen();
+    ~TradeNegotiationScreen() override;
+
+    static TradeNegotiationScreen* screen();
+    // Shows the trade; completion gets tradeChanged when the player goes back.
+    static void showScreenForTrade(std::shared_ptr<nlohmann::json> trade, std::function<void(bool)> completion);
+    // A fresh record of the same trade, loaded again.
+    void reloadWithTrade(std::shared_ptr<nlohmann::json> trade);
+    // "userID_1" and "userID_2" of the trade.
+    void getTradeUserIDs(std::string& first, std::string& second) const;
+
+    bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
+                            const NodeActivityData& data) override;
+    void didLoadAll() override;
+
+    // ---- chat ----
+    void populateChatBox();
+    void appendMessageToTextStream(const std::string& text);
+    bool didOtherUserSendMessage();
+    bool isTradeOpen() const;
+    void tappedFlag();
+
+    // ---- answers ----
+    void startAcceptOffer();
+    void startCounterOffer();
+    void callServerDeclineWithReasonIndex(int reason);
+    void showDeclineReasons();
+    bool shouldDeclineAsUnfair();
+    void handleKeepCardDecline();
+    void handleOffensiveDecline();
+    int countMessagesFromUser(int index);
+    void showRejectionReasonIfNeeded();
+
+    std::shared_ptr<nlohmann::json> trade;
+    bool tradeChanged = false;
+    std::function<void(bool)> completion;
+    std::string status;
+    KaloOtherUser otherUser;
+    ZPSimpleTimer declineTimer;
+    std::vector<std::string> declineReasonTexts;
+    std::string myUserID;
+    int myIndex = 1;
+    std::vector<std::string> receivingCards;
+    std::vector<std::string> givingCards;
+    std::vector<std::pair<std::string, int>> receivingCounts;
+    std::vector<std::pair<std::string, int>> givingCounts;
+    bool canAccept = true;
+    bool canCounter = true;
+    bool canDecline = true;
+    bool canMessage = true;
+    bool declinePanelOpen = false;
+
+private:
+    bool loadOffer();
+    int partnerIndex() const { return myIndex == 1 ? 2 : 1; }
+    bool waitsForMe() const;
+    bool waitsForPartner() const;
+    void showOfferView();
+    void showCountLines();
+    void showSlots(const std::vector<std::pair<std::string, int>>& counts, const std::string& suffix,
+                   const std::string& cardPrefix, const std::string& side);
+    void showNeedFlags();
+    void showOwnedCounts();
+    void showGlobalCounts(const std::vector<std::pair<std::string, int>>& counts, const std::string& box,
+                          const std::string& label, const std::string& count);
+    void updateButtons();
+    void updateStatusLabel();
+    void runStoredAction(const std::string& action);
+    void showCard(const std::shared_ptr<NodeBase>& tapped, const std::vector<std::pair<std::string, int>>& counts);
+    void tapDeclinePanel(const std::string& activity);
+    // True when the input popup opened.
+    bool startMessage();
+    void sendMessage(const std::string& text);
+    void addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height);
+    void addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text, float& y, float height);
+    // Sends the flag or block, then declines an open trade whatever the answer.
+    void flagOrBlockThenDecline(bool block);
+    void acceptConfirmed();
+    void counterSent();
+    void declineSucceeded(int reason);
+};
