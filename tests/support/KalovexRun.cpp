@@ -177,6 +177,8 @@ std::size_t PngImage::distinctColours(int x0, int y0, int x1, int y1) const
             colours.insert(static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2]);
         }
     return colours.size();
+}
+
 int PngImage::pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const
 {
     const unsigned char* first = pixel(x0, y0);
