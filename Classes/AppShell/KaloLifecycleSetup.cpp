@@ -7,6 +7,7 @@
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoRange.h"
 #include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
@@ -43,6 +44,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
@@ -113,6 +115,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
+    TargetRangeScreen::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -128,6 +131,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     // Our own debug hooks (--demo-gun, --demo-input), after the game's blocks.
     manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
     manager.addAppFinishLaunchBlock(&KaloDemoInput::finishLaunch);
+    manager.addAppFinishLaunchBlock(&KaloDemoRange::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
