@@ -214,11 +214,6 @@ std::shared_ptr<NodeBase> NodeRingSpawn::spawn(const std::string& name, const st
     ++spawnedNodes;
     if (!asTarget)
         return ZPNodeFactory::createAndLoad<NodeBase>(name, parent, data);
-    static bool targetSeamLogged = false;
-    if (!ZPProductNodeFactory::isProductType("Target") && !targetSeamLogged) {
-        targetSeamLogged = true;
-        ZPLogMessage("NodeRingSpawn: targets are not built yet; a \"Target\" template becomes a plain node.");
-    }
     std::shared_ptr<NodeBase> node = ZPProductNodeFactory::sharedManager()->createNode(
         "Target", data, name, parent->getBaseResourceSpecification(), parent->getSpriteMapResourceID(),
         parent->getClusterID(), parent);

@@ -37,6 +37,7 @@
 #include "Guns/NodeHammer.h"
 #include "Guns/NodeMuzzle.h"
 #include "Guns/NodeTrigger.h"
+#include "Range/NodeTarget.h"
 #include "Widgets/NodeCollectionViewer.h"
 
 namespace product_node_factory_detail {
@@ -89,6 +90,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Slide", &make<NodeSlide>},
         {"SlideCatch", &make<NodeSlideCatch>},
         {"StickerPack", &make<NodeStickerPack>},
+        {"Target", &make<NodeTarget>},
         {"Trigger", &make<NodeTrigger>},
     };
     return types;

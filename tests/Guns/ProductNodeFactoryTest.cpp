@@ -56,11 +56,11 @@ TEST(ProductNodeFactoryTest, ANameNoTableKnowsSaysOnceThatItIsNotBuiltYet)
     const auto make = [&](const char* type) {
         return zptest::capturedStdout([&] { factory->createNode(type, json::object(), "N", info, "", "", parent); });
     };
-    EXPECT_EQ(make("Target"),
-              "ZPProductNodeFactory createNode: the node type \"Target\" is not built yet; a plain node stands in\n");
-    EXPECT_EQ(make("Target"), "") << "once a name";
+    EXPECT_EQ(make("Scope"),
+              "ZPProductNodeFactory createNode: the node type \"Scope\" is not built yet; a plain node stands in\n");
+    EXPECT_EQ(make("Scope"), "") << "once a name";
     // Names a table knows, the plain node's own name and no name at all say nothing.
-    for (const char* type : {"Shell", "Touch", "Base", ""})
+    for (const char* type : {"Shell", "Target", "Touch", "Base", ""})
         EXPECT_EQ(make(type), "") << type;
 }
 

@@ -173,10 +173,9 @@ TEST_F(RingSpawnTest, NestedEntriesBuildBranchesAndTargetSubRoots)
     EXPECT_EQ(plain->getName(), "sub_node");
     EXPECT_EQ(plain->getChildren().at(0)->getName(), "sub_branch");
     EXPECT_FALSE(target->getNodeData().contains("Transformation")) << "sub-roots keep the template's transformation";
-    // Until targets exist the seam says so, once.
-    const std::string seam = "targets are not built yet";
-    EXPECT_NE(printed.find(seam), std::string::npos) << printed;
-    EXPECT_EQ(printed.find(seam), printed.rfind(seam));
+    EXPECT_EQ(target->getType(), "NodeTarget") << "a target template becomes a target";
+    EXPECT_EQ(root->getChildren()[0]->getType(), "NodeBase");
+    EXPECT_EQ(printed.find("not built yet"), std::string::npos) << printed;
 }
 
 TEST_F(RingSpawnTest, RingsTurnWithTheControllersClock)
