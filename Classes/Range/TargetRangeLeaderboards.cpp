@@ -185,7 +185,7 @@ void TargetRangeLeaderboards::getCollectionDetails(std::vector<NodeCollectionSec
     sections.clear();
     NodeCollectionSection section;
     section.cellType = kCellType;
-    const bool allScores = viewer && viewer->name == kScoresViewerName;
+    const bool allScores = viewer && viewer->getName() == kScoresViewerName;
     const nlohmann::json* scores = scoreTable.is_object() ? &scoreTable[highScoreKey] : nullptr;
     section.itemCount = allScores ? (scores && scores->is_array() ? static_cast<int>(scores->size()) : 0)
                                   : static_cast<int>(gunBests.size());
@@ -201,7 +201,7 @@ void TargetRangeLeaderboards::populateCellWithItem(int flatIndex, int, int, std:
         return;
     }
     const auto node = [&](std::size_t i) { return i < nodes.size() ? nodes[i] : nullptr; };
-    const bool allScores = viewer && viewer->name == kScoresViewerName;
+    const bool allScores = viewer && viewer->getName() == kScoresViewerName;
     if (allScores) {
         const nlohmann::json& scores = scoreTable[highScoreKey];
         if (flatIndex < 0 || !scores.is_array() || static_cast<std::size_t>(flatIndex) >= scores.size()) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/Core/Rect.h"
+#include "Foundation/Core/Geometry.h"
 #include "Foundation/ZPNotificationManager.h"
 #include "Screens/ZPMultiTouchInformation.h"
 #include "Screens/ZPScreen.h"
