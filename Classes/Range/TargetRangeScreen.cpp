@@ -412,7 +412,7 @@ void TargetRangeScreen::findAndSortTargets()
     });
     std::stable_sort(hitTestTargets.begin(), hitTestTargets.end(),
                      [](const std::shared_ptr<NodeBase>& a, const std::shared_ptr<NodeBase>& b) {
-                         return a->getRenderDepth() > b->getRenderDepth();
+                         return a->getRenderLayer() > b->getRenderLayer();
                      });
 }
 
