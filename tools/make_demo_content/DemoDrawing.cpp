@@ -18,6 +18,27 @@ RGBA shadeForKey(const std::string& key)
             static_cast<unsigned char>(60 + (hash >> 16) % 120), 255};
 }
 
+bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
+                          const std::function<RGBA(double x, double y)>& pixel)
+{
+    for (const int n : {1, 2, 4}) {
+        const int width = width1X * n;
+        const int height = height1X * n;
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px) {
+                const RGBA c = pixel((px + 0.5) / n - width1X / 2.0, height1X / 2.0 - (py + 0.5) / n);
+                std::copy(c.begin(), c.end(), rgba.begin() + (static_cast<long>(py) * width + px) * 4);
+            }
+        std::string png;
+        const std::string name = stem + "@ZP" + std::to_string(n) + "X.png";
+        if (!zptool::encodePNG(rgba, width, height, png) || !zptool::writeFile(folder / name, png))
+            return false;
+    }
+    return true;
+}
+
+
 // ---- sheets ----
 
 // Draws the sprites into a sheet of widthPx x heightPx (at 1X) at multiplier n and pixels per

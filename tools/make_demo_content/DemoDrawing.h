@@ -58,6 +58,11 @@ bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& res
 // softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
 bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
 
+// Writes "<stem>@ZP<n>X.png" for n = 1, 2 and 4, pixel giving the colour at a point in 1X pixels
+// from the picture's centre, y up; false when a file could not be written.
+bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
+                          const std::function<RGBA(double x, double y)>& pixel);
+
 // Draws one package's files into the packages folder; false when a file cannot be written.
 using PackageDrawer = std::function<bool(const std::filesystem::path& outDir)>;
 // Resource package name ("KaloGun+DemoPistol") to its drawer.
@@ -68,6 +73,9 @@ void addGunPackages(PackageDrawers& drawers);
 void addCatalogueGunPackages(PackageDrawers& drawers);
 void addPatternPackages(PackageDrawers& drawers);
 void addAttachmentPackages(PackageDrawers& drawers);
+void addRangePackages(PackageDrawers& drawers);
+// The drawer of a catalogue gun's package (catalogue.cpp), for a gun another area's content adds.
+void addCatalogueGunPackage(PackageDrawers& drawers, const std::string& key);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.
@@ -88,6 +96,10 @@ bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::j
 // The home screen's pictures of the content's seasons and events, loose in a folder (seasons.cpp);
 // false when a file cannot be written.
 bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::json& content);
+
+// The pictures of the content's reticles, loose in a folder (range.cpp); false when a file
+// cannot be written.
+bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
 // The factory pictures of the content's attachments, into the web folder (attachments.cpp);
 // false when a file cannot be written.

@@ -80,27 +80,6 @@ RGBA avatarPixel(const std::string& key, double x, double y)
     return face ? shade(shadeForKey(key), 1.2) : shade(shadeForKey(key), 0.5);
 }
 
-// Writes the picture at 1X, 2X and 4X; false when a file could not be written.
-bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
-                          const std::function<RGBA(double x, double y)>& pixel)
-{
-    for (const int n : {1, 2, 4}) {
-        const int width = width1X * n;
-        const int height = height1X * n;
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
-        for (int py = 0; py < height; ++py)
-            for (int px = 0; px < width; ++px) {
-                const RGBA c = pixel((px + 0.5) / n - width1X / 2.0, height1X / 2.0 - (py + 0.5) / n);
-                std::copy(c.begin(), c.end(), rgba.begin() + (static_cast<long>(py) * width + px) * 4);
-            }
-        std::string png;
-        const std::string name = stem + "@ZP" + std::to_string(n) + "X.png";
-        if (!zptool::encodePNG(rgba, width, height, png) || !zptool::writeFile(folder / name, png))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace demo_cards_detail
 
 bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content)

@@ -56,14 +56,17 @@ bool drawCatalogueGun(const std::filesystem::path& outDir, const std::string& ke
 
 }  // namespace demo_catalogue_detail
 
+void addCatalogueGunPackage(PackageDrawers& drawers, const std::string& key)
+{
+    drawers["KaloGun+" + key] = [key](const std::filesystem::path& outDir) {
+        return demo_catalogue_detail::drawCatalogueGun(outDir, key);
+    };
+}
+
 void addCatalogueGunPackages(PackageDrawers& drawers)
 {
-    for (const char* key : demo_catalogue_detail::kCatalogueGuns) {
-        const std::string gun = key;
-        drawers["KaloGun+" + gun] = [gun](const std::filesystem::path& outDir) {
-            return demo_catalogue_detail::drawCatalogueGun(outDir, gun);
-        };
-    }
+    for (const char* key : demo_catalogue_detail::kCatalogueGuns)
+        addCatalogueGunPackage(drawers, key);
 }
 
 }  // namespace demo_content
