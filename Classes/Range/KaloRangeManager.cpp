@@ -195,9 +195,15 @@ void KaloRangeManager::buildStatsCache()
 {
     statsCache.clear();
     std::vector<KaloRangeGunStats> raw;
-    for (const ZPRow& row : range_manager_detail::usableRows(
-             ZPZephrinObjectManager::sharedManager()->getPackagesForType(range_manager_detail::kGunTable)))
-        raw.push_back(makeGunStats(row));
+    // Every gun row, but only the columns the stats and the usability check read: the whole
+    // rows of a large catalogue cost most of the build.
+    const std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(
+        range_manager_detail::kGunTable, "SELECT key, name, isActive, productTarget, firingModes, rounds, ROF, weight, "
+                                         "length, widthInMM, heightInMM FROM KaloGun");
+    raw.reserve(rows.size());
+    for (const ZPRow& row : rows)
+        if (row.isUsable())
+            raw.push_back(makeGunStats(row));
     normalizeStats(raw, levelOffsets[5]);
     for (const KaloRangeGunStats& entry : raw) {
         std::vector<KaloRangeGunStats> levels(6, entry);
