@@ -323,8 +323,10 @@ void TargetRangeScreen::didLoadAll()
     aimY = (rules.rotationYStart + rules.rotationYSize * 0.5f - 90.0f) * kRadiansPerDegree;
     updateTimeLabel();
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
+    firingSound = "FiringSound.wav";
     for (const std::string& effect : preloadedEffects())
-        audio->loadEffectWithResourceID(effect);
+        if (audio->loadEffectWithResourceID(effect) && effect == "KaloGun+" + gunKey + "+FiringSound.wav")
+            firingSound = effect;
     ZPNotificationManager::sharedManager()->subscribeToNotification(kFirePressedNotification, this);
 }
 
@@ -882,8 +884,8 @@ void TargetRangeScreen::fireShot()
     const auto bits = static_cast<double>(target_range_detail::recoilRandom()() & 0x7fffffffu);
     recoilDirection = static_cast<float>(bits * std::ldexp(1.0, -31) - 0.5);
     recoilTimer = recoilDuration;
-    ZPAudioManager::sharedManager()->playRandomlyPitchedEffectWithResourceID("KaloGun+" + gunKey + "+FiringSound.wav",
-                                                                             1.0f, false, 1.0f);
+    // A gun without a shot of its own is heard with the bundle's, which the load keeps ready.
+    ZPAudioManager::sharedManager()->playRandomlyPitchedEffectWithResourceID(firingSound, 1.0f, false, 1.0f);
 }
 
 std::shared_ptr<NodeBase> TargetRangeScreen::pickTargetAtPoint(float px, float py)

@@ -206,4 +206,6 @@ private:
     void playEffect(const std::string& resourceID);
     std::vector<std::string> preloadedEffects() const;
     bool viewOutsideWindow() const;
+    // The gun's own shot sound, or the bundle's shot when the gun has none.
+    std::string firingSound;
 };

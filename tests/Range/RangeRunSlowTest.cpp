@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +25,35 @@
 using nlohmann::json;
 
 namespace range_run_test {
+
+// Per 60th of a second of the mix's left channel: the loudest sample and how often the sign
+// changes per sample (a 1760 Hz ting crosses about 0.08 times a sample at 44.1 kHz).
+struct MixWindow {
+    int peak = 0;
+    double crossings = 0.0;
+};
+
+std::vector<MixWindow> mixWindows(const zptest::MixFile& mix)
+{
+    std::vector<MixWindow> windows;
+    const std::int64_t per = mix.rate / 60;
+    for (std::int64_t from = 0; from + per <= mix.frames(); from += per) {
+        MixWindow window;
+        int flips = 0;
+        int counted = 0;
+        for (std::int64_t i = from; i < from + per; ++i) {
+            const int sample = mix.samples[std::size_t(i * mix.channels)];
+            window.peak = std::max(window.peak, std::abs(sample));
+            if (i > from && std::abs(sample) > 200) {
+                flips += (sample > 0) != (mix.samples[std::size_t((i - 1) * mix.channels)] > 0);
+                ++counted;
+            }
+        }
+        window.crossings = counted ? double(flips) / counted : 0.0;
+        windows.push_back(window);
+    }
+    return windows;
+}
 
 std::string findFile(const std::string& folder, const std::string& name)
 {
@@ -53,7 +85,7 @@ TEST(RangeRunSlowTest, APracticeGameFromTheCountdownToTheLeaderboards)
     // The salt of the level hash stays out of the log.
     EXPECT_NE(run.log.find("Level Hash: "), std::string::npos);
 
-    for (const char* capture : {"start.png", "go.png", "aimed.png", "fired.png", "reloading.png", "leaderboards.png"}) {
+    for (const char* capture : {"start.png", "go.png", "knocked.png", "aimed.png", "fired.png", "reloading.png", "leaderboards.png"}) {
         const zptest::PngImage image = zptest::readPng(zptest::screenshotPath(run, capture));
         EXPECT_TRUE(image.ok() && image.width == 1334 && image.height == 750) << capture;
     }
@@ -63,6 +95,28 @@ TEST(RangeRunSlowTest, APracticeGameFromTheCountdownToTheLeaderboards)
     const json scores = json::parse(LoadSecureStringFromPath(table));
     ASSERT_EQ(scores["HighScore"].size(), 1u) << scores.dump();
     EXPECT_GT(scores["HighScore"][0]["score"].get<int>(), 0) << scores.dump();
+
+    // The leaderboards show the score in gold under "SCORE" (at (0, 560): x 667, y 95).
+    const zptest::PngImage boards = zptest::readPng(zptest::screenshotPath(run, "leaderboards.png"));
+    ASSERT_TRUE(boards.ok());
+    int gold = 0;
+    for (int y = 70; y < 120; ++y)
+        for (int x = 600; x < 735; ++x) {
+            const unsigned char* p = boards.pixel(x, y);
+            gold += p[0] > 200 && p[1] > 180 && p[2] < 140;
+        }
+    EXPECT_GT(gold, 30) << "the score under SCORE";
+
+    // The shots are heard, and so is the ting of a hit.
+    const zptest::MixFile mix = zptest::readMixFile(wave);
+    ASSERT_TRUE(mix.ok && mix.rate > 0) << wave;
+    const std::vector<MixWindow> windows = mixWindows(mix);
+    const auto loud = std::count_if(windows.begin(), windows.end(), [](const MixWindow& w) { return w.peak > 32767 / 8; });
+    EXPECT_GE(loud, 3) << "the shots";
+    const bool ting = std::any_of(windows.begin(), windows.end(), [](const MixWindow& w) {
+        return w.peak > 32767 / 20 && w.crossings > 0.065 && w.crossings < 0.095;
+    });
+    EXPECT_TRUE(ting) << "the ting of a hit";
 
     const std::string options = findFile(run.home, "Persistent_data_store-SecureDict.json");
     ASSERT_FALSE(options.empty());
