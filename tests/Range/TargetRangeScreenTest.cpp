@@ -11,7 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPNotificationManager.h"
+#include "Networking/ZPLocalGameServer.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
@@ -340,6 +344,24 @@ TEST_F(TargetRangeScreenTest, TheCountdownReadsFiveToGoAndTheGameEndsOnTheLeader
     settle();
     EXPECT_TRUE(shown("TargetRangeLeaderboards"));
     EXPECT_EQ(range->typedNodeNamed<NodeTextLabel>("TimeRemaining", "test")->getText(), "TIME: 0");
+}
+
+}  // namespace target_range_screen_test
+
+namespace target_range_screen_test {
+
+TEST_F(TargetRangeScreenTest, TheLevelHashSaltsTheLevelFileAndAMissingFileHashesBadHash)
+{
+    ZPEnvironmentManager::sharedManager()->setData(std::string("Salt12Chars0"), ZPRunSecretKeys::kLevelHashSaltKey,
+                                                   ZPEnvironmentManagerDataLevel::Temporary);
+    startPractice("PickTest");
+    const std::string path = ZPFileManager::getPathForFile("Data.yaml", "KaloRange", "PickTest");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(range->computeLevelHash(), ZPCrypto::MD5(zptest::readFile(path) + "Salt12Chars0"));
+    // A range row whose package is not installed still plays, with the hash of "BAD HASH".
+    putRange("NoPackage", "");
+    range->rangeKey = "NoPackage";
+    EXPECT_EQ(range->computeLevelHash(), ZPCrypto::MD5("BAD HASH"));
 }
 
 }  // namespace target_range_screen_test
