@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoRange.h"
 #include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloPopupManager.h"
 #include "AppShell/RootViewController.h"
@@ -114,6 +115,8 @@ bool AppController::didFinishLaunching(const zhost::LaunchOptions& options)
     KaloDemoGun::request(options.value("demo-gun"));
     // And one that ends it on the input form (--demo-input <title>).
     KaloDemoInput::request(options.value("demo-input"));
+    // And one that starts practice on a range (--demo-range <rangeKey>).
+    KaloDemoRange::request(options.value("demo-range"));
 
     // 1. The crash-report client reads its own configuration.
     zhost::HostCrashReporter::install();

@@ -7,6 +7,7 @@
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
 #include "AppShell/KaloDemoGun.h"
+#include "AppShell/KaloDemoRange.h"
 #include "AppShell/KaloDemoInput.h"
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
@@ -45,6 +46,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPTutorialManager.h"
@@ -122,6 +124,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     // After the crate odds: the pass crate info it registers keeps them.
     CrateScreensSetup::install();
     TradingSetup::install();
+    TargetRangeScreen::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
@@ -137,6 +140,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     // Our own debug hooks (--demo-gun, --demo-input), after the game's blocks.
     manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
     manager.addAppFinishLaunchBlock(&KaloDemoInput::finishLaunch);
+    manager.addAppFinishLaunchBlock(&KaloDemoRange::finishLaunch);
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()

@@ -103,8 +103,9 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 10u)
-        << "the engine's, then the game's seven built so far and the demo-gun and demo-input blocks";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 11u)
+        << "the engine's, then the game's seven built so far and the demo-gun, demo-input and demo-range blocks";
+    EXPECT_TRUE(KaloTestCaseManager::links().startPracticeForRange) << "the range case reaches the practice range";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
     EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)
         << "the home screen's merge button and badge reach the merges";

@@ -15,6 +15,7 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/IMEDispatcher.h"
 #include "Platform/GLView.h"
+#include "Foundation/ZPNotificationManager.h"
 #include "Platform/Host/HostInput.h"
 #include "Platform/ZCEAGLView.h"
 #include "Platform/ZCEAGLViewTextInput.h"
@@ -430,3 +431,36 @@ TEST_F(HostInputTest, TextAndKeysReachTheAttachedNode)
 }
 
 }  // namespace
+
+namespace host_input_press_test {
+
+class PressCounter : public ZPNotificationConsumer {
+public:
+    void receiveNotification(std::string name, void*) override { names.push_back(name); }
+    std::vector<std::string> names;
+};
+
+}  // namespace host_input_press_test
+
+TEST_F(HostInputTest, TheSpaceBarAndTheLeftButtonPostThePressWhileANameIsSet)
+{
+    host_input_press_test::PressCounter counter;
+    ZPNotificationManager::sharedManager()->subscribeToNotification("FirePressed", &counter);
+    const std::vector<SDL_Event> presses = {
+        key(SDL_KEYDOWN, SDLK_SPACE), key(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1), key(SDL_KEYUP, SDLK_SPACE),
+        key(SDL_KEYDOWN, SDLK_a), mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200),
+        mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200),
+        mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 200)};
+    auto input = makeInput();
+    HostInput::setPressNotification("");
+    for (const SDL_Event& event : presses)
+        input->handleEvent(event);
+    EXPECT_TRUE(counter.names.empty()) << "no name, no post";
+    HostInput::setPressNotification("FirePressed");
+    for (const SDL_Event& event : presses)
+        input->handleEvent(event);
+    // One space press (not its repeat or release) and one left press; the click is still a touch.
+    EXPECT_EQ(counter.names, (std::vector<std::string>{"FirePressed", "FirePressed"}));
+    HostInput::setPressNotification("");
+    ZPNotificationManager::sharedManager()->unsubscribeFromAllNotifications(&counter);
+}

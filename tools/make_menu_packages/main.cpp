@@ -61,6 +61,10 @@
 //                     sprites, "general_card" and the award mark "star"
 //   <menu>+TradeNegotiationScreen+SpriteMap  the trade negotiation's sheet: the confirmation's
 //                     sprites
+//   <menu>+TargetRangePracticeScreen+SpriteMap, <menu>+TargetRangeScreen+SpriteMap and
+//                     <menu>+TargetRangeLeaderboards+SpriteMap  the range's white "disc" and "1x1";
+//                     the hit sound <menu>+TargetRangeScreen+ting.wav and the range's magazine
+//                     sounds KaloGun+Default+MagazineOut.wav and KaloGun+Default+MagazineIn.wav
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -309,6 +313,21 @@ bool writeClick(const std::filesystem::path& path)
     for (int i = 0; i < kFrames; ++i) {
         const double t = static_cast<double>(i) / kRate;
         samples[static_cast<size_t>(i)] = static_cast<float>(0.6 * std::exp(-t * 70.0) * std::sin(2.0 * M_PI * 2000.0 * t));
+    }
+    return zptool::writeMonoWave(path, samples, kRate);
+}
+
+// A struck tone: the range's hit "ting" (high, ringing) and the magazine clicks every gun
+// shares on the range (low, short).
+bool writeTone(const std::filesystem::path& path, double hertz, double decay, int milliseconds)
+{
+    constexpr int kRate = 44100;
+    const int frames = kRate * milliseconds / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double ring = std::sin(2.0 * M_PI * hertz * t) + 0.35 * std::sin(2.0 * M_PI * hertz * 2.76 * t);
+        samples[static_cast<size_t>(i)] = static_cast<float>(0.45 * std::exp(-t * decay) * ring);
     }
     return zptool::writeMonoWave(path, samples, kRate);
 }
@@ -680,6 +699,15 @@ int main(int argc, char** argv)
         if (sprite.name == "1x1")
             triviaSprites.push_back(sprite);
 
+    // The range overlays' sheet (practice and match) and the leaderboards': a white disc for the
+    // round buttons (tinted by the layouts) and "1x1".
+    std::vector<Sprite> rangeSprites = {
+        {"disc", [=](int x, int y) { return std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0) <= 7.5 ? white : clear; }},
+    };
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            rangeSprites.push_back(sprite);
+
     // The demo event's sheet: its currency, a snowflake "FullMap" (six white spokes with
     // side twigs), the rarity badges of its store cells and a "1x1" for the backings.
     std::vector<Sprite> eventSprites = {
@@ -857,6 +885,12 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ConfirmTradeScreen", confirmTradeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TradeNegotiationScreen", confirmTradeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangePracticeScreen", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangeScreen", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangeLeaderboards", rangeSprites, {1, 2, 4}) &&
+        writeTone(outDir / (menu + "+TargetRangeScreen+ting.wav"), 1760.0, 9.0, 450) &&
+        writeTone(outDir / "KaloGun+Default+MagazineOut.wav", 420.0, 40.0, 90) &&
+        writeTone(outDir / "KaloGun+Default+MagazineIn.wav", 620.0, 50.0, 80) &&
         writeSheet(outDir, "KaloEvent+DemoEvent", eventSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, gunCardID, gunCardSprites(),
                           "# The gun card's parts, drawn at build time.\nStartupCluster: None\n", "GunCardSmall") &&

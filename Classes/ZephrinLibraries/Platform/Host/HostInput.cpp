@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "Foundation/Core/IMEDispatcher.h"
+#include "Foundation/ZPNotificationManager.h"
 
 namespace zhost {
 
@@ -104,6 +105,23 @@ void HostInput::pollEvents(std::uint64_t /*refresh*/)
     while (SDL_PollEvent(&event) != 0) {
         handleEvent(event);
     }
+}
+
+std::string& pressNotificationName()
+{
+    static std::string name;
+    return name;
+}
+
+void HostInput::setPressNotification(std::string name) { pressNotificationName() = std::move(name); }
+
+const std::string& HostInput::pressNotification() { return pressNotificationName(); }
+
+void HostInput::postPress()
+{
+    const std::string name = pressNotificationName();
+    if (!name.empty())
+        ZPNotificationManager::sharedManager()->emitNotification(name, nullptr);
 }
 
 void HostInput::syncKeyboard()
@@ -229,6 +247,7 @@ void HostInput::handleMouse(const SDL_Event& event)
             return;
         }
         mouseDown_ = true;
+        postPress();
         pinching_ = ctrlHeld_ || (SDL_GetModState() & KMOD_CTRL) != 0;
         mouseTouches_ = mouseTouches(event, event.button.x, event.button.y);
         view_->touchesBegan(mouseTouches_);
@@ -321,6 +340,9 @@ void HostInput::handleKey(const SDL_Event& event)
     if (key.sym == SDLK_LCTRL || key.sym == SDLK_RCTRL) {
         ctrlHeld_ = event.type == SDL_KEYDOWN;
         return;
+    }
+    if (event.type == SDL_KEYDOWN && key.sym == SDLK_SPACE && event.key.repeat == 0) {
+        postPress();
     }
     if (event.type != SDL_KEYDOWN || textInput_ == nullptr) {
         return;

@@ -59,6 +59,12 @@ public:
     // SDL_HINT_TOUCH_MOUSE_EVENTS and SDL_HINT_MOUSE_TOUCH_EVENTS "0".
     static void configureHints();
 
+    // While a name is set, a press of the space bar (not its repeats) or of the left mouse
+    // button is also posted under it through ZPNotificationManager (a screen that fires on a
+    // desktop press sets it while shown); "" stops it.
+    static void setPressNotification(std::string name);
+    static const std::string& pressNotification();
+
     // Takes every pending SDL event (none when SDL's events are not running).
     void pollEvents(std::uint64_t refresh) override;
     // One event.
@@ -76,6 +82,7 @@ private:
     void moveMouseTouches(const std::vector<ZCTouchPoint>& target);
     void cancelHeldTouches();
     void syncKeyboard();
+    static void postPress();
 
     HostTouchView* view_ = nullptr;
     HostTextInput* textInput_ = nullptr;

@@ -89,6 +89,7 @@ const std::set<std::string>& HostOptions::valueNames()
         "safe-area", "memory-mb", "push-token", "mail",        "until-stage", "game-server",
         "demo-gun",
         "demo-input",
+        "demo-range",
         "net-latency", "seed",
     };
     return names;
