@@ -150,8 +150,10 @@ std::string layout(const Level& level)
         out += "            RotationHide: {X: -90, Y: 0, Z: 0}\n            HitRotationHide: {X: 90, Y: 0, Z: 0}\n";
         out += "            ColorHide: {R: 0.45, G: 0.45, B: 0.45, A: 1}\n            ColorShow: {R: 1, G: 1, B: 1, A: 1}\n";
         out += "            Points: " + std::to_string(points) + "\n";
+        // The screen turns each target about Y towards the firing point; the plate's face is turned
+        // a quarter further so that it, not its edge, looks at the shooter.
         out += "            Children:\n              - {Name: Plate, Type: Base, Sprite: " + sprite +
-               ", Children: [{Name: Post, Type: Base, Sprite: Post, LayerField: -1, Position: {X: 0, Y: -120, Z: 0}}]}\n";
+               ", Rotation: {X: 0, Y: 90, Z: 0}, Children: [{Name: Post, Type: Base, Sprite: Post, LayerField: -1, Position: {X: 0, Y: -120, Z: 0}}]}\n";
     }
     return out;
 }
