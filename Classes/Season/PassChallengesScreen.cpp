@@ -13,9 +13,9 @@
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
 
-namespace pass_challenges_detail {
-
 using json = nlohmann::json;
+
+namespace pass_challenges_detail {
 
 // One for the process, as the countdowns tick once a second whichever instance advances.
 float secondsSinceUpdate = 0.0f;
