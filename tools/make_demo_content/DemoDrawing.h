@@ -68,6 +68,9 @@ void addGunPackages(PackageDrawers& drawers);
 void addCatalogueGunPackages(PackageDrawers& drawers);
 void addPatternPackages(PackageDrawers& drawers);
 void addAttachmentPackages(PackageDrawers& drawers);
+void addStickerPackages(PackageDrawers& drawers);
+// The sticker sheets' picker previews, loose in a folder (stickers.cpp).
+bool writeStickerSheetPreviews(const std::filesystem::path& folder, const nlohmann::json& content);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.

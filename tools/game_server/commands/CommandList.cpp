@@ -22,6 +22,7 @@ void registerStoreCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
 void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
+void registerStickerCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -43,6 +44,7 @@ void registerAllCommands(CommandTable& table)
     registerEventCommands(table);
     registerCrateDataCommands(table);
     registerCrateCommands(table);
+    registerStickerCommands(table);
 }
 
 }  // namespace zpgameserver
