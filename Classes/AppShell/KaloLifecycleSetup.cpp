@@ -54,6 +54,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerSheetSetup.h"
 
 using nlohmann::json;
 
@@ -112,6 +113,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     SeasonPassSetup::install();
