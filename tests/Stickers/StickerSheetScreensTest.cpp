@@ -281,10 +281,27 @@ TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutG
     // The row step is 1.35 tile sides; a tile side is 18 % of the width.
     EXPECT_NEAR(at(0).y - at(5).y, 1.35f * 0.18f * 2000.0f, 1.0f);
 
+    // Zoo's sticker package is unknown: its install fails and the picker stays.
     EXPECT_FALSE(activity(picker, "sheet_Zoo"));
+    settle();
+    EXPECT_TRUE(shown("SelectStickerSheetScreen"));
+    EXPECT_EQ(messages().back(), "Unable to install needed stickers. Try again.");
+    EXPECT_FALSE(activity(picker, "sheet_Starter"));
+    settle();
+    EXPECT_TRUE(shown("StickerSheetScreen"));
+    EXPECT_FALSE(shown("SelectStickerSheetScreen"));
+    EXPECT_TRUE(activity(sheet(), "back"));
+    settle();
     EXPECT_TRUE(activity(picker, "backButtonTapped"));
     settle();
     EXPECT_FALSE(shown("SelectStickerSheetScreen"));
+
+    // The test-case runner opens the picker as the sheet's delegate and hides the sheet on a tap.
+    KaloTestCaseManager::links().showStickerSheetPicker();
+    settle();
+    EXPECT_TRUE(shown("SelectStickerSheetScreen"));
+    EXPECT_EQ(sheet()->delegate.lock().get(),
+              static_cast<StickerSheetScreenDelegate*>(KaloTestCaseManager::sharedManager()));
 }
 
 TEST_F(StickerSheetScreensTest, TheDetailsPopupReadsRaritiesAsDigitsOrExactNames)
