@@ -56,6 +56,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -115,6 +116,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     SeasonPassSetup::install();
