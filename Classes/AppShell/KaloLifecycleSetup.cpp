@@ -26,6 +26,7 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Customisation/CustomisationSetup.h"
+#include "Stickers/StickerStoreBridge.h"
 #include "Crates/CrateOddsSetup.h"
 #include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardManager.h"
@@ -114,6 +115,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     StoreScreensSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
+    StickerStoreBridge::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
