@@ -10,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Collection/GunCardScreen.h"
 #include "Shared/AppGroup.h"
 #include "Shared/StickerManager.h"
+#include "Stickers/StickerStoreBridge.h"
 #include "TestFiles.h"
 
 namespace {
@@ -212,4 +214,20 @@ TEST(StickerStoreTest, AReaderInAnotherProcessNeverSeesATornIndex)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(last, static_cast<std::size_t>(kAdded));
     EXPECT_EQ(store.getNumStickersOfType("Pistols"), static_cast<std::size_t>(kAdded) + 1);
+}
+
+TEST(StickerStoreTest, TheGunCardsStickerShareAddsThroughTheBridge)
+{
+    StoreTestEnv env;
+    StickerStoreBridge::install();
+    ASSERT_TRUE(GunCardScreen::links().addUserSticker);
+    const std::string log = zptest::capturedStdout([&] {
+        GunCardScreen::links().addUserSticker(env.image("card.png", "CARD"), "Desert Eagle", "Pistols");
+        GunCardScreen::links().addUserSticker(env.bundle + "/gone.png", "Lost", "Pistols");
+    });
+    const nlohmann::json entries = env.index()["user_stickers_raw_data"];
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["display_name"], "Desert Eagle");
+    EXPECT_EQ(entries[0]["sticker_type"], "Pistols");
+    EXPECT_NE(log.find("Lost not added"), std::string::npos) << "the store's lines reach the game's log";
 }
