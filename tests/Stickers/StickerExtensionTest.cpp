@@ -163,7 +163,8 @@ TEST(StickerExtensionTest, OnlySafeNamesOfRealSmallImagesBecomeStickers)
     zptest::writeFile(users + "/anim.gif", "GIF89a....");
     zptest::writeFile(users + "/photo.jpg", "\xff\xd8\xff\xe0....");
     zptest::writeFile(users + "/text.png", "not an image");
-    zptest::writeFile(users + "/big.png", png.substr(0, 8) + std::string(500 * 1024, 'x'));
+    zptest::writeFile(users + "/big.png", png.substr(0, 8) + std::string(500 * 1024 - 7, 'x'));
+    zptest::writeFile(users + "/limit.png", png.substr(0, 8) + std::string(500 * 1024 - 8, 'x'));
     zptest::writeFile(users + "/.hidden.png", png);
     zptest::writeFile(AppGroup::containerPath() + "/outside.png", png);
     struct Case {
@@ -173,7 +174,7 @@ TEST(StickerExtensionTest, OnlySafeNamesOfRealSmallImagesBecomeStickers)
     // Listed newest first under "All", so the index holds them in reverse.
     const std::vector<Case> cases = {
         {"good.png", true},        {"anim.gif", true},   {"photo.jpg", true},  {"text.png", false},
-        {"big.png", false},        {".hidden.png", false}, {"../outside.png", false}, {"sub/good.png", false},
+        {"big.png", false},     {"limit.png", true},        {".hidden.png", false}, {"../outside.png", false}, {"sub/good.png", false},
         {"missing.png", false},
     };
     nlohmann::json entries = nlohmann::json::array();
