@@ -1,4 +1,4 @@
-// kalovex-messages-host [--plugin FILE] [--bundle DIR] [--journal FILE] [--store FILE]
+// kalovex-messages-host --plugin FILE [--bundle DIR] [--journal FILE] [--store-file FILE]
 //                       [--group-id ID] SCRIPT|-
 // Stands in for the messaging app: loads the sticker extension plug-in, lays out its storyboard
 // (the principal controller, the embedded sticker browser) and plays a script, one command a
@@ -253,13 +253,16 @@ int main(int argc, char** argv)
             host.bundle = next();
         else if (arg == "--journal")
             host.journal.open(next(), std::ios::app);
-        else if (arg == "--store")
+        else if (arg == "--store" || arg == "--store-file")
             host.storeFile = next();
         else if (arg == "--group-id")
             host.groupIdentifier = next();
         else
             script = arg;
     }
+    // The store sheet's pages come from the development store file's "apps" table.
+    if (const char* storeFile = std::getenv("KALOVEX_STORE_FILE"); host.storeFile.empty() && storeFile)
+        host.storeFile = storeFile;
     if (plugin.empty() || script.empty()) {
         std::fprintf(stderr, "usage: kalovex-messages-host --plugin FILE [--bundle DIR] [--journal FILE] "
                              "[--store FILE] [--group-id ID] SCRIPT|-\n");
