@@ -27,6 +27,7 @@
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
 #include "Customisation/CustomisationSetup.h"
+#include "Stickers/StickerStoreBridge.h"
 #include "Crates/CrateOddsSetup.h"
 #include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardManager.h"
@@ -119,6 +120,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
+    StickerStoreBridge::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();

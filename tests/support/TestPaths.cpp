@@ -47,4 +47,14 @@ std::string kalovexProgram()
     return ZP_KALOVEX_PROGRAM;
 }
 
+std::string messagesHostProgram()
+{
+    return ZP_MESSAGES_HOST_PROGRAM;
+}
+
+std::string stickerPlugin()
+{
+    return ZP_STICKER_PLUGIN;
+}
+
 }  // namespace zptest

@@ -23,5 +23,8 @@ std::string gameServerCdnDir();
 std::string gameServerRowSigningFile();
 // The game program, built beside its assembled bundle.
 std::string kalovexProgram();
+// The messaging app's stand-in and the sticker extension plug-in it loads.
+std::string messagesHostProgram();
+std::string stickerPlugin();
 
 }  // namespace zptest
