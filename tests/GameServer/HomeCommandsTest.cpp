@@ -122,10 +122,20 @@ TEST_F(HomeCommandsTest, ClaimsFollowTheServersOwnDatesWhateverTheClientSends)
     EXPECT_GE(user->dateCardReward, start + 4 * 3600.0 * 1000.0);
     EXPECT_EQ(answerOf("ClaimCollectableCardReward"), "failure Error: Reward not ready");
 
+    // A copy that arrives for a card the player has locked leaves it locked.
+    ASSERT_EQ(answerOf("SetCollectableCardFlags", {{"locked", true}, {"card", "DemoPistolCardCommon"}}),
+              "success null");
+    setServerDates("card_due_ms", 1000.0);
+    ASSERT_EQ(answerOf("ClaimCollectableCardReward"), "success null");
+    const ZPRow second = store->getPackageForType("KaloOwnedCollectableCards", "DemoPistolCardCommon");
+    EXPECT_EQ(second["count"], "2");
+    EXPECT_EQ(second["locked"], "1");
+    const int pointsNow = user->points;
+
     // A fresh start-up of the same account reads the server's record, not the content's.
     ASSERT_EQ(answerOf("GetUserData").rfind("success", 0), 0u);
     EXPECT_EQ(user->goldCoins, coins + 300);
-    EXPECT_EQ(user->points, points + 60);
+    EXPECT_EQ(user->points, pointsNow);
     EXPECT_EQ(user->dateCoinReward, largeDate);
 }
 

@@ -221,10 +221,19 @@ json home_cards::addCopies(CommandContext& context, const std::vector<std::strin
     PlayerStore& store = context.player.store();
     json rows = json::array();
     for (const std::string& key : cards) {
-        const json found = store.query("SELECT count FROM home_collectable_cards WHERE player_id = ? AND card_key = ?",
-                                       {context.player.playerID(), key});
+        const json found = store.query(
+            "SELECT count, row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ?",
+            {context.player.playerID(), key});
         const std::int64_t count = found.empty() ? 1 : found[0]["count"].get<std::int64_t>() + 1;
-        const json row = home_commands_detail::ownedCardRow(context, key, count, context.nowSeconds);
+        json row = home_commands_detail::ownedCardRow(context, key, count, context.nowSeconds);
+        // A new copy keeps the player's lock on the ones he has.
+        if (!found.empty()) {
+            const json kept = json::parse(found[0]["row_json"].get<std::string>(), nullptr, false);
+            if (kept.is_object())
+                for (const char* member : {"locked", "lockTime"})
+                    if (kept.contains(member))
+                        row[member] = kept[member];
+        }
         store.execute("INSERT OR REPLACE INTO home_collectable_cards (player_id, card_key, count, row_json, "
                       "date_modified) VALUES (?, ?, ?, ?, ?)",
                       {context.player.playerID(), key, count, row.dump(), context.nowSeconds});
