@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -8,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-class ZPRow;
+#include "ObjectStore/ZPRow.h"
 
 // Helpers the special offer manager's sources share.
 namespace special_offer_detail {
@@ -27,11 +29,18 @@ struct CardFact {
 };
 }  // namespace special_offer_pools
 
-// One trigger's walk: every card fact and parsed card column its rows can ask for, read in a
-// few queries before the walk, inside its read snapshot.
+// What the triggers' walks read from the store: the offer rows, the card facts and parsed card
+// columns their rows ask for, and the store's share of the requirement variables. Kept across
+// walks while the store's change stamp stays the same; trusted only while a walk is open.
 struct KaloSpecialOfferWalkMemo {
+    std::uint64_t stamp = 0;
+    bool current = false;  // read under `stamp`
+    bool open = false;     // a walk is under way
+    std::optional<std::vector<ZPRow>> offerRows;
     std::unordered_map<std::string, special_offer_pools::CardFact> cards;
     std::unordered_map<std::string, nlohmann::json> parsedCards;  // by column text
+    std::optional<double> highestRarity;
+    std::optional<double> loadouts;
 };
 
 // The draws a row's lists need, in column order: the keys to pick from and how many (a fixed

@@ -91,6 +91,12 @@ void readCardFacts(const std::set<std::string>& keys, std::unordered_map<std::st
     }
 }
 
+// The memo while a walk is open; outside one every read goes to the store.
+KaloSpecialOfferWalkMemo* openMemo(const std::unique_ptr<KaloSpecialOfferWalkMemo>& memo)
+{
+    return memo && memo->open ? memo.get() : nullptr;
+}
+
 // The card's facts: from the walk's memo when it has them, else read (and kept in the memo).
 CardFact cardFact(const std::string& key, KaloSpecialOfferWalkMemo* memo)
 {
@@ -175,21 +181,39 @@ bool KaloSpecialOfferManager::reticleExists(const std::string& reticle) const
 
 bool KaloSpecialOfferManager::cardExists(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card, walkMemo_.get()).exists;
+    return special_offer_pools::cardFact(card, special_offer_pools::openMemo(walkMemo_)).exists;
 }
 
 bool KaloSpecialOfferManager::ownsCard(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card, walkMemo_.get()).owned;
+    return special_offer_pools::cardFact(card, special_offer_pools::openMemo(walkMemo_)).owned;
 }
 
-void KaloSpecialOfferManager::beginWalk(const std::vector<const ZPRow*>& rows)
+bool KaloSpecialOfferManager::beginWalk(std::uint64_t stamp)
 {
-    walkMemo_ = std::make_unique<KaloSpecialOfferWalkMemo>();
+    if (!walkMemo_ || !walkMemo_->current || walkMemo_->stamp != stamp) {
+        walkMemo_ = std::make_unique<KaloSpecialOfferWalkMemo>();
+        walkMemo_->stamp = stamp;
+    }
+    walkMemo_->open = true;
+    const bool known = walkMemo_->current;
+    walkMemo_->current = true;
+    return known;
+}
+
+const std::vector<ZPRow>& KaloSpecialOfferManager::walkRows()
+{
+    if (!walkMemo_->offerRows)
+        walkMemo_->offerRows = special_offer_pools::store()->getPackagesForType(KaloTables::KaloSpecialOffer);
+    return *walkMemo_->offerRows;
+}
+
+void KaloSpecialOfferManager::rememberCards(const std::vector<const ZPRow*>& rows)
+{
     std::set<std::string> keys;
     for (const ZPRow* row : rows) {
-        const std::string text = special_offer_detail::columnText(*row, "cards");
-        if (text.size() <= 3 || walkMemo_->parsedCards.count(text))
+        const std::string& text = (*row)["cards"];
+        if (text.size() <= 3 || text == "NULL" || walkMemo_->parsedCards.count(text))
             continue;
         const json& value = walkMemo_->parsedCards[text] = ZPJSON::parseOutside(text);
         for (const json* element : special_offer_pools::elementsOf(value)) {
@@ -204,7 +228,13 @@ void KaloSpecialOfferManager::beginWalk(const std::vector<const ZPRow*>& rows)
     special_offer_pools::rememberCardFacts(keys, *walkMemo_);
 }
 
-void KaloSpecialOfferManager::endWalk() { walkMemo_.reset(); }
+void KaloSpecialOfferManager::endWalk(bool storeUnchanged)
+{
+    walkMemo_->open = false;
+    // A write that slipped in before the walk's reads began may be in the memo or not.
+    if (!storeUnchanged)
+        walkMemo_.reset();
+}
 
 std::vector<std::string> KaloSpecialOfferManager::drawFromPlan(const KaloSpecialOfferDrawPlan& plan)
 {
@@ -256,16 +286,24 @@ bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards,
 {
     // Outside a walk the pool's facts are read here, in one query, and dropped afterwards.
     KaloSpecialOfferWalkMemo single;
-    KaloSpecialOfferWalkMemo& memo = walkMemo_ ? *walkMemo_ : single;
-    special_offer_pools::rememberCardFacts(pool, memo);
+    KaloSpecialOfferWalkMemo* open = special_offer_pools::openMemo(walkMemo_);
+    KaloSpecialOfferWalkMemo& memo = open ? *open : single;
+    bool allKnown = true;
     for (const std::string& card : pool)
-        if (!memo.cards.at(card).exists) {
-            special_offer_detail::alert("Non existing card found in pool for special offer " + card);
+        if (!memo.cards.count(card)) {
+            allKnown = false;
+            break;
+        }
+    if (!allKnown)
+        special_offer_pools::rememberCardFacts(pool, memo);
+    for (auto it = pool.begin(); it != pool.end();) {
+        const special_offer_pools::CardFact& fact = memo.cards.at(*it);
+        if (!fact.exists) {
+            special_offer_detail::alert("Non existing card found in pool for special offer " + *it);
             return false;
         }
-    if (!allowOwned)
-        for (auto it = pool.begin(); it != pool.end();)
-            it = memo.cards.at(*it).owned ? pool.erase(it) : std::next(it);
+        it = !allowOwned && fact.owned ? pool.erase(it) : std::next(it);
+    }
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
     special_offer_pools::appendPicks(cards, pool, count, drawPlan_);
@@ -289,7 +327,8 @@ bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, 
         candidates.insert(row["key"]);
     if (!allowOwned) {
         KaloSpecialOfferWalkMemo single;
-        KaloSpecialOfferWalkMemo& memo = walkMemo_ ? *walkMemo_ : single;
+        KaloSpecialOfferWalkMemo* open = special_offer_pools::openMemo(walkMemo_);
+        KaloSpecialOfferWalkMemo& memo = open ? *open : single;
         special_offer_pools::rememberCardFacts(candidates, memo);
         for (auto it = candidates.begin(); it != candidates.end();)
             it = memo.cards.at(*it).owned ? candidates.erase(it) : std::next(it);
@@ -351,7 +390,7 @@ bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::strin
     std::vector<const json*> elements;
     if (!special_offer_pools::readListColumn(row, "cards", "Invalid JSON in Cards for offer " + key,
                                              "Cards must be array for offer " + key, holder, elements,
-                                             walkMemo_.get()))
+                                             special_offer_pools::openMemo(walkMemo_)))
         return false;
     try {
         for (const json* each : elements) {

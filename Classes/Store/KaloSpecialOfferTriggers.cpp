@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -201,32 +202,63 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
                      " is not shown.");
         return false;
     }
-    recordOfferShown(key);
-    addOffer(key, cards, reticles, set, group, variant);
+    holdSaves_ = true;
+    try {
+        recordOfferShown(key);
+        addOffer(key, cards, reticles, set, group, variant);
+    } catch (...) {
+        holdSaves_ = false;
+        throw;
+    }
+    holdSaves_ = false;
+    if (savePending_) {
+        savePending_ = false;
+        save();
+    }
     links().showScreenForOffer(key, cards, reticles, set, group, variant);
     return true;
 }
 
-bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
+KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(const ZPRow&)>& ownTests,
+                                                     bool ownTestsFirst)
 {
-    std::vector<ZPRow> rows;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    // Taken outside the read batch: inside a transaction every stamp is a new one.
+    const std::uint64_t stamp = store->changeStamp();
     KaloSpecialOfferChoice best;
     {
-        const special_offer_triggers::ReadBatch reads;
-        rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
-        if (rows.empty())
-            return false;
-        const RequirementVariables variables = getRequirementVariables();
-        const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
-            return row["trigger"] == trigger;
-        };
-        beginWalk(special_offer_triggers::candidates(rows, ofTrigger));
-        best = chooseOffer(rows, variables, ofTrigger, false);
-        endWalk();
+        // A filled memo leaves only a few reads, not worth a transaction of their own.
+        std::optional<special_offer_triggers::ReadBatch> reads;
+        if (!beginWalk(stamp))
+            reads.emplace();
+        try {
+            const std::vector<ZPRow>& rows = walkRows();
+            if (!rows.empty()) {
+                const RequirementVariables variables = getRequirementVariables();
+                rememberCards(special_offer_triggers::candidates(rows, ownTests));
+                best = chooseOffer(rows, variables, ownTests, ownTestsFirst);
+            }
+        } catch (...) {
+            endWalk(false);
+            throw;
+        }
+        reads.reset();
+        endWalk(store->changeStamp() == stamp);
     }
+    return best;
+}
+
+bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
+{
+    const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
+        return row["trigger"] == trigger;
+    };
+    const KaloSpecialOfferChoice best = walk(ofTrigger, false);
     if (!best.row)
         return false;
-    return showOffer((*best.row)["key"], drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
+    // Copied: the popup may start another walk, which can drop the memo holding the row.
+    const std::string key = (*best.row)["key"];
+    return showOffer(key, drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
 }
 
 bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
@@ -239,7 +271,6 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         alert("Failed to find variant row");
         return false;
     }
-    const RequirementVariables variables = getRequirementVariables();
     const int rarity = integerColumn(variantRow, "rarityForOffer");
     if (rarity < 0)
         return false;
@@ -254,26 +285,17 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         alert("Miss match on count of cards remaining for offer");
         return false;
     }
-    std::vector<ZPRow> rows;
-    KaloSpecialOfferChoice best;
-    {
-        const special_offer_triggers::ReadBatch reads;
-        rows = store->getPackagesForType(KaloTables::KaloSpecialOffer);
-        if (rows.empty())
-            return false;
-        const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
-            return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
-        };
-        beginWalk(special_offer_triggers::candidates(rows, ofVariant));
-        best = chooseOffer(rows, variables, ofVariant, true);
-        endWalk();
-    }
+    const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
+        return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
+    };
+    const KaloSpecialOfferChoice best = walk(ofVariant, true);
     if (!best.row)
         return false;
+    const std::string key = (*best.row)["key"];
     std::vector<std::string> cards = unowned;
     const std::vector<std::string> drawn = drawFromPlan(best.cards);
     cards.insert(cards.end(), drawn.begin(), drawn.end());
-    return showOffer((*best.row)["key"], cards, drawFromPlan(best.reticles), set, group, variant);
+    return showOffer(key, cards, drawFromPlan(best.reticles), set, group, variant);
 }
 
 bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,

@@ -326,4 +326,53 @@ TEST_F(SpecialOfferTriggersTest, TheCallersSlotsReachTheManagerOnceInstalled)
                                               "Slot.NewCardsFound", "Slot.Debug"}));
 }
 
+TEST_F(SpecialOfferTriggersTest, AChangeToTheStoreBetweenTwoTriggersIsSeen)
+{
+    putCard("MemoCard1", {});
+    putCard("MemoCard2", {});
+    putOwned("MemoCard2", "1");
+    putOffer("Memo.A", {{"trigger", "Memo"}, {"cards", R"([{"Count": 1, "Pool": ["MemoCard1", "MemoCard2"]}])"}});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string shown;  // "" for none
+        std::vector<std::string> cards;
+    };
+    const std::vector<Step> steps = {
+        {"first showing", [] {}, "Memo.A", {"MemoCard1"}},
+        {"the unowned card becomes owned", [] { putOwned("MemoCard1", "1"); }, "", {}},
+        {"an owned count drops to 0", [] { putOwned("MemoCard2", "0"); }, "Memo.A", {"MemoCard2"}},
+        {"a higher row is added", [] { putOffer("Memo.B", {{"trigger", "Memo"}, {"priority", "5"}}); }, "Memo.B", {}},
+        {"that row moves to another trigger",
+         [] { putOffer("Memo.B", {{"trigger", "Other"}, {"priority", "5"}}); }, "Memo.A", {"MemoCard2"}},
+        {"a trigger inside a write that is rolled back",
+         [] {
+             store()->beginTransaction();
+             store()->deleteRow("KaloSpecialOffer", "Memo.A");
+             EXPECT_FALSE(offers()->triggerOffer("Memo"));
+             store()->rollbackTransaction();
+         },
+         "Memo.A", {"MemoCard2"}},
+        {"the row's cards name a missing card",
+         [] { putOffer("Memo.A", {{"trigger", "Memo"}, {"cards", R"(["MemoCard3"])"}}); }, "", {}},
+        {"that card is added", [] { putCard("MemoCard3", {}); }, "Memo.A", {"MemoCard3"}},
+        {"the row is deleted", [] { store()->deleteRow("KaloSpecialOffer", "Memo.A"); }, "", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        popup.shown.clear();
+        bool shown = false;
+        zptest::capturedStdout([&] {
+            step.change();
+            shown = offers()->triggerOffer("Memo");
+        });
+        EXPECT_EQ(shown, !step.shown.empty());
+        ASSERT_EQ(popup.shown.size(), step.shown.empty() ? 0u : 1u);
+        if (!step.shown.empty()) {
+            EXPECT_EQ(popup.shown[0].key, step.shown);
+            EXPECT_EQ(popup.shown[0].cards, step.cards);
+        }
+    }
+}
+
 }  // namespace special_offer_triggers_test
