@@ -174,8 +174,9 @@ TEST_F(StickerSheetScreensTest, ACompleteSheetClaimsItsBadgeOnceTheServerAgrees)
         ASSERT_TRUE(row("KaloBadge", c.sheet).exists);
         EXPECT_EQ(sheet()->collectedStickers, sheet()->totalStickers);
         EXPECT_EQ(sent("ClaimBadge").size(), c.claims);
-        if (!sent("ClaimBadge").empty())
+        if (!sent("ClaimBadge").empty()) {
             EXPECT_EQ(sent("ClaimBadge").back()["badge"], c.sheet);
+        }
         EXPECT_EQ(ZPProductUserManager::sharedManager()->badges, c.badgesAfter);
         activity(sheet(), "back");
         settle();
@@ -334,8 +335,9 @@ TEST_F(StickerSheetScreensTest, TheDetailsPopupReadsRaritiesAsDigitsOrExactNames
         // The picture fades in once its art is there (the lower-case row names no package).
         const auto picture = node(popup, std::string("Full") + c.sticker);
         ASSERT_EQ(picture != nullptr, c.picture);
-        if (picture)
+        if (picture) {
             EXPECT_NEAR(picture->getColor().w, 1.0f, 1e-3);
+        }
         EXPECT_FALSE(activity(popup, "backButtonTapped"));
         settle();
         EXPECT_FALSE(shown("StickerDetailsScreen"));
