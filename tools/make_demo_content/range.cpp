@@ -15,6 +15,7 @@
 //       its own (the range loads the training facility's)
 // The reticles' pictures go into the CDN folder: KaloReticle+<key>+PreviewV<version>@ZP<n>X.png,
 // 64 x 64 pixels at 1X, white or coloured marks on clear.
+// The range guns of the content are catalogue-style guns (catalogue.cpp's drawer).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace demo_content {
 
 namespace demo_range_detail {
 
+const char* const kRangeGuns[] = {"RangePumpShotgun", "RangeBurstRifle", "RangeLauncher"};
 constexpr int kSkySide = 64;
 constexpr double kPi = 3.14159265358979;
 
@@ -213,6 +215,8 @@ void addRangePackages(PackageDrawers& drawers)
         return zptool::writeFile(outDir / "KaloRange+TrainingFacilityDusk+Package.yaml",
                                  metadata("Training Facility at Dusk", "A range that loads the training facility"));
     };
+    for (const char* gun : kRangeGuns)
+        addCatalogueGunPackage(drawers, gun);
 }
 
 bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::json& content)
