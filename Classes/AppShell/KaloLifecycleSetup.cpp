@@ -57,7 +57,6 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
-#include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -117,7 +116,6 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
-    StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     StickerStoreBridge::install();

@@ -272,18 +272,12 @@ void KaloTestCaseManager::testCaseTestRange(const json& debugData)
 
 // ---- the sticker sheet's delegate ----
 
-std::weak_ptr<StickerSheetScreenDelegate> KaloTestCaseManager::stickerSheetDelegate()
-{
-    static const std::shared_ptr<StickerSheetScreenDelegate> handle(sharedManager(), [](StickerSheetScreenDelegate*) {});
-    return handle;
-}
-
-int KaloTestCaseManager::getOwnedStickerCount(const std::string&)
+int KaloTestCaseManager::getStickerCount(const std::string&)
 {
     return showWithStickers ? 2 : 0;
 }
 
-void KaloTestCaseManager::stickerWasTapped(const std::string&)
+void KaloTestCaseManager::stickerTapped(const std::string&)
 {
     if (links().hideStickerSheet)
         links().hideStickerSheet();

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Stickers/StickerSheetScreenDelegate.h"
-
 class KaloReward;
 class ZPItem;
 
@@ -35,7 +33,7 @@ struct KaloTestCaseLinks {
 // "CurrentType" and "CurrentItem": the installed copy is thrown away first, then the screen
 // that shows that kind of content opens. Problems are reported through developer alerts (also
 // logged). Process-wide; main thread only.
-class KaloTestCaseManager : public StickerSheetScreenDelegate {
+class KaloTestCaseManager {
 public:
     static KaloTestCaseManager* sharedManager();
     static KaloTestCaseLinks& links();
@@ -69,10 +67,8 @@ public:
     static nlohmann::json defaultDebugReward(const std::string& crate);
 
     // The sticker sheet screen's questions while the manager is its delegate.
-    int getOwnedStickerCount(const std::string& stickerKey) override;
-    void stickerWasTapped(const std::string& stickerKey) override;
-    // The manager as the sheet's delegate; it lives as long as the process.
-    static std::weak_ptr<StickerSheetScreenDelegate> stickerSheetDelegate();
+    int getStickerCount(const std::string& stickerKey);
+    void stickerTapped(const std::string& stickerKey);
 
     bool showWithStickers = false;
 

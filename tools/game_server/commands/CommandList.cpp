@@ -23,7 +23,6 @@ void registerEventCommands(CommandTable& table);
 void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
 void registerTradingCommands(CommandTable& table);
-void registerStickerCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -46,7 +45,6 @@ void registerAllCommands(CommandTable& table)
     registerCrateDataCommands(table);
     registerCrateCommands(table);
     registerTradingCommands(table);
-    registerStickerCommands(table);
 }
 
 }  // namespace zpgameserver
