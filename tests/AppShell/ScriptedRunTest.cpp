@@ -100,7 +100,8 @@ nlohmann::json firstEvent(const ProgramRun& run, const std::string& event)
 
 TEST(KalovexScriptSlowTest, TypedTextReachesTheInputFormsCallbackAndAPushReachesTheScreens)
 {
-    zptest::GameServerProcess server;
+    // The welcome reward's reveal or a start-up offer's popup would cover the form.
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("input-run-content"));
     // On 896 x 414 the form's field is at y 152 and its one button ("OK") at y 290, both
     // centred. The script starts once the form's line is in the journal.
     const std::string script = scriptFile("input-run-script", R"(@1   await screen.shown screen ZPInputScreen

@@ -171,13 +171,14 @@ TEST_F(CollectionScreenTest, TheFirstLoadShowsSmallCellsOfReleasedGunsUnderOneHe
     EXPECT_EQ(applied.sortKey, "");
     // The bundle's demo pistol is a released gun too.
     EXPECT_EQ(keysOf(applied.guns), (Keys{"AK-47", "Glock17", "M1911", "DemoPistol", "FAL", "Kar98k", "M1Garand", "M4",
-                                          "MP5", "SPAS12", "Thompson", "Uzi"}));
+                                          "MP5", "RangeBurstRifle", "RangeLauncher", "RangePumpShotgun", "SPAS12",
+                                          "Thompson", "Uzi"}));
     std::shared_ptr<NodeCollectionViewer> viewer = viewerOf(*collection);
     ASSERT_EQ(viewer->sections.size(), 2u);
     EXPECT_EQ(viewer->sections[0].cellType, "TotalCollected");
     EXPECT_EQ(viewer->sections[0].itemCount, 1);
     EXPECT_EQ(viewer->sections[1].cellType, "CollectionSmall");
-    EXPECT_EQ(viewer->sections[1].itemCount, 12);
+    EXPECT_EQ(viewer->sections[1].itemCount, 15);
 
     const auto cells = cellsOfType(*collection, "CollectionSmall");
     ASSERT_FALSE(cells.empty());
@@ -196,11 +197,11 @@ TEST_F(CollectionScreenTest, TheFirstLoadShowsSmallCellsOfReleasedGunsUnderOneHe
     ASSERT_EQ(header.size(), 1u);
     const NodeVector& nodes = header.begin()->second;
     ASSERT_EQ(nodes.size(), 4u);
-    EXPECT_EQ(textOfNode(nodes[2]), "3/12");
-    EXPECT_EQ(textOfNode(nodes[3]), "25%");
+    EXPECT_EQ(textOfNode(nodes[2]), "3/15");
+    EXPECT_EQ(textOfNode(nodes[3]), "20%");
     auto bar = std::dynamic_pointer_cast<NodeProgressIndicator>(nodes[1]);
     ASSERT_NE(bar, nullptr);
-    EXPECT_FLOAT_EQ(bar->getProgressPercent(), 3.0f / 12.0f);
+    EXPECT_FLOAT_EQ(bar->getProgressPercent(), 3.0f / 15.0f);
     EXPECT_TRUE(renders(*collection, "Checkmark")) << "unreleased guns start hidden";
     EXPECT_FALSE(renders(*collection, "RarityCheckmark"));
 }
@@ -219,14 +220,14 @@ TEST_F(CollectionScreenTest, ControlsChangeThePendingSettingsAndTheRebuildApplie
     };
     const Step steps[] = {
         {"large cards", [](CollectionScreen& c) { c.toggleCardSize(); },
-         [](const GunCollectionState& s) { EXPECT_EQ(s.cellType, "CollectionLarge"); }, {"AK-47", "Glock17"}, 12},
+         [](const GunCollectionState& s) { EXPECT_EQ(s.cellType, "CollectionLarge"); }, {"AK-47", "Glock17"}, 15},
         {"sorted by barrel length, key kept as shown", [](CollectionScreen& c) { c.setSortField("Barrel Length (mm)"); },
          [](const GunCollectionState& s) { EXPECT_EQ(s.sortKey, "Barrel Length (mm)"); }, {"Glock17", "M1911", "AK-47"},
-         12},
+         15},
         {"unreleased shown", [](CollectionScreen& c) { c.toggleShowUnreleased(); },
-         [](const GunCollectionState& s) { EXPECT_TRUE(s.showUnreleased); }, {"Glock17", "M1911", "AK-47"}, 15},
+         [](const GunCollectionState& s) { EXPECT_TRUE(s.showUnreleased); }, {"Glock17", "M1911", "AK-47"}, 18},
         {"unreleased hidden again", [](CollectionScreen& c) { c.toggleShowUnreleased(); },
-         [](const GunCollectionState& s) { EXPECT_FALSE(s.showUnreleased); }, {"Glock17", "M1911", "AK-47"}, 12},
+         [](const GunCollectionState& s) { EXPECT_FALSE(s.showUnreleased); }, {"Glock17", "M1911", "AK-47"}, 15},
         {"a caliber filter shows unreleased guns too",
          [](CollectionScreen& c) { c.setFilter("Caliber", KaloSortManager::countText("5.56x45mm", 2)); },
          [](const GunCollectionState& s) {
@@ -240,7 +241,7 @@ TEST_F(CollectionScreenTest, ControlsChangeThePendingSettingsAndTheRebuildApplie
              EXPECT_EQ(s.filterValue, "");
              EXPECT_TRUE(s.showUnreleased);
          },
-         {"Glock17", "M1911", "AK-47"}, 15},
+         {"Glock17", "M1911", "AK-47"}, 18},
         {"two quick changes, one rebuild",
          [](CollectionScreen& c) {
              c.toggleCardSize();
@@ -250,9 +251,9 @@ TEST_F(CollectionScreenTest, ControlsChangeThePendingSettingsAndTheRebuildApplie
              EXPECT_EQ(s.cellType, "CollectionSmall");
              EXPECT_EQ(s.sortKey, "Type");
          },
-         {}, 15},
+         {}, 18},
         {"rarity mode", [](CollectionScreen& c) { c.toggleRarityMode(); },
-         [](const GunCollectionState& s) { EXPECT_TRUE(s.rarityMode); }, {}, 15},
+         [](const GunCollectionState& s) { EXPECT_TRUE(s.rarityMode); }, {}, 18},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -453,8 +454,8 @@ TEST_F(CollectionScreenTest, RarityModeHasFiveHeaderCellsWithoutMythical)
     rebuild(*collection);
     const auto header = cellsOfType(*collection, "TotalCollectedWithRarity");
     ASSERT_EQ(header.size(), 5u);
-    const char* counts[] = {"4/12", "3/12", "3/12", "2/12", "2/12"};
-    const char* percents[] = {"33%", "25%", "25%", "16%", "16%"};
+    const char* counts[] = {"4/15", "3/15", "3/15", "2/15", "2/15"};
+    const char* percents[] = {"26%", "20%", "20%", "13%", "13%"};
     int rarity = 0;
     for (const auto& [index, nodes] : header) {
         SCOPED_TRACE(rarity);
@@ -628,7 +629,7 @@ TEST_F(CollectionScreenTest, AnUnusableSortByOwnedSortsByNameWithOneAlert)
         const std::string log = zptest::capturedStdout([&] { collection = showCollection(); });
         EXPECT_EQ(zptest::countOf(log, "SortByOwned"), c.lines) << log;
         const Keys keys = keysOf(collection->appliedState.guns);
-        ASSERT_EQ(keys.size(), 12u);
+        ASSERT_EQ(keys.size(), 15u);
         EXPECT_EQ(keys[0], "AK-47");
         EXPECT_EQ(keys[1], c.ownedFirst ? "Glock17" : "DemoPistol") << "Glock 17 is owned; Demo Pistol is next by name";
         startOver();
@@ -646,7 +647,7 @@ TEST_F(CollectionScreenTest, StoreUpdatesRebuildOrRefill)
     collection->gotZephrinObjectUpdateForType("KaloOwnedCollectableCards", keys);
     EXPECT_TRUE(viewer->transitionActive) << "an attachment card still rebuilds";
     rebuild(*collection);
-    EXPECT_EQ(textOfNode(cellsOfType(*collection, "TotalCollected").begin()->second[2]), "3/12");
+    EXPECT_EQ(textOfNode(cellsOfType(*collection, "TotalCollected").begin()->second[2]), "3/15");
 
     put("KaloOwnedItems", {{"key", "KaloGun+M4"}, {"itemType", "KaloGun"}, {"itemKey", "M4"}, {"isActive", "1"},
                            {"productTarget", "128"}, {"dateModified", "3"}});
@@ -654,7 +655,7 @@ TEST_F(CollectionScreenTest, StoreUpdatesRebuildOrRefill)
     keys = json::array({"no-such-card", "card-m4"});
     collection->gotZephrinObjectUpdateForType("KaloOwnedCollectableCards", keys);
     rebuild(*collection);
-    EXPECT_EQ(textOfNode(cellsOfType(*collection, "TotalCollected").begin()->second[2]), "4/12")
+    EXPECT_EQ(textOfNode(cellsOfType(*collection, "TotalCollected").begin()->second[2]), "4/15")
         << "the card after the missing one is still handled";
 
     json owned = json::array({"KaloGun+M4"});
