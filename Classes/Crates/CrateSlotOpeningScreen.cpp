@@ -11,6 +11,7 @@
 #include "Crates/CrateDetailsScreen.h"
 #include "Crates/KaloCrateDataHelper.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Items/NodePreview.h"
 #include "Items/ZPItem.h"
@@ -147,7 +148,7 @@ void CrateSlotOpeningScreen::setUpGunPreview()
     if (!entry.exists)
         return;
     const std::shared_ptr<NodeBase> mount = nodeNamed("PreviewMount", true, nullptr);
-    const json design = json::parse(entry["design"], nullptr, false);
+    const json design = ZPJSON::parseOutside(entry["design"]);
     try {
         if (design.is_discarded())
             throw std::invalid_argument("design");

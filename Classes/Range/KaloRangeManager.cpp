@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Season/KaloEventManager.h"
@@ -105,7 +106,7 @@ std::vector<ZPRow> KaloRangeManager::getAvailableRanges(bool eventMode)
 
 int KaloRangeManager::getFiringModeForRow(const ZPRow& gunRow)
 {
-    const nlohmann::json modes = nlohmann::json::parse(gunRow["firingModes"], nullptr, false);
+    const nlohmann::json modes = ZPJSON::parseOutside(gunRow["firingModes"]);
     if (modes.is_discarded()) {
         range_manager_detail::report("Bad fire mode in gun row");
         return SemiAutomatic;

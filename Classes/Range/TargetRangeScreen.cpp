@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -15,6 +16,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Foundation/ZPCrypto.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/KaloTestCaseManager.h"
@@ -192,7 +194,10 @@ void TargetRangeScreen::loadRangeRules()
         return;
     }
     try {
-        applyRangeRules(nlohmann::json::parse(row["rules"]));
+        const nlohmann::json rules = ZPJSON::parseOutside(row["rules"]);
+        if (rules.is_discarded())
+            throw std::invalid_argument("rules");
+        applyRangeRules(rules);
     } catch (const std::exception&) {
         report("Failed to parse custom game rules");
         resetRangeRules();

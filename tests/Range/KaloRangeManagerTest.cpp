@@ -104,6 +104,13 @@ TEST_F(KaloRangeManagerTest, TheFirstOneCharacterCodeNamesTheFiringMode)
         EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(printed.find(kBadMode) != std::string::npos, c.reported) << printed;
     }
+    // A list nested past the reader's depth limit is refused before it is parsed.
+    const std::string deep = "[\"F\", " + std::string(300, '[') + std::string(300, ']') + "]";
+    int deepMode = -1;
+    const std::string deepPrinted = zptest::capturedStdout(
+        [&] { deepMode = manager()->getFiringModeForRow(gunRow({{"key", "G"}, {"firingModes", deep}})); });
+    EXPECT_EQ(deepMode, SemiAutomatic);
+    EXPECT_NE(deepPrinted.find(kBadMode), std::string::npos) << deepPrinted;
     const std::vector<std::string> names = {"Semi Automatic", "Pump Action", "2 Round Burst", "3 Round Burst",
                                             "Full Auto", "Volley"};
     for (int mode = 0; mode < 6; ++mode)
