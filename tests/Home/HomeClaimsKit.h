@@ -18,6 +18,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "FakeServices.h"
 #include "GameQueueWaits.h"
+#include "ExactServerTime.h"
 #include "GameConfiguration.h"
 #include "Home/HomeScreenV2.h"
 #include "LoopbackGameServer.h"
@@ -85,25 +86,8 @@ protected:
         ZPProductUserManager::sharedManager()->ingestNewUserData(data);
     }
 
-    // A date in milliseconds that reads as exactly the server time now. Not every second has
-    // such a date (milliseconds over 1000 are sparser than seconds at this size), so the virtual
-    // clock moves on by a microsecond until one does.
-    double nowMs()
-    {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            const double seconds = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds();
-            const double start = seconds * 1000.0;
-            for (const double direction : {INFINITY, -INFINITY}) {
-                double ms = start;
-                for (int step = 0; step < 8; ++step, ms = std::nextafter(ms, direction))
-                    if (ms / 1000.0 == seconds)
-                        return ms;
-            }
-            clock->advance(1e-6);
-        }
-        ADD_FAILURE() << "no millisecond date reads as the server time";
-        return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
-    }
+    // A date in milliseconds that reads as exactly the server time now.
+    double nowMs() { return zptest::exactServerSeconds(*clock) * 1000.0; }
 
     static int spinnerCount() { return ZPQuickSpinnerScreen::screen()->requestCount; }
 

@@ -6,6 +6,7 @@
 #include "StoreScreensKit.h"
 
 #include "AppShell/KaloPopupManager.h"
+#include "ExactServerTime.h"
 #include "Home/HomeScreenV2.h"
 #include "MainThreadPump.h"
 #include "Foundation/HostRunLoop.h"
@@ -55,7 +56,8 @@ protected:
         return configurationWith(R"("ShowFreeStuffInStore": true)",
                                  R"("DailySpinnerConfig": {"MinutesBetweenRewards": 60})");
     }
-    static double nowSeconds() { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds(); }
+    // The server time now, at a second whose dates the tests use read back exactly.
+    double nowSeconds() { return zptest::exactServerSeconds(*clock, {0.0, 60.0, 600.0, -3600.0}); }
 };
 
 TEST_F(StoreScreenTest, WithoutFreeStuffOrOffersTheFirstSectionIsTheFirstStoreSectionAndRubiesComeLast)
