@@ -52,11 +52,13 @@ bool drawSticker(const std::filesystem::path& outDir, const std::string& key)
             return kClear;
         return r > 84.0 ? RGBA{250, 250, 250, 255} : fill;
     };
+    // Four pixels to the millimetre, as the served sticker rows and the gun art say: the art is
+    // 50 mm across on a gun, and the scan's row signs the same number the server sends.
     return writeSheets(outDir, id, {{"FullMap", kArtSide, kArtSide, 0, 0, art}}, 256, 256, 1, {1, 2}) &&
            zptool::writeFile(outDir / (id + "+Data.yaml"), "# The sticker's art only.\nStartupCluster: None\n") &&
            zptool::writeFile(outDir / (id + "+Package.yaml"),
                              "# Drawn by make_demo_content (stickers.cpp); the row comes from the game server.\n"
-                             "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1, 2]\n");
+                             "Version: 1\nPixelsPerMillimeter: 4\nResolutions: [1, 2]\n");
 }
 
 std::vector<Sprite> bubbleSprites()
