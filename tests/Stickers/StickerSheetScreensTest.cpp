@@ -236,6 +236,20 @@ TEST_F(StickerSheetScreensTest, TheRewardFlowWaitsForThePresentationAndNeverForA
         EXPECT_EQ(messages(), std::vector<std::string>(3, "Sticker Sheet Not Found for " + std::string(key)));
     }
     EXPECT_EQ(loaded, 1);
+
+    // A new sticker the sheet has no place for (the reward and the layout disagree): the
+    // placing cannot reach its art, yet the sheet still closes and gives the back button back.
+    services.messageBox->shown.clear();
+    KaloRewardSeams::showStickerSheetWithNewStickers("Wildlife", {"Wildlife-Nowhere"});
+    waited = 0.0;
+    while (KaloRewardSeams::isStickerSheetBusy() && waited < 5.0) {
+        frame();
+        waited += 1.0 / 60.0;
+    }
+    EXPECT_FALSE(KaloRewardSeams::isStickerSheetBusy());
+    EXPECT_FALSE(shown("StickerSheetScreen"));
+    EXPECT_TRUE(sheet()->placementQueue.empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutGaps)
