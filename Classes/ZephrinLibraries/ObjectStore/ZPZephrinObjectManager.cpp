@@ -56,6 +56,19 @@ std::string identifier(const std::string& name)
     return out;
 }
 
+// 'text' with inner quotes doubled: an SQL text literal of a configured value.
+std::string quotedText(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
 std::string errorText(sqlite3* db)
 {
     return db ? std::string(sqlite3_errmsg(db)) : std::string("no database");
@@ -306,6 +319,9 @@ std::string createTableSQL(const ZPObjectTableSchema& table)
         sql += identifier(column) + " TEXT";
         if (column == table.primaryKey)
             sql += " NOT NULL";
+        for (const auto& [name, value] : table.defaults)
+            if (name == column)
+                sql += " DEFAULT " + quotedText(value);
         sql += ", ";
     }
     sql += "PRIMARY KEY (" + identifier(table.primaryKey) + "))";
