@@ -729,6 +729,12 @@ struct ZPZephrinObjectManager::Impl {
                 __builtin_prefetch(value.data());
             }
         }
+        // A left-out column with a configured default takes it, as SQL's DEFAULT would.
+        for (const auto& [column, value] : schema.defaults) {
+            const int index = set->slots.find(column);
+            if (index >= 0 && !values[static_cast<std::size_t>(index)])
+                values[static_cast<std::size_t>(index)] = &value;
+        }
         // Every parameter is bound, a left-out column as NULL, so no clearing pass is needed.
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int index = static_cast<int>(i + 1);
