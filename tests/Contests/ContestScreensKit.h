@@ -3,26 +3,15 @@
 // The contest screens over their bundled layouts on the headless surface, with the real screen
 // manager and transitions, the game's own command queue and row sync against the loopback game
 // server the fixture starts (a new player registered there), the recording host services and
-// the virtual clock.
+// the virtual clock: the card screens' scene with the contests' own helpers.
 
-#include "../Screens/BundledScreensKit.h"
+#include "../Cards/CardScreensKit.h"
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "FakeServices.h"
-#include "GameConfiguration.h"
-#include "GameQueueWaits.h"
 #include "Items/ZPItem.h"
-#include "LoopbackGameServer.h"
-#include "Networking/ZPLocalGameServer.h"
-#include "Networking/ZPServerCommandObject.h"
-#include "ObjectStore/ZPZephrinObjectConfig.h"
-#include "ObjectStore/ZPZephrinObjectManager.h"
-#include "SceneGraph/NodeActivityData.h"
 #include "Widgets/CarouselItem.h"
 
 namespace contest_screens_kit {
@@ -33,33 +22,9 @@ using json = nlohmann::json;
 inline const std::string kAuthor = "D3516E0000000000000000000000C001";
 inline const std::string kContest = "1765152000";
 
-class ContestScreensScene : public zptest::screens::BundledScreensFixture {
+// The card screens' scene: the same surface, queue, server and player.
+class ContestScreensScene : public card_screens_kit::CardScreensScene {
 protected:
-    void SetUp() override
-    {
-        services = zptest::FakeServices::install();
-        BundledScreensFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        std::string error;
-        ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(server.descriptorPath(), error)) << error;
-        ZPProductCommandQueue::sharedManager();
-        ASSERT_TRUE(zptest::loadGameConfiguration(zptest::gameConfigurationDocument()));
-        ASSERT_EQ(zptest::registerNewAccount(), "");
-        ZPScreen::hideAll();
-        frames(2);
-    }
-    void TearDown() override
-    {
-        ZPZephrinObjectConfig::setCommandEndpointOverride("");
-        BundledScreensFixture::TearDown();
-    }
-
-    static ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager(); }
-    static bool activity(ZPScreen* screen, const std::string& name)
-    {
-        return screen->handleNodeActivity(name, nullptr, NodeActivityData());
-    }
     // An entry of the author's design in the contest.
     static std::shared_ptr<CarouselItem> entry(const std::string& name, const std::string& author = kAuthor,
                                                const std::string& skin = "")
@@ -88,9 +53,6 @@ protected:
         EXPECT_TRUE(zptest::waitUntilQueueIdle());
         return reply;
     }
-
-    zptest::FakeServices services;
-    zptest::InProcessGameServer server;
 };
 
 }  // namespace contest_screens_kit
