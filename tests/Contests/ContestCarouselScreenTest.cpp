@@ -194,6 +194,26 @@ TEST_F(ContestCarouselScreenTest, OnlyTheContestRendererIsDriven)
     NodeContestEntryCarousel::rendererFactory() = nullptr;
 }
 
+// Until the contest overlay is installed the engine's text blocks stand in: the focused entry's
+// title is written and its contest blocks warn of nothing, frame after frame.
+TEST_F(ContestCarouselScreenTest, WithoutTheContestOverlayTheTextBlocksStandIn)
+{
+    std::shared_ptr<CarouselItem> item = entry("Sand Viper");
+    item->data["Vote"] = json{{"Vote", 1}, {"Score", 3}};
+    item->data["CopyButton"] = json::object();
+    item->data["Placement"] = json{{"Place", 2}};
+    std::string log = zptest::capturedStdout([&] {
+        showEntries({item});
+        frames(5);
+    });
+    EXPECT_EQ(log.find("Requested complication that is not implemented"), std::string::npos) << log;
+    bool titled = false;
+    for (const auto& child : screen->carousel->getChildren())
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(child))
+            titled = titled || label->getText() == "Sand Viper";
+    EXPECT_TRUE(titled);
+}
+
 // A layout whose "Carousel" is a plain carousel: the screen takes it as missing and the entry
 // activities find no entry.
 class PlainCarouselLayoutTest : public ContestCarouselScreenTest {
