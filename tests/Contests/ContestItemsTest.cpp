@@ -4,6 +4,8 @@
 
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestWinners.h"
+#include "Contests/ContestsSetup.h"
+#include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
@@ -283,6 +285,32 @@ TEST_F(ContestItemsTest, ServerFavouritesAndEntriesBecomeItems)
         EXPECT_EQ(log, "Attempted to make carousel items with JSON that is not array\n"
                        "Attempted to make carousel items with JSON that is not array\n");
     }
+}
+
+// The home screen passes winners on as JSON it does not read: the showcase's items are those
+// of the winners themselves, and its vote buttons' 1 and 0 are up and down.
+TEST_F(ContestItemsTest, TheHomeShowcaseLinksCarryWinnersEntriesAndMarks)
+{
+    put("KaloContestTopics", {{"key", "Camo"}, {"title", "Desert Camo"}});
+    putJudged("A-1", 30, "[" + winner("a1", "Dune") + ", " + winner("a2", "Mirage") + "]", "Camo", "1765152000.5");
+    ContestsSetup::install();
+    const HomeLinks& home = HomeScreenV2::links();
+    const json winners = home.contestWinners(15, false);
+    EXPECT_EQ(itemsJSON(home.carouselItemsForWinners(winners)), itemsJSON(makeCarouselItemsForWinners(getContestWinners(15, false))));
+    ASSERT_EQ(home.carouselItemsForWinners(winners).size(), 2u);
+    EXPECT_EQ(home.carouselItemsForWinners(winners)[1]->data["Placement"]["Place"], 2);
+
+    const json entries = json::array({json{{"design", design("Dune")}, {"userID", "a1"}, {"contestStartDate", 5}, {"designName", "Dune"}}});
+    EXPECT_EQ(itemsJSON(home.carouselItemsForEntries(entries, "", 0, true)),
+              itemsJSON(makeCarouselItemsForEntriesJSON(entries, "", false, true)));
+
+    const std::shared_ptr<CarouselItem> item = home.carouselItemsForEntries(entries, "", 0, false)[0];
+    home.toggleEntryVote(item, 0);
+    EXPECT_EQ(item->data["Vote"]["Vote"], -1);
+    home.toggleEntryVote(item, 1);
+    EXPECT_EQ(item->data["Vote"]["Vote"], 1);
+    zptest::capturedStdout([&] { home.toggleFavoriteEntry(item); });
+    EXPECT_TRUE(row("KaloFavorites", "a1++5").exists);
 }
 
 }  // namespace contest_items_test
