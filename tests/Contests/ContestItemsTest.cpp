@@ -1,10 +1,14 @@
 #include "ContestStoreKit.h"
 
+#include <clocale>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsSetup.h"
+#include "Contests/KaloContest.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 #include "Networking/ZPIdentityManager.h"
@@ -285,6 +289,26 @@ TEST_F(ContestItemsTest, ServerFavouritesAndEntriesBecomeItems)
         EXPECT_EQ(log, "Attempted to make carousel items with JSON that is not array\n"
                        "Attempted to make carousel items with JSON that is not array\n");
     }
+}
+
+// Numbers written into texts and SQL keep their decimal point in a decimal-comma locale.
+TEST_F(ContestItemsTest, ADecimalCommaLocaleChangesNoNumberText)
+{
+    put("KaloActiveContests", {{"key", "Later-1"}, {"state", "entering"}, {"startDate", "4100000000"}, {"judgeEndDate", "1"}});
+    const json entries = json::array({json{{"design", design("Dune")}, {"userID", "a1"}, {"contestStartDate", 1765152000.5},
+                                           {"designName", "Dune"}, {"percentile", 87.5}}});
+    setenv("LOCPATH", zptest::testLocaleDir().c_str(), 1);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const ContestCarouselItems items = makeCarouselItemsForEntriesJSON(entries, "", true, false);
+    const std::vector<KaloContest> entering = getEnteringContestKeys();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    unsetenv("LOCPATH");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->contestStartDate, "1765152000");
+    EXPECT_EQ(items[0]->data["BottomTitle2"]["Text"], "Percentile: 87.500000");
+    ASSERT_EQ(entering.size(), 1u);
+    EXPECT_EQ(entering[0].contestKey, "Later-1");
 }
 
 // The home screen passes winners on as JSON it does not read: the showcase's items are those
