@@ -109,6 +109,10 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
     EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)
         << "the home screen's merge button and badge reach the merges";
+    EXPECT_TRUE(HomeScreenV2::links().contestWinners && HomeScreenV2::links().carouselItemsForWinners &&
+                HomeScreenV2::links().carouselItemsForEntries && HomeScreenV2::links().toggleFavoriteEntry &&
+                HomeScreenV2::links().toggleEntryVote)
+        << "the home showcase reaches the contest winners, the chart entries and the entry marks";
     EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive)
         << "the reward reveal ends on the card-set progress";
