@@ -56,6 +56,7 @@
 #include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
+#include "Store/StorePopupsSetup.h"
 #include "Store/StoreScreensSetup.h"
 #include "Trading/TradingSetup.h"
 
@@ -116,6 +117,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    StorePopupsSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     StickerStoreBridge::install();

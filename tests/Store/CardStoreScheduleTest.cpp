@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
+#include "Cards/NewCardPackPopup.h"
+#include "Home/HomeScreenV2.h"
 #include "Store/CardStoreSchedule.h"
+#include "Store/StorePopupsSetup.h"
 
 namespace card_store_schedule_test {
 
@@ -257,6 +260,40 @@ TEST_F(CardStoreScheduleTest, WithoutAUsableConfigurationNothingIsScheduled)
             EXPECT_EQ(count, 2u) << printed;
         }
     }
+}
+
+TEST_F(CardStoreScheduleTest, TheHomeShowcaseAndTheNewPackPopupReadTheSchedule)
+{
+    StorePopupsSetup::install();
+    putCard("SchedShown", {{"variantKey", "SchedV"}, {"groupKey", "Resolved"}});
+    putVariant("SchedV", 2, R"({"Resolved": "cardR", "Configured": "cardC"})");
+    json running = item("Running", -1, 3);
+    running["VariantsToShow"] = {"SchedV"};
+    running["Group"] = "Configured";
+    putSections({json::array({item("Ended", -3, -1), running})});
+
+    const HomeLinks& home = HomeScreenV2::links();
+    ASSERT_TRUE(home.activeStoreItems && home.previewCardsForStoreItem && home.storeSections);
+    const json items = home.activeStoreItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["Name"], "Running");
+    EXPECT_EQ(items[0]["Group"], "Resolved") << "the resolved group rides along";
+    EXPECT_EQ(home.previewCardsForStoreItem(items[0]), (std::vector<std::string>{"cardR", "cardR", "cardR"}));
+    const std::vector<json> sections = home.storeSections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].size(), 2u) << "every item of the section, running or not";
+
+    const NewCardPackLinks& popup = NewCardPackPopup::links();
+    ASSERT_TRUE(popup.firstActiveStoreItems && popup.previewCardsForStoreItem);
+    const std::optional<ActiveCardStoreItems> active = popup.firstActiveStoreItems();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->endingSoonest.name, "Running");
+    EXPECT_EQ(active->newest.groupKey, "Resolved");
+    EXPECT_EQ(popup.previewCardsForStoreItem(active->newest), (std::vector<std::string>{"cardR", "cardR", "cardR"}));
+
+    putSections({json::array({item("Ended", -3, -1)})});
+    EXPECT_FALSE(popup.firstActiveStoreItems()) << "nothing runs: nothing to announce";
+    EXPECT_TRUE(home.activeStoreItems().empty());
 }
 
 }  // namespace card_store_schedule_test
