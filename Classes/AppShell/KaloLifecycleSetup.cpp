@@ -58,6 +58,7 @@
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StorePopupsSetup.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -118,6 +119,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergeScreensSetup::install();
     StoreScreensSetup::install();
     StorePopupsSetup::install();
+    StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     StickerStoreBridge::install();

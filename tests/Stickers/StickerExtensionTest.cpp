@@ -1,48 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "MessagesHost.h"
 #include "Shared/AppGroup.h"
 #include "Shared/StickerManager.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace {
-
-std::string extensionTestOutputOf(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, count);
-    pclose(pipe);
-    return output;
-}
-
-// Plays the script in the messaging app's stand-in; one reply per command.
-std::vector<nlohmann::json> playMessages(const std::string& script, const std::string& extraArguments = "")
-{
-    const std::string folder = zptest::freshFolder("MessagesScript");
-    zptest::writeFile(folder + "/script.txt", script);
-    const std::string output =
-        extensionTestOutputOf("'" + zptest::messagesHostProgram() + "' --plugin '" + zptest::stickerPlugin() + "' " +
-                              extraArguments + " '" + folder + "/script.txt'");
-    std::vector<nlohmann::json> replies;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-        replies.push_back(nlohmann::json::parse(line));
-    return replies;
-}
 
 std::string stockImage(const std::string& name)
 {
@@ -66,7 +35,7 @@ TEST(StickerExtensionTest, FilterRowsPairWithTheirStickersAndRowZeroShowsAll)
     game.addUserSticker(stockImage("Other1.png"), "My Glock", "Pistols");
     game.addUserSticker(stockImage("Other2.png"), "My Shotgun", "Shotguns");
 
-    const std::vector<nlohmann::json> replies = playMessages(
+    const std::vector<nlohmann::json> replies = zptest::playMessages(
         "count\nsegue FilterSegue 10 20 44 30\nrows\nselect 1\nsticker 0\nsticker 2\nsticker 3\n"
         "segue FilterSegue\nselect 0\nsticker 0\nsticker 1\nsegue FilterSegue\nselect 3\nsegue FilterSegue\nselect 4\n");
     ASSERT_EQ(replies.size(), 15u);
@@ -102,7 +71,7 @@ TEST(StickerExtensionTest, EveryActivationSetsTheSharedFlag)
 {
     StickerManager& game = StickerManager::sharedStickerManager();
     EXPECT_FALSE(game.hasSentSticker());
-    const std::vector<nlohmann::json> first = playMessages("flag\nactivate\nflag\n");
+    const std::vector<nlohmann::json> first = zptest::playMessages("flag\nactivate\nflag\n");
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0]["StickerSendOccurred"], false);
     EXPECT_EQ(first[2]["StickerSendOccurred"], true);
@@ -111,7 +80,7 @@ TEST(StickerExtensionTest, EveryActivationSetsTheSharedFlag)
         AppGroup::containerPath() + "/Library/Preferences/" + AppGroup::kDefaultIdentifier + ".json";
     EXPECT_EQ(zptest::modeOf(suite) & 0777, 0600u);
     // Another session never clears it, with or without an activation.
-    const std::vector<nlohmann::json> second = playMessages("flag\nactivate\n");
+    const std::vector<nlohmann::json> second = zptest::playMessages("flag\nactivate\n");
     EXPECT_EQ(second[0]["StickerSendOccurred"], true);
     EXPECT_TRUE(game.hasSentSticker());
 }
@@ -137,17 +106,17 @@ TEST(StickerExtensionTest, TheMorePageAndCompactRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::vector<nlohmann::json> replies = playMessages(c.script, "--store '" + folder + "/store.json'");
+        const std::vector<nlohmann::json> replies = zptest::playMessages(c.script, "--store '" + folder + "/store.json'");
         ASSERT_FALSE(replies.empty());
         EXPECT_EQ(replies.back()["presented"], nlohmann::json::parse(c.lastPresented));
     }
 
-    const std::vector<nlohmann::json> shown = playMessages("segue MoreSegue\npromo\nlayout\n", "--store '" + folder + "/store.json'");
+    const std::vector<nlohmann::json> shown = zptest::playMessages("segue MoreSegue\npromo\nlayout\n", "--store '" + folder + "/store.json'");
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0]["style"], "expanded");
     EXPECT_EQ(shown[2]["storeFrame"], nlohmann::json::parse("[0, 86, 320, 480]"));
 
-    const std::vector<nlohmann::json> failed = playMessages("segue MoreSegue\npromo\n");
+    const std::vector<nlohmann::json> failed = zptest::playMessages("segue MoreSegue\npromo\n");
     ASSERT_EQ(failed.size(), 2u);
     EXPECT_EQ(failed[1]["presented"], nlohmann::json::parse(R"(["AppsVC"])"));
     ASSERT_EQ(failed[1]["log"].size(), 1u);
@@ -193,7 +162,7 @@ TEST(StickerExtensionTest, OnlySafeNamesOfRealSmallImagesBecomeStickers)
     std::string script = "segue FilterSegue\nselect 0\n";
     for (std::size_t i = 0; i < cases.size(); ++i)
         script += "sticker " + std::to_string(i) + "\n";
-    const std::vector<nlohmann::json> replies = playMessages(script);
+    const std::vector<nlohmann::json> replies = zptest::playMessages(script);
     ASSERT_EQ(replies.size(), cases.size() + 2);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].fileName);
@@ -208,31 +177,7 @@ TEST(StickerExtensionTest, OnlySafeNamesOfRealSmallImagesBecomeStickers)
 TEST(StickerExtensionTest, ThePlugInNeedsNothingOfTheEngine)
 {
     const std::string plugin = zptest::stickerPlugin();
-    const std::string program = zptest::kalovexProgram();
-    const std::string engine = program.substr(0, program.rfind('/')) + "/libzephrin-libraries.so";
-    const std::string undefinedText = extensionTestOutputOf("nm -u --format=just-symbols '" + plugin + "'");
-    const std::string engineText = extensionTestOutputOf("nm -D --defined-only --format=just-symbols '" + engine + "'");
-    const std::string standardText =
-        extensionTestOutputOf("nm -D --defined-only --format=just-symbols \"$(g++ -print-file-name=libstdc++.so.6)\"");
-    ASSERT_FALSE(undefinedText.empty());
-    ASSERT_FALSE(engineText.empty());
-    std::set<std::string> engineSymbols;
-    std::set<std::string> standardSymbols;
-    std::istringstream engineLines(engineText);
-    std::istringstream standardLines(standardText);
-    for (std::string line; std::getline(engineLines, line);)
-        engineSymbols.insert(line);
-    for (std::string line; std::getline(standardLines, line);)
-        standardSymbols.insert(line);
-    std::vector<std::string> fromEngine;
-    std::istringstream undefined(undefinedText);
-    for (std::string symbol; std::getline(undefined, symbol);) {
-        const std::string name = symbol.substr(0, symbol.find('@'));
-        if ((engineSymbols.count(name) && !standardSymbols.count(name)) || name.find("ZP") != std::string::npos ||
-            name.find("Kalo") != std::string::npos)
-            fromEngine.push_back(name);
-    }
-    EXPECT_EQ(fromEngine, std::vector<std::string>());
-    EXPECT_NE(extensionTestOutputOf("nm -D --defined-only --format=just-symbols '" + plugin + "'").find("ZPExtensionMain"),
+    EXPECT_EQ(zptest::engineSymbolsThePlugInNeeds(), std::vector<std::string>());
+    EXPECT_NE(zptest::shellOutputOf("nm -D --defined-only --format=just-symbols '" + plugin + "'").find("ZPExtensionMain"),
               std::string::npos);
 }

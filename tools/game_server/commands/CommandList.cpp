@@ -23,6 +23,8 @@ void registerEventCommands(CommandTable& table);
 void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
 void registerTradingCommands(CommandTable& table);
+void registerSpinnerCommands(CommandTable& table);
+void registerStickerCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
@@ -46,6 +48,8 @@ void registerAllCommands(CommandTable& table)
     registerCrateDataCommands(table);
     registerCrateCommands(table);
     registerTradingCommands(table);
+    registerSpinnerCommands(table);
+    registerStickerCommands(table);
     registerStorePopupCommands(table);
 }
 
