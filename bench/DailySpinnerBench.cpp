@@ -2,6 +2,9 @@
 // turns down with the triple-multiplier rainbow (12 slices, four highlight nodes), the spinner
 // shown over the bundled layout on the virtual clock with the shipped spinner configuration.
 // Goal: under 1 ms of our CPU time per 16.7 ms frame.
+// The schedule case: the card store schedule of a 100-item configuration read for the home
+// showcase (the running items with their groups resolved, and three preview cards of each) over
+// the real object store holding 300 variants and 1,500 cards. Goal: under 3 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "AppShell/AppDelegate.h"
+#include "Networking/ZPSynchedTimeManager.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "GameConfiguration.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "ScreenBenchKit.h"
+#include "Store/CardStoreSchedule.h"
 #include "Store/DailySpinnerScreen.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -90,5 +97,76 @@ void BM_SpinnerFrameTripleRainbow(benchmark::State& state)
     state.counters["restarts"] = restarts;
 }
 BENCHMARK(BM_SpinnerFrameTripleRainbow)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// Five sections of twenty items, each running now with three variants of its own; every variant
+// has five active cards of the item's group and names one of them for the preview.
+std::string putScheduleRows()
+{
+    // The game's configuration hook is not reachable from the engine library in a benchmark
+    // program, so every row counts as usable (as in the other catalogue benchmarks).
+    ZPRow::ActivateAllItems = true;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const double now = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
+    json configuration = {{"ExpireDayLimit", 5}, {"Sections", json::array()}};
+    store->beginTransaction();
+    bool written = true;
+    for (int section = 0; section < 5; ++section) {
+        json items = json::array();
+        for (int i = 0; i < 20; ++i) {
+            const std::string item = std::to_string(section * 20 + i);
+            const std::string group = "BenchGroup" + item;
+            json variants = json::array();
+            for (int v = 0; v < 3; ++v) {
+                const std::string variant = "BenchVariant" + item + "-" + std::to_string(v);
+                variants.push_back(variant);
+                for (int c = 0; c < 5; ++c) {
+                    const std::string card = variant + "-Card" + std::to_string(c);
+                    written = written && store->setRowValue(ZPRow(
+                        "KaloCollectableCards", {{"key", card}, {"name", card}, {"isActive", "1"},
+                                                 {"productTarget", "128"}, {"dateModified", std::to_string(100 + c)},
+                                                 {"setKey", "BenchSet" + item}, {"groupKey", group},
+                                                 {"variantKey", variant}, {"rarity", std::to_string(c)}}));
+                }
+                written = written && store->setRowValue(ZPRow(
+                    "KaloCollectableSetVariant",
+                    {{"key", variant}, {"name", variant}, {"isActive", "1"}, {"productTarget", "128"},
+                     {"rarity", std::to_string(v)}, {"imageCardKeys", json{{group, variant + "-Card0"}}.dump()}}));
+            }
+            items.push_back({{"Name", "Bench Packs " + item}, {"Set", "BenchSet" + item}, {"Group", "Configured"},
+                             {"StartDate", now - 86400000.0}, {"EndDate", now + 86400000.0 * (1 + i)},
+                             {"VariantsToShow", variants}, {"Packs", json::array()}});
+        }
+        configuration["Sections"].push_back({{"SectionName", "SECTION " + std::to_string(section)},
+                                             {"TimedSection", false}, {"Items", items}});
+    }
+    written = written && store->setRowValue(ZPRow("KaloCollectableCardStore", {{"key", "default"}, {"name", "default"},
+                                                                              {"isActive", "1"}, {"productTarget", "128"},
+                                                                              {"store", configuration.dump()}}));
+    store->endTransaction();
+    return written ? "" : "the schedule's rows were not written";
+}
+
+void BM_CardStoreScheduleWithPreviews(benchmark::State& state)
+{
+    Scene& s = scene();
+    static const std::string rowsError = s.error.empty() ? putScheduleRows() : s.error;
+    if (!rowsError.empty()) {
+        state.SkipWithError(rowsError.c_str());
+        return;
+    }
+    std::size_t cards = 0;
+    for (auto _ : state) {
+        const std::vector<CardStoreItem> items = getActiveStoreItems();
+        for (const CardStoreItem& item : items)
+            cards += getPreviewCardsForStoreItem(item).size();
+        benchmark::DoNotOptimize(cards);
+        if (items.size() != 100) {
+            state.SkipWithError("the schedule did not list its 100 running items");
+            return;
+        }
+    }
+    state.counters["previewCards"] = static_cast<double>(cards) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CardStoreScheduleWithPreviews)->Unit(benchmark::kMillisecond);
 
 }  // namespace daily_spinner_bench

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "AppShell/ZPProductConfigManager.h"
 #include "Common/KaloConstants.h"
@@ -92,6 +94,60 @@ void completeToThree(std::vector<T>& list)
     }
 }
 
+// The group of the most recently modified active card of each variant (empty when that card
+// has none), read in one statement with the keys bound: one scan of the catalogue for all
+// the items instead of one per variant. The latest card of a variant is the one that sorts
+// last by "dateModified" as stored (text); among equal dates the first row read stays.
+std::unordered_map<std::string, std::string> latestGroups(const std::vector<std::string>& variants)
+{
+    std::unordered_map<std::string, std::string> groups;
+    std::unordered_map<std::string, std::string> dates;
+    // Within SQLite's bound-parameter limit for any configuration.
+    constexpr std::size_t kChunk = 500;
+    for (std::size_t from = 0; from < variants.size(); from += kChunk) {
+        const std::size_t count = std::min(kChunk, variants.size() - from);
+        std::string places;
+        for (std::size_t i = 0; i < count; ++i)
+            places += i == 0 ? "?" : ", ?";
+        const std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(
+            KaloTables::KaloCollectableCards,
+            "SELECT variantKey, groupKey, dateModified FROM \"KaloCollectableCards\" WHERE isActive = 1 AND "
+            "variantKey IN (" + places + ");",
+            std::vector<std::string>(variants.begin() + static_cast<std::ptrdiff_t>(from),
+                                     variants.begin() + static_cast<std::ptrdiff_t>(from + count)));
+        for (const ZPRow& row : rows) {
+            const std::string& variant = row["variantKey"];
+            const auto known = dates.find(variant);
+            if (known != dates.end() && !(known->second < row["dateModified"]))
+                continue;
+            dates[variant] = row["dateModified"];
+            groups[variant] = row["groupKey"];
+        }
+    }
+    return groups;
+}
+
+void resolveGroups(const std::vector<CardStoreItem*>& items)
+{
+    std::vector<std::string> variants;
+    std::unordered_set<std::string> seen;
+    for (const CardStoreItem* item : items)
+        for (const std::string& variant : item->variantsToShow)
+            if (seen.insert(variant).second)
+                variants.push_back(variant);
+    if (variants.empty())
+        return;
+    const std::unordered_map<std::string, std::string> groups = latestGroups(variants);
+    for (CardStoreItem* item : items)
+        for (const std::string& variant : item->variantsToShow) {
+            const auto found = groups.find(variant);
+            if (found != groups.end() && !found->second.empty()) {
+                item->groupKey = found->second;
+                break;
+            }
+        }
+}
+
 }  // namespace card_store_schedule_detail
 
 json loadCardStoreConfiguration()
@@ -128,10 +184,12 @@ std::vector<CardStoreItem> getActiveStoreItems()
             const double startDate = item["StartDate"].get<double>();
             if (!runs(startDate, endDate, now))
                 return;
-            CardStoreItem record = makeItem(item, section, index);
-            resolveStoreItemGroup(record);
-            running.push_back(std::move(record));
+            running.push_back(makeItem(item, section, index));
         });
+        std::vector<CardStoreItem*> records;
+        for (CardStoreItem& record : running)
+            records.push_back(&record);
+        resolveGroups(records);
     } catch (const json::exception& error) {
         reportMalformed("getActiveStoreItems", error);
         running.clear();
@@ -169,10 +227,8 @@ std::pair<CardStoreItem, CardStoreItem> getFirstActiveStoreItem()
             if (endDate != 0.0 && now < endDate && endDate < result.first.endDate)
                 result.first = makeItem(item, section, index);
         });
-        if (found) {
-            resolveStoreItemGroup(result.first);
-            resolveStoreItemGroup(result.second);
-        }
+        if (found)
+            resolveGroups({&result.first, &result.second});
     } catch (const json::exception& error) {
         reportMalformed("getFirstActiveStoreItem", error);
         result = {};
@@ -182,19 +238,7 @@ std::pair<CardStoreItem, CardStoreItem> getFirstActiveStoreItem()
 
 void resolveStoreItemGroup(CardStoreItem& item)
 {
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    for (const std::string& variant : item.variantsToShow) {
-        // The variant key is bound, never pasted into the statement.
-        const std::vector<ZPRow> rows = store->getPackagesForTypeWithRawSQL(
-            KaloTables::KaloCollectableCards,
-            "SELECT groupKey FROM \"KaloCollectableCards\" WHERE isActive = 1 AND variantKey = ? ORDER BY "
-            "dateModified DESC LIMIT 1;",
-            {variant});
-        if (!rows.empty() && !rows[0]["groupKey"].empty()) {
-            item.groupKey = rows[0]["groupKey"];
-            return;
-        }
-    }
+    card_store_schedule_detail::resolveGroups({&item});
 }
 
 std::vector<std::string> getPreviewCardsForStoreItem(const CardStoreItem& item)

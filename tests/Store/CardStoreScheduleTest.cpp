@@ -141,6 +141,8 @@ TEST_F(CardStoreScheduleTest, TheGroupIsThatOfTheNewestActiveCardOfTheFirstVaria
     putCard("SchedNew", {{"variantKey", "SchedB"}, {"groupKey", "NewGroup"}, {"dateModified", "200"}});
     putCard("SchedRetired", {{"variantKey", "SchedA"}, {"groupKey", "RetiredGroup"}, {"isActive", "0"}});
     putCard("SchedQuoted", {{"variantKey", "O'Brien"}, {"groupKey", "QuotedGroup"}, {"dateModified", "1"}});
+    putCard("SchedEOld", {{"variantKey", "SchedE"}, {"groupKey", "OlderGroup"}, {"dateModified", "300"}});
+    putCard("SchedENew", {{"variantKey", "SchedE"}, {"groupKey", ""}, {"dateModified", "400"}});
     struct Case {
         const char* name;
         std::vector<std::string> variants;
@@ -150,6 +152,7 @@ TEST_F(CardStoreScheduleTest, TheGroupIsThatOfTheNewestActiveCardOfTheFirstVaria
         {"the first variant has only an inactive card", {"SchedA", "SchedB"}, "NewGroup"},
         {"no variant has an active card", {"SchedA", "SchedNone"}, "Configured"},
         {"no variants", {}, "Configured"},
+        {"the newest card of the first variant has no group", {"SchedE", "SchedB"}, "NewGroup"},
         {"a quote in a variant key is a plain character", {"O'Brien"}, "QuotedGroup"},
         {"a variant key cannot widen the query", {"x' OR '1'='1"}, "Configured"},
     };
