@@ -57,6 +57,7 @@
 #include "Season/SeasonScreensSetup.h"
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
+#include "Store/StorePopupsSetup.h"
 #include "Store/StoreScreensSetup.h"
 #include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
@@ -119,6 +120,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    StorePopupsSetup::install();
     StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();

@@ -77,7 +77,7 @@ bool NewCardPackPopup::showPopupIfNeeded()
             report(kChoiceFailed);
             return false;
         }
-        if (*newShown != items->newest.set)
+        if (*newShown != items->newest.setKey)
             return announce(items->newest, true, kNewSetShownKey);
 
         const double now = ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds();
@@ -88,7 +88,7 @@ bool NewCardPackPopup::showPopupIfNeeded()
             report(kChoiceFailed);
             return false;
         }
-        if (*oldShown == items->endingSoonest.set)
+        if (*oldShown == items->endingSoonest.setKey)
             return false;
         return announce(items->endingSoonest, false, kOldSetShownKey);
     } catch (const std::exception&) {
@@ -100,7 +100,7 @@ bool NewCardPackPopup::showPopupIfNeeded()
 bool NewCardPackPopup::announce(const CardStoreItem& item, bool newSet, const char* key)
 {
     ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
-    environment->setData(item.set, key, Persistent);
+    environment->setData(item.setKey, key, Persistent);
     environment->saveEnvironment();
     NewCardPackPopup* popup = screen();
     popup->storeItem = item;
@@ -145,7 +145,7 @@ bool NewCardPackPopup::handleNodeActivity(std::string activity, std::shared_ptr<
             ZPLogMessage("NewCardPackPopup: the store is not built yet; nothing happens.");
             return true;
         }
-        if (ZPScreen* store = links().storeScreenAtSet(storeItem.set))
+        if (ZPScreen* store = links().storeScreenAtSet(storeItem.setKey))
             ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideLeftReplace, {store},
                                                                 {HomeScreenV2::screen(), this});
         return true;

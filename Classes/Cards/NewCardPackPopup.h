@@ -7,20 +7,7 @@
 #include <vector>
 
 #include "Screens/ZPScreen.h"
-
-// One item of the card store configuration: a pack of a set's group on sale between two dates.
-struct CardStoreItem {
-    std::string set;
-    std::string group;
-    std::string name;
-    // Milliseconds since 1970.
-    double startDate = 0.0;
-    double endDate = 0.0;
-    int sectionIndex = -1;
-    int itemIndex = -1;
-    std::vector<std::string> variantsToShow;
-    nlohmann::json raw;
-};
+#include "Store/CardStoreSchedule.h"
 
 // The two store items the popup looks at among the active ones.
 struct ActiveCardStoreItems {

@@ -1,4 +1,5 @@
 #include "Crates/RewardsReceivedScreen.h"
+#include "Crates/RewardsReceivedConstants.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +30,8 @@
 #include "Widgets/NodeWebImage.h"
 
 using nlohmann::json;
+// The same alias in each source of the screen (a unity batch may join them).
+namespace reveal_names = RewardsReceivedConstants;
 
 namespace rewards_received_detail {
 
@@ -66,7 +69,7 @@ int intOf(const std::string& text)
 RewardsReceivedScreen::RewardsReceivedScreen()
 {
     cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
-    baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+RewardsReceivedScreen");
+    baseResourceInfo = new ZPBaseResourceInfo(reveal_names::kLayout);
     screenLayer = 55.0f;
     coversScreensBelow = true;
     passesTouchesThrough = false;
@@ -102,7 +105,7 @@ void RewardsReceivedScreen::addStickerDependencies(const std::shared_ptr<KaloRew
     using namespace rewards_received_detail;
     for (const std::string& key : reward->stickers) {
         float divisor = 1.0f;
-        const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloSticker", key);
+        const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(reveal_names::kStickerType, key);
         // A sticker the store does not know has no package; asking for one would put an error
         // box in front of the player. Its step says so and moves on.
         if (!row.exists)
@@ -148,21 +151,35 @@ void RewardsReceivedScreen::startScreenWithDependencies(std::shared_ptr<KaloRewa
     KaloRewardManager::sharedManager()->incrementBlockRewardHandling("RewardsStart");
     shared->reward = std::move(reward);
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
-        dependencies, false, true,
-        [shared](const json&) {
-            shared->runBlockNextFrame([shared] {
-                ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-                shared->showWithTransition(ZPTransitionType::QuickSlideInBottom);
-                shared->isStarting = false;
-            });
-        },
-        [shared](const json&, const std::string&) {
-            shared->isStarting = false;
-            KaloRewardManager::sharedManager()->decrementBlockRewardHandling("RewardsFail");
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            ZPShowMessage("Reward received but there was a download error that kept from showing it.", "Error");
-        });
+    ZPPackageDependencyInstaller::verifyOrInstallDependencyList(dependencies, false, true, &dependenciesInstalled,
+                                                                &dependenciesFailed);
+}
+
+void RewardsReceivedScreen::dependenciesInstalled(const json&)
+{
+    // Shown on a later frame even when nothing had to be downloaded and the installer answers
+    // at once: the reveal starts from the frame's top, and isStarting holds until then.
+    RewardsReceivedScreen* shared = screen();
+    shared->runBlockNextFrame([shared] {
+        ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+        shared->showWithTransition(ZPTransitionType::QuickSlideInBottom);
+        shared->isStarting = false;
+    });
+}
+
+void RewardsReceivedScreen::dependenciesFailed(const json&, const std::string&)
+{
+    // Cleared before the release: the manager may start the next reward, and with it a new
+    // reveal on this screen, from inside the release.
+    screen()->isStarting = false;
+    KaloRewardManager::sharedManager()->decrementBlockRewardHandling("RewardsFail");
+    ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    ZPShowMessage("Reward received but there was a download error that kept from showing it.", "Error");
+}
+
+bool RewardsReceivedScreen::cardGoesBefore(const std::string& a, const std::string& b)
+{
+    return getCardRarity(a) > getCardRarity(b);
 }
 
 int RewardsReceivedScreen::getCardRarity(const std::string& cardKey)
@@ -193,8 +210,8 @@ void RewardsReceivedScreen::didLoadAll()
     if (nodeController)
         if (const std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
             actions->soundsIgnoreTimeMultiplier = true;
-    backgroundBox = nodeNamed("BackgroundBox", true, nullptr);
-    coinsValue = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed("CoinsValue", true, nullptr));
+    backgroundBox = nodeNamed(reveal_names::kBackgroundBox, true, nullptr);
+    coinsValue = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed(reveal_names::kCoinsValue, true, nullptr));
     groupProgressChanges = KaloCollectableCardManager::sharedManager()->getCollectionProgressUpgrades();
     leaveWhenAnimationEnds = false;
     waitForTapAfterReveal = true;
@@ -241,6 +258,7 @@ void RewardsReceivedScreen::preloadCollectableCards()
             duplicates.emplace_back(rarity, key);
         }
     }
+    // The card order on rarities read once per card.
     const auto rarestFirst = [](const std::pair<int, std::string>& a, const std::pair<int, std::string>& b) {
         return a.first > b.first;
     };
@@ -294,7 +312,7 @@ void RewardsReceivedScreen::addCrate()
     if (!reward || !nodeController)
         return;
     nodeController->loadOrGetResourcePackageInCacheForBaseResourceID(crateResourceID());
-    runOnBackground(json("AddCrateCluster"), crateResourceID());
+    runOnBackground(json(reveal_names::kAddCrateCluster), crateResourceID());
     openCrate();
 }
 
@@ -318,7 +336,7 @@ void RewardsReceivedScreen::unloadAll()
 bool RewardsReceivedScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                                                const NodeActivityData& data)
 {
-    if (activity == "backgroundTapped") {
+    if (activity == reveal_names::kBackgroundTapped) {
         backgroundTapped();
         return true;
     }
@@ -334,7 +352,7 @@ bool RewardsReceivedScreen::handleNodeActivity(std::string activity, std::shared
         processNextReward();
         return true;
     }
-    if (activity == "stickerPackOpened") {
+    if (activity == reveal_names::kStickerPackOpened) {
         openCrate();
         return true;
     }
@@ -347,8 +365,8 @@ bool RewardsReceivedScreen::handleNodeActivity(std::string activity, std::shared
 
 bool RewardsReceivedScreen::isStickerPack() const
 {
-    return reward && reward->crateRow.exists && reward->crateRow.has("isStickerPack") &&
-           reward->crateRow["isStickerPack"] == "1";
+    return reward && reward->crateRow.exists && reward->crateRow.has(reveal_names::kIsStickerPack) &&
+           reward->crateRow[reveal_names::kIsStickerPack] == "1";
 }
 
 void RewardsReceivedScreen::processNextReward()

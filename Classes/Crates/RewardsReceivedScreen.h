@@ -51,6 +51,13 @@ public:
                                             std::vector<ZPPackageDependency>& dependencies);
     // The card's "rarity" column; 0, with an alert, without its row.
     static int getCardRarity(const std::string& cardKey);
+    // The card order: a before b when a's rarity number is greater (rarest first).
+    static bool cardGoesBefore(const std::string& a, const std::string& b);
+    // The installer's answers for a reveal's packages. Installed: the screen shows at the start
+    // of a later frame. Failed: the reveal is given up with a message and its display block
+    // released; the reward is not queued again.
+    static void dependenciesInstalled(const nlohmann::json& result);
+    static void dependenciesFailed(const nlohmann::json& result, const std::string& message);
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;

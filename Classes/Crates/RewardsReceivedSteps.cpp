@@ -9,6 +9,7 @@
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
+#include "Crates/RewardsReceivedConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/NodeParticleEmitter.h"
@@ -19,6 +20,8 @@
 #include "Widgets/NodeWebImage.h"
 
 using nlohmann::json;
+// The same alias in each source of the screen (a unity batch may join them).
+namespace reveal_names = RewardsReceivedConstants;
 
 namespace reward_steps_detail {
 
@@ -40,7 +43,7 @@ json nextSignal() { return signal(RewardsReceivedScreen::kProcessNextReward); }
 // A text action: the stored action on the node named, with the value.
 json textAction(const char* action, const std::string& node, const json& value)
 {
-    return json{{action, {{"Nodes", json::array({"@" + node})}, {"PropertyValue", value}}}};
+    return json{{action, {{reveal_names::kNodes, json::array({"@" + node})}, {reveal_names::kPropertyValue, value}}}};
 }
 
 json colorValue(int rarity)
@@ -82,12 +85,12 @@ std::string packName(const std::string& head, const std::string& tail, bool pack
 
 std::string RewardsReceivedScreen::spawnPointName() const
 {
-    return isStickerPack() ? "StickerSpawnPoint" : "CrateBase";
+    return isStickerPack() ? reveal_names::kStickerSpawnPoint : reveal_names::kCrateBase;
 }
 
 json RewardsReceivedScreen::spawnOverride() const
 {
-    return json{{"Nodes", json::array({"@" + spawnPointName()})}};
+    return json{{reveal_names::kNodes, json::array({"@" + spawnPointName()})}};
 }
 
 void RewardsReceivedScreen::runOnBackground(const json& action, const std::string& specifier)
@@ -131,26 +134,27 @@ void RewardsReceivedScreen::revealBalance(const Balance& balance, int amount, bo
     using namespace reward_steps_detail;
     const std::shared_ptr<NodeTextLabel>& label = this->*balance.label;
     json reveal = json::array({json{{balance.addCluster, spawnOverride()}}, balance.text(amount),
-                               packName(balance.animate, "Reward", pack), "HeaderPullDown"});
+                               packName(balance.animate, "Reward", pack), reveal_names::kHeaderPullDown});
     // Without its label the count-up has no target: it is left out, the signals stay.
     if (label)
         reveal.push_back(KaloReward::constructCountUpAction(labelValue(label), amount, label));
     reveal.push_back(finishedSignal());
     runReveal(json(balance.sound), reveal,
-              json::array({"HeaderPullUp", packName(balance.leave, "RewardLeave", pack), nextSignal()}));
+              json::array({reveal_names::kHeaderPullUp, packName(balance.leave, "RewardLeave", pack), nextSignal()}));
 }
 
 void RewardsReceivedScreen::revealCoins(int amount, bool pack)
 {
-    static const Balance coins{&RewardsReceivedScreen::coinsValue, "AddCoinRewardCluster", "AnimateCoin", "Coin",
-                               "PlayCoinsSound", &KaloReward::constructCoinTextAction};
+    static const Balance coins{
+        &RewardsReceivedScreen::coinsValue, reveal_names::kAddCoinRewardCluster, "AnimateCoin", "Coin",
+        reveal_names::kPlayCoinsSound,      &KaloReward::constructCoinTextAction};
     revealBalance(coins, amount, pack);
 }
 
 void RewardsReceivedScreen::revealClanCoins(int amount, bool pack)
 {
     using namespace reward_steps_detail;
-    runReveal(json("PlayCoinsSound"),
+    runReveal(json(reveal_names::kPlayCoinsSound),
               json::array({json{{"AddClanCoinRewardCluster", spawnOverride()}},
                            KaloReward::constructClanCoinTextAction(amount), packName("AnimateClanCoin", "Reward", pack),
                            finishedSignal()}),
@@ -183,7 +187,7 @@ void RewardsReceivedScreen::buildEventCurrencyCluster(const std::shared_ptr<Node
         ZPNodeFactory::createAndLoad<NodeBase>(kItemBacking, spawnNode, fromTemplate("ItemBacking"));
     if (!backing)
         return;
-    json text = fromTemplate("ItemText");
+    json text = fromTemplate(reveal_names::kItemText);
     text["Text"] = "+" + std::to_string(amount) + " " + KaloRewardSeams::getCurrentEventCurrencyName();
     ZPNodeFactory::createAndLoad<NodeTextLabel>("RubyText", backing, text);
     json icon = fromTemplate("CurrencyIcon");
@@ -206,8 +210,10 @@ json RewardsReceivedScreen::constructItemTextActionSpawn(RewardAwardType type, c
         text += " Banner";
     else if (type == RewardAwardType::Pattern)
         text += " Pattern";
-    return json{{"Spawn", json::array({textAction("BasicSetText", "ItemText", text),
-                                       textAction("BasicSetText", "DuplicateCount", "+" + std::to_string(value))})}};
+    return json{
+        {reveal_names::kSpawn, json::array({textAction(reveal_names::kBasicSetText, reveal_names::kItemText, text),
+                                            textAction(reveal_names::kBasicSetText, reveal_names::kDuplicateCount,
+                                                       "+" + std::to_string(value))})}};
 }
 
 json RewardsReceivedScreen::constructItemPreviewNode(RewardAwardType type, const std::string& key)
@@ -254,12 +260,12 @@ json RewardsReceivedScreen::constructItemPreviewNode(RewardAwardType type, const
 void RewardsReceivedScreen::revealItem(RewardAwardType type, const std::pair<std::string, int>& item, bool pack)
 {
     using namespace reward_steps_detail;
-    runOnBackground(json::array({json{{"AddItemRewardCluster", spawnOverride()}},
+    runOnBackground(json::array({json{{reveal_names::kAddItemRewardCluster, spawnOverride()}},
                                  constructItemTextActionSpawn(type, item.first, item.second)}));
     if (const std::shared_ptr<NodeBase> backing = itemBackingInCluster("ItemReward")) {
         if (type == RewardAwardType::Title) {
             ZPNodeFactory::createAndLoad<NodeBase>(
-                "ItemRewardPreview", backing,
+                reveal_names::kItemRewardPreview, backing,
                 json{{"Transformation", {{"Scale", {{"X", "100%PSH"}, {"Y", "100%PSH"}}}}},
                      {"LayerField", 150},
                      {"Sprite", "newBadge"},
@@ -267,7 +273,7 @@ void RewardsReceivedScreen::revealItem(RewardAwardType type, const std::pair<std
         } else {
             const json preview = constructItemPreviewNode(type, item.first);
             if (!preview.is_null())
-                ZPNodeFactory::createAndLoad<NodeWebImage>("ItemRewardPreview", backing, preview);
+                ZPNodeFactory::createAndLoad<NodeWebImage>(reveal_names::kItemRewardPreview, backing, preview);
         }
     }
     if (item.second < 1) {
@@ -276,12 +282,13 @@ void RewardsReceivedScreen::revealItem(RewardAwardType type, const std::pair<std
         return;
     }
     // A duplicate was paid out in coins.
-    json reveal = json::array({packName("AnimateItem", "RewardDuplicate", pack), "HeaderPullDown", "PlayCoinsSound"});
+    json reveal = json::array({packName("AnimateItem", "RewardDuplicate", pack), reveal_names::kHeaderPullDown,
+                               reveal_names::kPlayCoinsSound});
     if (coinsValue)
         reveal.push_back(KaloReward::constructCountUpAction(labelValue(coinsValue), item.second, coinsValue));
     reveal.push_back(finishedSignal());
     runReveal(json("PlayLevel2Sound"), reveal,
-              json::array({"HeaderPullUp", packName("Item", "RewardDuplicateLeave", pack), nextSignal()}));
+              json::array({reveal_names::kHeaderPullUp, packName("Item", "RewardDuplicateLeave", pack), nextSignal()}));
 }
 
 // ---- stickers ----
@@ -289,30 +296,34 @@ void RewardsReceivedScreen::revealItem(RewardAwardType type, const std::pair<std
 json RewardsReceivedScreen::constructStickerSetTextActionSpawn(const std::string& stickerKey)
 {
     using namespace reward_steps_detail;
-    const ZPRow sticker = rowOf("KaloSticker", stickerKey);
+    const ZPRow sticker = rowOf(reveal_names::kStickerType, stickerKey);
     if (!sticker.exists) {
         reward_steps_detail::alert("RewardsReceivedScreen constructStickerSetTextActionSpawn: Sticker named " + stickerKey +
                        " not found.");
-        return json{{"Spawn", json::array()}};
+        return json{{reveal_names::kSpawn, json::array()}};
     }
     const std::string sheetKey = getKeyBeforeDash(stickerKey);
-    const ZPRow sheet = rowOf("KaloStickerSheet", sheetKey);
+    const ZPRow sheet = rowOf(reveal_names::kStickerSheetType, sheetKey);
     if (!sheet.exists)
         reward_steps_detail::alert("RewardsReceivedScreen constructStickerSetTextActionSpawn: Sticker sheet named " + sheetKey +
                        " not found.");
     const int rarity = rarityOf(sticker);
     const std::string rarityName = getRarityName(getRarityFromString(sticker["rarity"]));
-    return json{{"Spawn", json::array({textAction("BasicSetText", "StickerPackText", sheet.exists ? sheet["name"] : ""),
-                                       textAction("BasicSetText", "StickerNameText", sticker["name"]),
-                                       textAction("BasicSetText", "StickerRarityText", rarityName + " Sticker"),
-                                       textAction("BasicSetColor", "StickerRarityText", colorValue(rarity))})}};
+    return json{
+        {reveal_names::kSpawn,
+         json::array(
+             {textAction(reveal_names::kBasicSetText, reveal_names::kStickerPackText,
+                         sheet.exists ? sheet["name"] : ""),
+              textAction(reveal_names::kBasicSetText, reveal_names::kStickerNameText, sticker["name"]),
+              textAction(reveal_names::kBasicSetText, reveal_names::kStickerRarityText, rarityName + " Sticker"),
+              textAction(reveal_names::kBasicSetColor, reveal_names::kStickerRarityText, colorValue(rarity))})}};
 }
 
 json RewardsReceivedScreen::constructStickerPreviewNode(const std::string& stickerKey)
 {
     return json{{"Tags", json::array({kItemPreviewTag})},
                 {"LayerField", 150},
-                {"Sprite", "FullMap"},
+                {"Sprite", reveal_names::kFullMap},
                 {"SpriteMapBaseResourceID", "KaloSticker+" + stickerKey},
                 {"Transformation", {{"Scale", {{"X", "100BY100%RPS"}, {"Y", "100BY100%RPS"}}}}},
                 {"Color", {{"A", 0}}}};
@@ -321,7 +332,7 @@ json RewardsReceivedScreen::constructStickerPreviewNode(const std::string& stick
 void RewardsReceivedScreen::revealSticker(const std::string& stickerKey, bool pack)
 {
     using namespace reward_steps_detail;
-    const ZPRow row = rowOf("KaloSticker", stickerKey);
+    const ZPRow row = rowOf(reveal_names::kStickerType, stickerKey);
     if (!row.exists || !reward || !backgroundBox) {
         // Without its row the step has nothing to show; the signals still move the reveal on.
         runSignalsOnly("RewardsReceivedScreen revealSticker: Sticker named " + stickerKey + " not found.");
@@ -330,10 +341,11 @@ void RewardsReceivedScreen::revealSticker(const std::string& stickerKey, bool pa
     const int rarity = rarityOf(row);
     const std::string rarityName = getRarityName(getRarityFromString(row["rarity"]));
     runOnBackground(json("PlayLevel" + std::to_string(rarity) + "Sound"));
-    runOnBackground(json::array({json{{"AddStickerRewardCluster" + rarityName, spawnOverride()}},
+    runOnBackground(json::array({json{{reveal_names::kAddStickerRewardCluster + rarityName, spawnOverride()}},
                                  constructStickerSetTextActionSpawn(stickerKey)}));
     if (const std::shared_ptr<NodeBase> backing = itemBackingInCluster("StickerReward" + rarityName))
-        ZPNodeFactory::createAndLoad<NodeBase>("ItemRewardPreview", backing, constructStickerPreviewNode(stickerKey));
+        ZPNodeFactory::createAndLoad<NodeBase>(reveal_names::kItemRewardPreview, backing,
+                                               constructStickerPreviewNode(stickerKey));
     runReveal(nullptr, json::array({packName("AnimateSticker", "Reward", pack), finishedSignal()}),
               json::array({packName("Sticker", "RewardLeave", pack), nextSignal()}));
 }
@@ -347,15 +359,16 @@ json RewardsReceivedScreen::constructCollectableCardTextActionSpawn(const std::s
     if (!row.exists) {
         reward_steps_detail::alert("RewardsReceivedScreen constructCollectableCardTextActionSpawn: Card named " + cardKey +
                        " not found.");
-        return json{{"Spawn", json::array()}};
+        return json{{reveal_names::kSpawn, json::array()}};
     }
     const int rarity = rarityOf(row);
     const std::string rarityName = getRarityName(getRarityFromString(row["rarity"]));
-    return json{{"Spawn", json::array({textAction("BasicSetText", "CardNameText", row["cardName"]),
-                                       textAction("BasicSetText", "CardSetText", row["setName"]),
-                                       textAction("BasicSetText", "CardVariantText", row["variantName"]),
-                                       textAction("BasicSetText", "CardRarityText", rarityName),
-                                       textAction("BasicSetColor", "CardRarityText", colorValue(rarity))})}};
+    return json{{reveal_names::kSpawn,
+                 json::array({textAction(reveal_names::kBasicSetText, "CardNameText", row["cardName"]),
+                              textAction(reveal_names::kBasicSetText, "CardSetText", row["setName"]),
+                              textAction(reveal_names::kBasicSetText, "CardVariantText", row["variantName"]),
+                              textAction(reveal_names::kBasicSetText, "CardRarityText", rarityName),
+                              textAction(reveal_names::kBasicSetColor, "CardRarityText", colorValue(rarity))})}};
 }
 
 json RewardsReceivedScreen::constructCardPreviewNode(const std::string& cardKey)

@@ -76,7 +76,7 @@ bool NodeShell::setNodeValue(const nlohmann::json& value, const std::string& key
     }
     if (key == "ApplyPhysics") {
         if (value.is_boolean())
-            setApplyPhysics(value.get<bool>());
+            setShellType(value.get<bool>() ? 1 : 0);
         else
             report("NodeShell setNodeValue: Invalid value for key " + key + ".");
         return true;
@@ -110,6 +110,12 @@ void NodeShell::setApplyPhysics(bool on)
     pz = t.position.z;
     rx = t.rotation.x;
     rz = t.rotation.z;
+}
+
+void NodeShell::setShellType(int value)
+{
+    shellTypeSwitch = value;
+    setApplyPhysics(value != 0);
 }
 
 void NodeShell::onClusterLoaded()

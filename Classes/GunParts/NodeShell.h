@@ -25,6 +25,10 @@ public:
     // Restarts the motion from the current pose with the velocities drawn at cluster load.
     void setApplyPhysics(bool on);
     bool getApplyPhysics() const { return applyPhysics; }
+    // The physics switch as a number: non-zero launches the shell from its current pose, 0 holds
+    // it where it stands. The "ShellType" node value stays the text the layout gave.
+    void setShellType(int value);
+    int getShellTypeSwitch() const { return shellTypeSwitch; }
 
     float getShellPadding() const { return shellPadding; }
     const std::string& getShellType() const { return shellType; }
@@ -49,6 +53,7 @@ private:
     float shellPadding = 8.0f;
     float timeMultiplier = 1.0f;
     std::string shellType;
+    int shellTypeSwitch = 0;
     float px = 0.0f, py = 0.0f, pz = 0.0f;
     float vx = 0.0f, vy = 0.0f, vz = 0.0f;
     float ax = 0.0f, ay = 0.0f;

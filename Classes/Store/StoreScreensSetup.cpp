@@ -5,12 +5,14 @@
 #include "Home/HomeScreenV2.h"
 #include "Store/CollectableStoreItemScreen.h"
 #include "Store/CollectableStoreScreen.h"
+#include "Store/DailySpinnerScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/SpecialOfferScreen.h"
 
 void StoreScreensSetup::install()
 {
+    DailySpinnerScreen::install();
     HomeScreenV2::links().showStore = [](ZPScreen* home) {
         CollectableStoreScreen::screen()->addByReplacing(home, ZPTransitionType::SlideLeftReplace);
     };

@@ -51,7 +51,7 @@ protected:
     static CardStoreItem item(const std::string& set, double endDays)
     {
         CardStoreItem made;
-        made.set = set;
+        made.setKey = set;
         made.name = set + " Pack";
         made.startDate = inDays(-1.0);
         made.endDate = inDays(endDays);
@@ -122,7 +122,7 @@ TEST_F(NewCardPackPopupTest, EachCallAnnouncesANewSetOrAFinalChanceOnce)
         EXPECT_EQ(shown("NewCardPackPopup"), c.shown);
         if (c.shown) {
             EXPECT_EQ(popup->isNewSet, c.newSet);
-            EXPECT_EQ(popup->storeItem.set, c.shownSet);
+            EXPECT_EQ(popup->storeItem.setKey, c.shownSet);
         }
         EXPECT_EQ(kept(NewCardPackPopup::kNewSetShownKey), c.newKept);
         EXPECT_EQ(kept(NewCardPackPopup::kOldSetShownKey), c.oldKept);
@@ -170,7 +170,7 @@ TEST_F(NewCardPackPopupTest, ThePopupShowsThePackItsPreviewsAndTheTimeLeft)
     std::vector<std::string> previews = {"PreviewA", "PreviewB", "PreviewC"};
     std::vector<std::string> askedFor;
     NewCardPackPopup::links().previewCardsForStoreItem = [&](const CardStoreItem& shownItem) {
-        askedFor.push_back(shownItem.set);
+        askedFor.push_back(shownItem.setKey);
         return previews;
     };
     active = ActiveCardStoreItems{item("Old", 3.5), item("New", 30.0)};

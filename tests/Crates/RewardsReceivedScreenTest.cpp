@@ -429,4 +429,105 @@ TEST_F(RewardsWithoutCoinLabelTest, TheCoinStepWithoutItsLabelStillEndsAndMovesO
     EXPECT_EQ(manager()->blockRewardHandling, 0);
 }
 
+TEST_F(RewardsReceivedScreenTest, ASuccessReportedAtOnceStillShowsOnALaterFrameBehindTheSpinnerUntilThen)
+{
+    // The state a started reveal holds: its reward, block, spinner request and flag; then the
+    // installer answers at once, as it does when nothing has to be downloaded.
+    reveal()->reward = std::make_shared<KaloReward>(json::parse(R"({"totalRubies": 5, "totalGoldCoins": 0})"));
+    manager()->incrementBlockRewardHandling("RewardsStart");
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    reveal()->isStarting = true;
+    RewardsReceivedScreen::dependenciesInstalled(json::object());
+    EXPECT_TRUE(reveal()->isStarting);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 1);
+    EXPECT_FALSE(shown("RewardsReceivedScreen"));
+    // Until the frame that shows it, the reveal is still starting behind the spinner.
+    int frameCount = 0;
+    for (; frameCount < 10 && !shown("RewardsReceivedScreen"); ++frameCount) {
+        EXPECT_TRUE(reveal()->isStarting);
+        EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 1);
+        frame();
+    }
+    EXPECT_GE(frameCount, 1);
+    ASSERT_TRUE(shown("RewardsReceivedScreen"));
+    EXPECT_FALSE(reveal()->isStarting);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+    EXPECT_EQ(tapThrough(), std::vector<std::string>{"RubyRewardLeave"});
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
+}
+
+TEST_F(RewardsReceivedScreenTest, AFailureWithARewardQueuedStartsItInsideAndKeepsItsSpinnerAndFlag)
+{
+    // The state a started reveal holds: its block, its spinner request and the flag.
+    manager()->incrementBlockRewardHandling("RewardsStart");
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    reveal()->isStarting = true;
+    manager()->addRewardFromJson(json::parse(R"({"totalRubies": 7})"));
+    ASSERT_EQ(manager()->rewardQueue.size(), 1u);
+    RewardsReceivedScreen::dependenciesFailed(json::object(), "the installer's text");
+    // The next reveal began inside the release and keeps what it took.
+    EXPECT_TRUE(reveal()->isStarting);
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 1);
+    EXPECT_EQ(manager()->blockRewardHandling, 1);
+    ASSERT_EQ(services.messageBox->shown.size(), 1u);
+    EXPECT_EQ(services.messageBox->shown[0].message,
+              "Reward received but there was a download error that kept from showing it.");
+    EXPECT_EQ(services.messageBox->shown[0].title, "Error");
+    waitForReveal();
+    EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+    EXPECT_EQ(tapThrough(), std::vector<std::string>{"RubyRewardLeave"});
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
+}
+
+TEST_F(RewardsReceivedScreenTest, NewStickersOfOneSheetLoadItOnceAndOtherCardsLoadNone)
+{
+    const auto sheet = std::make_shared<RecordingStickerSheet>();
+    sheet->busy = false;
+    KaloStickerSheetHook::registerHook(sheet);
+    ZPRow skull = store()->getPackageForType("KaloCollectableCards", "Sticker_Skull");
+    ASSERT_TRUE(skull.exists);
+    for (const char* key : {"Sticker_Starter-Fox", "Sticker_Starter-Owl", "Sticker_Alpha-One"}) {
+        ZPRow row = skull;
+        row["key"] = key;
+        ASSERT_TRUE(store()->setRowValue(row));
+        owned(key, 1);
+    }
+    struct Case {
+        const char* name;
+        const char* reward;
+        std::vector<std::string> loaded;
+    };
+    for (const Case& c : {Case{"two of one sheet and one of another",
+                               R"({"KaloCollectableCards": ["Sticker_Starter-Owl", "Sticker_Alpha-One", "Sticker_Starter-Fox"]})",
+                               {"Alpha", "Starter"}},
+                          Case{"no sticker cards", R"({"totalRubies": 3})", {}}}) {
+        SCOPED_TRACE(c.name);
+        sheet->loaded.clear();
+        manager()->addRewardFromJson(json::parse(c.reward));
+        waitForReveal();
+        EXPECT_EQ(sheet->loaded, c.loaded);
+        tapThrough();
+        ASSERT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+    }
+    KaloStickerSheetHook::registerHook(nullptr);
+}
+
+TEST_F(RewardsReceivedScreenTest, TheCardOrderPutsTheRarerCardFirstAndAnUnknownCardLast)
+{
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloCollectableCards", {{"key", "RareOne"}, {"rarity", "3"}})));
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloCollectableCards", {{"key", "CommonOne"}, {"rarity", "0"}})));
+    ASSERT_TRUE(store()->setRowValue(ZPRow("KaloCollectableCards", {{"key", "OtherRare"}, {"rarity", "3"}})));
+    struct Case {
+        const char* a;
+        const char* b;
+        bool before;
+    };
+    for (const Case& c : {Case{"RareOne", "CommonOne", true}, Case{"CommonOne", "RareOne", false},
+                          Case{"RareOne", "OtherRare", false}, Case{"OtherRare", "RareOne", false},
+                          Case{"RareOne", "NoSuchCard", true}, Case{"NoSuchCard", "CommonOne", false}}) {
+        SCOPED_TRACE(std::string(c.a) + " before " + c.b);
+        EXPECT_EQ(RewardsReceivedScreen::cardGoesBefore(c.a, c.b), c.before);
+    }
+}
+
 }  // namespace rewards_received_test

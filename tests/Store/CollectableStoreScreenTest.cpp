@@ -38,7 +38,7 @@ protected:
         putStore(shippedStore());
         // The shipped development store, with the starter pack declined.
         json products = json::parse(zptest::readFile(zptest::sourceDir() + "/Resources/DevStore.json"));
-        products["results"]["starterpack"] = "cancelled";
+        products["results"]["everything1"] = "cancelled";
         products["latencyFrames"] = 0;
         zhost::installForTest({.store = std::make_shared<zhost::HostStore>(products, "test store")});
         // The product details, asked for once the app is ready.

@@ -112,14 +112,6 @@ protected:
         return keys;
     }
 
-    // Frames and the store's run loop until the spinner is gone or a few seconds passed.
-    void untilSpinnerGone()
-    {
-        for (int i = 0; i < 240 && spinnerCount() != 0; ++i) {
-            frame();
-            zhost::HostRunLoop::main().runOnce();
-        }
-    }
     // Opens the popup and lets it come in.
     SpecialOfferScreen* openOffer(const std::string& key, std::vector<std::string> cards = {},
                                   std::vector<std::string> reticles = {})
@@ -128,15 +120,6 @@ protected:
         settle();
         frames(2);
         return SpecialOfferScreen::screen();
-    }
-    std::string textNamed(ZPScreen* screen, const std::string& name)
-    {
-        const std::shared_ptr<NodeBase> node = screen->nodeNamed(name, false, nullptr);
-        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
-            return label->getText();
-        if (auto button = std::dynamic_pointer_cast<NodeButton>(node))
-            return button->getText();
-        return node ? "<not text>" : "<none>";
     }
     // The names of a node's children, in order.
     static std::vector<std::string> childNames(const std::shared_ptr<NodeBase>& node)

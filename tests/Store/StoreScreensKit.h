@@ -18,6 +18,7 @@
 #include "AppShell/ZPProductCommandQueue.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "FakeServices.h"
+#include "Foundation/HostRunLoop.h"
 #include "Foundation/ZPMessages.h"
 #include "GameConfiguration.h"
 #include "GameQueueWaits.h"
@@ -207,6 +208,24 @@ protected:
         if (auto button = std::dynamic_pointer_cast<NodeButton>(nodes[i]))
             return button->getText();
         return "<not text>";
+    }
+    // The text of the named label or button; "<none>" or "<not text>" otherwise.
+    std::string textNamed(ZPScreen* screen, const std::string& name)
+    {
+        const std::shared_ptr<NodeBase> node = screen->nodeNamed(name, false, nullptr);
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
+            return label->getText();
+        if (auto button = std::dynamic_pointer_cast<NodeButton>(node))
+            return button->getText();
+        return node ? "<not text>" : "<none>";
+    }
+    // Frames and the store's run loop until the spinner is gone or a few seconds passed.
+    void untilSpinnerGone()
+    {
+        for (int i = 0; i < 240 && spinnerCount() != 0; ++i) {
+            frame();
+            zhost::HostRunLoop::main().runOnce();
+        }
     }
     static bool renders(const NodeVector& nodes, std::size_t i)
     {

@@ -2,7 +2,9 @@
 // of its own: a short synthesised gunshot (a sharp noise burst with a low thump under it, both
 // decaying fast), 16-bit mono. Made at build time so the bundle carries no recorded audio.
 // With "ding" it writes a bright bell tone instead, with "buzzer" a low rasping buzz: the trivia
-// screen's right and wrong answers, told apart by pitch in a recording.
+// screen's right and wrong answers, told apart by pitch in a recording. With "tick" it writes a
+// short dry click (the daily spinner's slice boundary) and with "brass" a falling shell's bright
+// metallic ring, 0.25 s.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -17,14 +19,29 @@
 int main(int argc, char** argv)
 {
     const std::string kind = argc == 3 ? argv[2] : "shot";
-    if ((argc != 2 && argc != 3) || (kind != "shot" && kind != "ding" && kind != "buzzer")) {
-        std::fprintf(stderr, "usage: make_firing_sound <output.wav> [ding|buzzer]\n");
+    if ((argc != 2 && argc != 3) ||
+        (kind != "shot" && kind != "ding" && kind != "buzzer" && kind != "tick" && kind != "brass")) {
+        std::fprintf(stderr, "usage: make_firing_sound <output.wav> [ding|buzzer|tick|brass]\n");
         return 2;
     }
     constexpr int kRate = 44100;
-    constexpr int kFrames = kRate * 45 / 100;  // 0.45 s
-    std::vector<float> samples(kFrames);
-    if (kind == "ding") {
+    const int kFrames = kind == "tick" ? kRate * 3 / 100 : kind == "brass" ? kRate / 4 : kRate * 45 / 100;
+    std::vector<float> samples(static_cast<std::size_t>(kFrames));
+    if (kind == "tick") {
+        // 2.2 kHz, gone within a few milliseconds.
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = double(i) / kRate;
+            samples[std::size_t(i)] = float(0.6 * std::sin(2.0 * M_PI * 2200.0 * t) * std::exp(-t * 300.0));
+        }
+    } else if (kind == "brass") {
+        // Inharmonic partials of a small tube, ringing out.
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = double(i) / kRate;
+            const double ring = std::sin(2.0 * M_PI * 3100.0 * t) + 0.6 * std::sin(2.0 * M_PI * 5270.0 * t) +
+                                0.3 * std::sin(2.0 * M_PI * 8330.0 * t);
+            samples[std::size_t(i)] = float(0.3 * std::min(1.0, t / 0.001) * ring * std::exp(-t * 18.0));
+        }
+    } else if (kind == "ding") {
         // 1320 Hz with a softer octave above, ringing out.
         for (int i = 0; i < kFrames; ++i) {
             const double t = double(i) / kRate;

@@ -23,8 +23,10 @@ void registerEventCommands(CommandTable& table);
 void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
 void registerTradingCommands(CommandTable& table);
+void registerSpinnerCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
+void registerStorePopupCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -47,8 +49,10 @@ void registerAllCommands(CommandTable& table)
     registerCrateDataCommands(table);
     registerCrateCommands(table);
     registerTradingCommands(table);
+    registerSpinnerCommands(table);
     registerStickerCommands(table);
     registerContestsCommands(table);
+    registerStorePopupCommands(table);
 }
 
 }  // namespace zpgameserver

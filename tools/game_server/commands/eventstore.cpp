@@ -10,6 +10,7 @@
 
 #include "CommandTable.h"
 #include "HomeCards.h"
+#include "OwnedItems.h"
 #include "StoreDraws.h"
 
 namespace zpgameserver {
@@ -116,35 +117,6 @@ std::vector<std::string> ownedOnceItems(const json& reward)
     return items;
 }
 
-bool ownsItem(CommandContext& context, const std::string& id)
-{
-    if (context.content.row("KaloOwnedItems", id))
-        return true;
-    return !context.player.store()
-                .query("SELECT 1 FROM eventstore_owned WHERE player_id = ? AND item_id = ?", {context.playerID, id})
-                .empty();
-}
-
-// The client's "KaloOwnedItems" row of a banner or title the player now owns.
-json ownedItemRow(CommandContext& context, const std::string& id)
-{
-    const std::size_t plus = id.find('+');
-    const std::string type = id.substr(0, plus);
-    const std::string key = id.substr(plus + 1);
-    const json* item = context.content.row(type, key);
-    if (!item)
-        throw CommandError(kBadContent);
-    return json{{"key", id},
-                {"name", item->value("name", key)},
-                {"dateModified", std::to_string(context.nowSeconds)},
-                {"isActive", "1"},
-                {"productTarget", "128"},
-                {"itemType", type},
-                {"itemKey", key},
-                {"isFree", "0"},
-                {"rarity", item->value("rarity", "0")}};
-}
-
 // A crate (two or more random cards) is drawn as the store draws its packs; any other card
 // reward grants exactly the cards of its list, as the store shows it.
 std::vector<std::string> cardsOf(CommandContext& context, const json& reward, std::mt19937& generator)
@@ -184,18 +156,14 @@ CommandResult buyEventItem(CommandContext& context)
     const json reward = rewardOf(*item);
     const std::vector<std::string> ownedOnce = ownedOnceItems(reward);
     for (const std::string& id : ownedOnce)
-        if (ownsItem(context, id))
+        if (owned_items::ownsItem(context, id))
             throw CommandError(kAlreadyOwned);
     if (!context.player.charge({{kCurrency, price}}))
         throw CommandError(kNotEnough);
 
     json data = json::object();
     for (const std::string& id : ownedOnce) {
-        const json row = ownedItemRow(context, id);
-        context.player.store().execute(
-            "INSERT INTO eventstore_owned (player_id, item_id, row_json, date_modified) VALUES (?, ?, ?, ?)",
-            {context.playerID, id, row.dump(), context.nowSeconds});
-        data["KaloOwnedItems"].push_back(row);
+        data["KaloOwnedItems"].push_back(owned_items::grantItem(context, id));
     }
     // Seeded by the player, the item and the time, so a draw can be replayed when a player asks.
     const std::string seedText = context.playerID + "/" + key + "/" + std::to_string(context.nowSeconds);
@@ -213,6 +181,48 @@ CommandResult buyEventItem(CommandContext& context)
 }
 
 }  // namespace eventstore_commands_detail
+
+namespace owned_items {
+
+// The client's "KaloOwnedItems" row of an item the player now owns.
+json ownedItemRow(CommandContext& context, const std::string& id)
+{
+    const std::size_t plus = id.find('+');
+    const std::string type = id.substr(0, plus);
+    const std::string key = id.substr(plus + 1);
+    const json* item = context.content.row(type, key);
+    if (!item)
+        throw CommandError(eventstore_commands_detail::kBadContent);
+    return json{{"key", id},
+                {"name", item->value("name", key)},
+                {"dateModified", std::to_string(context.nowSeconds)},
+                {"isActive", "1"},
+                {"productTarget", "128"},
+                {"itemType", type},
+                {"itemKey", key},
+                {"isFree", "0"},
+                {"rarity", item->value("rarity", "0")}};
+}
+
+bool ownsItem(CommandContext& context, const std::string& id)
+{
+    if (context.content.row("KaloOwnedItems", id))
+        return true;
+    return !context.player.store()
+                .query("SELECT 1 FROM eventstore_owned WHERE player_id = ? AND item_id = ?", {context.playerID, id})
+                .empty();
+}
+
+json grantItem(CommandContext& context, const std::string& id)
+{
+    const json row = ownedItemRow(context, id);
+    context.player.store().execute(
+        "INSERT OR REPLACE INTO eventstore_owned (player_id, item_id, row_json, date_modified) VALUES (?, ?, ?, ?)",
+        {context.playerID, id, row.dump(), context.nowSeconds});
+    return row;
+}
+
+}  // namespace owned_items
 
 void registerEventStoreCommands(CommandTable& table)
 {
