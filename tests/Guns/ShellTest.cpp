@@ -120,3 +120,38 @@ TEST(ShellTest, ALaunchedShellLeavesTheTreeAfterItsFlight)
     EXPECT_EQ(resting->getParent().lock(), root);
     EXPECT_EQ(root->getChildren().size(), 1u);
 }
+
+TEST(ShellTest, TheNumericSwitchLaunchesFromWhereTheShellStandsAndKeepsTheTextValue)
+{
+    struct Case {
+        int value;
+        bool flies;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}, Case{-3, true}, Case{7, true}}) {
+        SCOPED_TRACE(c.value);
+        auto shell = shell_test_detail::loadedShell(R"({"ShellType": "Unspent"})");
+        // Moved after its cluster loaded, as a spinner slice moves its shell to the root.
+        shell->getTransformation().position = zcore::Vec3(-40.0f, 300.0f, 0.0f);
+        shell->setSpriteFrameRate(6.0f);
+        shell->setShellType(c.value);
+        EXPECT_EQ(shell->getShellTypeSwitch(), c.value);
+        EXPECT_EQ(shell->getApplyPhysics(), c.flies);
+        EXPECT_EQ(shell->getShellType(), "Unspent");
+        const zcore::Vec3 v = shell->getVelocity();
+        shell->advanceByTime(0.05f);
+        const zcore::Vec3 p = shell->getTransformation().position;
+        if (c.flies) {
+            EXPECT_NEAR(p.x, -40.0f + v.x * 0.05f, 1e-3f);
+            EXPECT_NEAR(p.y, 300.0f + v.y * 0.05f, 1e-3f);
+            EXPECT_NEAR(shell->getCurrentFrame(), 0.3f, 1e-4f);
+        } else {
+            EXPECT_FLOAT_EQ(p.x, -40.0f);
+            EXPECT_FLOAT_EQ(p.y, 300.0f);
+        }
+    }
+    // The layout's switch goes the same way.
+    auto shell = shell_test_detail::loadedShell();
+    EXPECT_TRUE(shell->setNodeValue(true, "ApplyPhysics"));
+    EXPECT_EQ(shell->getShellTypeSwitch(), 1);
+    EXPECT_TRUE(shell->getApplyPhysics());
+}

@@ -26,35 +26,6 @@ using nlohmann::json;
 
 namespace range_run_test {
 
-// Per 60th of a second of the mix's left channel: the loudest sample and how often the sign
-// changes per sample (a 1760 Hz ting crosses about 0.08 times a sample at 44.1 kHz).
-struct MixWindow {
-    int peak = 0;
-    double crossings = 0.0;
-};
-
-std::vector<MixWindow> mixWindows(const zptest::MixFile& mix)
-{
-    std::vector<MixWindow> windows;
-    const std::int64_t per = mix.rate / 60;
-    for (std::int64_t from = 0; from + per <= mix.frames(); from += per) {
-        MixWindow window;
-        int flips = 0;
-        int counted = 0;
-        for (std::int64_t i = from; i < from + per; ++i) {
-            const int sample = mix.samples[std::size_t(i * mix.channels)];
-            window.peak = std::max(window.peak, std::abs(sample));
-            if (i > from && std::abs(sample) > 200) {
-                flips += (sample > 0) != (mix.samples[std::size_t((i - 1) * mix.channels)] > 0);
-                ++counted;
-            }
-        }
-        window.crossings = counted ? double(flips) / counted : 0.0;
-        windows.push_back(window);
-    }
-    return windows;
-}
-
 std::string findFile(const std::string& folder, const std::string& name)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
@@ -110,10 +81,10 @@ TEST(RangeRunSlowTest, APracticeGameFromTheCountdownToTheLeaderboards)
     // The shots are heard, and so is the ting of a hit.
     const zptest::MixFile mix = zptest::readMixFile(wave);
     ASSERT_TRUE(mix.ok && mix.rate > 0) << wave;
-    const std::vector<MixWindow> windows = mixWindows(mix);
-    const auto loud = std::count_if(windows.begin(), windows.end(), [](const MixWindow& w) { return w.peak > 32767 / 8; });
+    const std::vector<zptest::MixWindow> windows = zptest::mixWindows(mix);
+    const auto loud = std::count_if(windows.begin(), windows.end(), [](const zptest::MixWindow& w) { return w.peak > 32767 / 8; });
     EXPECT_GE(loud, 3) << "the shots";
-    const bool ting = std::any_of(windows.begin(), windows.end(), [](const MixWindow& w) {
+    const bool ting = std::any_of(windows.begin(), windows.end(), [](const zptest::MixWindow& w) {
         return w.peak > 32767 / 20 && w.crossings > 0.065 && w.crossings < 0.095;
     });
     EXPECT_TRUE(ting) << "the ting of a hit";

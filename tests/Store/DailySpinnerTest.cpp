@@ -5,7 +5,11 @@
 
 #include <cmath>
 
+#include "../Crates/LayoutEdit.h"
+#include "../Crates/LoggedLines.h"
+#include "Common/KaloConstants.h"
 #include "Crates/CurrencyReceivedScreen.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "Crates/KaloRewardManager.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "GunParts/NodeShell.h"
@@ -76,6 +80,20 @@ protected:
                                  {player});
         });
         return rows.empty() ? json() : rows[0];
+    }
+    // Taps through the reveal of the spin's reward (the reveal screen, or the currency screen
+    // for coins alone) while going holds.
+    template <class Condition>
+    void tapThroughReveal(Condition going)
+    {
+        RewardsReceivedScreen* reveal = RewardsReceivedScreen::screen();
+        for (int i = 0; i < 1200 && going(); ++i) {
+            frame();
+            if (i % 20 == 0 && reveal->elapsedTime > RewardsReceivedScreen::kTapDelay)
+                reveal->handleNodeActivity("backgroundTapped", reveal->backgroundBox, NodeActivityData());
+            if (i % 20 == 0 && shown("CurrencyReceivedScreen"))
+                CurrencyReceivedScreen::screen()->handleNodeActivity("backgroundTapped", nullptr, NodeActivityData());
+        }
     }
     static std::string easyPopupText()
     {
@@ -191,20 +209,13 @@ TEST_F(DailySpinnerTest, TheWheelTurnsDownOntoTheServersSliceAndTheRewardShowsOn
     for (int i = 0; i < 120 && !revealing(); ++i)
         frame();
     ASSERT_TRUE(revealing()) << rewards()->blockTrail << " queued " << rewards()->rewardQueue.size();
-    RewardsReceivedScreen* reveal = RewardsReceivedScreen::screen();
     if (shown("RewardsReceivedScreen")) {
         // The spinner waits for the reveal before it closes.
         frames(10);
         EXPECT_TRUE(shown("DailySpinnerScreen"));
         EXPECT_FALSE(screen->isClosing);
     }
-    for (int i = 0; i < 1200 && revealing(); ++i) {
-        frame();
-        if (i % 20 == 0 && reveal->elapsedTime > RewardsReceivedScreen::kTapDelay)
-            reveal->handleNodeActivity("backgroundTapped", reveal->backgroundBox, NodeActivityData());
-        if (i % 20 == 0 && shown("CurrencyReceivedScreen"))
-            CurrencyReceivedScreen::screen()->handleNodeActivity("backgroundTapped", nullptr, NodeActivityData());
-    }
+    tapThroughReveal([&] { return revealing(); });
     ASSERT_FALSE(revealing());
     settle();
     frames(2);
@@ -361,6 +372,120 @@ TEST_F(DailySpinnerTest, ASubscriberSpinsAgainAndTheSpinnerTakesThePopupsPlace)
     EXPECT_TRUE(shown("DailySpinnerScreen"));
     EXPECT_FALSE(shown("SpinAgainScreen"));
     EXPECT_TRUE(popup->handleNodeActivity("backButtonTapped", nullptr, NodeActivityData()));
+}
+
+TEST_F(DailySpinnerTest, AReplyWithoutTheSliceOrTheMultiplierIsAlertedAndReleasesTheHold)
+{
+    for (const char* response : {R"({"RewardIndex": 3})", R"({"Multiplier": 2})", R"([3, 2])",
+                                 R"({"RewardIndex": "3", "Multiplier": 2})"}) {
+        SCOPED_TRACE(response);
+        zpgameserver::TestSwitches switches;
+        switches.replyMembers = R"({"metadata": {"cacheReady": true, "serverTime": )" +
+                                std::to_string(static_cast<std::int64_t>(serverNow() * 1000.0)) +
+                                R"(}, "commands": [{"command": "RespondToIndex", "index": 0, "response": )" + response +
+                                "}]}";
+        setLastSpin(0, 0);
+        server->logic().setSwitches(switches);
+        const std::vector<std::string> lines = zptest::rewards::loggedLines([&] {
+            DailySpinnerScreen::showSpinnerIfDue();
+            ASSERT_TRUE(waitUntilIdle());
+            frames(2);
+        });
+        server->logic().setSwitches(zpgameserver::TestSwitches());
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("Invalid server response!") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_FALSE(shown("DailySpinnerScreen"));
+        EXPECT_EQ(spinnerCount(), 0);
+        EXPECT_EQ(rewards()->blockRewardHandling, 0) << rewards()->blockTrail;
+    }
+}
+
+TEST_F(DailySpinnerTest, ARewardOfNoKnownKindKeepsContentsAndShellsInStepForTheShot)
+{
+    ASSERT_TRUE(zptest::loadGameConfiguration(configurationWith(
+        "", R"("DailySpinnerConfig": {"MinutesBetweenRewards": 1440, "Rewards": [{"GoldCoins": 5}, {"Mystery": 1},)"
+            R"( {"Patterns": ["TigerStripe"]}], "StreakMultiplier": [1, 1, 2, 1, 2, 2, 3]})")));
+    DailySpinnerScreen* screen = spinner();
+    screen->rewardIndex = 0;
+    screen->spinMultiplier = 1;
+    screen->showWithTransition(ZPTransitionType::None);
+    settle();
+    ASSERT_EQ(screen->sliceCount, 3);
+    ASSERT_EQ(screen->contentNodes.size(), 3u);
+    ASSERT_EQ(screen->shellNodes.size(), 3u);
+    EXPECT_EQ(screen->contentNodes[1]->getName(), "Empty");
+    EXPECT_EQ(screen->contentNodes[2]->getName(), "Pattern");
+    ASSERT_TRUE(screen->handleNodeActivity("spin", nullptr, NodeActivityData()));
+    for (int i = 0; i < 300 && !screen->hasFired; ++i)
+        frame();
+    ASSERT_TRUE(screen->hasFired);
+    EXPECT_TRUE(screen->contentNodes[0]->getParent().lock());
+    EXPECT_FALSE(screen->contentNodes[1]->getParent().lock());
+    EXPECT_FALSE(screen->contentNodes[2]->getParent().lock());
+    EXPECT_EQ(screen->shellNodes[0]->getShellTypeSwitch(), 0);
+    EXPECT_EQ(screen->shellNodes[1]->getShellTypeSwitch(), 1);
+    EXPECT_EQ(screen->shellNodes[2]->getShellTypeSwitch(), 1);
+}
+
+TEST_F(DailySpinnerTest, AfterTheShotTheSpinnerHidesOrGivesWayToTheSpinAgainPopup)
+{
+    struct Case {
+        const char* name;
+        int spinCount;
+        bool newUser;
+        bool spinAgain;
+    };
+    for (const Case& c : {Case{"no spin counted", 0, false, true}, Case{"a new user", 0, true, false},
+                          Case{"a spin counted", 1, false, false}}) {
+        SCOPED_TRACE(c.name);
+        ZPEnvironmentManager::sharedManager()->setData(c.newUser, KaloKeys::IsNewUser, Temporary);
+        DailySpinnerScreen* screen = spinner();
+        screen->rewardIndex = 2;
+        screen->showWithTransition(ZPTransitionType::None);
+        settle();
+        // The reward display is held as the request holds it.
+        rewards()->incrementBlockRewardHandling("SpinShow");
+        ASSERT_TRUE(screen->handleNodeActivity("spin", nullptr, NodeActivityData()));
+        ZPProductUserManager::sharedManager()->spinCount = c.spinCount;
+        for (int i = 0; i < 400 && !screen->isClosing; ++i)
+            frame();
+        ASSERT_TRUE(screen->isClosing);
+        settle();
+        EXPECT_FALSE(shown("DailySpinnerScreen"));
+        EXPECT_EQ(shown("SpinAgainScreen"), c.spinAgain);
+        EXPECT_EQ(rewards()->blockRewardHandling, 0);
+        ZPScreen::hideAll();
+        settle();
+    }
+}
+
+// A spinner layout that lacks its wheel.
+class DailySpinnerWithoutWheelTest : public DailySpinnerTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        zptest::rewards::eraseLayoutLines(packages + "/KaloMenu+DailySpinner+Data.yaml", "          - Name: SpinnerMount",
+                                          "          - Name: Pointer");
+    }
+};
+
+TEST_F(DailySpinnerWithoutWheelTest, TheSpinnerFiresAtOnceSoTheRewardStillShowsAndItCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(showSpinner());
+    DailySpinnerScreen* screen = spinner();
+    EXPECT_FALSE(screen->spinnerMount);
+    EXPECT_TRUE(screen->hasSpun);
+    EXPECT_TRUE(screen->hasFired);
+    const auto revealing = [this] { return shown("RewardsReceivedScreen") || shown("CurrencyReceivedScreen"); };
+    for (int i = 0; i < 240 && !revealing(); ++i)
+        frame();
+    ASSERT_TRUE(revealing()) << rewards()->blockTrail;
+    tapThroughReveal([&] { return revealing() || shown("DailySpinnerScreen"); });
+    EXPECT_FALSE(shown("DailySpinnerScreen"));
+    EXPECT_EQ(rewards()->blockRewardHandling, 0);
 }
 
 }  // namespace daily_spinner_test

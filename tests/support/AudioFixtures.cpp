@@ -6,7 +6,9 @@
 #include <AL/alext.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "Audio/ZSSoundEngine.h"
@@ -179,6 +181,28 @@ MixFile readMixFile(const std::string& path)
         mix.samples.clear();
     sf_close(file);
     return mix;
+}
+
+std::vector<MixWindow> mixWindows(const MixFile& mix)
+{
+    std::vector<MixWindow> windows;
+    const std::int64_t per = mix.rate / 60;
+    for (std::int64_t from = 0; from + per <= mix.frames(); from += per) {
+        MixWindow window;
+        int flips = 0;
+        int counted = 0;
+        for (std::int64_t i = from; i < from + per; ++i) {
+            const int sample = mix.samples[std::size_t(i * mix.channels)];
+            window.peak = std::max(window.peak, std::abs(sample));
+            if (i > from && std::abs(sample) > 200) {
+                flips += (sample > 0) != (mix.samples[std::size_t((i - 1) * mix.channels)] > 0);
+                ++counted;
+            }
+        }
+        window.crossings = counted ? double(flips) / counted : 0.0;
+        windows.push_back(window);
+    }
+    return windows;
 }
 
 }  // namespace zptest

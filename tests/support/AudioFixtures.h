@@ -20,6 +20,15 @@ struct MixFile {
 };
 MixFile readMixFile(const std::string& path);
 
+// Per 60th of a second of a mix's left channel: the loudest sample and how often the sign
+// changes per sample among the samples above 200 (a 1760 Hz tone crosses about 0.08 times a
+// sample at 44.1 kHz).
+struct MixWindow {
+    int peak = 0;
+    double crossings = 0.0;
+};
+std::vector<MixWindow> mixWindows(const MixFile& mix);
+
 // A RIFF/WAVE file's bytes. Samples are a sine of the given peak (relative to full scale) and
 // frequency, unsigned for 8 bits, signed little-endian otherwise.
 struct WaveSpec {

@@ -117,8 +117,12 @@ CommandResult spinSpinner(CommandContext& context)
         gotReward["totalGoldCoins"] = coins;
     } else if (slice.is_object() && slice.contains("Patterns")) {
         json rows = json::array();
-        for (const std::string& key : textsOf(slice["Patterns"]))
+        json patterns = json::object();
+        for (const std::string& key : textsOf(slice["Patterns"])) {
             rows.push_back(owned_items::grantItem(context, "KaloPattern+" + key));
+            patterns[key] = 1;
+        }
+        gotReward["KaloPattern"] = patterns;
         result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloOwnedItems", rows}}}});
     } else {
         // The sticker kinds name sticker cards: the multiplier grants that many copies.
