@@ -3,7 +3,6 @@
 // the real preview manager, skinner and node preview.
 
 #include "../Collection/GunCardScreenKit.h"
-#include "../Items/ItemNodeTestKit.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,8 +10,6 @@
 #include <vector>
 
 #include "MainThreadPump.h"
-#include "Platform/ZPPlatform.h"
-#include "Rendering/ZPPNG.h"
 #include "Items/ZPItem.h"
 #include "Rendering/NodeLight.h"
 #include "Rendering/NodeShaderSettings.h"
@@ -22,6 +19,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Skinning/ZPTextureGroupSkinner.h"
 #include "Stickers/StickerEditorGunView.h"
+#include "TwoZoneGunFixture.h"
 
 namespace gun_view_test {
 
@@ -223,38 +221,14 @@ TEST(StickerGunViewReductionTest, PlaceForANewStickerIsTheCentreOfTheWidestClose
 
 // ---- the view on the headless surface ----
 
-// The fixture gun (tests/fixtures/item-packages, drawn from the fixture sprite sheet) with the
-// red dot on its top rail: the gun is zone 1, the red dot zone 2. The sheet is a known ramp of
-// texture positions: every sprite is a 16-pixel square of the 64 x 32 sheet.
-const char* const kTwoZoneGun = R"({"T": "KaloGun", "K": "TestGun", "A": {"TopRail": [
-    {"K": "RedDot", "M": [{"N": "Attach", "MN": "TopRail", "MT": 1, "P": 0.5}]}]}})";
-
-std::shared_ptr<ZPItem> twoZoneGun()
-{
-    return std::make_shared<ZPItem>(nlohmann::json::parse(kTwoZoneGun), nullptr);
-}
+using zptest::twoZoneGun;
 
 class StickerGunViewScene : public gun_card_screen_kit::GunCardScreenScene {
 protected:
     void addPackages(const std::string& packages) override
     {
         GunCardScreenScene::addPackages(packages);
-        itemnodetest::installItemBundle(bundleDir);
-        // The full-screen preview of an 8 mm gun asks for the sheets at two and four times their
-        // density: the fixture sheet scaled up (nearest), so the ramp stays the same.
-        ZPPixelBuffer sheet;
-        int w = 0, h = 0;
-        ASSERT_EQ(LoadPNG24(sheet, zptest::fixturesDir() + "/sprites/sheet@ZP1X.png", &w, &h), ZPPNGSuccess);
-        for (int n : {2, 4}) {
-            std::vector<unsigned char> scaled(std::size_t(w * n) * (h * n) * 4);
-            for (int y = 0; y < h * n; ++y)
-                for (int x = 0; x < w * n; ++x)
-                    std::copy_n(sheet.get() + (std::size_t(y / n) * w + x / n) * 4, 4, &scaled[(std::size_t(y) * w * n + x) * 4]);
-            for (const char* id : {"KaloGun+TestGun", "KaloAttachment+RedDot", "KaloAttachment+Laser"})
-                ASSERT_TRUE(ZPPlatform::saveBufferToPNG(scaled.data(),
-                                                        packages + "/" + id + "+SpriteMap@ZP" + std::to_string(n) + "X.png",
-                                                        w * n, h * n));
-        }
+        ASSERT_EQ(zptest::addTwoZoneGunPackages(packages), "");
     }
     // Builds and starts the view on the two-zone gun and waits for the preview.
     bool load()
@@ -430,6 +404,36 @@ TEST_F(StickerGunViewScene, SkinPositionsFollowTheTextureAndThePicksKeepTheSkinS
     EXPECT_EQ(view->pickStickerIndexAt(std::make_shared<ItemSkinValue>(), x, y), 0);
     // After the picks the group still shows the skinner's picture.
     EXPECT_TRUE(view->skinner()->showChangesInRender());
+}
+
+TEST_F(StickerGunViewScene, StickerIndexPicksNumberTheStickersOfTheSkinUnderTheFinger)
+{
+    ASSERT_TRUE(load());
+    // One sticker, then the same sticker twice at one place: the pass answers its position in
+    // the zone's list, the one drawn last (on top) where they overlap.
+    const std::string key = zptest::kTwoZoneGunSticker;
+    const std::string one = R"({"K": ")" + key + R"(", "X": 0.5, "Y": 0.5})";
+    auto single = std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"0": [)" + one + "]}}"), nullptr);
+    auto twice =
+        std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"0": [)" + one + "," + one + "]}}"), nullptr);
+    const std::vector<uint8_t> screen = view->readSkinInfoScreen();
+    ASSERT_FALSE(screen.empty());
+    std::set<int> underSingle, underTwice;
+    for (int y = 6; y < kHeight - 6; y += 3)
+        for (int x = 6; x < kWidth - 6; x += 3) {
+            if (GV::dominantValue(windowOf(screen, x, y), 4) == 0)
+                continue;
+            view->pickZoneAt(x, y);
+            underSingle.insert(view->pickStickerIndexAt(single, x, y));
+            view->pickZoneAt(x, y);
+            underTwice.insert(view->pickStickerIndexAt(twice, x, y));
+        }
+    EXPECT_TRUE(underSingle.count(1)) << "the sticker";
+    EXPECT_FALSE(underSingle.count(2));
+    EXPECT_TRUE(underTwice.count(2)) << "the second sticker lies on top";
+    EXPECT_FALSE(underTwice.count(1));
+    view->pickZoneAt(0, 0);
+    EXPECT_EQ(view->pickStickerIndexAt(single, 0, 0), 0) << "off the gun";
 }
 
 TEST_F(StickerGunViewScene, AGunWithoutAUsableSizeGetsNoViewAndNothingDividesByZero)
