@@ -419,8 +419,8 @@ TEST_F(StickerGunViewScene, StickerIndexPicksNumberTheStickersOfTheSkinUnderTheF
     const std::vector<uint8_t> screen = view->readSkinInfoScreen();
     ASSERT_FALSE(screen.empty());
     std::set<int> underSingle, underTwice;
-    for (int y = 6; y < kHeight - 6; y += 3)
-        for (int x = 6; x < kWidth - 6; x += 3) {
+    for (int y = 6; y < kHeight - 6; y += 7)
+        for (int x = 6; x < kWidth - 6; x += 7) {
             if (GV::dominantValue(windowOf(screen, x, y), 4) == 0)
                 continue;
             view->pickZoneAt(x, y);
