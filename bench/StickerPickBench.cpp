@@ -224,6 +224,8 @@ void sheetChoiceBench(benchmark::State& state)
         state.SkipWithError(b.error.c_str());
         return;
     }
+    // A choice on the sheet commits the selection first: the committed skin is showing.
+    b.view.skinner()->setNewSkin(b.baseSkin, "", ZPTextureGroupSkinner::ZPSkinModeNormal);
     StickerSkinPosition at;
     for (auto _ : state) {
         const StickerScreenPixel place = b.view.findPlaceForNewSticker();
