@@ -57,6 +57,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -116,6 +117,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
+    StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
     StickerStoreBridge::install();

@@ -23,6 +23,7 @@
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
+#include "Stickers/StickerSheetScreen.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
 #include "Widgets/NodeWebImage.h"
@@ -197,7 +198,8 @@ void RewardsReceivedScreen::didLoadAll()
     groupProgressChanges = KaloCollectableCardManager::sharedManager()->getCollectionProgressUpgrades();
     leaveWhenAnimationEnds = false;
     waitForTapAfterReveal = true;
-    // The sticker sheet screen makes this screen its delegate when it lands.
+    StickerSheetScreen::screen()->delegate =
+        std::dynamic_pointer_cast<StickerSheetScreenDelegate>(shared_from_this());
     newStickerKeys.clear();
     rewardCardCounts.clear();
     preloadCollectableCards();
@@ -520,7 +522,7 @@ void RewardsReceivedScreen::advanceByTime(float seconds)
 
 // ---- sticker sheet delegate ----
 
-int RewardsReceivedScreen::ownedCountForSticker(const std::string& stickerKey)
+int RewardsReceivedScreen::getOwnedStickerCount(const std::string& stickerKey)
 {
     // A sticker not revealed yet is not shown as owned.
     if (reward && std::find(reward->stickers.begin(), reward->stickers.end(), stickerKey) != reward->stickers.end())
@@ -530,4 +532,4 @@ int RewardsReceivedScreen::ownedCountForSticker(const std::string& stickerKey)
     return row.exists ? rewards_received_detail::intOf(row["count"]) : 0;
 }
 
-void RewardsReceivedScreen::stickerTapped(const std::string&) {}
+void RewardsReceivedScreen::stickerWasTapped(const std::string&) {}

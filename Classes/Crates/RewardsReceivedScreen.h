@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Cards/KaloCollectableCardManager.h"
-#include "Crates/StickerSheetScreenDelegate.h"
+#include "Stickers/StickerSheetScreenDelegate.h"
 #include "Screens/ZPScreen.h"
 
 class KaloReward;
@@ -58,8 +58,8 @@ public:
     void unloadAll() override;
     void advanceByTime(float seconds) override;
 
-    int ownedCountForSticker(const std::string& stickerKey) override;
-    void stickerTapped(const std::string& stickerKey) override;
+    int getOwnedStickerCount(const std::string& stickerKey) override;
+    void stickerWasTapped(const std::string& stickerKey) override;
 
     void preDownloadNeededStickerSheets();
 

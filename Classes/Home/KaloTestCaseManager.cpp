@@ -272,12 +272,18 @@ void KaloTestCaseManager::testCaseTestRange(const json& debugData)
 
 // ---- the sticker sheet's delegate ----
 
-int KaloTestCaseManager::getStickerCount(const std::string&)
+std::weak_ptr<StickerSheetScreenDelegate> KaloTestCaseManager::stickerSheetDelegate()
+{
+    static const std::shared_ptr<StickerSheetScreenDelegate> handle(sharedManager(), [](StickerSheetScreenDelegate*) {});
+    return handle;
+}
+
+int KaloTestCaseManager::getOwnedStickerCount(const std::string&)
 {
     return showWithStickers ? 2 : 0;
 }
 
-void KaloTestCaseManager::stickerTapped(const std::string&)
+void KaloTestCaseManager::stickerWasTapped(const std::string&)
 {
     if (links().hideStickerSheet)
         links().hideStickerSheet();

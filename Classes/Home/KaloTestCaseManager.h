@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Stickers/StickerSheetScreenDelegate.h"
+
 class KaloReward;
 class ZPItem;
 
@@ -33,7 +35,7 @@ struct KaloTestCaseLinks {
 // "CurrentType" and "CurrentItem": the installed copy is thrown away first, then the screen
 // that shows that kind of content opens. Problems are reported through developer alerts (also
 // logged). Process-wide; main thread only.
-class KaloTestCaseManager {
+class KaloTestCaseManager : public StickerSheetScreenDelegate {
 public:
     static KaloTestCaseManager* sharedManager();
     static KaloTestCaseLinks& links();
@@ -67,8 +69,10 @@ public:
     static nlohmann::json defaultDebugReward(const std::string& crate);
 
     // The sticker sheet screen's questions while the manager is its delegate.
-    int getStickerCount(const std::string& stickerKey);
-    void stickerTapped(const std::string& stickerKey);
+    int getOwnedStickerCount(const std::string& stickerKey) override;
+    void stickerWasTapped(const std::string& stickerKey) override;
+    // The manager as the sheet's delegate; it lives as long as the process.
+    static std::weak_ptr<StickerSheetScreenDelegate> stickerSheetDelegate();
 
     bool showWithStickers = false;
 

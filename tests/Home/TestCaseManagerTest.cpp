@@ -259,9 +259,9 @@ TEST_F(TestCaseManagerTest, TheStickerSheetTestAsksWhetherToShowStickers)
         ASSERT_TRUE(shown("ZPEasyPopupScreen"));
         ZPEasyPopupScreen::screen()->buttonCallback(button);
         EXPECT_EQ(pickerShown, button + 1);
-        EXPECT_EQ(manager->getStickerCount("Any"), button == 0 ? 2 : 0);
+        EXPECT_EQ(manager->getOwnedStickerCount("Any"), button == 0 ? 2 : 0);
     }
-    manager->stickerTapped("Any");
+    manager->stickerWasTapped("Any");
     EXPECT_EQ(sheetHidden, 1);
 }
 

@@ -76,6 +76,9 @@ void addAttachmentPackages(PackageDrawers& drawers);
 void addRangePackages(PackageDrawers& drawers);
 // The drawer of a catalogue gun's package (catalogue.cpp), for a gun another area's content adds.
 void addCatalogueGunPackage(PackageDrawers& drawers, const std::string& key);
+void addStickerPackages(PackageDrawers& drawers);
+// The sticker sheets' picker previews, loose in a folder (stickers.cpp).
+bool writeStickerSheetPreviews(const std::filesystem::path& folder, const nlohmann::json& content);
 
 // The pictures served under the web image path for the content's rows (web_images.cpp); false
 // when a file cannot be written.

@@ -8,8 +8,9 @@
 // The clan emblem components' pictures go loose into the bundle, the packages folder's parent,
 // and with a CDN folder also there, for the game server to serve under its CDN path
 // (emblems.cpp); the collectable cards' pictures go into the CDN folder alone (cards.cpp), and so
-// do the previews of the skin editor's patterns and metals (patterns.cpp) and the seasons' gold
-// pass pictures (seasons.cpp) and the reticles' pictures (range.cpp).
+// do the previews of the skin editor's patterns and metals (patterns.cpp), the sticker sheets'
+// picker previews (stickers.cpp), the seasons' gold pass pictures (seasons.cpp) and the reticles'
+// pictures (range.cpp).
 // With a web folder, also the pictures the game server serves under the web image path
 // (web_images.cpp).
 // A row naming a package that no area draws ends the tool with exit status 1 and the package's
@@ -33,7 +34,8 @@ namespace demo_content {
 namespace demo_menus_detail {
 
 // The tables whose rows are resource packages of their own type.
-const char* const kPackageTables[] = {"KaloGun", "KaloAttachment", "KaloPattern", "KaloSticker", "KaloRange"};
+const char* const kPackageTables[] = {"KaloGun",    "KaloAttachment", "KaloPattern",
+                                      "KaloSticker", "KaloRange",      "KaloStickerSheet"};
 
 // ---- the menu background ----
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
     addPatternPackages(drawers);
     addAttachmentPackages(drawers);
     addRangePackages(drawers);
+    addStickerPackages(drawers);
 
     std::set<std::string> named;
     nlohmann::json content;
@@ -104,7 +107,8 @@ int main(int argc, char** argv)
     if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
         !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && (!writeWebImages(argv[3], content) || !writeAttachmentPreviews(argv[3], content))) ||
         (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
-                        !writePatternPictures(argv[4], content) || !writeSeasonPictures(argv[4], content) ||
+                        !writePatternPictures(argv[4], content) ||
+                        !writeStickerSheetPreviews(argv[4], content) || !writeSeasonPictures(argv[4], content) ||
                         !writeReticlePictures(argv[4], content)))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;

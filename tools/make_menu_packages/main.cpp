@@ -28,6 +28,8 @@
 //   <menu>+EventBuyItemScreen+SpriteMap  the event purchase popup's sheet: the same badges,
 //                     "general_card" (the crate's cards of any rarity) and "1x1"
 //   <menu>+ProbabilitiesPopup+SpriteMap  the odds popup's sheet: the same badges and "1x1"
+//   <menu>+StickerDetailsScreen+SpriteMap  the sticker details popup's rarity bubbles "CommonBubble"
+//                     .. "MythicalBubble" (discs in the rarity colours)
 //   <menu>+CrateSlotOpeningScreen+SpriteMap  the crate slot screen's rating stars "star" and
 //                     "starOutline" and its "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
@@ -840,6 +842,23 @@ int main(int argc, char** argv)
          }, 128, 128},
     };
 
+    // The sticker details popup's rarity bubbles, one disc per rarity.
+    std::vector<Sprite> stickerDetailsSprites;
+    {
+        const char* names[] = {"CommonBubble", "UncommonBubble", "RareBubble", "EpicBubble", "LegendaryBubble",
+                               "MythicalBubble"};
+        const RGBA colours[] = {{170, 170, 170, 255}, {80, 190, 80, 255},  {60, 120, 230, 255},
+                                {160, 70, 220, 255},  {240, 170, 30, 255}, {230, 60, 60, 255}};
+        for (int i = 0; i < 6; ++i) {
+            const RGBA colour = colours[i];
+            stickerDetailsSprites.push_back({names[i], [=](int x, int y) {
+                                                 const int dx = 2 * x - (kCell - 1);
+                                                 const int dy = 2 * y - (kCell - 1);
+                                                 return dx * dx + dy * dy <= 196 ? colour : clear;
+                                             }});
+        }
+    }
+
     const std::string defaultID = menu + "+Default";
     const std::string orbID = menu + "+MagicOrbControl";
     const std::string zoomID = menu + "+ZoomWindowControl";
@@ -866,6 +885,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+EventBuyItemScreen", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ProbabilitiesPopup", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CrateSlotOpeningScreen", crateSlotSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+StickerDetailsScreen", stickerDetailsSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&

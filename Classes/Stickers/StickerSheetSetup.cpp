@@ -1,0 +1,48 @@
+#include "Stickers/StickerSheetSetup.h"
+
+#include <memory>
+#include <utility>
+
+#include "Crates/KaloRewardSeams.h"
+#include "Home/KaloTestCaseManager.h"
+#include "Stickers/SelectStickerSheetScreen.h"
+#include "Stickers/StickerSheetScreen.h"
+
+namespace sticker_sheet_setup_detail {
+
+class StickerSheetForRewards : public KaloStickerSheetHook {
+public:
+    bool isBusy() override { return StickerSheetScreen::screen()->isBusy(); }
+    void loadSheet(const std::string& sheetKey, bool flag, std::function<void()> onSuccess,
+                   std::function<void()> onFailure) override
+    {
+        StickerSheetScreen::loadSheet(
+            sheetKey, flag,
+            [done = std::move(onSuccess)](const nlohmann::json&) {
+                if (done)
+                    done();
+            },
+            [failed = std::move(onFailure)](const nlohmann::json&, const std::string&) {
+                if (failed)
+                    failed();
+            });
+    }
+    void showSheetWithNewStickers(const std::string& sheetKey, const std::vector<std::string>& stickers) override
+    {
+        StickerSheetScreen::showStickerSheetScreenWithNewStickers(sheetKey, stickers);
+    }
+};
+
+}  // namespace sticker_sheet_setup_detail
+
+void StickerSheetSetup::install()
+{
+    KaloStickerSheetHook::registerHook(std::make_shared<sticker_sheet_setup_detail::StickerSheetForRewards>());
+    KaloTestCaseManager::links().showStickerSheetPicker = [] {
+        StickerSheetScreen::screen()->delegate = KaloTestCaseManager::stickerSheetDelegate();
+        SelectStickerSheetScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
+    };
+    KaloTestCaseManager::links().hideStickerSheet = [] {
+        StickerSheetScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
+    };
+}
