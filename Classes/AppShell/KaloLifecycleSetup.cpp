@@ -57,6 +57,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerEditorSetup.h"
 #include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
@@ -120,6 +121,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
+    StickerEditorSetup::install();
     StickerStoreBridge::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
