@@ -112,6 +112,9 @@ public:
     static StickerScreenPixel placeInZoneOne(const std::vector<uint8_t>& buffer, int width, int height);
 
 private:
+    void restoreClearColour();
+    void restoreSkinnerRedirect();
+
     struct State;
     std::unique_ptr<State> state;
 };

@@ -417,8 +417,9 @@ ZPPreviewChannels ZPPreviewManager::generatePreviewForData(const std::shared_ptr
         throw std::invalid_argument("the request has no item");
     if (settings->is_object() && settings->value("AllMaps", json()) == true) {
         const zcore::Size screen = ZPOpenGLManager::sharedManager()->getScreenSize();
+        const bool encodedOffset = settings->value("OffsetEncoding", json()) == "TwoByte";
         return ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChannelsForItem(
-            record->item, record->frameBufferKey, zcore::Size(screen.width, screen.height * 0.7f));
+            record->item, record->frameBufferKey, zcore::Size(screen.width, screen.height * 0.7f), encodedOffset);
     }
     return ZPPreviewImageGenerator::generateFixedSizePreviewForItem(record->item, record->frameBufferKey,
                                                                    getPreviewSizeForType(record->previewType));

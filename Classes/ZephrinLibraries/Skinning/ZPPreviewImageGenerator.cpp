@@ -213,7 +213,8 @@ ZPPreviewChannels ZPPreviewImageGenerator::generateFixedPPMPreviewForItem(std::s
 
 ZPPreviewChannels ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChannelsForItem(std::shared_ptr<ZPItem> item,
                                                                                          std::string name,
-                                                                                         zcore::Size size)
+                                                                                         zcore::Size size,
+                                                                                         bool encodedOffset)
 {
     Stage stage = makeStage("generateFixedSizePreviewWithAllChannelsForItem");
     if (!stage.controller)
@@ -233,6 +234,13 @@ ZPPreviewChannels ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChanne
     ZPPreviewChannels channels;
     for (const char* key : {"-Color", "-SkinInfo", "-Offset"}) {
         const std::string channel = key;
+        if (channel == "-Offset" && encodedOffset) {
+            // The code is complete in one pass; merging coverage into alpha would overwrite v.
+            channels[channel] = name + channel;
+            retainAndBind(name + channel, framing);
+            renderEncodedOffsetForNodeController(stage.controller);
+            continue;
+        }
         gl->bindFrameBuffer(buffer1);
         if (channel == "-Color")
             renderStraightColorForNodeController(stage.controller);
@@ -340,6 +348,14 @@ void ZPPreviewImageGenerator::renderOffsetChannelForNodeController(std::shared_p
     glEnable(GL_BLEND);
     standardBlend();
     renderWithSpriteShader("OffsetRender", std::move(controller));
+}
+
+void ZPPreviewImageGenerator::renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller)
+{
+    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+    glDisable(GL_BLEND);
+    renderWithSpriteShader("OffsetEncodedRender", std::move(controller));
+    glEnable(GL_BLEND);
 }
 
 void ZPPreviewImageGenerator::renderWithSpriteShader(const std::string& shader,

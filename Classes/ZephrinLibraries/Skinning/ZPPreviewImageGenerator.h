@@ -39,9 +39,11 @@ public:
     // "-Color" and "-Normal" at pixelsPerMillimeter; a null item draws an empty tree.
     static ZPPreviewChannels generateFixedPPMPreviewForItem(std::shared_ptr<ZPItem> item, std::string name,
                                                             float pixelsPerMillimeter);
-    // "-Color", "-SkinInfo", "-Offset" and "-Normal" of the item without its skin.
+    // "-Color", "-SkinInfo", "-Offset" and "-Normal" of the item without its skin. With
+    // encodedOffset, "-Offset" holds two bytes per coordinate (renderEncodedOffsetForNodeController).
     static ZPPreviewChannels generateFixedSizePreviewWithAllChannelsForItem(std::shared_ptr<ZPItem> item,
-                                                                            std::string name, zcore::Size size);
+                                                                            std::string name, zcore::Size size,
+                                                                            bool encodedOffset = false);
 
     // Passes: each clears the bound frame buffer and draws the whole tree with one program.
     static void renderStraightColorForNodeController(std::shared_ptr<ZPNodeController> controller);
@@ -54,6 +56,10 @@ public:
     static void renderNormalChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
     static void renderColorChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
     static void renderOffsetChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
+    // Texture position u in red (low byte) and green (high byte), v in blue (low) and alpha
+    // (high): t = (4 h + l' / 64) / 1024, l' the low byte, reversed (255 - l) for an odd h.
+    // Unblended; uncovered pixels stay (0, 0, 0, 0).
+    static void renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller);
 
     static void renderWithSpriteShader(const std::string& shader, std::shared_ptr<ZPNodeController> controller);
     static void switchSpritesToShader(const std::string& shader, std::shared_ptr<ZPNodeController> controller);
