@@ -183,6 +183,8 @@ void StickerEditorGunView::loadGunView()
 {
     if (!state->controller)
         return;
+    // The manager that draws the full-screen preview exists from its first use.
+    ZPPreviewManager::sharedManager();
     nlohmann::json options = nlohmann::json::object();
     options["ShowWaitingNode"] = false;
     options["HighPriority"] = true;
@@ -316,22 +318,38 @@ void drawPickingPass(const std::string& group, const nlohmann::json& redirect, Z
     gl->useShader("Standard");
 }
 
-}  // namespace gun_view_detail
-
-int StickerEditorGunView::pickZoneAt(int px, int py)
+// The window of a pass around (px, py); false on a screen smaller than the window.
+bool passWindow(int px, int py, StickerEditorGunView::WindowOrigin& origin)
 {
     const ScreenPixels screen = screenPixels();
-    if (!isLoaded() || screen.width < kWindow || screen.height < kWindow)
-        return 0;
-    const WindowOrigin origin = sampleWindowOrigin(px, py, kSampleRadius, screen.width, screen.height);
+    if (screen.width < kWindow || screen.height < kWindow)
+        return false;
+    origin = StickerEditorGunView::sampleWindowOrigin(px, py, StickerEditorGunView::kSampleRadius, screen.width,
+                                                      screen.height);
+    return true;
+}
+
+}  // namespace gun_view_detail
+
+// The skin-info pass into the screen's frame buffer, cleared to no zone.
+void StickerEditorGunView::zonePass(int x, int y, int width, int height, ZPPixelBlock& block)
+{
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->bindFrameBuffer("Front");
     gl->setFullScreenViewport();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    drawPickingPass(state->textureGroupName, redirectTo("SkinInfoMap"), *state->controller, *state->transform, x, y,
+                    width, height, block);
+}
+
+int StickerEditorGunView::pickZoneAt(int px, int py)
+{
+    WindowOrigin origin;
+    if (!isLoaded() || !passWindow(px, py, origin))
+        return 0;
     ZPPixelBlock block;
-    drawPickingPass(state->textureGroupName, redirectTo("SkinInfoMap"), *state->controller, *state->transform,
-                    origin.x, origin.y, kWindow, kWindow, block);
+    zonePass(origin.x, origin.y, kWindow, kWindow, block);
     glClear(GL_COLOR_BUFFER_BIT);
     restoreSkinnerRedirect();
     return dominantValue(block.rgba, kSampleRadius);
@@ -339,10 +357,9 @@ int StickerEditorGunView::pickZoneAt(int px, int py)
 
 int StickerEditorGunView::pickStickerIndexAt(std::shared_ptr<ItemSkinValue> skin, int px, int py)
 {
-    const ScreenPixels screen = screenPixels();
-    if (!isLoaded() || screen.width < kWindow || screen.height < kWindow)
+    WindowOrigin origin;
+    if (!isLoaded() || !passWindow(px, py, origin))
         return 0;
-    const WindowOrigin origin = sampleWindowOrigin(px, py, kSampleRadius, screen.width, screen.height);
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     state->skinner->setNewSkin(skin ? skin : std::make_shared<ItemSkinValue>(), "",
                                ZPTextureGroupSkinner::ZPSkinModeStickerZones);
@@ -360,10 +377,9 @@ int StickerEditorGunView::pickStickerIndexAt(std::shared_ptr<ItemSkinValue> skin
 
 StickerSkinPosition StickerEditorGunView::readSkinPositionAt(int px, int py, StickerSkinPosition reference)
 {
-    const ScreenPixels screen = screenPixels();
-    if (!isLoaded() || screen.width < kWindow || screen.height < kWindow)
+    WindowOrigin origin;
+    if (!isLoaded() || !passWindow(px, py, origin))
         return {};
-    const WindowOrigin origin = sampleWindowOrigin(px, py, kSampleRadius, screen.width, screen.height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBlendFunc(GL_ONE, GL_ONE);
     ZPPixelBlock block;
@@ -382,14 +398,8 @@ std::vector<uint8_t> StickerEditorGunView::readSkinInfoScreen()
     const ScreenPixels screen = screenPixels();
     if (!isLoaded() || screen.width < 1 || screen.height < 1)
         return {};
-    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->bindFrameBuffer("Front");
-    gl->setFullScreenViewport();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     ZPPixelBlock block;
-    drawPickingPass(state->textureGroupName, redirectTo("SkinInfoMap"), *state->controller, *state->transform,
-                    0, 0, screen.width, screen.height, block);
+    zonePass(0, 0, screen.width, screen.height, block);
     standardBlend();
     restoreSkinnerRedirect();
     if (block.width != screen.width || block.height != screen.height)

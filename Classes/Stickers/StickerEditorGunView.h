@@ -12,6 +12,7 @@ class ZPNodeController;
 class ZPOpenGLTransformation;
 class ZPScreen;
 class ZPTextureGroupSkinner;
+struct ZPPixelBlock;
 
 // A position on the gun's skin texture (u, v from 0 to 1); (0, 0) means none.
 struct StickerSkinPosition {
@@ -112,6 +113,7 @@ public:
     static StickerScreenPixel placeInZoneOne(const std::vector<uint8_t>& buffer, int width, int height);
 
 private:
+    void zonePass(int x, int y, int width, int height, ZPPixelBlock& block);
     void restoreClearColour();
     void restoreSkinnerRedirect();
 
