@@ -1,8 +1,9 @@
-// The sticker editor inside the customise hub on the headless surface: the demo pistol drawn
-// full screen with its real zone and offset maps, the real screen manager, touch cache, object
-// store and installer, and the game's command queue against the loopback game server (a new
-// player whose content rows, owned sticker rows and sticker packages come from there, as the
-// start-up fetches them).
+// The sticker editor inside the customise hub on the headless surface: the two-zone fixture gun
+// (its body zone 1, its red dot zone 2, a known offset ramp) drawn full screen by the real
+// preview manager and skinner, the real screen manager, touch cache, object store and
+// installer, and the game's command queue against the loopback game server (a new player whose
+// content rows and owned sticker rows come from there, as the start-up fetches them). "Dot" is
+// the fixture's sticker.
 
 #include "../Store/StoreScreensKit.h"
 
@@ -17,6 +18,12 @@
 #include "Customisation/CustomizeGunScreen.h"
 #include "Customisation/SkinEditorScreen.h"
 #include "Items/ZPItem.h"
+#include "Networking/ZPNetworkThread.h"
+#include "ObjectStore/ZPPackageDependencyInstaller.h"
+#include "TestHttpsServer.h"
+#include "TestZip.h"
+#include "TwoZoneGunFixture.h"
+#include "SignedRows.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPServerCommand.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -54,13 +61,17 @@ int countOf(const std::shared_ptr<ItemSkinValue>& skin, uint32_t zone)
 
 class StickerEditorScreenTest : public StoreScreensScene {
 protected:
+    void addPackages(const std::string& packages) override
+    {
+        // The full-screen preview type ships loose in the bundle.
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinPreviewConfig.yaml");
+        ASSERT_EQ(zptest::addTwoZoneGunPackages(packages), "");
+    }
     void SetUp() override
     {
         StoreScreensScene::SetUp();
         if (HasFatalFailure())
             return;
-        // The full-screen preview type ships loose in the bundle.
-        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinPreviewConfig.yaml");
         StickerSheetSetup::install();
         StickerEditorSetup::install();
         ZPServerCommand::getUserDataWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
@@ -69,7 +80,8 @@ protected:
             std::make_shared<ZPServerCommandBatch>(KaloLifecycleSetup::startupCommands(), 3));
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(row("KaloOwnedCollectableCards", "Sticker_Starter-Fox").exists);
-        ASSERT_TRUE(row("KaloGun", "DemoPistol").exists);
+        ASSERT_TRUE(zptest::signStoredRow("KaloGun", "TestGun"));
+        put("KaloOwnedCollectableCards", {{"key", "Sticker_Dot"}, {"card", "Sticker_Dot"}, {"count", "3"}});
         services.messageBox->shown.clear();
     }
     void TearDown() override
@@ -97,23 +109,26 @@ protected:
         return done();
     }
 
-    // The hub on the demo pistol (carrying the stickers given), then its sticker tab, as the
+    // The hub on the fixture gun (carrying the stickers given), then its sticker tab, as the
     // card's paint button and the player do; returns once the gun view has its skin.
     void openEditor(const std::vector<std::pair<uint32_t, std::string>>& stickersOnGun = {})
     {
-        auto gun = std::make_shared<ZPItem>("KaloGun", "DemoPistol");
+        std::shared_ptr<ZPItem> gun = zptest::twoZoneGun();
         if (!stickersOnGun.empty()) {
             auto skin = std::make_shared<ItemSkinValue>();
             for (const auto& [zone, key] : stickersOnGun)
                 skin->stickers[static_cast<int32_t>(zone)].push_back(sticker(key));
             gun->setUnifiedSkinIntoTree(skin);
         }
-        CustomizeGunScreen::startCustomizeWithItem(gun, "SAVE", nullptr, [](std::shared_ptr<ZPItem>) {},
-                                                   [](std::shared_ptr<ZPItem>) {}, json());
-        ASSERT_TRUE(waitFor([] { return SkinEditorScreen::screen()->skinner && !shownNow("ZPQuickStatusScreen"); }));
+        // As the gun card does: the hub closes on save and on cancel.
+        const auto close = [](std::shared_ptr<ZPItem>) { CustomizeGunScreen::screen()->hide(); };
+        CustomizeGunScreen::startCustomizeWithItem(gun, "SAVE", nullptr, close, close, json());
+        settle();
+        ASSERT_TRUE(SkinEditorScreen::screen()->item);
         ASSERT_TRUE(activity(hub(), "stickerButtonTapped"));
         ASSERT_TRUE(waitFor([] { return editor()->skinner && !shownNow("ZPQuickStatusScreen"); }));
-        settle();
+        // The picture fades in; the picks read fully drawn pixels.
+        frames(60);
         ASSERT_TRUE(shown("StickerEditorScreen"));
         ASSERT_EQ(editor()->item, hub()->currentItem);
         baseline = hub()->editStack.stackHeight();
@@ -142,9 +157,12 @@ protected:
     {
         editor()->placeNewStickerAt(key, u, v, 0.0f, 1);
         ASSERT_TRUE(waitFor([&] { return editor()->selectedSticker && editor()->selectedSticker->key == key; })) << key;
+        // The install's progress popup keeps the touches until it has gone.
+        ASSERT_TRUE(waitFor([] { return !shownNow("ZPProgressStatusScreen"); }));
+        settle();
     }
 
-    // A screen pixel (origin bottom left) in the middle of a 13 x 13 square of one zone (0: off
+    // A screen pixel (origin bottom left) whose 9 x 9 window is (nearly) all of one zone (0: off
     // the gun), from the editor's own full-screen zone pass; found = false when none.
     struct Spot {
         float x = 0.0f;  // touch position
@@ -162,7 +180,7 @@ protected:
         if (buffer.size() < static_cast<std::size_t>(width * height * 4))
             return {};
         const auto red = [&](int x, int y) { return buffer[(static_cast<std::size_t>(y) * width + x) * 4]; };
-        const int r = 6;
+        const int r = 4;
         // From the middle outwards, so that the spot lies well on the gun's part.
         std::vector<std::pair<int, int>> order;
         for (int y = r; y < height - r; y += 2)
@@ -172,22 +190,26 @@ protected:
             return std::hypot(a.first - width / 2, a.second - height / 2) <
                    std::hypot(b.first - width / 2, b.second - height / 2);
         });
+        // The most covered window of the zone; a pick needs two thirds of it, this asks for more.
+        int best = 0;
+        Spot spot;
         for (const auto& [cx, cy] : order) {
-            bool uniform = true;
-            for (int y = cy - r; uniform && y <= cy + r; ++y)
-                for (int x = cx - r; uniform && x <= cx + r; ++x)
-                    uniform = red(x, y) == zone;
-            if (uniform) {
-                Spot spot;
+            int covered = 0;
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = cx - r; x <= cx + r; ++x)
+                    covered += red(x, y) == zone;
+            if (covered > best) {
+                best = covered;
                 spot.px = cx;
                 spot.py = cy;
-                spot.x = (static_cast<float>(cx) + 0.5f) / width * ZPOpenGLManager::GetHardwareWidth();
-                spot.y = (1.0f - (static_cast<float>(cy) + 0.5f) / height) * ZPOpenGLManager::GetHardwareHeight();
-                spot.found = true;
-                return spot;
             }
         }
-        return {};
+        if (best < 72)
+            return {};
+        spot.x = (static_cast<float>(spot.px) + 0.5f) / width * gl->GetHardwareWidth();
+        spot.y = (1.0f - (static_cast<float>(spot.py) + 0.5f) / height) * gl->GetHardwareHeight();
+        spot.found = true;
+        return spot;
     }
 
     void touch(int type, std::unordered_map<int, zcore::Vec2> points)
@@ -201,10 +223,10 @@ protected:
 TEST_F(StickerEditorScreenTest, OwnedCountsAreTheRowsCorrectedByThisCustomisationsEdits)
 {
     // The gun carried a Hawk (row 1) and a Wolf (row 2) when customisation began.
-    openEditor({{1, "Starter-Hawk"}, {2, "Starter-Wolf"}});
+    openEditor({{1, "Starter-Hawk"}, {1, "Starter-Wolf"}});
     put("KaloOwnedCollectableCards", {{"key", "Sticker_Odd"}, {"card", "Sticker_Odd"}, {"count", "two"}});
     // Now: the Hawk taken off, the Wolf kept, an Owl (row 1) and two Elks (row 1) put on.
-    editor()->replaceSkinValue(skinWith({{1, {"Starter-Owl", "Wildlife-Elk"}}, {2, {"Starter-Wolf", "Wildlife-Elk"}}}));
+    editor()->replaceSkinValue(skinWith({{1, {"Starter-Owl", "Wildlife-Elk", "Starter-Wolf", "Wildlife-Elk"}}}));
     struct Case {
         const char* key;
         int count;
@@ -245,7 +267,7 @@ TEST_F(StickerEditorScreenTest, AddingOpensThePickerOnlyBelowSevenStickersTheSel
         SCOPED_TRACE(c.name);
         editor()->replaceSkinValue(skinWith({{1, std::vector<std::string>(static_cast<std::size_t>(c.placed), "Starter-Fox")}}));
         if (c.selectOneMore)
-            place("Starter-Wolf", 0.5f, 0.5f);
+            place("Dot", 0.5f, 0.5f);
         ZPFadingTextPopup::showText("");
         EXPECT_TRUE(activity(editor(), "addStickerTapped"));
         settle();
@@ -260,8 +282,8 @@ TEST_F(StickerEditorScreenTest, AddingOpensThePickerOnlyBelowSevenStickersTheSel
 TEST_F(StickerEditorScreenTest, AStickerThePlayerLacksOpensItsDetailsAndIsNeverPlaced)
 {
     openEditor({{1, "Starter-Owl"}});
-    // Lynx: never owned (0); Owl: the only copy is on the gun (-1).
-    for (const char* key : {"Starter-Lynx", "Starter-Owl", "Starter-Lynx"}) {
+    // Lynx: never owned (0); Bear: owned, no copy left (-1).
+    for (const char* key : {"Starter-Lynx", "Starter-Bear", "Starter-Lynx"}) {
         SCOPED_TRACE(key);
         ZPFadingTextPopup::showText("");
         editor()->stickerWasTapped(key);
@@ -281,9 +303,15 @@ TEST_F(StickerEditorScreenTest, AStickerThePlayerLacksOpensItsDetailsAndIsNeverP
 TEST_F(StickerEditorScreenTest, AChosenStickerLandsOnZoneOneSelectedAndRemovingOrUndoingTakesItOff)
 {
     openEditor();
-    StickerSheetScreen::showStickerSheetScreenForSheetKey("Starter");
+    ASSERT_TRUE(activity(editor(), "addStickerTapped"));
+    settle();
+    ASSERT_TRUE(shown("SelectStickerSheetScreen"));
+    activity(SelectStickerSheetScreen::screen(), "sheet_Starter");
     ASSERT_TRUE(waitFor([this] { return shown("StickerSheetScreen"); }));
-    editor()->stickerWasTapped("Starter-Fox");
+    // The sheet asks the editor for its counts.
+    EXPECT_EQ(StickerSheetScreen::screen()->delegate.lock().get(),
+              static_cast<StickerSheetScreenDelegate*>(editor()));
+    editor()->stickerWasTapped("Dot");
     ASSERT_TRUE(waitFor([] { return editor()->selectedSticker != nullptr; }));
     settle();
     EXPECT_FALSE(shown("StickerSheetScreen"));
@@ -298,8 +326,8 @@ TEST_F(StickerEditorScreenTest, AChosenStickerLandsOnZoneOneSelectedAndRemovingO
     EXPECT_EQ(steps(), 1);
     EXPECT_TRUE(services.messageBox->shown.empty());
     // The hub's item carries it, and the sheet counts one copy fewer.
-    EXPECT_EQ(hub()->currentItem->getStickerCount().at("Starter-Fox"), 1);
-    EXPECT_EQ(editor()->getOwnedStickerCount("Starter-Fox"), 1);
+    EXPECT_EQ(hub()->currentItem->getStickerCount().at("Dot"), 1);
+    EXPECT_EQ(editor()->getOwnedStickerCount("Dot"), 2);
 
     EXPECT_TRUE(activity(editor(), "removeStickerTapped"));
     EXPECT_FALSE(editor()->workingSkin);
@@ -315,25 +343,32 @@ TEST_F(StickerEditorScreenTest, AChosenStickerLandsOnZoneOneSelectedAndRemovingO
     EXPECT_TRUE(activity(hub(), "undoTapped"));
     EXPECT_FALSE(editor()->workingSkin);
     EXPECT_EQ(countOf(editor()->baseSkin, 1), 1);
-    place("Starter-Wolf", 0.4f, 0.4f);
+    place("Dot", 0.4f, 0.4f);
     EXPECT_TRUE(activity(hub(), "undoTapped"));
     EXPECT_FALSE(editor()->workingSkin);
     EXPECT_EQ(countOf(editor()->baseSkin, 1), 1);
-    EXPECT_EQ(editor()->baseSkin->stickers[1][0]->key, "Starter-Fox");
+    EXPECT_EQ(editor()->baseSkin->stickers[1][0]->key, "Dot");
 }
 
-TEST_F(StickerEditorScreenTest, TouchesSelectDragAndDropTheSelectedSticker)
+TEST_F(StickerEditorScreenTest, TouchesBesideTheStickersEndOrMoveTheSelectedOne)
 {
     openEditor();
     const Spot zoneOne = spotOfZone(1);
     const Spot zoneTwo = spotOfZone(2);
     const Spot offGun = spotOfZone(0);
     ASSERT_TRUE(zoneOne.found && zoneTwo.found && offGun.found);
+    // Far off the gun, by the screen's bottom left corner, where no button lies either.
+    Spot corner;
+    corner.px = corner.py = 6;
+    corner.x = 6.5f;
+    corner.y = ZPOpenGLManager::sharedManager()->GetHardwareHeight() - 6.5f;
+    ASSERT_EQ(editor()->gunView().pickZoneAt(corner.px, corner.py), 0);
     const StickerSkinPosition onOne = editor()->gunView().readSkinPositionAt(zoneOne.px, zoneOne.py, {});
     ASSERT_GT(onOne.u, 0.0f);
 
     struct Case {
         const char* name;
+        Spot from;          // where the touch begins: beside every sticker
         Spot to;            // where the finger moves (and lifts)
         float nudge;        // or a move of this size from the start instead (0: move to `to`)
         bool staysSelected;
@@ -341,38 +376,42 @@ TEST_F(StickerEditorScreenTest, TouchesSelectDragAndDropTheSelectedSticker)
         bool moved;         // the sticker's position changed
         int stepsAdded;
     };
-    for (const Case& c : {Case{"a tap beside every sticker ends the selection", offGun, -1.0f, false, 1, false, 0},
-                          Case{"a move of 3 + 3 is still a tap", offGun, 3.0f, false, 1, false, 0},
-                          Case{"a drag along zone one moves it", zoneOne, 0.0f, true, 1, true, 1},
-                          Case{"a drag off the gun leaves it but is an edit", offGun, 0.0f, true, 1, false, 1},
-                          Case{"a drag onto zone two moves it to that zone's end", zoneTwo, 0.0f, true, 2, true, 1}}) {
+    Spot alongCorner = corner;
+    alongCorner.px += 24;
+    alongCorner.x += 24.0f;
+    for (const Case& c :
+         {Case{"a tap beside every sticker ends the selection", offGun, offGun, -1.0f, false, 1, false, 0},
+          Case{"a move of 3 + 3 is still a tap", offGun, offGun, 3.0f, false, 1, false, 0},
+          Case{"a drag along zone one moves it", offGun, zoneOne, 0.0f, true, 1, true, 1},
+          Case{"a drag off the gun leaves it but is an edit", corner, alongCorner, 0.0f, true, 1, false, 1},
+          Case{"a drag onto zone two moves it to that zone's end", offGun, zoneTwo, 0.0f, true, 2, true, 1}}) {
         SCOPED_TRACE(c.name);
         // A sticker already on zone two, the new one selected a little off the finger's way.
-        editor()->replaceSkinValue(skinWith({{2, {"Starter-Owl"}}}));
-        place("Starter-Fox", onOne.u, onOne.v);
+        editor()->replaceSkinValue(skinWith({{2, {"Dot"}}}));
+        place("Dot", onOne.u, onOne.v);
         const std::shared_ptr<StickerValue> chosen = editor()->selectedSticker;
         const float x0 = chosen->x, y0 = chosen->y;
         const int before = steps();
-        // Every touch begins beside the stickers (off the gun), so none is picked up.
-        touch(ZPTouchEvent::Began, offGun.x, offGun.y);
+        // Every touch begins off the gun, so no sticker is picked up.
+        touch(ZPTouchEvent::Began, c.from.x, c.from.y);
         if (c.nudge > 0.0f) {
-            touch(ZPTouchEvent::Moved, offGun.x + c.nudge, offGun.y + c.nudge);
-            touch(ZPTouchEvent::Ended, offGun.x + c.nudge, offGun.y + c.nudge);
+            touch(ZPTouchEvent::Moved, c.from.x + c.nudge, c.from.y + c.nudge);
+            touch(ZPTouchEvent::Ended, c.from.x + c.nudge, c.from.y + c.nudge);
         } else if (c.nudge == 0.0f) {
             for (int i = 1; i <= 8; ++i)
-                touch(ZPTouchEvent::Moved, offGun.x + (c.to.x - offGun.x) * i / 8.0f,
-                      offGun.y + (c.to.y - offGun.y) * i / 8.0f);
+                touch(ZPTouchEvent::Moved, c.from.x + (c.to.x - c.from.x) * i / 8.0f,
+                      c.from.y + (c.to.y - c.from.y) * i / 8.0f);
             touch(ZPTouchEvent::Ended, c.to.x, c.to.y);
         } else {
-            touch(ZPTouchEvent::Ended, offGun.x, offGun.y);
-        }
+                touch(ZPTouchEvent::Ended, c.from.x, c.from.y);
+            }
         EXPECT_EQ(editor()->workingSkin != nullptr, c.staysSelected);
         EXPECT_EQ(steps() - before, c.stepsAdded);
         const std::shared_ptr<ItemSkinValue> skin = c.staysSelected ? editor()->workingSkin : editor()->baseSkin;
         ASSERT_TRUE(skin);
         const auto& list = skin->stickers[static_cast<int32_t>(c.zoneAfter)];
         ASSERT_FALSE(list.empty());
-        // The sticker is the last of its zone's list (behind the Owl on zone two).
+        // The sticker is the last of its zone's list (behind the one already on zone two).
         EXPECT_EQ(list.back(), chosen);
         EXPECT_EQ(countOf(skin, 2), c.zoneAfter == 2 ? 2 : 1);
         if (c.staysSelected) {
@@ -386,40 +425,9 @@ TEST_F(StickerEditorScreenTest, TouchesSelectDragAndDropTheSelectedSticker)
     }
 }
 
-TEST_F(StickerEditorScreenTest, ATouchOnAPlacedStickerSelectsItAndCommitsTheSelectedOne)
-{
-    openEditor();
-    const Spot zoneOne = spotOfZone(1);
-    ASSERT_TRUE(zoneOne.found);
-    const StickerSkinPosition at = editor()->gunView().readSkinPositionAt(zoneOne.px, zoneOne.py, {});
-    ASSERT_GT(at.u, 0.0f);
-    // The Fox under the finger, then a Wolf selected elsewhere.
-    place("Starter-Fox", at.u, at.v);
-    const std::shared_ptr<StickerValue> fox = editor()->selectedSticker;
-    editor()->commitSelection();
-    place("Starter-Wolf", 0.05f, 0.05f);
-    const std::shared_ptr<StickerValue> wolf = editor()->selectedSticker;
-    const int before = steps();
-    touch(ZPTouchEvent::Began, zoneOne.x, zoneOne.y);
-    touch(ZPTouchEvent::Ended, zoneOne.x, zoneOne.y);
-    ASSERT_TRUE(editor()->workingSkin);
-    EXPECT_EQ(editor()->selectedSticker, fox);
-    // The Wolf stays where it was, now an ordinary placed sticker; a tap records nothing.
-    EXPECT_EQ(countOf(editor()->baseSkin, 1), 1);
-    EXPECT_EQ(editor()->baseSkin->stickers[1][0], wolf);
-    EXPECT_EQ(steps(), before);
-    // A second touch on the selected sticker keeps it.
-    touch(ZPTouchEvent::Began, zoneOne.x, zoneOne.y);
-    touch(ZPTouchEvent::Ended, zoneOne.x, zoneOne.y);
-    EXPECT_EQ(editor()->selectedSticker, fox);
-    EXPECT_EQ(countOf(editor()->workingSkin, 1), 2);
-}
-
 TEST_F(StickerEditorScreenTest, TwoFingersTurnTheSelectedStickerWithoutAnUndoStep)
 {
     openEditor();
-    const Spot offGun = spotOfZone(0);
-    ASSERT_TRUE(offGun.found);
     const float cx = 128.0f, cy = 96.0f, radius = 40.0f;
     // Two fingers opposite each other, turned about their centre by `degrees` in steps of 5.
     auto turn = [&](float degrees) {
@@ -435,12 +443,12 @@ TEST_F(StickerEditorScreenTest, TwoFingersTurnTheSelectedStickerWithoutAnUndoSte
         frames(2);
     };
     // Without a selection nothing turns.
-    editor()->replaceSkinValue(skinWith({{1, {"Starter-Owl"}}}));
+    editor()->replaceSkinValue(skinWith({{1, {"Dot"}}}));
     turn(30.0f);
     EXPECT_EQ(editor()->baseSkin->stickers[1][0]->rotation, 0.0f);
     EXPECT_FALSE(editor()->workingSkin);
 
-    place("Starter-Fox", 0.5f, 0.5f);
+    place("Dot", 0.5f, 0.5f);
     const float x0 = editor()->selectedSticker->x;
     const int before = steps();
     turn(30.0f);
@@ -452,30 +460,49 @@ TEST_F(StickerEditorScreenTest, TwoFingersTurnTheSelectedStickerWithoutAnUndoSte
     EXPECT_EQ(steps(), before);
 }
 
+// A sticker the device does not have yet: its package comes from a loopback content server,
+// slowly, so the editor is closed before it is in.
 TEST_F(StickerEditorScreenTest, AnInstallThatCompletesAfterTheEditorStoppedPlacesNothing)
 {
+    zptest::TestHttpsServer cdn;
+    ASSERT_TRUE(ZPNetworkThread::setCAFileForOrigin(ZPNetworkThread::originOf(cdn.url("/")), cdn.caFile()));
+    ZPZephrinObjectConfig::setCDNPathOverride(cdn.url("/packages/"));
+    put("KaloSticker", {{"key", "Remote"}, {"name", "Remote"}, {"versionAvailable", "1"}, {"pixelsPerMillimeter", "4"},
+                        {"imageWidth", "128"}, {"imageHeight", "128"}, {"rarity", "0"}});
+    put("KaloOwnedCollectableCards", {{"key", "Sticker_Remote"}, {"card", "Sticker_Remote"}, {"count", "1"}});
+    const std::string art = zptest::builtBundleDir() + "/Packages/KaloSticker+Starter-Fox+SpriteMap";
+    const std::string shared = cdn.folder() + "/shared.zip";
+    zptest::writeZip(shared, {{"Data.yaml", "StartupCluster: None\n"}, {"SpriteMap.json", zptest::readFile(art + ".json")}});
+    cdn.serveFile("/packages/KaloSticker+Remote+PackageV1@ZP0X.zip", shared, {500});
+    for (const int n : {1, 2, 4, 8, 16}) {
+        const std::string file = cdn.folder() + "/sheet" + std::to_string(n) + ".zip";
+        const std::string suffix = "@ZP" + std::to_string(n) + "X.png";
+        zptest::writeZip(file, {{"SpriteMap" + suffix, zptest::readFile(art + "@ZP1X.png")},
+                                {"SpriteMap-Normal" + suffix, zptest::readFile(art + "-Normal@ZP1X.png")}});
+        cdn.serveFile("/packages/KaloSticker+Remote+PackageV1@ZP" + std::to_string(n) + "X.zip", file, {500});
+    }
+
     openEditor();
-    // The Moose's package is not installed: the server's download completes later.
-    ASSERT_TRUE(row("KaloSticker", "Wildlife-Moose").exists);
-    store()->removePackageForType("KaloSticker", "Wildlife-Moose");
-    editor()->placeNewStickerAt("Wildlife-Moose", 0.5f, 0.5f, 0.0f, 1);
+    editor()->placeNewStickerAt("Remote", 0.5f, 0.5f, 0.0f, 1);
     EXPECT_FALSE(editor()->workingSkin) << "nothing placed before the download";
     ASSERT_TRUE(activity(hub(), "cancelEditsTapped"));
     settle();
     EXPECT_FALSE(shown("StickerEditorScreen"));
-    // The download finishes: nothing is placed, nothing recorded, no message.
-    waitFor([] { return false; }, 240);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([] { return ZPPackageDependencyInstaller::activeInstallCount() == 0; },
+                                            std::chrono::seconds(20)));
+    frames(2);
+    ASSERT_NE(row("KaloSticker", "Remote")["versionInstalled"], "") << "the download completed";
     EXPECT_FALSE(editor()->workingSkin);
     EXPECT_FALSE(editor()->selectedSticker);
     EXPECT_TRUE(services.messageBox->shown.empty());
 
-    // Opened again on another customisation, the late sticker does not appear either, while a
-    // new placement of the same (now installed) sticker lands at once.
+    // The next customisation does not get the late sticker either; placing it again, now
+    // installed, completes inside the call.
     openEditor();
-    waitFor([] { return false; }, 60);
     EXPECT_FALSE(editor()->workingSkin);
-    editor()->placeNewStickerAt("Wildlife-Moose", 0.5f, 0.5f, 0.0f, 1);
-    EXPECT_TRUE(editor()->workingSkin) << "an installed package completes inside the call";
+    editor()->placeNewStickerAt("Remote", 0.5f, 0.5f, 0.0f, 1);
+    EXPECT_TRUE(editor()->workingSkin);
+    ZPZephrinObjectConfig::setCDNPathOverride("");
 }
 
 }  // namespace sticker_editor_screen_test

@@ -1,5 +1,5 @@
 // The sticker sheets and their stickers.
-//   KaloSticker+<key>+SpriteMap@ZP<n>X.png (n = 1, 2), its "-Normal" channel (the footprint) and
+//   KaloSticker+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4), its "-Normal" channel (the footprint) and
 //       SpriteMap.json: the sticker's art
 //       "FullMap", 200 x 200 pixels at 1X: a disc in the sticker's own shade with a ring; its
 //       Data.yaml has no cluster
@@ -54,8 +54,8 @@ bool drawSticker(const std::filesystem::path& outDir, const std::string& key)
         return r > 84.0 ? RGBA{250, 250, 250, 255} : fill;
     };
     // The skinner takes a sticker's footprint from the sheet's "-Normal" channel (red x alpha):
-    // the disc, white where the art is.
-    for (int n : {1, 2}) {
+    // the disc, white where the art is. The full-screen preview asks for four times the density.
+    for (int n : {1, 2, 4}) {
         const int side = 256 * n;
         std::vector<unsigned char> mask(static_cast<std::size_t>(side) * side * 4, 0);
         for (int py = 0; py < kArtSide * n; ++py)
@@ -72,11 +72,11 @@ bool drawSticker(const std::filesystem::path& outDir, const std::string& key)
             !zptool::writeFile(outDir / (id + "+SpriteMap-Normal@ZP" + std::to_string(n) + "X.png"), png))
             return false;
     }
-    return writeSheets(outDir, id, {{"FullMap", kArtSide, kArtSide, 0, 0, art}}, 256, 256, 1, {1, 2}) &&
+    return writeSheets(outDir, id, {{"FullMap", kArtSide, kArtSide, 0, 0, art}}, 256, 256, 1, {1, 2, 4}) &&
            zptool::writeFile(outDir / (id + "+Data.yaml"), "# The sticker's art only.\nStartupCluster: None\n") &&
            zptool::writeFile(outDir / (id + "+Package.yaml"),
                              "# Drawn by make_demo_content (stickers.cpp); the row comes from the game server.\n"
-                             "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1, 2]\n");
+                             "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1, 2, 4]\n");
 }
 
 std::vector<Sprite> bubbleSprites()
