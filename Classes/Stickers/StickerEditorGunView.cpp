@@ -303,16 +303,32 @@ namespace gun_view_detail {
 void drawPickingPass(const std::string& group, const nlohmann::json& redirect, ZPNodeController& controller,
                      ZPOpenGLTransformation& transform, int x, int y, int width, int height, ZPPixelBlock& out)
 {
+    const ScreenPixels viewport = screenPixels();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->setPrimaryShaderForGroup(group, "Basic");
     gl->setRedirectMapForGroup(group, redirect);
     transform.applyOpenGLTransformation();
+    // Only the pixels read back matter: a window's pass fills 81 pixels, not the whole screen.
+    // (A whole-screen pass stays unscissored: its clear is then the renderer's fast one.)
+    const bool window = x > 0 || y > 0 || width < viewport.width || height < viewport.height;
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    if (window) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, width, height);
+    }
     glClear(GL_COLOR_BUFFER_BIT);
     controller.render();
     ZPSpriteManager::sharedManager()->executeDraw();
     gl->flushSpriteBatch();
     glFinish();
     gl->readPixels("Front", x, y, width, height, out);
+    if (window) {
+        glScissor(box[0], box[1], box[2], box[3]);
+        if (!scissored)
+            glDisable(GL_SCISSOR_TEST);
+    }
     gl->setPrimaryShaderForGroup(group, "Standard");
     gl->removeRedirectMapForGroup(group);
     gl->useShader("Standard");

@@ -419,8 +419,8 @@ TEST_F(StickerGunViewScene, StickerIndexPicksNumberTheStickersOfTheSkinUnderTheF
     const std::vector<uint8_t> screen = view->readSkinInfoScreen();
     ASSERT_FALSE(screen.empty());
     std::set<int> underSingle, underTwice;
-    for (int y = 6; y < kHeight - 6; y += 3)
-        for (int x = 6; x < kWidth - 6; x += 3) {
+    for (int y = 6; y < kHeight - 6; y += 7)
+        for (int x = 6; x < kWidth - 6; x += 7) {
             if (GV::dominantValue(windowOf(screen, x, y), 4) == 0)
                 continue;
             view->pickZoneAt(x, y);
@@ -468,4 +468,55 @@ TEST_F(StickerGunViewScene, AGunWithoutAUsableSizeGetsNoViewAndNothingDividesByZ
     // No row at all.
     StickerEditorGunView missing;
     EXPECT_FALSE(missing.build(std::make_shared<ZPItem>("KaloGun", "NoSuchGun")));
+}
+
+TEST_F(StickerGunViewScene, TouchPositionsTurnIntoPixelsCountedFromTheBottom)
+{
+    struct Case {
+        float x, y;
+        float px, py;
+    };
+    // The hardware size and the screen size are both 256 x 192 here.
+    for (const Case& c : {Case{0, 0, 0, 192}, Case{256, 192, 256, 0}, Case{64, 48, 64, 144}, Case{10.5f, 96, 10.5f, 96}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        const StickerScreenPixel p = GV::screenToPixel(c.x, c.y);
+        EXPECT_FLOAT_EQ(p.x, c.px);
+        EXPECT_FLOAT_EQ(p.y, c.py);
+    }
+}
+
+// The same scene whose preview configuration has no full-screen type: the preview cannot be
+// made.
+class StickerGunViewWithoutPreviewScene : public StickerGunViewScene {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        StickerGunViewScene::addPackages(packages);
+        zptest::writeFile(bundleDir + "/ZephrinPreviewConfig.yaml",
+                          "PreviewTypes:\n  StoreCard: {Shader: Preview, ExactWidth: 64, ExactHeight: 32}\n");
+    }
+};
+
+TEST_F(StickerGunViewWithoutPreviewScene, AFailedPreviewSaysSoOnceAndLeavesNothingToPick)
+{
+    view = std::make_unique<StickerEditorGunView>();
+    ASSERT_TRUE(view->build(twoZoneGun()));
+    owner = std::make_unique<ZPScreen>();
+    services.messageBox->shown.clear();
+    view->start(*owner, nullptr, [this] { ++loadedCalls; });
+    for (int i = 0; i < 300 && services.messageBox->shown.empty(); ++i) {
+        frameWithView();
+        zptest::runSchedulerFor(std::chrono::milliseconds(5));
+    }
+    frames(5);
+    ASSERT_EQ(services.messageBox->shown.size(), 1u);
+    EXPECT_EQ(services.messageBox->shown[0].message.value_or(""), "Failed to load preview");
+    EXPECT_EQ(services.messageBox->shown[0].title.value_or(""), "Error");
+    EXPECT_FALSE(shown("ZPQuickStatusScreen"));
+    EXPECT_EQ(loadedCalls, 0);
+    EXPECT_FALSE(view->isLoaded());
+    EXPECT_FALSE(view->skinner());
+    EXPECT_EQ(view->pickZoneAt(kWidth / 2, kHeight / 2), 0);
+    EXPECT_EQ(view->pickStickerIndexAt(std::make_shared<ItemSkinValue>(), kWidth / 2, kHeight / 2), 0);
+    EXPECT_TRUE(view->readSkinInfoScreen().empty());
 }

@@ -54,7 +54,7 @@ std::string addTwoZoneGunPackages(const std::string& packagesDir)
                       fs::copy_options::overwrite_existing, error);
         if (error)
             return "copying " + name + ": " + error.message();
-        for (int n : {2, 4}) {
+        for (int n : {2, 4, 8}) {
             std::vector<unsigned char> scaled(static_cast<std::size_t>(w * n) * static_cast<std::size_t>(h * n) * 4);
             for (int y = 0; y < h * n; ++y)
                 for (int x = 0; x < w * n; ++x)

@@ -3,7 +3,7 @@
 // tests/fixtures/item-packages (8 x 8 mm, drawn from the fixture sprite sheet) with its red dot
 // on the top rail. The gun's sprites are zone 1 and the red dot's zone 2 of its skin-info map;
 // its offset map is a known ramp, the sheet's texture positions (16-pixel squares of a 64 x 32
-// sheet). The full-screen preview asks for the sheets at two and four times their density, so
+// sheet). The full-screen preview asks for the sheets at up to eight times their density, so
 // those are written too, the 1X sheet scaled up pixel for pixel.
 #include <memory>
 #include <string>
