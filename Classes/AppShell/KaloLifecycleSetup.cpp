@@ -59,6 +59,7 @@
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StorePopupsSetup.h"
 #include "Store/StoreScreensSetup.h"
+#include "Stickers/StickerEditorSetup.h"
 #include "Stickers/StickerSheetSetup.h"
 #include "Trading/TradingSetup.h"
 
@@ -124,6 +125,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     StickerSheetSetup::install();
     KaloSpecialOfferManager::install();
     CustomisationSetup::install();
+    StickerEditorSetup::install();
     StickerStoreBridge::install();
     SeasonPassSetup::install();
     SeasonScreensSetup::install();

@@ -14,13 +14,18 @@ namespace layout_points_detail {
 
 using nlohmann::json;
 
-json readLayout(const std::string& packageID)
+json readLayoutFile(const std::string& path)
 {
     try {
-        return ZPYAML::readYAMLFileAtPath(sourceDir() + "/Resources/Packages/" + packageID + "+Data.yaml");
+        return ZPYAML::readYAMLFileAtPath(path);
     } catch (const std::exception&) {
         return json();
     }
+}
+
+json readLayout(const std::string& packageID)
+{
+    return readLayoutFile(sourceDir() + "/Resources/Packages/" + packageID + "+Data.yaml");
 }
 
 double number(const json& value)
@@ -85,6 +90,14 @@ LayoutPoint layoutNodePoint(const std::string& packageID, const std::string& nod
 {
     LayoutPoint point;
     nodeIn(readLayout(packageID), cluster, nodeName, point);
+    return point;
+}
+
+LayoutPoint layoutNodePointInFile(const std::string& dataYamlPath, const std::string& nodeName,
+                                  const std::string& cluster)
+{
+    LayoutPoint point;
+    nodeIn(readLayoutFile(dataYamlPath), cluster, nodeName, point);
     return point;
 }
 

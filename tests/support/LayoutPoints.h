@@ -19,6 +19,10 @@ struct LayoutPoint {
 // every node it is a child of. Not found when the package or the node is missing.
 LayoutPoint layoutNodePoint(const std::string& packageID, const std::string& nodeName,
                             const std::string& cluster = "Main");
+// The same in a layout file outside the shipped packages (a package the build draws, such as
+// the demo sticker sheets in the built bundle).
+LayoutPoint layoutNodePointInFile(const std::string& dataYamlPath, const std::string& nodeName,
+                                  const std::string& cluster = "Main");
 // The centre of a cell of a collection viewer's first section: the viewer's top, less the
 // section's title row when it has one, less whole rows, and the column's middle.
 LayoutPoint layoutCellPoint(const std::string& packageID, const std::string& viewerName, const std::string& cellType,

@@ -1,5 +1,6 @@
 // The sticker sheets and their stickers.
-//   KaloSticker+<key>+SpriteMap@ZP<n>X.png (n = 1, 2) and SpriteMap.json: the sticker's art
+//   KaloSticker+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4), its "-Normal" channel (the footprint) and
+//       SpriteMap.json: the sticker's art
 //       "FullMap", 200 x 200 pixels at 1X: a disc in the sticker's own shade with a ring; its
 //       Data.yaml has no cluster
 //   KaloStickerSheet+<key>+Data.yaml: the sheet's layout (design height 1500): a scrolling row
@@ -52,13 +53,32 @@ bool drawSticker(const std::filesystem::path& outDir, const std::string& key)
             return kClear;
         return r > 84.0 ? RGBA{250, 250, 250, 255} : fill;
     };
+    // The skinner takes a sticker's footprint from the sheet's "-Normal" channel (red x alpha):
+    // the disc, white where the art is. The full-screen preview asks for four times the density.
+    for (int n : {1, 2, 4}) {
+        const int side = 256 * n;
+        std::vector<unsigned char> mask(static_cast<std::size_t>(side) * side * 4, 0);
+        for (int py = 0; py < kArtSide * n; ++py)
+            for (int px = 0; px < kArtSide * n; ++px) {
+                const double x = (px + 0.5) / n - kArtSide / 2.0;
+                const double y = (py + 0.5) / n - kArtSide / 2.0;
+                if (art(x, y)[3] == 0)
+                    continue;
+                unsigned char* at = &mask[(static_cast<std::size_t>(py) * side + px) * 4];
+                at[0] = at[1] = at[2] = at[3] = 255;
+            }
+        std::string png;
+        if (!zptool::encodePNG(mask, side, side, png) ||
+            !zptool::writeFile(outDir / (id + "+SpriteMap-Normal@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
     // Four pixels to the millimetre, as the served sticker rows and the gun art say: the art is
     // 50 mm across on a gun, and the scan's row signs the same number the server sends.
-    return writeSheets(outDir, id, {{"FullMap", kArtSide, kArtSide, 0, 0, art}}, 256, 256, 1, {1, 2}) &&
+    return writeSheets(outDir, id, {{"FullMap", kArtSide, kArtSide, 0, 0, art}}, 256, 256, 1, {1, 2, 4}) &&
            zptool::writeFile(outDir / (id + "+Data.yaml"), "# The sticker's art only.\nStartupCluster: None\n") &&
            zptool::writeFile(outDir / (id + "+Package.yaml"),
                              "# Drawn by make_demo_content (stickers.cpp); the row comes from the game server.\n"
-                             "Version: 1\nPixelsPerMillimeter: 4\nResolutions: [1, 2]\n");
+                             "Version: 1\nPixelsPerMillimeter: 4\nResolutions: [1, 2, 4]\n");
 }
 
 std::vector<Sprite> bubbleSprites()

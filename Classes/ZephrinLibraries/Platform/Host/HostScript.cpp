@@ -523,13 +523,21 @@ void HostScript::play(const ScriptLine& line)
             return;
         }
         const std::vector<ZCTouchPoint> touches{touchPoint(line, *view)};
+        if (line.kind == Kind::Down || line.kind == Kind::Move)
+            fingersDown_[line.touchId] = line;
+        else
+            fingersDown_.erase(line.touchId);
         switch (line.kind) {
         case Kind::Down:
             view->touchesBegan(touches);
             break;
-        case Kind::Move:
-            view->touchesMoved(touches);
+        case Kind::Move: {
+            std::vector<ZCTouchPoint> all;
+            for (const auto& finger : fingersDown_)
+                all.push_back(touchPoint(finger.second, *view));
+            view->touchesMoved(all);
             break;
+        }
         case Kind::Up:
             view->touchesEnded(touches);
             break;

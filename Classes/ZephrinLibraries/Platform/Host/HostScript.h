@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ private:
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
+    // Fingers down and where they last were: a move reports all of them, as a touch screen
+    // does, so that a two-finger turn is seen as one gesture.
+    std::map<int, ScriptLine> fingersDown_;
 };
 
 }  // namespace zhost
