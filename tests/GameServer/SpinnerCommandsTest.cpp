@@ -64,10 +64,12 @@ protected:
                             .exists);
             EXPECT_EQ(user()->goldCoins, coinsBefore);
         } else {
-            for (const char* kind : {"CommonStickers", "UncommonStickers", "RareStickers"})
-                if (slice.contains(kind))
+            for (const char* kind : {"CommonStickers", "UncommonStickers", "RareStickers"}) {
+                if (slice.contains(kind)) {
                     EXPECT_TRUE(store->getPackageForType("KaloOwnedCollectableCards", slice[kind][0].get<std::string>())
                                     .exists);
+                }
+            }
         }
         return reply;
     }
