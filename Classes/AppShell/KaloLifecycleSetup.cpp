@@ -57,6 +57,7 @@
 #include "Skinning/ZPPreviewManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/StoreScreensSetup.h"
+#include "Trading/TradeCardScreen.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -179,7 +180,8 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
             "GetGlobalCardCountAndPrice", json::object(),
             [](const json& reply) { KaloCollectableCardManager::setGlobalCardCounts(reply); }, &alertFailure),
         ZPServerCommandObject::createServerCommand(
-            "GetTrades", json::object(), [](const json&) { notBuiltYet("the trade screen"); }, &alertFailure),
+            "GetTrades", json::object(), [](const json& reply) { TradeCardScreen::screen()->ingestTrades(reply); },
+            &alertFailure),
     };
 }
 
