@@ -1,5 +1,5 @@
 // The whole program, headless, against the local game server with its demo trader: from the
-// home screen (after the start-up notice of the declined demo trade) a script opens the cards, finds the Red Dot card by its key, taps its trade
+// home screen a script opens the cards, finds the Red Dot card by its key, taps its trade
 // button, picks DemoTrader in the partner picker, keeps the Red Dot as the wanted card, gives the
 // gilded AK-47 (found the same way), confirms and answers "NO" to the message question. Every
 // touch point comes from the shipped layouts.
@@ -59,10 +59,6 @@ std::string search(const std::string& text, int finger, bool firstForm)
 std::string script()
 {
     std::string s = "@1 await screen.shown screen HomeScreenV2\n";
-    // The demo trade the trader declined opens once at start-up; back to the home screen.
-    s += "+0 await screen.shown screen TradeNegotiationScreen\n";
-    s += node("TradeNegotiationScreen", "BackButton", 20, 90);
-    s += "+0 await screen.hidden screen TradeNegotiationScreen\n";
     s += node("V11_HomeScreen", "CardsButton", 1, 300);
     s += "+0 await screen.shown screen CardCollectionScreen\n";
     s += node("V11_CardCollectionScreen", "SearchButton", 2, 120);
