@@ -28,12 +28,15 @@ void setStars(const NodeVector& nodes, size_t first, int rating)
     setStarsToRating(stars, rating);
 }
 
-void tintClanMate(const NodeVector& nodes, size_t container, const std::string& name, const std::string& clanTag)
+void tintClanMate(const NodeVector& nodes, size_t container, const std::string& name, const std::string& clanTag,
+                  ContainerColours& colours)
 {
-    if (clanTag.empty() || name.compare(0, clanTag.size() + 1, "[" + clanTag) != 0)
+    const std::shared_ptr<NodeBase> node = nodeAt(nodes, container);
+    if (!node)
         return;
-    if (auto node = nodeAt(nodes, container))
-        node->setColor(zcore::Vec4(0.6f, 0.6f, 0.6f, 1.0f));
+    const zcore::Vec4 own = colours.emplace(node.get(), node->getColor()).first->second;
+    const bool clanMate = !clanTag.empty() && name.compare(0, clanTag.size() + 1, "[" + clanTag) == 0;
+    node->setColor(clanMate ? zcore::Vec4(0.6f, 0.6f, 0.6f, 1.0f) : own);
 }
 
 std::string wrongMembers(const nlohmann::json& record, const MemberKinds& kinds)

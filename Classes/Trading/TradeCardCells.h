@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/Vec4.h"
 #include "Foundation/ZPJSONValue.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
@@ -21,8 +22,12 @@ inline std::shared_ptr<NodeBase> nodeAt(const NodeVector& nodes, size_t i) { ret
 void setLabel(const NodeVector& nodes, size_t i, const std::string& text);
 void setWebImage(const NodeVector& nodes, size_t i, const std::string& type, const std::string& key);
 void setStars(const NodeVector& nodes, size_t first, int rating);
-// The clan-mate tint on the row's container when the name starts with "[" and the tag.
-void tintClanMate(const NodeVector& nodes, size_t container, const std::string& name, const std::string& clanTag);
+// The layout's colour of each container seen, so a recycled cell loses a tint it no longer earns.
+using ContainerColours = std::unordered_map<const NodeBase*, zcore::Vec4>;
+// The clan-mate tint on the row's container when the name starts with "[" and the tag; any
+// other row shows the container's own colour.
+void tintClanMate(const NodeVector& nodes, size_t container, const std::string& name, const std::string& clanTag,
+                  ContainerColours& colours);
 
 // A member read for a cell: its value when present and of the type, else the fallback. The
 // records were checked (and alerted) when they came in, so nothing is reported here.

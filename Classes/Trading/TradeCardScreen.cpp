@@ -25,8 +25,7 @@ const char* const kForumPage = "https://www.reddit.com/r/kalovex";
 const char* const kChatChannelLink = "https://discord.gg/kalovex-trading";
 const zcore::Vec4 kSelectedColour(0.69f, 0.137f, 0.137f, 1.0f);
 const zcore::Vec4 kOtherTabColour(0.35f, 0.35f, 0.35f, 1.0f);
-const json kSelectedLobbyText = json::array({0.69, 0.137, 0.137, 1.0});
-const json kOtherLobbyText = json::array({0.3, 0.3, 0.3, 1.0});
+const zcore::Vec4 kOtherLobbyColour(0.3f, 0.3f, 0.3f, 1.0f);
 
 // Null stays null; an array or object loses its elements and keeps its type.
 void emptyKeepingType(json& value)
@@ -80,6 +79,8 @@ void TradeCardScreen::didLoadAll()
     using namespace trade_card_screen_detail;
     const std::shared_ptr<KaloClan> clan = KaloClanManager::sharedManager()->clan;
     myClanTag = clan ? clan->tag : std::string();
+    // A load makes new cells.
+    containerColours_.clear();
     screenMode = None;
     shownMode = None;
     emptyTradeGroups();
@@ -242,7 +243,7 @@ void TradeCardScreen::populateLobbyCell(int item, NodeVector& nodes)
         return;
     if (auto button = std::dynamic_pointer_cast<NodeButton>(nodes[1])) {
         button->setText(kLobbies[item].buttonText);
-        button->setTextColor(item == lobbyIndex ? kSelectedLobbyText : kOtherLobbyText);
+        button->setTextColor(NodeBase::vectorRGBAToJSON(item == lobbyIndex ? kSelectedColour : kOtherLobbyColour));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,6 +114,7 @@ private:
     void retryPendingPushNextFrame();
     const std::unordered_set<std::string>& blockedUsers();
 
+    std::unordered_map<const NodeBase*, zcore::Vec4> containerColours_;
     std::unordered_set<std::string> blocked_;
     std::uint64_t blockedStamp_ = 0;
     bool blockedRead_ = false;

@@ -155,7 +155,7 @@ void TradeCardScreen::populatePostCell(int item, NodeVector& nodes)
     setLabel(nodes, kTitle, read<std::string>(post, "title", ""));
     setStars(nodes, kFairStar1, postStarRating(read<double>(post, "tradeFairScore", 0)));
     setStars(nodes, kPoliteStar1, postStarRating(read<double>(post, "tradePoliteScore", 0)));
-    tintClanMate(nodes, kContainer, name, myClanTag);
+    tintClanMate(nodes, kContainer, name, myClanTag, containerColours_);
 }
 
 int TradeCardScreen::postIndexOfActivity(const std::string& activity)

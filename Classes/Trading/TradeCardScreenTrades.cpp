@@ -153,7 +153,7 @@ void TradeCardScreen::populateTradeCell(int section, int item, NodeVector& nodes
     // The trade list drops the fraction, unlike the feed.
     setStars(nodes, kFairStar1, static_cast<int>(read<double>(record, "tradeFairScore" + partner, 0)));
     setStars(nodes, kPoliteStar1, static_cast<int>(read<double>(record, "tradePoliteScore" + partner, 0)));
-    tintClanMate(nodes, kContainer, name, myClanTag);
+    tintClanMate(nodes, kContainer, name, myClanTag, containerColours_);
 }
 
 void TradeCardScreen::openTrade(int section, int item)
