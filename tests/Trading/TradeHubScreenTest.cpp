@@ -396,4 +396,23 @@ TEST_F(TradeHubScreenTest, AReportedPostsAuthorCanBeBlockedAndAllTheirPostsLeave
     EXPECT_EQ(spinnerCount(), 0);
 }
 
+TEST_F(TradeHubScreenTest, TheCommunityLinksGoThroughThePlatformAndTheChatLinkSaysItsSeamIsEmpty)
+{
+    openHub();
+    services.journal->entries.clear();
+    tap(hub(), "redditButtonTapped");
+    const std::string log = zptest::capturedStdout([this] { tap(hub(), "discordButtonTapped"); });
+    const std::vector<json> opened = services.journal->events("openURL");
+    ASSERT_EQ(opened.size(), 2u);
+    for (const json& link : opened) {
+        EXPECT_EQ(link.value("route", ""), "external") << link.dump();
+        EXPECT_EQ(link.value("launched", true), false) << "a headless run only journals it";
+    }
+    EXPECT_NE(log.find("TradeCardScreen: the social screen is not built yet; the link opens directly"),
+              std::string::npos)
+        << log;
+    // An activity the hub does not know is not handled.
+    EXPECT_FALSE(hub()->handleNodeActivity("elsewhereTapped", nullptr, NodeActivityData()));
+}
+
 }  // namespace trade_hub_screen_test
