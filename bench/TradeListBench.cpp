@@ -3,6 +3,8 @@
 //
 // BM_IngestAndSections: ingestTrades of 500 trade records of the player (the three groups and
 // their dates mixed), then the trade tab's section build. Goal: under 1.5 ms.
+// BM_SharedRecordCopies: only the copy of each of the 500 records into a shared record, which
+// the ingestion makes so the negotiation screen can keep its trade across refreshes: the floor.
 // BM_FilterBlockedUsers: filterBlockedUsers of 50 posts with 1000 "KaloUserBlocking" rows in
 // the store (every fifth post by a blocked player). BM_BlockedLookupBaseline: a bare
 // std::unordered_set lookup loop over the same 50 IDs against the same 1000, keeping the posts
@@ -133,6 +135,19 @@ void BM_IngestAndSections(benchmark::State& state)
     state.counters["needing"] = hub->tradesNeedingAction;
 }
 BENCHMARK(BM_IngestAndSections)->Unit(benchmark::kMicrosecond);
+
+void BM_SharedRecordCopies(benchmark::State& state)
+{
+    const json list = trades();
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<json>> records;
+        records.reserve(list.size());
+        for (const json& record : list)
+            records.push_back(std::make_shared<json>(record));
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_SharedRecordCopies)->Unit(benchmark::kMicrosecond);
 
 void BM_FilterBlockedUsers(benchmark::State& state)
 {
