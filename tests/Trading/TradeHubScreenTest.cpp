@@ -276,6 +276,28 @@ TEST_F(TradeHubScreenTest, APushOnTheFeedTabSwitchesToTheTradesAndReloadsOrClose
     EXPECT_FALSE(shown("TradeNegotiationScreen"));
 }
 
+TEST_F(TradeHubScreenTest, APushWhileATabSwitchWaitsForItsRebuildIsFetchedOnceTheListCatchesUp)
+{
+    startupTrades();
+    openHub();
+    ASSERT_EQ(hub()->shownMode, TradeCardScreen::Trades);
+    const size_t fetched = sent("GetTrades").size();
+    // The feed tab then the trade tab again: the trades are held, so the list only restarts.
+    tap(hub(), "feedTabTapped");
+    answered();
+    rebuilt();
+    hub()->handleNodeActivity("tradeTabTapped", nullptr, NodeActivityData());
+    ASSERT_NE(hub()->shownMode, hub()->screenMode);
+    json none;
+    ZPScreen::sendScreenNotification("PushReceived", none);
+    frames(2);
+    EXPECT_EQ(sent("GetTrades").size(), fetched) << "held while the switch waits";
+    rebuilt();
+    answered();
+    EXPECT_EQ(sent("GetTrades").size(), fetched + 1);
+    EXPECT_FALSE(hub()->pushPending);
+}
+
 TEST_F(TradeHubScreenTest, TheLobbyGateLetsPointsEqualToTheMinimumPass)
 {
     openHub();
