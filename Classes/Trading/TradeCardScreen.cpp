@@ -125,7 +125,7 @@ void TradeCardScreen::setScreenMode(ScreenModes mode)
         return;
     }
     if (lobbyIndex < 0 || lobbyIndex >= kLobbyCount) {
-        ZPAlertMessage("Out of bounds lobby index");
+        report("Out of bounds lobby index");
         return;
     }
     fetchLobby(lobbyIndex);
@@ -264,7 +264,7 @@ void TradeCardScreen::itemWasTapped(int, int section, int item, NodeCollectionVi
     if (section != 0)
         return;
     if (item < 0 || item >= kLobbyCount) {
-        ZPAlertMessage("Out of bounds lobby index");
+        report("Out of bounds lobby index");
         return;
     }
     const Lobby& lobby = kLobbies[item];

@@ -104,13 +104,13 @@ const std::unordered_set<std::string>& TradeCardScreen::blockedUsers()
 void TradeCardScreen::reportBadPosts(const json& posts)
 {
     if (!posts.is_array()) {
-        ZPAlertMessage("TradeCardScreen: the posts are not a list; none is shown");
+        report("TradeCardScreen: the posts are not a list; none is shown");
         return;
     }
     for (const json& post : posts) {
         const std::string wrong = trade_card_cells::wrongMembers(post, trade_feed_detail::postKinds());
         if (!wrong.empty())
-            ZPAlertMessage("TradeCardScreen: a post has members of the wrong type (" + wrong + "); they read as empty");
+            report("TradeCardScreen: a post has members of the wrong type (" + wrong + "); they read as empty");
     }
 }
 
@@ -168,7 +168,7 @@ int TradeCardScreen::postIndexOfActivity(const std::string& activity)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
     const bool whole = error == std::errc() && end == text.data() + text.size() && !text.empty();
     if (!whole || !feedPosts.is_array() || index < 0 || static_cast<size_t>(index) >= feedPosts.size()) {
-        ZPAlertMessage("Out of range index");
+        report("Out of range index");
         return -1;
     }
     return index;
@@ -278,7 +278,7 @@ void TradeCardScreen::touchedPostMessage()
                         return false;
                     }
                     if (lobbyIndex < 0 || lobbyIndex >= kLobbyCount) {
-                        ZPAlertMessage("Out of bounds lobby index");
+                        report("Out of bounds lobby index");
                         return false;
                     }
                     sendPost(message);
@@ -333,7 +333,7 @@ void TradeCardScreen::addOwnPost(const std::string& message)
 void TradeCardScreen::touchedUsersPostAtIndex(int item)
 {
     if (!feedPosts.is_array() || item < 0 || static_cast<size_t>(item) >= feedPosts.size()) {
-        ZPAlertMessage("Out of range index");
+        report("Out of range index");
         return;
     }
     const json post = feedPosts[static_cast<size_t>(item)];

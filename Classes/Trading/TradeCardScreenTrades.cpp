@@ -79,7 +79,7 @@ void TradeCardScreen::ingestTrades(const json& trades)
     tradesNeedingAction = 0;
     if (!trades.is_array()) {
         if (!trades.is_null())
-            ZPAlertMessage("TradeCardScreen: the trades are not a list; none is shown");
+            report("TradeCardScreen: the trades are not a list; none is shown");
         return;
     }
     const std::string me = trade_card_cells::currentUserID();
@@ -87,7 +87,7 @@ void TradeCardScreen::ingestTrades(const json& trades)
     for (const json& record : trades) {
         const std::string wrong = trade_card_cells::wrongMembers(record, tradeKinds());
         if (!wrong.empty())
-            ZPAlertMessage("TradeCardScreen: a trade has members of the wrong type (" + wrong + "); they read as empty");
+            report("TradeCardScreen: a trade has members of the wrong type (" + wrong + "); they read as empty");
         const int side = tradeSideOfUser(record, me);
         if (side == 0)
             continue;
@@ -133,7 +133,7 @@ void TradeCardScreen::populateTradeCell(int section, int item, NodeVector& nodes
     const json& record = *tradeGroups[static_cast<size_t>(section)][static_cast<size_t>(item)];
     const int mySide = tradeSideOfUser(record, currentUserID());
     if (mySide == 0) {
-        ZPAlertMessage("Could not find self in own trades?");
+        report("Could not find self in own trades?");
         return;
     }
     const std::string partner = suffixOf(mySide == 1 ? 2 : 1);
@@ -199,7 +199,7 @@ void TradeCardScreen::handlePushReceived()
                     negotiation->reloadWithTrade(found);
                 } else {
                     negotiation->hideWithTransition(ZPTransitionType::PickUp);
-                    ZPAlertMessage("Can't find trade that was open?");
+                    report("Can't find trade that was open?");
                 }
             }
             if (isScreenActive())
@@ -242,7 +242,7 @@ bool TradeCardScreen::wasRejectedByPartner(const json& record, int mySide)
 {
     const json entries = json::parse(trade_card_cells::read<std::string>(record, "textStream", ""), nullptr, false);
     if (entries.is_discarded()) {
-        ZPAlertMessage("Failed to parse text");
+        report("Failed to parse text");
         return false;
     }
     if (!entries.is_array() || entries.empty())

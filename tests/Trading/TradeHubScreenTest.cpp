@@ -16,6 +16,7 @@
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Trading/TradeCardScreen.h"
 #include "Trading/TradeNegotiationScreen.h"
+#include "TextCount.h"
 #include "Widgets/NodeTextEdit.h"
 
 namespace trade_hub_screen_test {
@@ -172,6 +173,17 @@ TEST_F(TradeHubScreenTest, IngestionGroupsNewestFirstAndSectionsKeepTheirTitlesA
         }
     }
     EXPECT_FALSE(hub()->showNewlyRejectedTradeIfNeeded()) << "sections dropped a group";
+
+    // Records of the wrong shape: one alert each, whatever number of members are wrong, and
+    // they still count with what reads.
+    json wrong = trade(2, "WAITING2", 4);
+    wrong["points_1"] = "lots";
+    wrong["name_1"] = 5;
+    const json list = json::array({wrong, trade(1, "WAITING1", json("soon")), trade(1, "ACCEPTED", 2), "junk"});
+    const std::string log = zptest::capturedStdout([&] { hub()->ingestTrades(list); });
+    EXPECT_EQ(zptest::countOf(log, "TradeCardScreen: a trade has members of the wrong type"), 3u) << log;
+    EXPECT_NE(log.find("(name_1, points_1)"), std::string::npos) << log;
+    EXPECT_EQ(hub()->tradesNeedingAction, 2);
 }
 
 TEST_F(TradeHubScreenTest, OnlyTheNewestRejectionByThePartnerSinceTheStoredTimeOpens)
@@ -389,9 +401,13 @@ TEST_F(TradeHubScreenTest, AReportedPostsAuthorCanBeBlockedAndAllTheirPostsLeave
     ASSERT_EQ(hub()->feedPosts.size(), 6u);
     ASSERT_EQ(hub()->feedPosts[0]["name"], "[NOWL] DemoTrader");
     // A bad index takes the alert path; a name without one index is ignored.
-    tap(hub(), "FlagTapped@x7");
-    tap(hub(), "FlagTapped@99");
-    tap(hub(), "FlagTapped");
+    const std::string log = zptest::capturedStdout([this] {
+        tap(hub(), "FlagTapped@x7");
+        tap(hub(), "FlagTapped@99");
+        tap(hub(), "FlagTapped@-1");
+        tap(hub(), "FlagTapped");
+    });
+    EXPECT_EQ(zptest::countOf(log, "Out of range index"), 3u) << log;
     EXPECT_EQ(zptest::easyPopupTitle(), "");
     tap(hub(), "FlagTapped@0");
     EXPECT_EQ(popupTexts(), "WAS THIS POST OFFENSIVE?|\"Looking for a Thompson Legendary, paying well.\"");
