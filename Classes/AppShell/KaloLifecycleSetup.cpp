@@ -61,6 +61,7 @@
 #include "Store/StoreScreensSetup.h"
 #include "Stickers/StickerEditorSetup.h"
 #include "Stickers/StickerSheetSetup.h"
+#include "Trading/TradeCardScreen.h"
 #include "Trading/TradingSetup.h"
 
 using nlohmann::json;
@@ -187,7 +188,8 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
             "GetGlobalCardCountAndPrice", json::object(),
             [](const json& reply) { KaloCollectableCardManager::setGlobalCardCounts(reply); }, &alertFailure),
         ZPServerCommandObject::createServerCommand(
-            "GetTrades", json::object(), [](const json&) { notBuiltYet("the trade screen"); }, &alertFailure),
+            "GetTrades", json::object(), [](const json& reply) { TradeCardScreen::screen()->ingestTrades(reply); },
+            &alertFailure),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "Trading/TradingSeams.h"
 
 #include "Foundation/ZPMessages.h"
+#include "Platform/ZPPlatform.h"
 
 TradingLinks& TradingSeams::links()
 {
@@ -22,4 +23,14 @@ void TradingSeams::showKnowledgeBase(const std::string& section, const std::stri
         links().showKnowledgeBase(section);
     else
         ZPLogMessage(who + ": the knowledge base is not built yet; nothing happens (" + section + ").");
+}
+
+void TradingSeams::genericDiscordButtonTapped(const std::string& link, const std::string& who)
+{
+    if (links().genericDiscordButtonTapped) {
+        links().genericDiscordButtonTapped(link);
+        return;
+    }
+    ZPLogMessage(who + ": the social screen is not built yet; the link opens directly (" + link + ").");
+    ZPPlatform::openURL(link);
 }

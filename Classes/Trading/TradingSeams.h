@@ -3,15 +3,17 @@
 #include <functional>
 #include <string>
 
-// The screens the trade screens open that later work builds: the player's profile and the
-// help screen. Each fills its slot when it lands; an empty slot logs one line when reached and
-// does nothing. The card legend and the group lock screen are built and are called directly
+// The screens the trade screens open that later work builds: the player's profile, the help
+// screen and the social screen's chat-service link. Each fills its slot when it lands; an
+// empty slot logs one line when reached and does nothing (the chat link still opens). The card legend and the group lock screen are built and are called directly
 // (CardLegendScreen::showScreenForCardKey, GroupCardLockScreen::showScreenForCards).
 struct TradingLinks {
     // Shows another player's profile.
     std::function<void(const std::string& userID)> pushUser;
     // Shows the help screen opened at a section ("Determining Fair Value").
     std::function<void(const std::string& section)> showKnowledgeBase;
+    // The social screen's handling of a link into the community's chat service.
+    std::function<void(const std::string& link)> genericDiscordButtonTapped;
 };
 
 namespace TradingSeams {
@@ -19,4 +21,6 @@ TradingLinks& links();
 // Through the slot; who names the screen in the line an empty slot logs.
 void pushUser(const std::string& userID, const std::string& who);
 void showKnowledgeBase(const std::string& section, const std::string& who);
+// An empty slot logs its line and still opens the link through the platform.
+void genericDiscordButtonTapped(const std::string& link, const std::string& who);
 } // namespace TradingSeams

@@ -1,8 +1,11 @@
 #include "Trading/TradingSetup.h"
 
 #include "Cards/CollectableCardScreen.h"
+#include "AppShell/KaloPopupManager.h"
 #include "Clans/ClanMembersOptionsPopup.h"
+#include "Home/HomeScreenV2.h"
 #include "Trading/KaloTradingScreensManager.h"
+#include "Trading/TradeCardScreen.h"
 
 void TradingSetup::install()
 {
@@ -15,4 +18,9 @@ void TradingSetup::install()
         KaloTradingScreensManager::sharedManager()->startTradeWithUser(KaloOtherUser(userID, name, avatar, points),
                                                                       [] {}, [] {});
     };
+    KaloPopupManager::sharedManager()->steps.showNewlyRejectedTrade = [] {
+        return TradeCardScreen::screen()->showNewlyRejectedTradeIfNeeded();
+    };
+    HomeScreenV2::links().countTradesAwaitingPlayer = [] { return TradeCardScreen::screen()->tradesNeedingAction; };
+    HomeScreenV2::links().showTrades = [] { TradeCardScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
 }

@@ -35,13 +35,14 @@ protected:
         registerUser();
     }
 
-    // One GetTrades command answered by a reply carrying the client commands; the log of it.
+    // One SubmitSessionStats command answered by a reply carrying the client commands; the log of it.
     std::string runReplyWith(const char* clientCommands, Answers& answers)
     {
         zpgameserver::TestSwitches switches;
         switches.clientCommands = clientCommands;
         setSwitches(switches);
-        std::string log = zptest::capturedStdout([&] { send({answers.command("GetTrades")}); });
+        // A command the server answers with no data, so the reply holds only the client commands.
+        std::string log = zptest::capturedStdout([&] { send({answers.command("SubmitSessionStats")}); });
         setSwitches({});
         return log;
     }
@@ -70,7 +71,7 @@ TEST_F(ClientCommandsTest, AddToTablesWritesTheServersTablesAndTellsEachItsKeysB
         "last_delete": {"KaloOwnedCards": 1234.5}}])";
     setSwitches(switches);
     auto command = ZPServerCommandObject::createServerCommand(
-        "GetTrades", json(), [&](const json&) { order.push_back("answered"); }, nullptr);
+        "SubmitSessionStats", json(), [&](const json&) { order.push_back("answered"); }, nullptr);
     const std::string log = zptest::capturedStdout([&] { send({command}); });
 
     EXPECT_EQ(order, (std::vector<std::string>{"UpdateNotification-KaloFavorites", "UpdateNotification-KaloLoadouts",
@@ -179,7 +180,7 @@ TEST_F(ClientCommandsTest, RespondToIndexAnswersTheCommandItNamesAndNoOther)
     std::vector<Answers> answers(6);
     std::vector<std::shared_ptr<ZPServerCommandObject>> commands;
     for (Answers& each : answers)
-        commands.push_back(each.command("GetTrades"));
+        commands.push_back(each.command("SubmitSessionStats"));
     // A refresh takes no index: the entries after it keep theirs.
     commands.insert(commands.begin() + 4, answers[5].command("SyncAllTableTimes"));
     std::string log = zptest::capturedStdout([&] { send(commands); });
@@ -212,7 +213,7 @@ TEST_F(ClientCommandsTest, ResetGivesALeadingRefreshTheWholeReplyAndAsksForALife
 
     lifecycle->resetRequested = false;
     Answers other;
-    send({other.command("GetTrades"), other.command("SyncAllTableTimes")});
+    send({other.command("SubmitSessionStats"), other.command("SyncAllTableTimes")});
     EXPECT_EQ(other.list, (std::vector<std::string>{"success null", "success null"}));
     EXPECT_TRUE(lifecycle->resetRequested);
 }
@@ -225,7 +226,7 @@ TEST_F(ClientCommandsTest, RequestTablesRefreshSendsARefreshOnceTheReplyIsHandle
     const std::size_t before = bodies().size();
     std::string whenAnswered;
     auto command = ZPServerCommandObject::createServerCommand(
-        "GetTrades", json(),
+        "SubmitSessionStats", json(),
         [&](const json&) {
             setSwitches({});
             whenAnswered = "posted " + std::to_string(bodies().size() - before) + ", waiting " +

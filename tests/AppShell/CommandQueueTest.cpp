@@ -37,18 +37,18 @@ TEST_F(CommandQueueTest, TheEnvelopeCarriesIdentityAndTableTimesOnlyWhenItShould
         enum { None, NonUser, All } tableTimes;
     };
     const std::vector<Case> cases = {
-        {"no user yet", false, {{"GetTrades", "null"}}, R"([{"command":"GetTrades","index":0}])", Case::None},
+        {"no user yet", false, {{"SubmitSessionStats", "null"}}, R"([{"command":"SubmitSessionStats","index":0}])", Case::None},
         {"a refresh without a user", false, {{"SyncAllTableTimes", "null"}}, "[]", Case::All},
         {"a registration", true, {{"RegisterUser", R"({"UserID":"U2","SharedSecret":"S2"})"}},
          R"([{"SharedSecret":"S2","UserID":"U2","command":"RegisterUser","index":0}])", Case::None},
         {"the start-up batch", true,
-         {{"GetTopEntries", R"({"chart":0})"}, {"GetGlobalCardCountAndPrice", "null"}, {"GetTrades", "null"},
+         {{"GetTopEntries", R"({"chart":0})"}, {"GetGlobalCardCountAndPrice", "null"}, {"SubmitSessionStats", "null"},
           {"GetUserData", "null"}, {"SyncAllTableTimes", "null"}},
          R"([{"chart":0,"command":"GetTopEntries","index":0},{"command":"GetGlobalCardCountAndPrice","index":1},
-             {"command":"GetTrades","index":2},{"command":"GetUserData","index":3}])",
+             {"command":"SubmitSessionStats","index":2},{"command":"GetUserData","index":3}])",
          Case::All},
-        {"parameters overwrite index and command", true, {{"GetTrades", "null"}, {"Echo", R"({"index":9,"command":"Other","n":1})"}},
-         R"([{"command":"GetTrades","index":0},{"command":"Other","index":9,"n":1}])", Case::NonUser},
+        {"parameters overwrite index and command", true, {{"SubmitSessionStats", "null"}, {"Echo", R"({"index":9,"command":"Other","n":1})"}},
+         R"([{"command":"SubmitSessionStats","index":0},{"command":"Other","index":9,"n":1}])", Case::NonUser},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST_F(CommandQueueTest, TheEnvelopeCarriesIdentityAndTableTimesOnlyWhenItShould
     ZPEnvironmentManager::sharedManager()->setData(std::string("B"), ZPProductUserManager::kSplitTestKey,
                                                    ZPEnvironmentManagerDataLevel::Persistent);
     Answers answers;
-    send({answers.command("GetTrades")});
+    send({answers.command("SubmitSessionStats")});
     const json sent = json::parse(bodies().back());
     EXPECT_EQ(sent["device"], 1700000000.0);
     EXPECT_TRUE(sent["device"].is_number_float());
@@ -99,8 +99,8 @@ TEST_F(CommandQueueTest, ACorruptInstallDateFailsTheBatchWithoutSendingAndTheQue
     ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "yesterday"));
     const std::size_t before = bodies().size();
     Answers first, second;
-    queue->addCommand(first.command("GetTrades"));
-    queue->addCommand(second.command("GetTrades"));
+    queue->addCommand(first.command("SubmitSessionStats"));
+    queue->addCommand(second.command("SubmitSessionStats"));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(first.list, std::vector<std::string>{"failure The device install date is unreadable"});
     EXPECT_EQ(second.list, std::vector<std::string>{"failure The device install date is unreadable"});
@@ -109,7 +109,7 @@ TEST_F(CommandQueueTest, ACorruptInstallDateFailsTheBatchWithoutSendingAndTheQue
 
     ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "1700000000"));
     Answers third;
-    send({third.command("GetTrades")});
+    send({third.command("SubmitSessionStats")});
     EXPECT_EQ(third.list, std::vector<std::string>{"success null"});
 }
 
@@ -119,14 +119,14 @@ TEST_F(CommandQueueTest, AFailureCallbackThatThrowsNeitherStopsTheOthersNorHolds
     ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "yesterday"));
     int throwingFailures = 0;
     auto throwing = ZPServerCommandObject::createServerCommand(
-        "GetTrades", json(), [](const json&) {},
+        "SubmitSessionStats", json(), [](const json&) {},
         [&](const json&, const std::string&) {
             ++throwingFailures;
             throw std::runtime_error("a caller's failure handler broke");
         });
     Answers second;
     queue->addCommand(throwing);
-    queue->addCommand(second.command("GetTrades"));
+    queue->addCommand(second.command("SubmitSessionStats"));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(throwingFailures, 1);
     EXPECT_EQ(second.list, std::vector<std::string>{"failure The device install date is unreadable"});
@@ -134,7 +134,7 @@ TEST_F(CommandQueueTest, AFailureCallbackThatThrowsNeitherStopsTheOthersNorHolds
 
     ASSERT_TRUE(ZPPlatform::deepStoreSetKeyValue(ZPIdentityManagerConstants::kDeviceInstallDateKey, "1700000000"));
     Answers third;
-    send({third.command("GetTrades")});
+    send({third.command("SubmitSessionStats")});
     EXPECT_EQ(third.list, std::vector<std::string>{"success null"});
 }
 
@@ -147,7 +147,7 @@ TEST_F(CommandQueueTest, OneCallIsInFlightAndTheNextBatchIsPostedFromTheHandler)
     const std::size_t before = bodies().size();
     std::vector<std::string> seen;
     auto first = ZPServerCommandObject::createServerCommand(
-        "GetTrades", json(),
+        "SubmitSessionStats", json(),
         [&](const json&) {
             // The second batch still waits while the first one's callbacks run.
             seen.push_back("first answered; posted " + std::to_string(bodies().size() - before) + ", waiting " +
@@ -163,7 +163,7 @@ TEST_F(CommandQueueTest, OneCallIsInFlightAndTheNextBatchIsPostedFromTheHandler)
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(seen, (std::vector<std::string>{"first answered; posted 1, waiting 1", "second answered"}));
     ASSERT_EQ(bodies().size(), before + 2);
-    EXPECT_EQ(json::parse(bodies()[before])["commands"][0]["command"], "GetTrades");
+    EXPECT_EQ(json::parse(bodies()[before])["commands"][0]["command"], "SubmitSessionStats");
     EXPECT_EQ(json::parse(bodies()[before + 1])["commands"][0]["command"], "GetUserData");
 }
 
@@ -215,7 +215,7 @@ TEST_F(CommandQueueTest, EveryFailureReachesEveryCommandWithItsMessage)
         Answers answers;
         auto unhandled = ZPServerCommandObject::createServerCommand("GetClan", json(), nullptr, nullptr);
         const std::string log = zptest::capturedStdout(
-            [&] { send({answers.command("GetTrades"), unhandled, answers.command("GetUserData")}); });
+            [&] { send({answers.command("SubmitSessionStats"), unhandled, answers.command("GetUserData")}); });
         EXPECT_EQ(answers.list, (std::vector<std::string>{"failure " + c.message, "failure " + c.message}));
         EXPECT_NE(log.find("Caller did not provide a handler for error: " + c.message + "\n"), std::string::npos) << log;
         EXPECT_EQ(answers.replies, (std::vector<json>{json(), json()}));
@@ -230,7 +230,7 @@ TEST_F(CommandQueueTest, EveryFailureReachesEveryCommandWithItsMessage)
 
     setSwitches({});
     Answers after;
-    send({after.command("GetTrades")});
+    send({after.command("SubmitSessionStats")});
     EXPECT_EQ(after.list, std::vector<std::string>{"success null"});
 }
 
@@ -247,7 +247,7 @@ TEST_F(CommandQueueTest, AnUnverifiedReplyNeitherMovesTheServerTimeNorRunsItsCom
                                 {"command": "ShowMessage", "message": "Hi", "title": "Forged"}])";
     setSwitches(forged);
     Answers answers;
-    send({answers.command("GetTrades")});
+    send({answers.command("SubmitSessionStats")});
     EXPECT_EQ(answers.list, std::vector<std::string>{"failure " + failedValidationMessage()});
     EXPECT_NEAR(time->getServerTimeInSeconds() - local, 86400.0 * 365, 5.0);
     EXPECT_NE(ZPIdentityManager::sharedManager()->currentUser->UserID, "Mallory");
@@ -258,7 +258,7 @@ TEST_F(CommandQueueTest, AnUnverifiedReplyNeitherMovesTheServerTimeNorRunsItsCom
     forged.corruptSignature = false;
     setSwitches(forged);
     Answers signedAnswers;
-    send({signedAnswers.command("GetTrades")});
+    send({signedAnswers.command("SubmitSessionStats")});
     EXPECT_EQ(signedAnswers.list, std::vector<std::string>{"success null"});
     EXPECT_NEAR(time->getServerTimeInSeconds(), local, 5.0);
     EXPECT_EQ(ZPIdentityManager::sharedManager()->currentUser->UserID, "Mallory");
@@ -296,7 +296,7 @@ TEST_F(CommandQueueTest, AReplyNestedTooDeepIsRefusedWithoutCrashing)
         switches.rawBody = signedWithNesting(c.levels);
         setSwitches(switches);
         Answers answers;
-        std::string log = zptest::capturedStdout([&] { send({answers.command("GetTrades")}); });
+        std::string log = zptest::capturedStdout([&] { send({answers.command("SubmitSessionStats")}); });
         EXPECT_EQ(answers.list, std::vector<std::string>{c.answer});
         EXPECT_EQ(log.find("JSON nested deeper than 256 levels refused") != std::string::npos, c.levels >= 256) << log;
         EXPECT_FALSE(queue->callInFlight);
@@ -356,7 +356,7 @@ TEST_F(CommandQueueTest, ABatchTheCacheWasNotReadyForIsSentAgainAndAnsweredOnce)
     setSwitches(notReady);
     const std::size_t before = bodies().size();
     Answers first, second;
-    queue->addCommand(first.command("GetTrades"));
+    queue->addCommand(first.command("SubmitSessionStats"));
     queue->addCommand(second.command("GetUserData"));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(bodies().size(), before + 2);
@@ -387,7 +387,7 @@ TEST_F(CommandQueueTest, ASingleCommandIsSentAtMostFourTimesWhileTheCacheIsNotRe
     setSwitches(notReady);
     const std::size_t before = bodies().size();
     Answers answers;
-    queue->addCommand(answers.command("GetTrades"));
+    queue->addCommand(answers.command("SubmitSessionStats"));
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(waitUntilIdle());
         advance(1.1);
@@ -402,7 +402,7 @@ TEST_F(CommandQueueTest, RunningTheQueueFromAnotherThreadMovesToTheMainThread)
     registerUser();
     Answers answers;
     queue->batchQueue.push_back(std::make_shared<ZPServerCommandBatch>(
-        std::vector<std::shared_ptr<ZPServerCommandObject>>{answers.command("GetTrades")}, 3));
+        std::vector<std::shared_ptr<ZPServerCommandObject>>{answers.command("SubmitSessionStats")}, 3));
     std::string log;
     std::thread worker([&] { log = zptest::capturedStdout([&] { queue->runNextInQueue(); }); });
     worker.join();

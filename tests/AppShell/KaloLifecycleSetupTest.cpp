@@ -24,6 +24,7 @@
 #include "Guns/GunFiringScreen.h"
 #include "Home/AppSettingsScreen.h"
 #include "Home/HomeScreenV2.h"
+#include "Trading/TradeCardScreen.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"
@@ -153,12 +154,13 @@ TEST_F(KaloLifecycleSetupTest, StartupCommandsComeInOrderAndAlertTheirFailures)
         const std::string printed =
             zptest::capturedStdout([&] { commands[i]->onFailure(nullptr, std::string("no ") + expected[i].name); });
         EXPECT_NE(printed.find(std::string("no ") + expected[i].name), std::string::npos) << printed;
-        if (i < 2)
-            continue;
-        // Their receivers are not built yet: the reply is dropped with a line, never silently.
-        EXPECT_NE(zptest::capturedStdout([&] { commands[i]->onSuccess(json::object()); }).find("not built yet"),
-                  std::string::npos);
     }
+    // The trades go to the trade hub, whose count of trades waiting for the player the home
+    // screen's badge reads.
+    TradeCardScreen::screen()->tradesNeedingAction = 5;
+    commands[2]->onSuccess(json::array());
+    EXPECT_EQ(TradeCardScreen::screen()->tradesNeedingAction, 0);
+    EXPECT_EQ(TradeCardScreen::screen()->tradeGroups.size(), 3u);
     // The hot chart's entries wait on the home screen for its showcase; a reply without them
     // leaves none.
     commands[0]->onSuccess(json::parse(R"({"entries": [{"userID": "u1"}, {"userID": "u2"}]})"));

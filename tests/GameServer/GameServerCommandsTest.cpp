@@ -114,9 +114,9 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     ASSERT_TRUE(clientCommands(logic->handle(registration(kAlice, kAliceSecret))).empty());
 
     // session.cpp answers GetUserData, collection.cpp CreateGunStatusRow; the rest have no handler.
-    const std::string commands = R"([{"command":"GetTrades","index":0},
+    const std::string commands = R"([{"command":"SubmitSessionStats","index":0},
         {"command":"CreateGunStatusRow","index":1,"gun":"DemoPistol"},{"command":"GetUserData","index":2},
-        {"command":"GetTrades","index":3},{"command":"Made\nUp","index":4}])";
+        {"command":"SubmitSessionStats","index":3},{"command":"Made\nUp","index":4}])";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const json reply = clientCommands(logic->handle(batch(kAlice, kAliceSecret, commands)));
@@ -134,7 +134,7 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\"GetTrades\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"SubmitSessionStats\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"Made\\nUp\""), std::string::npos) << lines[1];
 }
 

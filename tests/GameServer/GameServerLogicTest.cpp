@@ -137,7 +137,7 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     const json& commands = parsed["commands"];
     // The card counts' command brings the new player's starting collection along; the record's
     // command brings the welcome reward (its cards, then the reward) before the record.
-    ASSERT_EQ(commands.size(), 7u) << commands.dump();
+    ASSERT_EQ(commands.size(), 8u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
     EXPECT_EQ(commands[1]["command"], "AddToTables");
     EXPECT_TRUE(commands[1]["data"].contains("KaloOwnedCollectableCards"));
@@ -151,6 +151,9 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(commands[6]["command"], "RespondToIndex");
     EXPECT_EQ(commands[6]["index"], 1);
     EXPECT_EQ(commands[6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
+    // The player's trades: the demo trades every new player finds.
+    EXPECT_EQ(commands[7]["index"], 2);
+    EXPECT_EQ(commands[7]["response"].size(), 4u);
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     // The default configuration and the second split test the developer menu offers.
@@ -186,7 +189,8 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
                              {"KaloEntries", 1e14}, {"KaloUserSeasonStatus", 1e14}, {"KaloBadLuckTracking", 1e14}};
     const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest, kUser, userNewest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
-    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 3u) << upToDate.body;
+    // The record and the three answers (hot chart, card counts, trades).
+    EXPECT_EQ(json::parse(upToDate.body)["commands"].size(), 4u) << upToDate.body;
     EXPECT_EQ(json::parse(upToDate.body)["commands"][0]["command"], "SetUserData");
 
     const std::string other = json{{"commands", {{{"command", "SetPushToken"}, {"index", 0}, {"tokenID", "t"}}}},

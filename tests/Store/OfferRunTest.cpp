@@ -35,6 +35,7 @@ OfferRunFiles offerRunFiles(const std::string& name)
     OfferRunFiles files;
     files.content = zptest::gameServerContentCopy(name + "-content");
     zptest::dropWelcomeReward(files.content);
+    zptest::dropRejectedTradeNotice(files.content);
     json offers = json::parse(zptest::readFile(files.content + "/offers.json"));
     for (json& row : offers["tables"]["KaloSpecialOffer"])
         if (row.value("key", "") == "StartupBundle")

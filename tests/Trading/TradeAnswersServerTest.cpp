@@ -203,7 +203,9 @@ TEST_F(TradeAnswersServerTest, ABlockSendsTheBlockingRowAndInvalidatesTheOpenTra
     EXPECT_EQ(rows[0]["isActive"], "1");
     const json states = sql("SELECT state FROM trades WHERE (player_id = ? OR partner_id = ?) ORDER BY trade_id",
                             {kAlice, kAlice});
-    EXPECT_EQ(states, (json::array({{{"state", "INVALID"}}, {{"state", "REJECTED"}}})));
+    // The open trade with another demo player stays open.
+    EXPECT_EQ(states, (json::array({{{"state", "INVALID"}}, {{"state", "REJECTED"}}, {{"state", "WAITING1"}},
+                                    {{"state", "ACCEPTED"}}})));
     // Bob's own demo trade with the trader stays open.
     EXPECT_EQ(trade("DemoTrader", kBob)["state"], "WAITING2");
     EXPECT_EQ(alice({{"command", "MakeAnOffer"}, {"user", "DemoTrader"}, {"offer", {{"DemoAK47Common"}, {"DemoMP5Rare"}}}}),

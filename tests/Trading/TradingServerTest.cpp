@@ -148,7 +148,7 @@ TEST_F(TradingServerTest, EveryPlayerFindsTheDemoTradesOnceWithTheTraderOnTheirS
     command(kAlice, kAliceSecret, {{"command", "GetUserData"}});
     alice({{"command", "FindUsersWithCard"}, {"card", "DemoMP5Rare"}});
     const json trades = tradesOf(kAlice);
-    ASSERT_EQ(trades.size(), 2u) << trades.dump();
+    ASSERT_EQ(trades.size(), 4u) << trades.dump();
     EXPECT_EQ(trades[0]["player_id"], "DemoTrader");
     EXPECT_EQ(trades[0]["partner_id"], kAlice);
     EXPECT_EQ(trades[0]["state"], "WAITING2");
@@ -158,7 +158,11 @@ TEST_F(TradingServerTest, EveryPlayerFindsTheDemoTradesOnceWithTheTraderOnTheirS
     EXPECT_EQ(trades[1]["player_id"], kAlice);
     EXPECT_EQ(trades[1]["state"], "REJECTED");
     EXPECT_EQ(json::parse(trades[1]["text_stream"].get<std::string>()).back()["reject"], 3);
-    EXPECT_EQ(tradesOf(kBob).size(), 2u) << "Bob's own copies";
+    // The other demo player's two: one waiting for him, one accepted.
+    EXPECT_EQ(trades[2]["player_id"], "DemoCollector");
+    EXPECT_EQ(trades[2]["state"], "WAITING1");
+    EXPECT_EQ(trades[3]["state"], "ACCEPTED");
+    EXPECT_EQ(tradesOf(kBob).size(), 4u) << "Bob's own copies";
     // The demo trader's cards are seeded once, whoever asks first.
     EXPECT_EQ(sql("SELECT count FROM home_collectable_cards WHERE player_id = 'DemoTrader' AND card_key = 'DemoMP5Rare'"),
               json::parse(R"([{"count": 2}])"));

@@ -58,6 +58,7 @@ std::string clanlessContentFolder(const std::string& name)
     writeFile(clansFile, clans.dump(2));
     dropWelcomeReward(folder);
     dropTriggeredOffers(folder);
+    dropRejectedTradeNotice(folder);
     return folder;
 }
 
@@ -66,6 +67,7 @@ std::string contentWithoutWelcomeReward(const std::string& name)
     const std::string folder = gameServerContentCopy(name);
     dropWelcomeReward(folder);
     dropTriggeredOffers(folder);
+    dropRejectedTradeNotice(folder);
     return folder;
 }
 
@@ -93,6 +95,24 @@ void dropTriggeredOffers(const std::string& contentFolder)
             kept.push_back(row);
     rows = std::move(kept);
     writeFile(offersFile, offers.dump(2));
+}
+
+void dropRejectedTradeNotice(const std::string& contentFolder)
+{
+    // The declined demo trade stays, declined without a reason the notice would show.
+    const std::string tradingFile = contentFolder + "/trading.json";
+    if (!std::filesystem::exists(tradingFile))
+        return;
+    nlohmann::json trading = nlohmann::json::parse(readFile(tradingFile));
+    nlohmann::json& trades = trading["trading"]["trades"];
+    if (!trades.is_array())
+        return;
+    for (nlohmann::json& trade : trades)
+        if (trade.is_object() && trade.contains("textStream") && trade["textStream"].is_array())
+            for (nlohmann::json& entry : trade["textStream"])
+                if (entry.is_object())
+                    entry.erase("reject");
+    writeFile(tradingFile, trading.dump(2));
 }
 
 InProcessGameServer::InProcessGameServer() : InProcessGameServer(gameServerContentDir()) {}

@@ -69,11 +69,13 @@ std::string clanlessContentFolder(const std::string& name);
 std::string gameServerContentCopy(const std::string& name);
 // A fresh copy (folder name) of the shipped content whose new players get no welcome reward and
 // no special offer from a trigger (start-up, new cards, set finishers; the event store's offers
-// stay): for runs about another screen, which the welcome reward's reveal or an offer's popup
+// stay) and no demo trade declined by its partner (whose notice opens at start-up): for runs
+// about another screen, which the welcome reward's reveal, an offer's popup or the notice
 // would cover.
 std::string contentWithoutWelcomeReward(const std::string& name);
 // The same edits in a content folder already copied, one at a time.
 void dropWelcomeReward(const std::string& contentFolder);
 void dropTriggeredOffers(const std::string& contentFolder);
+void dropRejectedTradeNotice(const std::string& contentFolder);
 
 }  // namespace zptest

@@ -63,6 +63,8 @@
 //                     sprites, "general_card" and the award mark "star"
 //   <menu>+TradeNegotiationScreen+SpriteMap  the trade negotiation's sheet: the confirmation's
 //                     sprites
+//   <menu>+TradeCardScreen+SpriteMap  the trade hub's status icons "tradeNotification",
+//                     "acceptIcon" and "declineIcon", and "1x1"
 //   <menu>+TargetRangePracticeScreen+SpriteMap, <menu>+TargetRangeScreen+SpriteMap and
 //                     <menu>+TargetRangeLeaderboards+SpriteMap  the range's white "disc" and "1x1";
 //                     the hit sound <menu>+TargetRangeScreen+ting.wav and the range's magazine
@@ -710,6 +712,20 @@ int main(int argc, char** argv)
         if (sprite.name == "1x1")
             rangeSprites.push_back(sprite);
 
+    // The trade hub's sheet: the trade status icons (an amber disc for a trade waiting for an
+    // answer, a green one for an accepted trade, a red one for the others) and "1x1".
+    const auto statusDisc = [=](RGBA colour) {
+        return [=](int x, int y) { return std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0) <= 7.0 ? colour : clear; };
+    };
+    std::vector<Sprite> tradeHubSprites = {
+        {"tradeNotification", statusDisc(RGBA{240, 170, 30, 255})},
+        {"acceptIcon", statusDisc(RGBA{40, 170, 60, 255})},
+        {"declineIcon", statusDisc(RGBA{200, 40, 40, 255})},
+    };
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            tradeHubSprites.push_back(sprite);
+
     // The demo event's sheet: its currency, a snowflake "FullMap" (six white spokes with
     // side twigs), the rarity badges of its store cells and a "1x1" for the backings.
     std::vector<Sprite> eventSprites = {
@@ -905,6 +921,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TriviaScreen", triviaSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ConfirmTradeScreen", confirmTradeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TradeNegotiationScreen", confirmTradeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TradeCardScreen", tradeHubSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangePracticeScreen", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeScreen", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeLeaderboards", rangeSprites, {1, 2, 4}) &&

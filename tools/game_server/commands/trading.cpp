@@ -4,6 +4,7 @@
 // state the status; offer_json the offer [[side 1 gives], [side 2 gives]] as JSON text); its
 // messages are kept in trading_streams. The content's "trading" section holds the demo traders
 // (their records and cards, seeded on first use) and the demo trades each player finds.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -157,10 +158,13 @@ void seedDemoTrades(CommandContext& context)
     }
 }
 
+void seedDemoPosts(CommandContext& context);
+
 void ensureDemoContent(CommandContext& context)
 {
     seedDemoCards(context);
     seedDemoTrades(context);
+    seedDemoPosts(context);
 }
 
 // A player's public record, the keys a trade partner is shown with.
@@ -607,12 +611,171 @@ CommandResult setUserBlock(CommandContext& context)
     return result;
 }
 
+
+// ---- the trade list and the trade feed ----
+
+constexpr const char* kDemoPostsClaim = "trading-demo-posts";
+constexpr const char* kNoSuchPost = "Error: No such post";
+constexpr const char* kNotEnoughCP = "Error: Not enough CP";
+constexpr const char* kNoSuchArea = "Error: No such area";
+constexpr std::size_t kMaxPostsPerArea = 50;
+
+// The feed's lobbies and the collection points each asks of a poster.
+std::optional<std::int64_t> areaMinimumPoints(const std::string& area)
+{
+    static const std::map<std::string, std::int64_t> kAreas = {
+        {"Global", 0}, {"Global25", 25000}, {"Global100", 100000}, {"Global250", 250000}};
+    const auto found = kAreas.find(area);
+    if (found == kAreas.end())
+        return std::nullopt;
+    return found->second;
+}
+
+const char* const kPostTables = R"(
+CREATE TABLE IF NOT EXISTS trading_posts (
+    post_id INTEGER PRIMARY KEY AUTOINCREMENT,
+    area TEXT NOT NULL,
+    player_id TEXT NOT NULL,
+    record_json TEXT NOT NULL,
+    date_modified INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS trading_post_flags (
+    player_id TEXT NOT NULL,
+    post_id INTEGER NOT NULL,
+    flagged_at INTEGER NOT NULL);
+)";
+
+// The content's demo posts, once for the whole server (claimed under the first demo trader).
+void seedDemoPosts(CommandContext& context)
+{
+    const json& posts = tradingList(context.content, "posts");
+    const json& players = tradingList(context.content, "players");
+    if (posts.empty() || players.empty() || !players[0].is_object())
+        return;
+    OtherPlayer owner(context, players[0].value("userID", std::string()));
+    if (!owner.state.claimOnce(kDemoPostsClaim, context.nowSeconds))
+        return;
+    for (const json& post : posts) {
+        if (!post.is_object() || !post.contains("area") || !post["area"].is_string() || !post.contains("userID") ||
+            !post["userID"].is_string() || !post.contains("message") || !post["message"].is_string() ||
+            !areaMinimumPoints(post["area"].get<std::string>()))
+            throw CommandError(kBadContent);
+        const std::string author = post["userID"].get<std::string>();
+        json record = playerSummary(context, author);
+        for (const auto& [key, value] : post.items())
+            record[key] = value;
+        record.erase("area");
+        record.erase("minutesAgo");
+        const std::int64_t date = nowMilliseconds(context) - post.value("minutesAgo", 0) * 60000;
+        record["dateModified"] = date;
+        context.player.store().execute(
+            "INSERT INTO trading_posts (area, player_id, record_json, date_modified) VALUES (?, ?, ?, ?)",
+            {post["area"].get<std::string>(), author, record.dump(), date});
+    }
+}
+
+// {}: every trade the caller is a side of, with both players' records, newest first.
+CommandResult getTrades(CommandContext& context)
+{
+    ensureDemoContent(context);
+    const std::string& me = context.player.playerID();
+    const json rows = context.player.store().query(
+        "SELECT t.trade_id, t.player_id, t.partner_id, t.state, t.offer_json, t.updated_at, s.text_stream "
+        "FROM trades t LEFT JOIN trading_streams s ON s.trade_id = t.trade_id "
+        "WHERE t.player_id = ? OR t.partner_id = ? ORDER BY t.updated_at DESC, t.trade_id DESC",
+        {me, me});
+    std::map<std::string, json> summaries;
+    const auto summary = [&](const std::string& playerID) -> const json& {
+        auto found = summaries.find(playerID);
+        if (found == summaries.end())
+            found = summaries.emplace(playerID, playerSummary(context, playerID)).first;
+        return found->second;
+    };
+    json trades = json::array();
+    for (const json& row : rows) {
+        json trade;
+        const std::pair<const char*, const char*> sides[] = {{"player_id", "_1"}, {"partner_id", "_2"}};
+        for (const auto& [column, suffix] : sides) {
+            const json& player = summary(row[column].get<std::string>());
+            for (const char* key : {"userID", "name", "avatar", "points", "skill", "stars", "title", "banner",
+                                    "tradeCount", "tradeFairScore", "tradePoliteScore"})
+                trade[std::string(key) + suffix] = player.contains(key) ? player[key] : json();
+        }
+        trade["status"] = row["state"];
+        trade["offer"] = row["offer_json"];
+        trade["textStream"] = row["text_stream"].is_string() ? row["text_stream"] : json("[]");
+        trade["dateModified"] = row["updated_at"].get<std::int64_t>() * 1000;
+        trades.push_back(std::move(trade));
+    }
+    return CommandResult::reply(trades);
+}
+
+// {"area"}: the area's posts, newest first, at most 50; an unknown area has none.
+CommandResult getRecentTradingPostMessages(CommandContext& context)
+{
+    const std::string area = command_input::text(context.command, "area");
+    ensureDemoContent(context);
+    json posts = json::array();
+    if (!areaMinimumPoints(area))
+        return CommandResult::reply(posts);
+    const json rows = context.player.store().query(
+        "SELECT record_json FROM trading_posts WHERE area = ? ORDER BY date_modified DESC, post_id DESC LIMIT ?",
+        {area, static_cast<std::int64_t>(kMaxPostsPerArea)});
+    for (const json& row : rows)
+        posts.push_back(json::parse(row["record_json"].get<std::string>()));
+    return CommandResult::reply(posts);
+}
+
+// {"message", "area"}: a post of the caller, with the caller's own record fields.
+CommandResult makeTradingPostMessage(CommandContext& context)
+{
+    const std::string area = command_input::text(context.command, "area");
+    const std::string message = tradeMessage(context.command);
+    ensureDemoContent(context);
+    if (message.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+        return CommandResult::failure(kEmptyMessage);
+    const std::optional<std::int64_t> minimum = areaMinimumPoints(area);
+    if (!minimum)
+        return CommandResult::failure(kNoSuchArea);
+    if (playerCollectionPoints(context) < *minimum)
+        return CommandResult::failure(kNotEnoughCP);
+    json record = playerSummary(context, context.player.playerID());
+    record["message"] = message;
+    record["tradeActions"] = 0;
+    record["tradeFlags"] = 0;
+    record["dateModified"] = nowMilliseconds(context);
+    context.player.store().execute(
+        "INSERT INTO trading_posts (area, player_id, record_json, date_modified) VALUES (?, ?, ?, ?)",
+        {area, context.player.playerID(), record.dump(), nowMilliseconds(context)});
+    return CommandResult::none();
+}
+
+// {"user", "dateModified"}: the post goes to the staff's list.
+CommandResult flagTradingPostMessage(CommandContext& context)
+{
+    const std::string user = command_input::text(context.command, "user");
+    // The client keeps dates as doubles: a whole number of milliseconds either way.
+    const auto given = context.command.find("dateModified");
+    if (given == context.command.end() || !given->is_number() || given->get<double>() < 0 ||
+        given->get<double>() != static_cast<double>(static_cast<std::int64_t>(given->get<double>())))
+        return CommandResult::failure("Error: Invalid dateModified");
+    const std::int64_t date = static_cast<std::int64_t>(given->get<double>());
+    ensureDemoContent(context);
+    const json rows = context.player.store().query(
+        "SELECT post_id FROM trading_posts WHERE player_id = ? AND date_modified = ? LIMIT 1", {user, date});
+    if (rows.empty())
+        return CommandResult::failure(kNoSuchPost);
+    context.player.store().execute("INSERT INTO trading_post_flags (player_id, post_id, flagged_at) VALUES (?, ?, ?)",
+                                   {context.player.playerID(), rows[0]["post_id"], context.nowSeconds});
+    return CommandResult::none();
+}
+
 }  // namespace trading_commands_detail
 
 void registerTradingCommands(CommandTable& table)
 {
     using namespace trading_commands_detail;
     table.addTables(kTables);
+    table.addTables(kPostTables);
     table.addStartupGrant([](CommandContext& context) {
         ensureDemoContent(context);
         return CommandResult::none();
@@ -624,6 +787,10 @@ void registerTradingCommands(CommandTable& table)
     table.add("MessageToOffer", messageToOffer);
     table.add("FlagTradeNegotiation", flagTradeNegotiation);
     table.add("SetUserBlock", setUserBlock);
+    table.add("GetTrades", getTrades);
+    table.add("GetRecentTradingPostMessages", getRecentTradingPostMessages);
+    table.add("MakeTradingPostMessage", makeTradingPostMessage);
+    table.add("FlagTradingPostMessage", flagTradingPostMessage);
 }
 
 }  // namespace zpgameserver

@@ -1,0 +1,287 @@
+// The trade tab of the hub: ingestion, groups and order, the trade cells, opening a trade, the
+// refresh on a push and the rejected-trade notice.
+#include <algorithm>
+#include <utility>
+
+#include "AppShell/KaloServerCommand.h"
+#include "Foundation/ZPMath.h"
+#include "Foundation/ZPMessages.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Screens/ZPQuickSpinnerScreen.h"
+#include "Trading/KaloTradeRecord.h"
+#include "Trading/KaloTradingScreensManager.h"
+#include "Trading/TradeCardCells.h"
+#include "Trading/TradeCardScreen.h"
+#include "Trading/TradeNegotiationScreen.h"
+
+using nlohmann::json;
+
+namespace trade_list_detail {
+
+// The trade cell's nodes after its root, in the order the cell type names them.
+enum TradeCell : size_t {
+    kUsername = 1,
+    kStatus,
+    kStatusIcon,
+    kAvatar,
+    kPoints,
+    kTradeCount,
+    kSkill,
+    kStars,
+    kBanner,
+    kTitle,
+    kContainer,
+    kFairStar1,
+    kPoliteStar1 = kFairStar1 + 5,
+};
+
+const trade_card_cells::MemberKinds& tradeKinds()
+{
+    static const trade_card_cells::MemberKinds kinds = [] {
+        trade_card_cells::MemberKinds made;
+        for (const char* side : {"_1", "_2"}) {
+            for (const char* text : {"userID", "name", "avatar", "title", "banner"})
+                made[std::string(text) + side] = true;
+            for (const char* number :
+                 {"points", "skill", "stars", "tradeCount", "tradeFairScore", "tradePoliteScore"})
+                made[std::string(number) + side] = false;
+        }
+        for (const char* text : {"status", "offer", "textStream"})
+            made[text] = true;
+        made["dateModified"] = false;
+        return made;
+    }();
+    return kinds;
+}
+
+// A missing or non-numeric date reads as the oldest.
+double dateOf(const json& record)
+{
+    const auto found = record.find("dateModified");
+    return found != record.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::string suffixOf(int side) { return side == 1 ? "_1" : "_2"; }
+
+} // namespace trade_list_detail
+
+void TradeCardScreen::emptyTradeGroups()
+{
+    tradeGroups.clear();
+    groupOfSection.clear();
+}
+
+void TradeCardScreen::ingestTrades(const json& trades)
+{
+    using namespace trade_list_detail;
+    tradeGroups.assign(3, {});
+    groupOfSection = {0, 1, 2};
+    tradesNeedingAction = 0;
+    if (!trades.is_array()) {
+        if (!trades.is_null())
+            report("TradeCardScreen: the trades are not a list; none is shown");
+        return;
+    }
+    const std::string me = trade_card_cells::currentUserID();
+    std::vector<std::vector<std::pair<double, std::shared_ptr<json>>>> dated(3);
+    for (const json& record : trades) {
+        const std::string wrong = trade_card_cells::wrongMembers(record, tradeKinds());
+        if (!wrong.empty())
+            report("TradeCardScreen: a trade has members of the wrong type (" + wrong + "); they read as empty");
+        const int side = tradeSideOfUser(record, me);
+        if (side == 0)
+            continue;
+        const std::string status = trade_card_cells::read<std::string>(record, "status", "");
+        const int group = std::clamp(KaloTradingScreensManager::getTradeStatusGroup(status, side), 0, 2);
+        if (group == 0)
+            ++tradesNeedingAction;
+        dated[static_cast<size_t>(group)].emplace_back(dateOf(record), std::make_shared<json>(record));
+    }
+    for (size_t g = 0; g < 3; ++g) {
+        auto& group = dated[g];
+        // Newest first; equal dates keep the reply's order.
+        std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        tradeGroups[g].reserve(group.size());
+        for (auto& entry : group)
+            tradeGroups[g].push_back(std::move(entry.second));
+    }
+}
+
+void TradeCardScreen::fetchTrades()
+{
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::getTrades(
+        [this](const json& result) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            ingestTrades(result);
+            showNewlyRejectedTradeIfNeeded();
+            restartList();
+        },
+        [](const json&, const std::string& message) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            ZPShowMessage(message, "Error");
+        });
+}
+
+void TradeCardScreen::populateTradeCell(int section, int item, NodeVector& nodes)
+{
+    using namespace trade_list_detail;
+    using namespace trade_card_cells;
+    if (section < 0 || static_cast<size_t>(section) >= tradeGroups.size() || item < 0 ||
+        static_cast<size_t>(item) >= tradeGroups[static_cast<size_t>(section)].size())
+        return;
+    const json& record = *tradeGroups[static_cast<size_t>(section)][static_cast<size_t>(item)];
+    const int mySide = tradeSideOfUser(record, currentUserID());
+    if (mySide == 0) {
+        report("Could not find self in own trades?");
+        return;
+    }
+    const std::string partner = suffixOf(mySide == 1 ? 2 : 1);
+    const std::string status = read<std::string>(record, "status", "");
+    const std::string name = read<std::string>(record, "name" + partner, "");
+    setLabel(nodes, kUsername, name);
+    setLabel(nodes, kStatus, KaloTradingScreensManager::getTradeStatusShortText(status, mySide));
+    if (auto icon = nodeAt(nodes, kStatusIcon))
+        icon->setSprite(KaloTradingScreensManager::getTradeStatusIcon(status, mySide));
+    setWebImage(nodes, kAvatar, "KaloCollectableAvatars", read<std::string>(record, "avatar" + partner, ""));
+    setLabel(nodes, kPoints, ZPMath::numberTo5Digits(static_cast<long>(read<double>(record, "points" + partner, 0))));
+    setLabel(nodes, kSkill, ZPMath::numberTo5Digits(static_cast<long>(read<double>(record, "skill" + partner, 0))));
+    setLabel(nodes, kStars, ZPMath::numberTo5Digits(static_cast<long>(read<double>(record, "stars" + partner, 0))));
+    setLabel(nodes, kTitle, read<std::string>(record, "title" + partner, ""));
+    setWebImage(nodes, kBanner, "KaloProfileBanner", read<std::string>(record, "banner" + partner, ""));
+    setLabel(nodes, kTradeCount, std::to_string(static_cast<long long>(read<double>(record, "tradeCount" + partner, 0))));
+    // The trade list drops the fraction, unlike the feed.
+    setStars(nodes, kFairStar1, static_cast<int>(read<double>(record, "tradeFairScore" + partner, 0)));
+    setStars(nodes, kPoliteStar1, static_cast<int>(read<double>(record, "tradePoliteScore" + partner, 0)));
+    tintClanMate(nodes, kContainer, name, myClanTag, containerColours_);
+}
+
+void TradeCardScreen::openTrade(int section, int item)
+{
+    if (section < 0 || static_cast<size_t>(section) >= tradeGroups.size() || item < 0 ||
+        static_cast<size_t>(item) >= tradeGroups[static_cast<size_t>(section)].size())
+        return;
+    TradeNegotiationScreen::showScreenForTrade(tradeGroups[static_cast<size_t>(section)][static_cast<size_t>(item)],
+                                               [this](bool changed) {
+                                                   if (!changed)
+                                                       return;
+                                                   emptyTradeGroups();
+                                                   screenMode = None;
+                                                   setScreenMode(Trades);
+                                               });
+}
+
+void TradeCardScreen::handlePushReceived()
+{
+    // A hidden screen has no rebuild to wait for: only a shown list's pending switch holds.
+    const bool switchWaits = isScreenLoaded() && shownMode != screenMode;
+    if (switchWaits || ZPQuickSpinnerScreen::screen()->requestCount != 0) {
+        // Remembered once and fetched when the condition clears, so the badge catches up.
+        pushPending = true;
+        retryPendingPushNextFrame();
+        return;
+    }
+    pushPending = false;
+    if (isScreenActive() && screenMode == Feed)
+        colourTabs(Trades);
+    screenMode = Trades;
+    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
+    KaloServerCommand::getTrades(
+        [this](const json& result) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            ingestTrades(result);
+            TradeNegotiationScreen* negotiation = TradeNegotiationScreen::screen();
+            if (negotiation->isScreenActive()) {
+                std::string first;
+                std::string second;
+                negotiation->getTradeUserIDs(first, second);
+                if (std::shared_ptr<json> found = findTradeWithUsers(first, second)) {
+                    negotiation->reloadWithTrade(found);
+                } else {
+                    negotiation->hideWithTransition(ZPTransitionType::PickUp);
+                    report("Can't find trade that was open?");
+                }
+            }
+            if (isScreenActive())
+                restartList();
+        },
+        [](const json&, const std::string& message) {
+            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+            ZPShowMessage(message, "Error");
+        });
+}
+
+void TradeCardScreen::retryPendingPushNextFrame()
+{
+    if (retryScheduled_)
+        return;
+    retryScheduled_ = true;
+    runBlockNextFrame([this] {
+        retryScheduled_ = false;
+        if (!pushPending)
+            return;
+        const bool switchWaits = isScreenLoaded() && shownMode != screenMode;
+        if (switchWaits || ZPQuickSpinnerScreen::screen()->requestCount != 0)
+            retryPendingPushNextFrame();
+        else
+            handlePushReceived();
+    });
+}
+
+std::shared_ptr<json> TradeCardScreen::findTradeWithUsers(const std::string& first, const std::string& second) const
+{
+    for (const auto& group : tradeGroups)
+        for (const std::shared_ptr<json>& record : group)
+            if (trade_card_cells::read<std::string>(*record, "userID_1", "") == first &&
+                trade_card_cells::read<std::string>(*record, "userID_2", "") == second)
+                return record;
+    return nullptr;
+}
+
+bool TradeCardScreen::wasRejectedByPartner(const json& record, int mySide)
+{
+    const json entries = json::parse(trade_card_cells::read<std::string>(record, "textStream", ""), nullptr, false);
+    if (entries.is_discarded()) {
+        report("Failed to parse text");
+        return false;
+    }
+    if (!entries.is_array() || entries.empty())
+        return false;
+    const json& last = entries.back();
+    if (!last.is_object() || last.contains(std::to_string(mySide)))
+        return false;
+    if (!last.contains(std::to_string(mySide == 1 ? 2 : 1)) || !last.contains("reject"))
+        return false;
+    const json& reject = last["reject"];
+    return reject.is_number() && static_cast<long long>(reject.get<double>()) != 0;
+}
+
+bool TradeCardScreen::showNewlyRejectedTradeIfNeeded()
+{
+    if (tradeGroups.size() != 3)
+        return false;
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    double last = 0;
+    if (environment->doesDataExistForKey(kLastRejectionKey)) {
+        const json stored = environment->getDataForKey(kLastRejectionKey);
+        last = stored.is_number() ? stored.get<double>() : 0;
+    }
+    const std::string me = trade_card_cells::currentUserID();
+    for (const std::shared_ptr<json>& record : tradeGroups[2]) {
+        if (trade_card_cells::read<std::string>(*record, "status", "") != "REJECTED")
+            continue;
+        const double date = trade_list_detail::dateOf(*record);
+        if (date <= last)
+            continue;
+        const int mySide = trade_card_cells::read<std::string>(*record, "userID_2", "") == me ? 2 : 1;
+        if (!wasRejectedByPartner(*record, mySide))
+            continue;
+        environment->setData(date, kLastRejectionKey, 2);
+        environment->saveEnvironment();
+        // Its own copy: the list may be replaced while the negotiation screen shows it.
+        std::shared_ptr<json> copy = std::make_shared<json>(*record);
+        runBlockNextFrame([copy] { TradeNegotiationScreen::showScreenForTrade(copy, [](bool) {}); });
+        return true;
+    }
+    return false;
+}
