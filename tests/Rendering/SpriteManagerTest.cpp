@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -152,6 +153,42 @@ TEST_F(SpriteManagerTest, LoadsAndReleasesPairUp)
     loadSheet();
     const std::string log = logOf([&] { sprites->debugPrintTexturesLoaded(); });
     EXPECT_EQ(log, "Texture: " + sheetID + ", Retain Count: 1\n");
+}
+
+// A sheet loaded again after its last release reads its table again whenever the file changed:
+// rewritten in place, or replaced by a file of the same length and modification time.
+TEST_F(SpriteManagerTest, ASheetLoadedAgainReadsAChangedTable)
+{
+    const std::string table = folder + "/sheet.json";
+    const auto redWidth = [&] {
+        if (!loadSheet())
+            return -1.0f;
+        const float width = sprites->getSpriteSizeWithKey("red", sheetID).width;
+        sprites->removeSpritesWithResourceID(sheetID);
+        return width;
+    };
+    ASSERT_FLOAT_EQ(redWidth(), 16.0f);
+    ASSERT_FALSE(sprites->textureKeyLoaded(sheetID));
+    EXPECT_FLOAT_EQ(redWidth(), 16.0f) << "the same file";
+
+    std::ifstream in(table, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("\"w\": 16");
+    ASSERT_NE(at, std::string::npos);
+
+    std::string narrower = text;
+    narrower.replace(at, 7, "\"w\": 12");
+    const fs::file_time_type time = fs::last_write_time(table);
+    writeText(folder + "/next.json", narrower);
+    fs::last_write_time(folder + "/next.json", time);
+    fs::rename(folder + "/next.json", table);
+    ASSERT_EQ(fs::file_size(table), text.size());
+    EXPECT_FLOAT_EQ(redWidth(), 12.0f) << "a file put in its place";
+
+    std::string wider = text;
+    wider.replace(at, 7, "\"w\": 160");
+    writeText(table, wider);
+    EXPECT_FLOAT_EQ(redWidth(), 160.0f) << "rewritten in place";
 }
 
 TEST_F(SpriteManagerTest, MissingSheetTableKeepsTheTextureWithoutSprites)

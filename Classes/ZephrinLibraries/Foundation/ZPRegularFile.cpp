@@ -121,4 +121,17 @@ std::string describe(ReadResult result, std::size_t maxBytes)
     return "cannot be read";
 }
 
+bool readFileStamp(const std::string& path, FileStamp& stamp)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    stamp.device = static_cast<std::uintmax_t>(info.st_dev);
+    stamp.inode = static_cast<std::uintmax_t>(info.st_ino);
+    stamp.size = static_cast<std::uintmax_t>(info.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
 }  // namespace zpfile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,19 @@ struct FileBytes {
 };
 // The same checks and read into bytes (replaced only on Ok).
 ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, FileBytes& out);
+
+// What a cache of a file's contents checks before using what it kept: the file itself (a file
+// put in its place by a rename is another), its size and modification time, read with one stat.
+struct FileStamp {
+    std::uintmax_t device = 0;
+    std::uintmax_t inode = 0;
+    std::uintmax_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// False (stamp unchanged) when path is no regular file.
+bool readFileStamp(const std::string& path, FileStamp& stamp);
 
 // A short reason for a failed read ("no such file", "not a regular file", ...).
 std::string describe(ReadResult result, std::size_t maxBytes);

@@ -3,12 +3,18 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <regex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPNarrow.h"
+#include "Foundation/ZPRegularFile.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -81,6 +87,59 @@ bool readSheet(const json& document, zcore::Size& textureSize, std::vector<Sheet
         frames.push_back(std::move(parsed));
     }
     return true;
+}
+
+// The frames of sheet files read lately, so that a sheet released when a screen unloads is
+// not read and parsed again at the next load. An entry is used only while its file keeps the
+// size and modification time it was read with (a downloaded package replaces its files).
+struct ReadSheet {
+    zpfile::FileStamp stamp;
+    zcore::Size textureSize;
+    std::vector<SheetFrame> frames;
+};
+
+struct ReadSheets {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const ReadSheet>> byPath;
+};
+
+// Far more than the packages a session uses; past it the sheets are simply read again.
+constexpr std::size_t kReadSheetsKept = 256;
+
+ReadSheets& readSheets()
+{
+    static ReadSheets sheets;
+    return sheets;
+}
+
+std::shared_ptr<const ReadSheet> readSheetFile(const std::string& path)
+{
+    zpfile::FileStamp stamp;
+    const bool stamped = zpfile::readFileStamp(path, stamp);
+    ReadSheets& sheets = readSheets();
+    if (stamped) {
+        std::lock_guard<std::mutex> lock(sheets.mutex);
+        const auto kept = sheets.byPath.find(path);
+        if (kept != sheets.byPath.end() && kept->second->stamp == stamp)
+            return kept->second;
+    }
+    const std::string text = ZPString::readFromFile(path);
+    if (text.empty())
+        return nullptr;
+    const json document = ZPJSON::parseOutside(text);
+    if (document.is_discarded())
+        return nullptr;
+    auto read = std::make_shared<ReadSheet>();
+    if (!readSheet(document, read->textureSize, read->frames))
+        return nullptr;
+    if (stamped) {
+        read->stamp = stamp;
+        std::lock_guard<std::mutex> lock(sheets.mutex);
+        if (sheets.byPath.size() >= kReadSheetsKept)
+            sheets.byPath.clear();
+        sheets.byPath[path] = read;
+    }
+    return read;
 }
 
 void setBlendFunction(uint16_t blendMode)
@@ -263,16 +322,11 @@ void ZPSpriteManager::createVertexDataWithSize(const zcore::Size& size, const st
 
 bool ZPSpriteManager::importVertexDataAtPath(const std::string& path, const std::string& resourceID)
 {
-    const std::string text = ZPString::readFromFile(path);
-    if (text.empty())
+    const std::shared_ptr<const ReadSheet> read = readSheetFile(path);
+    if (!read)
         return false;
-    const json document = ZPJSON::parseOutside(text);
-    if (document.is_discarded())
-        return false;
-    zcore::Size textureSize;
-    std::vector<SheetFrame> frames;
-    if (!readSheet(document, textureSize, frames))
-        return false;
+    const zcore::Size& textureSize = read->textureSize;
+    const std::vector<SheetFrame>& frames = read->frames;
 
     ZPSpriteSheet sheet;
     sheet.reserve(frames.size());

@@ -13,6 +13,7 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPPlatform.h"
 
@@ -23,8 +24,7 @@ namespace zptextureloaderdetail {
 // entry is used only while its file keeps the size and modification time it was decoded from.
 struct DecodedImage {
     std::string path;
-    std::uintmax_t fileSize = 0;
-    std::filesystem::file_time_type modified;
+    zpfile::FileStamp stamp;
     int width = 0;
     int height = 0;
     std::shared_ptr<const unsigned char[]> pixels;
@@ -44,19 +44,6 @@ DecodedImages& decodedImages()
     return images;
 }
 
-bool fileStamp(const std::string& path, std::uintmax_t& size, std::filesystem::file_time_type& modified)
-{
-    std::error_code error;
-    const std::filesystem::path file(path);
-    if (!std::filesystem::is_regular_file(file, error) || error)
-        return false;
-    size = std::filesystem::file_size(file, error);
-    if (error)
-        return false;
-    modified = std::filesystem::last_write_time(file, error);
-    return !error;
-}
-
 void trimTo(DecodedImages& images, std::size_t limit)
 {
     while (images.bytes > limit && !images.recent.empty()) {
@@ -68,15 +55,14 @@ void trimTo(DecodedImages& images, std::size_t limit)
 // The kept pixels of the file as it is now; a stale entry is dropped.
 bool findDecoded(const std::string& path, DecodedImage& found)
 {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-    const bool stamped = fileStamp(path, size, modified);
+    zpfile::FileStamp stamp;
+    const bool stamped = zpfile::readFileStamp(path, stamp);
     DecodedImages& images = decodedImages();
     std::lock_guard<std::mutex> lock(images.mutex);
     for (auto entry = images.recent.begin(); entry != images.recent.end(); ++entry) {
         if (entry->path != path)
             continue;
-        if (!stamped || entry->fileSize != size || entry->modified != modified) {
+        if (!stamped || entry->stamp != stamp) {
             images.bytes -= entry->bytes();
             images.recent.erase(entry);
             return false;
@@ -97,7 +83,7 @@ void registerLowMemoryRelease()
 void keepDecoded(const std::string& path, std::shared_ptr<const unsigned char[]> pixels, int width, int height)
 {
     DecodedImage image;
-    if (!fileStamp(path, image.fileSize, image.modified))
+    if (!zpfile::readFileStamp(path, image.stamp))
         return;
     image.path = path;
     image.width = width;

@@ -134,6 +134,12 @@ public:
     virtual std::shared_ptr<NodeBase> cloneTreeWithNewParent(std::weak_ptr<NodeBase> parent); // NodeBaseTree.cpp
     virtual std::shared_ptr<NodeBase> cloneNode();                                   // NodeBaseTree.cpp
     virtual void cloneDataToNode(NodeBase& other);                                    // NodeBaseTree.cpp
+    // A new sibling set up as this node was, from its description with only "Sprite" and the
+    // name changed, without reading the description again (the parts of a nine-slice). Call it
+    // on a node that is set up but not yet loaded; neither node is sent onClusterLoaded. Null
+    // where the copy could differ from a full set-up (another class, children, tags, an
+    // animation, an expression for a sprite, a sprite map that depends on the sprite).
+    std::shared_ptr<NodeBase> makeSpriteSibling(std::string siblingName, const std::string& siblingSprite); // NodeBaseTree.cpp
     virtual void attachNodeAsChild(NodeBase& child);                                  // NodeBaseTree.cpp
     virtual void detachChild(NodeBase& child);                                        // NodeBaseTree.cpp
     virtual void advanceByTime(float seconds);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
 
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPUnitExpression.h"
 
 namespace {
 
@@ -293,6 +295,49 @@ void NodeBase::cloneDataToNode(NodeBase& other) {
     other.setSpriteMapResourceID(spriteMapResourceID);
     other.setSprite(sprite);
     other.clusterID = clusterID;
+}
+
+std::shared_ptr<NodeBase> NodeBase::makeSpriteSibling(std::string siblingName, const std::string& siblingSprite) {
+    const std::shared_ptr<NodeBase> liveParent = parent.lock();
+    const std::shared_ptr<ZPNodeController> liveController = controller.lock();
+    if (typeid(*this) != typeid(NodeBase) || !liveParent || !liveController || isShuttingDown || !children.empty() ||
+        !tags.empty() || !animationSprites.empty() || !anchorPointChild.expired() || !pokeReactors.empty() ||
+        !delegate.expired() || !nodeData.is_object())
+        return nullptr;
+    // The sheet must come from the description, not from a look-up of the sprite.
+    const auto map = nodeData.find(NodeBaseConstants::PropertySpriteMapBaseResourceID);
+    const auto own = nodeData.find(NodeBaseConstants::PropertySprite);
+    if (map == nodeData.end() || !map->is_string() || own == nodeData.end() || !own->is_string() ||
+        own->get_ref<const std::string&>() != sprite)
+        return nullptr;
+    // A sheet that does not load is reported by each node's own set-up.
+    if (!liveController->loadOrGetResourcePackageInCacheForBaseResourceID(map->get_ref<const std::string&>()))
+        return nullptr;
+    const nlohmann::json spriteValue = siblingSprite;
+    if (!ZPUnitExpression(*this).keepsItsValue(spriteValue))
+        return nullptr;
+
+    auto copy = std::make_shared<NodeBase>(*this);
+    copy->parent.reset();
+    copy->parentNode = nullptr;
+    copy->controller.reset();
+    std::string type;
+    if (const auto found = nodeData.find("Type"); found != nodeData.end() && found->is_string())
+        type = found->get<std::string>();
+    copy->nodeID = type + "_" + std::to_string(countNodeCreated());
+    copy->name = std::move(siblingName);
+    copy->nodeData[NodeBaseConstants::PropertySprite] = spriteValue;
+    copy->sprite = siblingSprite;
+    copy->resetCachedSpriteSize();
+    std::weak_ptr<NodeBase> newParent = liveParent;
+    copy->setParent(newParent);
+    if (const std::shared_ptr<ZPNodeController> live = copy->controller.lock()) {
+        live->addNodeIDToNode(*copy, copy->nodeID);
+        live->addNameToNode(*copy, copy->name);
+    }
+    copy->adjustMapToScaleOnTree();
+    copy->updatePosition();
+    return copy;
 }
 
 // ---- traversal ----

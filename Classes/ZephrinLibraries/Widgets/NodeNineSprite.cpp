@@ -137,21 +137,50 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
     nineSpriteNodes.clear();
     const std::string sheet = ZPWidgetValues::menuResource("+NineSlice");
     std::weak_ptr<NodeBase> self = weak_from_this();
-    // One description for the nine parts, only its sprite changed: each node copies it anyway.
+    // One description for the nine parts, only its sprite changed.
     nlohmann::json data = {{"Sprite", ""},
                            {"SpriteMapBaseResourceID", sheet},
                            {"RenderBackgroundBoxEnabled", false},
                            {"LayerField", -0.001}};
     nlohmann::json& partSprite = data["Sprite"];
-    for (int location = 0; location < 9; ++location) {
-        partSprite = nineSprites[static_cast<std::size_t>(location)];
-        std::shared_ptr<NodeBase> part =
-            ZPNodeFactory::createAndLoad<NodeBase>(name + "_" + getNineSpriteLocationName(location), self, data);
-        if (part) {
+    const std::shared_ptr<NodeBase> live = self.lock();
+    if (!live) {
+        // Not owned by a tree: the factory's orphans, each made and loaded on its own.
+        for (int location = 0; location < 9; ++location) {
+            partSprite = nineSprites[static_cast<std::size_t>(location)];
+            std::shared_ptr<NodeBase> part =
+                ZPNodeFactory::createAndLoad<NodeBase>(name + "_" + getNineSpriteLocationName(location), self, data);
+            if (part) {
+                part->setRenderEnabled(renderEnabled);
+                part->setColor(color);
+            }
+            nineSpriteNodes.push_back(part);
+        }
+    } else {
+        for (int location = 0; location < 9; ++location) {
+            const std::string& spriteName = nineSprites[static_cast<std::size_t>(location)];
+            std::string partName = name + "_" + getNineSpriteLocationName(location);
+            // The parts differ in their sprite alone: the first is set up from the description,
+            // the others are copies of it.
+            std::shared_ptr<NodeBase> part;
+            if (location > 0 && nineSpriteNodes.front())
+                part = nineSpriteNodes.front()->makeSpriteSibling(partName, spriteName);
+            if (!part) {
+                partSprite = spriteName;
+                part = ZPNodeFactory::create<NodeBase>(data, std::move(partName), live->getBaseResourceSpecification(),
+                                                       live->getSpriteMapResourceID(), live->getClusterID(), self);
+            }
+            nineSpriteNodes.push_back(part);
+        }
+        // Loaded in order once all are set up, each then given this node's flag and colour, as
+        // a part made and loaded on its own would be.
+        for (const auto& part : nineSpriteNodes) {
+            if (!part)
+                continue;
+            part->onClusterLoaded();
             part->setRenderEnabled(renderEnabled);
             part->setColor(color);
         }
-        nineSpriteNodes.push_back(part);
     }
 
     const auto sizeOf = [this](int location) {
@@ -187,10 +216,10 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
         placeNode(nineSpriteNodes[static_cast<std::size_t>(p.location)], p.x, p.y, offsetX, offsetY, p.stretchWidth,
                   p.stretchHeight, innerWidth, innerHeight);
 
-    if (const std::shared_ptr<NodeBase> live = parent.lock())
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
         for (const auto& part : nineSpriteNodes)
             if (part)
-                live->onDescendantLoaded(*part);
+                liveParent->onDescendantLoaded(*part);
 }
 
 void NodeNineSprite::placeNode(const std::shared_ptr<NodeBase>& part, float xDirection, float yDirection,
