@@ -101,7 +101,8 @@ const char* const kWallScript = R"(@1 await screen.shown screen HomeScreenV2
 )";
 
 // The shipped content with the pistol the only gun a new player owns, so it takes the wall's
-// first slot: no other owned-item rows and no starting gun cards.
+// first slot: no other owned-item rows and no starting gun cards, and no start-up popups over
+// the home screen.
 std::string contentWithOnlyThePistolOwned(const std::string& folder)
 {
     namespace fs = std::filesystem;
@@ -129,6 +130,7 @@ std::string contentWithOnlyThePistolOwned(const std::string& folder)
     zptest::writeFile(folder + "/cards.json", cards.dump());
     zptest::dropWelcomeReward(folder);
     zptest::dropTriggeredOffers(folder);
+    zptest::dropRejectedTradeNotice(folder);
     return folder;
 }
 
