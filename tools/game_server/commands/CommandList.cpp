@@ -24,6 +24,7 @@ void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
 void registerTradingCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
+void registerRangeCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -47,6 +48,7 @@ void registerAllCommands(CommandTable& table)
     registerCrateCommands(table);
     registerTradingCommands(table);
     registerStickerCommands(table);
+    registerRangeCommands(table);
 }
 
 }  // namespace zpgameserver
