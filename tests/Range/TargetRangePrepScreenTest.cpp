@@ -9,6 +9,7 @@
 #include "Home/HomeScreenV2.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
+#include "Range/TargetRangeScreen.h"
 #include "Season/EventScreen.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -317,4 +318,35 @@ TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
     EXPECT_FALSE(lobby->handleNodeActivity("somethingElse", nullptr, NodeActivityData()));
     settle();
     EXPECT_TRUE(shown("TargetRangePrepScreen"));
+}
+
+// Practice starts on the level chosen last with the active card's gun and the reticle; the
+// find-match button hands its search to the matchmaking link, which logs while it is empty.
+TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
+{
+    TargetRangePrepScreen::setActiveCard("GoldM1911Card");
+    openLobby(false);
+    const auto viewer = lobby->typedNodeNamed<NodeCollectionViewer>("LevelSelect", "test");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(lobby->levels.size(), 2u);
+    lobby->itemWasTapped(1, 0, 1, viewer.get());
+    const std::string chosen = lobby->selectedLevelKey;
+
+    const std::string printed = zptest::capturedStdout([&] {
+        EXPECT_TRUE(lobby->handleNodeActivity("findMatchPressed", nullptr, NodeActivityData()));
+        frames(5);
+    });
+    EXPECT_NE(printed.find("TargetRangePrepScreen: the matchmaking screen is not built yet"), std::string::npos)
+        << printed;
+    EXPECT_TRUE(shown("TargetRangePrepScreen"));
+
+    EXPECT_TRUE(lobby->handleNodeActivity("practicePressed", nullptr, NodeActivityData()));
+    ASSERT_TRUE(framesUntil([] { return TargetRangeScreen::screen()->isScreenLoaded(); }));
+    settle();
+    EXPECT_FALSE(shown("TargetRangePrepScreen"));
+    TargetRangeScreen* range = TargetRangeScreen::screen();
+    EXPECT_EQ(range->rangeKey, chosen);
+    EXPECT_EQ(range->gunKey, "M1911");
+    EXPECT_EQ(range->reticleKey, "CrossDot");
+    EXPECT_TRUE(messages().empty()) << messages().front();
 }
