@@ -350,3 +350,22 @@ TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
     EXPECT_EQ(range->reticleKey, "CrossDot");
     EXPECT_TRUE(messages().empty()) << messages().front();
 }
+
+// A rarity beyond the sprite list (from a server row) shows the last frame, not a read past it.
+TEST_F(TargetRangePrepScreenTest, ARarityBeyondTheListShowsTheLastFrame)
+{
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    ZPRow card = store->getPackageForType("KaloCollectableCards", "GoldM1911Card");
+    ASSERT_TRUE(card.exists);
+    card["key"] = "FutureM1911Card";
+    card["rarity"] = "9";
+    ASSERT_TRUE(store->setRowValue(card));
+    ASSERT_TRUE(store->setRowValue(ZPRow("KaloOwnedCollectableCards",
+                                         {{"key", "FutureM1911Card"}, {"card", "FutureM1911Card"}, {"count", "1"}})));
+    KaloCollectableCardManager::sharedManager()->rebuildItemOwnership();
+    ASSERT_EQ(KaloCollectableCardManager::sharedManager()->getOwnedRarityForGun("M1911"), 9);
+    TargetRangePrepScreen::setActiveCard("FutureM1911Card");
+    openLobby(false);
+    ASSERT_NE(node(*lobby, "PlayerRarity"), nullptr);
+    EXPECT_EQ(node(*lobby, "PlayerRarity")->getSprite(), "mythical_card");
+}
