@@ -48,6 +48,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPScreenManager.h"
@@ -136,6 +137,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     CrateScreensSetup::install();
     TradingSetup::install();
     TargetRangeScreen::install();
+    TargetRangePrepScreen::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

@@ -69,6 +69,9 @@
 //                     <menu>+TargetRangeLeaderboards+SpriteMap  the range's white "disc" and "1x1";
 //                     the hit sound <menu>+TargetRangeScreen+ting.wav and the range's magazine
 //                     sounds KaloGun+Default+MagazineOut.wav and KaloGun+Default+MagazineIn.wav
+//   <menu>+TargetRangePrepScreen+SpriteMap  the range lobby's sheet: the rarity badges of the gun
+//                     card, "general_card", "1x1" and the spent-use marker "disc"
+//   <menu>+TargetRangeNoRewardsPopup+SpriteMap  the refill popup's sheet: the range's "disc" and "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -834,6 +837,8 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : cardsToCollectSprites)
         if (sprite.name == "general_card")
             offerSprites.push_back(sprite);
+    std::vector<Sprite> prepSprites = cardsToCollectSprites;
+    prepSprites.push_back(rangeSprites.front());
 
     // The trade confirmation's sheet: the card collection's badges, count disc and flags, the
     // grey badge of a rarity outside the table, and a gold star that marks an award card.
@@ -925,6 +930,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TargetRangePracticeScreen", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeScreen", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeLeaderboards", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangePrepScreen", prepSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangeNoRewardsPopup", rangeSprites, {1, 2, 4}) &&
         writeTone(outDir / (menu + "+TargetRangeScreen+ting.wav"), 1760.0, 9.0, 450) &&
         writeTone(outDir / "KaloGun+Default+MagazineOut.wav", 420.0, 40.0, 90) &&
         writeTone(outDir / "KaloGun+Default+MagazineIn.wav", 620.0, 50.0, 80) &&

@@ -27,6 +27,7 @@ void registerSpinnerCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
+void registerRangeCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -53,6 +54,7 @@ void registerAllCommands(CommandTable& table)
     registerStickerCommands(table);
     registerContestsCommands(table);
     registerStorePopupCommands(table);
+    registerRangeCommands(table);
 }
 
 }  // namespace zpgameserver
