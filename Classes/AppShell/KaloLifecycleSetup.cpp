@@ -26,6 +26,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Contests/ContestsSetup.h"
 #include "Customisation/CustomisationSetup.h"
 #include "Stickers/StickerStoreBridge.h"
 #include "Crates/CrateOddsSetup.h"
@@ -105,6 +106,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
     ClanAreaSetup::install();
+    ContestsSetup::install();
     CollectionSetup::install();
     CardCollectionSetup::install();
     CardScreensSetup::install();

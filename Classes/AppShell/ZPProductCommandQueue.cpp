@@ -314,6 +314,7 @@ void ZPProductCommandQueue::failAllCommands(const ZPServerCommandBatch& batch, c
         if (command->responseState != 0)
             continue;
         command->responseState = 3;
+        command->failedWithRequest = true;
         try {
             if (command->onFailure)
                 command->onFailure(json(), message);

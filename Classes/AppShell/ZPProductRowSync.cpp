@@ -171,6 +171,25 @@ ZPServerCommandObject::FailureCallback failureCallback(const SyncTexts& texts, c
     };
 }
 
+// Only a refusal the server answered for the row counts a retry down. When the request
+// failed as a whole (offline, an unreadable reply) the server never saw the change, so the
+// row stays pending, its retries unchanged, for the next sync.
+void countRefusalsOnly(const std::shared_ptr<ZPServerCommandObject>& command, const SyncTexts& texts,
+                       const std::string& key)
+{
+    std::weak_ptr<ZPServerCommandObject> sent = command;
+    ZPServerCommandObject::FailureCallback refused = std::move(command->onFailure);
+    command->onFailure = [sent, refused, &texts, key](const json& reply, const std::string& message) {
+        const std::shared_ptr<ZPServerCommandObject> self = sent.lock();
+        if (self && self->failedWithRequest) {
+            ZPLogMessage(texts.table + " row " + key + " was not answered (" + message + "); it waits for the next sync");
+            return;
+        }
+        if (refused)
+            refused(reply, message);
+    };
+}
+
 std::vector<ZPRow> waitingRows(const std::string& table)
 {
     return ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(table, "needsSynced = 1");
@@ -202,9 +221,13 @@ void addOwnedCardsSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject
             giveUp(row, "KaloOwnedCards row " + key + " has unreadable numbers; it is not synced");
             continue;
         }
-        commands.push_back(KaloServerCommand::createSetCardConfigurationCommand(
+        std::shared_ptr<ZPServerCommandObject> command = KaloServerCommand::createSetCardConfigurationCommand(
             row["card"], dateModified, static_cast<float>(x), static_cast<float>(y), activeLoadout,
-            successCallback(texts, key, syncedContent(row)), failureCallback(texts, key, syncedContent(row))));
+            successCallback(texts, key, syncedContent(row)), failureCallback(texts, key, syncedContent(row)));
+        if (!command)
+            continue;
+        countRefusalsOnly(command, texts, key);
+        commands.push_back(std::move(command));
     }
 }
 
@@ -229,6 +252,7 @@ void addFavoriteSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject>>
             giveUp(row, "Strange Favorite Key! Aborting for " + entryKey);
             continue;
         }
+        countRefusalsOnly(command, texts, key);
         commands.push_back(std::move(command));
     }
 }
@@ -257,6 +281,7 @@ void addUpvoteSyncCommands(std::vector<std::shared_ptr<ZPServerCommandObject>>& 
             giveUp(row, "Strange Upvote Key! Aborting for " + entryKey);
             continue;
         }
+        countRefusalsOnly(command, texts, key);
         commands.push_back(std::move(command));
     }
 }

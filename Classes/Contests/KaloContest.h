@@ -1,13 +1,49 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// A contest handle: the key of the contest's "KaloActiveContests" row. The customisation
-// screens only pass it on and ask the contests area about its topic
-// (Customisation/CustomisationContestLinks.h); the contests area adds its own queries here.
+#include "ObjectStore/ZPRow.h"
+
+// A contest handle: the key of the contest's "KaloActiveContests" row. The part of the key
+// after its last "-" is the contest's start date as the player's "KaloEntries" rows store it
+// (their "contestStartDate"). Copied freely; held by value or by shared pointer.
+//
+// The helpers below read the object store afresh on every call (nothing is cached) and run
+// on the main thread only.
 class KaloContest {
 public:
     explicit KaloContest(std::string key) : contestKey(std::move(key)) {}
 
+    // The contest's "KaloActiveContests" row; exists false when there is none.
+    ZPRow getContestRow() const;
+
     std::string contestKey;
 };
+
+// The "KaloContestTopics" row named by the contest row's "topicKey"; exists false when either
+// row is missing.
+ZPRow getContestTopicRow(const KaloContest& contest);
+
+// Contests taking entries: state "entering" and a start date after the server time (seconds),
+// by judging end, earliest first.
+std::vector<KaloContest> getEnteringContestKeys();
+
+// "judgeStartDate" (milliseconds) / 1000 minus the server time; a missing row or a date that
+// is not a number counts as 0 (the latter logged), so the result is then far in the past.
+double getSecondsUntilJudging(const KaloContest& contest);
+
+// At least 300 s before judging starts (compared in single precision).
+bool isContestOpenForEntry(const KaloContest& contest);
+
+// The part of the key after its last "-", the whole key when it has none.
+std::string contestStartDateOfKey(const std::string& contestKey);
+
+// The player's "KaloEntries" row for the contest (matched on "contestStartDate"); exists false
+// when the player has not entered. The date part is bound, never spliced into the clause.
+ZPRow getEntryRowForContest(const KaloContest& contest);
+
+// The usable "KaloGun" rows the topic's "gunLimitQuery" allows ("*" all, else the query as a
+// condition with "==" read as "="), in the store's order, never the "Default" row; with
+// ownedOnly only the guns the player owns. No rows for a missing topic or a failing query.
+std::vector<ZPRow> getGunLimitRowsForContest(const KaloContest& contest, bool ownedOnly);

@@ -9,14 +9,6 @@ CustomisationContestLinks& customisationContestLinks()
     return links;
 }
 
-ZPRow getContestTopicRow(const KaloContest& contest)
-{
-    if (customisationContestLinks().contestTopicRow)
-        return customisationContestLinks().contestTopicRow(contest);
-    ZPLogMessage("Customisation: the contest topics are not built yet; no topic for contest " + contest.contestKey);
-    return ZPRow();
-}
-
 std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloContest>& contest)
 {
     if (customisationContestLinks().patternLimitRowsForContest)

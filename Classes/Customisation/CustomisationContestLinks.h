@@ -12,8 +12,6 @@ class KaloContest;
 // Until then no screen is opened with a contest (the contest is always null), and a slot that
 // is reached anyway logs one line and answers "nothing".
 struct CustomisationContestLinks {
-    // The "KaloContestTopics" row of the contest's topic; a row with exists false when none.
-    std::function<ZPRow(const KaloContest& contest)> contestTopicRow;
     // The usable "KaloPattern" rows the contest's topic allows, without the "Default" row.
     std::function<std::vector<ZPRow>(const std::shared_ptr<KaloContest>& contest)> patternLimitRowsForContest;
     // The "KaloAttachment" rows the contest allows; none means no limit.
@@ -22,7 +20,7 @@ struct CustomisationContestLinks {
 
 CustomisationContestLinks& customisationContestLinks();
 
-// The slots above, or the "no row" value and no rows (with the log line) while they are empty.
-ZPRow getContestTopicRow(const KaloContest& contest);
+// The slots above, or no rows (with the log line) while they are empty. The topic row itself
+// is the contests area's getContestTopicRow (Contests/KaloContest.h).
 std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloContest>& contest);
 std::vector<ZPRow> getAttachmentLimitRowsForContest(const std::shared_ptr<KaloContest>& contest);

@@ -3,6 +3,7 @@
 #include "Actions/ZPActionController.h"
 #include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloStyleHelper.h"
+#include "Contests/KaloContest.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/SkinEditorScreen.h"
 #include "Foundation/ZPJSON.h"

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ClanEmblems/NodeEmblem.h"
+#include "Contests/NodeContestEntryCarousel.h"
 #include "Foundation/ZPMessages.h"
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeAmmoIndicator.h"
@@ -65,6 +66,7 @@ const std::unordered_map<std::string, Maker>& table()
         {"Bolt", &make<NodeBolt>},
         {"ChargingHandle", &make<NodeChargingHandle>},
         {"Charm", &make<NodeCharm>},
+        {"ContestEntryCarousel", &make<NodeContestEntryCarousel>},
         {"CollectionViewer", &make<NodeCollectionViewer>},
         {"Cylinder", &make<NodeCylinder>},
         {"Emblem", &make<NodeEmblem>},

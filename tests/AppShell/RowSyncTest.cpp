@@ -9,6 +9,9 @@ namespace row_sync_test {
 
 using namespace command_queue_kit;
 
+// A contest entry the game server's content lists: the server keeps marks of known entries only.
+const std::string kEntry = "D3516E0000000000000000000000C001++1765152000";
+
 class RowSyncTest : public QueueWithGameServer {
 protected:
     void SetUp() override
@@ -64,14 +67,14 @@ TEST_F(RowSyncTest, WaitingRowsOfTheThreeTablesGoInOneRequestAndAreSettledByTheA
 {
     putOwnedCard("oc1", "1");
     put("KaloOwnedCards", {{"key", "oc2"}, {"card", "Rifle"}, {"needsSynced", "0"}, {"syncRetriesRemaining", "2"}});
-    put("KaloFavorites", {{"key", "fav1"}, {"entryKey", "U9++12"}, {"needsDeleted", "0"}, {"needsSynced", "1"}});
-    put("KaloUpvotes", {{"key", "up1"}, {"entryKey", "U9++12"}, {"vote", "-1"}, {"needsSynced", "1"}});
+    put("KaloFavorites", {{"key", "fav1"}, {"entryKey", kEntry}, {"needsDeleted", "0"}, {"needsSynced", "1"}});
+    put("KaloUpvotes", {{"key", "up1"}, {"entryKey", kEntry}, {"vote", "-1"}, {"needsSynced", "1"}});
     const std::string log = zptest::capturedStdout([&] {
         EXPECT_EQ(sync(), json::parse(R"([
             {"activeLoadout": 3, "card": "DemoPistol", "command": "SetCardConfiguration", "dateModified": 1700000000.5,
              "index": 0, "xLocation": 0.10000000149011612, "yLocation": 2.0},
-            {"command": "SetUpvotes", "index": 1, "votes": [{"contest": 12.0, "user": "U9", "vote": -1}]},
-            {"command": "SetFavorites", "favorites": [{"action": "ADD", "contest": 12.0, "user": "U9"}], "index": 2}])"));
+            {"command": "SetUpvotes", "index": 1, "votes": [{"contest": 1765152000.0, "user": "D3516E0000000000000000000000C001", "vote": -1}]},
+            {"command": "SetFavorites", "favorites": [{"action": "ADD", "contest": 1765152000.0, "user": "D3516E0000000000000000000000C001"}], "index": 2}])"));
     });
     EXPECT_EQ(state("KaloOwnedCards", "oc1"), "0/2");
     EXPECT_EQ(state("KaloFavorites", "fav1"), "0/2");
@@ -90,7 +93,7 @@ TEST_F(RowSyncTest, AFavouriteNotMarkedAddedIsSentAsARemovalAndDeletedOnSuccess)
     };
     const std::vector<Case> cases = {{"marked", "1"}, {"empty", ""}, {"other", "yes"}};
     for (const Case& c : cases)
-        put("KaloFavorites", {{"key", c.key}, {"entryKey", "U9++4"}, {"needsDeleted", c.needsDeleted}, {"needsSynced", "1"}});
+        put("KaloFavorites", {{"key", c.key}, {"entryKey", kEntry}, {"needsDeleted", c.needsDeleted}, {"needsSynced", "1"}});
     const json commands = sync();
     ASSERT_EQ(commands.size(), cases.size());
     for (const json& command : commands)
@@ -140,27 +143,34 @@ TEST_F(RowSyncTest, RowsThatCannotBeReadAreSettledWithoutBeingSent)
     }
 }
 
-// Three failed sends from "2": 1, then 0, then given up and back at 2; a row at 0 or below
-// is given up at its first failure.
-TEST_F(RowSyncTest, FailedSendsCountTheRetriesDownAndThenGiveTheRowUp)
+// Three refusals from "2": 1, then 0, then given up and back at 2; a row at 0 or below is
+// given up at its first refusal. The server refuses each command of the request by its index.
+TEST_F(RowSyncTest, RefusedSendsCountTheRetriesDownAndThenGiveTheRowUp)
 {
     putOwnedCard("two", "2");
     putOwnedCard("zero", "0");
     putOwnedCard("negative", "-3");
-    put("KaloUpvotes", {{"key", "up"}, {"entryKey", "U9++12"}, {"vote", "1"}, {"needsSynced", "1"}, {"syncRetriesRemaining", "2"}});
-    zpgameserver::TestSwitches failing;
-    failing.failStatus = 500;
-    setSwitches(failing);
+    put("KaloUpvotes", {{"key", "up"}, {"entryKey", kEntry}, {"vote", "1"}, {"needsSynced", "1"}, {"syncRetriesRemaining", "2"}});
+    const auto refuseFirst = [](int count) {
+        json answers = json::array();
+        for (int i = 0; i < count; ++i)
+            answers.push_back(json{{"command", "RespondToIndex"}, {"index", i}, {"failed", true}, {"error", "Refused"}});
+        zpgameserver::TestSwitches refusing;
+        refusing.clientCommands = answers.dump();
+        return refusing;
+    };
+    setSwitches(refuseFirst(4));
 
     std::string log = zptest::capturedStdout([&] { EXPECT_EQ(sync().size(), 4u); });
     EXPECT_EQ(state("KaloOwnedCards", "two"), "1/1");
     EXPECT_EQ(state("KaloOwnedCards", "zero"), "0/2");
     EXPECT_EQ(state("KaloOwnedCards", "negative"), "0/2");
     EXPECT_EQ(state("KaloUpvotes", "up"), "1/1");
-    EXPECT_NE(log.find("SetCardConfiguration error: Failed with code 500\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("SetCardConfiguration error: Refused\n"), std::string::npos) << log;
     EXPECT_NE(log.find("KaloUpvotes row up FAILED to synced\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("KaloUpvotes row up FAILED to synced: "), std::string::npos) << "the message was logged";
 
+    setSwitches(refuseFirst(2));
     EXPECT_EQ(sync().size(), 2u);
     EXPECT_EQ(state("KaloOwnedCards", "two"), "1/0");
     EXPECT_EQ(sync().size(), 2u);
@@ -169,15 +179,68 @@ TEST_F(RowSyncTest, FailedSendsCountTheRetriesDownAndThenGiveTheRowUp)
     EXPECT_EQ(sync(), json());
 }
 
-// A reply that fails the signature check fails the commands, so each row loses one retry.
-TEST_F(RowSyncTest, AnUnverifiedReplyCountsAsAFailedSend)
+// A request that failed as a whole never reached the server's handlers (offline, an error
+// status, an empty, unreadable or unverified reply): every row waits for the next sync with its
+// retries unchanged, however often that happens, and the next answered sync settles it.
+TEST_F(RowSyncTest, ARequestThatFailedAsAWholeLeavesEveryRowPending)
 {
-    putOwnedCard("oc1", "2");
-    zpgameserver::TestSwitches forged;
-    forged.corruptSignature = true;
-    setSwitches(forged);
-    EXPECT_EQ(sync().size(), 1u);
-    EXPECT_EQ(state("KaloOwnedCards", "oc1"), "1/1");
+    putOwnedCard("card", "1");
+    put("KaloFavorites", {{"key", "fav"}, {"entryKey", kEntry}, {"needsDeleted", "0"}, {"needsSynced", "1"},
+                          {"syncRetriesRemaining", "0"}});
+    put("KaloUpvotes", {{"key", "up"}, {"entryKey", kEntry}, {"vote", "1"}, {"needsSynced", "1"}, {"syncRetriesRemaining", "2"}});
+    struct Case {
+        const char* name;
+        zpgameserver::TestSwitches switches;
+    };
+    std::vector<Case> cases(4);
+    cases[0].name = "an error status";
+    cases[0].switches.failStatus = 500;
+    cases[1].name = "an unverified reply";
+    cases[1].switches.corruptSignature = true;
+    cases[2].name = "an empty reply";
+    cases[2].switches.emptyBody = true;
+    cases[3].name = "a reply that is not JSON";
+    cases[3].switches.rawBody = "{not json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSwitches(c.switches);
+        std::string log = zptest::capturedStdout([&] { EXPECT_EQ(sync().size(), 3u); });
+        EXPECT_EQ(state("KaloOwnedCards", "card"), "1/1");
+        EXPECT_EQ(state("KaloFavorites", "fav"), "1/0");
+        EXPECT_EQ(state("KaloUpvotes", "up"), "1/2");
+        EXPECT_NE(log.find("KaloFavorites row fav was not answered ("), std::string::npos) << log;
+    }
+    setSwitches({});
+    EXPECT_EQ(sync().size(), 3u);
+    EXPECT_EQ(state("KaloOwnedCards", "card"), "0/2");
+    EXPECT_EQ(state("KaloFavorites", "fav"), "0/2");
+    EXPECT_EQ(state("KaloUpvotes", "up"), "0/2");
+}
+
+// The server refuses a mark of an entry it does not list and a vote outside -1..1: a refusal,
+// so each row loses one retry; the server keeps nothing of them.
+TEST_F(RowSyncTest, TheServerRefusesUnknownEntriesAndIllegalVotes)
+{
+    put("KaloFavorites", {{"key", "unknown"}, {"entryKey", "U9++12"}, {"needsDeleted", "0"}, {"needsSynced", "1"},
+                          {"syncRetriesRemaining", "2"}});
+    put("KaloUpvotes", {{"key", "five"}, {"entryKey", kEntry}, {"vote", "5"}, {"needsSynced", "1"}, {"syncRetriesRemaining", "2"}});
+    put("KaloFavorites", {{"key", "known"}, {"entryKey", kEntry}, {"needsDeleted", "0"}, {"needsSynced", "1"}});
+    EXPECT_EQ(sync().size(), 3u);
+    EXPECT_EQ(state("KaloFavorites", "unknown"), "1/1");
+    EXPECT_EQ(state("KaloUpvotes", "five"), "1/1");
+    EXPECT_EQ(state("KaloFavorites", "known"), "0/2");
+    answerOf("GetFavorites", json::object());
+    ASSERT_EQ(last["favorites"].size(), 1u) << last;
+    EXPECT_EQ(last["favorites"][0]["entryKey"], kEntry);
+    // The content's 30 upvotes; the refused vote counts nothing.
+    EXPECT_EQ(last["favorites"][0]["upvotes"], 30);
+
+    ZPRow vote = row("KaloUpvotes", "five");
+    vote["vote"] = "-1";
+    store()->setRowValue(vote);
+    sync();
+    answerOf("GetFavorites", json::object());
+    EXPECT_EQ(last["favorites"][0]["upvotes"], 29) << last;
 }
 
 // A change game code makes while the row's command is in flight is not settled unsent: the

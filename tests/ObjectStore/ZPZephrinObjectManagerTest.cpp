@@ -145,6 +145,39 @@ TEST(ZPZephrinObjectManagerOpen, ConfiguredIndexesAreMadeInTheStoreAndTheTemplat
     }
 }
 
+// A column's default fills what a write leaves out (both writes, and SQL that names other
+// columns), never what a write gives, and a default quote stays text.
+TEST(ZPZephrinObjectManagerOpen, ConfiguredDefaultsFillColumnsAWriteLeavesOut)
+{
+    zptest::ObjectStoreFixture fixture = zptest::ObjectStoreFixture::withConfigText(
+        "SchemaVersion: 1\n"
+        "Tables:\n"
+        "  Marks:\n"
+        "    Columns: [key, flag, retries, note]\n"
+        "    Defaults: {flag: \"0\", retries: 2, note: \"it's\"}\n");
+    ZPZephrinObjectManager* store = zptest::ObjectStoreFixture::store();
+    ASSERT_TRUE(store->setRowValue(nlohmann::json{{"key", "json"}}, "Marks"));
+    ASSERT_TRUE(store->setRowValue(ZPRow("Marks", {{"key", "row"}, {"flag", "1"}})));
+    const std::string templatePath = fixture.bundleDir() + "/defaults.db";
+    ASSERT_TRUE(ZPZephrinObjectManager::writeEmptyDatabase(templatePath));
+    RawDatabase raw(templatePath);
+    ASSERT_TRUE(raw.exec("INSERT INTO Marks (key) VALUES ('sql')"));
+    EXPECT_EQ(raw.value("SELECT flag || '/' || retries || '/' || note FROM Marks WHERE key = 'sql'"), "0/2/it's");
+    const ZPRow json = store->getPackageForType("Marks", "json");
+    EXPECT_EQ(json["flag"] + "/" + json["retries"] + "/" + json["note"], "0/2/it's");
+    const ZPRow row = store->getPackageForType("Marks", "row");
+    EXPECT_EQ(row["flag"] + "/" + row["retries"], "1/2");
+    for (const char* bad : {R"({"SchemaVersion": 1, "Tables": {"Marks": {"Columns": ["key"], "Defaults": {"flag": "0"}}}})",
+                            R"({"SchemaVersion": 1, "Tables": {"Marks": {"Columns": ["key"], "Defaults": {"key": "0"}}}})",
+                            R"({"SchemaVersion": 1, "Tables": {"Marks": {"Columns": ["key", "a"], "Defaults": ["a"]}}})",
+                            R"({"SchemaVersion": 1, "Tables": {"Marks": {"Columns": ["key", "a"], "Defaults": {"a": [1]}}}})"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(ZPZephrinObjectConfig::loadFromJSON(nlohmann::json::parse(bad), &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(ZPZephrinObjectManagerOpen, TheBundleTemplateIsCopiedWhenItMatches)
 {
     zptest::ObjectStoreFixture fixture;

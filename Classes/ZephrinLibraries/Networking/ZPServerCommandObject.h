@@ -31,4 +31,8 @@ public:
     FailureCallback onFailure;
     // 0 when made; afterwards the command queue's record of how the reply answered it.
     std::int32_t responseState = 0;
+    // Set before onFailure when the request failed as a whole (no reply, an unreadable or
+    // unverified one, an error for the whole request) rather than the server refusing this
+    // command: a caller that counts refusals tells the two apart.
+    bool failedWithRequest = false;
 };

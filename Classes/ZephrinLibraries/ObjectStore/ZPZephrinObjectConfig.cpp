@@ -180,6 +180,20 @@ bool parseTable(const std::string& name, const json& entry, ZPObjectTableSchema&
             return false;
         }
     }
+    if (auto defaults = entry.find("Defaults"); defaults != entry.end()) {
+        if (!defaults->is_object()) {
+            error = "table " + name + " has defaults that are not a mapping: " + defaults->dump();
+            return false;
+        }
+        for (auto it = defaults->begin(); it != defaults->end(); ++it) {
+            if (!table.hasColumn(it.key()) || it.key() == table.primaryKey || !it.value().is_primitive() ||
+                it.value().is_null()) {
+                error = "table " + name + " has a default for no column of its own, or not a plain value: " + it.key();
+                return false;
+            }
+            table.defaults.emplace_back(it.key(), scalarText(it.value()));
+        }
+    }
     table.userSpecific = flag(entry, "UserSpecific");
     table.deleteOnReboot = flag(entry, "DeleteOnReboot");
     table.hasPackage = flag(entry, "HasPackage");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +18,8 @@ struct ZPObjectTableSchema {
     bool isSigned = false;             // rows carry a "signature" column (isColored)
     std::vector<std::string> signedColumns;  // columns covered by the signature, sorted
     std::vector<std::vector<std::string>> indexes;  // column lists of the table's extra indexes
+    // Column -> text a new row takes when a write leaves the column out (SQL DEFAULT).
+    std::vector<std::pair<std::string, std::string>> defaults;
 
     bool hasColumn(const std::string& column) const;
 };

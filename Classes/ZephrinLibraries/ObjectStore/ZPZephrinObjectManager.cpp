@@ -56,6 +56,19 @@ std::string identifier(const std::string& name)
     return out;
 }
 
+// 'text' with inner quotes doubled: an SQL text literal of a configured value.
+std::string quotedText(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
 std::string errorText(sqlite3* db)
 {
     return db ? std::string(sqlite3_errmsg(db)) : std::string("no database");
@@ -306,6 +319,9 @@ std::string createTableSQL(const ZPObjectTableSchema& table)
         sql += identifier(column) + " TEXT";
         if (column == table.primaryKey)
             sql += " NOT NULL";
+        for (const auto& [name, value] : table.defaults)
+            if (name == column)
+                sql += " DEFAULT " + quotedText(value);
         sql += ", ";
     }
     sql += "PRIMARY KEY (" + identifier(table.primaryKey) + "))";
@@ -712,6 +728,12 @@ struct ZPZephrinObjectManager::Impl {
                 values[static_cast<std::size_t>(index)] = &value;
                 __builtin_prefetch(value.data());
             }
+        }
+        // A left-out column with a configured default takes it, as SQL's DEFAULT would.
+        for (const auto& [column, value] : schema.defaults) {
+            const int index = set->slots.find(column);
+            if (index >= 0 && !values[static_cast<std::size_t>(index)])
+                values[static_cast<std::size_t>(index)] = &value;
         }
         // Every parameter is bound, a left-out column as NULL, so no clearing pass is needed.
         for (std::size_t i = 0; i < values.size(); ++i) {

@@ -32,6 +32,8 @@ public:
     // Set by the game; the engine never reads them.
     std::string userID;
     std::string designKey;
+    // The entry's contest start date in whole seconds; with userID it names a contest entry.
+    std::string contestStartDate;
     ZPPreviewDelivery previewDelivery = ZPPreviewDeliveryMemory;
 
     // Item entries made so far in this process.

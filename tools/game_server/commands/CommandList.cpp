@@ -23,6 +23,7 @@ void registerEventCommands(CommandTable& table);
 void registerCrateDataCommands(CommandTable& table);
 void registerCrateCommands(CommandTable& table);
 void registerTradingCommands(CommandTable& table);
+void registerContestsCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -45,6 +46,7 @@ void registerAllCommands(CommandTable& table)
     registerCrateDataCommands(table);
     registerCrateCommands(table);
     registerTradingCommands(table);
+    registerContestsCommands(table);
 }
 
 }  // namespace zpgameserver

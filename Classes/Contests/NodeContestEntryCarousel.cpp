@@ -1,0 +1,58 @@
+#include "Contests/NodeContestEntryCarousel.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPMessages.h"
+#include "Widgets/ComplicationRenderer.h"
+
+namespace contest_carousel_detail {
+
+std::unique_ptr<ComplicationRenderer> makeRenderer()
+{
+    if (NodeContestEntryCarousel::rendererFactory())
+        if (std::unique_ptr<ComplicationRenderer> made = NodeContestEntryCarousel::rendererFactory()())
+            return made;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        ZPLogMessage("NodeContestEntryCarousel: the contest entry overlay is not built yet; the text blocks stand in");
+    }
+    return std::make_unique<ComplicationRenderer>(-1);
+}
+
+}  // namespace contest_carousel_detail
+
+NodeContestEntryCarousel::RendererFactory& NodeContestEntryCarousel::rendererFactory()
+{
+    static RendererFactory factory;
+    return factory;
+}
+
+NodeContestEntryCarousel::NodeContestEntryCarousel(const nlohmann::json& description, std::string name,
+                                                   const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                   std::string spriteMapResourceID, std::string clusterID)
+    : NodeCarousel(description, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+                   std::move(clusterID)),
+      contestRenderer(contest_carousel_detail::makeRenderer())
+{
+}
+
+NodeContestEntryCarousel::~NodeContestEntryCarousel() = default;
+
+void NodeContestEntryCarousel::onClusterLoaded()
+{
+    NodeCarousel::onClusterLoaded();
+    contestRenderer->initializeWithParent(shared_from_this());
+}
+
+void NodeContestEntryCarousel::advanceByTime(float seconds)
+{
+    // NodeBase's step, not NodeCarousel's: the carousel's own renderer is set up but never
+    // driven, so only the contest overlay shows.
+    NodeBase::advanceByTime(seconds);
+    updateCarousel(seconds);
+    const nlohmann::json fadeOut = getJSONValueForKey("ComplicationFadeOut");
+    contestRenderer->updateComplicationsForItem(getCarouselFocusItem(),
+                                                getCarouselOffset() + (fadeOut.is_number() ? fadeOut.get<float>() : 0.0f),
+                                                getSpinVelocity(), 0.0f);
+}
