@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -94,11 +93,12 @@ int leadingInt(const std::string& text)
     return value;
 }
 
+// Six decimals whatever the locale.
 std::string fixedSix(double value)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return std::string(text, written.ptr);
 }
 
 std::string cutAtDot(const std::string& text)

@@ -42,7 +42,10 @@ void GenericContestEntryCarouselScreen::showWithItems(Fill fill)
 bool GenericContestEntryCarouselScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>,
                                                            const NodeActivityData&)
 {
-    const std::shared_ptr<CarouselItem> focus = carousel ? carousel->getCarouselFocusItem() : nullptr;
+    // The blank entries a short carousel pads itself with are no entry: they name no author.
+    std::shared_ptr<CarouselItem> focus = carousel ? carousel->getCarouselFocusItem() : nullptr;
+    if (focus && !focus->item && focus->imagePairs.empty())
+        focus = nullptr;
     if (activity == "UpvoteTouched" || activity == "DownvoteTouched") {
         if (focus)
             toggleEntryVote(focus, activity == "UpvoteTouched");

@@ -1,7 +1,6 @@
 #include "Contests/KaloContest.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "AppShell/KaloOwnedItemsManager.h"
 #include "Common/KaloConstants.h"
@@ -44,8 +43,11 @@ ZPRow getContestTopicRow(const KaloContest& contest)
 
 std::vector<KaloContest> getEnteringContestKeys()
 {
+    // Six decimals whatever the locale: the text goes into SQL.
     char now[64];
-    std::snprintf(now, sizeof now, "%f", contest_helpers_detail::serverSeconds());
+    const auto written = std::to_chars(now, now + sizeof now - 1, contest_helpers_detail::serverSeconds(),
+                                       std::chars_format::fixed, 6);
+    *written.ptr = '\0';
     std::vector<KaloContest> contests;
     for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(
              KaloTables::KaloActiveContests,

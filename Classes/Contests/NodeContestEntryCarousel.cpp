@@ -7,6 +7,20 @@
 
 namespace contest_carousel_detail {
 
+// Until the contest overlay is installed: the engine's text blocks, and the contest blocks
+// known but drawn by nobody, so the entries' data does not warn on every frame.
+class TextBlocksRenderer : public ComplicationRenderer {
+public:
+    TextBlocksRenderer() : ComplicationRenderer(-1) {}
+    void createComplicationBlocks() override
+    {
+        ComplicationRenderer::createComplicationBlocks();
+        for (const char* key :
+             {"Placement", "CopyButton", "ReportButton", "Icon", "TopLeftGraphic", "Favorite", "Vote", "StoreButton"})
+            blocks[key] = [](std::shared_ptr<CarouselItem>, float, float, float) {};
+    }
+};
+
 std::unique_ptr<ComplicationRenderer> makeRenderer()
 {
     if (NodeContestEntryCarousel::rendererFactory())
@@ -17,7 +31,7 @@ std::unique_ptr<ComplicationRenderer> makeRenderer()
         said = true;
         ZPLogMessage("NodeContestEntryCarousel: the contest entry overlay is not built yet; the text blocks stand in");
     }
-    return std::make_unique<ComplicationRenderer>(-1);
+    return std::make_unique<TextBlocksRenderer>();
 }
 
 }  // namespace contest_carousel_detail

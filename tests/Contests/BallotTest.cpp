@@ -1,7 +1,7 @@
 // The ballot against the loopback game server (its judging contest and entries) and its checks
 // of a reply, one row per check; the vote loading screen over its bundled layout.
 
-#include "ContestScreensKit.h"
+#include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
 #include "Contests/ContestVoteLoadingScreen.h"
@@ -13,7 +13,7 @@
 
 namespace ballot_test {
 
-using namespace contest_screens_kit;
+using namespace contest_hub_kit;
 
 constexpr const char* kJudged = "Chrome-1766361600";
 
@@ -33,11 +33,11 @@ json fourEntries()
     return entries;
 }
 
-class BallotTest : public ContestScreensScene {
+class BallotTest : public ContestHubScene {
 protected:
     void SetUp() override
     {
-        ContestScreensScene::SetUp();
+        ContestHubScene::SetUp();
         if (HasFatalFailure())
             return;
         putContest("Chrome", "1766361600", "judging", -3600.0, 1);
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         contestsLinks() = ContestsLinks();
-        ContestScreensScene::TearDown();
+        ContestHubScene::TearDown();
     }
 
     struct Outcome {

@@ -1,9 +1,15 @@
 #include "ContestStoreKit.h"
 
+#include <clocale>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestWinners.h"
+#include "Contests/ContestsSetup.h"
+#include "Contests/KaloContest.h"
+#include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
@@ -283,6 +289,52 @@ TEST_F(ContestItemsTest, ServerFavouritesAndEntriesBecomeItems)
         EXPECT_EQ(log, "Attempted to make carousel items with JSON that is not array\n"
                        "Attempted to make carousel items with JSON that is not array\n");
     }
+}
+
+// Numbers written into texts and SQL keep their decimal point in a decimal-comma locale.
+TEST_F(ContestItemsTest, ADecimalCommaLocaleChangesNoNumberText)
+{
+    put("KaloActiveContests", {{"key", "Later-1"}, {"state", "entering"}, {"startDate", "4100000000"}, {"judgeEndDate", "1"}});
+    const json entries = json::array({json{{"design", design("Dune")}, {"userID", "a1"}, {"contestStartDate", 1765152000.5},
+                                           {"designName", "Dune"}, {"percentile", 87.5}}});
+    setenv("LOCPATH", zptest::testLocaleDir().c_str(), 1);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const ContestCarouselItems items = makeCarouselItemsForEntriesJSON(entries, "", true, false);
+    const std::vector<KaloContest> entering = getEnteringContestKeys();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    unsetenv("LOCPATH");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->contestStartDate, "1765152000");
+    EXPECT_EQ(items[0]->data["BottomTitle2"]["Text"], "Percentile: 87.500000");
+    ASSERT_EQ(entering.size(), 1u);
+    EXPECT_EQ(entering[0].contestKey, "Later-1");
+}
+
+// The home screen passes winners on as JSON it does not read: the showcase's items are those
+// of the winners themselves, and its vote buttons' 1 and 0 are up and down.
+TEST_F(ContestItemsTest, TheHomeShowcaseLinksCarryWinnersEntriesAndMarks)
+{
+    put("KaloContestTopics", {{"key", "Camo"}, {"title", "Desert Camo"}});
+    putJudged("A-1", 30, "[" + winner("a1", "Dune") + ", " + winner("a2", "Mirage") + "]", "Camo", "1765152000.5");
+    ContestsSetup::install();
+    const HomeLinks& home = HomeScreenV2::links();
+    const json winners = home.contestWinners(15, false);
+    EXPECT_EQ(itemsJSON(home.carouselItemsForWinners(winners)), itemsJSON(makeCarouselItemsForWinners(getContestWinners(15, false))));
+    ASSERT_EQ(home.carouselItemsForWinners(winners).size(), 2u);
+    EXPECT_EQ(home.carouselItemsForWinners(winners)[1]->data["Placement"]["Place"], 2);
+
+    const json entries = json::array({json{{"design", design("Dune")}, {"userID", "a1"}, {"contestStartDate", 5}, {"designName", "Dune"}}});
+    EXPECT_EQ(itemsJSON(home.carouselItemsForEntries(entries, "", 0, true)),
+              itemsJSON(makeCarouselItemsForEntriesJSON(entries, "", false, true)));
+
+    const std::shared_ptr<CarouselItem> item = home.carouselItemsForEntries(entries, "", 0, false)[0];
+    home.toggleEntryVote(item, 0);
+    EXPECT_EQ(item->data["Vote"]["Vote"], -1);
+    home.toggleEntryVote(item, 1);
+    EXPECT_EQ(item->data["Vote"]["Vote"], 1);
+    zptest::capturedStdout([&] { home.toggleFavoriteEntry(item); });
+    EXPECT_TRUE(row("KaloFavorites", "a1++5").exists);
 }
 
 }  // namespace contest_items_test

@@ -1,109 +1,57 @@
 #pragma once
 
 // The contest screens over their bundled layouts on the headless surface, with the real screen
-// manager and object store and the game's command queue against the loopback game server (a new
-// player registered there, whose record the test fetches as the start-up does). Contest rows are
-// written into the store as the server's sync would, dated from the synced server time.
+// manager and transitions, the game's own command queue and row sync against the loopback game
+// server the fixture starts (a new player registered there), the recording host services and
+// the virtual clock: the card screens' scene with the contests' own helpers.
 
-#include "../Store/StoreScreensKit.h"
+#include "../Cards/CardScreensKit.h"
 
 #include <string>
-#include <vector>
 
-#include "Networking/ZPServerCommand.h"
-#include "Screens/ZPEasyPopupScreen.h"
-#include "Screens/ZPOverlayScreen.h"
-#include "ShownTexts.h"
-#include "TestFiles.h"
-#include "Widgets/NodeTextMultiLine.h"
+#include <nlohmann/json.hpp>
+
+#include "Items/ZPItem.h"
+#include "Widgets/CarouselItem.h"
 
 namespace contest_screens_kit {
 
-using namespace store_screens_kit;
+using json = nlohmann::json;
 
-class ContestScreensScene : public StoreScreensScene {
+// The first winner of the content's "Desert Camo" contest.
+inline const std::string kAuthor = "D3516E0000000000000000000000C001";
+inline const std::string kContest = "1765152000";
+
+// The card screens' scene: the same surface, queue, server and player.
+class ContestScreensScene : public card_screens_kit::CardScreensScene {
 protected:
-    void SetUp() override
+    // An entry of the author's design in the contest.
+    static std::shared_ptr<CarouselItem> entry(const std::string& name, const std::string& author = kAuthor,
+                                               const std::string& skin = "")
     {
-        StoreScreensScene::SetUp();
-        if (HasFatalFailure())
-            return;
-        bool fetched = false;
-        ZPServerCommand::getUserDataWithSuccess([&](const json&) { fetched = true; },
-                                                [](const json&, const std::string&) {});
-        ASSERT_TRUE(waitUntilIdle());
-        ASSERT_TRUE(fetched);
-        ZPFadingTextPopup::node.reset();
-        // Each test starts from its own contests: none the server or an earlier test wrote.
-        for (const char* table : {"KaloActiveContests", "KaloContestTopics", "KaloEntries"})
-            for (ZPRow& stale : store()->getPackagesForType(table))
-                store()->deleteRow(stale);
+        json design = json{{"T", "KaloGun"}, {"K", "DemoPistol"}, {"N", name}, {"U", "Ash"}, {"M", json::array()}};
+        if (!skin.empty())
+            design["S"] = json::parse(skin);
+        auto item = std::make_shared<CarouselItem>(std::make_shared<ZPItem>(design, nullptr), "FullScreenCarousel",
+                                                   json{{"BottomTitle1", {{"Text", name}}}, {"Favorite", {{"Favorited", false}}}});
+        item->userID = author;
+        item->contestStartDate = kContest;
+        return item;
     }
-
-    static double now() { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds(); }
-    static std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
-
-    // A topic and its contest; judging starts secondsToJudging from now. The key's date part is
-    // startDate.
-    static void putContest(const std::string& topic, const std::string& startDate, const std::string& state,
-                           double secondsToJudging, double judgeEnd, const std::string& gunLimit = "*")
+    // Runs the game's periodic row sync to its end.
+    bool sync()
     {
-        put("KaloContestTopics", {{"key", topic},
-                                  {"topicKey", topic},
-                                  {"title", topic + " title"},
-                                  {"topicDescription", topic + " description"},
-                                  {"looksBad", "0"},
-                                  {"gunLimitQuery", gunLimit}});
-        put("KaloActiveContests", {{"key", topic + "-" + startDate},
-                                   {"topicKey", topic},
-                                   {"state", state},
-                                   {"startDate", whole(now() + 86400.0 * 30)},
-                                   {"judgeStartDate", whole((now() + secondsToJudging) * 1000.0)},
-                                   {"judgeEndDate", whole(judgeEnd)}});
+        ZPProductCommandQueue::sharedManager()->periodicSync();
+        return zptest::waitUntilQueueIdle();
     }
-    static void putPlayerEntry(const std::string& key, const std::string& startDate)
+    // The reply of one command sent through the game's queue; null when it failed.
+    json answerOf(const std::string& name, json parameters)
     {
-        put("KaloEntries", {{"key", key},
-                            {"contestStartDate", startDate},
-                            {"designName", "Entry " + key},
-                            {"design", R"({"T": "KaloGun", "K": "DemoPistol", "M": []})"}});
-    }
-
-    static std::string nodeText(const std::shared_ptr<NodeBase>& found)
-    {
-        if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(found))
-            return label->getText();
-        if (const auto lines = std::dynamic_pointer_cast<NodeTextMultiLine>(found))
-            return lines->getText();
-        if (const auto button = std::dynamic_pointer_cast<NodeButton>(found))
-            return button->getText();
-        return "<none>";
-    }
-    static std::shared_ptr<NodeBase> child(const std::shared_ptr<NodeBase>& parent, const std::string& name)
-    {
-        return parent ? parent->getFirstDescendantMatching("", "", "", name, "", "") : nullptr;
-    }
-    static std::string text(ZPScreen* screen, const std::string& name)
-    {
-        return nodeText(screen->nodeNamed(name, false, nullptr));
-    }
-    static std::string fadingText() { return ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : ""; }
-    static std::string popupMessage()
-    {
-        const auto window = ZPEasyPopupScreen::screen()->currentWindow;
-        return window ? nodeText(child(window, "ContentText")) : "";
-    }
-    // Runs frames for seconds of virtual time.
-    void run(double seconds, double step = 0.25)
-    {
-        for (double t = 0; t < seconds - 1e-9; t += step)
-            frame(step);
-    }
-    void show(ZPScreen* screen, ZPTransitionType type = ZPTransitionType::LayDown)
-    {
-        screen->showWithTransition(type);
-        settle();
-        frames(2);
+        json reply;
+        ZPProductCommandQueue::sharedManager()->addCommand(ZPServerCommandObject::createServerCommand(
+            name, std::move(parameters), [&reply](const json& answer) { reply = answer; }, nullptr));
+        EXPECT_TRUE(zptest::waitUntilQueueIdle());
+        return reply;
     }
 };
 

@@ -1,7 +1,7 @@
 // The contest leaderboards over their bundled layout: the charts, places and team figures the
 // loopback server mirrors into the store, the tints, the row taps and the full top lists.
 
-#include "ContestScreensKit.h"
+#include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
 #include "Contests/ContestsLeaderboardsScreen.h"
@@ -10,17 +10,17 @@
 
 namespace contests_leaderboards_test {
 
-using namespace contest_screens_kit;
+using namespace contest_hub_kit;
 
 const zcore::Vec4 kHydra(0.19f, 0.85f, 0.12f, 1.0f);
 const zcore::Vec4 kKraken(0.25f, 0.32f, 0.95f, 1.0f);
 const zcore::Vec4 kPhoenix(0.92f, 0.08f, 0.08f, 1.0f);
 
-class ContestsLeaderboardsScreenTest : public ContestScreensScene {
+class ContestsLeaderboardsScreenTest : public ContestHubScene {
 protected:
     void SetUp() override
     {
-        ContestScreensScene::SetUp();
+        ContestHubScene::SetUp();
         if (HasFatalFailure())
             return;
         ZPServerCommand::syncAllTableTimesWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         contestsLinks() = ContestsLinks();
-        ContestScreensScene::TearDown();
+        ContestHubScene::TearDown();
     }
     ContestsLeaderboardsScreen* open()
     {

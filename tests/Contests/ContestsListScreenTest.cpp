@@ -1,7 +1,7 @@
 // The contest list over its bundled layout: the rows built from the store, the countdowns and
 // the rebuild when a contest closes, the entry checks in their order, and the close.
 
-#include "ContestScreensKit.h"
+#include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
 #include "AppShell/BackgroundScreen.h"
@@ -11,14 +11,14 @@
 
 namespace contests_list_test {
 
-using namespace contest_screens_kit;
+using namespace contest_hub_kit;
 
-class ContestsListScreenTest : public ContestScreensScene {
+class ContestsListScreenTest : public ContestHubScene {
 protected:
     void TearDown() override
     {
         contestsLinks() = ContestsLinks();
-        ContestScreensScene::TearDown();
+        ContestHubScene::TearDown();
     }
     ContestsListScreen* openList()
     {

@@ -2,7 +2,7 @@
 // from the loopback game server: the results slots and their taps, the teams, voting and the
 // way to the contest list.
 
-#include "ContestScreensKit.h"
+#include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
 #include "AppShell/BackgroundScreen.h"
@@ -17,13 +17,13 @@
 
 namespace contests_my_entries_test {
 
-using namespace contest_screens_kit;
+using namespace contest_hub_kit;
 
-class ContestsMyEntriesScreenTest : public ContestScreensScene {
+class ContestsMyEntriesScreenTest : public ContestHubScene {
 protected:
     void SetUp() override
     {
-        ContestScreensScene::SetUp();
+        ContestHubScene::SetUp();
         if (HasFatalFailure())
             return;
         // The server's contests, entries and team figures, as the start-up sync brings them.
@@ -37,7 +37,7 @@ protected:
     {
         contestsLinks() = ContestsLinks();
         ZPLifecycleManager::sharedManager()->currentStage = stageBefore;
-        ContestScreensScene::TearDown();
+        ContestHubScene::TearDown();
     }
     ContestsMyEntriesScreen* openHub()
     {
