@@ -35,7 +35,17 @@ protected:
         ASSERT_TRUE(fetched);
         ZPFadingTextPopup::node.reset();
         // Each test starts from its own contests: none the server or an earlier test wrote.
-        for (const char* table : {"KaloActiveContests", "KaloContestTopics", "KaloEntries"})
+        forgetContestRows();
+    }
+    void TearDown() override
+    {
+        // The contest tests of other suites share this process's store.
+        forgetContestRows();
+        StoreScreensScene::TearDown();
+    }
+    static void forgetContestRows()
+    {
+        for (const char* table : {"KaloActiveContests", "KaloContestTopics", "KaloEntries", "KaloCharts", "KaloTeamStats"})
             for (ZPRow& stale : store()->getPackagesForType(table))
                 store()->deleteRow(stale);
     }
