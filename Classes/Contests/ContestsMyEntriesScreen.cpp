@@ -72,7 +72,9 @@ ContestsMyEntriesScreen::ContestsMyEntriesScreen()
     screenLayer = 7.0f;
     passesTouchesThrough = false;
     unloadOnStop = true;
-    objectTypesAlways = {"KaloUser"};
+    // The entries too: a slot whose entry arrives after the load (the preload runs before the
+    // start-up sync brings them) would otherwise read as empty until the next record update.
+    objectTypesAlways = {"KaloUser", "KaloEntries"};
 }
 
 ContestsMyEntriesScreen::~ContestsMyEntriesScreen() = default;
@@ -245,6 +247,10 @@ void ContestsMyEntriesScreen::openContestChatChannel()
 void ContestsMyEntriesScreen::gotZephrinObjectUpdateForType(const std::string& type, json& data)
 {
     (void)data;
+    if (type == "KaloEntries") {
+        updateCrateSlotData();
+        return;
+    }
     if (type != "KaloUser" || ZPLifecycleManager::sharedManager()->currentStage != 5)
         return;
     updateCrateSlotData();

@@ -13,7 +13,8 @@ class KaloEarnedCrateSlotFormatter;
 // The contests hub the home screen opens: the player's three results slots, the teams with this
 // month's points and whether the player's team leads, the days left in the month, and the ways
 // on (the contest list, voting, the leaderboards, profiles, the chat channel). Preloaded at
-// start-up so the home screen can count its open slots. Registered as
+// start-up so the home screen can count its open slots; the slots are read again whenever the
+// player's entries change. Registered as
 // "ContestsMyEntriesScreen" on first use; unloads when hidden. Main thread only.
 class ContestsMyEntriesScreen : public ZPScreen {
 public:

@@ -162,6 +162,19 @@ TEST_F(ContestsMyEntriesScreenTest, UserRecordUpdatesCountOnlyOnceStartUpHasFini
     EXPECT_NE(hub->crateSlotFormatters[0], before[0]);
 }
 
+TEST_F(ContestsMyEntriesScreenTest, EntriesThatArriveAfterTheLoadFillTheirSlots)
+{
+    for (ZPRow& entry : store()->getPackagesForType("KaloEntries"))
+        store()->deleteRow(entry);
+    ContestsMyEntriesScreen* hub = openHub();
+    EXPECT_EQ(statuses(hub), (std::vector<int>{0, 0, 0}));
+    ZPServerCommand::syncAllTableTimesWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
+    ASSERT_TRUE(waitUntilIdle());
+    frames(2);
+    EXPECT_EQ(statuses(hub), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(hub->countOpenContestTargets(), 1);
+}
+
 TEST_F(ContestsMyEntriesScreenTest, VoteNowHoldsTwoSpinnerRequestsAndBringsTheVoteLoadingScreen)
 {
     ContestsMyEntriesScreen* hub = openHub();
