@@ -34,9 +34,7 @@ constexpr const char* kWho = "ContestsMyEntriesScreen";
 
 const zcore::Vec4& teamColour(int team)
 {
-    static const zcore::Vec4 colours[3] = {zcore::Vec4(0.19f, 0.85f, 0.12f, 1.0f), zcore::Vec4(0.25f, 0.32f, 0.95f, 1.0f),
-                                           zcore::Vec4(0.92f, 0.08f, 0.08f, 1.0f)};
-    return colours[team - 1];
+    return KaloTeamConstants::kTeamColours[static_cast<std::size_t>(team - 1)];
 }
 
 // The slot number at the start of the activity's parameter (a text, or a number); 0 when it
