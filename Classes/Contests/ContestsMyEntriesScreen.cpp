@@ -100,7 +100,12 @@ void ContestsMyEntriesScreen::didLoadAll()
     updateCrateSlotData();
     setTeams();
     updateTeamStatus();
-    runBlockNextFrame([] { KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(true, [] {}); });
+    // Only for a hub the player sees: the start-up preload must not sync and credit on its own
+    // (the home screen's season claim scans the slots itself).
+    runBlockNextFrame([this] {
+        if (isScreenActive())
+            KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(true, [] {});
+    });
 }
 
 void ContestsMyEntriesScreen::setupCrateSlotFormatters()
