@@ -26,6 +26,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloConstants.h"
+#include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/ContestsSetup.h"
 #include "Customisation/CustomisationSetup.h"
 #include "Stickers/StickerStoreBridge.h"
@@ -141,11 +142,10 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
-    // The home, collection and contest screens' preloads (blocks 2 to 4), in that order; the
-    // contest screen joins when it is built.
+    // The home, collection and contest screens' preloads (blocks 2 to 4), in that order.
     manager.addAppFinishLaunchBlock([] { HomeScreenV2::screen()->preLoad(); });
     manager.addAppFinishLaunchBlock([] { CollectionScreen::screen()->preLoad(); });
-    lifecycle_setup_detail::notBuiltYet("the preloading of the contest screen");
+    manager.addAppFinishLaunchBlock([] { ContestsMyEntriesScreen::screen()->preLoad(); });
     manager.addAppFinishLaunchBlock(&finishMenuBackground);
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);

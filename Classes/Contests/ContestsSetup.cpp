@@ -4,6 +4,7 @@
 
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestWinners.h"
+#include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/KaloEntryMarks.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
@@ -63,6 +64,10 @@ void ContestsSetup::install()
 {
     using namespace contests_setup_detail;
     HomeLinks& home = HomeScreenV2::links();
+    home.countOpenContestTargets = [] { return ContestsMyEntriesScreen::screen()->countOpenContestTargets(); };
+    home.showContests = [](ZPScreen* from) {
+        ContestsMyEntriesScreen::screen()->addByReplacing(from, ZPTransitionType::SlideLeftReplace);
+    };
     home.contestWinners = [](int count, bool includeBadTopics) {
         return winnersJSON(getContestWinners(count, includeBadTopics));
     };

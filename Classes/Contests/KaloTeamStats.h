@@ -3,10 +3,15 @@
 #include <array>
 #include <string>
 
+#include "Foundation/Core/Vec4.h"
+
 // The three contest teams, numbered 1 to 3; the lists are indexed by team number minus one.
 namespace KaloTeamConstants {
 inline const std::array<std::string, 3> kTeamNames = {"Hydra", "Kraken", "Phoenix"};
 inline const std::array<std::string, 3> kTeamPatchSprites = {"hydra_patch", "kraken_patch", "phoenix_patch"};
+inline const std::array<zcore::Vec4, 3> kTeamColours = {zcore::Vec4(0.19f, 0.85f, 0.12f, 1.0f),
+                                                        zcore::Vec4(0.25f, 0.32f, 0.95f, 1.0f),
+                                                        zcore::Vec4(0.92f, 0.08f, 0.08f, 1.0f)};
 }  // namespace KaloTeamConstants
 
 // The monthly team figures the server mirrors into "KaloTeamStats": one row per figure, keyed

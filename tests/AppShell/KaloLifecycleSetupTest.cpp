@@ -104,8 +104,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 11u)
-        << "the engine's, then the game's seven built so far and the demo-gun, demo-input and demo-range blocks";
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 12u)
+        << "the engine's, then the game's eight built so far and the demo-gun, demo-input and demo-range blocks";
     EXPECT_TRUE(KaloTestCaseManager::links().startPracticeForRange) << "the range case reaches the practice range";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
     EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)
@@ -114,6 +114,8 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
                 HomeScreenV2::links().carouselItemsForEntries && HomeScreenV2::links().toggleFavoriteEntry &&
                 HomeScreenV2::links().toggleEntryVote)
         << "the home showcase reaches the contest winners, the chart entries and the entry marks";
+    EXPECT_TRUE(HomeScreenV2::links().showContests && HomeScreenV2::links().countOpenContestTargets)
+        << "the home screen's contest button and target marks reach the contests hub";
     EXPECT_TRUE(KaloPopupManager::sharedManager()->steps.showNewCardSet) << "the chooser reaches the new card pack popup";
     EXPECT_TRUE(RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive)
         << "the reward reveal ends on the card-set progress";

@@ -191,7 +191,8 @@ TEST_F(CrateCommandsTest, TheSlotsContestEntriesComeWithTheUserTablesBesideTheSe
     for (const json& row : (*rows)["data"]["KaloEntries"])
         keys.push_back(row.value("key", ""));
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"9001", "9101", "9102"}));
+    // The contests area's entry in a contest taking entries comes along.
+    EXPECT_EQ(keys, (std::vector<std::string>{"9001", "9101", "9102", "contest-entry-arctic"}));
     for (const json& row : (*rows)["data"]["KaloEntries"])
         if (row.value("key", "") == "9101") {
             EXPECT_EQ(row.value("percentile", ""), "7.2");

@@ -166,7 +166,7 @@ TEST(ZPZephrinObjectConfig, TheShippedConfigurationIsComplete)
     ASSERT_NE(avatars, nullptr);
     EXPECT_TRUE(avatars->hasColumn("name"));
     EXPECT_TRUE(avatars->hasColumn("shader"));
-    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 65u);
+    EXPECT_EQ(ZPZephrinObjectConfig::getTables().size(), 66u);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
 //   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
+//   <menu>+V3_ContestsListScreen+SpriteMap, <menu>+ContestVoteLoadingScreen+SpriteMap  "1x1";
+//                     <menu>+V3_ContestsLeaderboards+SpriteMap, <menu>+V11_ContestsMyEntriesScreen+SpriteMap
+//                     "1x1", the team patches "hydra_patch", "kraken_patch", "phoenix_patch" and a white
+//                     "contestStar"; the shared slices add the measuring box "BGblackBox_*"
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -532,6 +536,9 @@ int main(int argc, char** argv)
     // The loadouts screen's row boxes: a faint white fill inside a white edge.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
+    // The contest list's measuring box: the row box in black.
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("BGblackBox_") + suffixes[location], location, RGBA{0, 0, 0, 120}, grey));
     slices.push_back(slice("ProgressLeft", 3, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressCenter", 4, RGBA{40, 40, 48, 255}, grey));
     slices.push_back(slice("ProgressRight", 5, RGBA{40, 40, 48, 255}, grey));
@@ -684,6 +691,28 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : defaults)
         if (sprite.name == "CheckMark")
             loadoutsSprites.push_back({"checkmark", sprite.pixel});
+
+    // The contest screens' sheets: "1x1" for their backings; the leaderboards and the hub add
+    // the team patches (white shields the screens leave untinted, marked by colour) and a star.
+    std::vector<Sprite> fillSprites;
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            fillSprites.push_back(sprite);
+    std::vector<Sprite> contestSprites = fillSprites;
+    for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"hydra_patch", RGBA{48, 217, 31, 255}},
+                                       std::pair<std::string, RGBA>{"kraken_patch", RGBA{64, 82, 242, 255}},
+                                       std::pair<std::string, RGBA>{"phoenix_patch", RGBA{235, 20, 20, 255}}})
+        contestSprites.push_back({name, [=](int x, int y) {
+                                      const bool shield = x >= 2 && x < kCell - 2 && y >= 1 &&
+                                                          std::abs(2 * x - (kCell - 1)) <= 2 * (kCell - 1 - y);
+                                      return shield ? colour : clear;
+                                  }});
+    for (const Sprite& sprite : homeSprites)
+        if (sprite.name == "star")
+            contestSprites.push_back({"contestStar", [=](int x, int y) {
+                                          const RGBA lit = sprite.pixel(x, y);
+                                          return lit[3] ? white : clear;
+                                      }});
 
     // The custom colour screen's sheet: the wheel and its own "1x1" for the panel.
     std::vector<Sprite> customColorSprites = {colorWheelSprite()};
@@ -913,6 +942,10 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CollectableCardScreen", cardScreenSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+LoadoutsScreen", loadoutsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V3_ContestsListScreen", fillSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ContestVoteLoadingScreen", fillSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V3_ContestsLeaderboards", contestSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+SpecialOfferScreen", offerSprites, {1, 2, 4}) &&

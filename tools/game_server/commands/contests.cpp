@@ -2,7 +2,10 @@
 // players' marks on them, sent by the client's row sync. "SetFavorites" keeps or drops a
 // player's favourite entries; "SetUpvotes" keeps one vote (-1, 0, 1) per player and entry,
 // and an entry's score is its content upvotes plus every player's vote. "GetFavorites" lists
-// a player's favourites as the profile shows them.
+// a player's favourites as the profile shows them. "GetBallot" hands out four entries of the
+// contest in judging and "Vote" takes the player's ranking of exactly that ballot, once.
+// "GetTopUsers" and "GetTopMonthlyUsers" list the star charts of the content's "contestCharts".
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,6 +20,10 @@ namespace contests_commands_detail {
 constexpr const char* kInvalidMarks = "Error: Invalid contest marks";
 constexpr const char* kUnknownEntry = "Error: No such contest entry";
 constexpr const char* kInvalidVote = "Error: Votes must be -1, 0 or 1";
+constexpr const char* kInvalidBallotVote = "Error: A vote gives each of the three medals to one entry";
+constexpr const char* kNotJudging = "Error: That contest is not being judged";
+constexpr const char* kNoBallot = "Error: No such ballot";
+constexpr const char* kAlreadyVoted = "Error: This ballot was already voted on";
 
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS contests_favorites (
@@ -28,6 +35,18 @@ CREATE TABLE IF NOT EXISTS contests_votes (
     entry_key TEXT NOT NULL,
     vote INTEGER NOT NULL,
     PRIMARY KEY (player_id, entry_key));
+CREATE TABLE IF NOT EXISTS contests_player_entries (
+    player_id TEXT NOT NULL,
+    entry_key TEXT NOT NULL,
+    row_json TEXT NOT NULL,
+    date_modified REAL NOT NULL,
+    PRIMARY KEY (player_id, entry_key));
+CREATE TABLE IF NOT EXISTS contests_ballots (
+    player_id TEXT NOT NULL,
+    contest TEXT NOT NULL,
+    entries_json TEXT NOT NULL,
+    votes_json TEXT,
+    PRIMARY KEY (player_id, contest));
 )";
 
 bool isEntryOf(const json& entry, const std::string& user, std::int64_t contest)
@@ -151,6 +170,124 @@ CommandResult getFavorites(CommandContext& context)
     return CommandResult::reply(json{{"favorites", std::move(list)}});
 }
 
+// The content's contest in state "judging" (the first in table order); null when none.
+const json* judgingContest(const GameContent& content)
+{
+    const auto table = content.tables().find("KaloActiveContests");
+    if (table == content.tables().end())
+        return nullptr;
+    for (const json& contest : *table)
+        if (contest.is_object() && contest.value("state", json()) == "judging" && contest.value("key", json()).is_string())
+            return &contest;
+    return nullptr;
+}
+
+// {} when nothing is judged, else {"contest": key, "entries": [4 × {"entryKey", "Body": JSON text
+// {"design", "userHandle", "user"}}]}: the first four entries of the content's "judgingEntries"
+// for that contest that are not the player's own. The ballot is kept for the player's vote; a
+// player asking again while it is unvoted gets the same one.
+CommandResult getBallot(CommandContext& context)
+{
+    const json* contest = judgingContest(context.content);
+    if (!contest)
+        return CommandResult::none();
+    const std::string key = (*contest)["key"].get<std::string>();
+    PlayerStore& store = context.player.store();
+    for (const json& row : store.query(
+             "SELECT entries_json FROM contests_ballots WHERE player_id = ? AND contest = ? AND votes_json IS NULL",
+             {context.player.playerID(), key}))
+        return CommandResult::reply(json{{"contest", key}, {"entries", json::parse(row["entries_json"].get<std::string>())}});
+
+    json entries = json::array();
+    const json& document = context.content.document();
+    const auto pool = document.find("judgingEntries");
+    if (pool != document.end() && pool->is_array())
+        for (const json& entry : *pool) {
+            if (entries.size() == 4)
+                break;
+            if (!entry.is_object() || entry.value("contest", json()) != key ||
+                entry.value("userID", json()) == context.player.playerID())
+                continue;
+            // The body is JSON text itself, so the design goes in as an object.
+            const json body = {{"design", json::parse(designText(entry), nullptr, false)},
+                               {"userHandle", entry.value("userHandle", std::string())},
+                               {"user", entry.value("userID", std::string())}};
+            entries.push_back(json{{"entryKey", entry.value("entryKey", std::string())}, {"Body", body.dump()}});
+        }
+    if (entries.size() != 4)
+        return CommandResult::none();
+    store.execute("INSERT OR REPLACE INTO contests_ballots (player_id, contest, entries_json, votes_json) VALUES (?, ?, ?, NULL)",
+                  {context.player.playerID(), key, entries.dump()});
+    return CommandResult::reply(json{{"contest", key}, {"entries", entries}});
+}
+
+// {"entries", "contest", "votes"}: the entries of the ballot issued to this player for that
+// contest (still in judging), and one vote per entry that hands out the medals 1 to 3 once each
+// (0 for the fourth entry). Each ballot takes one vote.
+CommandResult vote(CommandContext& context)
+{
+    const std::string key = command_input::text(context.command, "contest");
+    const json* contest = context.content.row("KaloActiveContests", key);
+    if (!contest || contest->value("state", json()) != "judging")
+        throw CommandError(kNotJudging);
+    const auto votes = context.command.find("votes");
+    if (votes == context.command.end() || !votes->is_array() || votes->size() != 4)
+        throw CommandError(kInvalidBallotVote);
+    std::vector<std::int64_t> ranks;
+    for (const json& value : *votes) {
+        if (!value.is_number_integer())
+            throw CommandError(kInvalidBallotVote);
+        ranks.push_back(value.get<std::int64_t>());
+    }
+    std::sort(ranks.begin(), ranks.end());
+    if (ranks != std::vector<std::int64_t>{0, 1, 2, 3})
+        throw CommandError(kInvalidBallotVote);
+
+    PlayerStore& store = context.player.store();
+    const json found = store.query("SELECT entries_json, votes_json FROM contests_ballots WHERE player_id = ? AND contest = ?",
+                                   {context.player.playerID(), key});
+    if (found.empty())
+        throw CommandError(kNoBallot);
+    const auto entries = context.command.find("entries");
+    if (entries == context.command.end() || json::parse(found[0]["entries_json"].get<std::string>()) != *entries)
+        throw CommandError(kNoBallot);
+    if (!found[0]["votes_json"].is_null())
+        throw CommandError(kAlreadyVoted);
+    store.execute("UPDATE contests_ballots SET votes_json = ? WHERE player_id = ? AND contest = ?",
+                  {votes->dump(), context.player.playerID(), key});
+    return CommandResult::none();
+}
+
+// The content's chart of that name ("allTime" or "month"): its players as they are listed.
+CommandResult topUsers(CommandContext& context, const char* chart)
+{
+    const json& document = context.content.document();
+    const auto charts = document.find("contestCharts");
+    json players = json::array();
+    if (charts != document.end() && charts->is_object() && charts->contains(chart) && (*charts)[chart].is_array())
+        players = (*charts)[chart];
+    return CommandResult::reply(json{{"users", players}});
+}
+
+// Every player starts with the content's "playerEntries" (entries in contests still taking
+// entries); kept once the record is first sent, dated then.
+void keepPlayerEntries(CommandContext& context, json&)
+{
+    const json& document = context.content.document();
+    const auto entries = document.find("playerEntries");
+    if (entries == document.end() || !entries->is_array())
+        return;
+    for (json row : *entries) {
+        if (!row.is_object() || !row.value("key", json()).is_string())
+            continue;
+        row["dateModified"] = context.nowSeconds * 1000;
+        context.player.store().execute(
+            "INSERT OR IGNORE INTO contests_player_entries (player_id, entry_key, row_json, date_modified) "
+            "VALUES (?, ?, ?, ?)",
+            {context.player.playerID(), row["key"], row.dump(), context.nowSeconds * 1000});
+    }
+}
+
 }  // namespace contests_commands_detail
 
 void registerContestsCommands(CommandTable& table)
@@ -160,6 +297,17 @@ void registerContestsCommands(CommandTable& table)
     table.add("SetFavorites", setFavorites);
     table.add("SetUpvotes", setUpvotes);
     table.add("GetFavorites", getFavorites);
+    table.addUserData(keepPlayerEntries);
+    table.addUserTable("KaloEntries", [](PlayerState& player, double since) {
+        const json found = player.store().query("SELECT row_json FROM contests_player_entries WHERE player_id = ? AND "
+                                                "date_modified > ? ORDER BY date_modified",
+                                                {player.playerID(), since});
+        return PlayerStore::objectsOfColumn(found, "row_json");
+    });
+    table.add("GetBallot", getBallot);
+    table.add("Vote", vote);
+    table.add("GetTopUsers", [](CommandContext& context) { return topUsers(context, "allTime"); });
+    table.add("GetTopMonthlyUsers", [](CommandContext& context) { return topUsers(context, "month"); });
 }
 
 }  // namespace zpgameserver

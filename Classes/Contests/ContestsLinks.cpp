@@ -1,0 +1,16 @@
+#include "Contests/ContestsLinks.h"
+
+#include "Foundation/ZPMessages.h"
+
+ContestsLinks& contestsLinks()
+{
+    static ContestsLinks links;
+    return links;
+}
+
+bool contestsLinkReady(bool filled, const std::string& who, const std::string& what)
+{
+    if (!filled)
+        ZPLogMessage(who + ": " + what + " is not built yet; nothing happens.");
+    return filled;
+}

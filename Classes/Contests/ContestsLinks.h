@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+class KaloBallot;
+class KaloEarnedCrateDataParser;
+class ZPScreen;
+
+// What the contest hub, list and ballot screens ask of screens other areas build (the contest
+// start, voting and judging screens; profiles, top players, the chat service). A slot that is
+// still empty logs one line and does nothing.
+struct ContestsLinks {
+    // Stores the contest and slides the start screen in from the right.
+    std::function<void(const std::string& contestKey)> showContestStart;
+    // Hands the ballot to the voting screen (made on first use).
+    std::function<void(const std::shared_ptr<KaloBallot>& ballot)> setVotingBallot;
+    std::function<ZPScreen*()> votingScreen;
+    // Shows the entered design of a slot waiting for judging, with LayDown.
+    std::function<void(const std::shared_ptr<KaloEarnedCrateDataParser>& slot)> showJudgingSlot;
+    // "me" for the player's own profile.
+    std::function<void(const std::string& userID)> pushUser;
+    std::function<void(const std::string& title, const std::string& starsKey, const nlohmann::json& players)>
+        showTopPlayers;
+    // Opens the chat service's contest channel after making sure of a team and a user name.
+    std::function<void()> openContestChannel;
+};
+
+ContestsLinks& contestsLinks();
+
+// Logs "<who>: <what> is not built yet; nothing happens." once per call; true when the slot is
+// filled.
+bool contestsLinkReady(bool filled, const std::string& who, const std::string& what);
