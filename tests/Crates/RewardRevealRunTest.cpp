@@ -102,16 +102,17 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     }
     EXPECT_EQ(homeShown, 1);
 
-    // The coins' sound comes once the crate has opened (a second at most; the mix runs on the
-    // virtual clock, a sixtieth of a second a refresh).
+    // The coins' sound comes once the first tap has opened the crate (a second at most; the mix
+    // runs on the virtual clock, a sixtieth of a second a refresh). The script taps 30 + 200
+    // refreshes after the reveal shows; the quiet sounds under the reveal stay far below this.
     const zptest::MixFile mix = zptest::readMixFile(folder + "/mix.wav");
     ASSERT_TRUE(mix.ok) << run.log;
     const std::size_t perRefresh = static_cast<std::size_t>(mix.rate) / 60;
-    const std::size_t from = static_cast<std::size_t>(shown[0].value("frame", 0)) * perRefresh;
+    const std::size_t from = (static_cast<std::size_t>(shown[0].value("frame", 0)) + 230) * perRefresh;
     int peak = 0;
     for (std::size_t f = from; f < from + 60 * perRefresh && f < static_cast<std::size_t>(mix.frames()); ++f)
         peak = std::max(peak, std::abs(static_cast<int>(mix.samples[f * static_cast<std::size_t>(mix.channels)])));
-    EXPECT_GT(peak, 1000) << "the coins' sound";
+    EXPECT_GT(peak, 5000) << "the coins' sound";
 
     // The crate stands out of the dimmed backdrop.
     const zptest::PngImage crate = zptest::readPng(folder + "/crate.png");
