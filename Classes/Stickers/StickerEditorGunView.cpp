@@ -79,8 +79,8 @@ void standardBlend()
 
 bool isZoneOne(const std::vector<uint8_t>& buffer, int width, int x, int y)
 {
-    return buffer[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4] ==
-           1;
+    return buffer[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                  StickerEditorGunView::kZoneByte] == 1;
 }
 
 // Centre of the zone-1 stretch through position at along a line of length pixels; zoneAt
@@ -368,7 +368,7 @@ int StickerEditorGunView::pickZoneAt(int px, int py)
     zonePass(origin.x, origin.y, kWindow, kWindow, block);
     glClear(GL_COLOR_BUFFER_BIT);
     restoreSkinnerRedirect();
-    return dominantValue(block.rgba, kSampleRadius);
+    return dominantValue(block.rgba, kSampleRadius, kZoneByte);
 }
 
 int StickerEditorGunView::pickStickerIndexAt(std::shared_ptr<ItemSkinValue> skin, int px, int py)
@@ -469,16 +469,16 @@ StickerEditorGunView::WindowOrigin StickerEditorGunView::sampleWindowOrigin(int 
     return {inside(px, width), inside(py, height)};
 }
 
-int StickerEditorGunView::dominantValue(const std::vector<uint8_t>& pixels, int r)
+int StickerEditorGunView::dominantValue(const std::vector<uint8_t>& pixels, int r, int byte)
 {
     const int n = (2 * r + 1) * (2 * r + 1);
-    if (r < 0 || pixels.size() < static_cast<std::size_t>(n) * 4)
+    if (r < 0 || byte < 0 || byte > 3 || pixels.size() < static_cast<std::size_t>(n) * 4)
         return 0;
     std::array<int, 64> counts{};
     for (int i = 0; i < n; ++i) {
-        const uint8_t red = pixels[static_cast<std::size_t>(i) * 4];
-        if (red < 64)
-            ++counts[red];
+        const uint8_t value = pixels[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(byte)];
+        if (value < 64)
+            ++counts[value];
     }
     int best = 0;
     for (int value = 1; value < 64; ++value)

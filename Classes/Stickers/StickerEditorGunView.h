@@ -99,8 +99,12 @@ public:
     };
     // Lower-left pixel of the window around (px, py), moved inside a screen of width x height.
     static WindowOrigin sampleWindowOrigin(int px, int py, int r, int width, int height);
-    // The smallest red value (at most 63) covering two thirds of the window, else 0.
-    static int dominantValue(const std::vector<uint8_t>& pixels, int r);
+    // The byte of a skin-info pixel that holds the zone number, the key of the skin's sticker
+    // groups (red holds the index of the gun part drawn there).
+    static constexpr int kZoneByte = 2;
+    // The smallest value (at most 63) of the pixels' byte (0 red: the sticker-index map)
+    // covering two thirds of the window, else 0.
+    static int dominantValue(const std::vector<uint8_t>& pixels, int r, int byte = 0);
     // Skin position stored in a pixel of the offset map.
     static StickerSkinPosition decodeOffsetPixel(const uint8_t* pixel);
     // Mean of the nearest fifth of the window's gun samples to reference (or to their mean).

@@ -4,12 +4,16 @@ precision highp float;
 precision mediump float;
 #endif
 
-// Where each fragment lies on its sprite's texture, about ten bits per coordinate: u in red
-// (low byte) and green (high byte), v in blue (low) and alpha (high). The value is
+// Where each fragment lies on the delivered picture (the texture the skinners paint and place
+// stickers on; it is this frame buffer read back top row first, so v runs from the top), about
+// ten bits per coordinate: u in red (low byte) and green (high byte), v in blue (low) and alpha
+// (high). The value is
 // (4 h + l / 64) / 1024; for an odd h the low byte runs backwards, so neighbouring texels
 // differ in one byte only. Drawn without blending: a blended code means nothing, so a
 // fragment is either the sprite's (coverage above half) or left as it was.
 uniform sampler2D ColorMap;
+// The target frame buffer's size in pixels: the fragment's own texture position on it.
+uniform vec2 pictureSize;
 
 varying vec2 vTexCoord;
 varying vec4 vColor;
@@ -28,5 +32,6 @@ void main()
 {
     if (texture2D(ColorMap, vTexCoord).a * vColor.a <= 0.5)
         discard;
-    gl_FragColor = vec4(encode(vTexCoord.x), encode(vTexCoord.y));
+    vec2 at = vec2(gl_FragCoord.x / pictureSize.x, 1.0 - gl_FragCoord.y / pictureSize.y);
+    gl_FragColor = vec4(encode(at.x), encode(at.y));
 }

@@ -1,5 +1,7 @@
-// The two-byte offset pass of the all-maps previews: its exact bytes on a known texture
-// coordinate ramp, the coverage rule, and the preview of the fixture gun with it.
+// The two-byte offset pass of the all-maps previews: its exact bytes on a ramp, the coverage
+// rule, and the preview of the fixture gun with it. Each pixel carries its own position on the
+// delivered picture (the frame buffer read back top row first), where the skinners place
+// stickers: u from the left, v from the top row of the frame buffer.
 
 #include "PreviewTestKit.h"
 
@@ -44,7 +46,7 @@ void drawRamp(const std::string& target, int side, float coverageAlpha, const RG
     glClear(GL_COLOR_BUFFER_BIT);
     // The code is written unblended, as the preview pass draws it.
     glDisable(GL_BLEND);
-    gl->useShader("OffsetEncodedRender");
+    ZPPreviewImageGenerator::useEncodedOffsetProgram(zcore::Size(float(side), float(side)));
     gl->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0.0f, 0.0f, -2.0f));
     gl->bindFrameBufferTexture(coverage, "ColorMap");
     gl->bindVertexArrayWithData(kRamp);
@@ -60,14 +62,16 @@ using namespace encoded_offset_test;
 TEST_F(PreviewTest, EncodedOffsetPassWritesTheExactTwoByteCodeOfEveryPixelOfARamp)
 {
     // 256 pixels across: the centre of pixel x lies at (x + 0.5) / 256, so its high byte is x
-    // and its low byte the middle 128, reversed to 127 on odd x. Both ends included.
+    // and its low byte the middle 128, reversed to 127 on odd x; row y lies at v = 1 - (y + 0.5)
+    // / 256, high byte 255 - y. Both ends included.
     drawRamp("Ramp", 256, 1.0f, RGBA{9, 9, 9, 9});
     const Picture ramp = readFrameBuffer("Ramp");
     ASSERT_EQ(ramp.width, 256);
     int wrong = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            const RGBA expected{uint8_t(x % 2 ? 127 : 128), uint8_t(x), uint8_t(y % 2 ? 127 : 128), uint8_t(y)};
+            const int vHigh = 255 - y;
+            const RGBA expected{uint8_t(x % 2 ? 127 : 128), uint8_t(x), uint8_t(vHigh % 2 ? 127 : 128), uint8_t(vHigh)};
             if (ramp.at(x, y) != expected && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << ": " << int(ramp.at(x, y)[0]) << " "
                               << int(ramp.at(x, y)[1]) << " " << int(ramp.at(x, y)[2]) << " " << int(ramp.at(x, y)[3]);
@@ -99,13 +103,15 @@ TEST_F(PreviewTest, EncodedOffsetPassLeavesUncoveredPixelsAsTheyWere)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(thin.at(x, y), (RGBA{0, 0, 0, 0})) << x << ", " << y;
     drawRamp("Covered", 16, 0.6f, RGBA{0, 0, 0, 0});
-    EXPECT_EQ(readFrameBuffer("Covered").at(15, 15), (RGBA{0, 248, 0, 248}));  // (15.5 / 16) * 256 = 248
+    // u = 15.5 / 16 (high byte 248), v = 1 - 15.5 / 16 (high byte 8), both low bytes 0.
+    EXPECT_EQ(readFrameBuffer("Covered").at(15, 15), (RGBA{0, 248, 0, 8}));
 }
 
-TEST_F(PreviewTest, AllMapsPreviewWithTheEncodingCarriesTheOneByteChannelsPositionsInFinerSteps)
+TEST_F(PreviewTest, AllMapsPreviewWithTheEncodingCarriesEachGunPixelsOwnPositionOnThePicture)
 {
     // The same tree drawn both ways: where the one-byte channel shows the gun, the two-byte code
-    // decodes to the same position within that channel's step; elsewhere it is (0, 0, 0, 0).
+    // decodes to that pixel's centre on the delivered picture (the skinners' sticker space), not
+    // to the sprite sheet's position; elsewhere it is (0, 0, 0, 0).
     const auto oneByte = ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChannelsForItem(
         itemOf(kFixtureGun), "L", zcore::Size(64, 32));
     const auto twoByte = ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChannelsForItem(
@@ -114,9 +120,11 @@ TEST_F(PreviewTest, AllMapsPreviewWithTheEncodingCarriesTheOneByteChannelsPositi
     EXPECT_EQ(twoByte.at("-Offset"), "E-Offset");
     const Picture coarse = readFrameBuffer("L-Offset");
     const Picture fine = readFrameBuffer("E-Offset");
+    ASSERT_EQ(fine.width, coarse.width);
+    ASSERT_EQ(fine.height, coarse.height);
     int covered = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < fine.height; ++y)
+        for (int x = 0; x < fine.width; ++x) {
             const RGBA c = coarse.at(x, y);
             const RGBA p = fine.at(x, y);
             if (c[3] == 0) {
@@ -128,8 +136,8 @@ TEST_F(PreviewTest, AllMapsPreviewWithTheEncodingCarriesTheOneByteChannelsPositi
             ++covered;
             const double u = (4.0 * p[1] + (p[1] % 2 ? 3.984375 - p[0] / 64.0 : p[0] / 64.0)) / 1024.0;
             const double v = (4.0 * p[3] + (p[3] % 2 ? 3.984375 - p[2] / 64.0 : p[2] / 64.0)) / 1024.0;
-            EXPECT_NEAR(u, c[0] / 255.0, 1.5 / 255.0) << x << ", " << y;
-            EXPECT_NEAR(v, c[1] / 255.0, 1.5 / 255.0) << x << ", " << y;
+            EXPECT_NEAR(u, (x + 0.5) / fine.width, 1.0 / 1024.0) << x << ", " << y;
+            EXPECT_NEAR(v, 1.0 - (y + 0.5) / fine.height, 1.0 / 1024.0) << x << ", " << y;
         }
     EXPECT_GT(covered, 40);
     ZPPreviewManager::deleteFrameBuffers(oneByte);

@@ -179,7 +179,9 @@ protected:
         const int height = static_cast<int>(gl->getScreenSize().height);
         if (buffer.size() < static_cast<std::size_t>(width * height * 4))
             return {};
-        const auto red = [&](int x, int y) { return buffer[(static_cast<std::size_t>(y) * width + x) * 4]; };
+        const auto zoneAt = [&](int x, int y) {
+            return buffer[(static_cast<std::size_t>(y) * width + x) * 4 + StickerEditorGunView::kZoneByte];
+        };
         const int r = 4;
         // From the middle outwards, so that the spot lies well on the gun's part.
         std::vector<std::pair<int, int>> order;
@@ -197,7 +199,7 @@ protected:
             int covered = 0;
             for (int y = cy - r; y <= cy + r; ++y)
                 for (int x = cx - r; x <= cx + r; ++x)
-                    covered += red(x, y) == zone;
+                    covered += zoneAt(x, y) == zone;
             if (covered > best) {
                 best = covered;
                 spot.px = cx;
@@ -423,6 +425,55 @@ TEST_F(StickerEditorScreenTest, TouchesBesideTheStickersEndOrMoveTheSelectedOne)
         // End the selection for the next case.
         editor()->commitSelection();
     }
+}
+
+TEST_F(StickerEditorScreenTest, TouchingAPlacedStickerSelectsItWhereItLies)
+{
+    openEditor();
+    const Spot zoneOne = spotOfZone(1);
+    const Spot offGun = spotOfZone(0);
+    ASSERT_TRUE(zoneOne.found && offGun.found);
+    // Two ordinary stickers on zone 1, the second where the finger will touch; a third,
+    // chosen from the sheet, is selected elsewhere. The working copies are deep copies, so
+    // the stickers are told apart by where they lie.
+    const StickerSkinPosition under = editor()->gunView().readSkinPositionAt(zoneOne.px, zoneOne.py, {});
+    ASSERT_GT(under.u, 0.0f);
+    auto skin = skinWith({});
+    skin->stickers[1] = {sticker("Dot", 0.05f, 0.05f), sticker("Dot", under.u, under.v)};
+    editor()->replaceSkinValue(skin);
+    place("Dot", 0.05f, 0.95f);
+    const int before = steps();
+    const auto positions = [](const std::shared_ptr<ItemSkinValue>& of) {
+        std::vector<std::pair<float, float>> at;
+        for (const auto& entry : of->stickers[1])
+            at.emplace_back(entry->x, entry->y);
+        return at;
+    };
+    using Places = std::vector<std::pair<float, float>>;
+
+    // The touch lands on the placed sticker: it is taken off the list and selected, the chosen
+    // one committed as an ordinary sticker where it was; a tap records no step.
+    touch(ZPTouchEvent::Began, zoneOne.x, zoneOne.y);
+    touch(ZPTouchEvent::Ended, zoneOne.x, zoneOne.y);
+    ASSERT_TRUE(editor()->workingSkin && editor()->selectedSticker);
+    EXPECT_EQ(editor()->selectedZone, 1u);
+    EXPECT_EQ(editor()->selectedSticker->x, under.u);
+    EXPECT_EQ(editor()->selectedSticker->y, under.v);
+    EXPECT_EQ(editor()->workingSkin->stickers[1].back(), editor()->selectedSticker);
+    EXPECT_EQ(positions(editor()->baseSkin), (Places{{0.05f, 0.05f}, {0.05f, 0.95f}}));
+    EXPECT_EQ(steps(), before);
+
+    // Touching it again keeps it selected; a tap off the gun ends the selection, all three
+    // where they were.
+    const std::shared_ptr<StickerValue> selected = editor()->selectedSticker;
+    touch(ZPTouchEvent::Began, zoneOne.x, zoneOne.y);
+    touch(ZPTouchEvent::Ended, zoneOne.x, zoneOne.y);
+    EXPECT_EQ(editor()->selectedSticker, selected);
+    touch(ZPTouchEvent::Began, offGun.x, offGun.y);
+    touch(ZPTouchEvent::Ended, offGun.x, offGun.y);
+    EXPECT_FALSE(editor()->workingSkin);
+    EXPECT_EQ(positions(editor()->baseSkin), (Places{{0.05f, 0.05f}, {0.05f, 0.95f}, {under.u, under.v}}));
+    EXPECT_EQ(steps(), before);
 }
 
 TEST_F(StickerEditorScreenTest, TwoFingersTurnTheSelectedStickerWithoutAnUndoStep)

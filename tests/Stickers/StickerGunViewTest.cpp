@@ -58,16 +58,19 @@ void putOffset(std::vector<uint8_t>& pixels, int index, double u, double v)
     pixels[index * 4 + 3] = cv[1];
 }
 
-// A width x height read-back with zone 1 over the given row runs [x0, x1) and 0 elsewhere.
+// A width x height read-back with zone 1 over the given row runs [x0, x1) and 0 elsewhere,
+// under a part index of 5 everywhere.
 struct Run {
     int y, x0, x1;
 };
 std::vector<uint8_t> zoneBuffer(int width, int height, std::initializer_list<Run> runs)
 {
     std::vector<uint8_t> buffer(std::size_t(width) * height * 4, 0);
+    for (std::size_t i = 0; i < buffer.size(); i += 4)
+        buffer[i] = 5;
     for (const Run& run : runs)
         for (int x = run.x0; x < run.x1; ++x)
-            buffer[(std::size_t(run.y) * width + x) * 4] = 1;
+            buffer[(std::size_t(run.y) * width + x) * 4 + GV::kZoneByte] = 1;
     return buffer;
 }
 
@@ -100,6 +103,12 @@ TEST(StickerGunViewReductionTest, DominantValueNeedsTwoThirdsIgnoresHighValuesAn
     EXPECT_EQ(GV::dominantValue(windowOfReds({{9, 40}, {4, 40}, {0, 1}}), 4), 0);
     // Radius 0 is one pixel.
     EXPECT_EQ(GV::dominantValue({7, 0, 0, 255}, 0), 7);
+    // A skin-info window: the zone is its blue byte, whatever gun part (red) lies there.
+    std::vector<uint8_t> skinInfo;
+    for (int i = 0; i < kN; ++i)
+        skinInfo.insert(skinInfo.end(), {uint8_t(i < 60 ? 3 : 0), 0, uint8_t(i < 60 ? 1 : 2), 255});
+    EXPECT_EQ(GV::dominantValue(skinInfo, 4, GV::kZoneByte), 1);
+    EXPECT_EQ(GV::dominantValue(skinInfo, 4), 3);
 }
 
 TEST(StickerGunViewReductionTest, OffsetPixelsDecodeWithTheLowByteReversedUnderAnOddHighByte)
@@ -213,7 +222,7 @@ TEST(StickerGunViewReductionTest, PlaceForANewStickerIsTheCentreOfTheWidestClose
     std::vector<uint8_t> block = zoneBuffer(100, 200, {});
     for (int y = 0; y <= 10; ++y)
         for (int x = 30; x < 50; ++x)
-            block[(std::size_t(y) * 100 + x) * 4] = 1;
+            block[(std::size_t(y) * 100 + x) * 4 + GV::kZoneByte] = 1;
     const StickerScreenPixel centre = GV::placeInZoneOne(block, 100, 200);
     EXPECT_EQ(centre.x, 39.0f);  // (29 + 50) / 2
     EXPECT_EQ(centre.y, 6.0f);   // (2 + 11) / 2
@@ -264,8 +273,8 @@ protected:
         ZPSpriteManager::sharedManager()->executeDraw();
         glFinish();
     }
-    // Whether the view alone draws any pixel.
-    bool gunDrawn()
+    // The view alone drawn over a cleared screen, the rectangle's RGBA pixels read back.
+    std::vector<uint8_t> viewPixels(int x, int y, int width, int height)
     {
         glManager->bindFrameBuffer("Front");
         glManager->setFullScreenViewport();
@@ -273,17 +282,24 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         view->render();
         ZPSpriteManager::sharedManager()->executeDraw();
+        glFinish();
         ZPPixelBlock block;
-        glManager->readPixels("Front", 0, 0, kWidth, kHeight, block);
-        for (std::size_t i = 3; i < block.rgba.size(); i += 4)
-            if (block.rgba[i] != 0)
+        glManager->readPixels("Front", x, y, width, height, block);
+        return std::vector<uint8_t>(block.rgba.begin(), block.rgba.end());
+    }
+    // Whether the view alone draws any pixel.
+    bool gunDrawn()
+    {
+        const std::vector<uint8_t> pixels = viewPixels(0, 0, kWidth, kHeight);
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            if (pixels[i] != 0)
                 return true;
         return false;
     }
-    // The full-screen zone read-back's red at (x, y).
+    // The full-screen zone read-back's zone at (x, y).
     static int zoneAt(const std::vector<uint8_t>& buffer, int x, int y)
     {
-        return buffer[(std::size_t(y) * kWidth + x) * 4];
+        return buffer[(std::size_t(y) * kWidth + x) * 4 + GV::kZoneByte];
     }
     // The 9 x 9 window of the read-back that a pick at (x, y) samples.
     static std::vector<uint8_t> windowOf(const std::vector<uint8_t>& buffer, int x, int y)
@@ -335,7 +351,7 @@ TEST_F(StickerGunViewScene, ZonePicksAgreeWithTheFullScreenReadBackAndFindBothZo
     ASSERT_EQ(screen.size(), std::size_t(kWidth) * kHeight * 4);
     std::set<int> zones;
     for (std::size_t i = 0; i < screen.size(); i += 4)
-        zones.insert(screen[i]);
+        zones.insert(screen[i + GV::kZoneByte]);
     EXPECT_TRUE(zones.count(1)) << "the gun";
     EXPECT_TRUE(zones.count(2)) << "the red dot";
 
@@ -345,7 +361,7 @@ TEST_F(StickerGunViewScene, ZonePicksAgreeWithTheFullScreenReadBackAndFindBothZo
     int inside1 = 0, inside2 = 0;
     for (int y = 4; y < kHeight - 4; y += 3)
         for (int x = 4; x < kWidth - 4; x += 3) {
-            const int dominant = GV::dominantValue(windowOf(screen, x, y), 4);
+            const int dominant = GV::dominantValue(windowOf(screen, x, y), 4, GV::kZoneByte);
             if (dominant == 1 && inside1++ % 40 == 0)
                 points.push_back({x, y});
             if (dominant == 2 && inside2++ % 10 == 0)
@@ -357,7 +373,7 @@ TEST_F(StickerGunViewScene, ZonePicksAgreeWithTheFullScreenReadBackAndFindBothZo
     ASSERT_GT(inside2, 0);
     for (const auto& [x, y] : points) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-        EXPECT_EQ(view->pickZoneAt(x, y), GV::dominantValue(windowOf(screen, x, y), 4));
+        EXPECT_EQ(view->pickZoneAt(x, y), GV::dominantValue(windowOf(screen, x, y), 4, GV::kZoneByte));
     }
     EXPECT_EQ(view->pickZoneAt(0, 0), 0);
 
@@ -369,7 +385,7 @@ TEST_F(StickerGunViewScene, ZonePicksAgreeWithTheFullScreenReadBackAndFindBothZo
     EXPECT_EQ(view->pickZoneAt(int(place.x), int(place.y)), 1);
 }
 
-TEST_F(StickerGunViewScene, SkinPositionsFollowTheTextureAndThePicksKeepTheSkinShown)
+TEST_F(StickerGunViewScene, SkinPositionsArePicturePositionsAndThePicksKeepTheSkinShown)
 {
     ASSERT_TRUE(load());
     const StickerScreenPixel place = view->findPlaceForNewSticker();
@@ -377,19 +393,21 @@ TEST_F(StickerGunViewScene, SkinPositionsFollowTheTextureAndThePicksKeepTheSkinS
     const int x = int(place.x), y = int(place.y);
     ASSERT_EQ(view->pickZoneAt(x, y), 1);
     const StickerSkinPosition here = view->readSkinPositionAt(x, y, {});
-    // Zone 1 is drawn from the sheet's "grey" (u 0.25 to 0.5) and "white" (u 0.75 to 1)
-    // squares; the preview's group holds the sheet's positions, so the pick lands inside one.
-    const bool onGrey = here.u > 0.25f - 0.01f && here.u < 0.5f + 0.01f;
-    const bool onWhite = here.u > 0.75f - 0.01f && here.u < 1.0f;
-    EXPECT_TRUE(onGrey || onWhite) << here.u;
+    EXPECT_GT(here.u, 0.0f);
+    EXPECT_LT(here.u, 1.0f);
     EXPECT_GT(here.v, 0.0f);
     EXPECT_LT(here.v, 1.0f);
-    // Three pixels along: the position moves along the texture, and with the first position as
-    // the reference the same point answers (nearly) the same.
+    // The positions are the preview picture's, whose v runs from its top row as an image's
+    // does: further right on screen is further along u, higher up is less far along v; with the
+    // first position as the reference the same point answers (nearly) the same.
     view->pickZoneAt(x + 3, y);
     const StickerSkinPosition along = view->readSkinPositionAt(x + 3, y, {});
-    EXPECT_NE(along.u, here.u);
+    EXPECT_GT(along.u, here.u);
     EXPECT_NEAR(along.v, here.v, 0.01);
+    view->pickZoneAt(x, y + 2);
+    const StickerSkinPosition above = view->readSkinPositionAt(x, y + 2, {});
+    EXPECT_LT(above.v, here.v);
+    EXPECT_NEAR(above.u, here.u, 0.01);
     view->pickZoneAt(x, y);
     const StickerSkinPosition again = view->readSkinPositionAt(x, y, here);
     EXPECT_NEAR(again.u, here.u, 0.01);
@@ -406,22 +424,57 @@ TEST_F(StickerGunViewScene, SkinPositionsFollowTheTextureAndThePicksKeepTheSkinS
     EXPECT_TRUE(view->skinner()->showChangesInRender());
 }
 
+TEST_F(StickerGunViewScene, AStickerPlacedFromThePicksIsDrawnUnderTheFingerAndPickedThere)
+{
+    ASSERT_TRUE(load());
+    // What the editor does with a finger: the zone and the skin position under it make the
+    // sticker; the skinner then draws it there, and the sticker-index pass finds it there.
+    const StickerScreenPixel place = view->findPlaceForNewSticker();
+    ASSERT_GT(place.x, 0.0f);
+    const int x = int(place.x), y = int(place.y);
+    const int zone = view->pickZoneAt(x, y);
+    ASSERT_EQ(zone, 1);
+    const StickerSkinPosition at = view->readSkinPositionAt(x, y, {});
+    ASSERT_GT(at.u, 0.0f);
+    auto skin = std::make_shared<ItemSkinValue>(nlohmann::json::parse(
+        R"({"S": {")" + std::to_string(zone) + R"(": [{"K": ")" + std::string(zptest::kTwoZoneGunSticker) +
+        R"(", "X": )" + std::to_string(at.u) + R"(, "Y": )" + std::to_string(at.v) + "}]}}"),
+        nullptr);
+    const std::vector<uint8_t> before = viewPixels(x, y, 1, 1);
+    view->skinner()->setNewSkin(skin, "", ZPTextureGroupSkinner::ZPSkinModeNormal);
+    for (int i = 0; i < 30; ++i) {
+        frameWithView();
+        zptest::runSchedulerFor(std::chrono::milliseconds(5));
+    }
+    const std::vector<uint8_t> after = viewPixels(x, y, 1, 1);
+    ASSERT_EQ(after.size(), 4u);
+    SCOPED_TRACE("before " + std::to_string(before[0]) + " " + std::to_string(before[1]) + " " +
+                 std::to_string(before[2]) + ", after " + std::to_string(after[0]) + " " + std::to_string(after[1]) +
+                 " " + std::to_string(after[2]));
+    // The sticker is yellow: red and green well above blue, where the gun was grey or white.
+    EXPECT_GT(int(after[0]) - int(after[2]), 60);
+    EXPECT_GT(int(after[1]) - int(after[2]), 60);
+    EXPECT_LT(int(before[0]) - int(before[2]), 30);
+    view->pickZoneAt(x, y);
+    EXPECT_EQ(view->pickStickerIndexAt(skin, x, y), 1);
+}
+
 TEST_F(StickerGunViewScene, StickerIndexPicksNumberTheStickersOfTheSkinUnderTheFinger)
 {
     ASSERT_TRUE(load());
-    // One sticker, then the same sticker twice at one place: the pass answers its position in
-    // the zone's list, the one drawn last (on top) where they overlap.
+    // One sticker on the gun's zone 1, then the same sticker twice at one place: the pass
+    // answers its position in the zone's list, the one drawn last (on top) where they overlap.
     const std::string key = zptest::kTwoZoneGunSticker;
     const std::string one = R"({"K": ")" + key + R"(", "X": 0.5, "Y": 0.5})";
-    auto single = std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"0": [)" + one + "]}}"), nullptr);
+    auto single = std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"1": [)" + one + "]}}"), nullptr);
     auto twice =
-        std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"0": [)" + one + "," + one + "]}}"), nullptr);
+        std::make_shared<ItemSkinValue>(nlohmann::json::parse(R"({"S": {"1": [)" + one + "," + one + "]}}"), nullptr);
     const std::vector<uint8_t> screen = view->readSkinInfoScreen();
     ASSERT_FALSE(screen.empty());
     std::set<int> underSingle, underTwice;
     for (int y = 6; y < kHeight - 6; y += 7)
         for (int x = 6; x < kWidth - 6; x += 7) {
-            if (GV::dominantValue(windowOf(screen, x, y), 4) == 0)
+            if (GV::dominantValue(windowOf(screen, x, y), 4, GV::kZoneByte) != 1)
                 continue;
             view->pickZoneAt(x, y);
             underSingle.insert(view->pickStickerIndexAt(single, x, y));

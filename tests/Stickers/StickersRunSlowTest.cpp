@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -201,6 +202,23 @@ TEST(StickersRunSlowTest, FromTheCollectionToASavedDesignWithATurnedSticker)
     EXPECT_GT(changedOnGun, 20000) << "the gun's picture";
     // Off the gun only the remove and undo buttons light up.
     EXPECT_LT(changedElsewhere, changedOnGun / 4);
+    // The sticker itself is drawn where it was placed, on zone 1: gun pixels of the Fox's hue
+    // (its art's fill, 172 127 75 in the demo content, lit) that were not there before.
+    const auto foxLike = [](const unsigned char* p) {
+        const double sum = p[0] + p[1] + p[2];
+        return sum > 90 && std::abs(p[0] / sum - 172.0 / 374.0) < 0.035 &&
+               std::abs(p[1] / sum - 127.0 / 374.0) < 0.035 && std::abs(p[2] / sum - 75.0 / 374.0) < 0.035;
+    };
+    int foxBefore = 0, foxAfter = 0;
+    for (int y = gun.y(45); y < gun.y(-45); ++y)
+        for (int x = std::max(0, gun.x(-55)); x < std::min(kWidth, gun.x(55)); ++x) {
+            if (y < 0 || y >= kHeight)
+                continue;
+            const bool was = foxLike(before.pixel(x, y));
+            foxBefore += was;
+            foxAfter += !was && foxLike(placed.pixel(x, y));
+        }
+    EXPECT_GT(foxAfter, 4000) << "the sticker on the gun (" << foxBefore << " such pixels before)";
 
     // One badge claim, for the complete sheet; the claimed badge reached the player's record.
     const std::vector<json> claims = server.commandsSent("ClaimBadge");

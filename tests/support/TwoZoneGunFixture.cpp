@@ -44,25 +44,43 @@ std::string addTwoZoneGunPackages(const std::string& packagesDir)
     if (LoadPNG24(sheet, (sprites / "sheet@ZP1X.png").string(), &w, &h) != ZPPNGSuccess)
         return "the fixture sheet did not load";
     std::error_code error;
-    for (const char* id : {"KaloGun+TestGun", "KaloAttachment+RedDot"}) {
-        const std::string name(id);
-        for (const char* part : {"+Package.yaml", "+Data.yaml"})
-            fs::copy_file(fixture / (name + part), packages / (name + part), fs::copy_options::overwrite_existing, error);
+    struct Part {
+        const char* id;
+        unsigned char zone;
+    };
+    for (const Part& part : {Part{"KaloGun+TestGun", 1}, Part{"KaloAttachment+RedDot", 2}}) {
+        const std::string name(part.id);
+        for (const char* file : {"+Package.yaml", "+Data.yaml"})
+            fs::copy_file(fixture / (name + file), packages / (name + file), fs::copy_options::overwrite_existing, error);
         fs::copy_file(sprites / "sheet.json", packages / (name + "+SpriteMap.json"), fs::copy_options::overwrite_existing,
                       error);
         fs::copy_file(sprites / "sheet@ZP1X.png", packages / (name + "+SpriteMap@ZP1X.png"),
                       fs::copy_options::overwrite_existing, error);
         if (error)
             return "copying " + name + ": " + error.message();
-        for (int n : {2, 4, 8}) {
-            std::vector<unsigned char> scaled(static_cast<std::size_t>(w * n) * static_cast<std::size_t>(h * n) * 4);
-            for (int y = 0; y < h * n; ++y)
-                for (int x = 0; x < w * n; ++x)
-                    std::copy_n(sheet.get() + (static_cast<std::size_t>(y / n) * w + x / n) * 4, 4,
-                                &scaled[(static_cast<std::size_t>(y) * w * n + x) * 4]);
-            const fs::path file = packages / (name + "+SpriteMap@ZP" + std::to_string(n) + "X.png");
-            if (!ZPPlatform::saveBufferToPNG(scaled.data(), file.string(), w * n, h * n))
-                return "writing " + file.string();
+        // The skin-info sheets: the part's zone number in blue wherever the sheet is drawn.
+        std::vector<unsigned char> zones(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+        for (std::size_t i = 0; i < zones.size(); i += 4) {
+            zones[i + 2] = sheet.get()[i + 3] > 0 ? part.zone : 0;
+            zones[i + 3] = sheet.get()[i + 3] > 0 ? 255 : 0;
+        }
+        for (int n : {1, 2, 4, 8}) {
+            const unsigned char* colours = sheet.get();
+            for (const unsigned char* source : {colours, static_cast<const unsigned char*>(zones.data())}) {
+                const bool skinInfo = source == zones.data();
+                if (n == 1 && !skinInfo)
+                    continue;  // copied above
+                std::vector<unsigned char> scaled(static_cast<std::size_t>(w * n) * static_cast<std::size_t>(h * n) *
+                                                  4);
+                for (int y = 0; y < h * n; ++y)
+                    for (int x = 0; x < w * n; ++x)
+                        std::copy_n(source + (static_cast<std::size_t>(y / n) * w + x / n) * 4, 4,
+                                    &scaled[(static_cast<std::size_t>(y) * w * n + x) * 4]);
+                const fs::path file = packages / (name + (skinInfo ? "+SpriteMap-SkinInfo@ZP" : "+SpriteMap@ZP") +
+                                                  std::to_string(n) + "X.png");
+                if (!ZPPlatform::saveBufferToPNG(scaled.data(), file.string(), w * n, h * n))
+                    return "writing " + file.string();
+            }
         }
     }
     // The sticker: an opaque square of 24 mm, its alpha map white.

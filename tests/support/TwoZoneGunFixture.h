@@ -1,9 +1,9 @@
 #pragma once
 // A gun with two skin zones for the full-screen picking tests and benches: the fixture gun of
 // tests/fixtures/item-packages (8 x 8 mm, drawn from the fixture sprite sheet) with its red dot
-// on the top rail. The gun's sprites are zone 1 and the red dot's zone 2 of its skin-info map;
-// its offset map is a known ramp, the sheet's texture positions (16-pixel squares of a 64 x 32
-// sheet). The full-screen preview asks for the sheets at up to eight times their density, so
+// on the top rail. The gun's sprites are zone 1 and the red dot's zone 2 of its skin-info map
+// (the zone number in blue, as the skinners read it), written as "-SkinInfo" sheets beside the
+// colour sheets. The full-screen preview asks for the sheets at up to eight times their density, so
 // those are written too, the 1X sheet scaled up pixel for pixel.
 #include <memory>
 #include <string>

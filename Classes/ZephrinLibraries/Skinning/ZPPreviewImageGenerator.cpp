@@ -238,7 +238,8 @@ ZPPreviewChannels ZPPreviewImageGenerator::generateFixedSizePreviewWithAllChanne
             // The code is complete in one pass; merging coverage into alpha would overwrite v.
             channels[channel] = name + channel;
             retainAndBind(name + channel, framing);
-            renderEncodedOffsetForNodeController(stage.controller);
+            renderEncodedOffsetForNodeController(
+                stage.controller, zcore::Size(static_cast<float>(framing.width), static_cast<float>(framing.height)));
             continue;
         }
         gl->bindFrameBuffer(buffer1);
@@ -350,9 +351,19 @@ void ZPPreviewImageGenerator::renderOffsetChannelForNodeController(std::shared_p
     renderWithSpriteShader("OffsetRender", std::move(controller));
 }
 
-void ZPPreviewImageGenerator::renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller)
+void ZPPreviewImageGenerator::useEncodedOffsetProgram(zcore::Size picture)
+{
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    gl->useShader("OffsetEncodedRender");
+    const int location = gl->getUniformLocation("pictureSize");
+    glUniform2f(location, std::max(picture.width, 1.0f), std::max(picture.height, 1.0f));
+}
+
+void ZPPreviewImageGenerator::renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller,
+                                                                   zcore::Size picture)
 {
     ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+    useEncodedOffsetProgram(picture);
     glDisable(GL_BLEND);
     renderWithSpriteShader("OffsetEncodedRender", std::move(controller));
     glEnable(GL_BLEND);

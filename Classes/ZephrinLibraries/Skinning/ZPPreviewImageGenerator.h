@@ -56,10 +56,14 @@ public:
     static void renderNormalChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
     static void renderColorChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
     static void renderOffsetChannelForNodeController(std::shared_ptr<ZPNodeController> controller);
-    // Texture position u in red (low byte) and green (high byte), v in blue (low) and alpha
-    // (high): t = (4 h + l' / 64) / 1024, l' the low byte, reversed (255 - l) for an odd h.
-    // Unblended; uncovered pixels stay (0, 0, 0, 0).
-    static void renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller);
+    // Each pixel's own texture position on the delivered picture (a frame buffer of picture
+    // pixels, read back top row first), the space the skinners draw stickers in: u in red (low byte) and green (high byte), v in blue
+    // (low) and alpha (high): t = (4 h + l' / 64) / 1024, l' the low byte, reversed (255 - l)
+    // for an odd h. Unblended; uncovered pixels stay (0, 0, 0, 0).
+    static void renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller,
+                                                     zcore::Size picture);
+    // Makes "OffsetEncodedRender" current for a target of picture pixels.
+    static void useEncodedOffsetProgram(zcore::Size picture);
 
     static void renderWithSpriteShader(const std::string& shader, std::shared_ptr<ZPNodeController> controller);
     static void switchSpritesToShader(const std::string& shader, std::shared_ptr<ZPNodeController> controller);
