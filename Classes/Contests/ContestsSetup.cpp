@@ -5,7 +5,9 @@
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsMyEntriesScreen.h"
+#include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
+#include "Customisation/CustomisationContestLinks.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 
@@ -81,5 +83,12 @@ void ContestsSetup::install()
     home.toggleFavoriteEntry = [](const std::shared_ptr<CarouselItem>& entry) { toggleFavoriteEntry(entry); };
     home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
         toggleEntryVote(entry, vote != 0);
+    };
+    CustomisationContestLinks& customisation = customisationContestLinks();
+    customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
+        return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();
+    };
+    customisation.attachmentLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
+        return contest ? getAttachmentLimitRowsForContest(*contest) : std::vector<ZPRow>();
     };
 }

@@ -91,21 +91,43 @@ ZPRow getEntryRowForContest(const KaloContest& contest)
     return rows.empty() ? ZPRow() : rows.front();
 }
 
-std::vector<ZPRow> getGunLimitRowsForContest(const KaloContest& contest, bool ownedOnly)
+namespace kalo_contest_detail {
+
+// The rows of `table` the topic's limit column allows; gun rows can be kept to the owned ones.
+std::vector<ZPRow> limitRowsForContest(const KaloContest& contest, const char* column, const std::string& table,
+                                       bool ownedOnly)
 {
-    std::string query = getContestTopicRow(contest)["gunLimitQuery"];
+    std::string query = getContestTopicRow(contest)[column];
     ZPString::findAndReplaceInString(query, "==", "=");
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    const std::vector<ZPRow> rows = query == "*" ? store->getPackagesForType(KaloTables::KaloGun)
-                                                 : store->getPackagesForTypeWhere(KaloTables::KaloGun, query);
+    const std::vector<ZPRow> rows =
+        query == "*" ? store->getPackagesForType(table) : store->getPackagesForTypeWhere(table, query);
     std::vector<ZPRow> allowed;
     for (const ZPRow& row : rows) {
         const std::string key = row.primaryKey();
         if (key == "Default" || !row.isUsable())
             continue;
-        if (ownedOnly && !KaloOwnedItemsManager::sharedManager()->isItemOwnedForBaseResourceID(KaloTables::KaloGun + "+" + key))
+        if (ownedOnly && !KaloOwnedItemsManager::sharedManager()->isItemOwnedForBaseResourceID(table + "+" + key))
             continue;
         allowed.push_back(row);
     }
     return allowed;
+}
+
+}  // namespace kalo_contest_detail
+
+std::vector<ZPRow> getGunLimitRowsForContest(const KaloContest& contest, bool ownedOnly)
+{
+    return kalo_contest_detail::limitRowsForContest(contest, "gunLimitQuery", KaloTables::KaloGun, ownedOnly);
+}
+
+std::vector<ZPRow> getAttachmentLimitRowsForContest(const KaloContest& contest)
+{
+    return kalo_contest_detail::limitRowsForContest(contest, "attachmentLimitQuery", KaloTables::KaloAttachment,
+                                                    false);
+}
+
+std::vector<ZPRow> getPatternLimitRowsForContest(const KaloContest& contest)
+{
+    return kalo_contest_detail::limitRowsForContest(contest, "patternLimitQuery", KaloTables::KaloPattern, false);
 }

@@ -47,3 +47,8 @@ ZPRow getEntryRowForContest(const KaloContest& contest);
 // condition with "==" read as "="), in the store's order, never the "Default" row; with
 // ownedOnly only the guns the player owns. No rows for a missing topic or a failing query.
 std::vector<ZPRow> getGunLimitRowsForContest(const KaloContest& contest, bool ownedOnly);
+
+// The same for the topic's "attachmentLimitQuery" over "KaloAttachment" rows and its
+// "patternLimitQuery" over "KaloPattern" rows.
+std::vector<ZPRow> getAttachmentLimitRowsForContest(const KaloContest& contest);
+std::vector<ZPRow> getPatternLimitRowsForContest(const KaloContest& contest);

@@ -1,7 +1,11 @@
 #include "ContestStoreKit.h"
 
+#include <algorithm>
+
 #include "AppShell/KaloOwnedItemsManager.h"
+#include "Contests/ContestsSetup.h"
 #include "Contests/KaloContest.h"
+#include "Customisation/CustomisationContestLinks.h"
 #include "Contests/KaloTeamStats.h"
 #include "Networking/ZPSynchedTimeManager.h"
 
@@ -128,6 +132,26 @@ TEST_F(ContestHelpersTest, GunLimitsSelectUsableRowsWithoutTheDefaultRow)
         if (KaloOwnedItemsManager::sharedManager()->isItemOwnedForBaseResourceID(std::string("KaloGun+") + gun))
             expected.push_back(gun);
     EXPECT_EQ(keysOf(owned), expected);
+}
+
+// The customisation screens reach the topic's pattern and attachment limits through the
+// links the contests area fills at launch.
+TEST_F(ContestHelpersTest, TheCustomisationLinksGiveTheTopicsPatternAndAttachmentLimits)
+{
+    for (const char* pattern : {"Default", "Tiger", "Camo"})
+        put("KaloPattern", {{"key", pattern}, {"name", pattern}});
+    for (const char* attachment : {"Scope", "Grip"})
+        put("KaloAttachment", {{"key", attachment}, {"name", attachment}});
+    put("KaloContestTopics", {{"key", "T"}, {"patternLimitQuery", "name == 'Tiger'"}, {"attachmentLimitQuery", "*"}});
+    put("KaloActiveContests", {{"key", "T-1"}, {"topicKey", "T"}});
+    ContestsSetup::install();
+    const auto contest = std::make_shared<KaloContest>("T-1");
+    EXPECT_EQ(keysOf(getPatternLimitRowsForContest(contest)), std::vector<std::string>{"Tiger"});
+    std::vector<std::string> attachments = keysOf(getAttachmentLimitRowsForContest(contest));
+    std::sort(attachments.begin(), attachments.end());
+    EXPECT_EQ(attachments, (std::vector<std::string>{"Grip", "Scope"}));
+    // No contest, no rows.
+    EXPECT_TRUE(getPatternLimitRowsForContest(std::shared_ptr<KaloContest>()).empty());
 }
 
 class TeamStatsTest : public ContestStoreFixture {
