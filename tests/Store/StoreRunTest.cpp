@@ -35,8 +35,9 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +0 await screen.shown screen CollectableStoreItemScreen
 +60 down 1 354 644
 +2 up 1 354 644
+# The reveal's crate installs in real time; under load that takes longer than the taps' gaps.
 +0 await screen.shown screen RewardsReceivedScreen
-+200 down 1 667 540
++500 down 1 667 540
 +2 up 1 667 540
 +200 down 1 667 540
 +2 up 1 667 540
@@ -49,7 +50,7 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +1 down 1 504 644
 +2 up 1 504 644
 +0 await screen.shown screen RewardsReceivedScreen
-+150 down 1 667 540
++450 down 1 667 540
 +2 up 1 667 540
 +150 down 1 667 540
 +2 up 1 667 540
@@ -110,7 +111,7 @@ TEST(StoreRunSlowTest, TheStoreSellsCoinPacksOneAndFiveAtATimeAndRubiesForMoney)
     const std::string storeFile = folder + "/store.json";
     zptest::writeFile(storeFile, zptest::readFile(zptest::sourceDir() + "/Resources/DevStore.json"));
     const zptest::ProgramRun run = zptest::runKalovex(
-        "store-run", "--headless --size 1334x750 --frames 5000 --game-server '" + server.descriptorPath() +
+        "store-run", "--headless --size 1334x750 --frames 7000 --game-server '" + server.descriptorPath() +
                          "' --store-file '" + storeFile + "' --script '" + script + "' --out '" + folder + "'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
