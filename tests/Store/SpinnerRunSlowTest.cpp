@@ -27,13 +27,19 @@ using nlohmann::json;
 namespace spinner_run_test {
 
 // The server's content with the free stuff shown in the store and no start-up offer or welcome
-// reward in front of the home hub.
+// reward in front of the home hub. Every slice pays coins: the server picks the slice, and the
+// reveals of the other kinds install their packages in real time, which the script's fixed taps
+// would race under load (those kinds are the spinner screen tests').
 std::string spinnerRunContent()
 {
     const std::string folder = zptest::gameServerContentCopy("spinner-run-content");
     zptest::dropWelcomeReward(folder);
     json content = json::parse(zptest::readFile(folder + "/content.json"));
-    content["tables"]["KaloConfig"][0]["configData"]["EconomyConfig"]["ShowFreeStuffInStore"] = true;
+    json& config = content["tables"]["KaloConfig"][0]["configData"];
+    config["EconomyConfig"]["ShowFreeStuffInStore"] = true;
+    json& rewards = config["DailyRewardConfig"]["DailySpinnerConfig"]["Rewards"];
+    for (std::size_t i = 0; i < rewards.size(); ++i)
+        rewards[i] = json{{"GoldCoins", 100 + 50 * static_cast<int>(i)}};
     zptest::writeFile(folder + "/content.json", content.dump(1));
     zptest::dropTriggeredOffers(folder);
     return folder;
