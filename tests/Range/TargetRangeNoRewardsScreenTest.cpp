@@ -92,8 +92,13 @@ TEST_F(TargetRangeNoRewardsScreenTest, ShowsBalancesPriceCountdownAndRewards)
     EXPECT_EQ(text(*popup, "RubiesValue"), std::to_string(user->rubies));
     EXPECT_EQ(text(*popup, "RefillButton"), "20");
     EXPECT_DOUBLE_EQ(popup->nextFreeRewardTime, user->lastRangeResetDate / 1000.0 + 240 * 60);
-    EXPECT_EQ(text(*popup, "NextFreeRewardLabel"),
-              "NEXT FREE REWARD: " + ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(popup->nextFreeRewardTime));
+    // The label is refreshed once a second, so it may still show the second before now.
+    const std::string label = text(*popup, "NextFreeRewardLabel");
+    const std::string now =
+        "NEXT FREE REWARD: " + ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(popup->nextFreeRewardTime);
+    const std::string secondBefore =
+        "NEXT FREE REWARD: " + ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(popup->nextFreeRewardTime + 1.0);
+    EXPECT_TRUE(label == now || label == secondBefore) << label << " against " << now;
     EXPECT_EQ(text(*popup, "SecondRewardValue"), "+100");
     EXPECT_EQ(text(*popup, "ThirdRewardValue"), "+250");
     EXPECT_EQ(text(*popup, "FourthRewardValue"), "+500");
