@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Common/KaloConstants.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/KaloEntryMarks.h"
@@ -67,7 +68,7 @@ bool elementDesign(const json& element, json& design)
     const auto found = element.find("design");
     if (found == element.end() || !found->is_string())
         return false;
-    design = json::parse(found->get_ref<const std::string&>(), nullptr, false);
+    design = ZPJSON::parseOutside(found->get_ref<const std::string&>());
     return !design.is_discarded();
 }
 
@@ -154,7 +155,7 @@ ContestCarouselItems makeCarouselItemsForMyFavorites(const std::vector<ZPRow>& r
             reportItems("Invalid Favorites found");
             continue;
         }
-        const json designJSON = json::parse(row["design"], nullptr, false);
+        const json designJSON = ZPJSON::parseOutside(row["design"]);
         if (designJSON.is_discarded()) {
             reportItems("Design parse error");
             continue;
@@ -192,7 +193,7 @@ ContestCarouselItems makeCarouselItemsForMyEntries(const std::vector<ZPRow>& row
         const int place = leadingInt(row["position"]);
         if (place >= 1 && place <= 3)
             data["Placement"] = json{{"Place", place}};
-        json designJSON = json::parse(row["design"], nullptr, false);
+        json designJSON = ZPJSON::parseOutside(row["design"]);
         if (designJSON.is_discarded())
             designJSON = json();
         items.push_back(

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPJSON.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Items/ZPItem.h"
@@ -45,7 +46,7 @@ std::vector<ContestWinner> getContestWinners(int limit, bool includeLooksBad)
             const ZPRow topic = store->getPackageForType(KaloTables::KaloContestTopics, contest["topicKey"]);
             if (!includeLooksBad && topic.exists && topic["looksBad"] == "1")
                 continue;
-            const json list = json::parse(contest["winners"]);
+            const json list = ZPJSON::parseOutside(contest["winners"]);
             if (!list.is_array() && !list.is_null())
                 throw std::runtime_error("the winners are not a list");
             int place = 1;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Foundation/ZPJSON.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
@@ -160,7 +161,7 @@ json loadCardStoreConfiguration()
     if (!row.exists)
         return nullptr;
     // Strict: no comments.
-    json configuration = json::parse(row["store"], nullptr, false, false);
+    json configuration = ZPJSON::parseOutside(row["store"]);
     if (configuration.is_discarded()) {
         card_store_schedule_detail::report("Failed to parse store");
         return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Foundation/ZPJSON.h"
 #include "AppShell/KaloServerCommand.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -240,7 +241,7 @@ std::shared_ptr<json> TradeCardScreen::findTradeWithUsers(const std::string& fir
 
 bool TradeCardScreen::wasRejectedByPartner(const json& record, int mySide)
 {
-    const json entries = json::parse(trade_card_cells::read<std::string>(record, "textStream", ""), nullptr, false);
+    const json entries = ZPJSON::parseOutside(trade_card_cells::read<std::string>(record, "textStream", ""));
     if (entries.is_discarded()) {
         report("Failed to parse text");
         return false;
