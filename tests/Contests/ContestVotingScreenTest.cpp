@@ -241,6 +241,27 @@ TEST_F(ContestVotingScreenTest, ABallotWithoutFourDesignsAlertsAndLeavesTheEntri
     (void)voting;
 }
 
+TEST_F(ContestVotingScreenTest, EachNewBallotAfterAVoteJudgesFourOtherDesigns)
+{
+    std::vector<std::string> seen;
+    for (int round = 0; round < 3; ++round) {
+        const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+        ASSERT_TRUE(ballot) << round;
+        // Until it is voted on, asking again gives the same ballot.
+        EXPECT_EQ(fetchBallot()->entries, ballot->entries) << round;
+        for (const auto& design : ballot->designs) {
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), design->itemName), seen.end()) << design->itemName;
+            EXPECT_EQ(design->itemKey, "DemoPistol");
+            seen.push_back(design->itemName);
+        }
+        bool voted = false;
+        ballot->vote({0, 1, 2, 3}, [&](const json&) { voted = true; }, [](const json&, const std::string&) {});
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(voted) << round;
+    }
+    EXPECT_EQ(seen.size(), 12u);
+}
+
 class ContestTimeToVoteScreenTest : public ContestVotingScreenTest {
 protected:
     std::string configuration() override
