@@ -125,7 +125,11 @@ TEST_F(ContestVotingScreenTest, TheBallotFillsTheTopicTheNamesAndFourPreviews)
     for (int n = 1; n <= 4; ++n) {
         const std::string number = std::to_string(n);
         EXPECT_EQ(text("Entry" + number + "TitleText"), ballot->designs[static_cast<std::size_t>(n - 1)]->itemName);
-        EXPECT_TRUE(preview(n)) << n;
+        const std::shared_ptr<NodePreview> made = preview(n);
+        ASSERT_TRUE(made) << n;
+        EXPECT_EQ(made->getTag(), "EntryPreview_" + number);
+        EXPECT_EQ(made->getPreviewType(), "ContestJudge");
+        EXPECT_EQ(made->getItem(), ballot->designs[static_cast<std::size_t>(n - 1)]);
     }
     EXPECT_EQ(placed(), (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_FLOAT_EQ(voting->baseScale, voting->medalNodes[0]->getTransformation().scale.x);
