@@ -199,6 +199,33 @@ TEST_F(ContestVotingScreenTest, DragsTapsSwapsAndDropsPlaceTheMedalsAndAnEmptied
     EXPECT_EQ(remaining->getText(), "Votes Remaining: 2");
 }
 
+TEST_F(ContestVotingScreenTest, TheFirstMedalStillInItsBoxTurnsOnceATouchHasTakenOneOut)
+{
+    const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+    ASSERT_TRUE(ballot);
+    ContestVotingScreen* voting = openVoting(ballot);
+    const auto turn = [&](int medal) {
+        return voting->medalNodes[static_cast<std::size_t>(medal)]->getTransformation().rotation.z;
+    };
+    const auto turning = [&](int medal) {
+        const float before = turn(medal);
+        frames(10);
+        return turn(medal) != before;
+    };
+    drag(box(0), entry(0));
+    EXPECT_TRUE(turning(1)) << "silver, the first medal in its box";
+    EXPECT_FALSE(turning(0));
+    EXPECT_FALSE(turning(2));
+    EXPECT_FLOAT_EQ(turn(0), 0.0f);
+
+    // A tap on an empty entry places silver, which stops; bronze takes over.
+    tap(entry(1));
+    EXPECT_EQ(placed(), (std::array<int, 4>{0, 1, -1, -1}));
+    EXPECT_TRUE(turning(2));
+    EXPECT_FALSE(turning(1));
+    EXPECT_FLOAT_EQ(turn(1), 0.0f);
+}
+
 TEST_F(ContestVotingScreenTest, ARefusedVoteIsToldAndTheLastAskedVoteDoesNotComeBack)
 {
     const std::shared_ptr<KaloBallot> ballot = fetchBallot();
