@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Contests/ContestCarouselItems.h"
+#include "Contests/ContestVotingScreen.h"
 #include "Contests/ContestWinners.h"
+#include "Contests/ContestsLinks.h"
 #include "Contests/ContestsMyEntriesScreen.h"
+#include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
 #include "Customisation/CustomisationContestLinks.h"
@@ -83,6 +86,12 @@ void ContestsSetup::install()
     home.toggleFavoriteEntry = [](const std::shared_ptr<CarouselItem>& entry) { toggleFavoriteEntry(entry); };
     home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
         toggleEntryVote(entry, vote != 0);
+    };
+    ContestsLinks& links = contestsLinks();
+    links.setVotingBallot = [](const std::shared_ptr<KaloBallot>& ballot) { ContestVotingScreen::setBallot(ballot); };
+    links.votingScreen = []() -> ZPScreen* { return ContestVotingScreen::screen(); };
+    links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {
+        CrateSlotJudgingScreen::showScreenForCrateData(slot);
     };
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
