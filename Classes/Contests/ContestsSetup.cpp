@@ -7,6 +7,7 @@
 #include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
+#include "Contests/TopChartSelectionScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
@@ -84,6 +85,7 @@ void ContestsSetup::install()
     home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
         toggleEntryVote(entry, vote != 0);
     };
+    home.showTopCharts = [] { TopChartSelectionScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
         return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();
