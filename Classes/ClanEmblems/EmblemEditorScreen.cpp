@@ -36,7 +36,8 @@ constexpr int32_t kHighestSuffix = 9;
 enum CellNode : std::size_t { CellRoot, CellLayer, CellRarity, CellName, CellLock, CellBacking, CellNodeCount };
 
 
-void report(const std::string& text)
+// Developer alerts are silent in the product; the log line says what the run skipped.
+void editorAlert(const std::string& text)
 {
     ZPLogMessage(std::string(kWho) + ": " + text);
     ZPAlertMessage(text);
@@ -136,6 +137,7 @@ void EmblemEditorScreen::placeKeys(const std::vector<std::string>& keys)
         const std::shared_ptr<const ZPRow> row = store->getSharedPackageForType(KaloTables::KaloEmblemLayer, key);
         if (!row->exists) {
             ZPAlertMessage("Bad layer");
+            ZPLogMessage(std::string(emblem_editor_detail::kWho) + ": Bad layer (" + key + ")");
             continue;
         }
         const auto slot = layerIndex.find((*row)["layer"]);
@@ -158,13 +160,13 @@ void EmblemEditorScreen::didLoadAll()
     updateFilterCheckmarks();
     if (!onDone) {
         hide();
-        ZPAlertMessage("Must start screen with static initializer");
+        emblem_editor_detail::editorAlert("Must start screen with static initializer");
         return;
     }
     buildLayerLists();
     collectionViewer = std::dynamic_pointer_cast<NodeCollectionViewer>(nodeNamed("CollectionViewer", true, nullptr));
     if (!collectionViewer) {
-        ZPAlertMessage("Failed to find collection viewer");
+        emblem_editor_detail::editorAlert("Failed to find collection viewer");
         hide();
         return;
     }
@@ -185,7 +187,7 @@ void EmblemEditorScreen::buildOwnership()
     ownedItems.clear();
     const auto readEntry = [this](const json& entry) {
         if (!entry.is_object()) {
-            report("an ownership entry that is no object is skipped");
+            editorAlert("an ownership entry that is no object is skipped");
             return;
         }
         const auto type = entry.find("type");
@@ -194,7 +196,7 @@ void EmblemEditorScreen::buildOwnership()
         const auto item = entry.find("item");
         const auto maxRarity = entry.find("maxRarity");
         if (item == entry.end() || !item->is_string() || maxRarity == entry.end() || !maxRarity->is_number_integer()) {
-            report("an emblem ownership entry without a text item and a whole maxRarity is skipped");
+            editorAlert("an emblem ownership entry without a text item and a whole maxRarity is skipped");
             return;
         }
         const int64_t rarity = maxRarity->get<int64_t>();
@@ -204,7 +206,7 @@ void EmblemEditorScreen::buildOwnership()
         for (const json& entry : ownershipList)
             readEntry(entry);
     } else if (!ownershipList.is_null()) {
-        report("the ownership list is neither a list nor null; the clan owns only free components");
+        editorAlert("the ownership list is neither a list nor null; the clan owns only free components");
     }
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     for (const std::shared_ptr<const ZPRow>& row : store->getSharedPackagesForType(KaloTables::KaloEmblemLayer)) {
@@ -259,7 +261,7 @@ void EmblemEditorScreen::buildLayerLists()
         const std::string& key = (*row)["key"];
         const std::optional<int32_t> rarity = readDecimalColumn((*row)["rarity"]);
         if (!rarity) {
-            report("the emblem component " + key + " has no whole rarity and is left out");
+            editorAlert("the emblem component " + key + " has no whole rarity and is left out");
             continue;
         }
         const std::string& layer = (*row)["layer"];

@@ -58,6 +58,7 @@ void SpecialtySelectScreen::didLoadAll()
     auto viewer = std::dynamic_pointer_cast<NodeCollectionViewer>(nodeNamed("SpecialtyCollectionViewer", true, nullptr));
     if (!viewer) {
         ZPAlertMessage("Failed to find collection viewer");
+        ZPLogMessage("SpecialtySelectScreen: Failed to find collection viewer");
         hide();
         return;
     }
@@ -89,7 +90,7 @@ void SpecialtySelectScreen::itemWasTapped(int flatIndex, int, int, NodeCollectio
     if (callback)
         callback(key);
     else
-        ZPAlertMessage("SpecialtySelectScreen: a specialty was tapped with no one to hand it to");
+        ZPLogMessage("SpecialtySelectScreen: a specialty was tapped with no one to hand it to");
     hideWithTransition(ZPTransitionType::PickUp);
 }
 
