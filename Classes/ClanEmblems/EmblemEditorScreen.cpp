@@ -53,6 +53,15 @@ bool layerOrder(const std::string& a, const std::string& b)
     return a < b;
 }
 
+// The columns the editor reads of every "KaloEmblemLayer" row, in the store's row order: a
+// full row costs several times as much to read, and a load reads all of them.
+std::vector<ZPRow> readLayerRows()
+{
+    return ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(
+        KaloTables::KaloEmblemLayer,
+        "SELECT key, layer, rarity, name, isFree, isActive, productTarget FROM " + KaloTables::KaloEmblemLayer);
+}
+
 void showOnlyWhen(const std::shared_ptr<NodeBase>& node, bool shown)
 {
     if (node)
@@ -182,6 +191,11 @@ void EmblemEditorScreen::unloadAll()
 
 void EmblemEditorScreen::buildOwnership()
 {
+    buildOwnershipFrom(emblem_editor_detail::readLayerRows());
+}
+
+void EmblemEditorScreen::buildOwnershipFrom(const std::vector<ZPRow>& rows)
+{
     using namespace emblem_editor_detail;
     ownedKeys.clear();
     ownedItems.clear();
@@ -208,14 +222,13 @@ void EmblemEditorScreen::buildOwnership()
     } else if (!ownershipList.is_null()) {
         editorAlert("the ownership list is neither a list nor null; the clan owns only free components");
     }
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    for (const std::shared_ptr<const ZPRow>& row : store->getSharedPackagesForType(KaloTables::KaloEmblemLayer)) {
-        if (!row->isUsable() || (*row)["isFree"] == "0")
+    for (const ZPRow& row : rows) {
+        if (!row.isUsable() || row["isFree"] == "0")
             continue;
-        const std::optional<int32_t> rarity = readDecimalColumn((*row)["rarity"]);
+        const std::optional<int32_t> rarity = readDecimalColumn(row["rarity"]);
         if (!rarity)
             continue;  // reported with the lists
-        addOwnedItem(getEmblemBaseKey((*row)["key"]), *rarity);
+        addOwnedItem(getEmblemBaseKey(row["key"]), *rarity);
     }
 }
 
@@ -244,36 +257,35 @@ void EmblemEditorScreen::buildLayerLists()
     allLists.clear();
     rarityByKey.clear();
     nameByKey.clear();
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    const std::vector<std::shared_ptr<const ZPRow>> rows = store->getSharedPackagesForType(KaloTables::KaloEmblemLayer);
+    const std::vector<ZPRow> rows = readLayerRows();
     existingKeys.clear();
-    for (const std::shared_ptr<const ZPRow>& row : rows)
-        existingKeys.insert((*row)["key"]);
-    buildOwnership();
+    for (const ZPRow& row : rows)
+        existingKeys.insert(row["key"]);
+    buildOwnershipFrom(rows);
     for (const char* layer : kLayerNames) {
         ownedLists[layer] = {kNone};
         upgradeLists[layer] = {kNone};
         allLists[layer] = {kNone};
     }
-    for (const std::shared_ptr<const ZPRow>& row : rows) {
-        if (!row->isUsable())
+    for (const ZPRow& row : rows) {
+        if (!row.isUsable())
             continue;
-        const std::string& key = (*row)["key"];
-        const std::optional<int32_t> rarity = readDecimalColumn((*row)["rarity"]);
+        const std::string& key = row["key"];
+        const std::optional<int32_t> rarity = readDecimalColumn(row["rarity"]);
         if (!rarity) {
             editorAlert("the emblem component " + key + " has no whole rarity and is left out");
             continue;
         }
-        const std::string& layer = (*row)["layer"];
+        const std::string& layer = row["layer"];
         allLists[layer].push_back(key);
         if (ownedItems.count(getEmblemBaseKey(key))) {
             upgradeLists[layer].push_back(key);
             if (ownedKeys.count(key))
                 ownedLists[layer].push_back(key);
         }
-        const std::string primary = row->primaryKey();
-        rarityByKey[primary] = *rarity;
-        nameByKey[primary] = (*row)["name"];
+        // The table's primary key is its "key".
+        rarityByKey[key] = *rarity;
+        nameByKey[key] = row["name"];
     }
     for (LayerLists* lists : {&ownedLists, &upgradeLists, &allLists})
         for (const char* layer : kLayerNames) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Clans/ClanManagerDelegate.h"
+#include "ObjectStore/ZPRow.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
@@ -93,5 +94,6 @@ public:
 private:
     // Keys of every "KaloEmblemLayer" row, usable or not, read once per build.
     std::unordered_set<std::string> existingKeys;
+    void buildOwnershipFrom(const std::vector<ZPRow>& rows);
     void leave();
 };
