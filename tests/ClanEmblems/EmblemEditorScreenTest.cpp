@@ -182,7 +182,8 @@ TEST_F(EmblemEditorScreenTest, OwnershipComesFromTheListThenTheFreeRowsFirstReco
 }
 
 // Every layer's lists start with "None", then byte order (capitals before small letters),
-// whatever order the rows came in; rows of other layers get their own list without "None".
+// whatever order the rows came in; rows of other layers get their own list without "None";
+// a row whose rarity cannot be read is left out.
 TEST_F(EmblemEditorScreenTest, ListsStartWithNoneThenByteOrder)
 {
     syncTables();
@@ -195,9 +196,17 @@ TEST_F(EmblemEditorScreenTest, ListsStartWithNoneThenByteOrder)
         row["isFree"] = "0";
         ASSERT_TRUE(store()->setRowValue(row)) << key;
     }
+    // A rarity that is no whole number leaves its row out, with an alert.
+    ZPRow bolt = store()->getPackageForType("KaloEmblemLayer", "Icon_Bolt_5");
+    bolt["rarity"] = "5x";
+    ASSERT_TRUE(store()->setRowValue(bolt));
     editor()->ownershipList = nullptr;
+    testing::internal::CaptureStdout();
     editor()->buildLayerLists();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(alertCount(log, "the emblem component Icon_Bolt_5 has no whole rarity and is left out"), 1);
     const Keys& icons = editor()->allLists["Icon"];
+    EXPECT_EQ(std::find(icons.begin(), icons.end(), "Icon_Bolt_5"), icons.end());
     ASSERT_GE(icons.size(), 5u);
     EXPECT_EQ(icons[0], "None");
     EXPECT_EQ(icons[1], "Icon_B_0");
@@ -210,7 +219,13 @@ TEST_F(EmblemEditorScreenTest, ListsStartWithNoneThenByteOrder)
         EXPECT_EQ(editor()->ownedLists[layer].front(), "None") << layer;
         EXPECT_EQ(editor()->upgradeLists[layer].front(), "None") << layer;
     }
-    // No ownership list: only the free components are owned.
+    // No ownership list, or a reply that is a single value: only the free components are owned.
+    EXPECT_EQ(editor()->ownedLists["Icon"], (Keys{"None", "Icon_Owl_0"}));
+    editor()->ownershipList = "Icon_Star";
+    testing::internal::CaptureStdout();
+    editor()->buildLayerLists();
+    const std::string scalarLog = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(alertCount(scalarLog, "the ownership list is neither a list nor null; the clan owns only free components"), 1);
     EXPECT_EQ(editor()->ownedLists["Icon"], (Keys{"None", "Icon_Owl_0"}));
 }
 
