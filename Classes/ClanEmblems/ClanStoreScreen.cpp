@@ -45,16 +45,6 @@ struct StoreReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole text as a decimal integer; nothing for anything else ("", "2x", " 2").
-std::optional<int32_t> decimal(const std::string& text)
-{
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value);
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end)
-        return std::nullopt;
-    return value;
-}
 
 std::shared_ptr<NodeBase> cellNode(const NodeVector& nodes, size_t i)
 {
@@ -204,7 +194,7 @@ void ClanStoreScreen::buildOwnership()
             continue;
         const std::string& key = row["key"];
         usableKeys.insert(key);
-        const std::optional<int32_t> rarity = decimal(row["rarity"]);
+        const std::optional<int32_t> rarity = readDecimalColumn(row["rarity"]);
         if (!rarity) {
             report("ClanStoreScreen: the emblem layer " + key + " has no readable rarity; it counts for nothing.");
             continue;
@@ -294,7 +284,7 @@ std::optional<ClanStoreItem> ClanStoreScreen::readStoreItem(const nlohmann::json
     const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(kLayerType, key);
     if (!row.exists || !row.isUsable())
         return std::nullopt;
-    const std::optional<int32_t> rarity = decimal(row["rarity"]);
+    const std::optional<int32_t> rarity = readDecimalColumn(row["rarity"]);
     if (!rarity)
         throw StoreReadError("the rarity of " + key + " is not a number");
     const std::optional<PurchaseCost> cost = getPurchaseCost(*rarity);

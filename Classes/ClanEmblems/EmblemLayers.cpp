@@ -107,3 +107,13 @@ float getEmblemLayerField(const ZPRow& row)
     }
     return layerValue + static_cast<float>(offset / 100.0);
 }
+
+std::optional<int32_t> readDecimalColumn(const std::string& text)
+{
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end)
+        return std::nullopt;
+    return value;
+}

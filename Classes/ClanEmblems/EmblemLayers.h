@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,3 +30,6 @@ std::vector<std::string> replaceEmblemLayer(const std::vector<std::string>& keys
 // "Badge" -0.02, "Border" -0.03, "Backing" -0.04, anything else 0) + layerOffset / 100. A
 // layerOffset that is empty or no number counts 0 and is reported.
 float getEmblemLayerField(const ZPRow& row);
+
+// A row column read as a whole decimal integer; nothing for "", "2x", " 2" and the like.
+std::optional<int32_t> readDecimalColumn(const std::string& text);

@@ -1,6 +1,11 @@
 #include "Clans/ClanAreaSetup.h"
 
+#include <set>
+#include <string>
+#include <unordered_set>
+
 #include "AppShell/KaloPopupManager.h"
+#include "ClanEmblems/EmblemEditorScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
@@ -10,6 +15,7 @@
 #include "Clans/CreateClanScreen.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
+#include "Clans/SpecialtySelectScreen.h"
 #include "Home/HomeScreenV2.h"
 
 int ClanAreaSetup::badgeCount()
@@ -33,6 +39,13 @@ void ClanAreaSetup::install()
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
+    CreateClanLinks& form = CreateClanScreen::links();
+    form.editEmblem = &EmblemEditorScreen::startWithImages;
+    form.editEmblemForNewClan = &EmblemEditorScreen::startWithImagesForNewClan;
+    form.selectSpecialty = [](std::set<std::string> chosen, std::function<void(std::string)> picked) {
+        SpecialtySelectScreen::showForSelection(std::move(picked),
+                                                std::unordered_set<std::string>(chosen.begin(), chosen.end()));
+    };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
 
     HomeLinks& home = HomeScreenV2::links();

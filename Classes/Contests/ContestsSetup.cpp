@@ -10,6 +10,7 @@
 #include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
+#include "Contests/TopChartSelectionScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
@@ -93,6 +94,7 @@ void ContestsSetup::install()
     links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {
         CrateSlotJudgingScreen::showScreenForCrateData(slot);
     };
+    home.showTopCharts = [] { TopChartSelectionScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
         return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();

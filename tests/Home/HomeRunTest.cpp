@@ -50,6 +50,7 @@ const char* const kScript = R"(# The home screen zooms in for a few seconds befo
 +40 screenshot in.png
 +1 down 1 1057 355
 +2 up 1 1057 355
++1 await screen.shown screen TopChartSelectionScreen
 +30 quit
 )";
 
@@ -142,9 +143,9 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
     EXPECT_GT(changedPixels(weekly, out, 245, 480, 450, 520), 500) << "moved out";
     EXPECT_LT(changedPixels(weekly, in, 245, 480, 450, 520), 100) << "back in";
 
-    // The leaderboards' screen is not built yet: one line says so.
-    EXPECT_EQ(zptest::countOf(run.log, "HomeScreenV2: the chart selection screen is not built yet; nothing happens."), 1u)
-        << run.log;
+    // The leaderboards button lays the chart choice popup down.
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "TopChartSelectionScreen").size(), 1u) << run.log;
+    EXPECT_EQ(zptest::countOf(run.log, "HomeScreenV2: the chart selection screen is not built yet; nothing happens."), 0u);
 }
 
 TEST(HomeRunSlowTest, AtScaleTwoTheHomeScreenFindsEverySheetInItsOwnResolution)

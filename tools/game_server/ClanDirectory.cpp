@@ -70,7 +70,10 @@ void ensureMembers(PlayerStore& store, const GameContent& content, const std::st
                           {clan["seededMembers"], clan["ID"], clan["ID"], nowSeconds});
     const json& clans = section(content);
     const std::string newPlayerClan = clans.value("newPlayerClan", std::string());
-    store.execute(insert, {playerID, newPlayerClan, "0", nowSeconds});
+    // "newPlayerRole" lets a content set start its new player as that clan's leader.
+    const json role = clans.value("newPlayerRole", json(0));
+    const int newPlayerRole = role.is_number_integer() ? std::clamp(role.get<int>(), 0, 3) : 0;
+    store.execute(insert, {playerID, newPlayerClan, std::to_string(newPlayerRole), nowSeconds});
 }
 
 std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID)

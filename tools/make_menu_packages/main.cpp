@@ -17,6 +17,8 @@
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
 //   <menu>+ClanStoreScreen  the clan store's sheet: the green ring "upgradeRing" that marks the
 //                     rarity an upgrade buys
+//   <menu>+EmblemEditorScreen  the emblem editor's marks over a component the clan cannot use:
+//                     the padlock "locked" and the upward arrow "upgradeArrow"
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -678,6 +680,15 @@ int main(int argc, char** argv)
              return front ? white : middle ? RGBA{120, 170, 230, 255} : back ? RGBA{60, 100, 180, 255} : clear;
          }},
     };
+    // The emblem editor's marks: the card screen's shut padlock and a green upward arrow.
+    std::vector<Sprite> emblemEditorSprites = {
+        {"locked", cardScreenSprites.front().pixel},
+        {"upgradeArrow", [=](int x, int y) {
+             const bool head = y >= 2 && y <= 8 && std::abs(2 * x - 15) <= 2 * (y - 1);
+             const bool shaft = y > 8 && y <= 14 && x >= 6 && x <= 9;
+             return head || shaft ? RGBA{120, 230, 140, 255} : clear;
+         }},
+    };
     // The card lock screen's mark on a picked card: the card screen's shut padlock.
     std::vector<Sprite> lockScreenSprites = {{"locked", cardScreenSprites.front().pixel}};
     for (const Sprite& sprite : defaults)
@@ -944,6 +955,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+EmblemEditorScreen", emblemEditorSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&

@@ -1,0 +1,95 @@
+// The chart choice popup over its bundled layout: the home screen's link opens it, and each
+// ranking opens above it while the popup stays, against the loopback game server.
+
+#include "ContestHubKit.h"
+
+#include "Clans/TopClansScreen.h"
+#include "Contests/ContestsLeaderboardsScreen.h"
+#include "Contests/ContestsSetup.h"
+#include "Contests/TopChartSelectionScreen.h"
+#include "Home/HomeScreenV2.h"
+
+namespace top_chart_selection_test {
+
+using namespace contest_hub_kit;
+
+class TopChartSelectionScreenTest : public ContestHubScene {
+protected:
+    TopChartSelectionScreen* popup() { return TopChartSelectionScreen::screen(); }
+    bool tap(const std::string& activity) { return popup()->handleNodeActivity(activity, nullptr, NodeActivityData()); }
+    int registeredNamed(const std::string& name)
+    {
+        int count = 0;
+        for (ZPScreen* screen : ZPScreenManager::sharedManager()->getActiveScreens())
+            count += screen->screenName() == name;
+        return count;
+    }
+};
+
+// The home screen's link lays the popup down; the designers' chart opens above it, the second
+// tap reuses the one leaderboards screen, and the popup stays under it.
+TEST_F(TopChartSelectionScreenTest, TheDesignersChartOpensAboveThePopupWhichStays)
+{
+    ContestsSetup::install();
+    ASSERT_TRUE(HomeScreenV2::links().showTopCharts);
+    HomeScreenV2::links().showTopCharts();
+    settle();
+    ASSERT_TRUE(shown("TopChartSelectionScreen"));
+    EXPECT_FALSE(popup()->passesTouchesThrough);
+
+    EXPECT_TRUE(tap("topDesignerTapped"));
+    settle();
+    ContestsLeaderboardsScreen* board = ContestsLeaderboardsScreen::screen();
+    EXPECT_TRUE(tap("topDesignerTapped"));
+    settle();
+    EXPECT_EQ(ContestsLeaderboardsScreen::screen(), board) << "one leaderboards screen";
+    EXPECT_EQ(registeredNamed("ContestsLeaderboardsScreen"), 1);
+    EXPECT_TRUE(shown("ContestsLeaderboardsScreen"));
+    EXPECT_TRUE(shown("TopChartSelectionScreen"));
+    EXPECT_GT(board->screenLayer, popup()->screenLayer);
+
+    board->handleNodeActivity("closeButtonTapped", nullptr, NodeActivityData());
+    settle();
+    EXPECT_FALSE(shown("ContestsLeaderboardsScreen"));
+    EXPECT_TRUE(shown("TopChartSelectionScreen")) << "the popup is still there when the ranking closes";
+    EXPECT_TRUE(tap("backButtonTapped"));
+    settle();
+    EXPECT_FALSE(shown("TopChartSelectionScreen"));
+}
+
+// The clan ranking loads from the server and opens over the popup; the two player rankings
+// say they are not built yet; other activities are not handled.
+TEST_F(TopChartSelectionScreenTest, TheOtherChoicesAndUnknownActivities)
+{
+    popup()->showWithTransition(ZPTransitionType::LayDown);
+    settle();
+    EXPECT_TRUE(tap("topClansTapped"));
+    ASSERT_TRUE(waitUntilIdle());
+    settle();
+    EXPECT_EQ(sent("GetTopClans").size(), 1u);
+    EXPECT_TRUE(shown("TopClansScreen"));
+    EXPECT_TRUE(shown("TopChartSelectionScreen"));
+
+    struct Case {
+        const char* activity;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"topShooterTapped", "TopChartSelectionScreen: the skill ranking is not built yet; nothing happens."},
+                          Case{"topCollectorTapped", "TopChartSelectionScreen: the points ranking is not built yet; nothing happens."}}) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(tap(c.activity));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    int shooters = 0;
+    TopChartSelectionScreen::links().showTopShooters = [&] { ++shooters; };
+    EXPECT_TRUE(tap("topShooterTapped"));
+    EXPECT_EQ(shooters, 1);
+    TopChartSelectionScreen::links() = TopChartLinks();
+
+    for (const char* other : {"leaderboardsTapped", "", "topDesigner"})
+        EXPECT_FALSE(tap(other)) << other;
+    EXPECT_TRUE(shown("TopChartSelectionScreen"));
+}
+
+}  // namespace top_chart_selection_test
