@@ -343,8 +343,9 @@ TEST_F(EmblemEditorScreenTest, CellsShowOwnershipAndEffectsOverTheCurrentDesign)
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->getText(), look.name);
         EXPECT_EQ(cell[4]->getRenderEnabled(), look.lockShown);
-        if (look.lockShown)
+        if (look.lockShown) {
             EXPECT_EQ(cell[4]->getSprite(), look.lockSprite);
+        }
         EXPECT_FLOAT_EQ(cell[5]->getColor().w, look.lockShown ? 0.35f : 0.12f);
     }
     EXPECT_EQ(cellFor("Icon_Owl_3")[2]->getSprite(), "epic_card");
