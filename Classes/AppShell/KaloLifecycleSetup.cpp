@@ -49,6 +49,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Profile/ProfileBoardsSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -139,6 +140,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     TradingSetup::install();
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
+    ProfileBoardsSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
