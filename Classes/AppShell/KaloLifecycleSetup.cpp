@@ -40,6 +40,7 @@
 #include "Home/KaloTestCaseManager.h"
 #include "Merging/MergingSetup.h"
 #include "Merging/MergeScreensSetup.h"
+#include "Profile/ProfileSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -138,6 +139,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     // After the crate odds: the pass crate info it registers keeps them.
     CrateScreensSetup::install();
     TradingSetup::install();
+    ProfileSetup::install();
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
     ProfileBoardsSetup::install();

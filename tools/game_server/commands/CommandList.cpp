@@ -28,6 +28,7 @@ void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
+void registerProfileCommands(CommandTable& table);
 void registerProfileBoardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
@@ -56,6 +57,7 @@ void registerAllCommands(CommandTable& table)
     registerContestsCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);
+    registerProfileCommands(table);
     registerProfileBoardCommands(table);
 }
 
