@@ -40,6 +40,7 @@
 #include "Home/KaloTestCaseManager.h"
 #include "Merging/MergingSetup.h"
 #include "Merging/MergeScreensSetup.h"
+#include "Profile/ProfileSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPServerCommandObject.h"
@@ -49,6 +50,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Profile/ProfileBoardsSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -137,8 +139,10 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     // After the crate odds: the pass crate info it registers keeps them.
     CrateScreensSetup::install();
     TradingSetup::install();
+    ProfileSetup::install();
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
+    ProfileBoardsSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

@@ -2,21 +2,10 @@
 
 #include "Clans/TopClansScreen.h"
 #include "Contests/ContestsLeaderboardsScreen.h"
-#include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Profile/TopPointsScreen.h"
+#include "Profile/TopSkillScreen.h"
 #include "Screens/ZPScreenManager.h"
-
-namespace top_chart_selection_detail {
-
-void callRanking(const std::function<void()>& link, const char* what)
-{
-    if (link)
-        link();
-    else
-        ZPLogMessage(std::string("TopChartSelectionScreen: the ") + what + " is not built yet; nothing happens.");
-}
-
-} // namespace top_chart_selection_detail
 
 TopChartSelectionScreen::TopChartSelectionScreen()
 {
@@ -34,24 +23,17 @@ TopChartSelectionScreen* TopChartSelectionScreen::screen()
     return sharedScreen<TopChartSelectionScreen>("TopChartSelectionScreen");
 }
 
-TopChartLinks& TopChartSelectionScreen::links()
-{
-    static TopChartLinks slots;
-    return slots;
-}
-
 bool TopChartSelectionScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>,
                                                  const NodeActivityData&)
 {
-    using namespace top_chart_selection_detail;
     if (activity == "topClansTapped") {
         TopClansScreen::showScreen();
     } else if (activity == "topShooterTapped") {
-        callRanking(links().showTopShooters, "skill ranking");
+        TopSkillScreen::loadAndShow();
     } else if (activity == "topDesignerTapped") {
         ContestsLeaderboardsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
     } else if (activity == "topCollectorTapped") {
-        callRanking(links().showTopCollectors, "points ranking");
+        TopPointsScreen::loadAndShow();
     } else if (activity == "backButtonTapped") {
         hideWithTransition(ZPTransitionType::PickUp);
     } else {

@@ -57,9 +57,9 @@ TEST_F(TopChartSelectionScreenTest, TheDesignersChartOpensAboveThePopupWhichStay
     EXPECT_FALSE(shown("TopChartSelectionScreen"));
 }
 
-// The clan ranking loads from the server and opens over the popup; the two player rankings
-// say they are not built yet; other activities are not handled.
-TEST_F(TopChartSelectionScreenTest, TheOtherChoicesAndUnknownActivities)
+// Each ranking loads from the server and opens over the popup, which stays; other activities
+// are not handled.
+TEST_F(TopChartSelectionScreenTest, TheRankingsLoadAndOpenOverThePopup)
 {
     popup()->showWithTransition(ZPTransitionType::LayDown);
     settle();
@@ -72,20 +72,18 @@ TEST_F(TopChartSelectionScreenTest, TheOtherChoicesAndUnknownActivities)
 
     struct Case {
         const char* activity;
-        const char* logged;
+        const char* command;
+        const char* board;
     };
-    for (const Case& c : {Case{"topShooterTapped", "TopChartSelectionScreen: the skill ranking is not built yet; nothing happens."},
-                          Case{"topCollectorTapped", "TopChartSelectionScreen: the points ranking is not built yet; nothing happens."}}) {
-        testing::internal::CaptureStdout();
+    for (const Case& c : {Case{"topShooterTapped", "GetTopSkillUsers", "TopSkillScreen"},
+                          Case{"topCollectorTapped", "GetTopPointsUsers", "TopPointsScreen"}}) {
         EXPECT_TRUE(tap(c.activity));
-        const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        ASSERT_TRUE(waitUntilIdle());
+        settle();
+        EXPECT_EQ(sent(c.command).size(), 1u) << c.activity;
+        EXPECT_TRUE(shown(c.board)) << c.activity;
+        EXPECT_TRUE(shown("TopChartSelectionScreen")) << c.activity;
     }
-    int shooters = 0;
-    TopChartSelectionScreen::links().showTopShooters = [&] { ++shooters; };
-    EXPECT_TRUE(tap("topShooterTapped"));
-    EXPECT_EQ(shooters, 1);
-    TopChartSelectionScreen::links() = TopChartLinks();
 
     for (const char* other : {"leaderboardsTapped", "", "topDesigner"})
         EXPECT_FALSE(tap(other)) << other;

@@ -29,6 +29,8 @@ void registerContestsCommands(CommandTable& table);
 void registerContestVotingCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
+void registerProfileCommands(CommandTable& table);
+void registerProfileBoardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -57,6 +59,8 @@ void registerAllCommands(CommandTable& table)
     registerContestVotingCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);
+    registerProfileCommands(table);
+    registerProfileBoardCommands(table);
 }
 
 }  // namespace zpgameserver

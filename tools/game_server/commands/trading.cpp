@@ -16,6 +16,7 @@
 namespace zpgameserver {
 
 std::int64_t playerCollectionPoints(CommandContext& context);
+bool profileDemoPlayerExists(const GameContent& content, const std::string& playerID);
 
 using nlohmann::json;
 
@@ -85,7 +86,8 @@ bool accountExists(PlayerStore& store, const std::string& playerID)
 
 bool playerExists(CommandContext& context, const std::string& playerID)
 {
-    return demoTrader(context.content, playerID) || accountExists(context.player.store(), playerID);
+    return demoTrader(context.content, playerID) || profileDemoPlayerExists(context.content, playerID) ||
+           accountExists(context.player.store(), playerID);
 }
 
 // A context acting on another player, for the rows kept under that player's ID.
