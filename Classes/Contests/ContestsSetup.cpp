@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Contests/ContestCarouselItems.h"
+#include "Contests/ContestEntryComplicationRenderer.h"
+#include "Contests/ContestStartScreen.h"
+#include "Contests/ContestsLinks.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/KaloContest.h"
@@ -84,6 +87,10 @@ void ContestsSetup::install()
     home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
         toggleEntryVote(entry, vote != 0);
     };
+    contestsLinks().showContestStart = [](const std::string& contestKey) {
+        ContestStartScreen::showScreenForContestKey(contestKey);
+    };
+    ContestEntryComplicationRenderer::install();
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
         return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();

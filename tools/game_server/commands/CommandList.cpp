@@ -26,6 +26,7 @@ void registerTradingCommands(CommandTable& table);
 void registerSpinnerCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
+void registerContestEntryCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
 
@@ -53,6 +54,7 @@ void registerAllCommands(CommandTable& table)
     registerSpinnerCommands(table);
     registerStickerCommands(table);
     registerContestsCommands(table);
+    registerContestEntryCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);
 }
