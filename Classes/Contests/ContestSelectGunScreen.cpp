@@ -13,6 +13,7 @@
 #include "Common/KaloNameRule.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Contests/ContestStartScreen.h"
+#include "Contests/ContestTimeToVoteScreen.h"
 #include "Contests/ContestsListScreen.h"
 #include "Contests/KaloContest.h"
 #include "Customisation/CustomizeGunScreen.h"
@@ -32,10 +33,6 @@
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
 
-#if __has_include("Contests/ContestTimeToVoteScreen.h")
-#include "Contests/ContestTimeToVoteScreen.h"
-#define CONTEST_TIME_TO_VOTE_BUILT 1
-#endif
 
 using nlohmann::json;
 
@@ -103,11 +100,7 @@ void finishAfterSend()
 {
     removeSpinner();
     CustomizeGunScreen::screen()->hide();
-#ifdef CONTEST_TIME_TO_VOTE_BUILT
     ContestTimeToVoteScreen::showWithVotesRemaining(-1);
-#else
-    ZPLogMessage("ContestSelectGunScreen: the time-to-vote screen is not built yet; nothing happens.");
-#endif
 }
 
 }  // namespace contest_select_gun_detail

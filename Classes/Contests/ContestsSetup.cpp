@@ -5,9 +5,11 @@
 #include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestEntryComplicationRenderer.h"
 #include "Contests/ContestStartScreen.h"
-#include "Contests/ContestsLinks.h"
+#include "Contests/ContestVotingScreen.h"
 #include "Contests/ContestWinners.h"
+#include "Contests/ContestsLinks.h"
 #include "Contests/ContestsMyEntriesScreen.h"
+#include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
 #include "Customisation/CustomisationContestLinks.h"
@@ -87,10 +89,14 @@ void ContestsSetup::install()
     home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
         toggleEntryVote(entry, vote != 0);
     };
-    contestsLinks().showContestStart = [](const std::string& contestKey) {
-        ContestStartScreen::showScreenForContestKey(contestKey);
-    };
+    ContestsLinks& links = contestsLinks();
+    links.showContestStart = [](const std::string& contestKey) { ContestStartScreen::showScreenForContestKey(contestKey); };
     ContestEntryComplicationRenderer::install();
+    links.setVotingBallot = [](const std::shared_ptr<KaloBallot>& ballot) { ContestVotingScreen::setBallot(ballot); };
+    links.votingScreen = []() -> ZPScreen* { return ContestVotingScreen::screen(); };
+    links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {
+        CrateSlotJudgingScreen::showScreenForCrateData(slot);
+    };
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
         return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();

@@ -147,7 +147,12 @@ void CrateSlotOpeningScreen::setUpGunPreview()
     const ZPRow entry = currentSlot->getContestRow();
     if (!entry.exists)
         return;
-    const std::shared_ptr<NodeBase> mount = nodeNamed("PreviewMount", true, nullptr);
+    createContestEntryPreview(entry, nodeNamed("PreviewMount", true, nullptr),
+                              "CrateSlotJudgingScreen setUpGunPreview: Invalid design string in entry.");
+}
+
+void createContestEntryPreview(const ZPRow& entry, const std::shared_ptr<NodeBase>& mount, const std::string& alert)
+{
     const json design = ZPJSON::parseOutside(entry["design"]);
     try {
         if (design.is_discarded())
@@ -157,7 +162,8 @@ void CrateSlotOpeningScreen::setUpGunPreview()
                                            "StoreCard", ZPPreviewDeliveryMemory, json(), [] {},
                                            [](const std::string&) {});
     } catch (const std::exception&) {
-        report("CrateSlotJudgingScreen setUpGunPreview: Invalid design string in entry.");
+        ZPAlertMessage(alert);
+        ZPLogMessage(alert);
     }
 }
 

@@ -39,6 +39,9 @@
 //                     <menu>+V3_ContestsLeaderboards+SpriteMap, <menu>+V11_ContestsMyEntriesScreen+SpriteMap
 //                     "1x1", the team patches "hydra_patch", "kraken_patch", "phoenix_patch" and a white
 //                     "contestStar"; the shared slices add the measuring box "BGblackBox_*"
+//   <menu>+V3_ContestTimeToVoteScreen+SpriteMap, <menu>+CrateSlotJudgingScreen+SpriteMap  "1x1";
+//                     <menu>+ContestVotingScreen+SpriteMap "1x1" and the medals "GoldMedal",
+//                     "SilverMedal", "BronzeMedal"; <menu>+V3_ChooseTeam+SpriteMap the hub's sheet
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -714,6 +717,18 @@ int main(int argc, char** argv)
                                           return lit[3] ? white : clear;
                                       }});
 
+    // The voting screen's medals: discs with a lighter band, so their idle turn shows.
+    std::vector<Sprite> votingSprites = fillSprites;
+    for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"GoldMedal", RGBA{240, 190, 40, 255}},
+                                       std::pair<std::string, RGBA>{"SilverMedal", RGBA{190, 196, 204, 255}},
+                                       std::pair<std::string, RGBA>{"BronzeMedal", RGBA{196, 112, 52, 255}}})
+        votingSprites.push_back({name, [=](int x, int y) {
+                                     const double px = x + 0.5 - kCell / 2.0, py = y + 0.5 - kCell / 2.0;
+                                     if (std::hypot(px, py) > kCell / 2.0 - 1.0)
+                                         return clear;
+                                     return std::abs(px) < 1.5 ? RGBA{255, 255, 255, 255} : colour;
+                                 }});
+
     // The custom colour screen's sheet: the wheel and its own "1x1" for the panel.
     std::vector<Sprite> customColorSprites = {colorWheelSprite()};
     for (const Sprite& sprite : defaults)
@@ -946,6 +961,10 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+ContestVoteLoadingScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V3_ContestsLeaderboards", contestSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V3_ContestTimeToVoteScreen", fillSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ContestVotingScreen", votingSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V3_ChooseTeam", contestSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+CrateSlotJudgingScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+SpecialOfferScreen", offerSprites, {1, 2, 4}) &&

@@ -27,6 +27,7 @@ void registerSpinnerCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
 void registerContestEntryCommands(CommandTable& table);
+void registerContestVotingCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
 
@@ -55,6 +56,7 @@ void registerAllCommands(CommandTable& table)
     registerStickerCommands(table);
     registerContestsCommands(table);
     registerContestEntryCommands(table);
+    registerContestVotingCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);
 }

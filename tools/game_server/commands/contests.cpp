@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CommandTable.h"
 
@@ -46,6 +48,7 @@ CREATE TABLE IF NOT EXISTS contests_ballots (
     contest TEXT NOT NULL,
     entries_json TEXT NOT NULL,
     votes_json TEXT,
+    round INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (player_id, contest));
 )";
 
@@ -183,8 +186,8 @@ const json* judgingContest(const GameContent& content)
 }
 
 // {} when nothing is judged, else {"contest": key, "entries": [4 × {"entryKey", "Body": JSON text
-// {"design", "userHandle", "user"}}]}: the first four entries of the content's "judgingEntries"
-// for that contest that are not the player's own. The ballot is kept for the player's vote; a
+// {"design", "userHandle", "user"}}]}: four entries of the content's "judgingEntries" for that
+// contest and its "ballotDesigns" that are not the player's own, four further on each ballot. The ballot is kept for the player's vote; a
 // player asking again while it is unvoted gets the same one.
 CommandResult getBallot(CommandContext& context)
 {
@@ -198,26 +201,44 @@ CommandResult getBallot(CommandContext& context)
              {context.player.playerID(), key}))
         return CommandResult::reply(json{{"contest", key}, {"entries", json::parse(row["entries_json"].get<std::string>())}});
 
-    json entries = json::array();
+    // The contest's own entries, then the content's ballot designs (entries of whichever
+    // contest is judged); never the player's own.
+    std::vector<std::pair<const json*, std::string>> pool;
     const json& document = context.content.document();
-    const auto pool = document.find("judgingEntries");
-    if (pool != document.end() && pool->is_array())
-        for (const json& entry : *pool) {
-            if (entries.size() == 4)
-                break;
-            if (!entry.is_object() || entry.value("contest", json()) != key ||
-                entry.value("userID", json()) == context.player.playerID())
-                continue;
-            // The body is JSON text itself, so the design goes in as an object.
-            const json body = {{"design", json::parse(designText(entry), nullptr, false)},
-                               {"userHandle", entry.value("userHandle", std::string())},
-                               {"user", entry.value("userID", std::string())}};
-            entries.push_back(json{{"entryKey", entry.value("entryKey", std::string())}, {"Body", body.dump()}});
-        }
+    const auto own = document.find("judgingEntries");
+    if (own != document.end() && own->is_array())
+        for (const json& entry : *own)
+            if (entry.is_object() && entry.value("contest", json()) == key &&
+                entry.value("userID", json()) != context.player.playerID())
+                pool.emplace_back(&entry, entry.value("entryKey", std::string()));
+    const auto extra = document.find("ballotDesigns");
+    if (extra != document.end() && extra->is_array())
+        for (const json& entry : *extra)
+            if (entry.is_object() && entry.value("userID", json()).is_string() &&
+                entry.value("userID", json()) != context.player.playerID())
+                pool.emplace_back(&entry, entry["userID"].get<std::string>() + "++" +
+                                              contest->value("contestStartDate", std::string()));
+    if (pool.size() < 4)
+        return CommandResult::none();
+    // Each new ballot of the player starts four designs further on, so later votes judge others.
+    std::int64_t round = 0;
+    for (const json& row : store.query("SELECT round FROM contests_ballots WHERE player_id = ? AND contest = ?",
+                                       {context.player.playerID(), key}))
+        round = row["round"].get<std::int64_t>() + 1;
+    json entries = json::array();
+    for (std::size_t n = 0; n < 4; ++n) {
+        const auto& [entry, entryKey] = pool[(static_cast<std::size_t>(round) * 4 + n) % pool.size()];
+        // The body is JSON text itself, so the design goes in as an object.
+        const json body = {{"design", json::parse(designText(*entry), nullptr, false)},
+                           {"userHandle", entry->value("userHandle", std::string())},
+                           {"user", entry->value("userID", std::string())}};
+        entries.push_back(json{{"entryKey", entryKey}, {"Body", body.dump()}});
+    }
     if (entries.size() != 4)
         return CommandResult::none();
-    store.execute("INSERT OR REPLACE INTO contests_ballots (player_id, contest, entries_json, votes_json) VALUES (?, ?, ?, NULL)",
-                  {context.player.playerID(), key, entries.dump()});
+    store.execute("INSERT OR REPLACE INTO contests_ballots (player_id, contest, entries_json, votes_json, round) "
+                  "VALUES (?, ?, ?, NULL, ?)",
+                  {context.player.playerID(), key, entries.dump(), round});
     return CommandResult::reply(json{{"contest", key}, {"entries", entries}});
 }
 
