@@ -12,8 +12,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +25,10 @@
 #include "BenchJSON.h"
 #include "Contests/ContestVotingScreen.h"
 #include "Contests/KaloBallot.h"
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
 #include "Foundation/HostClock.h"
+#include "Items/NodePreview.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -32,6 +38,7 @@
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreenManager.h"
 #include "Skinning/ZPPreviewManager.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -63,7 +70,15 @@ Bench& bench()
 {
     static Bench b = [] {
         Bench made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        // The bundle's preview types beside its packages, as the app's bundle holds them.
+        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); },
+                                    [](const std::filesystem::path& packages) {
+                                        for (const char* name : {"ZephrinPreviewConfig.yaml", "HoloSpectrum.png"})
+                                            std::filesystem::copy_file(
+                                                std::filesystem::path(zptest::builtBundleDir()) / name,
+                                                packages.parent_path() / name,
+                                                std::filesystem::copy_options::overwrite_existing);
+                                    });
         if (!made.error.empty())
             return made;
         if (!ZPBaseResourceInfo("KaloMenu+ContestVotingScreen").doesExist()) {
@@ -86,8 +101,25 @@ Bench& bench()
         ContestVotingScreen::setBallot(ballot);
         made.screen = ContestVotingScreen::screen();
         made.screen->show();
-        for (int i = 0; i < 240; ++i)
+        // The previews render on the preview manager's own thread: frames (with the scheduler's
+        // pass that hands finished images over) until all four are drawn.
+        const auto allDrawn = [&made] {
+            for (int n = 1; n <= 4; ++n) {
+                const auto& parent = made.screen->entryNodes[static_cast<std::size_t>(n - 1)];
+                const auto preview = parent ? std::dynamic_pointer_cast<NodePreview>(parent->getFirstDescendantMatching(
+                                                  "", "", "", "EntryPreview_" + std::to_string(n), "", ""))
+                                            : nullptr;
+                if (!preview || !preview->getRequestFinished())
+                    return false;
+            }
+            return true;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; (i < 60 || !allDrawn()) && std::chrono::steady_clock::now() < giveUp; ++i) {
+            zcore::Director::getInstance()->getScheduler()->update(kStep);
             made.kit.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         // The screen point of a world point: the camera's touch mapping is linear.
         float x0 = 0, y0 = 0, x1 = kWidth, y1 = kHeight;
         made.screen->cameraTransform->transformTouchPoints(x0, y0);
@@ -103,12 +135,16 @@ Bench& bench()
         made.screen->touchBegin(goldX, goldY, 1);
         made.screen->touchMove(made.fromX, made.fromY);
         made.screen->touchMove(made.fromX, made.fromY);
-        for (int n = 0; n < 4; ++n)
-            if (!made.screen->entryNodes[static_cast<std::size_t>(n)] ||
-                made.screen->entryNodes[static_cast<std::size_t>(n)]->getChildren().empty()) {
-                made.error = "an entry has no preview";
+        for (int n = 1; n <= 4; ++n) {
+            const auto& parent = made.screen->entryNodes[static_cast<std::size_t>(n - 1)];
+            const auto preview = parent ? std::dynamic_pointer_cast<NodePreview>(parent->getFirstDescendantMatching(
+                                              "", "", "", "EntryPreview_" + std::to_string(n), "", ""))
+                                        : nullptr;
+            if (!preview || !preview->getRequestSucceeded()) {
+                made.error = "entry " + std::to_string(n) + " has no drawn preview" + (preview ? (preview->getRequestFinished() ? " (failed)" : " (pending)") : " (none)");
                 return made;
             }
+        }
         if (made.screen->selectedMedal != 0 || !made.screen->moved) {
             made.error = "the gold medal was not picked up and dragged";
             return made;

@@ -183,7 +183,12 @@ TEST_F(CrateSlotJudgingScreenTest, EachSlotShowsItsOwnEntryAndBackRevealsTheScre
         CrateSlotJudgingScreen* screen = open(date);
         ASSERT_TRUE(shown("CrateSlotJudgingScreen"));
         EXPECT_EQ(gunName(screen), name);
-        EXPECT_TRUE(preview(screen));
+        const std::shared_ptr<NodePreview> made = preview(screen);
+        ASSERT_TRUE(made);
+        // Each contest's entry keeps its own image.
+        EXPECT_EQ(made->getTag(), std::string("CratePreviewTag-") + date);
+        EXPECT_EQ(made->getPreviewType(), "StoreCard");
+        EXPECT_EQ(made->getItem()->itemName, name);
         EXPECT_FALSE(activity(screen, "openButtonTapped"));
         EXPECT_TRUE(activity(screen, "backButtonTapped"));
         EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::PickUp);

@@ -125,7 +125,11 @@ TEST_F(ContestVotingScreenTest, TheBallotFillsTheTopicTheNamesAndFourPreviews)
     for (int n = 1; n <= 4; ++n) {
         const std::string number = std::to_string(n);
         EXPECT_EQ(text("Entry" + number + "TitleText"), ballot->designs[static_cast<std::size_t>(n - 1)]->itemName);
-        EXPECT_TRUE(preview(n)) << n;
+        const std::shared_ptr<NodePreview> made = preview(n);
+        ASSERT_TRUE(made) << n;
+        EXPECT_EQ(made->getTag(), "EntryPreview_" + number);
+        EXPECT_EQ(made->getPreviewType(), "ContestJudge");
+        EXPECT_EQ(made->getItem(), ballot->designs[static_cast<std::size_t>(n - 1)]);
     }
     EXPECT_EQ(placed(), (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_FLOAT_EQ(voting->baseScale, voting->medalNodes[0]->getTransformation().scale.x);
@@ -195,6 +199,33 @@ TEST_F(ContestVotingScreenTest, DragsTapsSwapsAndDropsPlaceTheMedalsAndAnEmptied
     EXPECT_EQ(remaining->getText(), "Votes Remaining: 2");
 }
 
+TEST_F(ContestVotingScreenTest, TheFirstMedalStillInItsBoxTurnsOnceATouchHasTakenOneOut)
+{
+    const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+    ASSERT_TRUE(ballot);
+    ContestVotingScreen* voting = openVoting(ballot);
+    const auto turn = [&](int medal) {
+        return voting->medalNodes[static_cast<std::size_t>(medal)]->getTransformation().rotation.z;
+    };
+    const auto turning = [&](int medal) {
+        const float before = turn(medal);
+        frames(10);
+        return turn(medal) != before;
+    };
+    drag(box(0), entry(0));
+    EXPECT_TRUE(turning(1)) << "silver, the first medal in its box";
+    EXPECT_FALSE(turning(0));
+    EXPECT_FALSE(turning(2));
+    EXPECT_FLOAT_EQ(turn(0), 0.0f);
+
+    // A tap on an empty entry places silver, which stops; bronze takes over.
+    tap(entry(1));
+    EXPECT_EQ(placed(), (std::array<int, 4>{0, 1, -1, -1}));
+    EXPECT_TRUE(turning(2));
+    EXPECT_FALSE(turning(1));
+    EXPECT_FLOAT_EQ(turn(1), 0.0f);
+}
+
 TEST_F(ContestVotingScreenTest, ARefusedVoteIsToldAndTheLastAskedVoteDoesNotComeBack)
 {
     const std::shared_ptr<KaloBallot> ballot = fetchBallot();
@@ -239,6 +270,27 @@ TEST_F(ContestVotingScreenTest, ABallotWithoutFourDesignsAlertsAndLeavesTheEntri
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(preview(n)) << n;
     (void)voting;
+}
+
+TEST_F(ContestVotingScreenTest, EachNewBallotAfterAVoteJudgesFourOtherDesigns)
+{
+    std::vector<std::string> seen;
+    for (int round = 0; round < 3; ++round) {
+        const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+        ASSERT_TRUE(ballot) << round;
+        // Until it is voted on, asking again gives the same ballot.
+        EXPECT_EQ(fetchBallot()->entries, ballot->entries) << round;
+        for (const auto& design : ballot->designs) {
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), design->itemName), seen.end()) << design->itemName;
+            EXPECT_EQ(design->itemKey, "DemoPistol");
+            seen.push_back(design->itemName);
+        }
+        bool voted = false;
+        ballot->vote({0, 1, 2, 3}, [&](const json&) { voted = true; }, [](const json&, const std::string&) {});
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(voted) << round;
+    }
+    EXPECT_EQ(seen.size(), 12u);
 }
 
 class ContestTimeToVoteScreenTest : public ContestVotingScreenTest {
