@@ -8,50 +8,29 @@
 // Goal: under 15 us per update.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "BenchGL.h"
 #include "BenchJSON.h"
 #include "Contests/ContestEntryComplicationRenderer.h"
 #include "Contests/NodeContestEntryCarousel.h"
-#include "FakeGLView.h"
-#include "Foundation/Core/Director.h"
-#include "Foundation/ZPSystem.h"
-#include "Foundation/ZPThreading.h"
 #include "Guns/ZPProductNodeFactory.h"
-#include "HeadlessGL.h"
-#include "ObjectStore/ZPZephrinObjectManager.h"
-#include "ObjectStoreFixture.h"
-#include "Platform/ZPPlatform.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "ScreenBenchKit.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
 #include "Widgets/CarouselItem.h"
 
-namespace zptest {
-// The process home the object-store fixture builds its bundle in (made by the test main in tests).
-void makeProcessHome();
-} // namespace zptest
-
 namespace {
-
-namespace fs = std::filesystem;
-using json = nlohmann::json;
 
 constexpr int kSurface = 128;
 
 struct OverlayScene {
-    std::unique_ptr<zptest::HeadlessGL> gl;
+    zpbench::ScreenBenchKit kit;
     std::shared_ptr<ZPNodeController> controller;
     std::shared_ptr<ZPOpenGLTransformation> camera;
     std::shared_ptr<NodeContestEntryCarousel> carousel;
@@ -63,28 +42,8 @@ OverlayScene& overlayScene()
 {
     static OverlayScene s = [] {
         OverlayScene made;
-        zptest::makeProcessHome();
-        ZPThreading::setMainThreadToCurrentThread();
-        made.gl = std::make_unique<zptest::HeadlessGL>(kSurface, kSurface);
-        if (!made.gl->ok())
+        if (!made.kit.start(kSurface, kSurface, [] { ContestEntryComplicationRenderer::install(); }).empty())
             return made;
-        const zptest::ObjectStoreFixture store = zptest::ObjectStoreFixture::withConfigText(
-            zptest::readFile(zptest::builtBundleDir() + "/ZephrinObjectConfig.yaml"));
-        const std::string bundle = store.bundleDir();
-        for (const char* name : {"ZephrinEngineShaderConfig.yaml", "Shaders", "Packages"})
-            fs::copy(fs::path(zptest::builtBundleDir()) / name, fs::path(bundle) / name,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        ZPSystem::resetDeviceValuesForTesting();
-        ZPPlatform::setAvailableMemoryForTesting(2048);
-        zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kSurface), static_cast<float>(kSurface)));
-        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-        gl->UpdateHardwareScreenScale(1.0f, kSurface, kSurface);
-        gl->loadShaders();
-        ZPZephrinObjectManager::sharedManager()->initialize();
-        zpbench::waitForStoreScan(std::chrono::seconds(5));
-
-        ContestEntryComplicationRenderer::install();
         zpbench::startNodeScene(kSurface, made.controller, made.camera);
         std::shared_ptr<NodeBase> node = ZPProductNodeFactory::sharedManager()->createNode(
             "ContestEntryCarousel",
@@ -108,13 +67,6 @@ OverlayScene& overlayScene()
     return s;
 }
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void BM_EntryOverlayUpdate(benchmark::State& state)
 {
     OverlayScene& s = overlayScene();
@@ -127,9 +79,9 @@ void BM_EntryOverlayUpdate(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         const float offset = 0.5f * std::abs(std::sin(static_cast<float>(frame++) * 3.14159265f / 120.0f));
-        const double begin = threadSeconds();
+        const double begin = zpbench::threadSeconds();
         renderer.updateComplicationsForItem(s.entry, offset, 0.0f, 0.0f);
-        state.SetIterationTime(threadSeconds() - begin);
+        state.SetIterationTime(zpbench::threadSeconds() - begin);
     }
     state.counters["blocks"] = static_cast<double>(renderer.getBlocks().size());
 }

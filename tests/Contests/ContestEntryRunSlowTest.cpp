@@ -134,31 +134,10 @@ std::string script()
     return s;
 }
 
-struct Mean {
-    double r = 0, g = 0, b = 0;
-};
-Mean meanAround(const zptest::PngImage& image, double x, double y, double half)
+// The mean colour of a square of the capture around a layout point (half its side in layout units).
+zptest::MeanColour meanAround(const zptest::PngImage& image, double x, double y, double half)
 {
-    Mean mean;
-    int count = 0;
-    for (int py = pixelY(y + half); py <= pixelY(y - half); ++py)
-        for (int px = pixelX(x - half); px <= pixelX(x + half); ++px, ++count) {
-            const unsigned char* p = image.pixel(px, py);
-            mean.r += p[0];
-            mean.g += p[1];
-            mean.b += p[2];
-        }
-    if (count) {
-        mean.r /= count;
-        mean.g /= count;
-        mean.b /= count;
-    }
-    return mean;
-}
-
-std::string describe(const Mean& mean)
-{
-    return std::to_string(mean.r) + " " + std::to_string(mean.g) + " " + std::to_string(mean.b);
+    return image.meanColour(pixelX(x - half), pixelY(y + half), pixelX(x + half), pixelY(y - half));
 }
 
 // Pixels of the box that differ from the entry's plain backing.
@@ -174,11 +153,10 @@ int drawnPixels(const zptest::PngImage& image, const LayoutPoint& centre, double
     return drawn;
 }
 
-}  // namespace contest_entry_run_test
-
-TEST(ContestEntryRunSlowTest, FromTheHomeScreenThroughAnEntryToAVote)
+// The run and its checks; inside the namespace, so its names win over those other files of a
+// unity batch bring in.
+void runThroughAnEntryToAVote()
 {
-    using namespace contest_entry_run_test;
     const std::string scriptPath = zptest::sourceDir() + "/scripts/runs/contest.txt";
     EXPECT_EQ(zptest::readFile(scriptPath), script()) << "the script follows the shipped layouts";
 
@@ -249,8 +227,15 @@ TEST(ContestEntryRunSlowTest, FromTheHomeScreenThroughAnEntryToAVote)
     for (const Resting& medal : {Resting{"Entry3Box", 240, 190, 40}, Resting{"Entry1Box", 190, 196, 204},
                                  Resting{"Entry4Box", 196, 112, 52}}) {
         const LayoutPoint box = point("ContestVotingScreen", medal.box);
-        const Mean seen = meanAround(medals, box.x + 20, box.y, 12);
+        const zptest::MeanColour seen = meanAround(medals, box.x + 20, box.y, 12);
         EXPECT_LT(std::abs(seen.r - medal.r) + std::abs(seen.g - medal.g) + std::abs(seen.b - medal.b), 60.0)
-            << medal.box << ": " << describe(seen);
+            << medal.box << ": " << seen.describe();
     }
+}
+
+}  // namespace contest_entry_run_test
+
+TEST(ContestEntryRunSlowTest, FromTheHomeScreenThroughAnEntryToAVote)
+{
+    contest_entry_run_test::runThroughAnEntryToAVote();
 }
