@@ -38,10 +38,10 @@ using nlohmann::json;
 
 namespace contest_select_gun_detail {
 
-// The cell's nodes, in the order the viewer hands them.
+// The cell's named nodes; the viewer hands them after the cell's own node, in this order.
 const std::vector<std::string> kGunCellNodes = {"GunWebImage", "GunTitle", "Star1",    "Star2",
                                                 "Star3",       "Star4",    "CardBack", "CardFrame"};
-enum GunCellNode : std::size_t { WebImage, Title, Star1, CardBack = 6, CardFrame = 7 };
+enum GunCellNode : std::size_t { WebImage = 1, Title, Star1, CardBack = 7, CardFrame = 8 };
 
 const json kWhiteButtons = json::array({json::array({1, 1, 1, 1}), json::array({1, 1, 1, 1})});
 
@@ -252,7 +252,8 @@ void ContestSelectGunScreen::populateCellWithItem(int, int section, int index, s
                                                   NodeCollectionViewer*)
 {
     using namespace contest_select_gun_detail;
-    if (nodes.size() < kGunCellNodes.size()) {
+    // Anything short of the cell and its eight nodes has nothing to fill.
+    if (nodes.size() < kGunCellNodes.size() + 1) {
         ZPAlertMessage("Unable to find cells");
         return;
     }

@@ -203,10 +203,23 @@ TEST_F(ContestSelectGunScreenTest, AllowedGunsSplitByOwnershipInByteOrderWithThe
     EXPECT_EQ(namesOf(guns->shownCollectedGuns), (std::vector<std::string>{"Alpha", "Zulu", "beta"}));
     EXPECT_EQ(namesOf(guns->shownUncollectedGuns), (std::vector<std::string>{"Mid", "alpha"}));
     ASSERT_TRUE(guns->collectionViewer);
+    // The viewer's own cells carry the names: every gun's title is on screen.
+    std::vector<std::string> titles;
+    std::function<void(const std::shared_ptr<NodeBase>&)> collect = [&](const std::shared_ptr<NodeBase>& at) {
+        for (const auto& child : at->getChildren()) {
+            if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(child))
+                if (child->getName() == "GunTitle" && !label->getText().empty())
+                    titles.push_back(label->getText());
+            collect(child);
+        }
+    };
+    collect(guns->collectionViewer);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Alpha", "Mid", "Zulu", "alpha", "beta"}));
 
     std::vector<NodeCollectionSection> sections;
-    NodeNameLists cells, titles;
-    guns->getCollectionDetails(sections, cells, titles, guns->collectionViewer.get());
+    NodeNameLists cells, titleTypes;
+    guns->getCollectionDetails(sections, cells, titleTypes, guns->collectionViewer.get());
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].title, "COLLECTED GUNS");
     EXPECT_EQ(sections[0].itemCount, 3);
@@ -215,15 +228,16 @@ TEST_F(ContestSelectGunScreenTest, AllowedGunsSplitByOwnershipInByteOrderWithThe
     EXPECT_EQ(cells["Guns"], (std::vector<std::string>{"GunWebImage", "GunTitle", "Star1", "Star2", "Star3", "Star4",
                                                         "CardBack", "CardFrame"}));
 
-    // A cell of the real layout, filled per gun.
-    NodeVector cell;
+    // A cell as the viewer hands it: the cell's own node, then its eight named nodes.
+    const auto cellNode = ZPNodeFactory::createAndLoad<NodeBase>("Cell", guns->collectionViewer, json::object());
+    NodeVector cell = {cellNode};
     for (const std::string& name : cells["Guns"])
         if (name == "GunWebImage")
-            cell.push_back(ZPNodeFactory::createAndLoad<NodeWebImage>(name, guns->collectionViewer, json::object()));
+            cell.push_back(ZPNodeFactory::createAndLoad<NodeWebImage>(name, cellNode, json::object()));
         else if (name == "GunTitle")
-            cell.push_back(ZPNodeFactory::createAndLoad<NodeTextLabel>(name, guns->collectionViewer, json::object()));
+            cell.push_back(ZPNodeFactory::createAndLoad<NodeTextLabel>(name, cellNode, json::object()));
         else
-            cell.push_back(ZPNodeFactory::createAndLoad<NodeBase>(name, guns->collectionViewer, json::object()));
+            cell.push_back(ZPNodeFactory::createAndLoad<NodeBase>(name, cellNode, json::object()));
     struct Case {
         int section;
         int index;
@@ -242,18 +256,22 @@ TEST_F(ContestSelectGunScreenTest, AllowedGunsSplitByOwnershipInByteOrderWithThe
         SCOPED_TRACE(c.name);
         guns->populateCellWithItem(0, c.section, c.index, "Guns", cell, guns->collectionViewer.get());
         std::vector<std::string> stars;
-        for (std::size_t n = 2; n < 6; ++n)
+        for (std::size_t n = 3; n < 7; ++n)
             if (cell[n]->getRenderEnabled())
                 stars.push_back(cell[n]->getSprite());
         EXPECT_EQ(stars, c.stars);
-        EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(cell[1])->getText(), c.name);
-        EXPECT_FLOAT_EQ(cell[0]->getColor().w, c.imageAlpha);
-        EXPECT_FLOAT_EQ(cell[6]->getColor().w, c.section == 0 ? 1.0f : 0.0f);
-        EXPECT_FLOAT_EQ(cell[7]->getColor().x, c.section == 0 ? 0.6f : 0.2f);
+        EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(cell[2])->getText(), c.name);
+        EXPECT_FLOAT_EQ(cell[1]->getColor().w, c.imageAlpha);
+        EXPECT_FLOAT_EQ(cell[7]->getColor().w, c.section == 0 ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(cell[8]->getColor().x, c.section == 0 ? 0.6f : 0.2f);
     }
     // An index past the list leaves the cell as it was.
     guns->populateCellWithItem(0, 1, 2, "Guns", cell, guns->collectionViewer.get());
-    EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(cell[1])->getText(), "alpha");
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(cell[2])->getText(), "alpha");
+    // So does a cell without its named nodes.
+    NodeVector bare = {cellNode};
+    guns->populateCellWithItem(0, 0, 0, "Guns", bare, guns->collectionViewer.get());
+    EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(cell[2])->getText(), "alpha");
 }
 
 TEST_F(ContestSelectGunScreenTest, SearchFiltersBothSectionsAndASearchWithoutHitsChangesNothing)
