@@ -12,6 +12,7 @@
 #include "Contests/KaloContest.h"
 #include "Items/NodePreview.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "Season/KaloSeasonPassManager.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -224,6 +225,43 @@ TEST_F(ContestVotingScreenTest, TheFirstMedalStillInItsBoxTurnsOnceATouchHasTake
     EXPECT_TRUE(turning(2));
     EXPECT_FALSE(turning(1));
     EXPECT_FLOAT_EQ(turn(1), 0.0f);
+}
+
+// The season's "Vote" task counts a vote the server took, never one it refused.
+TEST_F(ContestVotingScreenTest, TheVoteTaskCountsOnlyAVoteTheServerTook)
+{
+    KaloSeasonPassManager* season = KaloSeasonPassManager::sharedManager();
+    put("KaloSeasonTask", {{"key", "Votes"}, {"requirementType", "Vote"}, {"countNeeded", "3"}, {"points", "50"}, {"isDaily", "0"}});
+    const json periods = {{"Daily", json::array()},
+                          {"Weekly", {{{"Date", (now() - 3600.0) * 1000.0}, {"Tasks", {"Votes"}}, {"Done", {0}}}}}};
+    put("KaloUserSeasonStatus", {{"key", std::to_string(season->getCurrentMonth())},
+                                 {"points", "0"},
+                                 {"ownSeasonPass", "0"},
+                                 {"rewards", "{}"},
+                                 {"tasks", periods.dump()}});
+    const auto progress = [season] {
+        for (const auto& task : season->getWeeklyTasks(false))
+            if (task->key == "Votes")
+                return task->progress;
+        return -1;
+    };
+    ASSERT_EQ(progress(), 0);
+    const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+    ASSERT_TRUE(ballot);
+    for (int round = 0; round < 2; ++round) {
+        openVoting(ballot);
+        for (int medal = 0; medal < 3; ++medal)
+            tap(entry(medal));
+        touch(ZPTouchEvent::Began, box(2));
+        touch(ZPTouchEvent::Ended, box(2));
+        // Nothing is counted before the server answers.
+        EXPECT_EQ(progress(), round) << round;
+        ASSERT_TRUE(waitUntilIdle());
+        settle();
+        // The second vote on the same ballot is refused.
+        EXPECT_EQ(progress(), 1) << round;
+    }
+    EXPECT_EQ(sent("Vote").size(), 2u);
 }
 
 TEST_F(ContestVotingScreenTest, ARefusedVoteIsToldAndTheLastAskedVoteDoesNotComeBack)

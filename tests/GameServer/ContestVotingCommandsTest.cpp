@@ -1,0 +1,65 @@
+// "JoinTeam" through the game's own queue against the loopback game server: the team checked and
+// taken once, the record and the month's join figure sent back, the team kept across sign-ins.
+#include "../AppShell/CommandQueueTestKit.h"
+
+#include <ctime>
+
+#include "AppShell/ZPProductUserManager.h"
+#include "Networking/ZPSynchedTimeManager.h"
+#include "ObjectStore/ZPRow.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
+#include "TestFiles.h"
+
+namespace contest_voting_commands_test {
+
+using namespace command_queue_kit;
+
+class ContestVotingCommandsTest : public QueueWithGameServer {
+protected:
+    static ZPProductUserManager* user() { return ZPProductUserManager::sharedManager(); }
+    // The content's "Team<team>Joined<month>" figure.
+    static int contentJoins(const std::string& key)
+    {
+        const json content = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/contests.json"));
+        for (const json& row : content["tables"]["KaloTeamStats"])
+            if (row["key"] == key)
+                return std::stoi(row["value"].get<std::string>());
+        return -1;
+    }
+    static int serverMonth()
+    {
+        const std::time_t at = static_cast<std::time_t>(ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds());
+        std::tm fields{};
+        gmtime_r(&at, &fields);
+        return fields.tm_mon + 1;
+    }
+};
+
+TEST_F(ContestVotingCommandsTest, ATeamIsJoinedOnceAndKeptAcrossSignIns)
+{
+    registerUser();
+    ASSERT_EQ(answerOf("GetUserData").rfind("success", 0), 0u);
+    for (const char* team : {"0", "4", "\"2\"", "2.5", "null"}) {
+        SCOPED_TRACE(team);
+        EXPECT_EQ(answerOf("JoinTeam", json{{"team", json::parse(team)}}), "failure Error: Invalid team");
+    }
+    EXPECT_EQ(answerOf("JoinTeam", json::object()), "failure Error: Invalid team");
+
+    ASSERT_EQ(answerOf("JoinTeam", json{{"team", 3}}).rfind("success", 0), 0u);
+    EXPECT_EQ(user()->team, 3);
+    EXPECT_TRUE(user()->teamPicked);
+    const std::string key = "Team3Joined" + std::to_string(serverMonth());
+    const ZPRow joined = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloTeamStats", key);
+    ASSERT_TRUE(joined.exists) << key;
+    EXPECT_EQ(joined["value"], std::to_string(contentJoins(key) + 1));
+
+    EXPECT_EQ(answerOf("JoinTeam", json{{"team", 1}}), "failure Error: You are already in a team");
+    EXPECT_EQ(user()->team, 3);
+    // A later sign-in's record carries the team the server kept.
+    user()->team = 1;
+    ASSERT_EQ(answerOf("GetUserData").rfind("success", 0), 0u);
+    EXPECT_EQ(user()->team, 3);
+    EXPECT_TRUE(user()->teamPicked);
+}
+
+}  // namespace contest_voting_commands_test
