@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Contests/ContestCarouselItems.h"
+#include "Contests/ContestEntryComplicationRenderer.h"
+#include "Contests/ContestStartScreen.h"
 #include "Contests/ContestVotingScreen.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsLinks.h"
@@ -89,6 +91,8 @@ void ContestsSetup::install()
         toggleEntryVote(entry, vote != 0);
     };
     ContestsLinks& links = contestsLinks();
+    links.showContestStart = [](const std::string& contestKey) { ContestStartScreen::showScreenForContestKey(contestKey); };
+    ContestEntryComplicationRenderer::install();
     links.setVotingBallot = [](const std::shared_ptr<KaloBallot>& ballot) { ContestVotingScreen::setBallot(ballot); };
     links.votingScreen = []() -> ZPScreen* { return ContestVotingScreen::screen(); };
     links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "AppShell/KaloOwnedItemsManager.h"
+#include "AppShell/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -56,16 +57,26 @@ std::vector<KaloContest> getEnteringContestKeys()
     return contests;
 }
 
-double getSecondsUntilJudging(const KaloContest& contest)
+double getContestJudgeStartDate(const KaloContest& contest)
 {
     const ZPRow row = contest.getContestRow();
     double milliseconds = 0.0;
     if (row.exists && !contest_helpers_detail::readMilliseconds(row["judgeStartDate"], milliseconds)) {
-        ZPLogMessage("getSecondsUntilJudging: judgeStartDate of contest " + contest.contestKey + " is not a number (" +
+        ZPLogMessage("getContestJudgeStartDate: judgeStartDate of contest " + contest.contestKey + " is not a number (" +
                      row["judgeStartDate"] + "); read as 0");
         milliseconds = 0.0;
     }
-    return milliseconds / 1000.0 - contest_helpers_detail::serverSeconds();
+    return milliseconds;
+}
+
+bool shouldShowTimeRemaining(const KaloContest&)
+{
+    return true;
+}
+
+double getSecondsUntilJudging(const KaloContest& contest)
+{
+    return getContestJudgeStartDate(contest) / 1000.0 - contest_helpers_detail::serverSeconds();
 }
 
 bool isContestOpenForEntry(const KaloContest& contest)
@@ -130,4 +141,11 @@ std::vector<ZPRow> getAttachmentLimitRowsForContest(const KaloContest& contest)
 std::vector<ZPRow> getPatternLimitRowsForContest(const KaloContest& contest)
 {
     return kalo_contest_detail::limitRowsForContest(contest, "patternLimitQuery", KaloTables::KaloPattern, false);
+}
+
+void setDesignForContest(const KaloContest& contest, std::shared_ptr<ZPItem> design, int loadoutSlot,
+                         const std::function<void(const nlohmann::json&)>& success,
+                         const std::function<void(const nlohmann::json&, const std::string&)>& failure)
+{
+    KaloServerCommand::setDesign(design, contest.contestKey, loadoutSlot, success, failure);
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "ObjectStore/ZPRow.h"
+
+class ZPItem;
 
 // A contest handle: the key of the contest's "KaloActiveContests" row. The part of the key
 // after its last "-" is the contest's start date as the player's "KaloEntries" rows store it
@@ -33,6 +39,12 @@ std::vector<KaloContest> getEnteringContestKeys();
 // is not a number counts as 0 (the latter logged), so the result is then far in the past.
 double getSecondsUntilJudging(const KaloContest& contest);
 
+// "judgeStartDate" in milliseconds; 0 for a missing row or a date that is not a number.
+double getContestJudgeStartDate(const KaloContest& contest);
+
+// The contests list always shows the countdown, whatever the contest.
+bool shouldShowTimeRemaining(const KaloContest& contest);
+
 // At least 300 s before judging starts (compared in single precision).
 bool isContestOpenForEntry(const KaloContest& contest);
 
@@ -52,3 +64,9 @@ std::vector<ZPRow> getGunLimitRowsForContest(const KaloContest& contest, bool ow
 // "patternLimitQuery" over "KaloPattern" rows.
 std::vector<ZPRow> getAttachmentLimitRowsForContest(const KaloContest& contest);
 std::vector<ZPRow> getPatternLimitRowsForContest(const KaloContest& contest);
+
+// Sends the design as the player's entry ("SetDesign"); a negative slot sends no loadout slot.
+// Stores nothing itself: the server's reply adds the entry row.
+void setDesignForContest(const KaloContest& contest, std::shared_ptr<ZPItem> design, int loadoutSlot,
+                         const std::function<void(const nlohmann::json&)>& success,
+                         const std::function<void(const nlohmann::json&, const std::string&)>& failure);

@@ -75,36 +75,13 @@ std::string script()
 }
 
 // The mean colour of a box of the capture around a layout point (half-sizes in layout units).
-struct Mean {
-    double r = 0, g = 0, b = 0;
-};
-Mean meanAround(const zptest::PngImage& image, double x, double y, double halfWidth, double halfHeight)
+zptest::MeanColour meanAround(const zptest::PngImage& image, double x, double y, double halfWidth, double halfHeight)
 {
     const double scale = kHeight / 1500.0;
-    const int x0 = static_cast<int>(kWidth / 2.0 + (x - halfWidth) * scale);
-    const int x1 = static_cast<int>(kWidth / 2.0 + (x + halfWidth) * scale);
-    const int y0 = static_cast<int>(kHeight / 2.0 - (y + halfHeight) * scale);
-    const int y1 = static_cast<int>(kHeight / 2.0 - (y - halfHeight) * scale);
-    Mean mean;
-    int count = 0;
-    for (int py = y0; py <= y1; ++py)
-        for (int px = x0; px <= x1; ++px, ++count) {
-            const unsigned char* p = image.pixel(px, py);
-            mean.r += p[0];
-            mean.g += p[1];
-            mean.b += p[2];
-        }
-    if (count) {
-        mean.r /= count;
-        mean.g /= count;
-        mean.b /= count;
-    }
-    return mean;
-}
-
-std::string describe(const Mean& mean)
-{
-    return std::to_string(mean.r) + " " + std::to_string(mean.g) + " " + std::to_string(mean.b);
+    return image.meanColour(static_cast<int>(kWidth / 2.0 + (x - halfWidth) * scale),
+                            static_cast<int>(kHeight / 2.0 - (y + halfHeight) * scale),
+                            static_cast<int>(kWidth / 2.0 + (x + halfWidth) * scale),
+                            static_cast<int>(kHeight / 2.0 - (y - halfHeight) * scale));
 }
 
 }  // namespace contests_run_test
@@ -148,15 +125,15 @@ TEST(ContestsRunSlowTest, FromTheHomeScreenThroughTheHubToTheVoteLoadingScreen)
     const zptest::PngImage hub = zptest::readPng(zptest::screenshotPath(run, "hub.png"));
     ASSERT_TRUE(hub.ok());
     const LayoutPoint slot = zptest::layoutNodePoint("KaloMenu+V11_ContestsMyEntriesScreen", "ContestCrate1");
-    const Mean ready = meanAround(hub, slot.x, slot.y + 180, 150, 20);
-    const Mean judging = meanAround(hub, slot.x + 560, slot.y + 180, 150, 20);
-    const Mean empty = meanAround(hub, slot.x + 1120, slot.y + 180, 150, 20);
-    EXPECT_GT(ready.r, ready.g + 20) << describe(ready);
-    EXPECT_LT(judging.r + judging.g + judging.b, empty.r + empty.g + empty.b - 60) << describe(judging) << " / "
-                                                                                   << describe(empty);
+    const zptest::MeanColour ready = meanAround(hub, slot.x, slot.y + 180, 150, 20);
+    const zptest::MeanColour judging = meanAround(hub, slot.x + 560, slot.y + 180, 150, 20);
+    const zptest::MeanColour empty = meanAround(hub, slot.x + 1120, slot.y + 180, 150, 20);
+    EXPECT_GT(ready.r, ready.g + 20) << ready.describe();
+    EXPECT_LT(judging.r + judging.g + judging.b, empty.r + empty.g + empty.b - 60) << judging.describe() << " / "
+                                                                                   << empty.describe();
     const LayoutPoint own = zptest::layoutNodePoint("KaloMenu+V11_ContestsMyEntriesScreen", "TeamLogo2");
-    const Mean patch = meanAround(hub, own.x, own.y, 10, 10);
-    EXPECT_GT(patch.b, patch.r + 60) << describe(patch);
+    const zptest::MeanColour patch = meanAround(hub, own.x, own.y, 10, 10);
+    EXPECT_GT(patch.b, patch.r + 60) << patch.describe();
 
     // The leaderboards: ten tinted stars down each chart.
     const zptest::PngImage boards = zptest::readPng(zptest::screenshotPath(run, "leaderboards.png"));
@@ -164,8 +141,8 @@ TEST(ContestsRunSlowTest, FromTheHomeScreenThroughTheHubToTheVoteLoadingScreen)
     for (int n = 1; n <= 10; ++n) {
         const LayoutPoint star = zptest::layoutNodePoint("KaloMenu+V3_ContestsLeaderboards",
                                                          "AllTimePlayer" + std::to_string(n) + "StarIcon");
-        const Mean lit = meanAround(boards, star.x, star.y, 3, 3);
-        EXPECT_GT(std::max({lit.r, lit.g, lit.b}), 150.0) << n << ": " << describe(lit);
+        const zptest::MeanColour lit = meanAround(boards, star.x, star.y, 3, 3);
+        EXPECT_GT(std::max({lit.r, lit.g, lit.b}), 150.0) << n << ": " << lit.describe();
     }
     EXPECT_EQ(server.commandsSent("GetBallot").size(), 1u);
     EXPECT_TRUE(server.commandsSent("Vote").empty());

@@ -168,6 +168,30 @@ std::size_t PngImage::distinctColours() const
     return colours.size();
 }
 
+MeanColour PngImage::meanColour(int x0, int y0, int x1, int y1) const
+{
+    MeanColour mean;
+    int count = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x, ++count) {
+            const unsigned char* p = pixel(x, y);
+            mean.r += p[0];
+            mean.g += p[1];
+            mean.b += p[2];
+        }
+    if (count) {
+        mean.r /= count;
+        mean.g /= count;
+        mean.b /= count;
+    }
+    return mean;
+}
+
+std::string MeanColour::describe() const
+{
+    return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b);
+}
+
 std::size_t PngImage::distinctColours(int x0, int y0, int x1, int y1) const
 {
     std::set<unsigned> colours;

@@ -61,6 +61,12 @@ std::string screenshotPath(const ProgramRun& run, const std::string& file);
 std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::string& event, const std::string& screen);
 
 // A PNG file read as 8-bit RGBA rows, top row first; empty (width 0) when it cannot be read.
+// The mean red, green and blue of an area of a capture.
+struct MeanColour {
+    double r = 0, g = 0, b = 0;
+    std::string describe() const;
+};
+
 struct PngImage {
     int width = 0;
     int height = 0;
@@ -76,6 +82,8 @@ struct PngImage {
     // How many pixels of the rectangle [x0, x1) x [y0, y1) differ in RGB from its first one:
     // something drawn there rather than a plain area.
     int pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const;
+    // The mean colour of the rectangle [x0, x1] x [y0, y1] (both ends in), clipped to the image.
+    MeanColour meanColour(int x0, int y0, int x1, int y1) const;
 };
 PngImage readPng(const std::string& path);
 

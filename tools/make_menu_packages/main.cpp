@@ -47,7 +47,8 @@
 //                     "contestStar"; the shared slices add the measuring box "BGblackBox_*"
 //   <menu>+V3_ContestTimeToVoteScreen+SpriteMap, <menu>+CrateSlotJudgingScreen+SpriteMap  "1x1";
 //                     <menu>+ContestVotingScreen+SpriteMap "1x1" and the medals "GoldMedal",
-//                     "SilverMedal", "BronzeMedal"; <menu>+V3_ChooseTeam+SpriteMap the hub's sheet
+//                     "SilverMedal", "BronzeMedal" (and the entry overlay's "FirstMedal", "SecondMedal",
+//                     "ThirdMedal"); <menu>+V3_ChooseTeam+SpriteMap the hub's sheet
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
 //                     those layouts (the collection's "search", "cross", "switchBox", and its own
 //                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
@@ -736,7 +737,11 @@ int main(int argc, char** argv)
     std::vector<Sprite> votingSprites = fillSprites;
     for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"GoldMedal", RGBA{240, 190, 40, 255}},
                                        std::pair<std::string, RGBA>{"SilverMedal", RGBA{190, 196, 204, 255}},
-                                       std::pair<std::string, RGBA>{"BronzeMedal", RGBA{196, 112, 52, 255}}})
+                                       std::pair<std::string, RGBA>{"BronzeMedal", RGBA{196, 112, 52, 255}},
+                                       // The placement medals the contest entry overlay shows.
+                                       std::pair<std::string, RGBA>{"FirstMedal", RGBA{240, 190, 40, 255}},
+                                       std::pair<std::string, RGBA>{"SecondMedal", RGBA{190, 196, 204, 255}},
+                                       std::pair<std::string, RGBA>{"ThirdMedal", RGBA{196, 112, 52, 255}}})
         votingSprites.push_back({name, [=](int x, int y) {
                                      const double px = x + 0.5 - kCell / 2.0, py = y + 0.5 - kCell / 2.0;
                                      if (std::hypot(px, py) > kCell / 2.0 - 1.0)

@@ -26,6 +26,7 @@ void registerTradingCommands(CommandTable& table);
 void registerSpinnerCommands(CommandTable& table);
 void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
+void registerContestEntryCommands(CommandTable& table);
 void registerContestVotingCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
@@ -56,6 +57,7 @@ void registerAllCommands(CommandTable& table)
     registerSpinnerCommands(table);
     registerStickerCommands(table);
     registerContestsCommands(table);
+    registerContestEntryCommands(table);
     registerContestVotingCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);

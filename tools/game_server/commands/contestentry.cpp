@@ -1,0 +1,166 @@
+// Entering a design contest. "SetDesign" {"design", "contest", "loadoutSlot"?} takes the
+// player's design as the entry of a contest of the content that is taking entries: state
+// "entering" and at least 300 s before its judging starts. The design must parse, be a gun of
+// the content that the contest's topic allows ("gunLimitQuery": "*" or a condition over the
+// gun's columns) and not be the stock gun; one entry per player and contest. The entrant is
+// the authenticated player whatever the design says: its "I" and "U" are overwritten. The
+// entry becomes the player's "KaloEntries" row (kept with the contests' own entry rows, so
+// later syncs carry it), sent at once in "AddToTables".
+#include <string>
+
+#include "CommandTable.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace contest_entry_detail {
+
+constexpr const char* kNotEntering = "Error: This contest is not taking entries";
+constexpr const char* kJudgingSoon = "Error: Judging of this contest is about to begin";
+constexpr const char* kBadDesign = "Error: Invalid design";
+constexpr const char* kStockDesign = "Error: You cannot submit a stock gun to a contest";
+constexpr const char* kGunNotAllowed = "Error: This contest does not allow that gun";
+constexpr const char* kAlreadyEntered = "Error: You have already entered this contest";
+constexpr const char* kBadSlot = "Error: Invalid loadoutSlot";
+
+std::string textOf(const json& row, const char* column)
+{
+    const auto found = row.find(column);
+    if (found == row.end())
+        return std::string();
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+double numberOf(const json& row, const char* column)
+{
+    const std::string text = textOf(row, column);
+    try {
+        return text.empty() ? 0.0 : std::stod(text);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+// The design as an object: sent as the item's JSON, or as its JSON text.
+json parsedDesign(const json& command)
+{
+    const auto found = command.find("design");
+    if (found == command.end())
+        throw CommandError(kBadDesign);
+    json design = found->is_string() ? json::parse(found->get<std::string>(), nullptr, false) : *found;
+    if (!design.is_object() || design.value("T", json()) != "KaloGun" || !design.value("K", json()).is_string())
+        throw CommandError(kBadDesign);
+    return design;
+}
+
+bool emptyMember(const json& design, const char* member)
+{
+    const auto found = design.find(member);
+    return found == design.end() || found->is_null() || found->empty();
+}
+
+// No modification, no attachment, a skin without zones or stickers.
+bool isStock(const json& design)
+{
+    if (!emptyMember(design, "M") || !emptyMember(design, "A"))
+        return false;
+    const auto skin = design.find("S");
+    if (skin == design.end() || skin->is_null())
+        return true;
+    return skin->is_object() && emptyMember(*skin, "Z") && emptyMember(*skin, "S");
+}
+
+// The topic's gun limit over the gun's own columns, in a store of its own: the condition is the
+// content's text, never the request's.
+bool topicAllowsGun(const json& topic, const json& gun)
+{
+    std::string query = textOf(topic, "gunLimitQuery");
+    for (std::size_t at = query.find("=="); at != std::string::npos; at = query.find("==", at))
+        query.replace(at, 2, "=");
+    if (query == "*")
+        return true;
+    if (query.empty() || query.find(';') != std::string::npos)
+        return false;
+    PlayerStore scratch(":memory:");
+    std::string columns, marks;
+    std::vector<json> values;
+    for (auto column = gun.begin(); column != gun.end(); ++column) {
+        std::string name = column.key();
+        if (name.find('"') != std::string::npos)
+            continue;
+        columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(column->is_string() ? *column : json(column->dump()));
+    }
+    try {
+        scratch.execute("CREATE TABLE KaloGun (" + columns + ")");
+        scratch.execute("INSERT INTO KaloGun (" + columns + ") VALUES (" + marks + ")", values);
+        return !scratch.query("SELECT 1 FROM KaloGun WHERE " + query).empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+CommandResult setDesign(CommandContext& context)
+{
+    const std::string contestKey = command_input::text(context.command, "contest");
+    const json* contest = context.content.row("KaloActiveContests", contestKey);
+    if (!contest || textOf(*contest, "state") != "entering")
+        throw CommandError(kNotEntering);
+    if (numberOf(*contest, "judgeStartDate") / 1000.0 - static_cast<double>(context.nowSeconds) < 300.0)
+        throw CommandError(kJudgingSoon);
+    const auto slot = context.command.find("loadoutSlot");
+    if (slot != context.command.end() && (!slot->is_number_integer() || slot->get<std::int64_t>() < 0))
+        throw CommandError(kBadSlot);
+
+    json design = parsedDesign(context.command);
+    const json* gun = context.content.row("KaloGun", design["K"].get<std::string>());
+    if (!gun)
+        throw CommandError(kBadDesign);
+    if (isStock(design))
+        throw CommandError(kStockDesign);
+    const json* topic = context.content.row("KaloContestTopics", textOf(*contest, "topicKey"));
+    if (!topic || !topicAllowsGun(*topic, *gun))
+        throw CommandError(kGunNotAllowed);
+
+    const std::size_t dash = contestKey.rfind('-');
+    const std::string startDate = dash == std::string::npos ? contestKey : contestKey.substr(dash + 1);
+    PlayerStore& store = context.player.store();
+    for (const json& row : store.query("SELECT row_json FROM contests_player_entries WHERE player_id = ?",
+                                       {context.player.playerID()}))
+        if (textOf(json::parse(row["row_json"].get<std::string>(), nullptr, false), "contestStartDate") == startDate)
+            throw CommandError(kAlreadyEntered);
+
+    design["I"] = context.player.playerID();
+    design["U"] = context.content.newUserData().value("name", std::string("Player"));
+    const std::string designName = design.value("N", json()).is_string() ? design["N"].get<std::string>() : "";
+    const std::int64_t nowMs = context.nowSeconds * 1000;
+    const std::string key = "entry-" + context.player.playerID() + "-" + startDate;
+    const json row = {{"key", key},
+                      {"name", designName},
+                      {"designName", designName},
+                      {"design", design.dump()},
+                      {"contestStartDate", startDate},
+                      {"title", textOf(*topic, "title")},
+                      {"topicDescription", textOf(*topic, "topicDescription")},
+                      {"percentile", "0"},
+                      {"position", "0"},
+                      {"isActive", "1"},
+                      {"productTarget", "128"},
+                      {"dateModified", nowMs}};
+    store.execute("INSERT INTO contests_player_entries (player_id, entry_key, row_json, date_modified) VALUES (?, ?, ?, ?)",
+                  {context.player.playerID(), key, row.dump(), nowMs});
+    CommandResult result;
+    result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloEntries", json::array({row})}}}});
+    return result;
+}
+
+}  // namespace contest_entry_detail
+
+void registerContestEntryCommands(CommandTable& table)
+{
+    table.add("SetDesign", contest_entry_detail::setDesign);
+}
+
+}  // namespace zpgameserver
