@@ -27,7 +27,7 @@ ProgramRun playRunScript(const std::string& name, const std::string& script, zpt
 {
     const std::string out = zptest::freshFolder(name + "-out");
     return zptest::runKalovex(name, "--headless --size 1024x768 --game-server '" + server.descriptorPath() +
-                                        "' --script '" + zptest::sourceDir() + "/scripts/runs/" + script +
+                                        "' --script '" + zptest::fixturesDir() + "/scripts/" + script +
                                         "' --out '" + out + "'");
 }
 

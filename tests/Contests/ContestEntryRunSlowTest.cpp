@@ -3,7 +3,7 @@
 // customisation screen with "SUBMIT" and one painted zone, the entry's name typed into the
 // prompt, "SUBMIT ENTRY" and "NOT NOW"; then the time-to-vote screen, "VOTE NOW", three medals
 // dragged onto three entries and a tap on an emptied medal box, which sends the vote. The
-// script is kept as scripts/runs/contest.txt and checked against the shipped layouts.
+// script is kept as tests/fixtures/scripts/contest.txt and checked against the shipped layouts.
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ int drawnPixels(const zptest::PngImage& image, const LayoutPoint& centre, double
 // unity batch bring in.
 void runThroughAnEntryToAVote()
 {
-    const std::string scriptPath = zptest::sourceDir() + "/scripts/runs/contest.txt";
+    const std::string scriptPath = zptest::fixturesDir() + "/scripts/contest.txt";
     EXPECT_EQ(zptest::readFile(scriptPath), script()) << "the script follows the shipped layouts";
 
     zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("contest-entry-run-content"));
