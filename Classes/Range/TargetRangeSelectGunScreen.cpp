@@ -74,6 +74,11 @@ TargetRangeSelectGunScreen* TargetRangeSelectGunScreen::screen()
 void TargetRangeSelectGunScreen::buildGunLists()
 {
     rangeGuns = KaloRangeManager::sharedManager()->getRangeGuns();
+    listRangeGuns();
+}
+
+void TargetRangeSelectGunScreen::listRangeGuns()
+{
     rangeGunKeys.clear();
     for (const ZPRow& row : rangeGuns)
         rangeGunKeys.insert(row.primaryKey());
@@ -121,6 +126,12 @@ void TargetRangeSelectGunScreen::unloadAll()
 {
     ZPScreen::unloadAll();
     collectionViewer.reset();
+    // A hidden picker holds no rows; the next load reads them again anyway.
+    for (auto* list : {&collectedGuns, &uncollectedGuns, &filteredCollectedGuns, &filteredUncollectedGuns,
+                       &shownCollectedGuns, &shownUncollectedGuns})
+        list->clear();
+    rangeGuns.clear();
+    rangeGunKeys.clear();
 }
 
 void TargetRangeSelectGunScreen::advanceByTime(float seconds)

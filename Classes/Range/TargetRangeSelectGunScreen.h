@@ -50,7 +50,10 @@ public:
     void searchForGun(std::string query);
     // Shows the gun's details and remembers it; a gun without six levels of stats is refused.
     void selectGun(const std::string& gunKey);
+    // Reads the range guns and lists them (listRangeGuns).
     void buildGunLists();
+    // The keys, both sections in their orders and the filter and shown lists, from rangeGuns.
+    void listRangeGuns();
     // The six bars of one handling stat: each level's value, the player's level on top.
     void setRarityBars(const std::string& barName, int playerLevel, const std::vector<float>& values);
 
