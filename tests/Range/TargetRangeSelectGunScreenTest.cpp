@@ -33,22 +33,24 @@ json cardRow(const std::string& key, const std::string& gun, int rarity, const c
             {"variantKey", "Standard"}, {"groupKey", "DemoGroup"}, {"points", "10"}, {"versionAvailable", "1"}};
 }
 
-// Collected: Zulu (level 2), Bravo (5), alpha (2), Oscar (0), Echo (3). Uncollected: Yankee (its
-// only card has no copy left) and Able (its only card is inactive).
+// Collected: Zulu (level 2), Bravo (5), alpha (2), Oscar (0), Echo (3) and Hotel, whose card
+// claims a rarity past the six levels. Uncollected: Yankee (its only card has no copy left) and
+// Able (its only card is inactive).
 LobbyContent pickerContent()
 {
     LobbyContent content;
     content.tables["KaloGun"] = json::array({gunRow("PickZulu", "Zulu", "600", "15"), gunRow("PickBravo", "Bravo", "700", "17"),
                                              gunRow("PickAlpha", "alpha", "500", "12"), gunRow("PickOscar", "Oscar", "400", "8"),
                                              gunRow("PickEcho", "Echo", "900", "30"), gunRow("PickYankee", "Yankee", "300", "6"),
-                                             gunRow("PickAble", "Able", "350", "7")});
+                                             gunRow("PickAble", "Able", "350", "7"), gunRow("PickHotel", "Hotel", "800", "20")});
     content.tables["KaloCollectableCards"] =
         json::array({cardRow("PickZuluCard", "PickZulu", 2), cardRow("PickBravoCard", "PickBravo", 5),
                      cardRow("PickBravoLow", "PickBravo", 1), cardRow("PickAlphaCard", "PickAlpha", 2),
                      cardRow("PickOscarCard", "PickOscar", 0), cardRow("PickEchoCard", "PickEcho", 3),
-                     cardRow("PickYankeeCard", "PickYankee", 3), cardRow("PickAbleCard", "PickAble", 4, "0")});
+                     cardRow("PickYankeeCard", "PickYankee", 3), cardRow("PickAbleCard", "PickAble", 4, "0"),
+                     cardRow("PickHotelCard", "PickHotel", 9)});
     for (const char* card : {"PickZuluCard", "PickBravoCard", "PickBravoLow", "PickAlphaCard", "PickOscarCard", "PickEchoCard",
-                             "PickAbleCard"})
+                             "PickAbleCard", "PickHotelCard"})
         content.startingCards.push_back({{"card", card}, {"count", 1}});
     content.startingCards.push_back({{"card", "PickYankeeCard"}, {"count", 0}});
     return content;
@@ -110,7 +112,7 @@ TEST_F(TargetRangeSelectGunScreenTest, TheListsSplitAndOrderTheRangeGuns)
     TargetRangeSelectGunScreen* picker = openPicker();
     EXPECT_TRUE(shown("TargetRangePrepScreen")) << "the lobby stays under the picker";
 
-    EXPECT_EQ(names(picker->collectedGuns, true), (std::vector<std::string>{"Bravo", "Echo", "Zulu", "alpha", "Oscar"}));
+    EXPECT_EQ(names(picker->collectedGuns, true), (std::vector<std::string>{"Hotel", "Bravo", "Echo", "Zulu", "alpha", "Oscar"}));
     const std::vector<std::string> uncollected = names(picker->uncollectedGuns, true);
     EXPECT_EQ(uncollected, (std::vector<std::string>{"Able", "Yankee"}));
     // The whole lists keep the orders, the catalogue's guns included.
@@ -140,7 +142,8 @@ TEST_F(TargetRangeSelectGunScreenTest, TheListsSplitAndOrderTheRangeGuns)
 
 // The panel of a selected gun: name, firing mode, rate of fire and rounds of its level's stats,
 // the level's card badge, and for each handling stat six bars with the levels' values, the
-// player's level on top, the higher levels behind, the common bar at its layout's layer.
+// player's level on top, the higher levels behind, the common bar at its layout's layer. A level
+// past the six is shown as the last one, with no bar on top.
 TEST_F(TargetRangeSelectGunScreenTest, ThePanelShowsTheGunAtThePlayersLevel)
 {
     TargetRangeSelectGunScreen* picker = openPicker();
@@ -148,8 +151,12 @@ TEST_F(TargetRangeSelectGunScreenTest, ThePanelShowsTheGunAtThePlayersLevel)
     const struct {
         const char* gun;
         int level;
+        std::size_t entry;
         const char* sprite;
-    } cases[] = {{"PickOscar", 0, "common_card"}, {"PickEcho", 3, "epic_card"}, {"PickBravo", 5, "mythical_card"}};
+    } cases[] = {{"PickOscar", 0, 0, "common_card"},
+                 {"PickEcho", 3, 3, "epic_card"},
+                 {"PickBravo", 5, 5, "mythical_card"},
+                 {"PickHotel", 9, 5, "mythical_card"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gun);
         ASSERT_EQ(level(c.gun), c.level);
@@ -165,8 +172,8 @@ TEST_F(TargetRangeSelectGunScreenTest, ThePanelShowsTheGunAtThePlayersLevel)
         };
         EXPECT_EQ(label("GunTitle"), stats[0].name);
         EXPECT_EQ(label("FireMode"), KaloRangeManager::sharedManager()->getFiringModeName(stats[0].firingMode));
-        EXPECT_EQ(label("ROFValue"), std::to_string(stats[static_cast<std::size_t>(c.level)].rateOfFire));
-        EXPECT_EQ(label("CapacityValue"), std::to_string(stats[static_cast<std::size_t>(c.level)].rounds));
+        EXPECT_EQ(label("ROFValue"), std::to_string(stats[c.entry].rateOfFire));
+        EXPECT_EQ(label("CapacityValue"), std::to_string(stats[c.entry].rounds));
         EXPECT_EQ(picker->nodeNamed("GunRarity", false, wrapper)->getSprite(), c.sprite);
         const struct {
             const char* bar;
