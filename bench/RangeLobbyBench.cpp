@@ -5,19 +5,31 @@
 // 256 x 192 surface through the real store. Goal: under 8 ms.
 // BM_LobbyLoad times the whole load with the layout's sheets and font read again (the lobby
 // unloads when hidden); BM_LobbyOpeningWork only the lobby's own work on a loaded layout.
+// The gun picker over the same 500 guns (most collected, of every level): BM_GunPickerLoad
+// the whole load of "KaloMenu+TargetRangeSelectGunScreen" (the guns read, split and sorted,
+// the list built, the first gun's panel and bars), BM_GunPickerOpeningWork the same on a loaded
+// layout; goal under 10 ms. BM_GunPickerListsAgainstBareSort times the lists made from the
+// rows read against a bare std::sort of the same rows in the collected order: at most 2x.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "AppShell/AppDelegate.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "BenchGL.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Range/KaloRangeManager.h"
 #include "Range/TargetRangePrepScreen.h"
+#include "Range/TargetRangeSelectGunScreen.h"
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreen.h"
 
@@ -117,5 +129,122 @@ void BM_LobbyOpeningWork(benchmark::State& state)
     state.counters["levels"] = static_cast<double>(f.lobby->levels.size());
 }
 BENCHMARK(BM_LobbyOpeningWork)->Unit(benchmark::kMillisecond);
+
+struct PickerFixture {
+    TargetRangeSelectGunScreen* picker = nullptr;
+    std::vector<ZPRow> shuffledGuns;
+    std::string error;
+
+    static PickerFixture& shared()
+    {
+        static PickerFixture made = [] {
+            PickerFixture f;
+            LobbyFixture& lobby = LobbyFixture::shared();
+            f.error = lobby.error;
+            if (!f.error.empty())
+                return f;
+            // As the launch starts the card caches once the rows are in.
+            KaloCollectableCardManager::sharedManager()->startup();
+            KaloRangeManager::sharedManager()->gunFilter.clear();
+            f.picker = TargetRangeSelectGunScreen::screen();
+            f.picker->loadAll();
+            if (f.picker->collectedGuns.size() < 100 || f.picker->uncollectedGuns.size() < 100 ||
+                f.picker->selectedGunKey.empty())
+                f.error = "the picker did not list collected and uncollected guns and select one";
+            f.shuffledGuns = f.picker->rangeGuns;
+            std::shuffle(f.shuffledGuns.begin(), f.shuffledGuns.end(), std::mt19937(7));
+            f.picker->unloadAll();
+            return f;
+        }();
+        return made;
+    }
+};
+
+void BM_GunPickerLoad(benchmark::State& state)
+{
+    PickerFixture& f = PickerFixture::shared();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        f.picker->loadAll();
+        benchmark::DoNotOptimize(f.picker->selectedGunKey.size());
+        state.PauseTiming();
+        f.picker->unloadAll();
+        state.ResumeTiming();
+    }
+    state.counters["guns"] = static_cast<double>(f.shuffledGuns.size());
+}
+BENCHMARK(BM_GunPickerLoad)->Unit(benchmark::kMillisecond);
+
+void BM_GunPickerOpeningWork(benchmark::State& state)
+{
+    PickerFixture& f = PickerFixture::shared();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    f.picker->loadAll();
+    for (auto _ : state) {
+        f.picker->didLoadAll();
+        benchmark::DoNotOptimize(f.picker->selectedGunKey.size());
+    }
+    state.counters["collected"] = static_cast<double>(f.picker->collectedGuns.size());
+    f.picker->unloadAll();
+}
+BENCHMARK(BM_GunPickerOpeningWork)->Unit(benchmark::kMillisecond);
+
+// The store's read of the range guns alone, which the load starts with.
+void BM_GunPickerRowsRead(benchmark::State& state)
+{
+    PickerFixture& f = PickerFixture::shared();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<ZPRow> rows = KaloRangeManager::sharedManager()->getRangeGuns();
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_GunPickerRowsRead)->Unit(benchmark::kMillisecond);
+
+// Both from the same shuffled rows in every iteration: the picker's lists (keys, split, level
+// look-ups, both sorts, filter and shown lists) against std::sort of a copy of the rows by
+// level, then name, with the level looked up in each comparison.
+void BM_GunPickerListsAgainstBareSort(benchmark::State& state)
+{
+    PickerFixture& f = PickerFixture::shared();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const KaloCollectableCardManager* cards = KaloCollectableCardManager::sharedManager();
+    Clock::duration listTime{};
+    Clock::duration bareTime{};
+    for (auto _ : state) {
+        f.picker->rangeGuns = f.shuffledGuns;
+        std::vector<ZPRow> rows = f.shuffledGuns;
+        const Clock::time_point start = Clock::now();
+        f.picker->listRangeGuns();
+        benchmark::DoNotOptimize(f.picker->collectedGuns.data());
+        const Clock::time_point middle = Clock::now();
+        std::sort(rows.begin(), rows.end(), [cards](const ZPRow& a, const ZPRow& b) {
+            const int la = cards->getOwnedRarityForGun(a["key"]);
+            const int lb = cards->getOwnedRarityForGun(b["key"]);
+            return la != lb ? la > lb : a["name"] < b["name"];
+        });
+        benchmark::DoNotOptimize(rows.data());
+        bareTime += Clock::now() - middle;
+        listTime += middle - start;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["lists_us"] = std::chrono::duration<double, std::micro>(listTime).count() / iterations;
+    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bareTime).count() / iterations;
+    state.counters["ratio"] = bareTime.count() > 0 ? static_cast<double>(listTime.count()) / bareTime.count() : 0.0;
+}
+BENCHMARK(BM_GunPickerListsAgainstBareSort)->Unit(benchmark::kMicrosecond);
 
 }  // namespace range_lobby_bench

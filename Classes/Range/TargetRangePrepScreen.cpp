@@ -14,14 +14,17 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Range/KaloRangeManager.h"
+#include "Range/ReticleSelectScreen.h"
 #include "Range/TargetRangeNoRewardsScreen.h"
 #include "Range/TargetRangeScreen.h"
+#include "Range/TargetRangeSelectGunScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Screens/ZPTutorialManager.h"
 #include "Season/EventScreen.h"
 #include "Season/KaloEventManager.h"
+#include "Store/ReticleConfirmPurchaseScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
@@ -97,6 +100,13 @@ void TargetRangePrepScreen::install()
     EventScreenLinks& event = EventScreen::links();
     event.setRangeEventMode = &setEventMode;
     event.openRangeLobbyAfterDownload = &openAfterRangesAreDownloaded;
+
+    ReticlePurchaseLinks& purchase = ReticleConfirmPurchaseScreen::links();
+    purchase.setActiveReticle = &setActiveReticle;
+    purchase.hideRangeLobby = [] { screen()->hide(); };
+    purchase.isReticleSelectActive = [] { return ReticleSelectScreen::screen()->isScreenActive(); };
+    // Without a transition: the purchase popup's own pick-up covers it.
+    purchase.hideReticleSelect = [] { ReticleSelectScreen::screen()->hide(); };
 }
 
 std::string TargetRangePrepScreen::imageKeyForLevel(const ZPRow& level)
@@ -352,17 +362,10 @@ void TargetRangePrepScreen::itemWasTapped(int flatIndex, int, int, NodeCollectio
 
 bool TargetRangePrepScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&)
 {
-    const std::shared_ptr<TargetRangePickers> pickers = TargetRangePickers::registeredHook();
     if (activity == "changeGunPressed") {
-        if (pickers)
-            pickers->showGunPicker();
-        else
-            range_prep_detail::notBuilt("the gun picker");
+        TargetRangeSelectGunScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
     } else if (activity == "changeReticlePressed") {
-        if (pickers)
-            pickers->showReticlePicker();
-        else
-            range_prep_detail::notBuilt("the reticle picker");
+        ReticleSelectScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
     } else if (activity == "backButtonTapped") {
         hideWithTransition(ZPTransitionType::PickUp);
     } else if (activity == "practicePressed") {

@@ -8,21 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/ZPRegisteredHook.h"
 #include "ObjectStore/ZPRow.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
 class NodeCollectionViewer;
-
-// The two pickers the lobby opens over itself (the gun picker and the reticle picker). They
-// register this when they land; until then each button logs one line and does nothing.
-class TargetRangePickers : public ZPRegisteredHook<TargetRangePickers> {
-public:
-    virtual ~TargetRangePickers() = default;
-    virtual void showGunPicker() = 0;
-    virtual void showReticlePicker() = 0;
-};
 
 // What a find-match search hands the matchmaking screen: the fields of its search request.
 struct TargetRangeMatchSearch {
@@ -67,7 +57,8 @@ public:
 
     static TargetRangePrepScreen* screen();
     static TargetRangePrepLinks& links();
-    // Fills the slots of the home screen, the gun card screen and the event screen that lead here.
+    // Fills the slots of the home screen, the gun card screen and the event screen that lead here,
+    // and those through which the reticle purchase reaches the lobby and its reticle picker.
     static void install();
 
     // Installs the packages of every level of the current mode; onSuccess runs on a later frame,

@@ -30,6 +30,7 @@
 #include "Platform/ZPEnvironmentManager.h"
 #include "Range/TargetRangeNoRewardsScreen.h"
 #include "Range/TargetRangePrepScreen.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "Season/KaloEventManager.h"
 #include "TestFiles.h"
 #include "Widgets/NodeButton.h"
@@ -54,6 +55,9 @@ struct LobbyContent {
             "Rewards4": [{"GoldCoins": 50}, {"GoldCoins": 100}, {"GoldCoins": 250}, {"GoldCoins": 500}]})");
     // Free range uses the new player has spent in a period that began now; none when negative.
     int spentUses = -1;
+    // Rows the test adds, by table, and cards the new player starts with besides the shipped ones.
+    json tables = json::object();
+    json startingCards = json::array();
 };
 
 // The shipped content with the test's event and range configuration; returns the folder.
@@ -73,6 +77,10 @@ inline std::string writeContentFolder(const LobbyContent& content)
                     if (row.contains("configData") && row["configData"].is_object())
                         row["configData"]["RangeConfig"] = content.rangeConfig;
         }
+        if (document.contains("collectableCards") && document["collectableCards"].is_object() &&
+            document["collectableCards"].contains("startingCards"))
+            for (const json& card : content.startingCards)
+                document["collectableCards"]["startingCards"].push_back(card);
         zptest::writeFile(file.path().string(), document.dump(1));
     }
     const double now = nowMs();
@@ -80,7 +88,8 @@ inline std::string writeContentFolder(const LobbyContent& content)
                   {"productTarget", "128"}, {"currencyName", "Tokens"},
                   {"startDate", std::to_string(now - 3600e3)}, {"endDate", std::to_string(now + 86400e3)},
                   {"games", json{{"Range", {{"Tags", {"Event"}}, {"Limit", kEventLimit}}}}.dump()}};
-    json test = {{"tables", {{"KaloEvent", json::array({event})}}}};
+    json test = {{"tables", content.tables}};
+    test["tables"]["KaloEvent"] = json::array({event});
     if (content.spentUses >= 0)
         test["newUserData"] = {{"rangeUses", content.spentUses}, {"lastRangeResetDate", now}};
     zptest::writeFile(folder + "/zz-range-lobby-test.json", test.dump(1));
@@ -184,6 +193,23 @@ protected:
     zptest::FakeServices services;
     std::unique_ptr<zptest::InProcessGameServer> server;
     TargetRangePrepScreen* lobby = nullptr;
+};
+
+// The lobby's pickers start from an empty stack with the overlay up, where their fading hints
+// are drawn.
+class RangePickerFixture : public RangeLobbyFixture {
+protected:
+    void SetUp() override
+    {
+        RangeLobbyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ZPScreen::hideAll();
+        frames(2);
+    }
+
+    // The last fading hint's text.
+    static std::string fadingText() { return ZPFadingTextPopup::node ? ZPFadingTextPopup::node->getText() : "<none>"; }
 };
 
 }  // namespace range_lobby_kit

@@ -4,6 +4,7 @@
 #include "RangeLobbyKit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Collection/GunCardScreen.h"
 #include "Home/HomeScreenV2.h"
@@ -283,7 +284,7 @@ TEST_F(TargetRangePrepScreenTest, TappingLevelsSelectsThem)
 
 // The lobby's ways in: the home screen's range entry (standard mode), the gun card screen's range
 // button (its card made the active one) and the event screen's range button (event mode) reach
-// the lobby once the launch's set-up has filled their links.
+// the lobby once the launch's set-up has filled their links; its two change buttons open the pickers.
 TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
 {
     TargetRangePrepScreen::install();
@@ -309,11 +310,16 @@ TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
     ASSERT_TRUE(framesUntil([this] { return lobby->isScreenLoaded(); }));
     EXPECT_EQ(lobby->activeCardKey, "GoldM1911Card");
 
-    // The pickers and the match search are not here yet: each button logs and the lobby stays.
-    for (const char* activity : {"changeGunPressed", "changeReticlePressed"}) {
-        const std::string printed = zptest::capturedStdout(
-            [&] { EXPECT_TRUE(lobby->handleNodeActivity(activity, nullptr, NodeActivityData())); });
-        EXPECT_NE(printed.find("is not built yet"), std::string::npos) << activity;
+    // The two buttons lay their pickers over the lobby, which stays under them.
+    for (const auto& [activity, picker] : {std::pair<const char*, const char*>{"changeGunPressed", "TargetRangeSelectGunScreen"},
+                                           {"changeReticlePressed", "ReticleSelectScreen"}}) {
+        EXPECT_TRUE(lobby->handleNodeActivity(activity, nullptr, NodeActivityData()));
+        settle();
+        EXPECT_TRUE(shown(picker)) << activity;
+        ZPScreenManager::sharedManager()->getScreenWithName(picker)->handleNodeActivity("backButtonTapped", nullptr,
+                                                                                       NodeActivityData());
+        settle();
+        EXPECT_FALSE(shown(picker)) << activity;
     }
     EXPECT_FALSE(lobby->handleNodeActivity("somethingElse", nullptr, NodeActivityData()));
     settle();

@@ -34,46 +34,11 @@ constexpr int kHeight = 750;
 // places; a tap whose node is not in its layout is reported.
 std::string expandedScript(const std::string& text)
 {
-    std::istringstream lines(text);
-    std::string out;
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] != '<') {
-            out += line + "\n";
-            continue;
-        }
-        std::istringstream words(line.substr(1, line.size() - 2));
-        std::string kind;
-        std::string package;
-        words >> kind >> package;
-        zptest::LayoutPoint point;
-        if (kind == "node") {
-            std::string node;
-            words >> node;
-            point = zptest::layoutNodePoint(package, node);
-        } else if (kind == "box") {
-            std::string box;
-            std::string cluster;
-            double fromLeft = 0;
-            double fromBottom = 0;
-            words >> box >> fromLeft >> fromBottom >> cluster;
-            point = zptest::layoutBoxPoint(package, box, fromLeft, fromBottom, cluster);
-        } else {
-            std::string viewer;
-            std::string cellType;
-            std::string titled;
-            int row = 0;
-            int column = 0;
-            words >> viewer >> cellType >> row >> column >> titled;
-            point = zptest::layoutCellPoint(package, viewer, cellType, row, column, titled == "yes");
-        }
-        int finger = 0;
-        int wait = 1;
-        words >> finger >> wait;
-        EXPECT_TRUE(point.found) << line;
-        out += zptest::tapLines(point, finger, kWidth, kHeight, wait);
-    }
-    return out;
+    std::vector<std::string> missing;
+    const std::string script = zptest::expandLayoutTaps(text, kWidth, kHeight, &missing);
+    for (const std::string& line : missing)
+        ADD_FAILURE() << line;
+    return script;
 }
 
 std::string findFile(const std::string& folder, const std::string& name)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -147,6 +148,51 @@ std::string tapLines(const LayoutPoint& point, int finger, int width, int height
     const long y = std::lround(height / 2.0 - point.y * scale);
     const std::string at = std::to_string(finger) + " " + std::to_string(x) + " " + std::to_string(y);
     return "+" + std::to_string(waitFrames) + " down " + at + "\n+2 up " + at + "\n";
+}
+
+std::string expandLayoutTaps(const std::string& script, int width, int height, std::vector<std::string>* missing)
+{
+    std::istringstream lines(script);
+    std::string out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] != '<') {
+            out += line + "\n";
+            continue;
+        }
+        std::istringstream words(line.substr(1, line.size() - 2));
+        std::string kind;
+        std::string package;
+        words >> kind >> package;
+        LayoutPoint point;
+        if (kind == "node") {
+            std::string node;
+            words >> node;
+            point = layoutNodePoint(package, node);
+        } else if (kind == "box") {
+            std::string box;
+            std::string cluster;
+            double fromLeft = 0;
+            double fromBottom = 0;
+            words >> box >> fromLeft >> fromBottom >> cluster;
+            point = layoutBoxPoint(package, box, fromLeft, fromBottom, cluster);
+        } else {
+            std::string viewer;
+            std::string cellType;
+            std::string titled;
+            int row = 0;
+            int column = 0;
+            words >> viewer >> cellType >> row >> column >> titled;
+            point = layoutCellPoint(package, viewer, cellType, row, column, titled == "yes");
+        }
+        int finger = 0;
+        int wait = 1;
+        words >> finger >> wait;
+        if (!point.found && missing)
+            missing->push_back(line);
+        out += tapLines(point, finger, width, height, wait);
+    }
+    return out;
 }
 
 }  // namespace zptest

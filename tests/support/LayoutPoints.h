@@ -5,6 +5,7 @@
 // Layout units: 1500 high, the origin in the middle, Y up.
 
 #include <string>
+#include <vector>
 
 namespace zptest {
 
@@ -35,5 +36,11 @@ LayoutPoint layoutBoxPoint(const std::string& packageID, const std::string& boxN
 // Script lines "down" and "up" for one tap at the point on a run of that size, the first after
 // waitFrames, the second two frames later.
 std::string tapLines(const LayoutPoint& point, int finger, int width, int height, int waitFrames = 1);
+
+// The script with its tap lines made into "down" and "up" lines at the layouts' places:
+// <node PACKAGE NODE FINGER WAIT>, <cell PACKAGE VIEWER CELLTYPE ROW COLUMN TITLED FINGER WAIT>
+// and <box PACKAGE BOX FROMLEFT FROMBOTTOM CLUSTER FINGER WAIT>. A tap whose node is not in its
+// layout is listed in missing (and made at the origin).
+std::string expandLayoutTaps(const std::string& script, int width, int height, std::vector<std::string>* missing);
 
 }  // namespace zptest

@@ -86,6 +86,9 @@
 //   <menu>+TargetRangePrepScreen+SpriteMap  the range lobby's sheet: the rarity badges of the gun
 //                     card, "general_card", "1x1" and the spent-use marker "disc"
 //   <menu>+TargetRangeNoRewardsPopup+SpriteMap  the refill popup's sheet: the range's "disc" and "1x1"
+//   <menu>+TargetRangeSelectGunScreen+SpriteMap  the gun picker's sheet: the lobby's, for the rarity
+//                     badges of the list and the panel
+//   <menu>+ReticleSelectScreen+SpriteMap  the reticle picker's sheet: the range's "disc" and "1x1"
 // With a logo folder, also the splash screen's logo sheet, which lives loose in the bundle:
 //   <menu>+ZPLogoSplashScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and its frame table
 //   <menu>+ZPLogoSplashScreen+SpriteMap.json, one sprite "ZPLogo" of 64 x 32 pixels at 1X.
@@ -1016,6 +1019,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TargetRangeLeaderboards", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangePrepScreen", prepSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeNoRewardsPopup", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TargetRangeSelectGunScreen", prepSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ReticleSelectScreen", rangeSprites, {1, 2, 4}) &&
         writeTone(outDir / (menu + "+TargetRangeScreen+ting.wav"), 1760.0, 9.0, 450) &&
         writeTone(outDir / "KaloGun+Default+MagazineOut.wav", 420.0, 40.0, 90) &&
         writeTone(outDir / "KaloGun+Default+MagazineIn.wav", 620.0, 50.0, 80) &&
