@@ -1,6 +1,7 @@
 #include "Clans/ClanAreaSetup.h"
 
 #include "AppShell/KaloPopupManager.h"
+#include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
@@ -31,6 +32,8 @@ void ClanAreaSetup::install()
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
+    ClanMenuBar::links().rewardsScreen = [] { return static_cast<ZPScreen*>(ClanRewardsScreen::screen()); };
+    ClanMenuBar::links().hasUnclaimedReward = &ClanRewardsScreen::hasUnclaimedReward;
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;

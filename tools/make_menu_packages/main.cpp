@@ -17,6 +17,9 @@
 //                     app): the loading spinner "Spinner", a 102 x 102 frame
 //   <menu>+ClanStoreScreen  the clan store's sheet: the green ring "upgradeRing" that marks the
 //                     rarity an upgrade buys
+//   <menu>+ClanRewardsScreen  the clan rewards' sheet: "coin", "clanCoin", "ruby", "CheckMark",
+//                     "locked", "1x1" and the chosen cell's glow "rewardGlow"
+//   <menu>+RewardsHowToEarnPopup  the how-to-earn list's badges: the card collection's sheet
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -788,6 +791,20 @@ int main(int argc, char** argv)
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
     };
 
+    // The clan rewards' sheet: the reward pictures' coin, clan coin and ruby, the tiers' check
+    // mark and padlock, the fill, and the glow a chosen reward's cell draws behind it.
+    std::vector<Sprite> clanRewardsSprites = {
+        {"rewardGlow", [=](int x, int y) { return inRoundedRect(x, y, 128, 80, 10) ? RGBA{255, 230, 120, 255} : clear; },
+         128, 128, 80},
+        {"locked", cardScreenSprites.front().pixel},
+    };
+    for (const Sprite& sprite : homeSprites)
+        if (sprite.name == "coin")
+            clanRewardsSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1" || sprite.name == "CheckMark" || sprite.name == "ruby" || sprite.name == "clanCoin")
+            clanRewardsSprites.push_back(sprite);
+
     // The store's coin icon and the early-access shield; the card pack popup's coin and the box
     // behind a guaranteed entry (tinted by the layout per rarity).
     Sprite coin = homeSprites.front();
@@ -929,6 +946,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ClanRewardsScreen", clanRewardsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+RewardsHowToEarnPopup", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&
