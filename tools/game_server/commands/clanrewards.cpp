@@ -179,6 +179,7 @@ json grant(CommandContext& context, const std::string& clanID, const json& rewar
 // "bonusIndex": column or -1}. The week claimed is always last week.
 CommandResult claimClanRewards(const CommandTable& table, CommandContext& context)
 {
+    clan_directory::ensureMembers(context.player.store(), context.content, context.playerID, context.nowSeconds);
     const auto membership = clan_directory::membershipOf(context.player.store(), context.playerID);
     if (!membership)
         return CommandResult::failure("Error: You are not a member of a clan");
@@ -221,7 +222,7 @@ CommandResult claimClanRewards(const CommandTable& table, CommandContext& contex
 
     const json offer = offerOfWeek(context.content, lastWeek);
     std::mt19937 generator(static_cast<std::mt19937::result_type>(context.nowSeconds));
-    CommandResult result;
+    CommandResult result = CommandResult::reply(json::object());
     json granted = json::array();
     for (std::size_t tier = 0; tier < columns.size(); ++tier)
         granted.push_back(grant(context, membership->clan, rewardAt(offer, tier, static_cast<std::size_t>(columns[tier])),
