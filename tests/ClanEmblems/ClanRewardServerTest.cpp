@@ -158,8 +158,8 @@ TEST_F(ClanRewardServerTest, AClaimGrantsTheChosenRewardsOnce)
     start();
     const std::int64_t coins = balance("goldCoins");
     const std::int64_t rubies = balance("Rubies");
-    // Tier 1: 1,500 gold coins, and the 1,500 rubies as the bonus; tier 2 the avatar, tier 3 the
-    // set's two cards.
+    // Tier 1: 1,500 gold coins, and the 1,500 rubies as the bonus; tier 2 3,000 gold coins, tier 3
+    // the clan's 500 clan coins.
     const json commands = reply(claim({0, 0, 0}, 0, 1));
     ASSERT_EQ(errorOf(commands), "");
     std::vector<json> rewards;
@@ -172,27 +172,41 @@ TEST_F(ClanRewardServerTest, AClaimGrantsTheChosenRewardsOnce)
     }
     ASSERT_EQ(rewards.size(), 4u);
     EXPECT_EQ(rewards[0]["goldCoins"], 1500);
-    EXPECT_EQ(rewards[1]["KaloCollectableAvatars"], (json{{"Hydra", 1}}));
-    EXPECT_EQ(rewards[2]["KaloCollectableCards"].size(), 2u) << rewards[2];
+    EXPECT_EQ(rewards[1]["goldCoins"], 3000);
+    EXPECT_EQ(rewards[2]["clanCoins"], 500);
+    EXPECT_EQ(rewards[2]["totalClanCoins"], 340 + 500);
     EXPECT_EQ(rewards[3]["totalRubies"], rubies + 1500);
-    EXPECT_EQ(balance("goldCoins"), coins + 1500);
+    EXPECT_EQ(balance("goldCoins"), coins + 4500);
     EXPECT_EQ(user["clanRewardClaimedPeriod"], serverWeek() - 1);
 
     EXPECT_EQ(errorOf(reply(claim({0, 0, 0}, -1, -1))), "Error: Rewards already claimed");
-    EXPECT_EQ(balance("goldCoins"), coins + 1500);
+    EXPECT_EQ(balance("goldCoins"), coins + 4500);
 }
 
-// Below the personal threshold the bonus is refused while the tiers alone may be claimed; a
-// player in no clan has nothing to claim.
+// Below the personal threshold the bonus is refused while the tiers alone may be claimed (here all
+// six, with their items and cards); a player in no clan has nothing to claim.
 TEST_F(ClanRewardServerTest, TheBonusNeedsThePersonalThresholdAndAClaimAClan)
 {
     const std::string content = zptest::gameServerContentCopy("clan-rewards-low-xp");
     json rewards = json::parse(zptest::readFile(content + "/clanrewards.json"));
     rewards["clanRewards"]["lastWeekXP"] = 299;
     zptest::writeFile(content + "/clanrewards.json", rewards.dump());
+    json clans = json::parse(zptest::readFile(content + "/clans.json"));
+    clans["clans"]["list"][0]["lastPeriodXP"] = 4500;
+    zptest::writeFile(content + "/clans.json", clans.dump());
     start(content);
-    EXPECT_EQ(errorOf(reply(claim({0, 1, 2}, 2, 0))), "Error: Bonus reward not unlocked");
-    EXPECT_EQ(errorOf(reply(claim({0, 1, 2}, -1, -1))), "");
+    EXPECT_EQ(errorOf(reply(claim({0, 1, 2, 0, 0, 0}, 2, 0))), "Error: Bonus reward not unlocked");
+    const json commands = reply(claim({0, 1, 2, 0, 0, 0}, -1, -1));
+    ASSERT_EQ(errorOf(commands), "");
+    std::vector<json> granted;
+    for (const json& command : commands)
+        if (command.value("command", "") == "GotReward")
+            granted.push_back(command);
+    ASSERT_EQ(granted.size(), 6u);
+    EXPECT_EQ(granted[1]["KaloCollectableCards"], json::parse(R"(["DemoAK47Common"])"));
+    EXPECT_EQ(granted[3]["KaloCollectableAvatars"], (json{{"Hydra", 1}}));
+    EXPECT_EQ(granted[4]["KaloCollectableCards"].size(), 2u) << granted[4];
+    EXPECT_EQ(granted[5]["goldCoins"], 10000);
 
     start(zptest::clanlessContentFolder("clan-rewards-clanless"));
     EXPECT_EQ(errorOf(reply(claim({0, 1, 2}, -1, -1))), "Error: You are not a member of a clan");

@@ -427,12 +427,12 @@ TEST_F(ClanRewardsScreenFixture, CellsShowEveryPictureCaseOfTheServersOffer)
         std::string label, sub, picture;
     } cases[] = {
         {1, "Gold Coins", "x1,500", "CoinReward"},        {2, "Rubies", "x1500", "RubyReward"},
-        {3, "Clan Coins", "x250", "ClanCoinReward"},      {4, "Hydra", "Avatar", "AvatarReward"},
-        {5, "Profile Title", "Epic", "TitlePlate"},       {6, "Star Sticker", "Rare Sticker", "CardReward"},
-        {7, "Standard", "x2", "CardRewardFlip"},          {8, "Demo Set", "3x Epic Cards", "CardRewardFlip"},
-        {9, "Demo Set", "Common Card", "CardRewardFlip"}, {10, "Gold Coins", "x3,000", "CoinReward"},
-        {11, "", "", ""},                                 {12, "Rubies", "x50", "RubyReward"},
-        {13, "Clan Coins", "x500", "ClanCoinReward"},     {14, "Gold Coins", "x5,000", "CoinReward"},
+        {3, "Clan Coins", "x250", "ClanCoinReward"},      {4, "Gold Coins", "x3,000", "CoinReward"},
+        {5, "", "", ""},                                  {6, "Rubies", "x50", "RubyReward"},
+        {7, "Clan Coins", "x500", "ClanCoinReward"},      {8, "Gold Coins", "x5,000", "CoinReward"},
+        {10, "Hydra", "Avatar", "AvatarReward"},          {11, "Profile Title", "Epic", "TitlePlate"},
+        {12, "Star Sticker", "Rare Sticker", "CardReward"}, {13, "Standard", "x2", "CardRewardFlip"},
+        {14, "Demo Set", "3x Epic Cards", "CardRewardFlip"}, {15, "Demo Set", "Common Card", "CardRewardFlip"},
         {16, "Gold Coins", "x10,000", "CoinReward"},      {18, "Clan Coins", "x1,000", "ClanCoinReward"},
     };
     for (const Case& c : cases) {
@@ -447,10 +447,10 @@ TEST_F(ClanRewardsScreenFixture, CellsShowEveryPictureCaseOfTheServersOffer)
         else
             EXPECT_NE(node(c.picture, holder), nullptr) << c.number;
     }
-    EXPECT_EQ(text("TitleLabel", cell(5)), "Yeti");
+    EXPECT_EQ(text("TitleLabel", cell(11)), "Yeti");
     const zcore::Vec4 epic = getRarityColor(3);
-    EXPECT_FLOAT_EQ(node("RewardSub", cell(5))->getColor().z, epic.z);
-    auto flip = std::dynamic_pointer_cast<NodeWebImage>(node("CardRewardFlip", cell(8)));
+    EXPECT_FLOAT_EQ(node("RewardSub", cell(11))->getColor().z, epic.z);
+    auto flip = std::dynamic_pointer_cast<NodeWebImage>(node("CardRewardFlip", cell(14)));
     ASSERT_NE(flip, nullptr);
 }
 
