@@ -282,8 +282,9 @@ void ClanRewardsScreen::showProgress()
 {
     using namespace clan_rewards_detail;
     setTextNode("MyPointsProgress", std::to_string(personalXP) + "/" + std::to_string(personalBonusAt), true);
+    // Without a configured threshold the bonus stays locked, and so the bar stays empty.
     if (auto bar = typedNodeNamed<NodeProgressIndicator>("MyPointsBar", "ClanRewardsScreen", true))
-        bar->setProgressPercent(progressRatio(personalXP, personalBonusAt));
+        bar->setProgressPercent(isPersonalBonusConfigured() ? progressRatio(personalXP, personalBonusAt) : 0.0f);
 
     std::shared_ptr<NodeBase> running = nodeNamed("WeekNotFinishedWrapper", true, nullptr);
     std::shared_ptr<NodeBase> finished = nodeNamed("WeekFinishedWrapper", true, nullptr);

@@ -366,7 +366,8 @@ TEST_F(ClanRewardsScreenFixture, OnlyAWholeCellNumberSelects)
 }
 
 // Missing configuration is survived: no list keeps six tiers, a missing bonus threshold keeps the
-// bonus locked, and thresholds of 0 show full bars rather than a division by zero.
+// bonus locked (and its bar empty), and thresholds of 0 show full bars rather than a division by
+// zero.
 TEST_F(ClanRewardsScreenFixture, MissingOrZeroThresholdsLeaveSafeBars)
 {
     struct Case {
@@ -377,10 +378,10 @@ TEST_F(ClanRewardsScreenFixture, MissingOrZeroThresholdsLeaveSafeBars)
         bool bonus;
         float myBar;
     } cases[] = {
-        {"no list, no threshold", R"({})", 50, 0, 6, false, 1.0f},
+        {"no list, no threshold", R"({})", 50, 0, 6, false, 0.0f},
         {"a list of text", R"({"TotalXPToLevel": ["a", 2], "PersonalBonusAt": 100})", 50, 0, 6, false, 0.5f},
         {"a threshold of 0", R"({"TotalXPToLevel": [0, 0, 0, 0, 0, 0], "PersonalBonusAt": 0})", 0, 0, 6, true, 1.0f},
-        {"the section missing", R"(null)", 10, 0, 6, false, 1.0f},
+        {"the section missing", R"(null)", 10, 0, 6, false, 0.0f},
     };
     for (const Case& c : cases) {
         loadRewardsConfig(json::parse(c.section));
