@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "AppShell/KaloPopupManager.h"
+#include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
@@ -37,6 +38,8 @@ void ClanAreaSetup::install()
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
+    ClanMenuBar::links().rewardsScreen = [] { return static_cast<ZPScreen*>(ClanRewardsScreen::screen()); };
+    ClanMenuBar::links().hasUnclaimedReward = &ClanRewardsScreen::hasUnclaimedReward;
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     CreateClanLinks& form = CreateClanScreen::links();

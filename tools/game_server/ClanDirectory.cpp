@@ -1,6 +1,7 @@
 #include "ClanDirectory.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "GameContent.h"
 #include "PlayerStore.h"
@@ -31,6 +32,23 @@ int roleOf(const json& text)
         return text.is_string() ? std::stoi(text.get<std::string>()) : 0;
     } catch (const std::exception&) {
         return 0;
+    }
+}
+
+// A content clan's week "$week" (this week) or "$week-1" (last week) reads as that week's
+// number (server seconds / 604800), so its weekly XP stays current on any date.
+void resolveClanWeeks(json& record)
+{
+    using namespace std::chrono;
+    const std::int64_t week = duration_cast<seconds>(system_clock::now().time_since_epoch()).count() / 604800;
+    for (const char* member : {"period", "lastPeriod"}) {
+        const auto value = record.find(member);
+        if (value == record.end() || !value->is_string())
+            continue;
+        if (*value == "$week")
+            *value = week;
+        else if (*value == "$week-1")
+            *value = week - 1;
     }
 }
 
@@ -99,6 +117,7 @@ json clanRecord(PlayerStore& store, const GameContent& content, const std::strin
     }
     if (!record.is_object())
         return nullptr;
+    resolveClanWeeks(record);
     record["coins"] = clanCoins(store, content, clanID);
     const json members =
         store.query("SELECT player_id, role, joined_at FROM clan_members WHERE clan_key = ?", {clanID});

@@ -68,6 +68,14 @@ void CommandTable::addUserData(UserDataMembers members) { userData_.push_back(st
 
 void CommandTable::addStartupGrant(CommandHandler grant) { startupGrants_.push_back(std::move(grant)); }
 
+nlohmann::json CommandTable::currentUserData(CommandContext& context) const
+{
+    nlohmann::json userData = context.content.newUserData();
+    for (const UserDataMembers& members : userData_)
+        members(context, userData);
+    return userData;
+}
+
 const CommandHandler* CommandTable::find(const std::string& name) const
 {
     auto it = handlers_.find(name);

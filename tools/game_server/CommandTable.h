@@ -91,6 +91,10 @@ public:
     // added: their client commands open its reply. Each decides for itself whether it is due.
     void addStartupGrant(CommandHandler grant);
 
+    // The user record as "GetUserData" sends it now: the content's new user data with the
+    // members every area sets.
+    nlohmann::json currentUserData(CommandContext& context) const;
+
     const CommandHandler* find(const std::string& name) const;
     const std::vector<std::string>& tableStatements() const { return tableStatements_; }
     const std::map<std::string, UserTableRows>& userTables() const { return userTables_; }

@@ -31,8 +31,8 @@ json readDocument(const std::filesystem::path& path)
     return document;
 }
 
-// A row value "$week" or "$week+<n>" reads as that week's number (server seconds / 604800), so
-// weekly rows of the content stay current however long ago it was written.
+// A row value "$week", "$week+<n>" or "$week-<n>" reads as that week's number (server seconds /
+// 604800), so weekly rows of the content stay current however long ago it was written.
 void resolveWeekValues(json& row, std::int64_t week)
 {
     static const std::string marker = "$week";
@@ -45,10 +45,10 @@ void resolveWeekValues(json& row, std::int64_t week)
         const std::string rest = text.substr(marker.size());
         std::int64_t offset = 0;
         if (!rest.empty()) {
-            if (rest[0] != '+' || rest.size() < 2 || rest.size() > 4 ||
+            if ((rest[0] != '+' && rest[0] != '-') || rest.size() < 2 || rest.size() > 4 ||
                 !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
-            offset = std::stoll(rest.substr(1));
+            offset = std::stoll(rest.substr(1)) * (rest[0] == '-' ? -1 : 1);
         }
         value = std::to_string(week + offset);
     }

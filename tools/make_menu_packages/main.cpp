@@ -19,6 +19,9 @@
 //                     rarity an upgrade buys
 //   <menu>+EmblemEditorScreen  the emblem editor's marks over a component the clan cannot use:
 //                     the padlock "locked" and the upward arrow "upgradeArrow"
+//   <menu>+ClanRewardsScreen  the clan rewards' sheet: "coin", "clanCoin", "ruby", "CheckMark",
+//                     "locked" and the chosen cell's glow "rewardGlow"
+//   <menu>+RewardsHowToEarnPopup  the how-to-earn list's rarity and tier badges
 //   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
 //                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
@@ -826,6 +829,26 @@ int main(int argc, char** argv)
         {"upgradeRing", [=](int x, int y) { return disc(x, y, 7.5) && !disc(x, y, 6.0) ? RGBA{120, 230, 140, 255} : clear; }},
     };
 
+    // The clan rewards' sheet: the reward pictures' coin, clan coin and ruby, the tiers' check
+    // mark and padlock, and the glow a chosen reward's cell draws behind it.
+    std::vector<Sprite> clanRewardsSprites = {
+        {"rewardGlow", [=](int x, int y) { return inRoundedRect(x, y, 128, 80, 10) ? RGBA{255, 230, 120, 255} : clear; },
+         128, 128, 80},
+        {"locked", cardScreenSprites.front().pixel},
+    };
+    for (const Sprite& sprite : homeSprites)
+        if (sprite.name == "coin")
+            clanRewardsSprites.push_back(sprite);
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "CheckMark" || sprite.name == "ruby" || sprite.name == "clanCoin")
+            clanRewardsSprites.push_back(sprite);
+    // The how-to-earn rows' rarity and tier badges. Both sheets leave "1x1" to the default
+    // package, whose frame the layouts' absolute scales are measured in.
+    std::vector<Sprite> howToEarnSprites;
+    for (const Sprite& sprite : cardCollectionSprites)
+        if (sprite.name.size() > 5 && sprite.name.compare(sprite.name.size() - 5, 5, "_card") == 0)
+            howToEarnSprites.push_back(sprite);
+
     // The store's coin icon and the early-access shield; the card pack popup's coin and the box
     // behind a guaranteed entry (tinted by the layout per rarity).
     Sprite coin = homeSprites.front();
@@ -977,6 +1000,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+EmblemEditorScreen", emblemEditorSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+ClanRewardsScreen", clanRewardsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+RewardsHowToEarnPopup", howToEarnSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V8_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V11_CardCollectionScreen", cardCollectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CardsToCollectScreen", cardsToCollectSprites, {1, 2, 4}) &&

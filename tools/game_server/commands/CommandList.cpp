@@ -32,6 +32,7 @@ void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
 void registerProfileCommands(CommandTable& table);
 void registerProfileBoardCommands(CommandTable& table);
+void registerClanRewardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -63,6 +64,7 @@ void registerAllCommands(CommandTable& table)
     registerRangeCommands(table);
     registerProfileCommands(table);
     registerProfileBoardCommands(table);
+    registerClanRewardCommands(table);
 }
 
 }  // namespace zpgameserver

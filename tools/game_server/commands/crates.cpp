@@ -99,15 +99,6 @@ void earnedSlots(CommandContext& context, json& userData)
             earned[i] = json{{"status", "Empty"}};
 }
 
-// The user record as "GetUserData" would send it now.
-json currentUserData(const CommandTable& table, CommandContext& context)
-{
-    json userData = context.content.newUserData();
-    for (const UserDataMembers& members : table.userData())
-        members(context, userData);
-    return userData;
-}
-
 // {"slotType": "earned", "crateIndex"}: the slot must be ready in the player's record; its
 // crate's contents are drawn, credited and shown, and the slot is empty from then on.
 CommandResult openCrate(const CommandTable& table, CommandContext& context)
@@ -115,7 +106,7 @@ CommandResult openCrate(const CommandTable& table, CommandContext& context)
     if (textOf(context.command, "slotType") != "earned")
         throw CommandError(kNotReady);
     const std::int64_t index = command_input::integer(context.command, "crateIndex", 0, 1 << 20);
-    json userData = currentUserData(table, context);
+    json userData = table.currentUserData(context);
     const json* slot = nullptr;
     if (userData.contains("crateSlots") && userData["crateSlots"].is_object() &&
         userData["crateSlots"].contains("earned") && userData["crateSlots"]["earned"].is_array() &&
@@ -145,7 +136,7 @@ CommandResult openCrate(const CommandTable& table, CommandContext& context)
     context.player.credit(amounts);
 
     CommandResult result = CommandResult::reply(json{{"crate", crate}});
-    json emptied = currentUserData(table, context);
+    json emptied = table.currentUserData(context);
     result.clientCommands.push_back(json{{"command", "SetUserData"},
                                          {"goldCoins", context.player.balance("goldCoins")},
                                          {"rubies", context.player.balance("Rubies")},

@@ -26,9 +26,7 @@ CommandResult getUserData(const CommandTable& table, CommandContext& context)
     for (const CommandHandler& grant : table.startupGrants())
         for (json& clientCommand : grant(context).clientCommands)
             result.clientCommands.push_back(std::move(clientCommand));
-    json userData = context.content.newUserData();
-    for (const UserDataMembers& members : table.userData())
-        members(context, userData);
+    json userData = table.currentUserData(context);
     userData["command"] = "SetUserData";
     result.clientCommands.push_back(std::move(userData));
     return result;
