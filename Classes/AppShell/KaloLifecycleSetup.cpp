@@ -50,6 +50,7 @@
 #include "Platform/ZPPlatform.h"
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
+#include "Profile/ProfileBoardsSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -141,6 +142,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ProfileSetup::install();
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
+    ProfileBoardsSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

@@ -30,6 +30,10 @@
 //   <menu>+ProbabilitiesPopup+SpriteMap  the odds popup's sheet: the same badges and "1x1"
 //   <menu>+StickerDetailsScreen+SpriteMap  the sticker details popup's rarity bubbles "CommonBubble"
 //                     .. "MythicalBubble" (discs in the rarity colours)
+//   <menu>+AvatarSelectScreen+SpriteMap  the avatar selection's section badges: the cards to
+//                     collect sheet
+//   <menu>+TopPlayersScreen+SpriteMap  the top players table's white "desaturatedStar" (32 x 32)
+//                     and "1x1"
 //   <menu>+CrateSlotOpeningScreen+SpriteMap  the crate slot screen's rating stars "star" and
 //                     "starOutline" and its "1x1"
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
@@ -879,6 +883,15 @@ int main(int argc, char** argv)
         if (sprite.name == "star")
             confirmTradeSprites.push_back(sprite);
 
+    // The top players table's team star, white so the row's team colour tints it, and "1x1".
+    std::vector<Sprite> topPlayersSprites;
+    for (const Sprite& sprite : defaults)
+        if (sprite.name == "1x1")
+            topPlayersSprites.push_back(sprite);
+    topPlayersSprites.push_back({"desaturatedStar", [](int x, int y) {
+                                     return inStar(x, y, 32) ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 0};
+                                 }, 32, 32});
+
     // The gun wall's stone: brown blocks in courses of four with a darker mortar, offset by half
     // a block every other course, so the tiled band reads as a wall while it scrolls.
     const std::vector<Sprite> wallTile = {
@@ -936,6 +949,8 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+ProbabilitiesPopup", cardsToCollectSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+CrateSlotOpeningScreen", crateSlotSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StickerDetailsScreen", stickerDetailsSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+AvatarSelectScreen", cardsToCollectSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+TopPlayersScreen", topPlayersSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, "KaloTileTexture+GunWall", wallTile,
                           "# The gun wall's stone tile, drawn at build time.\nStartupCluster: None\n", "GunWall") &&
         writeSheet(outDir, menu + "+SelectCardsScreen", cardCollectionSprites, {1, 2, 4}) &&

@@ -29,6 +29,7 @@ void registerContestsCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
 void registerProfileCommands(CommandTable& table);
+void registerProfileBoardCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -57,6 +58,7 @@ void registerAllCommands(CommandTable& table)
     registerStorePopupCommands(table);
     registerRangeCommands(table);
     registerProfileCommands(table);
+    registerProfileBoardCommands(table);
 }
 
 }  // namespace zpgameserver
