@@ -347,6 +347,53 @@ TEST_F(ProfileScreenTest, ClanInvitationGates)
     EXPECT_TRUE(sent("InviteUserToClan").empty());
 }
 
+TEST_F(ProfileScreenTest, BadgesHeldShowTheirCountFromTwoAndOpenTheirDetails)
+{
+    push("me");
+    std::vector<std::string> collected;
+    for (const ZPRow& badge : profile()->collectedBadges)
+        collected.push_back(badge["key"]);
+    ASSERT_GE(collected.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(collected.begin(), collected.begin() + 2),
+              (std::vector<std::string>{"Veteran", "FirstTrade"}));
+    for (const ZPRow& badge : profile()->unclaimedBadges)
+        EXPECT_FALSE(ZPProductUserManager::sharedManager()->badges.contains(badge["key"])) << badge["key"];
+    const auto viewer = std::dynamic_pointer_cast<NodeCollectionViewer>(node("BadgeCollectionViewer"));
+    ASSERT_TRUE(viewer);
+    frames(2);
+    const NodeVector held3 = cellAt(viewer, 0);
+    const NodeVector held1 = cellAt(viewer, 1);
+    // The cell, then its four named nodes.
+    ASSERT_EQ(held3.size(), 5u);
+    ASSERT_EQ(held1.size(), 5u);
+    EXPECT_EQ(textOf(held3, 2), "3");
+    for (std::size_t i : {2, 3, 4}) {
+        EXPECT_TRUE(renders(held3, i)) << i;
+        EXPECT_FALSE(renders(held1, i)) << i;
+    }
+    profile()->itemWasTapped(0, 0, 0, viewer.get());
+    settle();
+    EXPECT_TRUE(shown("BadgeInfoScreen"));
+}
+
+TEST_F(ProfileScreenTest, TheBannerOpensTheLookChoiceOnlyOnTheOwnProfile)
+{
+    push("me");
+    push("DemoLeader");
+    EXPECT_FALSE(act("bannerTouched"));
+    settle();
+    EXPECT_FALSE(shown("AvatarSelectScreen"));
+    actAndSettle("backButtonTapped");
+    EXPECT_FALSE(act("bannerTouched"));
+    settle();
+    EXPECT_TRUE(shown("AvatarSelectScreen"));
+    // A new look chosen there shows on the profile beneath at once.
+    ZPProductUserManager::sharedManager()->title = "Sharp Eye";
+    json keys = json::array();
+    profile()->gotZephrinObjectUpdateForType("KaloUser", keys);
+    EXPECT_EQ(text("PlayerTitle"), "Sharp Eye");
+}
+
 TEST_F(ProfileScreenTest, OwnedStickerCounts)
 {
     put("KaloOwnedCollectableCards", {{"key", "Sticker_Starter-Fox"}, {"count", "0"}});
