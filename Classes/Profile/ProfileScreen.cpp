@@ -237,14 +237,25 @@ void ProfileScreen::gotZephrinObjectUpdateForType(const std::string& type, json&
         refreshMyProfile();
 }
 
+namespace profile_screen_detail {
+
+// An unblock arrives as the same row made inactive: only an active row counts.
+bool hasActiveRow(const std::string& table, const std::string& key)
+{
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key);
+    return row.exists && row["isActive"] != "0";
+}
+
+}  // namespace profile_screen_detail
+
 bool ProfileScreen::isFollowingUser(const std::string& id) const
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloFollows, id).exists;
+    return profile_screen_detail::hasActiveRow(KaloTables::KaloFollows, id);
 }
 
 bool ProfileScreen::isBlockedUser(const std::string& id) const
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloUserBlocking, id).exists;
+    return profile_screen_detail::hasActiveRow(KaloTables::KaloUserBlocking, id);
 }
 
 void ProfileScreen::setFollowButtonText(bool following)

@@ -13,6 +13,8 @@
 #include "Networking/ZPUserObject.h"
 #include "Profile/ProfileScreen.h"
 #include "SceneGraph/NodeTouch.h"
+#include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "TextShape.h"
 #include "Widgets/NodeTextEdit.h"
@@ -28,6 +30,9 @@ protected:
         StoreScreensScene::SetUp();
         if (HasFatalFailure())
             return;
+        // The shipped word lists, which the bundle of layouts leaves out.
+        for (const char* list : {"ProfanityWordList_EN.txt", "ProfanityScanList_EN.txt", "ProfanityWhiteList_EN.txt"})
+            zptest::resourcepackage::copyFromBuiltBundle(bundleDir, list);
         ZPServerCommand::getUserDataWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
         ZPServerCommand::syncAllTableTimesWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
         ZPProductCommandQueueBase::sharedManager()->addCommandBatch(
@@ -54,6 +59,7 @@ protected:
         untilSpinnerGone();
         settle();
         frames(3);
+        settle();
     }
     bool act(const std::string& name) { return activity(profile(), name); }
     void actAndSettle(const std::string& name)
@@ -63,6 +69,7 @@ protected:
         untilSpinnerGone();
         settle();
         frames(3);
+        settle();
     }
     // The follows rows: the activity of each touch and its place below the list's top, in
     // hundredths of the list's height, in row order.
@@ -89,6 +96,28 @@ protected:
         for (int i = 1; i <= 5; ++i)
             sprites.push_back(node(prefix + std::to_string(i))->getSprite());
         return sprites;
+    }
+    std::string popupTitle()
+    {
+        return shown("ZPEasyPopupScreen") ? textNamed(ZPEasyPopupScreen::screen(), "TitleLabel") : "";
+    }
+    // Presses the popup's button of that index once it takes input, and lets it leave.
+    void answerPopup(int index)
+    {
+        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+        for (int i = 0; i < 120 && !popup->readyForInput; ++i)
+            frame();
+        ASSERT_TRUE(popup->readyForInput);
+        const std::shared_ptr<NodeBase> button = popup->nodeNamed("PopupButton" + std::to_string(index), false, nullptr);
+        ASSERT_NE(button, nullptr);
+        const std::string answered = popupTitle();
+        popup->handleNodeActivity("ButtonPressed", button, NodeActivityData());
+        // Until it has left, or a next question has taken its place.
+        for (int i = 0; i < 120 && shown("ZPEasyPopupScreen") && popupTitle() == answered; ++i)
+            frame();
+        ASSERT_TRUE(waitUntilIdle());
+        untilSpinnerGone();
+        settle();
     }
     std::vector<std::string> messages() const
     {
@@ -384,7 +413,8 @@ TEST_F(ProfileScreenTest, TheBannerOpensTheLookChoiceOnlyOnTheOwnProfile)
     settle();
     EXPECT_FALSE(shown("AvatarSelectScreen"));
     actAndSettle("backButtonTapped");
-    EXPECT_FALSE(act("bannerTouched"));
+    // A touch on the layout's banner, as the player's finger gives it.
+    tapNode(profile(), node("BannerTouch"));
     settle();
     EXPECT_TRUE(shown("AvatarSelectScreen"));
     // A new look chosen there shows on the profile beneath at once.
@@ -392,6 +422,105 @@ TEST_F(ProfileScreenTest, TheBannerOpensTheLookChoiceOnlyOnTheOwnProfile)
     json keys = json::array();
     profile()->gotZephrinObjectUpdateForType("KaloUser", keys);
     EXPECT_EQ(text("PlayerTitle"), "Sharp Eye");
+}
+
+TEST_F(ProfileScreenTest, FlaggingANameAsksTwiceWithTheButtonsReversed)
+{
+    push("me");
+    push("DemoLeader");
+    struct Case {
+        std::vector<int> answers;
+        bool sends;
+    };
+    for (const Case& c : std::vector<Case>{{{0}, false}, {{1, 1}, false}, {{1, 0}, true}}) {
+        SCOPED_TRACE(c.answers.size());
+        const std::size_t before = sent("FlagUserName").size();
+        EXPECT_TRUE(act("flagTapped"));
+        settle();
+        EXPECT_EQ(popupTitle(), "OFFENSIVE USER NAME?");
+        answerPopup(c.answers[0]);
+        if (c.answers.size() > 1) {
+            EXPECT_EQ(popupTitle(), "SEND NAME TO STAFF?");
+            answerPopup(c.answers[1]);
+        }
+        EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+        ASSERT_EQ(sent("FlagUserName").size(), before + (c.sends ? 1 : 0));
+        if (c.sends)
+            EXPECT_EQ(sent("FlagUserName").back()["user"], "DemoLeader");
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ProfileScreenTest, BlockingAsksFirstAndUnblockingDoesNot)
+{
+    push("me");
+    push("DemoLeader");
+    ASSERT_EQ(textNamed(profile(), "BlockButton"), "BLOCK");
+    EXPECT_FALSE(act("blockButtonTapped"));
+    settle();
+    EXPECT_EQ(popupTitle(), "BLOCK USER?");
+    answerPopup(1);
+    EXPECT_TRUE(sent("SetUserBlock").empty());
+    EXPECT_FALSE(act("blockButtonTapped"));
+    settle();
+    answerPopup(0);
+    ASSERT_EQ(sent("SetUserBlock").size(), 1u);
+    EXPECT_EQ(sent("SetUserBlock")[0]["doBlock"], true);
+    EXPECT_EQ(textNamed(profile(), "BlockButton"), "UNBLOCK");
+    EXPECT_FALSE(act("blockButtonTapped"));
+    ASSERT_TRUE(waitUntilIdle());
+    untilSpinnerGone();
+    EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+    ASSERT_EQ(sent("SetUserBlock").size(), 2u);
+    EXPECT_EQ(sent("SetUserBlock")[1]["doBlock"], false);
+    EXPECT_EQ(textNamed(profile(), "BlockButton"), "BLOCK");
+    EXPECT_EQ(spinnerCount(), 0);
+}
+
+TEST_F(ProfileScreenTest, AnInvitationWithProfanityKeepsThePopupOpenAndIsNeverSent)
+{
+    push("me");
+    push("Board01");
+    ZPProductUserManager::sharedManager()->clan = "nowl-0001";
+    KaloClanManager::sharedManager()->clan = std::make_shared<KaloClan>();
+    EXPECT_TRUE(act("inviteToClanButtonTapped"));
+    settle();
+    ZPInputScreen* input = ZPInputScreen::screen();
+    ASSERT_TRUE(shown("ZPInputScreen"));
+    EXPECT_EQ(input->title, "Invite " + profile()->currentUserName + " to Your Clan");
+    EXPECT_EQ(input->fieldTitles, std::vector<std::string>{"Invitation Message"});
+    EXPECT_EQ(input->buttonTexts, (std::vector<std::string>{"CANCEL", "SEND INVITE"}));
+    ASSERT_TRUE(input->inputCallback);
+    EXPECT_FALSE(input->inputCallback(1, {"you shit"}));
+    settle();
+    EXPECT_EQ(popupTitle(), "PROFANITY DETECTED");
+    EXPECT_TRUE(sent("InviteUserToClan").empty());
+    EXPECT_TRUE(input->inputCallback(1, {"Join the owls"}));
+    ASSERT_TRUE(waitUntilIdle());
+    untilSpinnerGone();
+    ASSERT_EQ(sent("InviteUserToClan").size(), 1u);
+    EXPECT_EQ(sent("InviteUserToClan")[0]["userID"], "Board01");
+    EXPECT_EQ(sent("InviteUserToClan")[0]["message"], "Join the owls");
+    ASSERT_TRUE(ZPFadingTextPopup::node);
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "Invite Sent!");
+    EXPECT_EQ(spinnerCount(), 0);
+}
+
+TEST_F(ProfileScreenTest, AnotherPlayersFavouritesOrNoDesigns)
+{
+    push("me");
+    push("DemoRival");
+    actAndSettle("favoriteButtonTapped");
+    EXPECT_EQ(popupTitle(), "NO DESIGNS");
+    EXPECT_FALSE(shown("GenericContestEntryCarouselScreen"));
+    answerPopup(0);
+    actAndSettle("backButtonTapped");
+    push("DemoTrader");
+    actAndSettle("favoriteButtonTapped");
+    EXPECT_TRUE(shown("GenericContestEntryCarouselScreen"));
+    ASSERT_EQ(sent("GetRecentFavoritesForUser").size(), 2u);
+    EXPECT_EQ(sent("GetRecentFavoritesForUser")[1]["otherUser"], "DemoTrader");
+    EXPECT_EQ(spinnerCount(), 0);
 }
 
 TEST_F(ProfileScreenTest, OwnedStickerCounts)

@@ -128,6 +128,10 @@ TEST_F(ProfileServerTest, AnotherPlayersProfileRecord)
     for (char& c : bobsID)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(ask(json{{"command", "GetUsersProfile"}, {"otherUser", bobsID}})["userID"], kBob);
+    // The boards' players have profiles too.
+    const json board = ask(json{{"command", "GetUsersProfile"}, {"otherUser", "Board01"}});
+    EXPECT_EQ(board["userID"], "Board01");
+    EXPECT_EQ(board["profileID"], ZPIdentityManager::profileIDForUserID("Board01"));
     EXPECT_EQ(ask(json{{"command", "GetUsersProfile"}, {"otherUser", "Nobody"}}),
               json::parse(R"({"error": "Error: User not found"})"));
 }

@@ -86,10 +86,21 @@ const json& profileList(const GameContent& content, const char* member)
     return *found;
 }
 
+// A demo player of the profile content, or one of the boards' players (keyed by "ID").
 const json* demoPlayer(const GameContent& content, const std::string& userID)
 {
     for (const json& player : profileList(content, "players"))
         if (player.is_object() && player.value("userID", json()) == userID)
+            return &player;
+    const json& document = content.document();
+    const auto boards = document.find("profileBoards");
+    if (boards == document.end() || !boards->is_object())
+        return nullptr;
+    const auto players = boards->find("players");
+    if (players == boards->end() || !players->is_array())
+        return nullptr;
+    for (const json& player : *players)
+        if (player.is_object() && player.value("ID", json()) == userID)
             return &player;
     return nullptr;
 }
@@ -183,6 +194,9 @@ json summaryOf(CommandContext& context, const std::string& userID)
         record = *demo;
         record.erase("follows");
         record.erase("activeMinutesAgo");
+        record.erase("ID");
+        if (!record.contains("profileID"))
+            record["profileID"] = profileIDFor(userID);
         record["dateModified"] = (context.nowSeconds - demo->value("activeMinutesAgo", 0) * 60) * 1000;
     } else {
         const json& fresh = context.content.newUserData();
