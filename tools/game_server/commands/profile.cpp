@@ -467,7 +467,8 @@ CommandResult designList(CommandContext& context, bool favourites)
     return CommandResult::reply(designsOf(context, userID, favourites));
 }
 
-// {"users": [IDs]}: the summaries of the known ones, in the order asked.
+// {"users": [IDs]}: the summaries of the known ones, in the order asked, with the keys the
+// friends list checks ("ID", "name", "avatar", "points", "tradeFlags", "tradeActions").
 CommandResult getMultipleUsers(CommandContext& context)
 {
     const auto users = context.command.find("users");
@@ -479,8 +480,18 @@ CommandResult getMultipleUsers(CommandContext& context)
     json list = json::array();
     for (const json& id : *users) {
         const std::string userID = id.get<std::string>();
-        if (demoPlayer(context.content, userID) || accountExists(context.player.store(), userID))
-            list.push_back(summaryOf(context, userID));
+        if (!demoPlayer(context.content, userID) && !accountExists(context.player.store(), userID))
+            continue;
+        // The friends list's keys: "ID" and the trading counters beside the profile's.
+        json summary = summaryOf(context, userID);
+        summary["ID"] = userID;
+        for (const char* key : {"name", "avatar"})
+            if (!summary.contains(key) || !summary[key].is_string())
+                summary[key] = "";
+        for (const char* key : {"points", "tradeFlags", "tradeActions"})
+            if (!summary.contains(key) || !summary[key].is_number())
+                summary[key] = 0;
+        list.push_back(std::move(summary));
     }
     return CommandResult::reply(list);
 }
