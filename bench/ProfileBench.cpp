@@ -5,6 +5,7 @@
 // BM_OtherProfileShown: from the reply's record on the stack to the first drawn frame: the
 // layout loaded, the fill (labels, stars, clan box, the 50 follow rows, the badge lists and
 // their collection viewer) and one frame drawn. Goal: under 8 ms of CPU time.
+// BM_OtherProfileLoadAndFill: the same without the frame (the layout load and the fill).
 // BM_OtherProfileFill: the fill alone on a freshly loaded layout (loaded untimed), for scale.
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,8 @@ bool putBadges(ZPZephrinObjectManager* store)
                                                    {"priority", std::to_string(1000 - i)},
                                                    {"isMultiClaim", i == 0 ? "1" : "0"},
                                                    {"isActive", "1"},
-                                                   {"productTarget", "128"},
+                                                   // Every product's bit: the bench's product index is its own.
+                                                   {"productTarget", "255"},
                                                    {"dateModified", "1"}},
                                               "KaloBadge");
     return stored;
@@ -149,6 +151,27 @@ void BM_OtherProfileShown(benchmark::State& state)
     state.counters["badges"] = kBadges;
 }
 BENCHMARK(BM_OtherProfileShown)->Unit(benchmark::kMillisecond);
+
+// The same without the frame: the layout load and the fill, the game's and engine's own code
+// without the software renderer's drawing.
+void BM_OtherProfileLoadAndFill(benchmark::State& state)
+{
+    ProfileBenchState& b = profileBench();
+    ProfileScreen* profile = ProfileScreen::screen();
+    const std::string error = checkShown(b, profile);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        showRecord(b, profile);
+        state.PauseTiming();
+        b.kit.frame();
+        closeProfile(b, profile);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OtherProfileLoadAndFill)->Unit(benchmark::kMillisecond);
 
 void BM_OtherProfileFill(benchmark::State& state)
 {
