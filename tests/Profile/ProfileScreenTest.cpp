@@ -13,6 +13,7 @@
 #include "Networking/ZPUserObject.h"
 #include "Profile/ProfileScreen.h"
 #include "SceneGraph/NodeTouch.h"
+#include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOverlayScreen.h"
@@ -521,6 +522,35 @@ TEST_F(ProfileScreenTest, AnotherPlayersFavouritesOrNoDesigns)
     ASSERT_EQ(sent("GetRecentFavoritesForUser").size(), 2u);
     EXPECT_EQ(sent("GetRecentFavoritesForUser")[1]["otherUser"], "DemoTrader");
     EXPECT_EQ(spinnerCount(), 0);
+}
+
+TEST_F(ProfileScreenTest, TheInvitationSwitchAsksOnlyToStopAndRebuildsTheOwnProfile)
+{
+    push("me");
+    ASSERT_TRUE(ZPProductUserManager::sharedManager()->clanInvites);
+    ASSERT_TRUE(node("AllowInviteCheckmark")->getRenderEnabled());
+    // Switching off asks first.
+    EXPECT_TRUE(act("allowInviteTouched"));
+    settle();
+    EXPECT_TRUE(shown("ZPDoNotAskAgainPopupScreen"));
+    EXPECT_TRUE(sent("SetUserClanOpenness").empty());
+    ZPDoNotAskAgainPopupScreen::screen()->hide();
+    settle();
+    profile()->setClanAllowInvite(false);
+    ASSERT_TRUE(waitUntilIdle());
+    untilSpinnerGone();
+    settle();
+    frames(3);
+    settle();
+    EXPECT_FALSE(ZPProductUserManager::sharedManager()->clanInvites);
+    EXPECT_FALSE(node("AllowInviteCheckmark")->getRenderEnabled());
+    // Switching on asks nothing.
+    actAndSettle("allowInviteTouched");
+    EXPECT_FALSE(shown("ZPDoNotAskAgainPopupScreen"));
+    ASSERT_EQ(sent("SetUserClanOpenness").size(), 2u);
+    EXPECT_EQ(sent("SetUserClanOpenness")[1]["openness"], true);
+    EXPECT_TRUE(node("AllowInviteCheckmark")->getRenderEnabled());
+    EXPECT_EQ(profile()->userIdStack, std::vector<std::string>{"me"});
 }
 
 TEST_F(ProfileScreenTest, OwnedStickerCounts)
