@@ -2,21 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/ZPMessages.h"
+#include "Profile/AvatarSelectScreen.h"
+#include "Profile/BadgeInfoScreen.h"
+#include "Profile/BlockedUsersScreen.h"
+#include "Profile/TopPointsScreen.h"
 
 namespace profile_neighbours {
 
-bool isAvatarSelectActive() { return false; }
+bool isAvatarSelectActive() { return AvatarSelectScreen::screen()->isScreenActive(); }
 
-void showAvatarSelect() { ZPLogMessage("ProfileScreen: the avatar selection is not built yet; nothing happens."); }
+void showAvatarSelect() { AvatarSelectScreen::showScreen(); }
 
-void showBadge(const std::string& badgeKey, const nlohmann::json&)
+void showBadge(const std::string& badgeKey, const nlohmann::json& userData)
 {
-    ZPLogMessage("ProfileScreen: the badge details are not built yet; nothing happens (" + badgeKey + ").");
+    BadgeInfoScreen::showForBadge(badgeKey, userData);
 }
 
-void showTopPoints() { ZPLogMessage("ProfileScreen: the CP board is not built yet; nothing happens."); }
+void showTopPoints() { TopPointsScreen::loadAndShow(); }
 
-void showBlockedUsers() { ZPLogMessage("ProfileScreen: the blocked players list is not built yet; nothing happens."); }
+void showBlockedUsers() { BlockedUsersScreen::loadAndShow(); }
 
 }  // namespace profile_neighbours

@@ -237,14 +237,25 @@ void ProfileScreen::gotZephrinObjectUpdateForType(const std::string& type, json&
         refreshMyProfile();
 }
 
+namespace profile_screen_detail {
+
+// An unblock arrives as the same row made inactive: only an active row counts.
+bool hasActiveRow(const std::string& table, const std::string& key)
+{
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key);
+    return row.exists && row["isActive"] != "0";
+}
+
+}  // namespace profile_screen_detail
+
 bool ProfileScreen::isFollowingUser(const std::string& id) const
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloFollows, id).exists;
+    return profile_screen_detail::hasActiveRow(KaloTables::KaloFollows, id);
 }
 
 bool ProfileScreen::isBlockedUser(const std::string& id) const
 {
-    return ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloUserBlocking, id).exists;
+    return profile_screen_detail::hasActiveRow(KaloTables::KaloUserBlocking, id);
 }
 
 void ProfileScreen::setFollowButtonText(bool following)
@@ -646,12 +657,13 @@ const ZPRow* ProfileScreen::badgeAt(int section, int index) const
 void ProfileScreen::populateCellWithItem(int, int section, int indexInSection, std::string, NodeVector& nodes,
                                          NodeCollectionViewer*)
 {
+    // nodes[0] is the cell itself; the named nodes follow in the order getCollectionDetails gave.
     const ZPRow* row = badgeAt(section, indexInSection);
-    if (!row || nodes.empty()) {
+    if (!row || nodes.size() < 2) {
         ZPAlertMessage("Exception on populating NodeCollectionViewer");
         return;
     }
-    if (const auto image = std::dynamic_pointer_cast<NodeWebImage>(nodes[0]))
+    if (const auto image = std::dynamic_pointer_cast<NodeWebImage>(nodes[1]))
         image->swapToImage((*row)["imageName"] + "-Medal.png");
     if (section != 0)
         return;
@@ -661,15 +673,15 @@ void ProfileScreen::populateCellWithItem(int, int section, int indexInSection, s
         return;
     }
     const std::optional<int> count = ZPJSONValue::as<int>((*badges)[(*row)["key"]]);
-    if (!count || nodes.size() < 4) {
+    if (!count || nodes.size() < 5) {
         ZPAlertMessage("Exception on populating NodeCollectionViewer");
         return;
     }
-    if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(nodes[1]))
+    if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(nodes[2]))
         label->setText(std::to_string(*count));
-    if (nodes[1])
-        nodes[1]->setRenderEnabled(*count >= 2);
-    for (std::size_t i : {std::size_t(2), std::size_t(3)})
+    if (nodes[2])
+        nodes[2]->setRenderEnabled(*count >= 2);
+    for (std::size_t i : {std::size_t(3), std::size_t(4)})
         if (nodes[i])
             nodes[i]->setRenderEnabled(*count > 1);
 }

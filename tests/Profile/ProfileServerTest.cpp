@@ -128,6 +128,10 @@ TEST_F(ProfileServerTest, AnotherPlayersProfileRecord)
     for (char& c : bobsID)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(ask(json{{"command", "GetUsersProfile"}, {"otherUser", bobsID}})["userID"], kBob);
+    // The boards' players have profiles too.
+    const json board = ask(json{{"command", "GetUsersProfile"}, {"otherUser", "Board01"}});
+    EXPECT_EQ(board["userID"], "Board01");
+    EXPECT_EQ(board["profileID"], ZPIdentityManager::profileIDForUserID("Board01"));
     EXPECT_EQ(ask(json{{"command", "GetUsersProfile"}, {"otherUser", "Nobody"}}),
               json::parse(R"({"error": "Error: User not found"})"));
 }
@@ -240,8 +244,11 @@ TEST_F(ProfileServerTest, ListsOfUsersAndDesigns)
     EXPECT_EQ(ask(json{{"command", "GetMultipleUsers"}, {"users", json::array({"DemoTrader", 3})}}), tooMany);
     const json users = ask(json{{"command", "GetMultipleUsers"}, {"users", json::array({"DemoRival", "Nobody", kBob})}});
     ASSERT_EQ(users.size(), 2u);
-    EXPECT_EQ(users[0]["userID"], "DemoRival");
-    EXPECT_EQ(users[1]["userID"], kBob);
+    EXPECT_EQ(users[0]["ID"], "DemoRival");
+    EXPECT_EQ(users[1]["ID"], kBob);
+    for (const json& user : users)
+        for (const char* key : {"name", "avatar", "points", "tradeFlags", "tradeActions"})
+            EXPECT_TRUE(user.contains(key)) << key;
 
     const json top = ask(json{{"command", "GetTopDesignsForUser"}, {"otherUser", "DemoTrader"}});
     ASSERT_TRUE(top.is_array());

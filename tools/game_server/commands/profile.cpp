@@ -86,10 +86,21 @@ const json& profileList(const GameContent& content, const char* member)
     return *found;
 }
 
+// A demo player of the profile content, or one of the boards' players (keyed by "ID").
 const json* demoPlayer(const GameContent& content, const std::string& userID)
 {
     for (const json& player : profileList(content, "players"))
         if (player.is_object() && player.value("userID", json()) == userID)
+            return &player;
+    const json& document = content.document();
+    const auto boards = document.find("profileBoards");
+    if (boards == document.end() || !boards->is_object())
+        return nullptr;
+    const auto players = boards->find("players");
+    if (players == boards->end() || !players->is_array())
+        return nullptr;
+    for (const json& player : *players)
+        if (player.is_object() && player.value("ID", json()) == userID)
             return &player;
     return nullptr;
 }
@@ -183,6 +194,9 @@ json summaryOf(CommandContext& context, const std::string& userID)
         record = *demo;
         record.erase("follows");
         record.erase("activeMinutesAgo");
+        record.erase("ID");
+        if (!record.contains("profileID"))
+            record["profileID"] = profileIDFor(userID);
         record["dateModified"] = (context.nowSeconds - demo->value("activeMinutesAgo", 0) * 60) * 1000;
     } else {
         const json& fresh = context.content.newUserData();
@@ -453,7 +467,8 @@ CommandResult designList(CommandContext& context, bool favourites)
     return CommandResult::reply(designsOf(context, userID, favourites));
 }
 
-// {"users": [IDs]}: the summaries of the known ones, in the order asked.
+// {"users": [IDs]}: the summaries of the known ones, in the order asked, with the keys the
+// friends list checks ("ID", "name", "avatar", "points", "tradeFlags", "tradeActions").
 CommandResult getMultipleUsers(CommandContext& context)
 {
     const auto users = context.command.find("users");
@@ -465,8 +480,18 @@ CommandResult getMultipleUsers(CommandContext& context)
     json list = json::array();
     for (const json& id : *users) {
         const std::string userID = id.get<std::string>();
-        if (demoPlayer(context.content, userID) || accountExists(context.player.store(), userID))
-            list.push_back(summaryOf(context, userID));
+        if (!demoPlayer(context.content, userID) && !accountExists(context.player.store(), userID))
+            continue;
+        // The friends list's keys: "ID" and the trading counters beside the profile's.
+        json summary = summaryOf(context, userID);
+        summary["ID"] = userID;
+        for (const char* key : {"name", "avatar"})
+            if (!summary.contains(key) || !summary[key].is_string())
+                summary[key] = "";
+        for (const char* key : {"points", "tradeFlags", "tradeActions"})
+            if (!summary.contains(key) || !summary[key].is_number())
+                summary[key] = 0;
+        list.push_back(std::move(summary));
     }
     return CommandResult::reply(list);
 }
@@ -476,32 +501,30 @@ CommandResult demoSocialStart(CommandContext& context)
 {
     if (!context.player.claimOnce(kDemoSocialClaim, context.nowSeconds))
         return CommandResult::none();
-    CommandResult result;
-    json follows = json::array();
+    json data = json::object();
     for (const json& followed : profileList(context.content, "playerFollows")) {
         if (!followed.is_string() || !demoPlayer(context.content, followed.get<std::string>()))
             throw CommandError(kBadContent);
         const std::string userID = followed.get<std::string>();
         insertFollow(context, userID, nameOf(context, userID));
-        follows.push_back(followRow(context.playerID, userID, nameOf(context, userID), context.nowSeconds));
+        data["KaloFollows"].push_back(followRow(context.playerID, userID, nameOf(context, userID), context.nowSeconds));
     }
-    if (!follows.empty())
-        result.clientCommands.push_back(addFollowRows(follows));
-    json blocks = json::array();
     for (const json& blocked : profileList(context.content, "playerBlocks")) {
         if (!blocked.is_string() || !demoPlayer(context.content, blocked.get<std::string>()))
             throw CommandError(kBadContent);
         context.player.store().execute(
             "INSERT OR REPLACE INTO trading_blocks (player_id, target_id, date_modified) VALUES (?, ?, ?)",
             {context.playerID, blocked, context.nowSeconds});
-        blocks.push_back(json{{"key", blocked},
-                              {"blockedUserID", blocked},
-                              {"dateModified", std::to_string(context.nowSeconds)},
-                              {"isActive", "1"},
-                              {"productTarget", "128"}});
+        data["KaloUserBlocking"].push_back(json{{"key", blocked},
+                                                {"blockedUserID", blocked},
+                                                {"dateModified", std::to_string(context.nowSeconds)},
+                                                {"isActive", "1"},
+                                                {"productTarget", "128"}});
     }
-    if (!blocks.empty())
-        result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloUserBlocking", blocks}}}});
+    CommandResult result;
+    // One command for both tables.
+    if (!data.empty())
+        result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(data)}});
     return result;
 }
 
