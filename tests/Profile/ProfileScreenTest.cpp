@@ -446,8 +446,9 @@ TEST_F(ProfileScreenTest, FlaggingANameAsksTwiceWithTheButtonsReversed)
         }
         EXPECT_FALSE(shown("ZPEasyPopupScreen"));
         ASSERT_EQ(sent("FlagUserName").size(), before + (c.sends ? 1 : 0));
-        if (c.sends)
+        if (c.sends) {
             EXPECT_EQ(sent("FlagUserName").back()["user"], "DemoLeader");
+        }
     }
     EXPECT_TRUE(messages().empty());
 }
