@@ -128,7 +128,7 @@ void TradeCardScreen::ingestTrades(const json& trades)
     groupOfSection = {0, 1, 2};
     tradesNeedingAction = 0;
     // Taken whole: a record is reused at most once, and one that left the reply is let go.
-    std::unordered_multimap<size_t, std::shared_ptr<json>> held = std::move(ingested_);
+    std::vector<std::pair<size_t, std::shared_ptr<json>>> held = std::move(ingested_);
     ingested_.clear();
     if (!trades.is_array()) {
         if (!trades.is_null())
@@ -151,19 +151,21 @@ void TradeCardScreen::ingestTrades(const json& trades)
             ++tradesNeedingAction;
         const size_t key = usersHash(record);
         std::shared_ptr<json> kept;
-        const auto [first, last] = held.equal_range(key);
+        const auto byHash = [](const std::pair<size_t, std::shared_ptr<json>>& entry, size_t hash) {
+            return entry.first < hash;
+        };
         // Only a record no one else holds: an open negotiation screen gets a fresh copy on a refresh.
-        for (auto it = first; it != last; ++it)
-            if (it->second.use_count() == 1 && sameJSON(*it->second, record)) {
+        for (auto it = std::lower_bound(held.begin(), held.end(), key, byHash); it != held.end() && it->first == key; ++it)
+            if (it->second && it->second.use_count() == 1 && sameJSON(*it->second, record)) {
                 kept = std::move(it->second);
-                held.erase(it);
                 break;
             }
         if (!kept)
             kept = std::make_shared<json>(record);
-        ingested_.emplace(key, kept);
+        ingested_.emplace_back(key, kept);
         dated[static_cast<size_t>(group)].emplace_back(dateOf(record), std::move(kept));
     }
+    std::sort(ingested_.begin(), ingested_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t g = 0; g < 3; ++g) {
         auto& group = dated[g];
         // Newest first; equal dates keep the reply's order.
