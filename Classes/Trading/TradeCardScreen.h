@@ -114,6 +114,11 @@ private:
     void retryPendingPushNextFrame();
     const std::unordered_set<std::string>& blockedUsers();
 
+    // The records kept by the last ingestion, by a hash of their two user IDs. A refresh mostly
+    // returns the trades it returned before: a record equal to one held here alone is kept, not
+    // copied, so no holder of a record can tell. Sorted by the hash after each ingestion.
+    std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> ingested_;
+
     std::unordered_map<const NodeBase*, zcore::Vec4> containerColours_;
     std::unordered_set<std::string> blocked_;
     std::uint64_t blockedStamp_ = 0;

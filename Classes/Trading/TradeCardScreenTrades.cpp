@@ -1,6 +1,9 @@
 // The trade tab of the hub: ingestion, groups and order, the trade cells, opening a trade, the
 // refresh on a push and the rejected-trade notice.
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "Foundation/ZPJSON.h"
@@ -64,6 +67,52 @@ double dateOf(const json& record)
 
 std::string suffixOf(int side) { return side == 1 ? "_1" : "_2"; }
 
+// Same types and the same values bit for bit (1 and 1.0 differ, as do 0.0 and -0.0), so a
+// record kept in place of an equal new one reads and writes exactly as the new one would.
+bool sameJSON(const json& a, const json& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case json::value_t::object: {
+        if (a.size() != b.size())
+            return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !sameJSON(*i, *j))
+                return false;
+        return true;
+    }
+    case json::value_t::array: {
+        if (a.size() != b.size())
+            return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (!sameJSON(*i, *j))
+                return false;
+        return true;
+    }
+    case json::value_t::number_float: {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:
+        return a == b;
+    }
+}
+
+std::string_view textMember(const json& record, const char* key)
+{
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? std::string_view(found->get_ref<const std::string&>())
+                                                       : std::string_view();
+}
+
+size_t usersHash(const json& record)
+{
+    const std::hash<std::string_view> hash;
+    return hash(textMember(record, "userID_1")) * 31 + hash(textMember(record, "userID_2"));
+}
+
 } // namespace trade_list_detail
 
 void TradeCardScreen::emptyTradeGroups()
@@ -78,11 +127,15 @@ void TradeCardScreen::ingestTrades(const json& trades)
     tradeGroups.assign(3, {});
     groupOfSection = {0, 1, 2};
     tradesNeedingAction = 0;
+    // Taken whole: a record is reused at most once, and one that left the reply is let go.
+    std::vector<std::pair<size_t, std::shared_ptr<json>>> held = std::move(ingested_);
+    ingested_.clear();
     if (!trades.is_array()) {
         if (!trades.is_null())
             report("TradeCardScreen: the trades are not a list; none is shown");
         return;
     }
+    ingested_.reserve(trades.size());
     const std::string me = trade_card_cells::currentUserID();
     std::vector<std::vector<std::pair<double, std::shared_ptr<json>>>> dated(3);
     for (const json& record : trades) {
@@ -96,8 +149,23 @@ void TradeCardScreen::ingestTrades(const json& trades)
         const int group = std::clamp(KaloTradingScreensManager::getTradeStatusGroup(status, side), 0, 2);
         if (group == 0)
             ++tradesNeedingAction;
-        dated[static_cast<size_t>(group)].emplace_back(dateOf(record), std::make_shared<json>(record));
+        const size_t key = usersHash(record);
+        std::shared_ptr<json> kept;
+        const auto byHash = [](const std::pair<size_t, std::shared_ptr<json>>& entry, size_t hash) {
+            return entry.first < hash;
+        };
+        // Only a record no one else holds: an open negotiation screen gets a fresh copy on a refresh.
+        for (auto it = std::lower_bound(held.begin(), held.end(), key, byHash); it != held.end() && it->first == key; ++it)
+            if (it->second && it->second.use_count() == 1 && sameJSON(*it->second, record)) {
+                kept = std::move(it->second);
+                break;
+            }
+        if (!kept)
+            kept = std::make_shared<json>(record);
+        ingested_.emplace_back(key, kept);
+        dated[static_cast<size_t>(group)].emplace_back(dateOf(record), std::move(kept));
     }
+    std::sort(ingested_.begin(), ingested_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t g = 0; g < 3; ++g) {
         auto& group = dated[g];
         // Newest first; equal dates keep the reply's order.

@@ -1,5 +1,7 @@
 #include "Trading/TradeNegotiationScreen.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
@@ -533,12 +535,12 @@ void TradeNegotiationScreen::populateChatBox()
     if (!scroll)
         return;
     const float height = scroll->getRenderBoundingRect().size.height;
-    scroll->removeAllChildren();
-    scroll->resetScrollPosition();
 
     std::optional<std::vector<TradeChatEntry>> entries = readChat(trade);
     if (!entries)
         entries.emplace();
+    std::vector<ChatItem> items;
+    items.reserve(entries->size() * 2 + 16);
     float y = 0.15f * height;
     int sender = partnerIndex();
     int previous = 0;
@@ -558,43 +560,104 @@ void TradeNegotiationScreen::populateChatBox()
         if (previous == 0)
             previous = sender;
         if (previous != sender) {
-            addHeader(scroll, previous, y, height);
+            addHeader(items, previous, y, height);
             previous = sender;
         }
-        addMessage(scroll, sender, entry->text, y, height);
+        addMessage(items, sender, entry->text, y, height);
     }
-    addHeader(scroll, sender, y, height);
+    addHeader(items, sender, y, height);
     y += spacing(*this, "ScrollStopperOffsetPercent") * height;
-    ZPNodeFactory::createAndLoad<NodeBase>("stopper", scroll, placed(*this, "ScrollStopper", y));
+    items.push_back({ChatItemKind::Stopper, "stopper", "ScrollStopper", y, nullptr, std::string()});
+
+    // A refill that would make the same items keeps them: the panel goes back to the top as an
+    // emptied one would, and the jump below places and clips every item again.
+    if (chatStillShows(*scroll, items)) {
+        scroll->scrollOffset = zcore::Vec2(0.0f, 0.0f);
+        scroll->resetScrollPosition();
+        scroll->jumpToPositionX(0.0f, 0.99f * height);
+        return;
+    }
+    scroll->removeAllChildren();
+    scroll->resetScrollPosition();
+    chatNodes_.clear();
+    chatNodes_.reserve(items.size());
+    for (const ChatItem& item : items) {
+        const nlohmann::json data = placed(*this, item.templateName, item.y, item.key, item.value);
+        std::shared_ptr<NodeBase> node;
+        switch (item.kind) {
+        case ChatItemKind::Bubble:
+            node = ZPNodeFactory::createAndLoad<NodeNineSprite>(item.name, scroll, data);
+            break;
+        case ChatItemKind::Text:
+            node = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(item.name, scroll, data);
+            break;
+        case ChatItemKind::Avatar:
+            node = ZPNodeFactory::createAndLoad<NodeWebImage>(item.name, scroll, data);
+            break;
+        case ChatItemKind::Name:
+            node = ZPNodeFactory::createAndLoad<NodeTextLabel>(item.name, scroll, data);
+            break;
+        case ChatItemKind::Touch:
+            node = ZPNodeFactory::createAndLoad<NodeTouch>(item.name, scroll, data);
+            break;
+        case ChatItemKind::Stopper:
+            node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll, data);
+            break;
+        }
+        chatNodes_.push_back(node);
+    }
+    chatItems_ = std::move(items);
+    chatScroll_ = scroll;
     scroll->jumpToPositionX(0.0f, 0.99f * height);
 }
 
-void TradeNegotiationScreen::addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height)
+bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const
+{
+    if (!scroll.scrollPanel || chatScroll_.lock().get() != &scroll || items.size() != chatItems_.size())
+        return false;
+    const std::vector<std::shared_ptr<NodeBase>>& shown = scroll.scrollPanel->getChildren();
+    if (shown.size() != chatNodes_.size())
+        return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::shared_ptr<NodeBase> node = chatNodes_[i].lock();
+        if (!node || shown[i] != node || !(items[i] == chatItems_[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TradeNegotiationScreen::ChatItem::operator==(const ChatItem& other) const
+{
+    const auto same = [](const char* a, const char* b) {
+        return a == b || (a && b && std::string_view(a) == std::string_view(b));
+    };
+    return kind == other.kind && y == other.y && same(name, other.name) && same(templateName, other.templateName) &&
+           same(key, other.key) && value == other.value;
+}
+
+void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender, float& y, float height)
 {
     const bool mine = sender == myIndex;
     const std::string index = std::to_string(sender);
     const std::string avatar = "KaloCollectableAvatars+" + (trade ? recordText(*trade, "avatar_" + index) : "");
     const std::string name = trade ? recordText(*trade, "name_" + index) : std::string();
     y += spacing(*this, "NameOffsetPrePercent") * height;
-    ZPNodeFactory::createAndLoad<NodeWebImage>("avatarleft", scroll,
-                                               placed(*this, mine ? "RightAvatar" : "LeftAvatar", y, "ItemPreview", avatar));
-    ZPNodeFactory::createAndLoad<NodeTextLabel>("nameleft", scroll,
-                                                placed(*this, mine ? "RightName" : "LeftName", y, "Text", name));
+    items.push_back({ChatItemKind::Avatar, "avatarleft", mine ? "RightAvatar" : "LeftAvatar", y, "ItemPreview", avatar});
+    items.push_back({ChatItemKind::Name, "nameleft", mine ? "RightName" : "LeftName", y, "Text", name});
     if (!mine)
-        ZPNodeFactory::createAndLoad<NodeTouch>("touchleft", scroll, placed(*this, "LeftProfileTouch", y));
+        items.push_back({ChatItemKind::Touch, "touchleft", "LeftProfileTouch", y, nullptr, std::string()});
     y += spacing(*this, "NameOffsetPostPercent") * height;
 }
 
-void TradeNegotiationScreen::addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text,
-                                        float& y, float height)
+void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender, const std::string& text, float& y,
+                                        float height)
 {
     const bool mine = sender == myIndex;
-    ZPNodeFactory::createAndLoad<NodeNineSprite>(
-        mine ? "backgroundright" : "backgroundleft", scroll,
-        placed(*this, mine ? "RightMessageBackground" : "LeftMessageBackground", y));
+    items.push_back({ChatItemKind::Bubble, mine ? "backgroundright" : "backgroundleft",
+                     mine ? "RightMessageBackground" : "LeftMessageBackground", y, nullptr, std::string()});
     y += spacing(*this, "MessageOffsetPrePercent") * height;
-    ZPNodeFactory::createAndLoad<NodeTextMultiLine>(mine ? "textright" : "textleft", scroll,
-                                                    placed(*this, mine ? "RightMessage" : "LeftMessage", y, "Text", text));
+    items.push_back({ChatItemKind::Text, mine ? "textright" : "textleft", mine ? "RightMessage" : "LeftMessage", y, "Text",
+                     text});
     y += spacing(*this, "MessageOffsetPostPercent") * height;
 }
 

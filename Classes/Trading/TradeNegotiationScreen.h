@@ -12,6 +12,8 @@
 #include "Screens/ZPScreen.h"
 #include "Trading/KaloOtherUser.h"
 
+class NodeScrollContainer;
+
 // One trade between the player and a partner: the cards each side gives (copies, rarity,
 // award and out-of-print marks, the cards the player lacks, the cards that would leave his
 // collection, global counts), the status, the chat, and the answers: accept, counter (or
@@ -102,11 +104,32 @@ private:
     // True when the input popup opened.
     bool startMessage();
     void sendMessage(const std::string& text);
-    void addHeader(const std::shared_ptr<NodeBase>& scroll, int sender, float& y, float height);
-    void addMessage(const std::shared_ptr<NodeBase>& scroll, int sender, const std::string& text, float& y, float height);
+    // One item of the chat: a node of its kind and name, made from the layout's template with
+    // its Y and, when key is set, one member set to value.
+    enum class ChatItemKind { Bubble, Text, Avatar, Name, Touch, Stopper };
+    struct ChatItem {
+        ChatItemKind kind;
+        const char* name;
+        const char* templateName;
+        float y;
+        const char* key = nullptr;
+        std::string value;
+        bool operator==(const ChatItem& other) const;
+    };
+    void addHeader(std::vector<ChatItem>& items, int sender, float& y, float height);
+    void addMessage(std::vector<ChatItem>& items, int sender, const std::string& text, float& y, float height);
+    // Whether the chat shown in scroll was made from exactly these items (and nothing changed
+    // the container's items since), so a refill can keep it. The templates are the layout's,
+    // which comes with a new container.
+    bool chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const;
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();
     void counterSent();
     void declineSucceeded(int reason);
+
+    // The chat as last made: its items and their nodes, in the container's panel, in order.
+    std::vector<ChatItem> chatItems_;
+    std::vector<std::weak_ptr<NodeBase>> chatNodes_;
+    std::weak_ptr<NodeBase> chatScroll_;
 };
