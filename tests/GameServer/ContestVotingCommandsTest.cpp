@@ -45,8 +45,12 @@ TEST_F(ContestVotingCommandsTest, ATeamIsJoinedOnceAndKeptAcrossSignIns)
     }
     EXPECT_EQ(answerOf("JoinTeam", json::object()), "failure Error: Invalid team");
 
+    const std::string name = user()->name;
+    ASSERT_FALSE(name.empty());
     ASSERT_EQ(answerOf("JoinTeam", json{{"team", 3}}).rfind("success", 0), 0u);
     EXPECT_EQ(user()->team, 3);
+    // The reply sends only what changed, yet the player keeps its name.
+    EXPECT_EQ(user()->name, name);
     EXPECT_TRUE(user()->teamPicked);
     const std::string key = "Team3Joined" + std::to_string(serverMonth());
     const ZPRow joined = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloTeamStats", key);

@@ -241,6 +241,22 @@ void GameServerLogic::addNewerRows(const json& tableTimes, json& data) const {
     }
 }
 
+// The client empties the name and the e-mail of a user record that leaves them out, so a
+// command that sends only the members it changed carries the player's own ones too.
+void GameServerLogic::keepIdentityMembers(CommandContext& context, json& userData) const
+{
+    static const char* const kIdentity[] = {"name", "email", "unconfirmedEmail"};
+    bool missing = false;
+    for (const char* key : kIdentity)
+        missing = missing || !userData.contains(key);
+    if (!missing)
+        return;
+    const json current = commands_->currentUserData(context);
+    for (const char* key : kIdentity)
+        if (!userData.contains(key) && current.contains(key))
+            userData[key] = current[key];
+}
+
 void GameServerLogic::runCommands(const std::string& playerID, const json& commands, const json& envelope,
                                   json& clientCommands, json& pushes) {
     PlayerState player(*store_, playerID);
@@ -287,8 +303,11 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
             continue;
         }
         savepoint.keep();
-        for (json& clientCommand : result.clientCommands)
+        for (json& clientCommand : result.clientCommands) {
+            if (clientCommand.is_object() && clientCommand.value("command", std::string()) == "SetUserData")
+                keepIdentityMembers(context, clientCommand);
             clientCommands.push_back(std::move(clientCommand));
+        }
         for (json& push : result.pushes)
             pushes.push_back(std::move(push));
         if (result.answer == CommandResult::Answer::Response)

@@ -16,6 +16,8 @@
 
 namespace zpgameserver {
 
+struct CommandContext;
+
 // The two phrases both sides derive the reply signature from: MD5 of the 67-character phrase
 // is appended to the signed text, MD5 of the 51-character phrase is the HMAC key.
 struct ReplyPhrases {
@@ -131,6 +133,7 @@ private:
     // Runs the batch's commands for the authenticated player; stateMutex_ held, inside a transaction.
     void runCommands(const std::string& playerID, const nlohmann::json& commands, const nlohmann::json& envelope,
                      nlohmann::json& clientCommands, nlohmann::json& pushes);
+    void keepIdentityMembers(CommandContext& context, nlohmann::json& userData) const;
     std::int64_t serverTimeMs() const;
     void log(const std::string& line);
 
