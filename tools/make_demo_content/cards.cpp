@@ -5,7 +5,7 @@
 // view, a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
 // gold band, tier cards one bar per tier. The "KaloCollectableAvatars" rows' pictures go beside
 // them, 64 x 64 at 1X ("PreviewV" + the row's version, none when it has none): a face on a disc
-// in the avatar's shade.
+// in the avatar's shade; and the "KaloProfileBanner" rows', 128 x 32: a band in the banner's shade.
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +24,8 @@ namespace demo_cards_detail {
 constexpr int kWidth = 64;
 constexpr int kHeight = 89;
 constexpr int kAvatarSide = 64;
+constexpr int kBannerWidth = 128;
+constexpr int kBannerHeight = 32;
 // The six rarity colours, common to mythical.
 const RGBA kRarityColours[] = {{171, 175, 173, 255}, {119, 176, 46, 255}, {54, 123, 183, 255},
                                {149, 30, 183, 255},  {228, 142, 5, 255},  {55, 251, 212, 255}};
@@ -80,6 +82,12 @@ RGBA avatarPixel(const std::string& key, double x, double y)
     return face ? shade(shadeForKey(key), 1.2) : shade(shadeForKey(key), 0.5);
 }
 
+// A band in the banner's shade, lighter along its top.
+RGBA bannerPixel(const std::string& key, double, double y)
+{
+    return shade(shadeForKey(key), y > kBannerHeight / 2.0 - 6.0 ? 1.2 : 0.7);
+}
+
 }  // namespace demo_cards_detail
 
 bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json& content)
@@ -109,6 +117,15 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
             !writePreviewPictures(folder, "KaloCollectableAvatars+" + key + "+PreviewV" + text(row, "versionAvailable"),
                                   kAvatarSide, kAvatarSide,
                                   [&key](double x, double y) { return avatarPixel(key, x, y); }))
+            return false;
+    }
+    const nlohmann::json& banners = tables->contains("KaloProfileBanner") ? (*tables)["KaloProfileBanner"] : none;
+    for (const nlohmann::json& row : banners) {
+        const std::string key = text(row, "key");
+        if (!key.empty() &&
+            !writePreviewPictures(folder, "KaloProfileBanner+" + key + "+PreviewV" + text(row, "versionAvailable"),
+                                  kBannerWidth, kBannerHeight,
+                                  [&key](double x, double y) { return bannerPixel(key, x, y); }))
             return false;
     }
     return true;

@@ -1,7 +1,9 @@
 // make_menu_packages <output folder> <menu package type> [<logo folder>]
 // Draws the content that the widget nodes name into two bundled packages of the menu type, as
 // flat files named by their full resource ID:
-//   <menu>+Default    sprites "CheckMark", "CheckBox", the tutorial's "1x1" (one white pixel, scaled to
+//   <menu>+Default    sprites "CheckMark", "CheckBox", the contest overlay's "heart", "heartOutline",
+//                     "upArrow", "upArrowOutline", "copy", "report" and "locked", the tutorial's
+//                     "1x1" (one white pixel, scaled to
 //                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
 //                     badge "Badge" (a red disc), the placeholder face "Avatar" and the rating
 //                     stars "star", "starHalf", "starOutline"; the tap sound
@@ -537,6 +539,51 @@ int main(int argc, char** argv)
     defaults.push_back({"star", [=](int x, int y) { return ratingStar(x, y, true); }});
     defaults.push_back({"starHalf", [=](int x, int y) { return ratingStar(x, y, x < kCell / 2); }});
     defaults.push_back({"starOutline", [=](int x, int y) { return ratingStar(x, y, false); }});
+    // The contest entry overlay's marks: a heart and an upward arrow, filled and outlined, the
+    // copy button's two sheets, the report flag and a small padlock.
+    auto heartShape = [=](int x, int y, bool filled) {
+        const double px = x + 0.5, py = y + 0.5;
+        const auto inside = [](double qx, double qy, double grow) {
+            return std::hypot(qx - 5.0, qy - 6.0) <= 3.6 + grow || std::hypot(qx - 11.0, qy - 6.0) <= 3.6 + grow ||
+                   (qy >= 6.0 - grow && qy <= 14.5 + grow && std::abs(qx - 8.0) <= (14.5 + grow - qy) * 0.85);
+        };
+        if (filled)
+            return inside(px, py, 0.0) ? RGBA{230, 40, 60, 255} : clear;
+        return inside(px, py, 0.0) && !inside(px, py, -1.6) ? white : clear;
+    };
+    auto arrowShape = [=](int x, int y, bool filled) {
+        const int dx = std::abs(2 * x - (kCell - 1));
+        const bool head = y >= 1 && y <= 8 && dx <= 2 * (y - 1) + 1;
+        const bool shaft = y > 8 && y <= 14 && dx <= 4;
+        if (filled)
+            return head || shaft ? RGBA{90, 200, 90, 255} : clear;
+        const bool headInside = y >= 3 && y <= 7 && dx <= 2 * (y - 3) - 1;
+        const bool shaftInside = y > 8 && y <= 13 && dx <= 2;
+        return (head || shaft) && !headInside && !shaftInside ? white : clear;
+    };
+    defaults.push_back({"heart", [=](int x, int y) { return heartShape(x, y, true); }});
+    defaults.push_back({"heartOutline", [=](int x, int y) { return heartShape(x, y, false); }});
+    defaults.push_back({"upArrow", [=](int x, int y) { return arrowShape(x, y, true); }});
+    defaults.push_back({"upArrowOutline", [=](int x, int y) { return arrowShape(x, y, false); }});
+    defaults.push_back({"copy", [=](int x, int y) {
+        const auto frame = [](int qx, int qy, int left, int top) {
+            return qx >= left && qx < left + 10 && qy >= top && qy < top + 10 &&
+                   (qx < left + 2 || qx >= left + 8 || qy < top + 2 || qy >= top + 8);
+        };
+        return frame(x, y, 1, 1) || frame(x, y, 5, 5) ? white : clear;
+    }});
+    defaults.push_back({"report", [=](int x, int y) {
+        const bool pole = x >= 3 && x <= 4 && y >= 1 && y <= 14;
+        const bool flag = x >= 5 && x <= 13 && y >= 2 && y <= 8;
+        return pole ? white : flag ? RGBA{220, 60, 50, 255} : clear;
+    }});
+    defaults.push_back({"locked", [=](int x, int y) {
+        const double dx = x + 0.5 - kCell / 2.0;
+        const bool body = x >= 3 && x <= 12 && y >= 7 && y <= 14;
+        const double ring = std::hypot(dx, y + 0.5 - 7.0);
+        const bool shackle = y < 7 && ring >= 2.5 && ring <= 4.5;
+        return body || shackle ? white : clear;
+    }});
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
     std::vector<Sprite> slices;
     for (int location = 0; location < 9; ++location)
