@@ -2,7 +2,10 @@
 // settings), with the player switched in.
 //
 // BM_IngestAndSections: ingestTrades of 500 trade records of the player (the three groups and
-// their dates mixed), then the trade tab's section build. Goal: under 1.5 ms.
+// their dates mixed), then the trade tab's section build, as a refresh: the same list again,
+// so the held records match. BM_FirstIngestAndSections: the same into a fresh screen state
+// (nothing held; the reset is outside the timed part), as the first fetch after opening the
+// hub. Goal for both: under 1.5 ms.
 // BM_SharedRecordCopies: only the copy of each of the 500 records into a shared record, which
 // the ingestion makes so the negotiation screen can keep its trade across refreshes: the floor.
 // BM_FilterBlockedUsers: filterBlockedUsers of 50 posts with 1000 "KaloUserBlocking" rows in
@@ -112,7 +115,19 @@ ListBench& listBench()
     return b;
 }
 
-void BM_IngestAndSections(benchmark::State& state)
+// The timed work of both ingestion benches: the ingestion, then the section build.
+void ingestAndBuildSections(TradeCardScreen* hub, const json& list)
+{
+    hub->ingestTrades(list);
+    std::vector<NodeCollectionSection> sections;
+    NodeNameLists cells;
+    NodeNameLists titles;
+    hub->getCollectionDetails(sections, cells, titles, nullptr);
+    benchmark::DoNotOptimize(sections.data());
+}
+
+// fresh: each ingestion starts from nothing held, as the first fetch after opening the hub.
+void runIngestion(benchmark::State& state, bool fresh)
 {
     ListBench& b = listBench();
     if (!b.error.empty()) {
@@ -123,18 +138,24 @@ void BM_IngestAndSections(benchmark::State& state)
     TradeCardScreen* hub = TradeCardScreen::screen();
     hub->screenMode = TradeCardScreen::Trades;
     for (auto _ : state) {
-        hub->ingestTrades(list);
-        std::vector<NodeCollectionSection> sections;
-        NodeNameLists cells;
-        NodeNameLists titles;
-        hub->getCollectionDetails(sections, cells, titles, nullptr);
-        benchmark::DoNotOptimize(sections.data());
+        if (fresh) {
+            state.PauseTiming();
+            // A reply that is no list empties the groups and lets every held record go.
+            hub->ingestTrades(json());
+            state.ResumeTiming();
+        }
+        ingestAndBuildSections(hub, list);
     }
     if (hub->tradeGroups.size() != 3)
         state.SkipWithError("the trades did not make three groups");
     state.counters["needing"] = hub->tradesNeedingAction;
 }
+
+void BM_IngestAndSections(benchmark::State& state) { runIngestion(state, false); }
 BENCHMARK(BM_IngestAndSections)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstIngestAndSections(benchmark::State& state) { runIngestion(state, true); }
+BENCHMARK(BM_FirstIngestAndSections)->Unit(benchmark::kMicrosecond);
 
 void BM_SharedRecordCopies(benchmark::State& state)
 {

@@ -118,6 +118,11 @@ private:
     // returns the trades it returned before: a record equal to one held here alone is kept, not
     // copied, so no holder of a record can tell. Sorted by the hash after each ingestion.
     std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> ingested_;
+    // Each group's (date, place in ingested_) while an ingestion orders them; kept so a refresh
+    // reuses the room.
+    std::vector<std::pair<double, size_t>> datedScratch_[3];
+    // The records of the ingestion before, while the next one looks for them in it.
+    std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> heldScratch_;
 
     std::unordered_map<const NodeBase*, zcore::Vec4> containerColours_;
     std::unordered_set<std::string> blocked_;

@@ -39,23 +39,87 @@ enum TradeCell : size_t {
     kPoliteStar1 = kFairStar1 + 5,
 };
 
-const trade_card_cells::MemberKinds& tradeKinds()
+// What a trade member must hold: a text, a number, or anything (a member no cell reads). Read
+// from the key itself so checking every member costs no hashing and no lookup table.
+enum class MemberKind { Any, Text, Number };
+
+// Which member a key names: its kind, and for the four the ingestion reads, which one (1
+// "userID_1", 2 "userID_2", 3 "status", 4 "dateModified"; else 0).
+struct MemberOfKey {
+    MemberKind kind = MemberKind::Any;
+    int read = 0;
+};
+
+MemberOfKey memberOfKey(std::string_view key)
 {
-    static const trade_card_cells::MemberKinds kinds = [] {
-        trade_card_cells::MemberKinds made;
-        for (const char* side : {"_1", "_2"}) {
-            for (const char* text : {"userID", "name", "avatar", "title", "banner"})
-                made[std::string(text) + side] = true;
-            for (const char* number :
-                 {"points", "skill", "stars", "tradeCount", "tradeFairScore", "tradePoliteScore"})
-                made[std::string(number) + side] = false;
+    using std::string_view;
+    if (key == string_view("status"))
+        return {MemberKind::Text, 3};
+    if (key == string_view("dateModified"))
+        return {MemberKind::Number, 4};
+    if (key == string_view("offer") || key == string_view("textStream"))
+        return {MemberKind::Text, 0};
+    if (key.size() < 3 || key[key.size() - 2] != '_' || (key.back() != '1' && key.back() != '2'))
+        return {};
+    const string_view stem = key.substr(0, key.size() - 2);
+    if (stem == string_view("userID"))
+        return {MemberKind::Text, key.back() == '1' ? 1 : 2};
+    static constexpr string_view kTexts[] = {"name", "avatar", "title", "banner"};
+    static constexpr string_view kNumbers[] = {"points", "skill", "stars", "tradeCount", "tradeFairScore",
+                                               "tradePoliteScore"};
+    for (const string_view text : kTexts)
+        if (stem == text)
+            return {MemberKind::Text, 0};
+    for (const string_view number : kNumbers)
+        if (stem == number)
+            return {MemberKind::Number, 0};
+    return {};
+}
+
+// The members a trade's ingestion reads, taken in the one pass that checks the kinds.
+struct TradeMembers {
+    const json* userID1 = nullptr;
+    const json* userID2 = nullptr;
+    const json* status = nullptr;
+    const json* date = nullptr;
+    std::string wrong;
+};
+
+void readTradeMembers(const json& record, TradeMembers& out)
+{
+    if (!record.is_object()) {
+        out.wrong = "record";
+        return;
+    }
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const std::string& key = it.key();
+        const MemberOfKey member = memberOfKey(key);
+        if (member.kind == MemberKind::Any)
+            continue;
+        switch (member.read) {
+        case 1: out.userID1 = &*it; break;
+        case 2: out.userID2 = &*it; break;
+        case 3: out.status = &*it; break;
+        case 4: out.date = &*it; break;
+        default: break;
         }
-        for (const char* text : {"status", "offer", "textStream"})
-            made[text] = true;
-        made["dateModified"] = false;
-        return made;
-    }();
-    return kinds;
+        if (member.kind == MemberKind::Text ? it->is_string() : it->is_number())
+            continue;
+        if (!out.wrong.empty())
+            out.wrong += ", ";
+        out.wrong += key;
+    }
+}
+
+const std::string& textOf(const json* member)
+{
+    static const std::string kNone;
+    return member && member->is_string() ? member->get_ref<const std::string&>() : kNone;
+}
+
+bool holdsUser(const json* member, const std::string& userID)
+{
+    return member && member->is_string() && member->get_ref<const std::string&>() == userID;
 }
 
 // A missing or non-numeric date reads as the oldest.
@@ -100,19 +164,6 @@ bool sameJSON(const json& a, const json& b)
     }
 }
 
-std::string_view textMember(const json& record, const char* key)
-{
-    const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? std::string_view(found->get_ref<const std::string&>())
-                                                       : std::string_view();
-}
-
-size_t usersHash(const json& record)
-{
-    const std::hash<std::string_view> hash;
-    return hash(textMember(record, "userID_1")) * 31 + hash(textMember(record, "userID_2"));
-}
-
 } // namespace trade_list_detail
 
 void TradeCardScreen::emptyTradeGroups()
@@ -124,12 +175,21 @@ void TradeCardScreen::emptyTradeGroups()
 void TradeCardScreen::ingestTrades(const json& trades)
 {
     using namespace trade_list_detail;
-    tradeGroups.assign(3, {});
+    tradeGroups.resize(3);
+    for (auto& group : tradeGroups)
+        group.clear();
     groupOfSection = {0, 1, 2};
     tradesNeedingAction = 0;
-    // Taken whole: a record is reused at most once, and one that left the reply is let go.
-    std::vector<std::pair<size_t, std::shared_ptr<json>>> held = std::move(ingested_);
+    // Taken whole: a record is reused at most once, and one that left the reply is let go. The
+    // two lists swap so both keep their room: a large allocation here would make the allocator
+    // merge every small block freed before, which costs more than the whole ingestion.
+    std::vector<std::pair<size_t, std::shared_ptr<json>>>& held = heldScratch_;
+    held.swap(ingested_);
     ingested_.clear();
+    struct LetGo {
+        std::vector<std::pair<size_t, std::shared_ptr<json>>>& list;
+        ~LetGo() { list.clear(); }
+    } letGo{held};
     if (!trades.is_array()) {
         if (!trades.is_null())
             report("TradeCardScreen: the trades are not a list; none is shown");
@@ -137,22 +197,27 @@ void TradeCardScreen::ingestTrades(const json& trades)
     }
     ingested_.reserve(trades.size());
     const std::string me = trade_card_cells::currentUserID();
-    std::vector<std::vector<std::pair<double, std::shared_ptr<json>>>> dated(3);
+    // Per group: (date, place in ingested_), so the sort moves no records.
+    for (auto& group : datedScratch_)
+        group.clear();
+    const std::hash<std::string_view> hash;
     for (const json& record : trades) {
-        const std::string wrong = trade_card_cells::wrongMembers(record, tradeKinds());
-        if (!wrong.empty())
-            report("TradeCardScreen: a trade has members of the wrong type (" + wrong + "); they read as empty");
-        const int side = tradeSideOfUser(record, me);
+        TradeMembers members;
+        readTradeMembers(record, members);
+        if (!members.wrong.empty())
+            report("TradeCardScreen: a trade has members of the wrong type (" + members.wrong + "); they read as empty");
+        const std::string& user1 = textOf(members.userID1);
+        const std::string& user2 = textOf(members.userID2);
+        const int side = holdsUser(members.userID1, me) ? 1 : holdsUser(members.userID2, me) ? 2 : 0;
         if (side == 0)
             continue;
-        const std::string status = trade_card_cells::read<std::string>(record, "status", "");
-        const int group = std::clamp(KaloTradingScreensManager::getTradeStatusGroup(status, side), 0, 2);
+        const int group = std::clamp(KaloTradingScreensManager::getTradeStatusGroup(textOf(members.status), side), 0, 2);
         if (group == 0)
             ++tradesNeedingAction;
-        const size_t key = usersHash(record);
+        const size_t key = hash(user1) * 31 + hash(user2);
         std::shared_ptr<json> kept;
-        const auto byHash = [](const std::pair<size_t, std::shared_ptr<json>>& entry, size_t hash) {
-            return entry.first < hash;
+        const auto byHash = [](const std::pair<size_t, std::shared_ptr<json>>& entry, size_t h) {
+            return entry.first < h;
         };
         // Only a record no one else holds: an open negotiation screen gets a fresh copy on a refresh.
         for (auto it = std::lower_bound(held.begin(), held.end(), key, byHash); it != held.end() && it->first == key; ++it)
@@ -162,18 +227,21 @@ void TradeCardScreen::ingestTrades(const json& trades)
             }
         if (!kept)
             kept = std::make_shared<json>(record);
-        ingested_.emplace_back(key, kept);
-        dated[static_cast<size_t>(group)].emplace_back(dateOf(record), std::move(kept));
+        const double date = members.date && members.date->is_number() ? members.date->get<double>() : 0.0;
+        datedScratch_[static_cast<size_t>(group)].emplace_back(date, ingested_.size());
+        ingested_.emplace_back(key, std::move(kept));
+    }
+    for (size_t g = 0; g < 3; ++g) {
+        auto& group = datedScratch_[g];
+        // Newest first; equal dates keep the reply's order (the place breaks ties, so no stable
+        // sort and its buffer is needed).
+        std::sort(group.begin(), group.end(),
+                  [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        tradeGroups[g].reserve(group.size());
+        for (const auto& entry : group)
+            tradeGroups[g].push_back(ingested_[entry.second].second);
     }
     std::sort(ingested_.begin(), ingested_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t g = 0; g < 3; ++g) {
-        auto& group = dated[g];
-        // Newest first; equal dates keep the reply's order.
-        std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        tradeGroups[g].reserve(group.size());
-        for (auto& entry : group)
-            tradeGroups[g].push_back(std::move(entry.second));
-    }
 }
 
 void TradeCardScreen::fetchTrades()
