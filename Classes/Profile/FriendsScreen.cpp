@@ -138,12 +138,16 @@ void FriendsScreen::reloadData()
     KaloServerCommand::getMultipleUsers(
         ids,
         [this](const json& response) {
-            if (!isScreenActive())
-                return;
-            takeList(&response);
-            rebuild();
+            if (isScreenActive())
+                rebuildWithReply(response);
         },
         [](const json&, const std::string& failure) { ZPShowMessage(failure, "Error"); });
+}
+
+void FriendsScreen::rebuildWithReply(const json& reply)
+{
+    takeList(&reply);
+    rebuild();
 }
 
 bool FriendsScreen::isValidUserList(const json& reply)

@@ -32,6 +32,8 @@ public:
     // An array whose every element is an object with the six keys the rows need.
     static bool isValidUserList(const nlohmann::json& reply);
     void appendSelfEntry();
+    // A reload's reply taken: checked, the own entry added, sorted, and the screen rebuilt.
+    void rebuildWithReply(const nlohmann::json& reply);
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;
