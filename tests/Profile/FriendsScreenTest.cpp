@@ -147,6 +147,27 @@ TEST_F(Friends, FollowingByTypedProfileIDRebuildsTheBoardInPointOrder)
     EXPECT_EQ(messageBoxTitles(), (std::vector<std::string>{"Success", "Error", "Error"}));
 }
 
+TEST_F(Friends, AReloadKeepsTheShownRowsUntilItsReplyAndDropsAnInvalidOne)
+{
+    put(KaloTables::KaloFollows, {{"key", "DemoTrader"}, {"userFollowed", "DemoTrader"}, {"name", "DemoTrader"}});
+    open();
+    ASSERT_EQ(friends()->friendsList.size(), 2u);
+    // While the reload's request is out, the rows on screen still have their entries.
+    friends()->reloadData();
+    EXPECT_EQ(friends()->friendsList.size(), 2u);
+    ASSERT_TRUE(waitForServer());
+    settle();
+    EXPECT_EQ(friends()->friendsList.size(), 2u);
+    EXPECT_EQ(commandsNamed("GetMultipleUsers").size(), 2u);
+    EXPECT_EQ(viewer()->totalItems, 2);
+    // A reply that fails the check leaves the own row alone.
+    friends()->rebuildWithReply(json::parse(R"([{"ID": "x", "name": "No points"}])"));
+    settle();
+    ASSERT_EQ(friends()->friendsList.size(), 1u);
+    EXPECT_TRUE(friends()->friendsList[0].value("Self", false));
+    EXPECT_EQ(viewer()->totalItems, 1);
+}
+
 TEST_F(Friends, TheReplyCheckWantsAnArrayOfObjectsWithTheSixKeys)
 {
     const json full = {{"ID", "a"}, {"name", "A"}, {"avatar", "x"}, {"points", 1}, {"tradeFlags", 0}, {"tradeActions", 0}};
