@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -108,14 +109,18 @@ void AvatarSelectScreen::buildProfileItemGroups(const std::string& table, const 
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     const std::vector<ZPRow> rows =
         whereClause.empty() ? store->getPackagesForType(table) : store->getPackagesForTypeWhere(table, whereClause);
+    // The table's owned rows in one read ("<table>+" up to "<table>,"), not one per item.
+    std::unordered_set<std::string> ownedKeys;
+    for (const ZPRow& owned : store->getPackagesForTypeWhere("KaloOwnedItems", "key >= ? AND key < ?",
+                                                             {table + "+", table + ","}))
+        ownedKeys.insert(owned.primaryKey());
     ProfileItemGroup collected;
     std::vector<ProfileItemGroup> byRarity(6);
     for (const ZPRow& row : rows) {
         if (!row.isUsable())
             continue;
         const std::string& key = row["key"];
-        const bool owned = (row.has("isFree") && row["isFree"] == "1") ||
-                           store->getPackageForType("KaloOwnedItems", table + "+" + key).exists;
+        const bool owned = (row.has("isFree") && row["isFree"] == "1") || ownedKeys.count(table + "+" + key) != 0;
         if (owned) {
             collected.keys.push_back(key);
             continue;

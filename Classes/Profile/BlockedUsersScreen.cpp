@@ -93,7 +93,11 @@ void BlockedUsersScreen::unblock(const std::string& activity)
         report("Out of range index");
         return;
     }
-    const std::string* target = LeaderboardScreen::textMember(users[static_cast<size_t>(index)], "ID");
+    // A summary names its player in "ID"; one that says "userID" instead is taken by that.
+    const json& user = users[static_cast<size_t>(index)];
+    const std::string* target = LeaderboardScreen::textMember(user, "ID");
+    if (!target)
+        target = LeaderboardScreen::textMember(user, "userID");
     if (!target) {
         report("BlockedUsersScreen unblock: the row has no user ID (" + digits + ")");
         return;
@@ -102,12 +106,10 @@ void BlockedUsersScreen::unblock(const std::string& activity)
     // The spinner takes every touch until the answer, so no second unblock can start meanwhile.
     KaloServerCommand::setUserBlock(
         *target, false,
-        [this, index, id = *target](const json&) {
+        [this, index](const json&) {
             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            const bool same = users.is_array() && static_cast<size_t>(index) < users.size() &&
-                              users[static_cast<size_t>(index)].is_object() &&
-                              users[static_cast<size_t>(index)].value("ID", json()) == json(id);
-            if (same)
+            // The spinner held every touch, so the row is still the one sent.
+            if (users.is_array() && static_cast<size_t>(index) < users.size())
                 users.erase(static_cast<size_t>(index));
             if (auto viewer =
                     std::dynamic_pointer_cast<NodeCollectionViewer>(nodeNamed("CollectionViewer", false, nullptr)))

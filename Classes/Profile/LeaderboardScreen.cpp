@@ -6,6 +6,7 @@
 
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
+#include "Profile/ProfileScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -143,7 +144,4 @@ void LeaderboardScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionVie
         openProfile(*user);
 }
 
-void LeaderboardScreen::openProfile(const std::string& userID)
-{
-    ZPLogMessage("LeaderboardScreen: the profile screen is not built yet; nothing happens (" + userID + ")");
-}
+void LeaderboardScreen::openProfile(const std::string& userID) { ProfileScreen::pushUser(userID); }

@@ -36,9 +36,11 @@ TEST_F(StickerCommandsTest, ABadgeIsClaimedOnceForASheetWhoseStickersWereAllOwne
         EXPECT_EQ(ZPProductUserManager::sharedManager()->badges, c.badges.empty() ? json() : c.badges);
     }
     EXPECT_EQ(server.commandsSent("ClaimBadge").size(), cases.size());
-    // A later start-up brings the claimed badge back with the record.
+    // A later start-up brings the claimed badge back with the record, beside the demo
+    // player's badges of the profile content.
     ASSERT_EQ(answerOf("GetUserData", json::object()).rfind("success", 0), 0u);
-    EXPECT_EQ(ZPProductUserManager::sharedManager()->badges, json({{"Wildlife", 1}}));
+    EXPECT_EQ(ZPProductUserManager::sharedManager()->badges,
+              json::parse(R"({"Wildlife": 1, "Veteran": 3, "FirstTrade": 1})"));
 }
 
 }  // namespace sticker_commands_test

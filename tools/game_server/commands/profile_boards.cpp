@@ -165,16 +165,29 @@ std::int64_t numberIn(const json& summary, const char* key)
     return found != summary.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
 }
 
-// The board of the number: the best board players and the caller, highest first (ties by
-// name), at most the content's "boardSize".
+// The board of the number: the best board and demo players and the caller, highest first
+// (ties by name), at most the content's "boardSize".
 CommandResult rankedBoard(CommandContext& context, const char* numberKey)
 {
-    const json& listed = boardsMember(context.content, "players");
     std::vector<json> rows;
+    const json& listed = boardsMember(context.content, "players");
     if (listed.is_array())
         for (const json& player : listed)
             if (player.is_object())
                 rows.push_back(player);
+    // The profile area's demo players rank too, so their rows open their profiles.
+    const json& document = context.content.document();
+    const auto profile = document.find("profile");
+    if (profile != document.end() && profile->is_object() && profile->contains("players") &&
+        (*profile)["players"].is_array())
+        for (const json& player : (*profile)["players"])
+            if (player.is_object() && !textIn(player, "userID").empty()) {
+                json row{{"ID", textIn(player, "userID")}};
+                for (const char* key : {"name", "avatar", "banner", "title", "team", "points", "skill", "stars"})
+                    if (player.contains(key))
+                        row[key] = player[key];
+                rows.push_back(std::move(row));
+            }
     const auto higher = [numberKey](const json& a, const json& b) {
         const std::int64_t x = numberIn(a, numberKey), y = numberIn(b, numberKey);
         return x != y ? x > y : textIn(a, "name") < textIn(b, "name");
