@@ -51,6 +51,7 @@
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Profile/ProfileBoardsSetup.h"
+#include "Profile/SocialSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -143,6 +144,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
     ProfileBoardsSetup::install();
+    SocialSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);
