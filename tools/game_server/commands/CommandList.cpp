@@ -30,6 +30,7 @@ void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
 void registerProfileCommands(CommandTable& table);
 void registerProfileBoardCommands(CommandTable& table);
+void registerSocialCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -59,6 +60,7 @@ void registerAllCommands(CommandTable& table)
     registerRangeCommands(table);
     registerProfileCommands(table);
     registerProfileBoardCommands(table);
+    registerSocialCommands(table);
 }
 
 }  // namespace zpgameserver
