@@ -195,7 +195,6 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"clanChatIntegrityText", secrets_.clanChatIntegrityText},
                              {"triviaAnswerFactor", secrets_.triviaAnswerFactor},
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
-                             {"demoAccountPassword", secrets_.demoAccountPassword},
                              {"passwordSalt1", secrets_.passwordSalt1},
                              {"passwordSalt2", secrets_.passwordSalt2},
                              {"clanChatEndpoint", clanChatEndpoint()},
