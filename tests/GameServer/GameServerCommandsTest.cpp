@@ -123,14 +123,16 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
         // The first start-up of a registered player brings the welcome reward's cards and the
         // reward before the record.
         const std::size_t welcome = round == 0 ? 2 : 0;
-        ASSERT_EQ(reply.size(), 2u + welcome) << reply.dump();
+        // And the profile's start: the players a new player follows, the one it has blocked.
+        const std::size_t social = round == 0 ? 1 : 0;
+        ASSERT_EQ(reply.size(), 2u + welcome + social) << reply.dump();
         EXPECT_EQ(reply[0]["command"], "AddToTables");
         EXPECT_EQ(reply[0]["data"]["KaloOwnedCards"][0]["key"], "DemoPistol");
         if (welcome) {
             EXPECT_EQ(reply[2]["command"], "GotReward");
         }
-        EXPECT_EQ(reply[1 + welcome]["command"], "SetUserData");
-        EXPECT_EQ(reply[1 + welcome]["name"], "Tester");
+        EXPECT_EQ(reply[1 + welcome + social]["command"], "SetUserData");
+        EXPECT_EQ(reply[1 + welcome + social]["name"], "Tester");
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);
@@ -159,7 +161,7 @@ TEST_F(GameServerCommandsTest, PlayerStateSurvivesARestartOnTheSameFolder)
     EXPECT_EQ(ownedCardsOf(second.logic(), kAlice, kAliceSecret), std::vector<std::string>{"DemoPistol"});
     // A client that has the row already gets it no more.
     const json upToDate = clientCommands(second.logic().handle(batch(
-        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12,"KaloLoadouts":9e12,"KaloEntries":9e14,"KaloBadLuckTracking":9e14}})")));
+        kAlice, kAliceSecret, "[]", R"({"userTableTimes":{"KaloOwnedCards":9e12,"KaloOwnedCollectableCards":9e12,"KaloLoadouts":9e12,"KaloEntries":9e14,"KaloBadLuckTracking":9e14,"KaloFollows":9e14}})")));
     EXPECT_TRUE(upToDate.empty()) << upToDate.dump();
     // Another secret still cannot take the account over.
     const json takeover = json::parse(second.logic().handle(registration(kAlice, kBobSecret)).body);
@@ -389,7 +391,8 @@ TEST_F(GameServerCommandsTest, ARegisteredPlayersFirstStartUpBringsTheWelcomeRew
     std::vector<std::string> order;
     for (const json& command : first)
         order.push_back(command["command"].get<std::string>());
-    EXPECT_EQ(order, (std::vector<std::string>{"AddToTables", "GotReward", "SetUserData"}));
+    // The profile's start (the follows and the block) comes after the reward.
+    EXPECT_EQ(order, (std::vector<std::string>{"AddToTables", "GotReward", "AddToTables", "SetUserData"}));
     const std::vector<json> rewards = named(first, "GotReward");
     ASSERT_EQ(rewards.size(), 1u);
     EXPECT_EQ(rewards[0], json::parse(R"({"command": "GotReward", "goldCoins": 25, "totalGoldCoins": 25,

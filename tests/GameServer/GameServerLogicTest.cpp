@@ -137,7 +137,7 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     const json& commands = parsed["commands"];
     // The card counts' command brings the new player's starting collection along; the record's
     // command brings the welcome reward (its cards, then the reward) before the record.
-    ASSERT_EQ(commands.size(), 8u) << commands.dump();
+    ASSERT_EQ(commands.size(), 9u) << commands.dump();
     EXPECT_EQ(commands[0]["command"], "AddToTables");
     EXPECT_EQ(commands[1]["command"], "AddToTables");
     EXPECT_TRUE(commands[1]["data"].contains("KaloOwnedCollectableCards"));
@@ -145,15 +145,17 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
     EXPECT_EQ(commands[2]["command"], "AddToTables");
     EXPECT_TRUE(commands[2]["data"].contains("KaloOwnedCollectableCards"));
     EXPECT_EQ(commands[3]["command"], "GotReward");
-    EXPECT_EQ(commands[4]["command"], "SetUserData");
-    EXPECT_TRUE(commands[4].contains("subscribedUntil"));
-    EXPECT_EQ(commands[5]["command"], "RespondToIndex");
+    // The profile's start: the players a new player follows and the one it has blocked.
+    EXPECT_TRUE(commands[4]["data"].contains("KaloFollows"));
+    EXPECT_EQ(commands[5]["command"], "SetUserData");
+    EXPECT_TRUE(commands[5].contains("subscribedUntil"));
     EXPECT_EQ(commands[6]["command"], "RespondToIndex");
-    EXPECT_EQ(commands[6]["index"], 1);
-    EXPECT_EQ(commands[6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
+    EXPECT_EQ(commands[7]["command"], "RespondToIndex");
+    EXPECT_EQ(commands[7]["index"], 1);
+    EXPECT_EQ(commands[7]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
     // The player's trades: the demo trades every new player finds.
-    EXPECT_EQ(commands[7]["index"], 2);
-    EXPECT_EQ(commands[7]["response"].size(), 4u);
+    EXPECT_EQ(commands[8]["index"], 2);
+    EXPECT_EQ(commands[8]["response"].size(), 4u);
 
     const json& rows = commands[0]["data"]["KaloConfig"];
     // The default configuration and the second split test the developer menu offers.
@@ -186,7 +188,8 @@ TEST_F(GameServerLogicTest, TheStartUpBatchGetsNewerRowsAndUserDataBeforeAnyAnsw
             newest[table] = std::max(newest.value(table, 0.0), row.value("dateModified", 0.0));
     ASSERT_EQ(newest["KaloConfig"], 1.0);
     const json userNewest = {{"KaloOwnedCollectableCards", 1e11}, {"KaloUserRewardComplete", 1e14}, {"KaloLoadouts", 1e11},
-                             {"KaloEntries", 1e14}, {"KaloUserSeasonStatus", 1e14}, {"KaloBadLuckTracking", 1e14}};
+                             {"KaloEntries", 1e14}, {"KaloUserSeasonStatus", 1e14}, {"KaloBadLuckTracking", 1e14},
+                             {"KaloFollows", 1e14}};
     const ServerReply upToDate = logic.handle(signedWith(startupBatch(newest, kUser, userNewest), kSecret));
     ASSERT_TRUE(signatureHolds(upToDate.body, phrases));
     // The record and the three answers (hot chart, card counts, trades).

@@ -364,7 +364,7 @@ TEST_F(GameServerDescriptor, TheServerProgramServesTheStartUpConversation)
     ASSERT_TRUE(startup.succeeded) << startup.text;
     EXPECT_TRUE(replySignatureHolds(startup.text));
     const json reply = json::parse(startup.text);
-    ASSERT_EQ(reply["commands"].size(), 8u) << startup.text;
+    ASSERT_EQ(reply["commands"].size(), 9u) << startup.text;
     EXPECT_EQ(reply["commands"][0]["command"], "AddToTables");
     EXPECT_EQ(reply["commands"][0]["data"]["KaloConfig"][0]["key"], "default");
     // The new player's starting cards, brought by the card counts' command, then the welcome
@@ -373,15 +373,17 @@ TEST_F(GameServerDescriptor, TheServerProgramServesTheStartUpConversation)
     EXPECT_TRUE(reply["commands"][1]["data"].contains("KaloOwnedCollectableCards"));
     EXPECT_TRUE(reply["commands"][2]["data"].contains("KaloOwnedCollectableCards"));
     EXPECT_EQ(reply["commands"][3]["command"], "GotReward");
-    EXPECT_EQ(reply["commands"][4]["command"], "SetUserData");
+    // The profile's start: the players a new player follows and the one it has blocked.
+    EXPECT_TRUE(reply["commands"][4]["data"].contains("KaloFollows"));
+    EXPECT_EQ(reply["commands"][5]["command"], "SetUserData");
     // The hot chart, the card counts and the trades are the commands answered with data.
-    EXPECT_EQ(reply["commands"][5]["command"], "RespondToIndex");
-    EXPECT_EQ(reply["commands"][5]["index"], 0);
-    EXPECT_EQ(reply["commands"][5]["response"]["entries"].size(), 8u);
-    EXPECT_EQ(reply["commands"][6]["index"], 1);
-    EXPECT_EQ(reply["commands"][6]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
-    EXPECT_EQ(reply["commands"][7]["index"], 2);
-    EXPECT_EQ(reply["commands"][7]["response"].size(), 4u);
+    EXPECT_EQ(reply["commands"][6]["command"], "RespondToIndex");
+    EXPECT_EQ(reply["commands"][6]["index"], 0);
+    EXPECT_EQ(reply["commands"][6]["response"]["entries"].size(), 8u);
+    EXPECT_EQ(reply["commands"][7]["index"], 1);
+    EXPECT_EQ(reply["commands"][7]["response"]["DemoAK47Common"], json::parse("[120, 40, 35]"));
+    EXPECT_EQ(reply["commands"][8]["index"], 2);
+    EXPECT_EQ(reply["commands"][8]["response"].size(), 4u);
 
     // The same account with a wrong secret: the server cannot match the checksum.
     ZPUserObject impostor = *identity->currentUser;

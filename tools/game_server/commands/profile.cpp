@@ -501,32 +501,30 @@ CommandResult demoSocialStart(CommandContext& context)
 {
     if (!context.player.claimOnce(kDemoSocialClaim, context.nowSeconds))
         return CommandResult::none();
-    CommandResult result;
-    json follows = json::array();
+    json data = json::object();
     for (const json& followed : profileList(context.content, "playerFollows")) {
         if (!followed.is_string() || !demoPlayer(context.content, followed.get<std::string>()))
             throw CommandError(kBadContent);
         const std::string userID = followed.get<std::string>();
         insertFollow(context, userID, nameOf(context, userID));
-        follows.push_back(followRow(context.playerID, userID, nameOf(context, userID), context.nowSeconds));
+        data["KaloFollows"].push_back(followRow(context.playerID, userID, nameOf(context, userID), context.nowSeconds));
     }
-    if (!follows.empty())
-        result.clientCommands.push_back(addFollowRows(follows));
-    json blocks = json::array();
     for (const json& blocked : profileList(context.content, "playerBlocks")) {
         if (!blocked.is_string() || !demoPlayer(context.content, blocked.get<std::string>()))
             throw CommandError(kBadContent);
         context.player.store().execute(
             "INSERT OR REPLACE INTO trading_blocks (player_id, target_id, date_modified) VALUES (?, ?, ?)",
             {context.playerID, blocked, context.nowSeconds});
-        blocks.push_back(json{{"key", blocked},
-                              {"blockedUserID", blocked},
-                              {"dateModified", std::to_string(context.nowSeconds)},
-                              {"isActive", "1"},
-                              {"productTarget", "128"}});
+        data["KaloUserBlocking"].push_back(json{{"key", blocked},
+                                                {"blockedUserID", blocked},
+                                                {"dateModified", std::to_string(context.nowSeconds)},
+                                                {"isActive", "1"},
+                                                {"productTarget", "128"}});
     }
-    if (!blocks.empty())
-        result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloUserBlocking", blocks}}}});
+    CommandResult result;
+    // One command for both tables.
+    if (!data.empty())
+        result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(data)}});
     return result;
 }
 
