@@ -52,6 +52,7 @@
 #include "Platform/ZPProductPlatformBase.h"
 #include "Profile/ProfileBoardsSetup.h"
 #include "Profile/SocialSetup.h"
+#include "Profile/SocialFriendsSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -145,6 +146,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     TargetRangePrepScreen::install();
     ProfileBoardsSetup::install();
     SocialSetup::install();
+    SocialFriendsSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });
     manager.addAppFinishLaunchBlock(&finishPushAndPreviews);

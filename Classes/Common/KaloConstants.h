@@ -104,6 +104,13 @@ inline const std::string PackageDataFile = "Data.yaml";
 inline const std::string CardBackImage = "CardBack.png";
 } // namespace KaloFiles
 
+// The game's web site, in front of the invitation and referral links; a level-3 setting under
+// kGameWebsiteBaseKey replaces it (tests point it elsewhere).
+namespace KaloWebsite {
+inline const std::string kGameWebsiteBase = "https://www.kalovex.com/";
+inline const std::string kGameWebsiteBaseKey = "GameWebsiteBase";
+} // namespace KaloWebsite
+
 // A delegate call is Begin + name + End, or Begin + name + ArgumentSeparator + argument + ")".
 namespace KaloDelegateCall {
 inline const std::string Begin = "Delegate('";

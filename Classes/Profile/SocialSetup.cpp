@@ -9,6 +9,7 @@
 #include "Profile/KnowledgeBaseScreen.h"
 #include "Profile/ManageAccountScreen.h"
 #include "Profile/NewsFeedScreen.h"
+#include "Profile/SocialBonusScreen.h"
 #include "Profile/SocialScreen.h"
 #include "Trading/TradingSeams.h"
 
@@ -33,4 +34,5 @@ void SocialSetup::install()
     settings.deleteAccount = [] { ManageAccountScreen::screen()->deleteAccountTapped(); };
     settings.openDiscordLink = [](const std::string& key) { SocialScreen::genericDiscordButtonTapped(key); };
     settings.openDiscordAuthorization = [] { SocialScreen::openDiscordAuthorization(); };
+    SocialBonusScreen::discordLink() = [](const std::string& key) { SocialScreen::genericDiscordButtonTapped(key); };
 }

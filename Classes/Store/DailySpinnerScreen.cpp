@@ -236,6 +236,14 @@ void DailySpinnerScreen::didLoadAll()
         hasSpun = true;
         fire();
     }
+    if (referralOffer())
+        referralOffer()();
+}
+
+std::function<void()>& DailySpinnerScreen::referralOffer()
+{
+    static std::function<void()> offer;
+    return offer;
 }
 
 std::string DailySpinnerScreen::coinText(long long amount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     static DailySpinnerScreen* screen();
     // Fills the start-up chooser's spinner steps (which the store's free daily spin uses too).
     static void install();
+    // The referral offer run after each load; filled by the social area.
+    static std::function<void()>& referralOffer();
 
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node,
                             const NodeActivityData& data) override;

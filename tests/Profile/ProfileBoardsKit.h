@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GameConfiguration.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -30,6 +31,17 @@ protected:
         columns.emplace("productTarget", "128");
         columns.emplace("dateModified", "1");
         ASSERT_TRUE(store()->setRowValue(ZPRow(table, std::move(columns)))) << table;
+    }
+
+    // The configuration as the server sends it, with the social values of the demo content: the
+    // referral page and text, the trade rewards 5, 5, 10 and the clan rewards from 500 CP.
+    static void loadSocialConfiguration()
+    {
+        json document = json::parse(zptest::gameConfigurationDocument());
+        document["ReferralConfig"] = {{"SharePath", "invite"}, {"ShareText", "Join me in Kalovex"}};
+        document["TrainingConfig"]["TradingRubyReward"] = {5, 5, 10};
+        document["ClanConfig"]["JoinRewards"] = {{"MinCP", 500}, {"Rewards", json::array({{{"Rubies", 10}}, {{"Rubies", 10}}, {{"Rubies", 20}}})}};
+        ASSERT_TRUE(zptest::loadGameConfiguration(document.dump()));
     }
 
     // Empties a table of the store, so a test's rows are the only ones.
