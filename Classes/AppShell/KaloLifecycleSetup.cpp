@@ -51,6 +51,7 @@
 #include "Season/EventSetup.h"
 #include "Platform/ZPProductPlatformBase.h"
 #include "Profile/ProfileBoardsSetup.h"
+#include "Profile/SocialSetup.h"
 #include "Profile/SocialFriendsSetup.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Range/TargetRangeScreen.h"
@@ -144,6 +145,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
     ProfileBoardsSetup::install();
+    SocialSetup::install();
     SocialFriendsSetup::install();
     manager.startupCommandsBlock = &startupCommands;
     manager.addAppPreLaunchBlock([] { startBackgroundMusic(ZPPlatform::playingOtherMusic()); });

@@ -428,6 +428,11 @@ void KaloServerCommand::submitSurvey(const std::string& key, const std::string& 
     queue("SubmitSurvey", {{"key", key}, {"answer", answer}}, onSuccess, onFailure);
 }
 
+void KaloServerCommand::getChatLinkState(const SuccessCallback& onSuccess, const FailureCallback& onFailure)
+{
+    queue("GetChatLinkState", json::object(), onSuccess, onFailure);
+}
+
 void KaloServerCommand::claimBadge(const std::string& badge, const SuccessCallback& onSuccess,
                                    const FailureCallback& onFailure)
 {

@@ -144,6 +144,9 @@ public:
                                   const FailureCallback& onFailure);
     static void submitSurvey(const std::string& key, const std::string& answer, const SuccessCallback& onSuccess,
                              const FailureCallback& onFailure);
+    // A one-time state for the chat service's account link, {"state", "expiresIn"}: the server
+    // ties it to the player and team, so the link never carries the account's secret.
+    static void getChatLinkState(const SuccessCallback& onSuccess, const FailureCallback& onFailure);
     static void claimBadge(const std::string& badge, const SuccessCallback& onSuccess,
                            const FailureCallback& onFailure);
     static void setProfile(const std::string& avatar, const std::string& banner, const std::string& titleLeft,

@@ -112,6 +112,8 @@ RunSecrets LocalGameServer::readSecretsFile(const std::string& path) {
     text("levelHashSalt", secrets.levelHashSalt);
     text("clanChatIntegrityText", secrets.clanChatIntegrityText);
     text("demoAccountPassword", secrets.demoAccountPassword);
+    text("passwordSalt1", secrets.passwordSalt1);
+    text("passwordSalt2", secrets.passwordSalt2);
     if (settings.contains("triviaAnswerFactor"))
         secrets.triviaAnswerFactor =
             settings["triviaAnswerFactor"].is_number() ? settings["triviaAnswerFactor"].get<double>() : 0.0;
@@ -193,6 +195,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"clanChatIntegrityText", secrets_.clanChatIntegrityText},
                              {"triviaAnswerFactor", secrets_.triviaAnswerFactor},
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
+                             {"passwordSalt1", secrets_.passwordSalt1},
+                             {"passwordSalt2", secrets_.passwordSalt2},
                              {"clanChatEndpoint", clanChatEndpoint()},
                              {"webImagePath", webImagePath()},
                              {"cdnPath", cdnPath()}};

@@ -68,6 +68,8 @@ RunSecrets RunSecrets::random()
     secrets.triviaAnswerFactor = static_cast<double>(1000000000u + randomBelow(9000000000u)) / 1e9;
     secrets.triviaAnswerAddend = static_cast<int>(1 + randomBelow(99));
     secrets.demoAccountPassword = randomPhrase(kDemoPasswordLength);
+    secrets.passwordSalt1 = randomPhrase(kPasswordSaltLength);
+    secrets.passwordSalt2 = randomPhrase(kPasswordSaltLength);
     return secrets;
 }
 
@@ -78,7 +80,9 @@ bool RunSecrets::valid() const
            levelHashSalt.size() == kLevelSaltLength && lettersAndDigits(levelHashSalt) &&
            clanChatIntegrityText.size() == kChatIntegrityLength && printable(clanChatIntegrityText) &&
            triviaAnswerFactor >= 1.0 && triviaAnswerFactor < 10.0 && triviaAnswerAddend >= 1 &&
-           triviaAnswerAddend <= 99 && demoAccountPassword.size() >= 8 && lettersAndDigits(demoAccountPassword);
+           triviaAnswerAddend <= 99 && demoAccountPassword.size() >= 8 && lettersAndDigits(demoAccountPassword) &&
+           passwordSalt1.size() >= 8 && lettersAndDigits(passwordSalt1) && passwordSalt2.size() >= 8 &&
+           lettersAndDigits(passwordSalt2);
 }
 
 }  // namespace zpgameserver

@@ -25,6 +25,10 @@ struct RunSecrets {
     // which "Login" accepts; letters and digits.
     static constexpr std::size_t kDemoPasswordLength = 16;
     std::string demoAccountPassword;
+    // The two salts of the password change's authorisation code; letters and digits.
+    static constexpr std::size_t kPasswordSaltLength = 20;
+    std::string passwordSalt1;
+    std::string passwordSalt2;
 
     static RunSecrets random();
     bool valid() const;

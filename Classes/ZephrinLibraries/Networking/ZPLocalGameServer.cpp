@@ -8,6 +8,7 @@
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPRegularFile.h"
+#include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -169,6 +170,16 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
     settings->setData(static_cast<int>(addend->get<std::int64_t>()), ZPRunSecretKeys::kTriviaAnswerAddendKey,
                       ZPEnvironmentManagerDataLevel::Temporary);
     settings->setData(chatEndpoint, ZPClanChatKeys::kEndpointKey, ZPEnvironmentManagerDataLevel::Temporary);
+    // The password change's salts, when the server names them (older descriptors do not).
+    const std::string passwordSalt1 = textMember(descriptor, "passwordSalt1");
+    const std::string passwordSalt2 = textMember(descriptor, "passwordSalt2");
+    if (lettersAndDigits(passwordSalt1) && lettersAndDigits(passwordSalt2) && !passwordSalt1.empty() &&
+        !passwordSalt2.empty()) {
+        settings->setData(passwordSalt1, ZPIdentityManagerConstants::kPasswordSaltKey1,
+                          ZPEnvironmentManagerDataLevel::Temporary);
+        settings->setData(passwordSalt2, ZPIdentityManagerConstants::kPasswordSaltKey2,
+                          ZPEnvironmentManagerDataLevel::Temporary);
+    }
     ZPLogMessage("ZPLocalGameServer: using the game server at " + endpoint);
     return true;
 }

@@ -33,6 +33,7 @@ void registerRangeCommands(CommandTable& table);
 void registerProfileCommands(CommandTable& table);
 void registerProfileBoardCommands(CommandTable& table);
 void registerClanRewardCommands(CommandTable& table);
+void registerSocialCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -65,6 +66,7 @@ void registerAllCommands(CommandTable& table)
     registerProfileCommands(table);
     registerProfileBoardCommands(table);
     registerClanRewardCommands(table);
+    registerSocialCommands(table);
 }
 
 }  // namespace zpgameserver

@@ -143,7 +143,12 @@ CommandResult login(CommandContext& context)
 
     std::string playerID;
     if (email == demoEmail(context.content)) {
-        if (!GameServerLogic::constantTimeEqual(password, context.secrets.demoAccountPassword))
+        // Once its password has been changed, the demo account logs in as any other does.
+        const std::optional<Login> changed = loginFor(store, email);
+        const bool matches = changed && !changed->digest.empty()
+                                 ? GameServerLogic::constantTimeEqual(passwordDigest(password, changed->salt), changed->digest)
+                                 : GameServerLogic::constantTimeEqual(password, context.secrets.demoAccountPassword);
+        if (!matches)
             return CommandResult::failure(kBadLogin);
         playerID = demoPlayer(context, email);
     } else {

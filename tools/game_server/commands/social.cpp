@@ -1,0 +1,220 @@
+// The news surveys, the chat service's one-time link state, the password change and the
+// account deletion. Passwords are kept only as digests; no password, code or state is ever
+// logged.
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cctype>
+#include <string>
+
+#include "CommandTable.h"
+#include "GameServerLogic.h"
+
+namespace zpgameserver {
+
+using nlohmann::json;
+
+namespace social_commands_detail {
+
+constexpr const char* kBadSurvey = "Error: Invalid survey answer";
+constexpr const char* kVoted = "Error: Already voted";
+constexpr const char* kBadAuthorization = "Error: Invalid authorization";
+constexpr const char* kWeakPassword = "Error: Password must be at least 6 alphanumeric characters";
+constexpr const char* kConfirmationRequired = "Error: Confirmation required";
+constexpr int kDigestRounds = 20000;
+constexpr std::int64_t kDefaultStateSeconds = 600;
+
+const char* const kTables = R"(
+CREATE TABLE IF NOT EXISTS social_survey_votes (
+    player_id TEXT NOT NULL,
+    survey_key TEXT NOT NULL,
+    answer TEXT NOT NULL,
+    voted_at INTEGER NOT NULL,
+    PRIMARY KEY (player_id, survey_key));
+CREATE TABLE IF NOT EXISTS social_chat_link_states (
+    state TEXT PRIMARY KEY NOT NULL,
+    player_id TEXT NOT NULL,
+    team INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS social_password_change (
+    player_id TEXT PRIMARY KEY NOT NULL,
+    change_digest TEXT NOT NULL);
+)";
+
+std::string hexOf(const unsigned char* bytes, std::size_t count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    unsigned char buffer[32];
+    if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("game server: no random source");
+    return hexOf(buffer, bytes);
+}
+
+std::string hmacSHA1Hex(const std::string& data, const std::string& key)
+{
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+              data.size(), mac, &length))
+        throw std::runtime_error("game server: the authorisation code could not be computed");
+    return hexOf(mac, length);
+}
+
+std::string pbkdf2(const std::string& password, const std::string& salt)
+{
+    unsigned char digest[32];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          kDigestRounds, EVP_sha256(), sizeof digest, digest) != 1)
+        throw std::runtime_error("game server: the password digest failed");
+    return hexOf(digest, sizeof digest);
+}
+
+const json& socialSettings(const GameContent& content)
+{
+    static const json none = json::object();
+    const json& document = content.document();
+    auto settings = document.find("social");
+    return settings != document.end() && settings->is_object() ? *settings : none;
+}
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// {"key", "answer"}: a survey the content names and one of its answers, once per player.
+CommandResult submitSurvey(CommandContext& context)
+{
+    const std::string key = command_input::text(context.command, "key");
+    const std::string answer = command_input::text(context.command, "answer");
+    const json& surveys = socialSettings(context.content).value("surveys", json::object());
+    auto answers = surveys.is_object() ? surveys.find(key) : surveys.end();
+    bool known = false;
+    if (surveys.is_object() && answers != surveys.end() && answers->is_array())
+        for (const json& each : *answers)
+            known = known || (each.is_string() && each.get_ref<const std::string&>() == answer);
+    if (!known)
+        return CommandResult::failure(kBadSurvey);
+    PlayerStore& store = context.player.store();
+    if (!store.query("SELECT 1 FROM social_survey_votes WHERE player_id = ? AND survey_key = ?",
+                     {context.playerID, key})
+             .empty())
+        return CommandResult::failure(kVoted);
+    store.execute("INSERT INTO social_survey_votes (player_id, survey_key, answer, voted_at) VALUES (?, ?, ?, ?)",
+                  {context.playerID, key, answer, context.nowSeconds});
+    return CommandResult::none();
+}
+
+// The team the player starts with; the account link binds the state to it.
+std::int64_t teamOf(const CommandContext& context)
+{
+    const json& fresh = context.content.newUserData();
+    auto team = fresh.find("team");
+    return team != fresh.end() && team->is_number_integer() ? team->get<std::int64_t>() : 1;
+}
+
+// {}: a fresh single-use state for the chat service's account link. Earlier unused states of
+// the player are dropped, so only the newest one can ever be redeemed.
+CommandResult getChatLinkState(CommandContext& context)
+{
+    const json& settings = socialSettings(context.content);
+    const auto lifetime = settings.find("chatLinkStateSeconds");
+    const std::int64_t seconds =
+        lifetime != settings.end() && lifetime->is_number_integer() && lifetime->get<std::int64_t>() > 0
+            ? lifetime->get<std::int64_t>()
+            : kDefaultStateSeconds;
+    PlayerStore& store = context.player.store();
+    store.execute("DELETE FROM social_chat_link_states WHERE player_id = ? OR expires_at <= ?",
+                  {context.playerID, context.nowSeconds});
+    const std::string state = randomHex(16);
+    store.execute("INSERT INTO social_chat_link_states (state, player_id, team, expires_at) VALUES (?, ?, ?, ?)",
+                  {state, context.playerID, teamOf(context), context.nowSeconds + seconds});
+    return CommandResult::reply({{"state", state}, {"expiresIn", seconds}});
+}
+
+bool strongEnough(const std::string& password)
+{
+    if (password.size() < 6)
+        return false;
+    for (char c : password)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// {"email", "password", "authCode"}: the code is the client's derivation from the old
+// password (HMAC-SHA1 of the user ID and the salted password digest).
+CommandResult changePassword(CommandContext& context)
+{
+    const std::string email = lowered(command_input::text(context.command, "email"));
+    const std::string authCode = lowered(command_input::text(context.command, "authCode"));
+    const auto sent = context.command.find("password");
+    const std::string password = sent != context.command.end() && sent->is_string() ? sent->get<std::string>() : "";
+    PlayerStore& store = context.player.store();
+    const json login = store.query("SELECT player_id FROM account_logins WHERE email = ?", {email});
+    if (login.empty() || login[0].value("player_id", std::string()) != context.playerID)
+        return CommandResult::failure(kBadAuthorization);
+    std::string expectedDigest;
+    const json known = store.query("SELECT change_digest FROM social_password_change WHERE player_id = ?",
+                                   {context.playerID});
+    const auto demoEmail = context.content.document().value("accountSettings", json::object()).value("demoEmail", "");
+    if (!known.empty())
+        expectedDigest = known[0].value("change_digest", std::string());
+    else if (email == lowered(demoEmail))
+        expectedDigest = hmacSHA1Hex(context.secrets.demoAccountPassword, context.secrets.passwordSalt1);
+    if (expectedDigest.empty() ||
+        !GameServerLogic::constantTimeEqual(hmacSHA1Hex(context.playerID + expectedDigest, context.secrets.passwordSalt2),
+                                            authCode))
+        return CommandResult::failure(kBadAuthorization);
+    if (!strongEnough(password))
+        return CommandResult::failure(kWeakPassword);
+    const std::string salt = randomHex(16);
+    store.execute("UPDATE account_logins SET salt = ?, password_digest = ? WHERE email = ?",
+                  {salt, pbkdf2(password, salt), email});
+    store.execute("INSERT OR REPLACE INTO social_password_change (player_id, change_digest) VALUES (?, ?)",
+                  {context.playerID, hmacSHA1Hex(password, context.secrets.passwordSalt1)});
+    return CommandResult::none();
+}
+
+// {"Confirm": true}: the player's account and state go; later requests are refused as from
+// an unknown user.
+CommandResult deleteMe(CommandContext& context)
+{
+    const auto confirm = context.command.find("Confirm");
+    if (confirm == context.command.end() || !confirm->is_boolean() || !confirm->get<bool>())
+        return CommandResult::failure(kConfirmationRequired);
+    PlayerStore& store = context.player.store();
+    for (const char* table : {"account_logins", "social_survey_votes", "social_chat_link_states",
+                              "social_password_change", "currencies", "owned_cards", "claims"})
+        store.execute(std::string("DELETE FROM ") + table + " WHERE player_id = ?", {context.playerID});
+    store.execute("DELETE FROM accounts WHERE player_id = ?", {context.playerID});
+    return CommandResult::none();
+}
+
+}  // namespace social_commands_detail
+
+void registerSocialCommands(CommandTable& table)
+{
+    table.addTables(social_commands_detail::kTables);
+    table.add("SubmitSurvey", social_commands_detail::submitSurvey);
+    table.add("GetChatLinkState", social_commands_detail::getChatLinkState);
+    table.add("ChangePassword", social_commands_detail::changePassword);
+    table.add("DeleteMe", social_commands_detail::deleteMe);
+}
+
+}  // namespace zpgameserver
