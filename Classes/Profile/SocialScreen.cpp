@@ -5,17 +5,12 @@
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Contests/ChooseTeamScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
 
 using nlohmann::json;
-
-SocialScreen::TeamPicker& SocialScreen::teamPicker()
-{
-    static TeamPicker picker;
-    return picker;
-}
 
 std::string SocialScreen::percentEncode(const std::string& text)
 {
@@ -82,12 +77,5 @@ void SocialScreen::genericDiscordButtonTapped(const std::string& link)
                 ZPShowMessage("Failed to set user name: " + failure, "Error");
             });
     };
-    if (teamPicker()) {
-        teamPicker()(afterTeam);
-        return;
-    }
-    const bool answer = isLinked() || ZPProductUserManager::sharedManager()->teamPicked;
-    if (!answer)
-        ZPLogMessage("SocialScreen: the team picker is not built yet; a player without a team goes no further.");
-    afterTeam(answer);
+    ChooseTeamScreen::showIfNeeded(afterTeam);
 }

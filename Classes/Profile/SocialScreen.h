@@ -8,11 +8,6 @@
 // its own; called from other screens' buttons on the main thread.
 class SocialScreen {
 public:
-    // The team picker asked before a link is made; it answers true once a team is set. Until
-    // the picker is wired the answer is whether the player has a team or a linked account.
-    using TeamPicker = std::function<void(std::function<void(bool)>)>;
-    static TeamPicker& teamPicker();
-
     // RFC 3986: letters, digits and "-._~" kept, every other byte "%XX" in uppercase hex.
     static std::string percentEncode(const std::string& text);
     // Asks the server for a one-time state and opens the authorisation address with it; a
