@@ -68,8 +68,10 @@ TEST(ProfileRunSlowTest, FromHomeTheProfileFollowsUnfollowsChoosesALookAndUnbloc
     EXPECT_EQ(sent["UnfollowUser"][0]["userToUnfollow"], "DemoTrader");
     ASSERT_EQ(sent["FollowUser"].size(), 1u) << run.log;
     EXPECT_EQ(sent["FollowUser"][0]["userFollowed"], "DEMRV1");
-    ASSERT_GE(sent["GetUsersProfile"].size(), 1u) << run.log;
+    // DemoTrader from the follows, then the board row's player.
+    ASSERT_GE(sent["GetUsersProfile"].size(), 2u) << run.log;
     EXPECT_EQ(sent["GetUsersProfile"][0]["otherUser"], "DemoTrader");
+    EXPECT_NE(sent["GetUsersProfile"][1]["otherUser"], "DemoTrader");
     ASSERT_EQ(sent["SetUserBlock"].size(), 1u) << run.log;
     EXPECT_EQ(sent["SetUserBlock"][0]["targetUser"], "DemoRival");
     EXPECT_EQ(sent["SetUserBlock"][0]["doBlock"], false);
