@@ -5,16 +5,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "Foundation/ZPSimpleTimer.h"
+#include "Range/RealtimePackets.h"
+
+namespace zhost {
+class HostClock;
+}
 
 class UDPSocket;
-struct KaloPacketServerGameState;
-struct KaloPacketServerMessage;
-struct KaloPacketServerShowMessage;
-struct KaloPacketServerResults;
 
 // One player of a match, as the game-state and results packets describe it.
 struct RealtimePlayer {
@@ -61,6 +63,8 @@ public:
     RealtimeGameConnection& operator=(const RealtimeGameConnection&) = delete;
 
     void sendState(float aimYaw, float aimPitch);
+    // The state packet of the stored aim and shots (what sendState sends).
+    void buildStatePacket(KaloPacketClientState& packet) const;
     void recordShot();
     void sendTargetHit(int targetNumber, int points);
 
@@ -86,7 +90,12 @@ public:
 
     std::vector<RealtimeMessage> messages;
     std::recursive_mutex messagesMutex;
-    std::unordered_map<std::string, RealtimePlayer> players;
+    // Looked up by the packets' ID fields without making a string of each.
+    struct PlayerIdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
+    };
+    std::unordered_map<std::string, RealtimePlayer, PlayerIdHash, std::equal_to<>> players;
     std::recursive_mutex playersMutex;
 
     std::atomic<bool> connected{false};
@@ -97,13 +106,12 @@ public:
 
 private:
     void startConnection();
-    void fillHeader(void* header) const;
-    RealtimePlayer& playerLocked(const std::string& id);
+    RealtimePlayer& playerLocked(std::string_view id);
     void processPacketGameState(const KaloPacketServerGameState& packet);
     void processPacketMessage(const KaloPacketServerMessage& packet);
     void processPacketShowMessage(const KaloPacketServerShowMessage& packet);
     void processPacketResults(const KaloPacketServerResults& packet);
-    static double clockNow();
+    double clockNow() const;
 
     std::string address;
     uint16_t port = 0;
@@ -112,6 +120,9 @@ private:
     std::string levelHash;
     std::string signingText;
     std::string connectionKey;
+    // The header of both client packets: the same for the whole connection.
+    KaloPacketClientHeader headerTemplate{};
+    std::shared_ptr<zhost::HostClock> hostClock;
 
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.
