@@ -68,7 +68,9 @@ RealtimeGameConnection::RealtimeGameConnection(std::string address_, uint16_t po
 
 RealtimeGameConnection::~RealtimeGameConnection()
 {
-    // Joins the receive thread before the tables it writes go away.
+    // The receive thread ends before the socket and the tables it writes go away.
+    socket->Close();
+    socket->waitForReceiveThread();
     socket.reset();
 }
 
