@@ -54,6 +54,7 @@ RealtimeGameConnection::RealtimeGameConnection(std::string address_, uint16_t po
       levelHash(std::move(levelHash_)), signingText(std::move(signingText_))
 {
     hostClock = zhost::HostClock::current();
+    lookupKey.reserve(64);
     stateClockReading = clockNow();
     // Neither the hashed text nor its digest is logged: both give the signing text away.
     connectionKey = shortDigest(levelHash + "--" + sessionId + signingText);
@@ -230,12 +231,13 @@ void RealtimeGameConnection::processPacket(const char* data, int length)
 
 RealtimePlayer& RealtimeGameConnection::playerLocked(std::string_view id)
 {
-    auto found = players.find(id);
+    lookupKey.assign(id.data(), id.size());
+    auto found = players.find(lookupKey);
     if (found != players.end())
         return found->second;
     RealtimePlayer unknown;
     unknown.name = "Unknown";
-    return players.emplace(std::string(id), std::move(unknown)).first->second;
+    return players.emplace(lookupKey, std::move(unknown)).first->second;
 }
 
 void RealtimeGameConnection::processPacketGameState(const KaloPacketServerGameState& packet)

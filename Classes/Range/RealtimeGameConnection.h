@@ -90,12 +90,7 @@ public:
 
     std::vector<RealtimeMessage> messages;
     std::recursive_mutex messagesMutex;
-    // Looked up by the packets' ID fields without making a string of each.
-    struct PlayerIdHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
-    };
-    std::unordered_map<std::string, RealtimePlayer, PlayerIdHash, std::equal_to<>> players;
+    std::unordered_map<std::string, RealtimePlayer> players;
     std::recursive_mutex playersMutex;
 
     std::atomic<bool> connected{false};
@@ -123,6 +118,8 @@ private:
     // The header of both client packets: the same for the whole connection.
     KaloPacketClientHeader headerTemplate{};
     std::shared_ptr<zhost::HostClock> hostClock;
+    // The receive thread's look-up key, reused so a packet's IDs cost no allocation.
+    std::string lookupKey;
 
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.

@@ -9,14 +9,16 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace udp_socket_detail {
 
 BaseSocket::ErrorCallback orIgnore(BaseSocket::ErrorCallback callback)
 {
     return callback ? std::move(callback) : BaseSocket::ErrorCallback(&BaseSocket::ignoreError);
 }
 
-}  // namespace
+}  // namespace udp_socket_detail
+
+using udp_socket_detail::orIgnore;
 
 UDPSocket::UDPSocket(bool connectedMode, ErrorCallback onError, int existingDescriptor, RawMessageHandler rawHandler,
                      MessageHandler textHandler)
