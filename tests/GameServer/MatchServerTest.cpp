@@ -281,9 +281,12 @@ TEST_F(MatchServerTest, ItsLogNeverHoldsTheSigningTextOrADigestMadeWithIt)
     client.sendTo(to, state("me", match.session, key(match.session)));
     client.sendTo(to, hit("me", match.session, key(match.session), 1, 0, 10, "deadbeef"));
     client.sendTo(to, hit("me", match.session, "ffffffff", 1, 0, 10));
+    client.sendTo(to, hit("x\nmatch server: forged line", match.session, key(match.session), 1, 0, 10));
     ASSERT_TRUE(zptest::eventually([&] { return server.isMatchOver(match.session); }, 5.0));
     const std::string text = logText();
     EXPECT_NE(text.find("wrong hit signature"), std::string::npos) << text;
+    // A datagram's text cannot start a line of its own.
+    EXPECT_NE(text.find("player \"x?match server: forged line\""), std::string::npos) << text;
     for (const std::string& secret : {std::string(kSigning), key(match.session),
                                       MatchServer::hitSignature(match.session, 1, 0, 10, kSigning)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
