@@ -965,6 +965,9 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TargetRangeLeaderboards", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangePrepScreen", prepSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeNoRewardsPopup", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerFindOpponents", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerMatchFound", prepSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerResults", prepSprites, {1, 2, 4}) &&
         writeTone(outDir / (menu + "+TargetRangeScreen+ting.wav"), 1760.0, 9.0, 450) &&
         writeTone(outDir / "KaloGun+Default+MagazineOut.wav", 420.0, 40.0, 90) &&
         writeTone(outDir / "KaloGun+Default+MagazineIn.wav", 620.0, 50.0, 80) &&
