@@ -15,6 +15,8 @@
 
 namespace zpgameserver {
 
+class MatchServer;
+
 // What a handler is given. playerID is the authenticated player (the account whose secret
 // signed the request), never an ID the request names; `player` acts on that account only.
 struct CommandContext {
@@ -24,6 +26,8 @@ struct CommandContext {
     const GameContent& content;     // prices, rewards and results come from here
     const RunSecrets& secrets;
     std::int64_t nowSeconds;
+    // The range's match server (its port opens with the first match).
+    MatchServer* matchServer = nullptr;
 };
 
 // What a handler returns. Client commands of every handler of a batch go first, in command

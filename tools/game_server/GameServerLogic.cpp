@@ -14,6 +14,7 @@
 
 #include "CommandTable.h"
 #include "GameContent.h"
+#include "MatchServer.h"
 #include "PlayerStore.h"
 
 namespace zpgameserver {
@@ -140,6 +141,7 @@ GameServerLogic::GameServerLogic(ReplyPhrases phrases, const json& content, cons
         throw std::invalid_argument("game server: the run secrets are malformed");
     registerAllCommands(*commands_);
     store_ = std::make_unique<PlayerStore>(stateFile, commands_->tableStatements());
+    matchServer_ = std::make_unique<MatchServer>(secrets_.matchSigningText);
 }
 
 GameServerLogic::~GameServerLogic() = default;
@@ -269,7 +271,7 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
                 log("no handler for the command " + quotedName(name) + ": it succeeds with no data");
             continue;
         }
-        CommandContext context{playerID, command, player, *content_, secrets_, now};
+        CommandContext context{playerID, command, player, *content_, secrets_, now, matchServer_.get()};
         CommandResult result;
         Savepoint savepoint(*store_);
         try {

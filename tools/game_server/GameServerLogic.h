@@ -58,6 +58,7 @@ struct TestSwitches {
 class CommandTable;
 class GameContent;
 class PlayerStore;
+class MatchServer;
 
 // The game server's whole behaviour: request text and headers in, reply text out. It checks
 // the envelope and the account (user ID to shared secret, kept in the player store), serves
@@ -98,6 +99,8 @@ public:
     const GameContent& content() const { return *content_; }
     // The run's secrets (the demo account's password among them), for the tests that log in.
     const RunSecrets& secrets() const { return secrets_; }
+    // The range's match server, signing with the run's match signing text.
+    MatchServer& matchServer() { return *matchServer_; }
     // The rows it serves of the game's signed tables are signed by this; set before the first
     // request (without it they go out unsigned).
     void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }
@@ -147,6 +150,7 @@ private:
     // Invariant: the store is used only with stateMutex_ held, one transaction per request.
     mutable std::mutex stateMutex_;
     std::unique_ptr<PlayerStore> store_;
+    std::unique_ptr<MatchServer> matchServer_;
     std::set<std::string> unknownCommandsLogged_;  // stateMutex_
 };
 
