@@ -28,6 +28,7 @@ void registerStickerCommands(CommandTable& table);
 void registerContestsCommands(CommandTable& table);
 void registerStorePopupCommands(CommandTable& table);
 void registerRangeCommands(CommandTable& table);
+void registerMatchCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -55,6 +56,7 @@ void registerAllCommands(CommandTable& table)
     registerContestsCommands(table);
     registerStorePopupCommands(table);
     registerRangeCommands(table);
+    registerMatchCommands(table);
 }
 
 }  // namespace zpgameserver
