@@ -208,8 +208,11 @@ bool TargetRangeScreen::startMatch(nlohmann::json reply)
     }
     loadRangeRules();
     MultiplayerMatchFoundScreen::setMatchData(range->matchUserData, range->rangeKey);
-    transitionScreens(ZPTransitionType::SlideUpReplace, {range, MultiplayerMatchFoundScreen::screen()},
-                      {MultiplayerFindOpponentsScreen::screen()});
+    // The manager refuses an outgoing screen that is not shown (a match started from elsewhere).
+    std::vector<ZPScreen*> out;
+    if (MultiplayerFindOpponentsScreen::screen()->isScreenActive())
+        out.push_back(MultiplayerFindOpponentsScreen::screen());
+    transitionScreens(ZPTransitionType::SlideUpReplace, {range, MultiplayerMatchFoundScreen::screen()}, out);
     return true;
 }
 
@@ -588,8 +591,9 @@ void TargetRangeScreen::advanceByTime(float dt)
     if (match) {
         left = connection->getTimeRemaining();
         length = connection->playDuration.load();
-        // 100 is the connection's value before the server's first game state.
-        if (left != kConnectionStartingTime)
+        // The server's time left reads 100 until its first game state; the reading minus the
+        // seconds since then is never exactly 100 after the first frame, so the raw value decides.
+        if (connection->timeRemaining.load() != kConnectionStartingTime)
             clock = left;
     }
     if (nodeController)
@@ -1065,6 +1069,7 @@ void TargetRangeScreen::updateScoreboard()
         return;
     std::int32_t gained = 0;
     std::int32_t place = 1;
+    std::vector<std::int32_t> opponentScores;
     bool pointsHeard = false;
     bool shotHeard = false;
     {
@@ -1091,9 +1096,12 @@ void TargetRangeScreen::updateScoreboard()
                 shot->second = player.lastShotTime;
                 shotHeard = true;
             }
-            if (myLastScore < player.score)
-                place += 1;
+            opponentScores.push_back(player.score);
         }
+        // Counted against the own score of this scan, wherever the own row stands in the table.
+        for (const std::int32_t score : opponentScores)
+            if (myLastScore < score)
+                place += 1;
         for (; slot < playerScoreLabels.size(); ++slot) {
             target_range_detail::setLabelText(playerScoreLabels[slot], "");
             target_range_detail::setLabelText(playerNameLabels[slot], "");

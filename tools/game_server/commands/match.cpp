@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "HomeCards.h"
 #include "MatchServer.h"
 
 namespace zpgameserver {
@@ -44,13 +45,21 @@ std::int64_t storedSkill(CommandContext& context)
     return matchContent(context.content).value("startingSkill", 1500);
 }
 
+// The level a range row is played on: its proxy's, when it names one.
+std::string levelOf(const GameContent& content, const std::string& range)
+{
+    const json* row = content.row("KaloRange", range);
+    const json proxy = row ? row->value("proxyTo", json("")) : json("");
+    return proxy.is_string() && proxy.get<std::string>().size() > 1 ? proxy.get<std::string>() : range;
+}
+
 // The level must be one the mode offers now: an active row tagged for standard or event games.
 void checkRangeOffered(const GameContent& content, const std::string& range, const std::string& matchType)
 {
     const json* row = content.row("KaloRange", range);
     const std::string tag = matchType == "event" ? ",Event," : ",Standard,";
     if (!row || row->value("isActive", "0") != "1" || row->value("tags", "").find(tag) == std::string::npos ||
-        !matchContent(content)["levels"].contains(range))
+        !matchContent(content)["levels"].contains(levelOf(content, range)))
         throw CommandError("That range is not offered");
 }
 
@@ -64,7 +73,7 @@ CommandResult startRangeSearch(CommandContext& context)
                                       : std::string();
     if (matchType != "standard" && matchType != "event")
         throw CommandError("Error: Invalid matchType");
-    if (!context.player.ownsCard(card))
+    if (home_cards::ownedCount(context, card) < 1)
         throw CommandError("Illegal Card");
     checkRangeOffered(context.content, range, matchType);
     if (!context.player.store().query("SELECT player FROM range_searches WHERE player = ?", {context.playerID}).empty())
@@ -112,11 +121,11 @@ json makeMatch(CommandContext& context, const json& search)
         entry.erase("id");
         userData[id] = entry;
         ratings[id] = bot.value("skill", 1500);
-        if (match["levels"].contains(bot.value("range", "")))
+        if (match["levels"].contains(levelOf(context.content, bot.value("range", ""))))
             votes.push_back(bot.value("range", ""));
     }
     const std::string rolled = votes[static_cast<std::size_t>(context.nowSeconds) % votes.size()];
-    const json& level = match["levels"][rolled];
+    const json& level = match["levels"][levelOf(context.content, rolled)];
     setup.targetCount = level.value("targets", 0);
     setup.levelHash = level.value("levelHash", std::string());
     const MatchServer::Started started = context.matchServer->startMatch(setup);
