@@ -1,5 +1,6 @@
 #include "Range/RealtimeGameConnection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -28,9 +29,9 @@ std::string settingsSigningText()
 }
 
 // A received text field: up to its first NUL, never past its end.
-std::string fieldText(const char* field, std::size_t size)
+std::string_view fieldText(const char* field, std::size_t size)
 {
-    return std::string(field, ::strnlen(field, size));
+    return std::string_view(field, ::strnlen(field, size));
 }
 
 void copyField(char* field, std::size_t size, const std::string& text)
@@ -52,16 +53,25 @@ RealtimeGameConnection::RealtimeGameConnection(std::string address_, uint16_t po
     : address(std::move(address_)), port(port_), playerId(std::move(playerId_)), sessionId(std::move(sessionId_)),
       levelHash(std::move(levelHash_)), signingText(std::move(signingText_))
 {
+    hostClock = zhost::HostClock::current();
+    lookupKey.reserve(64);
     stateClockReading = clockNow();
     // Neither the hashed text nor its digest is logged: both give the signing text away.
     connectionKey = shortDigest(levelHash + "--" + sessionId + signingText);
+    using realtime_connection_detail::copyField;
+    copyField(headerTemplate.playerId, sizeof headerTemplate.playerId, playerId);
+    copyField(headerTemplate.sessionId, sizeof headerTemplate.sessionId, sessionId);
+    std::memcpy(headerTemplate.connectionKey, connectionKey.data(),
+                std::min(connectionKey.size(), sizeof headerTemplate.connectionKey));
     startConnection();
     sendState(0.0f, 0.0f);
 }
 
 RealtimeGameConnection::~RealtimeGameConnection()
 {
-    // Joins the receive thread before the tables it writes go away.
+    // The receive thread ends before the socket and the tables it writes go away.
+    socket->Close();
+    socket->waitForReceiveThread();
     socket.reset();
 }
 
@@ -70,9 +80,9 @@ std::string RealtimeGameConnection::shortDigest(const std::string& text)
     return ZPCrypto::MD5(text).substr(0, 8);
 }
 
-double RealtimeGameConnection::clockNow()
+double RealtimeGameConnection::clockNow() const
 {
-    return zhost::HostClock::current()->now();
+    return hostClock->now();
 }
 
 void RealtimeGameConnection::startConnection()
@@ -88,15 +98,6 @@ void RealtimeGameConnection::startConnection()
         connected = true;
 }
 
-void RealtimeGameConnection::fillHeader(void* header) const
-{
-    using realtime_connection_detail::copyField;
-    auto* h = static_cast<KaloPacketClientHeader*>(header);
-    copyField(h->sessionId, sizeof h->sessionId, sessionId);
-    copyField(h->playerId, sizeof h->playerId, playerId);
-    std::memcpy(h->connectionKey, connectionKey.data(), std::min(connectionKey.size(), sizeof h->connectionKey));
-}
-
 void RealtimeGameConnection::sendState(float yaw, float pitch)
 {
     aimYaw = yaw;
@@ -104,14 +105,8 @@ void RealtimeGameConnection::sendState(float yaw, float pitch)
     if (stateTimer.PeekElapsedTime() < stateInterval)
         return;
     stateTimer.Reset();
-    KaloPacketClientState packet{};
-    packet.header.length = sizeof packet;
-    packet.header.type = KaloPacketType::ClientState;
-    packet.aimYaw = aimYaw;
-    packet.aimPitch = aimPitch;
-    packet.shotCount = shotCount.load();
-    packet.lastShotTime = lastShotTime;
-    fillHeader(&packet.header);
+    KaloPacketClientState packet;
+    buildStatePacket(packet);
     if (!connected)
         return;
     const long sent = socket->Send(&packet, sizeof packet);
@@ -119,16 +114,27 @@ void RealtimeGameConnection::sendState(float yaw, float pitch)
         ZPLogMessage("Error sending packet with error:" + std::to_string(sent));
 }
 
+void RealtimeGameConnection::buildStatePacket(KaloPacketClientState& packet) const
+{
+    packet.header = headerTemplate;
+    packet.header.length = sizeof packet;
+    packet.header.type = KaloPacketType::ClientState;
+    packet.aimYaw = aimYaw;
+    packet.aimPitch = aimPitch;
+    packet.shotCount = shotCount.load();
+    packet.lastShotTime = lastShotTime;
+}
+
 void RealtimeGameConnection::sendTargetHit(int targetNumber, int points)
 {
     KaloPacketClientEvent packet{};
+    packet.header = headerTemplate;
     packet.header.length = sizeof packet;
     packet.header.type = KaloPacketType::ClientEvent;
     packet.timeRemaining = timeRemaining.load();
     packet.sequence = nextSequence++;
     packet.targetNumber = targetNumber;
     packet.points = points;
-    fillHeader(&packet.header);
     const std::string signature = shortDigest(sessionId + "--" + std::to_string(targetNumber) + "--" +
                                               std::to_string(packet.sequence) + "--" + std::to_string(points) +
                                               signingText);
@@ -223,14 +229,15 @@ void RealtimeGameConnection::processPacket(const char* data, int length)
     }
 }
 
-RealtimePlayer& RealtimeGameConnection::playerLocked(const std::string& id)
+RealtimePlayer& RealtimeGameConnection::playerLocked(std::string_view id)
 {
-    auto found = players.find(id);
+    lookupKey.assign(id.data(), id.size());
+    auto found = players.find(lookupKey);
     if (found != players.end())
         return found->second;
     RealtimePlayer unknown;
     unknown.name = "Unknown";
-    return players.emplace(id, std::move(unknown)).first->second;
+    return players.emplace(lookupKey, std::move(unknown)).first->second;
 }
 
 void RealtimeGameConnection::processPacketGameState(const KaloPacketServerGameState& packet)
@@ -253,7 +260,7 @@ void RealtimeGameConnection::processPacketGameState(const KaloPacketServerGameSt
 void RealtimeGameConnection::processPacketMessage(const KaloPacketServerMessage& packet)
 {
     RealtimeMessage message;
-    message.text = realtime_connection_detail::fieldText(packet.text, sizeof packet.text);
+    message.text = std::string(realtime_connection_detail::fieldText(packet.text, sizeof packet.text));
     message.targetIndex = packet.targetIndex;
     message.floatValue = packet.floatValue;
     message.intValue = packet.intValue;
@@ -267,7 +274,7 @@ void RealtimeGameConnection::processPacketShowMessage(const KaloPacketServerShow
         return;
     // The screens are the main thread's: the block carries its own copy of the text.
     const bool asError = packet.style != 0;
-    std::string text = realtime_connection_detail::fieldText(packet.text, sizeof packet.text);
+    std::string text(realtime_connection_detail::fieldText(packet.text, sizeof packet.text));
     ZPScreenManager::sharedManager()->addNextFrameBlock([asError, text = std::move(text)]() {
         if (asError)
             ZPEasyPopupScreen::screen()->showErrorWithMessage(text);

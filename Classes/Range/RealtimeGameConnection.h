@@ -5,16 +5,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "Foundation/ZPSimpleTimer.h"
+#include "Range/RealtimePackets.h"
+
+namespace zhost {
+class HostClock;
+}
 
 class UDPSocket;
-struct KaloPacketServerGameState;
-struct KaloPacketServerMessage;
-struct KaloPacketServerShowMessage;
-struct KaloPacketServerResults;
 
 // One player of a match, as the game-state and results packets describe it.
 struct RealtimePlayer {
@@ -61,6 +63,8 @@ public:
     RealtimeGameConnection& operator=(const RealtimeGameConnection&) = delete;
 
     void sendState(float aimYaw, float aimPitch);
+    // The state packet of the stored aim and shots (what sendState sends).
+    void buildStatePacket(KaloPacketClientState& packet) const;
     void recordShot();
     void sendTargetHit(int targetNumber, int points);
 
@@ -97,13 +101,12 @@ public:
 
 private:
     void startConnection();
-    void fillHeader(void* header) const;
-    RealtimePlayer& playerLocked(const std::string& id);
+    RealtimePlayer& playerLocked(std::string_view id);
     void processPacketGameState(const KaloPacketServerGameState& packet);
     void processPacketMessage(const KaloPacketServerMessage& packet);
     void processPacketShowMessage(const KaloPacketServerShowMessage& packet);
     void processPacketResults(const KaloPacketServerResults& packet);
-    static double clockNow();
+    double clockNow() const;
 
     std::string address;
     uint16_t port = 0;
@@ -112,6 +115,11 @@ private:
     std::string levelHash;
     std::string signingText;
     std::string connectionKey;
+    // The header of both client packets: the same for the whole connection.
+    KaloPacketClientHeader headerTemplate{};
+    std::shared_ptr<zhost::HostClock> hostClock;
+    // The receive thread's look-up key, reused so a packet's IDs cost no allocation.
+    std::string lookupKey;
 
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.

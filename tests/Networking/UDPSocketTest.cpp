@@ -161,6 +161,21 @@ TEST(UDPSocketTest, ReleasedWhileWaitingOrClosedFromItsOwnHandlerLeavesNoThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     closing.reset();
     EXPECT_EQ(calls.load(), 1);
+
+    // Released by its own handler: the thread ends without touching the freed socket.
+    std::unique_ptr<UDPSocket> owned;
+    std::atomic<bool> released{false};
+    owned = std::make_unique<UDPSocket>(true, UDPSocket::ErrorCallback(), -1,
+                                        [&](const char*, int, const std::string&, uint16_t) {
+                                            owned.reset();
+                                            released = true;
+                                        });
+    ASSERT_TRUE(owned->Connect("127.0.0.1", peer.port()));
+    ASSERT_EQ(owned->Send("y", 1), 1);
+    ASSERT_TRUE(peer.waitForDatagrams(2));
+    peer.sendToClient({'c'});
+    EXPECT_TRUE(eventually([&] { return released.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 TEST(UDPSocketTest, ReportsAHostThatDoesNotResolveWithTheResolversText)

@@ -5,7 +5,9 @@
 #include "FakeMatchServer.h"
 #include "Foundation/HostClock.h"
 #include "GameServerLogic.h"
+#include "LoopbackGameServer.h"
 #include "MatchServer.h"
+#include "Networking/ZPLocalGameServer.h"
 #include "Range/RealtimeGameConnection.h"
 #include "TestFiles.h"
 
@@ -380,6 +382,34 @@ TEST_F(RealtimeGameConnectionTest, ANameThatDoesNotResolveLeavesItUnconnectedAnd
     const std::string digest = zpgameserver::GameServerLogic::digestMD5(std::string("levelhash--session-7") + kSigning);
     for (const std::string& secret : {std::string(kSigning), digest, digest.substr(0, 8)})
         EXPECT_EQ((failed + fine).find(secret), std::string::npos) << secret;
+}
+
+TEST_F(RealtimeGameConnectionTest, TheRunsSigningTextComesFromTheGameServersDescriptor)
+{
+    zptest::InProcessGameServer game;
+    std::string error;
+    ASSERT_TRUE(ZPLocalGameServer::useDescriptorFile(game.descriptorPath(), error)) << error;
+    zpgameserver::MatchServer& matches = game.logic().matchServer();
+    matches.setLogSink([](const std::string&) {});
+    zpgameserver::MatchServer::Timings timings;
+    timings.waitSeconds = 30;  // no text to show during the test
+    matches.setTimings(timings);
+    zpgameserver::MatchServer::Setup setup;
+    setup.playerIds = {"me"};
+    setup.botIds = {"bot-1"};
+    setup.levelHash = "levelhash";
+    setup.targetCount = 4;
+    const auto match = matches.startMatch(setup);
+
+    RealtimeGameConnection connection("127.0.0.1", match.port, "me", match.session, "levelhash");
+    clock->advance(0.02);
+    connection.sendState(0, 0);
+    ASSERT_TRUE(eventually([&] { return connection.timeRemaining.load() != 100.0f; }));
+    connection.sendTargetHit(1, 30);
+    ASSERT_TRUE(eventually([&] { return matches.acceptedHits().size() == 1; }));
+    EXPECT_TRUE(matches.refusals().empty());
+    EXPECT_EQ(connection.getConnectionKey(),
+              zpgameserver::MatchServer::connectionKey("levelhash", match.session, game.logic().secrets().matchSigningText));
 }
 
 }  // namespace realtime_connection_test

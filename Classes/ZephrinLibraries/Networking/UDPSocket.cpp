@@ -9,14 +9,16 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace udp_socket_detail {
 
 BaseSocket::ErrorCallback orIgnore(BaseSocket::ErrorCallback callback)
 {
     return callback ? std::move(callback) : BaseSocket::ErrorCallback(&BaseSocket::ignoreError);
 }
 
-}  // namespace
+}  // namespace udp_socket_detail
+
+using udp_socket_detail::orIgnore;
 
 UDPSocket::UDPSocket(bool connectedMode, ErrorCallback onError, int existingDescriptor, RawMessageHandler rawHandler,
                      MessageHandler textHandler)
@@ -29,7 +31,10 @@ UDPSocket::UDPSocket(bool connectedMode, ErrorCallback onError, int existingDesc
 UDPSocket::~UDPSocket()
 {
     Close();
-    stopThread();
+    waitForReceiveThread();
+    // Released from its own handler: the loop ends on closed without touching the socket.
+    if (receiveThread.joinable())
+        receiveThread.detach();
 }
 
 bool UDPSocket::Connect(const std::string& host, uint16_t port, ErrorCallback onError)
@@ -104,6 +109,7 @@ void UDPSocket::Close()
         std::lock_guard<std::mutex> lock(ioMutex);
         if (closed.exchange(true))
             return;
+        *stopFlag = true;
         // Wakes a receive that is waiting; the loop sees closed and ends.
         ::shutdown(descriptor, SHUT_RDWR);
         if (receiveThread.get_id() == std::this_thread::get_id() || !receiveThread.joinable()) {
@@ -111,18 +117,14 @@ void UDPSocket::Close()
             return;
         }
     }
-    stopThread();
+    waitForReceiveThread();
     std::lock_guard<std::mutex> lock(ioMutex);
     closeDescriptorLocked();
 }
 
-void UDPSocket::stopThread()
+void UDPSocket::waitForReceiveThread()
 {
-    if (!receiveThread.joinable())
-        return;
-    if (receiveThread.get_id() == std::this_thread::get_id())
-        receiveThread.detach();  // released from its own handler: the loop ends on closed
-    else
+    if (receiveThread.joinable() && receiveThread.get_id() != std::this_thread::get_id())
         receiveThread.join();
 }
 
@@ -150,6 +152,8 @@ void UDPSocket::ReceiveFrom(UDPSocket* socket)
 
 void UDPSocket::receiveLoop(UDPSocket* socket, bool fromAnySender)
 {
+    // Shared with the socket, so the loop can see it was closed even once the socket is gone.
+    const std::shared_ptr<const std::atomic<bool>> stop = socket->stopFlag;
     // One byte more than the largest datagram, for the NUL after it.
     std::vector<char> buffer(static_cast<std::size_t>(socket->bufferSize) + 1);
     for (;;) {
@@ -159,7 +163,7 @@ void UDPSocket::receiveLoop(UDPSocket* socket, bool fromAnySender)
             fromAnySender ? ::recvfrom(socket->descriptor, buffer.data(), socket->bufferSize, 0,
                                        reinterpret_cast<sockaddr*>(&sender), &senderLength)
                           : ::recv(socket->descriptor, buffer.data(), socket->bufferSize, 0);
-        if (socket->closed)
+        if (*stop)
             return;
         if (received < 0) {
             std::perror("recvfrom");
@@ -171,7 +175,7 @@ void UDPSocket::receiveLoop(UDPSocket* socket, bool fromAnySender)
             sender = socket->remoteAddress;
         }
         socket->deliver(buffer.data(), static_cast<int>(received), sender);
-        if (socket->closed)
+        if (*stop)
             return;
     }
 }

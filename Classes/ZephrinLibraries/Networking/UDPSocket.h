@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // Safe from any thread, the receive thread's handlers included: the thread ends at its
     // next turn and is joined (unless Close runs on it).
     void Close() override;
+    // Waits for the receive thread to end (after Close); on the receive thread itself it
+    // returns at once.
+    void waitForReceiveThread();
 
     // Handlers may also be replaced while the thread runs.
     void setMessageHandler(MessageHandler handler);
@@ -53,9 +57,9 @@ private:
     };
     static void receiveLoop(UDPSocket* socket, bool fromAnySender);
     void deliver(const char* data, int count, const sockaddr_in& sender);
-    void stopThread();
 
     std::mutex handlersMutex;  // guards handlers and remoteAddress
     std::shared_ptr<const Handlers> handlers;
+    std::shared_ptr<std::atomic<bool>> stopFlag = std::make_shared<std::atomic<bool>>(false);
     std::thread receiveThread;
 };

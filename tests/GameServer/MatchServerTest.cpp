@@ -1,0 +1,289 @@
+// The range's match server on 127.0.0.1 with short timings, driven by clients that craft their
+// datagrams byte by byte: a whole match (game states, the start text, bot hits, an echoed hit,
+// the results), what it refuses, and what its log never holds.
+#include "FakeMatchServer.h"
+#include "MatchServer.h"
+
+namespace match_server_test {
+
+using zpgameserver::MatchServer;
+using zptest::FakeMatchServer;
+using zptest::PacketBytes;
+using zptest::textAt;
+using zptest::valueAt;
+
+constexpr const char* kSigning = "Match-test-signing!";  // 19 characters, this test's own
+
+MatchServer::Timings quick()
+{
+    MatchServer::Timings timings;
+    timings.waitSeconds = 0.3;
+    timings.playSeconds = 0.9;
+    timings.tickSeconds = 0.05;
+    timings.botHitEverySeconds = 0.15;
+    return timings;
+}
+
+std::vector<unsigned char> header(std::size_t size, uint16_t type, const std::string& player, const std::string& session,
+                                  const std::string& key)
+{
+    PacketBytes packet(size);
+    packet.header(static_cast<uint16_t>(size), type).text(4, player).text(68, session).text(132, key.substr(0, 8));
+    return packet.bytes;
+}
+
+std::vector<unsigned char> state(const std::string& player, const std::string& session, const std::string& key,
+                                 float yaw = 0.5f, int shots = 0)
+{
+    PacketBytes packet(156);
+    packet.bytes = header(156, 2, player, session, key);
+    packet.put<float>(140, yaw).put<float>(144, -0.25f).put<int32_t>(148, shots).put<float>(152, 0.0f);
+    return packet.bytes;
+}
+
+std::vector<unsigned char> hit(const std::string& player, const std::string& session, const std::string& key, int target,
+                               int sequence, int points, std::string signature = "")
+{
+    if (signature.empty())
+        signature = MatchServer::hitSignature(session, target, sequence, points, kSigning);
+    PacketBytes packet(168);
+    packet.bytes = header(168, 3, player, session, key);
+    packet.put<float>(140, 10.0f).put<int32_t>(144, target).put<int32_t>(152, sequence).put<int32_t>(156, points);
+    packet.text(160, signature.substr(0, 8));
+    return packet.bytes;
+}
+
+sockaddr_in serverAddress(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::vector<std::vector<unsigned char>> ofType(const FakeMatchServer& client, uint16_t type)
+{
+    std::vector<std::vector<unsigned char>> found;
+    for (const auto& datagram : client.datagrams())
+        if (datagram.bytes.size() >= 4 && valueAt<uint16_t>(datagram.bytes, 2) == type)
+            found.push_back(datagram.bytes);
+    return found;
+}
+
+class MatchServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.setLogSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log += line + "\n";
+        });
+    }
+    std::string logText()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return log;
+    }
+    std::vector<std::string> reasons()
+    {
+        std::vector<std::string> all;
+        for (const MatchServer::Refusal& refusal : server.refusals())
+            all.push_back(refusal.reason);
+        return all;
+    }
+    MatchServer::Started start(std::vector<std::string> players, std::vector<std::string> bots, int targets = 6)
+    {
+        MatchServer::Setup setup;
+        setup.playerIds = std::move(players);
+        setup.botIds = std::move(bots);
+        setup.levelHash = "level-hash";
+        setup.targetCount = targets;
+        setup.botPoints = 25;
+        return server.startMatch(setup);
+    }
+    std::string key(const std::string& session) { return MatchServer::connectionKey("level-hash", session, kSigning); }
+
+    MatchServer server{kSigning, quick()};
+    std::mutex logMutex;
+    std::string log;
+};
+
+TEST_F(MatchServerTest, AMatchSendsStatesTheStartTextBotHitsTheEchoAndTheResults)
+{
+    const MatchServer::Started match = start({"me"}, {"bot-1", "bot-2"});
+    ASSERT_NE(match.port, 0);
+    EXPECT_EQ(server.port(), match.port);
+    FakeMatchServer client;
+    const sockaddr_in to = serverAddress(match.port);
+    client.sendTo(to, state("me", match.session, key(match.session), 0.5f, 3));
+    ASSERT_TRUE(zptest::eventually([&] { return !ofType(client, 23).empty(); }));
+    client.sendTo(to, hit("me", match.session, key(match.session), 2, 0, 40));
+    ASSERT_TRUE(zptest::eventually([&] { return server.isMatchOver(match.session); }, 5.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto states = ofType(client, 21);
+    ASSERT_GE(states.size(), 10u);
+    EXPECT_LE(valueAt<float>(states.front(), 4), 1.2f);
+    EXPECT_GT(valueAt<float>(states.front(), 4), valueAt<float>(states.back(), 4));
+    EXPECT_FLOAT_EQ(valueAt<float>(states.front(), 8), 0.9f);
+    EXPECT_EQ(textAt(states.front(), 12, 64), "me");
+    EXPECT_FLOAT_EQ(valueAt<float>(states.front(), 12 + 64), 0.5f);
+    EXPECT_EQ(textAt(states.front(), 92, 64), "bot-1");
+    EXPECT_EQ(textAt(states.front(), 172, 64), "bot-2");
+    EXPECT_EQ(states.front()[252], 0);
+    // The start text comes once, when the shooting begins.
+    const auto shows = ofType(client, 23);
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_EQ(shows[0].size(), 134u);
+    EXPECT_EQ(textAt(shows[0], 6, 128), "SHOOT!");
+    EXPECT_LE(valueAt<float>(states.back(), 4), 0.9f);
+
+    std::vector<std::string> hitters;
+    bool echoed = false;
+    for (const auto& message : ofType(client, 22)) {
+        ASSERT_EQ(message.size(), 92u);
+        const std::string who = textAt(message, 28, 64);
+        hitters.push_back(who);
+        EXPECT_GE(valueAt<int32_t>(message, 4), 0);
+        EXPECT_LT(valueAt<int32_t>(message, 4), 6);
+        if (who == "me") {
+            echoed = true;
+            EXPECT_EQ(valueAt<int32_t>(message, 4), 2);
+            EXPECT_EQ(valueAt<int32_t>(message, 8), 40);
+        } else {
+            EXPECT_EQ(valueAt<int32_t>(message, 8), 25);
+        }
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_NE(std::find(hitters.begin(), hitters.end(), "bot-1"), hitters.end());
+
+    // The results come last, and nothing after them.
+    const auto datagrams = client.datagrams();
+    const std::vector<unsigned char>& results = datagrams.back().bytes;
+    ASSERT_EQ(results.size(), 308u);
+    EXPECT_EQ(valueAt<uint16_t>(results, 0), 308);
+    EXPECT_EQ(valueAt<uint16_t>(results, 2), 24);
+    EXPECT_EQ(ofType(client, 24).size(), 1u);
+    EXPECT_EQ(textAt(results, 4, 64), "me");
+    EXPECT_EQ(valueAt<int32_t>(results, 4 + 64), 40);
+    EXPECT_EQ(valueAt<int32_t>(results, 4 + 68), 1);
+    EXPECT_EQ(valueAt<int32_t>(results, 4 + 72), 3);
+    EXPECT_EQ(textAt(results, 80, 64), "bot-1");
+    EXPECT_EQ(results[232], 0);
+    const auto table = server.results(match.session);
+    ASSERT_TRUE(table.has_value());
+    ASSERT_EQ(table->size(), 3u);
+    EXPECT_EQ((*table)[0].score, 40);
+    EXPECT_TRUE((*table)[1].bot);
+    EXPECT_EQ((*table)[1].score, 25 * valueAt<int32_t>(results, 80 + 68));
+
+    ASSERT_EQ(server.acceptedHits().size(), 1u);
+    const MatchServer::AcceptedHit accepted = server.acceptedHits()[0];
+    EXPECT_EQ(accepted.session, match.session);
+    EXPECT_EQ(accepted.playerId, "me");
+    EXPECT_EQ(accepted.signature, MatchServer::hitSignature(match.session, 2, 0, 40, kSigning));
+    EXPECT_TRUE(server.refusals().empty()) << logText();
+}
+
+TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
+{
+    server.setTimings([] {
+        MatchServer::Timings slow = quick();
+        slow.waitSeconds = 30;  // the match stays open for the whole test
+        return slow;
+    }());
+    const MatchServer::Started match = start({"me", "you"}, {"bot-1"});
+    const std::string s = match.session;
+    const std::string k = key(s);
+    FakeMatchServer me;
+    FakeMatchServer you;
+    FakeMatchServer intruder;
+    const sockaddr_in to = serverAddress(match.port);
+    me.sendTo(to, state("me", s, k));
+    ASSERT_TRUE(me.waitForDatagrams(1));
+    me.sendTo(to, hit("me", s, k, 0, 0, 10));
+    ASSERT_TRUE(zptest::eventually([&] { return server.acceptedHits().size() == 1; }));
+
+    struct Case {
+        FakeMatchServer* from;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+    };
+    std::vector<unsigned char> longer = hit("me", s, k, 1, 1, 10);
+    longer.push_back(0);
+    const std::vector<Case> cases = {
+        {&you, hit("you", s, k, 1, 0, 10), "a hit before the player's first state"},
+        {&intruder, hit("me", s, k, 1, 1, 10), "sent from another address than the player's"},
+        {&intruder, state("me", s, k), "sent from another address than the player's"},
+        {&me, hit("me", "no-such-session", k, 1, 1, 10), "unknown session"},
+        {&me, hit("stranger", s, k, 1, 1, 10), "not a player of the session"},
+        {&me, hit("bot-1", s, k, 1, 1, 10), "not a player of the session"},
+        {&me, hit("me", s, "00000000", 1, 1, 10), "wrong connection key"},
+        {&me, state("me", s, key("another-session")), "wrong connection key"},
+        {&me, hit("me", s, k, 1, 1, 10, "abcdef12"), "wrong hit signature"},
+        {&me, hit("me", s, k, 1, 1, 99, MatchServer::hitSignature(s, 1, 1, 10, kSigning)), "wrong hit signature"},
+        {&me, hit("me", s, k, 1, 0, 10), "repeated sequence 0"},
+        {&me, hit("me", s, k, 6, 1, 10), "target 6 is outside the level"},
+        {&me, hit("me", s, k, -1, 1, 10), "target -1 is outside the level"},
+        {&me, longer, "size mismatch"},
+        {&me, PacketBytes(168).header(167, 3).bytes, "size mismatch"},
+        {&me, PacketBytes(92).header(92, 22).bytes, "unknown packet type 22"},
+        {&me, {1, 2}, "too small"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        c.from->sendTo(to, c.bytes);
+        expected.push_back(c.reason);
+        ASSERT_TRUE(zptest::eventually([&] { return server.refusals().size() == expected.size(); })) << c.reason;
+    }
+    EXPECT_EQ(reasons(), expected);
+    // Refused datagrams change nothing: one accepted hit, and the sequences still free are.
+    me.sendTo(to, hit("me", s, k, 5, 1, 10));
+    ASSERT_TRUE(zptest::eventually([&] { return server.acceptedHits().size() == 2; }));
+    EXPECT_EQ(server.acceptedHits()[1].targetNumber, 5);
+    // The second player binds with its first valid state; its hits count from then on.
+    you.sendTo(to, state("you", s, k));
+    you.sendTo(to, hit("you", s, k, 3, 0, 10));
+    ASSERT_TRUE(zptest::eventually([&] { return server.acceptedHits().size() == 3; }));
+    // Every accepted hit is echoed to every bound player.
+    ASSERT_TRUE(zptest::eventually([&] { return ofType(me, 22).size() == 3 && ofType(you, 22).size() == 1; }));
+    EXPECT_TRUE(ofType(intruder, 22).empty());
+    EXPECT_TRUE(intruder.datagrams().empty());
+}
+
+TEST_F(MatchServerTest, RefusesSetupsOutsideOneToThreeBotsAndFourPlayers)
+{
+    struct Case {
+        std::vector<std::string> players, bots;
+        int targets;
+    };
+    for (const Case& c : {Case{{}, {"b"}, 3}, Case{{"p"}, {}, 3}, Case{{"p"}, {"a", "b", "c", "d"}, 3},
+                          Case{{"p", "q"}, {"a", "b", "c"}, 3}, Case{{"p"}, {"b"}, 0}}) {
+        EXPECT_THROW(start(c.players, c.bots, c.targets), std::invalid_argument);
+    }
+    EXPECT_EQ(server.port(), 0) << "no port opens for a refused setup";
+    const MatchServer::Started a = start({"p"}, {"a", "b", "c"});
+    const MatchServer::Started b = start({"p"}, {"a"});
+    EXPECT_NE(a.session, b.session);
+    EXPECT_EQ(a.port, b.port);
+    EXPECT_FALSE(server.results(a.session).has_value());
+}
+
+TEST_F(MatchServerTest, ItsLogNeverHoldsTheSigningTextOrADigestMadeWithIt)
+{
+    const MatchServer::Started match = start({"me"}, {"bot-1"});
+    FakeMatchServer client;
+    const sockaddr_in to = serverAddress(match.port);
+    client.sendTo(to, state("me", match.session, key(match.session)));
+    client.sendTo(to, hit("me", match.session, key(match.session), 1, 0, 10, "deadbeef"));
+    client.sendTo(to, hit("me", match.session, "ffffffff", 1, 0, 10));
+    ASSERT_TRUE(zptest::eventually([&] { return server.isMatchOver(match.session); }, 5.0));
+    const std::string text = logText();
+    EXPECT_NE(text.find("wrong hit signature"), std::string::npos) << text;
+    for (const std::string& secret : {std::string(kSigning), key(match.session),
+                                      MatchServer::hitSignature(match.session, 1, 0, 10, kSigning)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+}  // namespace match_server_test
