@@ -5,7 +5,9 @@
 // the match ends on the results or 5 s after the time ran out.
 #include "RangeLobbyKit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -213,6 +215,60 @@ TEST_F(MatchPlayTest, TheClockTargetsScoreboardAndMarkersFollowTheServer)
     EXPECT_FALSE(results->won);
     // The range screen let go of its connection (and its receive thread) when it unloaded.
     EXPECT_FALSE(range->connection);
+}
+
+// The own shot reports the hit and leaves the target standing: it falls, and the points count,
+// only when the server answers. Every shot goes out in the next state's shot count.
+TEST_F(MatchPlayTest, OwnHitsAreReportedAndWaitForTheServer)
+{
+    serverSends(gameState(30.0f, 40.0f, {{me}, {"opp1"}, {"opp2"}}),
+                [&] { return range->connection->timeRemaining.load() == 30.0f; });
+    frame();
+    int shots = 0;
+    // Sweeps the view around the ring until a shot meets a target.
+    for (int yaw = 0; yaw < 72 && range->connection && match.datagrams().size() < 10000; ++yaw) {
+        for (int pitch : {0, -4, 4, -8}) {
+            range->aimX = static_cast<float>(yaw) * 5.0f * 0.017453292f;
+            range->aimY = static_cast<float>(pitch) * 0.017453292f;
+            range->reloadTimer = 0.0f;
+            range->roundsLeft = 100;
+            frame();
+            std::vector<bool> standing;
+            for (const auto& target : range->numberedTargets)
+                standing.push_back(target->isHit);
+            range->tryFire();
+            ++shots;
+            for (std::size_t i = 0; i < standing.size(); ++i)
+                ASSERT_EQ(range->numberedTargets[i]->isHit, standing[i]) << "the shot itself knocked target " << i;
+        }
+    }
+    frame(0.05);
+    ASSERT_TRUE(zptest::eventually([&] {
+        for (const auto& d : match.datagrams())
+            if (zptest::valueAt<uint16_t>(d.bytes, 2) == KaloPacketType::ClientState &&
+                zptest::valueAt<int32_t>(d.bytes, offsetof(KaloPacketClientState, shotCount)) == shots)
+                return true;
+        return false;
+    })) << shots;
+    std::vector<int> reported;
+    for (const auto& d : match.datagrams())
+        if (zptest::valueAt<uint16_t>(d.bytes, 2) == KaloPacketType::ClientEvent)
+            reported.push_back(zptest::valueAt<int32_t>(d.bytes, offsetof(KaloPacketClientEvent, targetNumber)));
+    ASSERT_FALSE(reported.empty()) << "no shot of the sweep met a target";
+    for (const int number : reported) {
+        ASSERT_GE(number, 0);
+        ASSERT_LT(static_cast<std::size_t>(number), range->numberedTargets.size());
+    }
+    EXPECT_EQ(range->practiceScore, 0);
+    EXPECT_EQ(range->myLastScore, 0);
+    // The server's echo knocks a standing target down.
+    const auto up = std::find_if(range->numberedTargets.begin(), range->numberedTargets.end(),
+                                 [](const auto& target) { return !target->isHit; });
+    ASSERT_NE(up, range->numberedTargets.end());
+    serverSends(targetMessage(static_cast<int>(up - range->numberedTargets.begin())),
+                [&] { return range->connection->hasMessages(); });
+    frame();
+    EXPECT_TRUE((*up)->isHit);
 }
 
 // A server that falls silent: the match ends once the clock passed 5 s after the time ran out.
