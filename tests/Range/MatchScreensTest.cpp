@@ -11,6 +11,8 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "FakeMatchServer.h"
+#include "Home/AppSettingsScreen.h"
+#include "Screens/ZPEasyPopupScreen.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Range/MultiplayerFindOpponentsScreen.h"
 #include "Range/MultiplayerMatchFoundScreen.h"
@@ -167,6 +169,34 @@ TEST_F(MatchScreensTest, StoppingHidesAndTheServerRefusesBadSearches)
         ASSERT_EQ(failures.size(), 1u) << c.card << " " << c.range;
         EXPECT_EQ(failures.back(), c.error) << c.card << " " << c.range;
     }
+}
+
+// The debug menu's entry asks every later search for the debug queue; a search the server
+// refuses (one is running already) shows "ERROR MATCHMAKING", and its button takes the
+// matchmaking screen away without a poll.
+TEST_F(MatchScreensTest, ADebugSearchAndARefusedStart)
+{
+    findMatch();
+    AppSettingsScreen::links().useRangeDebugQueue();
+    MultiplayerFindOpponentsScreen* finder = MultiplayerFindOpponentsScreen::screen();
+    finder->hideWithTransition(ZPTransitionType::PickUp);
+    settle();
+    finder->showWithTransition(ZPTransitionType::LayDown);
+    settle();
+    ASSERT_TRUE(zptest::waitUntilQueueIdle());
+    const std::vector<json> starts = server->commandsSent("StartRangeSearch");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]["debug"], true);
+    EXPECT_EQ(starts[1]["card"], starts[0]["card"]);
+    EXPECT_FALSE(finder->searching);
+    ASSERT_TRUE(framesUntil([] { return ZPEasyPopupScreen::screen()->readyForInput; }));
+    frameAndAnswer(3.0);
+    EXPECT_EQ(sent("GetRangeStatus"), 0u);
+    ZPEasyPopupScreen* easy = ZPEasyPopupScreen::screen();
+    easy->handleNodeActivity("ButtonPressed", easy->nodeNamed("PopupButton0", false, nullptr), NodeActivityData());
+    settle();
+    settle();
+    EXPECT_FALSE(shown("MultiplayerFindOpponentsScreen"));
 }
 
 // A stop that arrives after the pairing hands the match over instead of cancelling.
