@@ -11,6 +11,8 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "FakeMatchServer.h"
+#include "GameServerLogic.h"
+#include "MatchServer.h"
 #include "Home/AppSettingsScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Networking/ZPIdentityManager.h"
@@ -127,8 +129,17 @@ TEST_F(MatchScreensTest, MatchmakingPollsAfterMoreThanTwoSecondsAndHandsTheMatch
     ASSERT_TRUE(range->connection);
     EXPECT_EQ(MultiplayerMatchFoundScreen::screen()->connection, range->connection);
     EXPECT_EQ(MultiplayerMatchFoundScreen::screen()->playerKeys.size(), reply["userData"].size());
-    std::lock_guard<std::recursive_mutex> lock(range->connection->playersMutex);
-    EXPECT_EQ(range->connection->players[me()].name, reply["userData"][me()]["name"]);
+    {
+        std::lock_guard<std::recursive_mutex> lock(range->connection->playersMutex);
+        EXPECT_EQ(range->connection->players[me()].name, reply["userData"][me()]["name"]);
+    }
+    // The match server knows the level: it takes the game's key and sends its game state.
+    ASSERT_TRUE(zptest::eventually([&] {
+        frame();
+        return range->connection->timeRemaining.load() != TargetRangeScreen::kConnectionStartingTime;
+    })) << "the match server sent no game state";
+    for (const auto& refusal : server->logic().matchServer().refusals())
+        EXPECT_NE(refusal.session, reply["session"].get<std::string>()) << refusal.reason;
 }
 
 // Back leaves the queue ("Cancelled" hides the screen); the server refuses a second search, a

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CommandTable.h"
+#include "GameServerLogic.h"
 #include "HomeCards.h"
 #include "MatchServer.h"
 
@@ -97,6 +100,19 @@ json userEntry(CommandContext& context, const json& search)
             {"reticle", search["reticle"]}};
 }
 
+// The hash the game presents for the level: the MD5 of its layout file and the run's salt.
+// Without the file no client's key can match, and the match server refuses its packets.
+std::string levelHash(CommandContext& context, const std::string& level)
+{
+    if (context.levelFolder.empty())
+        return std::string();
+    std::ifstream file(context.levelFolder + "/KaloRange+" + level + "+Data.yaml", std::ios::binary);
+    if (!file)
+        return std::string();
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return GameServerLogic::digestMD5(text + context.secrets.levelHashSalt);
+}
+
 // Pairs the player with one to three bots; the rolled level is one of the votes.
 json makeMatch(CommandContext& context, const json& search)
 {
@@ -127,7 +143,7 @@ json makeMatch(CommandContext& context, const json& search)
     const std::string rolled = votes[static_cast<std::size_t>(context.nowSeconds) % votes.size()];
     const json& level = match["levels"][levelOf(context.content, rolled)];
     setup.targetCount = level.value("targets", 0);
-    setup.levelHash = level.value("levelHash", std::string());
+    setup.levelHash = levelHash(context, levelOf(context.content, rolled));
     const MatchServer::Started started = context.matchServer->startMatch(setup);
     context.player.store().execute(
         "INSERT OR REPLACE INTO range_matches (player, session, ratings, settled) VALUES (?, ?, ?, 0)",
