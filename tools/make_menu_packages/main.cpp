@@ -521,6 +521,10 @@ int main(int argc, char** argv)
     defaults.push_back({"star", [=](int x, int y) { return ratingStar(x, y, true); }});
     defaults.push_back({"starHalf", [=](int x, int y) { return ratingStar(x, y, x < kCell / 2); }});
     defaults.push_back({"starOutline", [=](int x, int y) { return ratingStar(x, y, false); }});
+    // An opponent's marker in a range match when its reticle has no row: an orange disc.
+    defaults.push_back({"fire", [=](int x, int y) {
+                            return std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0) <= 6.5 ? RGBA{255, 140, 30, 255} : clear;
+                        }});
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
     std::vector<Sprite> slices;
     for (int location = 0; location < 9; ++location)
