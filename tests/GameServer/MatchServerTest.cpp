@@ -2,7 +2,10 @@
 // datagrams byte by byte: a whole match (game states, the start text, bot hits, an echoed hit,
 // the results), what it refuses, and what its log never holds.
 #include "FakeMatchServer.h"
+#include "LocalGameServer.h"
 #include "MatchServer.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace match_server_test {
 
@@ -278,12 +281,42 @@ TEST_F(MatchServerTest, ItsLogNeverHoldsTheSigningTextOrADigestMadeWithIt)
     client.sendTo(to, state("me", match.session, key(match.session)));
     client.sendTo(to, hit("me", match.session, key(match.session), 1, 0, 10, "deadbeef"));
     client.sendTo(to, hit("me", match.session, "ffffffff", 1, 0, 10));
+    client.sendTo(to, hit("x\nmatch server: forged line", match.session, key(match.session), 1, 0, 10));
     ASSERT_TRUE(zptest::eventually([&] { return server.isMatchOver(match.session); }, 5.0));
     const std::string text = logText();
     EXPECT_NE(text.find("wrong hit signature"), std::string::npos) << text;
+    // A datagram's text cannot start a line of its own.
+    EXPECT_NE(text.find("player \"x?match server: forged line\""), std::string::npos) << text;
     for (const std::string& secret : {std::string(kSigning), key(match.session),
                                       MatchServer::hitSignature(match.session, 1, 0, 10, kSigning)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+TEST(MatchServerTimingsTest, TheGameServersOptionsSetTheWaitAndTheShootingPhase)
+{
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = zptest::freshFolder("match-timings") + "/server";
+    options.contentFolder = zptest::gameServerContentDir();
+    options.matchWaitSeconds = 0.25;
+    options.matchPlaySeconds = 0.5;
+    zpgameserver::LocalGameServer game(options);
+    MatchServer& matches = game.logic().matchServer();
+    matches.setLogSink([](const std::string&) {});
+    MatchServer::Setup setup;
+    setup.playerIds = {"me"};
+    setup.botIds = {"bot-1"};
+    setup.levelHash = "level-hash";
+    setup.targetCount = 3;
+    const MatchServer::Started match = matches.startMatch(setup);
+    FakeMatchServer client;
+    client.sendTo(serverAddress(match.port),
+                  state("me", match.session,
+                        MatchServer::connectionKey("level-hash", match.session, game.logic().secrets().matchSigningText)));
+    ASSERT_TRUE(zptest::eventually([&] { return !ofType(client, 21).empty(); }));
+    const auto first = ofType(client, 21).front();
+    EXPECT_FLOAT_EQ(valueAt<float>(first, 8), 0.5f);
+    EXPECT_LE(valueAt<float>(first, 4), 0.75f);
+    EXPECT_TRUE(zptest::eventually([&] { return matches.isMatchOver(match.session); }, 3.0));
 }
 
 }  // namespace match_server_test

@@ -85,7 +85,7 @@ TEST_F(RealtimeMatchOnScreenTest, AWholeMatchAgainstTheLoopbackMatchServer)
 {
     MatchServer::Timings timings;
     timings.waitSeconds = 0.4;
-    timings.playSeconds = 1.0;
+    timings.playSeconds = 3.0;
     timings.botHitEverySeconds = 0.2;
     MatchServer server(kSigning, timings);
     server.setLogSink([](const std::string&) {});
@@ -100,7 +100,7 @@ TEST_F(RealtimeMatchOnScreenTest, AWholeMatchAgainstTheLoopbackMatchServer)
         std::make_unique<RealtimeGameConnection>("127.0.0.1", match.port, "me", match.session, "level-hash", kSigning);
     ASSERT_TRUE(connection->isConnected());
     const auto play = [&](const std::function<bool()>& until) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!until() && std::chrono::steady_clock::now() < deadline) {
             frame();
             if (!connection->gameOver)

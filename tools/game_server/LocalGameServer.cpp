@@ -1,4 +1,5 @@
 #include "LocalGameServer.h"
+#include "MatchServer.h"
 
 #include "ClanChatService.h"
 
@@ -152,6 +153,14 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     logic_ = std::make_unique<GameServerLogic>(phrases_, content, folder_ + "/" + PlayerStore::kFileName, secrets_);
     // The served packages' folder holds the range levels the match server checks the key by.
     logic_->setLevelFolder(options.cdnFolder);
+    if (options.matchWaitSeconds > 0.0 || options.matchPlaySeconds > 0.0) {
+        MatchServer::Timings timings;
+        if (options.matchWaitSeconds > 0.0)
+            timings.waitSeconds = options.matchWaitSeconds;
+        if (options.matchPlaySeconds > 0.0)
+            timings.playSeconds = options.matchPlaySeconds;
+        logic_->matchServer().setTimings(timings);
+    }
     if (!options.rowSigningFile.empty())
         logic_->setRowSigning(RowSigning::readFile(options.rowSigningFile));
 

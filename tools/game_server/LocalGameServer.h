@@ -47,6 +47,9 @@ public:
         std::optional<RunSecrets> secrets;    // none: random ones for this run
         // The row-signing settings (RowSigning::readFile); "": rows go out unsigned.
         std::string rowSigningFile;
+        // The range match's wait and shooting phase in seconds; 0 keeps the match server's own.
+        double matchWaitSeconds = 0.0;
+        double matchPlaySeconds = 0.0;
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
     };

@@ -65,6 +65,16 @@ void writeHeader(unsigned char* data, std::size_t size, uint16_t type)
     writeAt<uint16_t>(data, 2, type);
 }
 
+// A datagram's text as a log shows it: control and non-ASCII bytes as '?'.
+std::string printableText(const std::string& text)
+{
+    std::string shown = text;
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7e)
+            c = '?';
+    return shown;
+}
+
 bool sameAddress(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
@@ -314,7 +324,8 @@ void MatchServer::run()
 void MatchServer::refuseLocked(const std::string& session, const std::string& playerId, const std::string& reason)
 {
     refusals_.push_back(Refusal{session, playerId, reason});
-    log("refused a datagram of session \"" + session + "\", player \"" + playerId + "\": " + reason);
+    log("refused a datagram of session \"" + match_server_detail::printableText(session) + "\", player \"" +
+        match_server_detail::printableText(playerId) + "\": " + reason);
 }
 
 void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, const void* senderAddress)

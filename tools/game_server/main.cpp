@@ -1,7 +1,7 @@
 // kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
 //
 //   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]
-//                       [--row-signing FILE]
+//                       [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS]
 //
 // DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
 // "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
@@ -11,10 +11,11 @@
 // served under the web image path the descriptor names, the CDN folder's pictures and package
 // archives (default: the build's) under its CDN path. Rows of the game's signed tables go out
 // signed by the row-signing settings (default: the build's, made from the bundle's store
-// configuration).
+// configuration). The range match waits 15 s and shoots for 40 s unless the two last say otherwise.
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
         const std::string name = argv[i];
         if (i + 1 >= argc ||
             (name != "--folder" && name != "--content" && name != "--web" && name != "--cdn" &&
-             name != "--phrases-file" && name != "--row-signing")) {
-            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE] [--row-signing FILE]\n",
+             name != "--phrases-file" && name != "--row-signing" && name != "--match-wait" && name != "--match-play")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE] [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS]\n",
                          argv[0]);
             return 2;
         }
@@ -47,6 +48,15 @@ int main(int argc, char** argv) {
             options.cdnFolder = value;
         else if (name == "--row-signing")
             options.rowSigningFile = value;
+        else if (name == "--match-wait" || name == "--match-play") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !(seconds > 0.0) || seconds > 3600.0) {
+                std::fprintf(stderr, "%s: %s wants seconds (more than 0, at most 3600)\n", argv[0], name.c_str());
+                return 2;
+            }
+            (name == "--match-wait" ? options.matchWaitSeconds : options.matchPlaySeconds) = seconds;
+        }
         else
             phrasesFile = value;
     }

@@ -23,7 +23,8 @@ using udp_socket_detail::orIgnore;
 UDPSocket::UDPSocket(bool connectedMode, ErrorCallback onError, int existingDescriptor, RawMessageHandler rawHandler,
                      MessageHandler textHandler)
     : BaseSocket(orIgnore(std::move(onError)), SOCK_DGRAM, existingDescriptor),
-      handlers(std::make_shared<const Handlers>(Handlers{std::move(textHandler), std::move(rawHandler)}))
+      handlers(std::make_shared<const Handlers>(Handlers{std::move(textHandler), std::move(rawHandler)})),
+      connectAttempted(existingDescriptor >= 0)  // a descriptor handed in may be connected already
 {
     receiveThread = std::thread(connectedMode ? &UDPSocket::Receive : &UDPSocket::ReceiveFrom, this);
 }
@@ -85,8 +86,14 @@ bool UDPSocket::Connect(uint32_t address, uint16_t port, ErrorCallback onError)
         else
             errno = EBADF;
     }
+    const int connectError = errno;
+    {
+        std::lock_guard<std::mutex> lock(handlersMutex);
+        connectAttempted = true;
+    }
+    connectCondition.notify_all();
     if (result != 0) {
-        onError(errno, "Connection failed to the host.");
+        onError(connectError, "Connection failed to the host.");
         return false;
     }
     return true;
@@ -110,6 +117,11 @@ void UDPSocket::Close()
         if (closed.exchange(true))
             return;
         *stopFlag = true;
+        {
+            std::lock_guard<std::mutex> wake(handlersMutex);
+            connectAttempted = true;
+        }
+        connectCondition.notify_all();
         // Wakes a receive that is waiting; the loop sees closed and ends.
         ::shutdown(descriptor, SHUT_RDWR);
         if (receiveThread.get_id() == std::this_thread::get_id() || !receiveThread.joinable()) {
@@ -156,6 +168,12 @@ void UDPSocket::receiveLoop(UDPSocket* socket, bool fromAnySender)
     const std::shared_ptr<const std::atomic<bool>> stop = socket->stopFlag;
     // One byte more than the largest datagram, for the NUL after it.
     std::vector<char> buffer(static_cast<std::size_t>(socket->bufferSize) + 1);
+    if (!fromAnySender) {
+        std::unique_lock<std::mutex> lock(socket->handlersMutex);
+        socket->connectCondition.wait(lock, [&] { return socket->connectAttempted; });
+    }
+    if (*stop)
+        return;
     for (;;) {
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;

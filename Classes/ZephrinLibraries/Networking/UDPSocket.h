@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,8 +59,11 @@ private:
     static void receiveLoop(UDPSocket* socket, bool fromAnySender);
     void deliver(const char* data, int count, const sockaddr_in& sender);
 
-    std::mutex handlersMutex;  // guards handlers and remoteAddress
+    std::mutex handlersMutex;  // guards handlers, remoteAddress and connectAttempted
     std::shared_ptr<const Handlers> handlers;
+    // In connected mode the loop starts receiving once Connect ran (nothing can arrive before).
+    std::condition_variable connectCondition;
+    bool connectAttempted = false;
     std::shared_ptr<std::atomic<bool>> stopFlag = std::make_shared<std::atomic<bool>>(false);
     std::thread receiveThread;
 };
