@@ -15,6 +15,7 @@
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Actions/ZPInterpolate.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
@@ -30,6 +31,10 @@
 #include "Platform/ZPEnvironmentManager.h"
 #include "Range/KaloRangeManager.h"
 #include "Range/KaloScreenTransition.h"
+#include "Range/MultiplayerFindOpponentsScreen.h"
+#include "Range/MultiplayerMatchFoundScreen.h"
+#include "Range/MultiplayerResultsScreen.h"
+#include "Range/RealtimeGameConnection.h"
 #include "Range/NodeTarget.h"
 #include "Range/TargetRangeLeaderboards.h"
 #include "Range/TargetRangeOptionsPopupScreen.h"
@@ -158,6 +163,7 @@ void TargetRangeScreen::install()
         if (range->isScreenActive())
             range->loadAimSettings();
     };
+    MultiplayerFindOpponentsScreen::install();
 }
 
 bool TargetRangeScreen::startPracticeForRange(std::string key, ZPScreen* screenToReplace)
@@ -175,10 +181,39 @@ bool TargetRangeScreen::startPracticeForRange(std::string key, ZPScreen* screenT
     return true;
 }
 
-bool TargetRangeScreen::startMatch(nlohmann::json)
+bool TargetRangeScreen::startMatch(nlohmann::json reply)
 {
-    ZPLogMessage("TargetRangeScreen: the real-time match is not built yet; the match reply is ignored.");
-    return false;
+    const auto ip = reply.is_object() ? reply.find("ip") : reply.end();
+    if (!reply.is_object() || ip == reply.end() || !ip->is_string() || ip->get<std::string>().size() <= 5) {
+        ZPShowMessage("ERROR", "Match Not Ready!");
+        return false;
+    }
+    TargetRangeScreen* range = screen();
+    try {
+        range->practiceMode = false;
+        range->matchAddress = reply.at("ip").get<std::string>();
+        range->matchPort = reply.at("port").get<std::int32_t>();
+        range->sessionID = reply.at("session").get<std::string>();
+        range->matchID = reply.at("match").get<std::string>();
+        range->matchUserData = reply.at("userData");
+        range->matchFoundPending = true;
+        range->rangeKey = "TrainingFacility";
+        const std::string rolled = reply.at("rangeRolled").get<std::string>();
+        if (rolled != ".")
+            range->rangeKey = rolled;
+    } catch (const nlohmann::json::exception&) {
+        MultiplayerMatchFoundScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
+        ZPShowMessage("ERROR", "Problem Reading Match Data!");
+        return false;
+    }
+    loadRangeRules();
+    MultiplayerMatchFoundScreen::setMatchData(range->matchUserData, range->rangeKey);
+    // The manager refuses an outgoing screen that is not shown (a match started from elsewhere).
+    std::vector<ZPScreen*> out;
+    if (MultiplayerFindOpponentsScreen::screen()->isScreenActive())
+        out.push_back(MultiplayerFindOpponentsScreen::screen());
+    transitionScreens(ZPTransitionType::SlideUpReplace, {range, MultiplayerMatchFoundScreen::screen()}, out);
+    return true;
 }
 
 void TargetRangeScreen::setGunKey(std::string key) { screen()->gunKey = std::move(key); }
@@ -297,9 +332,15 @@ void TargetRangeScreen::didLoadAll()
     gameOver = false;
     matchFoundPending = true;
     findAndAssignTargetValues();
-    ZPLogMessage("Level Hash: " + computeLevelHash());
-    if (!practiceMode)
-        ZPLogMessage("TargetRangeScreen: the real-time match is not built yet; the match connection is not made.");
+    const std::string levelHash = computeLevelHash();
+    ZPLogMessage("Level Hash: " + levelHash);
+    if (!practiceMode) {
+        clock = kMatchStartingClock;
+        connection = std::make_shared<RealtimeGameConnection>(matchAddress, static_cast<std::uint16_t>(matchPort),
+                                                              myUserID, sessionID, levelHash);
+        MultiplayerMatchFoundScreen::screen()->setConnection(connection);
+        loadMatchPlayers();
+    }
     loadAimSettings();
     addCrosshairReticle();
     addSkyboxBounds();
@@ -333,6 +374,8 @@ void TargetRangeScreen::didLoadAll()
         if (audio->loadEffectWithResourceID(effect) && effect == "KaloGun+" + gunKey + "+FiringSound.wav")
             firingSound = effect;
     ZPNotificationManager::sharedManager()->subscribeToNotification(kFirePressedNotification, this);
+    if (!practiceMode)
+        updateScoreboard();
 }
 
 void TargetRangeScreen::unloadAll()
@@ -351,6 +394,10 @@ void TargetRangeScreen::unloadAll()
     opponentMounts.clear();
     opponentAims.clear();
     opponentPlaceLabels.clear();
+    // The results hold their own copy; a match left early must not keep its socket and thread.
+    if (connection)
+        MultiplayerMatchFoundScreen::screen()->setConnection(nullptr);
+    connection.reset();
     activeTouches.clear();
     triggerHeld = false;
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
@@ -538,27 +585,47 @@ void TargetRangeScreen::updateRoundsLabel()
 
 void TargetRangeScreen::advanceByTime(float dt)
 {
-    const float length = practiceLength;
-    const float left = clock;
+    const bool match = !practiceMode && connection;
+    float length = practiceLength;
+    float left = clock;
+    if (match) {
+        left = connection->getTimeRemaining();
+        length = connection->playDuration.load();
+        // The server's time left reads 100 until its first game state; the reading minus the
+        // seconds since then is never exactly 100 after the first frame, so the raw value decides.
+        if (connection->timeRemaining.load() != kConnectionStartingTime)
+            clock = left;
+    }
     if (nodeController)
         nodeController->setGameTime(length - left);
     for (const std::shared_ptr<NodeTarget>& target : numberedTargets)
         target->updateCycle(left, length);
     if (length < left + 3.0f)
         updateCountdown(left - length);
-    if (matchFoundPending && length > left - 7.0f)
-        // No match lobby is shown in practice.
+    if (matchFoundPending && length > left - kLobbyHandOver) {
         matchFoundPending = false;
+        // No match lobby is shown in practice.
+        if (!practiceMode)
+            MultiplayerMatchFoundScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
+    }
+    if (match) {
+        applyRemoteTargetHits();
+        updateScoreboard();
+    }
     updateTimeLabel();
     updateSway(dt);
     updateReload(dt);
     updateRecoil(dt);
     updateLevelMount();
+    if (match)
+        updateOpponentMarkers();
     clock -= dt;
     if (!gameOver && practiceMode && clock <= 0.0f) {
         gameOver = true;
         TargetRangeLeaderboards::showForScore(practiceScore, gunKey, rangeKey);
     }
+    if (!gameOver && match && (connection->gameOver.load() || clock < -kMatchTimeOut))
+        endMatch();
     updateView();
     updateAutoFire(dt);
     ZPScreen::advanceByTime(dt);
@@ -572,6 +639,8 @@ void TargetRangeScreen::updateView()
     float normal[9];
     ZPMath::mat3RotationX(rotX, aimY + swayY);
     ZPMath::mat3RotationY(rotY, aimX + swayX);
+    if (!practiceMode && connection)
+        connection->sendState(aimX + swayX, aimY + swayY);
     ZPMath::mat3Multiply(rotY, rotX, normal);
     gl->useShader("Skybox");
     glUniformMatrix3fv(gl->getUniformLocation("normalMatrix"), 1, GL_FALSE, normal);
@@ -859,6 +928,8 @@ void TargetRangeScreen::tryFire()
 {
     if (viewOutsideWindow() || roundsLeft < 1 || reloadTimer > 0.0f || clock <= 0.0f)
         return;
+    if (!practiceMode && connection)
+        connection->recordShot();
     fireShot();
 }
 
@@ -882,6 +953,10 @@ void TargetRangeScreen::fireShot()
             }
             if (scoreLabel)
                 target_range_detail::setLabelText(scoreLabel, std::to_string(practiceScore));
+        } else if (connection) {
+            // The target goes down, and the points count, only when the server echoes the hit.
+            connection->sendTargetHit(target->targetIndex, target->points);
+            updateScoreboard();
         }
         playEffect(target_range_detail::kTing);
     }
@@ -943,4 +1018,225 @@ std::shared_ptr<NodeBase> TargetRangeScreen::pickTargetAtPoint(float px, float p
     gl->setClearColor(clearColor);
     gl->useShader("Standard");
     return picked;
+}
+
+// ---- the match ----
+
+void TargetRangeScreen::loadMatchPlayers()
+{
+    if (!connection || !matchUserData.is_object())
+        return;
+    const auto text = [](const nlohmann::json& user, const char* key) {
+        const auto it = user.find(key);
+        return it != user.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto number = [](const nlohmann::json& user, const char* key) {
+        const auto it = user.find(key);
+        return it != user.end() && it->is_number() ? static_cast<std::int32_t>(it->get<double>()) : 0;
+    };
+    std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+    for (const auto& [id, user] : matchUserData.items()) {
+        if (!user.is_object())
+            continue;
+        RealtimePlayer& player = connection->players[id];
+        player.playerId = id;
+        player.name = text(user, "name");
+        player.avatar = text(user, "avatar");
+        player.reticle = text(user, "reticle");
+        player.range = text(user, "range");
+        player.points = number(user, "points");
+        player.stars = number(user, "stars");
+        player.skill = number(user, "skill");
+    }
+}
+
+void TargetRangeScreen::applyRemoteTargetHits()
+{
+    if (!connection || !connection->hasMessages())
+        return;
+    for (const RealtimeMessage& message : connection->takeMessages()) {
+        if (message.targetIndex < 0 || static_cast<std::size_t>(message.targetIndex) >= numberedTargets.size()) {
+            report("Out of bound target from server!");
+            continue;
+        }
+        numberedTargets[static_cast<std::size_t>(message.targetIndex)]->registerHit();
+    }
+}
+
+void TargetRangeScreen::updateScoreboard()
+{
+    if (!connection)
+        return;
+    std::int32_t gained = 0;
+    std::int32_t place = 1;
+    std::vector<std::int32_t> opponentScores;
+    bool pointsHeard = false;
+    bool shotHeard = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        std::size_t slot = 0;
+        for (const auto& [id, player] : connection->players) {
+            if (slot < playerScoreLabels.size()) {
+                target_range_detail::setLabelText(playerScoreLabels[slot], std::to_string(player.score));
+                target_range_detail::setLabelText(playerNameLabels[slot], player.name);
+            }
+            ++slot;
+            if (player.playerId == myUserID) {
+                gained = player.score - myLastScore;
+                myLastScore = player.score;
+                continue;
+            }
+            auto [score, firstScore] = lastScoreByPlayer.try_emplace(player.playerId, 0);
+            if (score->second != player.score) {
+                score->second = player.score;
+                pointsHeard = true;
+            }
+            auto [shot, firstShot] = lastShotTimeByPlayer.try_emplace(player.playerId, 0.0f);
+            if (shot->second != player.lastShotTime) {
+                shot->second = player.lastShotTime;
+                shotHeard = true;
+            }
+            opponentScores.push_back(player.score);
+        }
+        // Counted against the own score of this scan, wherever the own row stands in the table.
+        for (const std::int32_t score : opponentScores)
+            if (myLastScore < score)
+                place += 1;
+        for (; slot < playerScoreLabels.size(); ++slot) {
+            target_range_detail::setLabelText(playerScoreLabels[slot], "");
+            target_range_detail::setLabelText(playerNameLabels[slot], "");
+        }
+    }
+    if (gained > 0 && pointsLabel) {
+        target_range_detail::setLabelText(pointsLabel, "+" + std::to_string(gained));
+        runLayoutAction("ShowPoints", pointsLabel);
+    }
+    if (placeLabel)
+        target_range_detail::setLabelText(placeLabel, ZPMath::numberToOrdinal(place));
+    ZPAudioManager* audio = ZPAudioManager::sharedManager();
+    if (shotHeard)
+        audio->playEffectWithResourceID("FiringSound.wav", 1.0f, kOpponentGain, false);
+    if (pointsHeard)
+        audio->playEffectWithResourceID(target_range_detail::kTing, 1.0f, kOpponentGain, false);
+}
+
+void TargetRangeScreen::buildOpponentMarker(const RealtimePlayer& opponent)
+{
+    if (!nodeController || !nodeController->getRootNode())
+        return;
+    const zcore::Vec3 cam = target_range_detail::cameraPositionOf(cameraTransform);
+    const std::shared_ptr<NodeBase> mount = ZPNodeFactory::createAndLoad<NodeBase>(
+        "BaseMount", nodeController->getRootNode(), {{"RenderEnabled", false}, {"Sprite", "1x1"}});
+    if (!mount)
+        return;
+    opponentMounts[opponent.playerId] = mount;
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloReticle", opponent.reticle);
+    std::shared_ptr<NodeBase> aim;
+    float off = 100.0f;
+    if (row.exists) {
+        double scale = 0.0;
+        try {
+            scale = std::stod(row["scale"]);
+        } catch (const std::exception&) {
+            scale = 0.0;
+        }
+        const float w = cameraTransform ? cameraTransform->getWidth() : 0.0f;
+        const float h = cameraTransform ? cameraTransform->getHeight() : 0.0f;
+        char size[64];
+        std::snprintf(size, sizeof size, "%.6f%%SW", scale * 8.0);
+        aim = ZPNodeFactory::createAndLoad<NodeBase>(
+            "Aim", mount,
+            {{"Transformation", {{"Position", {{"X", 0}, {"Y", 0}, {"Z", -cam.z}}}, {"Scale", {size, size, 1}}}},
+             {"Sprite", "1x1"},
+             {"RenderEnabled", false},
+             {"LayerField", kMarkerLayer}});
+        if (aim)
+            ZPNodeFactory::createAndLoad<NodeWebImage>("reticle", aim,
+                                                       {{"ResizeToAlpha", false},
+                                                        {"ItemPreview", "KaloReticle+" + opponent.reticle},
+                                                        {"UseItemSize", true},
+                                                        {"Transformation", {{"Scale", {"100%PSW", "100%PSW", 1}}}}});
+        off = h * 0.02f + w * static_cast<float>(scale * 8.0 / 100.0) * 0.5f;
+    } else {
+        aim = ZPNodeFactory::createAndLoad<NodeBase>(
+            "Aim", mount,
+            {{"Transformation", {{"Position", {{"X", 0}, {"Y", 0}, {"Z", -cam.z}}}, {"Scale", {{"X", 1}, {"Y", 1}}}}},
+             {"Sprite", "fire"},
+             {"LayerField", kMarkerLayer}});
+        report("FAILED TO FIND RETICLE");
+    }
+    if (!aim)
+        return;
+    opponentAims[opponent.playerId] = aim;
+    const auto label = [&](const char* name, const char* font, float y, const char* fontSize) {
+        return ZPNodeFactory::createAndLoad<NodeTextLabel>(name, aim,
+                                                           {{"Transformation", {{"Position", {{"X", 0}, {"Y", y}}}}},
+                                                            {"Text", opponent.name},
+                                                            {"Font", font},
+                                                            {"FontSize", fontSize},
+                                                            {"LayerField", 2},
+                                                            {"Color", {{"A", 0.3}}},
+                                                            {"TextAlignment", 1}});
+    };
+    label("UserName", "Bold", off, "3%SH");
+    opponentPlaceLabels[opponent.playerId] = label("UserPoints", "Standard", -off, "2.3%SH");
+}
+
+void TargetRangeScreen::updateOpponentMarkers()
+{
+    if (!connection)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+    const float left = connection->getTimeRemaining();
+    const zcore::Vec3 cam = target_range_detail::cameraPositionOf(cameraTransform);
+    std::vector<std::int32_t> scores;
+    for (const auto& [id, player] : connection->players)
+        scores.push_back(player.score);
+    for (const auto& [id, player] : connection->players) {
+        if (player.playerId.empty() || player.playerId == myUserID)
+            continue;
+        if (opponentMounts.find(player.playerId) == opponentMounts.end())
+            buildOpponentMarker(player);
+        const auto mountIt = opponentMounts.find(player.playerId);
+        if (mountIt == opponentMounts.end() || !mountIt->second)
+            continue;
+        const auto aimIt = opponentAims.find(player.playerId);
+        if (aimIt != opponentAims.end() && aimIt->second) {
+            const float t = player.lastShotTime;
+            float pulse = 1.0f;
+            if (t != 0.0f && t - left < 0.5f)
+                pulse = 1.0f + 0.5f * ZPInterpolate::GetInterpolatedValue((t - left) * 2.0f, IN_FSDown);
+            ZPTransformation& transform = aimIt->second->getTransformation();
+            transform.scale.x = pulse;
+            transform.scale.y = pulse;
+        }
+        ZPTransformation& mount = mountIt->second->getTransformation();
+        mount.position = cam;
+        std::array<float, 2> smoothed{player.aimYaw, player.aimPitch};
+        const auto stored = opponentSmoothedAims.find(player.playerId);
+        if (stored != opponentSmoothedAims.end())
+            for (std::size_t i = 0; i < 2; ++i)
+                smoothed[i] = static_cast<float>(0.35 * static_cast<double>(smoothed[i]) +
+                                                 0.65 * static_cast<double>(stored->second[i]));
+        opponentSmoothedAims[player.playerId] = smoothed;
+        mount.rotation.y = (aimX + swayX - smoothed[0]) * 180.0f / 3.1415927f;
+        mount.rotation.x = (aimY + swayY - smoothed[1]) * 180.0f / 3.1415927f;
+        const auto placeIt = opponentPlaceLabels.find(player.playerId);
+        if (placeIt != opponentPlaceLabels.end()) {
+            const auto ahead = std::count_if(scores.begin(), scores.end(), [&](std::int32_t s) { return s > player.score; });
+            target_range_detail::setLabelText(placeIt->second, ZPMath::numberToOrdinal(1 + static_cast<long>(ahead)));
+        }
+    }
+}
+
+void TargetRangeScreen::endMatch()
+{
+    gameOver = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        const std::unordered_map<std::string, RealtimePlayer> table = connection->players;
+        MultiplayerResultsScreen::setResults(table, rangeKey, gunKey);
+        MultiplayerResultsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
+    }
+    hideWithTransition(ZPTransitionType::PickUp);
 }

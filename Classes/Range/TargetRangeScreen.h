@@ -17,6 +17,7 @@
 
 class NodeTarget;
 class RealtimeGameConnection;
+struct RealtimePlayer;
 
 // The rules a range level plays by, one float per key of its "rules" JSON, in this order.
 struct KaloRangeRules {
@@ -63,6 +64,12 @@ public:
     static constexpr float kCountdown = 5.0f;
     static constexpr float kVerticalLimit = 1.5707964f;
     static constexpr float kPickConeDegrees = 30.0f;
+    static constexpr float kMatchStartingClock = 40.0f;
+    static constexpr float kConnectionStartingTime = 100.0f;
+    static constexpr float kLobbyHandOver = 7.0f;
+    static constexpr float kMatchTimeOut = 5.0f;
+    static constexpr float kOpponentGain = 0.2f;
+    static constexpr float kMarkerLayer = 100000.0f;
 
     TargetRangeScreen();
     ~TargetRangeScreen() override;
@@ -110,6 +117,12 @@ public:
     void collectTouchRegions();
     void faceLevelChildren(std::shared_ptr<NodeBase> mount);
     void updateRoundsLabel();
+    void loadMatchPlayers();
+    void applyRemoteTargetHits();
+    void updateScoreboard();
+    void updateOpponentMarkers();
+    void buildOpponentMarker(const RealtimePlayer& opponent);
+    void endMatch();
 
     void updateCountdown(float secondsToStart);
     void updateTimeLabel();

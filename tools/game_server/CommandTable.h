@@ -28,6 +28,8 @@ struct CommandContext {
     std::int64_t nowSeconds;
     // The range's match server (its port opens with the first match).
     MatchServer* matchServer = nullptr;
+    // Where the range levels' layout files are ("": none), to hash the level of a match.
+    std::string levelFolder = std::string();
 };
 
 // What a handler returns. Client commands of every handler of a batch go first, in command

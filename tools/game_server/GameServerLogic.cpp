@@ -287,7 +287,7 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
                 log("no handler for the command " + quotedName(name) + ": it succeeds with no data");
             continue;
         }
-        CommandContext context{playerID, command, player, *content_, secrets_, now, matchServer_.get()};
+        CommandContext context{playerID, command, player, *content_, secrets_, now, matchServer_.get(), levelFolder_};
         CommandResult result;
         Savepoint savepoint(*store_);
         try {

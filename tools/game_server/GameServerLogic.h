@@ -103,6 +103,8 @@ public:
     const RunSecrets& secrets() const { return secrets_; }
     // The range's match server, signing with the run's match signing text.
     MatchServer& matchServer() { return *matchServer_; }
+    // The folder of the range levels' layout files; set before the first request.
+    void setLevelFolder(std::string folder) { levelFolder_ = std::move(folder); }
     // The rows it serves of the game's signed tables are signed by this; set before the first
     // request (without it they go out unsigned).
     void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }
@@ -154,6 +156,7 @@ private:
     mutable std::mutex stateMutex_;
     std::unique_ptr<PlayerStore> store_;
     std::unique_ptr<MatchServer> matchServer_;
+    std::string levelFolder_;
     std::set<std::string> unknownCommandsLogged_;  // stateMutex_
 };
 

@@ -153,6 +153,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     const json content = GameServerLogic::loadContent(options.contentFolder);
     makePrivateFolder(folder_);
     logic_ = std::make_unique<GameServerLogic>(phrases_, content, folder_ + "/" + PlayerStore::kFileName, secrets_);
+    // The served packages' folder holds the range levels the match server checks the key by.
+    logic_->setLevelFolder(options.cdnFolder);
     if (options.matchWaitSeconds > 0.0 || options.matchPlaySeconds > 0.0) {
         MatchServer::Timings timings;
         if (options.matchWaitSeconds > 0.0)

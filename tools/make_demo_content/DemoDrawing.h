@@ -104,6 +104,10 @@ bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::js
 // cannot be written.
 bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::json& content);
 
+// The range levels' layout files, loose in the CDN folder, where the game server reads the
+// level a match is played on (range.cpp); false when a file cannot be written.
+bool writeRangeLevelFiles(const std::filesystem::path& folder);
+
 // The factory pictures of the content's attachments, into the web folder (attachments.cpp);
 // false when a file cannot be written.
 bool writeAttachmentPreviews(const std::filesystem::path& webDir, const nlohmann::json& content);

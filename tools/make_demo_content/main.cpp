@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
                         !writePatternPictures(argv[4], content) ||
                         !writeStickerSheetPreviews(argv[4], content) || !writeSeasonPictures(argv[4], content) ||
-                        !writeReticlePictures(argv[4], content)))) {
+                        !writeReticlePictures(argv[4], content) || !writeRangeLevelFiles(argv[4])))) {
         std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
         return 1;
     }

@@ -237,4 +237,13 @@ bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::j
     return true;
 }
 
+bool writeRangeLevelFiles(const std::filesystem::path& folder)
+{
+    using namespace demo_range_detail;
+    for (const Level& level : kLevels)
+        if (!zptool::writeFile(folder / (std::string("KaloRange+") + level.key + "+Data.yaml"), layout(level)))
+            return false;
+    return true;
+}
+
 }  // namespace demo_content

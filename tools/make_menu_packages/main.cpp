@@ -584,6 +584,10 @@ int main(int argc, char** argv)
         const bool shackle = y < 7 && ring >= 2.5 && ring <= 4.5;
         return body || shackle ? white : clear;
     }});
+    // An opponent's marker in a range match when its reticle has no row: an orange disc.
+    defaults.push_back({"fire", [=](int x, int y) {
+                            return std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0) <= 6.5 ? RGBA{255, 140, 30, 255} : clear;
+                        }});
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
     std::vector<Sprite> slices;
     for (int location = 0; location < 9; ++location)
@@ -1093,6 +1097,9 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+TargetRangeNoRewardsPopup", rangeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+TargetRangeSelectGunScreen", prepSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ReticleSelectScreen", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerFindOpponents", rangeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerMatchFound", prepSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+MultiplayerResults", prepSprites, {1, 2, 4}) &&
         writeTone(outDir / (menu + "+TargetRangeScreen+ting.wav"), 1760.0, 9.0, 450) &&
         writeTone(outDir / "KaloGun+Default+MagazineOut.wav", 420.0, 40.0, 90) &&
         writeTone(outDir / "KaloGun+Default+MagazineIn.wav", 620.0, 50.0, 80) &&

@@ -34,6 +34,7 @@ void registerProfileCommands(CommandTable& table);
 void registerProfileBoardCommands(CommandTable& table);
 void registerClanRewardCommands(CommandTable& table);
 void registerSocialCommands(CommandTable& table);
+void registerMatchCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table)
 {
@@ -67,6 +68,7 @@ void registerAllCommands(CommandTable& table)
     registerProfileBoardCommands(table);
     registerClanRewardCommands(table);
     registerSocialCommands(table);
+    registerMatchCommands(table);
 }
 
 }  // namespace zpgameserver
