@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "Passwords.h"
 #include "GameServerLogic.h"
 
 namespace zpgameserver {
@@ -19,12 +20,14 @@ using nlohmann::json;
 
 namespace account_commands_detail {
 
+using passwords::passwordDigest;
+using passwords::randomHex;
+
 constexpr const char* kEmailTaken = "Error: Email already registered";
 constexpr const char* kBadLogin = "Error: Invalid email or password";
 constexpr const char* kNoAccount = "Error: No account for that email";
 constexpr const char* kBadReferral = "Error: Invalid referral code";
 constexpr const char* kReferredAlready = "Error: Referral already entered";
-constexpr int kDigestRounds = 20000;
 
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS account_logins (
@@ -34,35 +37,6 @@ CREATE TABLE IF NOT EXISTS account_logins (
     password_digest TEXT NOT NULL,
     created_at INTEGER NOT NULL);
 )";
-
-std::string hexOf(const unsigned char* bytes, std::size_t count)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
-
-std::string randomHex(std::size_t bytes)
-{
-    unsigned char buffer[32];
-    if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1)
-        throw std::runtime_error("game server: no random source");
-    return hexOf(buffer, bytes);
-}
-
-std::string passwordDigest(const std::string& password, const std::string& salt)
-{
-    unsigned char digest[32];
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          kDigestRounds, EVP_sha256(), sizeof digest, digest) != 1)
-        throw std::runtime_error("game server: the password digest failed");
-    return hexOf(digest, sizeof digest);
-}
 
 // Addresses match whatever their letters' case.
 std::string normalisedEmail(const json& command)
@@ -199,5 +173,41 @@ void registerAccountCommands(CommandTable& table)
     table.add("ForgotPassword", account_commands_detail::forgotPassword);
     table.add("EnterReferralCode", account_commands_detail::enterReferralCode);
 }
+
+namespace passwords {
+
+// Rounds of the password digest; stored digests depend on it.
+constexpr int kDigestRounds = 20000;
+
+std::string hexOf(const unsigned char* bytes, std::size_t count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    unsigned char buffer[32];
+    if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("game server: no random source");
+    return hexOf(buffer, bytes);
+}
+
+std::string passwordDigest(const std::string& password, const std::string& salt)
+{
+    unsigned char digest[32];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          kDigestRounds, EVP_sha256(), sizeof digest, digest) != 1)
+        throw std::runtime_error("game server: the password digest failed");
+    return hexOf(digest, sizeof digest);
+}
+
+}  // namespace passwords
 
 }  // namespace zpgameserver

@@ -3,13 +3,13 @@
 // logged.
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <cctype>
 #include <string>
 
 #include "CommandTable.h"
 #include "GameServerLogic.h"
+#include "Passwords.h"
 
 namespace zpgameserver {
 
@@ -17,12 +17,15 @@ using nlohmann::json;
 
 namespace social_commands_detail {
 
+using passwords::hexOf;
+using passwords::passwordDigest;
+using passwords::randomHex;
+
 constexpr const char* kBadSurvey = "Error: Invalid survey answer";
 constexpr const char* kVoted = "Error: Already voted";
 constexpr const char* kBadAuthorization = "Error: Invalid authorization";
 constexpr const char* kWeakPassword = "Error: Password must be at least 6 alphanumeric characters";
 constexpr const char* kConfirmationRequired = "Error: Confirmation required";
-constexpr int kDigestRounds = 20000;
 constexpr std::int64_t kDefaultStateSeconds = 600;
 
 const char* const kTables = R"(
@@ -43,25 +46,6 @@ CREATE TABLE IF NOT EXISTS social_password_change (
     change_digest TEXT NOT NULL);
 )";
 
-std::string hexOf(const unsigned char* bytes, std::size_t count)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
-
-std::string randomHex(std::size_t bytes)
-{
-    unsigned char buffer[32];
-    if (bytes > sizeof buffer || RAND_bytes(buffer, static_cast<int>(bytes)) != 1)
-        throw std::runtime_error("game server: no random source");
-    return hexOf(buffer, bytes);
-}
-
 std::string hmacSHA1Hex(const std::string& data, const std::string& key)
 {
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -70,16 +54,6 @@ std::string hmacSHA1Hex(const std::string& data, const std::string& key)
               data.size(), mac, &length))
         throw std::runtime_error("game server: the authorisation code could not be computed");
     return hexOf(mac, length);
-}
-
-std::string pbkdf2(const std::string& password, const std::string& salt)
-{
-    unsigned char digest[32];
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          kDigestRounds, EVP_sha256(), sizeof digest, digest) != 1)
-        throw std::runtime_error("game server: the password digest failed");
-    return hexOf(digest, sizeof digest);
 }
 
 const json& socialSettings(const GameContent& content)
@@ -185,7 +159,7 @@ CommandResult changePassword(CommandContext& context)
         return CommandResult::failure(kWeakPassword);
     const std::string salt = randomHex(16);
     store.execute("UPDATE account_logins SET salt = ?, password_digest = ? WHERE email = ?",
-                  {salt, pbkdf2(password, salt), email});
+                  {salt, passwordDigest(password, salt), email});
     store.execute("INSERT OR REPLACE INTO social_password_change (player_id, change_digest) VALUES (?, ?)",
                   {context.playerID, hmacSHA1Hex(password, context.secrets.passwordSalt1)});
     return CommandResult::none();
