@@ -219,6 +219,7 @@ void CustomColorScreen::wheelTouched(const std::shared_ptr<NodeBase>& node, cons
 
 zcore::Vec3 CustomColorScreen::readPixelColor(float x, float y)
 {
+    const ZPOpenGLManager::ScreenPixelsWanted readsBack(ZPOpenGLManager::sharedManager());
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->bindFrameBuffer("Front");
     gl->setFullScreenViewport();

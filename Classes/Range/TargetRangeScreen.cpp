@@ -970,6 +970,7 @@ void TargetRangeScreen::fireShot()
 
 std::shared_ptr<NodeBase> TargetRangeScreen::pickTargetAtPoint(float px, float py)
 {
+    const ZPOpenGLManager::ScreenPixelsWanted readsBack(ZPOpenGLManager::sharedManager());
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     const zcore::Size size = gl->getScreenSize();
     const int x = std::max(0, static_cast<int>(px));

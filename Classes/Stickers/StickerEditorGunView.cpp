@@ -305,6 +305,7 @@ void drawPickingPass(const std::string& group, const nlohmann::json& redirect, Z
 {
     const ScreenPixels viewport = screenPixels();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    const ZPOpenGLManager::ScreenPixelsWanted readsBack(gl);
     gl->setPrimaryShaderForGroup(group, "Basic");
     gl->setRedirectMapForGroup(group, redirect);
     transform.applyOpenGLTransformation();

@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "Foundation/Core/Mat4.h"
+#include "Platform/Host/HostCapture.h"
+#include "Platform/Host/HostOptions.h"
 #include "Platform/ZPPlatform.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "GLStateFixture.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -467,6 +470,61 @@ TEST_F(SpriteManagerTest, TintAndBlankQuads)
     expectNear(glPixel(48, 48), {0, 0, 255, 255}, 1, "blank quad");
     expectNear(glPixel(48, 43), {0, 0, 0, 255}, 1, "blank quad is 6 high");
     expectNear(glPixel(54, 48), {0, 0, 0, 255}, 1, "blank quad is 10 wide");
+}
+
+// A headless frame that nothing saves skips its draws to the screen; a pass that reads the
+// screen back and every frame that is saved still draw.
+TEST_F(SpriteManagerTest, AnUnseenFrameSkipsOnlyItsScreenDraws)
+{
+    loadSheet();
+    manager->bindFrameBuffer("Front");
+    manager->setUnseenFrame(true);
+    draw("white", 8, 8, zcore::Vec4(1, 0, 0, 1));
+    sprites->executeDraw();
+    {
+        const ZPOpenGLManager::ScreenPixelsWanted readsBack(manager);
+        draw("white", 24, 8, zcore::Vec4(0, 1, 0, 1));
+        sprites->executeDraw();
+    }
+    manager->setUnseenFrame(false);
+    draw("white", 40, 8, zcore::Vec4(0, 0, 1, 1));
+    sprites->executeDraw();
+    glFinish();
+    expectNear(glPixel(8, 8), {0, 0, 0, 255}, 1, "unseen frame");
+    expectNear(glPixel(24, 8), {0, 255, 0, 255}, 2, "read-back pass of an unseen frame");
+    expectNear(glPixel(40, 8), {0, 0, 255, 255}, 2, "seen frame");
+    // The batch's bookkeeping runs either way.
+    EXPECT_EQ(sprites->getDrawCallCount(), 3);
+}
+
+TEST(HostCaptureTest, OnlyAHeadlessFrameThatNothingSavesIsUnseen)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool screenshot;
+        std::uint64_t refresh;
+        bool unseen;
+    };
+    const std::string out = zptest::freshFolder("unseen-frames");
+    const Case cases[] = {
+        {"in a window every frame is seen", {}, false, 5, false},
+        {"headless without captures", {"--headless"}, false, 5, true},
+        {"headless before its capture", {"--headless", "--capture", "10", "--out", out}, false, 9, true},
+        {"headless at its capture", {"--headless", "--capture", "10", "--out", out}, false, 10, false},
+        {"headless past a capture still due", {"--headless", "--capture", "10", "--out", out}, false, 12, false},
+        {"headless with a screenshot asked", {"--headless"}, true, 5, false},
+    };
+    for (const Case& c : cases) {
+        zhost::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(zhost::HostOptions::parse(c.arguments, options, error)) << c.what << ": " << error;
+        ASSERT_TRUE(zhost::HostCapture::configure(options, error)) << c.what << ": " << error;
+        if (c.screenshot)
+            zhost::HostCapture::requestScreenshot("shot.png");
+        EXPECT_EQ(zhost::HostCapture::frameUnseen(c.refresh), c.unseen) << c.what;
+    }
+    zhost::HostCapture::reset();
 }
 
 TEST_F(SpriteManagerTest, BlendModesAndTheirReset)

@@ -156,6 +156,20 @@ public:
     void invalidateTextureBinding();
     void bindFrameBuffer(const std::string& name);
     std::string getCurrentFramebufferName() const { return currentFramebufferName; }
+    // A headless run sees only the frames it saves: the main render of any other frame skips
+    // its draws to the screen (every state change still runs, so the next saved frame is drawn
+    // the same). A pass that reads the screen's pixels back renders under ScreenPixelsWanted.
+    void setUnseenFrame(bool unseen) { unseenFrame = unseen; }
+    bool skipsScreenDraws() const { return unseenFrame && screenPixelsWanted == 0 && currentFramebufferName == "Front"; }
+    class ScreenPixelsWanted {
+    public:
+        explicit ScreenPixelsWanted(ZPOpenGLManager* manager) : gl(manager) { if (gl) ++gl->screenPixelsWanted; }
+        ~ScreenPixelsWanted() { if (gl) --gl->screenPixelsWanted; }
+        ScreenPixelsWanted(const ScreenPixelsWanted&) = delete;
+        ScreenPixelsWanted& operator=(const ScreenPixelsWanted&) = delete;
+    private:
+        ZPOpenGLManager* gl;
+    };
     void setFullScreenViewport();
     void setClippingFor(const zcore::Rect& rect);
     bool isClipping() const { return clipping; }
@@ -264,6 +278,8 @@ private:
     std::string currentShader;
     std::string currentVertexData;
     std::string currentFramebufferName;
+    bool unseenFrame = false;
+    int screenPixelsWanted = 0;
     zcore::Rect clippingRect;
     bool clipping = false;
     zcore::Mat4 projectionMatrix;

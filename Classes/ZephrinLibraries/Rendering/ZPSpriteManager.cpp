@@ -547,7 +547,8 @@ void ZPSpriteManager::executeDraw()
     }
     openGLManager->bindVertexArrayWithData(vertexBuffer.data());
     setBlendFunction(currentBlendMode);
-    glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, indexBuffer.data());
+    if (!openGLManager->skipsScreenDraws())
+        glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, indexBuffer.data());
     ++drawCalls;
     if (currentBlendMode != static_cast<uint16_t>(BlendModeType::Normal))
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -16,7 +16,9 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/GLView.h"
+#include "Foundation/HostRunLoop.h"
 #include "Platform/GLViewImpl.h"
+#include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPLifecycleManager.h"
@@ -187,8 +189,12 @@ void ZPAppDelegateBase::drawScreen()
     // A replayed touch may have drawn or changed GL state: back to the start state.
     if (ZPMultiTouchManager::sharedManager()->respondToTouchesInCache())
         gl->setStartThreadState();
+    // The loop counts the refresh before the display link draws it.
+    const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
+    gl->setUnseenFrame(zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();
+    gl->setUnseenFrame(false);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(static_cast<GLuint>(current_shader));

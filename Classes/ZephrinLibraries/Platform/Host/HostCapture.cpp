@@ -18,6 +18,7 @@ struct Schedule {
     std::string folder;
     std::set<std::uint64_t> refreshes;
     std::vector<std::string> screenshots;
+    bool headless = false;
 };
 
 Schedule& schedule()
@@ -77,6 +78,7 @@ bool HostCapture::configure(const HostOptions& options, std::string& error)
     }
     schedule().folder = folder;
     schedule().refreshes = std::move(refreshes);
+    schedule().headless = options.headless;
     return true;
 }
 
@@ -114,6 +116,14 @@ void HostCapture::requestScreenshot(const std::string& fileName)
 bool HostCapture::anythingPending()
 {
     return !schedule().refreshes.empty() || !schedule().screenshots.empty();
+}
+
+bool HostCapture::frameUnseen(std::uint64_t refresh)
+{
+    const host_capture_detail::Schedule& state = schedule();
+    if (!state.headless || !state.screenshots.empty())
+        return false;
+    return state.refreshes.empty() || *state.refreshes.begin() > refresh;
 }
 
 std::vector<HostCapture::Due> HostCapture::takeDue(std::uint64_t refresh)

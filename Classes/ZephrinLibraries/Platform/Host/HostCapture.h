@@ -38,6 +38,8 @@ public:
     static std::vector<Due> takeDue(std::uint64_t refresh);
     // True while anything is pending: the swap reads no pixels otherwise.
     static bool anythingPending();
+    // A headless run's frame made at `refresh` that nothing saves: nobody sees its pixels.
+    static bool frameUnseen(std::uint64_t refresh);
 
     // Journals {"event": "screenshot", "file", "path", ("refresh")} for a written file, or
     // logs the failure.
