@@ -55,9 +55,9 @@ std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
                                     std::move(clusterID), std::move(parent));
 }
 
-// Exact, case-sensitive whole names. The classes of the other gun parts and game widgets join
-// this table as they are built; until then their names reach the engine's factory. The engine's
-// collection viewer is listed here: the engine's own factory does not know it.
+// Exact, case-sensitive whole names of the game's node classes; any other name reaches the
+// engine's factory. The engine's collection viewer is listed here: the engine's own factory
+// does not know it.
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {
@@ -98,9 +98,9 @@ const std::unordered_map<std::string, Maker>& table()
     return types;
 }
 
-// A type name that neither table knows is a game node not built yet (or a typing error in a
-// layout): a plain node stands in, and the first one of each name says so. Nodes are also
-// built on the preview thread.
+// A type name that neither table knows is a typing error in a layout (or a node of a package
+// newer than the game): a plain node stands in, and the first one of each name says so. Nodes
+// are also built on the preview thread.
 void reportUnbuiltType(const std::string& type)
 {
     if (type.empty() || type == "Base" || ZPNodeFactory::isKnownType(type))
@@ -113,7 +113,7 @@ void reportUnbuiltType(const std::string& type)
             return;
     }
     ZPLogMessage("ZPProductNodeFactory createNode: the node type \"" + type +
-                 "\" is not built yet; a plain node stands in");
+                 "\" is not known; a plain node stands in");
 }
 } // namespace product_node_factory_detail
 
