@@ -1240,6 +1240,37 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
     return {};
 }
 
+std::vector<ZPRow> ZPZephrinObjectManager::getColumnsForTypeWhere(std::string type,
+                                                                  const std::vector<std::string>& columns,
+                                                                  std::string clause, std::vector<std::string> params)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(type);
+    std::string sql = "SELECT ";
+    for (const std::string& column : columns) {
+        if (!schema || !schema->hasColumn(column)) {
+            reportStoreFailure("DB Error getColumnsForTypeWhere: no such table or column: " + type + "." + column);
+            return {};
+        }
+        sql += (&column == &columns.front() ? "" : ", ") + identifier(column);
+    }
+    if (!schema || columns.empty()) {
+        reportStoreFailure("DB Error getColumnsForTypeWhere: no such table or no columns: " + type);
+        return {};
+    }
+    sql += " from " + identifier(type);
+    if (!clause.empty())
+        sql += " where " + clause;
+    sql += ";";
+    std::vector<ZPRow> rows;
+    std::string error;
+    ReadOnlyScope scope(impl_->db, impl_->readOnlyGate);
+    if (impl_->collectKept(sql, params, type, rows, &error))
+        return rows;
+    reportStoreFailure("DB Error getColumnsForTypeWhere: " + scope.describe(error) + " " + sql);
+    return {};
+}
+
 std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhereIn(std::string type, std::string column,
                                                                      std::vector<std::string> keys)
 {
