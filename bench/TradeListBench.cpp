@@ -5,7 +5,8 @@
 // their dates mixed), then the trade tab's section build, as a refresh: the same list again,
 // so the held records match. BM_FirstIngestAndSections: the same into a fresh screen state
 // (nothing held; the reset is outside the timed part), as the first fetch after opening the
-// hub. Goal for both: under 1.5 ms.
+// hub, with the reply handed over as the command queue hands it (a copy made outside the timed
+// part stands for the parsed reply). Goal for both: under 1.5 ms.
 // BM_SharedRecordCopies: only the copy of each of the 500 records into a shared record, which
 // the ingestion makes so the negotiation screen can keep its trade across refreshes: the floor.
 // BM_FilterBlockedUsers: filterBlockedUsers of 50 posts with 1000 "KaloUserBlocking" rows in
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -116,9 +118,10 @@ ListBench& listBench()
 }
 
 // The timed work of both ingestion benches: the ingestion, then the section build.
-void ingestAndBuildSections(TradeCardScreen* hub, const json& list)
+template <class List>
+void ingestAndBuildSections(TradeCardScreen* hub, List&& list)
 {
-    hub->ingestTrades(list);
+    hub->ingestTrades(std::forward<List>(list));
     std::vector<NodeCollectionSection> sections;
     NodeNameLists cells;
     NodeNameLists titles;
@@ -138,13 +141,16 @@ void runIngestion(benchmark::State& state, bool fresh)
     TradeCardScreen* hub = TradeCardScreen::screen();
     hub->screenMode = TradeCardScreen::Trades;
     for (auto _ : state) {
-        if (fresh) {
-            state.PauseTiming();
-            // A reply that is no list empties the groups and lets every held record go.
-            hub->ingestTrades(json());
-            state.ResumeTiming();
+        if (!fresh) {
+            ingestAndBuildSections(hub, list);
+            continue;
         }
-        ingestAndBuildSections(hub, list);
+        state.PauseTiming();
+        // A reply that is no list empties the groups and lets every held record go.
+        hub->ingestTrades(json());
+        json reply = list;
+        state.ResumeTiming();
+        ingestAndBuildSections(hub, std::move(reply));
     }
     if (hub->tradeGroups.size() != 3)
         state.SkipWithError("the trades did not make three groups");

@@ -188,8 +188,8 @@ std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupC
         ZPServerCommandObject::createServerCommand(
             "GetGlobalCardCountAndPrice", json::object(),
             [](const json& reply) { KaloCollectableCardManager::setGlobalCardCounts(reply); }, &alertFailure),
-        ZPServerCommandObject::createServerCommand(
-            "GetTrades", json::object(), [](const json& reply) { TradeCardScreen::screen()->ingestTrades(reply); },
+        ZPServerCommandObject::createTakingServerCommand(
+            "GetTrades", json::object(), [](json&& reply) { TradeCardScreen::screen()->ingestTrades(std::move(reply)); },
             &alertFailure),
     };
 }

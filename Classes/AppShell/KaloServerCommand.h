@@ -24,6 +24,7 @@ class KaloServerCommand {
 public:
     using SuccessCallback = ZPServerCommandObject::SuccessCallback;
     using FailureCallback = ZPServerCommandObject::FailureCallback;
+    using TakingSuccessCallback = ZPServerCommandObject::TakingSuccessCallback;
     using Command = std::shared_ptr<ZPServerCommandObject>;
 
     KaloServerCommand() = delete;
@@ -185,7 +186,8 @@ public:
                              const FailureCallback& onFailure);
     static void messageToOffer(const std::string& user, const std::string& message, int myIndex,
                                const SuccessCallback& onSuccess, const FailureCallback& onFailure);
-    static void getTrades(const SuccessCallback& onSuccess, const FailureCallback& onFailure);
+    // The reply (the trade list) is handed over: the hub keeps its records.
+    static void getTrades(const TakingSuccessCallback& onSuccess, const FailureCallback& onFailure);
     static void flagTradeNegotiation(const std::string& user, int myIndex, const SuccessCallback& onSuccess,
                                      const FailureCallback& onFailure);
 

@@ -7,6 +7,7 @@
 #include "AppShell/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Platform/ZPProductCommandQueueBase.h"
 
 using nlohmann::json;
 
@@ -108,9 +109,10 @@ void KaloServerCommand::messageToOffer(const std::string& user, const std::strin
     queue("MessageToOffer", {{"user", user}, {"message", message}, {"myIndex", myIndex}}, onSuccess, onFailure);
 }
 
-void KaloServerCommand::getTrades(const SuccessCallback& onSuccess, const FailureCallback& onFailure)
+void KaloServerCommand::getTrades(const TakingSuccessCallback& onSuccess, const FailureCallback& onFailure)
 {
-    queue("GetTrades", nullptr, onSuccess, onFailure);
+    ZPProductCommandQueueBase::sharedManager()->addCommand(
+        ZPServerCommandObject::createTakingServerCommand("GetTrades", nullptr, onSuccess, onFailure));
 }
 
 void KaloServerCommand::flagTradeNegotiation(const std::string& user, int myIndex, const SuccessCallback& onSuccess,

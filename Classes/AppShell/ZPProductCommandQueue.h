@@ -112,7 +112,7 @@ private:
     void runClientCommand_ClearTable(const nlohmann::json& commands, std::size_t index, ModifiedKeys& modified);
     std::vector<std::string> findKeysAddedLater(const std::string& table, const nlohmann::json& command);
     void deleteRowsWithKeys(const std::string& table, const std::vector<std::string>& keys);
-    void runClientCommand_RespondToIndex(const nlohmann::json& command, ZPServerCommandBatch& batch);
+    void runClientCommand_RespondToIndex(nlohmann::json& command, ZPServerCommandBatch& batch);
     void runClientCommand_Reset(ZPServerCommandBatch& batch);
     void runClientCommand_SwitchUser(const nlohmann::json& command);
     void runClientCommand_ShowMessage(const nlohmann::json& command);

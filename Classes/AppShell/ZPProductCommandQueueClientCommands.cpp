@@ -115,7 +115,8 @@ void ZPProductCommandQueue::runClientCommands(json& commands, std::shared_ptr<ZP
 
     const std::size_t count = commands.is_array() ? commands.size() : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const json& command = commands[i];
+        // Not const: a response is handed over to the command it answers.
+        json& command = commands[i];
         auto name = command.is_object() ? command.find("command") : command.end();
         if (!command.is_object() || name == command.end() || !name->is_string()) {
             reportClientCommandProblem("No command variable in command array");
@@ -311,7 +312,7 @@ void ZPProductCommandQueue::deleteRowsWithKeys(const std::string& table, const s
         store->deleteRow(table, key);
 }
 
-void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command, ZPServerCommandBatch& batch)
+void ZPProductCommandQueue::runClientCommand_RespondToIndex(json& command, ZPServerCommandBatch& batch)
 {
     // The index counts the request's entries, which leave out "SyncAllTableTimes".
     auto indexMember = command.find("index");
@@ -334,9 +335,9 @@ void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command,
         return;
     }
     auto responseMember = command.find("response");
-    // The reply's own member, not a copy of it.
-    static const json kNoResponse;
-    const json& response = responseMember != command.end() ? *responseMember : kNoResponse;
+    // The reply's own member, not a copy of it; a success takes it over.
+    json noResponse;
+    json& response = responseMember != command.end() ? *responseMember : noResponse;
     auto failed = command.find("failed");
     // The state is set first, so a callback that throws is still not answered twice.
     if (failed != command.end() && *failed == true) {
@@ -348,8 +349,7 @@ void ZPProductCommandQueue::runClientCommand_RespondToIndex(const json& command,
             client_commands_detail::reportClientCommandProblem("Caller did not provide a handler for error: " + error);
     } else {
         answered->responseState = 1;
-        if (answered->onSuccess)
-            answered->onSuccess(response);
+        answered->succeedWithOwnAnswer(std::move(response));
     }
 }
 

@@ -107,13 +107,14 @@ void AvatarSelectScreen::buildProfileItemGroups(const std::string& table, const 
 {
     groups.clear();
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    const std::vector<ZPRow> rows =
-        whereClause.empty() ? store->getPackagesForType(table) : store->getPackagesForTypeWhere(table, whereClause);
+    // Only the columns the lists need: the banner rows are wide.
+    static const std::vector<std::string> columns{"key", "isActive", "productTarget", "isFree", "rarity"};
+    const std::vector<ZPRow> rows = store->getColumnsForTypeWhere(table, columns, whereClause);
     // The table's owned rows in one read ("<table>+" up to "<table>,"), not one per item.
     std::unordered_set<std::string> ownedKeys;
-    for (const ZPRow& owned : store->getPackagesForTypeWhere("KaloOwnedItems", "key >= ? AND key < ?",
-                                                             {table + "+", table + ","}))
-        ownedKeys.insert(owned.primaryKey());
+    for (ZPRow& owned :
+         store->getColumnsForTypeWhere("KaloOwnedItems", {"key"}, "key >= ? AND key < ?", {table + "+", table + ","}))
+        ownedKeys.insert(std::move(owned["key"]));
     ProfileItemGroup collected;
     std::vector<ProfileItemGroup> byRarity(6);
     for (const ZPRow& row : rows) {

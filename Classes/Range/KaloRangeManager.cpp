@@ -67,8 +67,9 @@ std::vector<ZPRow> KaloRangeManager::getRangeGuns()
     using namespace range_manager_detail;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     // The filter comes from server rows: the store runs a clause read-only and as one statement.
-    std::vector<ZPRow> rows =
-        gunFilter.empty() ? store->getPackagesForType(kGunTable) : store->getPackagesForTypeWhere(kGunTable, gunFilter);
+    // Only the picker's columns: a whole gun row is some forty texts to decode and free.
+    static const std::vector<std::string> columns{"key", "name", "gunType", "isActive", "productTarget"};
+    std::vector<ZPRow> rows = store->getColumnsForTypeWhere(kGunTable, columns, gunFilter);
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const ZPRow& row) { return !row.isUsable() || row["gunType"] == "Launcher"; }),
                rows.end());

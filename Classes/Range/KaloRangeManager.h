@@ -42,7 +42,8 @@ public:
     static KaloRangeManager* sharedManager();
 
     // The usable "KaloGun" rows matching gunFilter (all when it is empty), launchers left out.
-    // The filter runs read-only as one statement; a failing filter gives no rows.
+    // The filter runs read-only as one statement; a failing filter gives no rows. The rows hold
+    // only "key", "name", "gunType", "isActive" and "productTarget".
     std::vector<ZPRow> getRangeGuns();
     // The usable "KaloRange" rows carrying "Standard" (normal mode) or every tag of the running
     // event (event mode; none when the event has no tags). Tags are quoted into the clause.

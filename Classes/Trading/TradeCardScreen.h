@@ -60,6 +60,8 @@ public:
     // Replaces the groups and the count from a GetTrades result; records of neither side of
     // the player are dropped, bad records are alerted once and read with defaults.
     void ingestTrades(const nlohmann::json& trades);
+    // The same, taking the records over instead of copying them (a reply no one reads again).
+    void ingestTrades(nlohmann::json&& trades);
     bool showNewlyRejectedTradeIfNeeded();
     void handlePushReceived();
     std::shared_ptr<nlohmann::json> findTradeWithUsers(const std::string& first, const std::string& second) const;
@@ -123,6 +125,8 @@ private:
     std::vector<std::pair<double, size_t>> datedScratch_[3];
     // The records of the ingestion before, while the next one looks for them in it.
     std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> heldScratch_;
+    // Both ingestions; taken is the list itself when its records may be moved out, else null.
+    void ingestTradeList(const nlohmann::json& trades, nlohmann::json* taken);
 
     std::unordered_map<const NodeBase*, zcore::Vec4> containerColours_;
     std::unordered_set<std::string> blocked_;

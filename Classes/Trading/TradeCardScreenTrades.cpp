@@ -172,7 +172,11 @@ void TradeCardScreen::emptyTradeGroups()
     groupOfSection.clear();
 }
 
-void TradeCardScreen::ingestTrades(const json& trades)
+void TradeCardScreen::ingestTrades(const json& trades) { ingestTradeList(trades, nullptr); }
+
+void TradeCardScreen::ingestTrades(json&& trades) { ingestTradeList(trades, &trades); }
+
+void TradeCardScreen::ingestTradeList(const json& trades, json* taken)
 {
     using namespace trade_list_detail;
     tradeGroups.resize(3);
@@ -201,7 +205,8 @@ void TradeCardScreen::ingestTrades(const json& trades)
     for (auto& group : datedScratch_)
         group.clear();
     const std::hash<std::string_view> hash;
-    for (const json& record : trades) {
+    for (size_t index = 0; index < trades.size(); ++index) {
+        const json& record = trades[index];
         TradeMembers members;
         readTradeMembers(record, members);
         if (!members.wrong.empty())
@@ -225,9 +230,9 @@ void TradeCardScreen::ingestTrades(const json& trades)
                 kept = std::move(it->second);
                 break;
             }
-        if (!kept)
-            kept = std::make_shared<json>(record);
         const double date = members.date && members.date->is_number() ? members.date->get<double>() : 0.0;
+        if (!kept)
+            kept = taken ? std::make_shared<json>(std::move((*taken)[index])) : std::make_shared<json>(record);
         datedScratch_[static_cast<size_t>(group)].emplace_back(date, ingested_.size());
         ingested_.emplace_back(key, std::move(kept));
     }
@@ -248,9 +253,9 @@ void TradeCardScreen::fetchTrades()
 {
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
     KaloServerCommand::getTrades(
-        [this](const json& result) {
+        [this](json&& result) {
             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            ingestTrades(result);
+            ingestTrades(std::move(result));
             showNewlyRejectedTradeIfNeeded();
             restartList();
         },
@@ -324,9 +329,9 @@ void TradeCardScreen::handlePushReceived()
     screenMode = Trades;
     ZPQuickSpinnerScreen::addQuickSpinnerScreen();
     KaloServerCommand::getTrades(
-        [this](const json& result) {
+        [this](json&& result) {
             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-            ingestTrades(result);
+            ingestTrades(std::move(result));
             TradeNegotiationScreen* negotiation = TradeNegotiationScreen::screen();
             if (negotiation->isScreenActive()) {
                 std::string first;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AppShell/ZPProductUserManager.h"
@@ -196,6 +197,45 @@ TEST_F(ClientCommandsTest, RespondToIndexAnswersTheCommandItNamesAndNoOther)
     EXPECT_EQ(commands[0]->responseState, 1);
     for (const char* index : {"9", "-1", "\"1\""})
         EXPECT_TRUE(contains(log, std::string("RespondToIndex for no command of the batch: ") + index)) << index << log;
+}
+
+// A command that takes its answer gets the same answers as one that is lent them: its own
+// response, null from the final pass, and for a leading refresh the whole reply.
+TEST_F(ClientCommandsTest, ACommandTakingItsAnswerIsAnsweredLikeAnyOther)
+{
+    zpgameserver::TestSwitches switches;
+    switches.clientCommands = R"([
+        {"command": "RespondToIndex", "index": 0, "response": [{"userID_1": "a", "offer": "[[\"x\"],[]]"}]},
+        {"command": "RespondToIndex", "index": 1, "failed": true, "error": "Not yours"},
+        {"command": "Reset"}])";
+    setSwitches(switches);
+    std::vector<std::vector<json>> taken(4);
+    std::vector<std::string> failures;
+    std::vector<std::shared_ptr<ZPServerCommandObject>> commands;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        commands.push_back(ZPServerCommandObject::createTakingServerCommand(
+            i == 3 ? "SyncAllTableTimes" : "SubmitSessionStats", json(),
+            [&taken, i](json&& answer) { taken[i].push_back(std::move(answer)); },
+            [&failures](const json&, const std::string& message) { failures.push_back(message); }));
+    std::rotate(commands.begin(), commands.begin() + 3, commands.end());
+    send(commands);
+    EXPECT_EQ(taken[0], std::vector<json>{json::parse(R"([{"userID_1": "a", "offer": "[[\"x\"],[]]"}])")});
+    EXPECT_TRUE(taken[1].empty());
+    EXPECT_EQ(failures, std::vector<std::string>{"Not yours"});
+    EXPECT_EQ(taken[2], std::vector<json>{json()});
+    ASSERT_EQ(taken[3].size(), 1u);
+    EXPECT_TRUE(taken[3][0].contains("metadata"));
+    EXPECT_EQ(taken[3][0]["commands"].back(), json::parse(R"({"command": "Reset"})"));
+    ZPLifecycleManager::sharedManager()->resetRequested = false;
+
+    // Lent instead (as a queue that only lends answers does), the answer reaches it as a copy.
+    std::vector<json> lent;
+    const auto command = ZPServerCommandObject::createTakingServerCommand(
+        "GetTrades", json(), [&lent](json&& answer) { lent.push_back(std::move(answer)); }, nullptr);
+    ASSERT_TRUE(command->onSuccess);
+    const json answer = json::array({1, 2});
+    command->onSuccess(answer);
+    EXPECT_EQ(lent, std::vector<json>{answer});
 }
 
 TEST_F(ClientCommandsTest, ResetGivesALeadingRefreshTheWholeReplyAndAsksForALifecycleReset)

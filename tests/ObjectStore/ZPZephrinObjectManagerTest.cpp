@@ -972,6 +972,46 @@ TEST_F(ZPZephrinObjectManagerTest, WhereInBindsEveryKey)
     EXPECT_TRUE(store->getPackagesForTypeWhereIn("NoSuchTable", "key", {"gun'0"}).empty());
 }
 
+// A read of a few columns gives the same rows holding only those; a column the table does not
+// configure, a missing table or a failing clause gives no rows at all.
+TEST_F(ZPZephrinObjectManagerTest, ColumnReadsHoldOnlyTheNamedColumns)
+{
+    addGun("a", "Alpha", "5");
+    addGun("b", "Bravo", "6");
+    const std::vector<ZPRow> all = store->getColumnsForTypeWhere("KaloGun", {"key", "name"}, "");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(sorted(keysOf(all)), (std::vector<std::string>{"a", "b"}));
+    for (const ZPRow& row : all) {
+        EXPECT_EQ(row.type, "KaloGun");
+        EXPECT_TRUE(row.exists);
+        EXPECT_EQ(row.data.size(), 2u);
+        EXPECT_EQ(row["name"], row["key"] == "a" ? "Alpha" : "Bravo");
+        EXPECT_EQ(row.primaryKey(), row["key"]);
+    }
+    const std::vector<ZPRow> bound = store->getColumnsForTypeWhere("KaloGun", {"dateModified"}, "name = ?", {"Bravo"});
+    ASSERT_EQ(bound.size(), 1u);
+    EXPECT_EQ(bound[0].data, (std::unordered_map<std::string, std::string>{{"dateModified", "6"}}));
+
+    struct Case {
+        const char* table;
+        std::vector<std::string> columns;
+        const char* clause;
+    };
+    const Case refused[] = {
+        {"KaloGun", {"key", "nosuchcolumn"}, ""},
+        {"KaloGun", {"key", "name FROM KaloGun; DELETE"}, ""},
+        {"KaloGun", {}, ""},
+        {"NoSuchTable", {"key"}, ""},
+        {"KaloGun", {"key"}, "nosuchcolumn = 1"},
+        {"KaloGun", {"key"}, "1=1; DELETE FROM KaloGun"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.clause);
+        EXPECT_TRUE(store->getColumnsForTypeWhere(c.table, c.columns, c.clause).empty());
+    }
+    EXPECT_EQ(store->itemCountForType("KaloGun"), 2);
+}
+
 TEST_F(ZPZephrinObjectManagerTest, RawStatementsLabelRowsAndReadNullsAndDuplicates)
 {
     addGun("a", "Alpha");

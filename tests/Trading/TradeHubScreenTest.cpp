@@ -145,8 +145,14 @@ TEST_F(TradeHubScreenTest, IngestionGroupsNewestFirstAndSectionsKeepTheirTitlesA
         {"empty result", json::array(), 0, {}, {}},
     };
     hub()->screenMode = TradeCardScreen::Trades;
+    // Each list lent, then handed over as the fetch does: the records are taken the same way.
+    for (const bool handedOver : {false, true})
     for (const Case& c : cases) {
-        hub()->ingestTrades(c.trades);
+        SCOPED_TRACE(handedOver ? "handed over" : "lent");
+        if (handedOver)
+            hub()->ingestTrades(json(c.trades));
+        else
+            hub()->ingestTrades(c.trades);
         EXPECT_EQ(hub()->tradesNeedingAction, c.needing) << c.name;
         // Twice: the second build reads the groups without their empty ones.
         for (int build = 0; build < 2; ++build) {

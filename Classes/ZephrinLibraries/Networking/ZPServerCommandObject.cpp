@@ -19,3 +19,24 @@ ZPServerCommandObject::ZPServerCommandObject(std::string command, nlohmann::json
       onFailure(std::move(onFailure))
 {
 }
+
+std::shared_ptr<ZPServerCommandObject> ZPServerCommandObject::createTakingServerCommand(std::string name,
+                                                                                        nlohmann::json parameters,
+                                                                                        TakingSuccessCallback onSuccess,
+                                                                                        FailureCallback onFailure)
+{
+    SuccessCallback lent;
+    if (onSuccess)
+        lent = [onSuccess](const nlohmann::json& answer) { onSuccess(nlohmann::json(answer)); };
+    auto command = createServerCommand(std::move(name), std::move(parameters), std::move(lent), std::move(onFailure));
+    command->onSuccessTaking = std::move(onSuccess);
+    return command;
+}
+
+void ZPServerCommandObject::succeedWithOwnAnswer(nlohmann::json&& answer)
+{
+    if (onSuccessTaking)
+        onSuccessTaking(std::move(answer));
+    else if (onSuccess)
+        onSuccess(answer);
+}

@@ -688,6 +688,20 @@ struct ZPZephrinObjectManager::Impl {
         return ok;
     }
 
+    // The kept statement run read-only: all of its rows, or none and the report (named after
+    // the asking query) on an error.
+    std::vector<ZPRow> readOnlyRows(const char* query, const std::string& sql, const std::vector<std::string>& params,
+                                    const std::string& type)
+    {
+        std::vector<ZPRow> rows;
+        std::string error;
+        ReadOnlyScope scope(db, readOnlyGate);
+        if (collectKept(sql, params, type, rows, &error))
+            return rows;
+        reportStoreFailure(std::string("DB Error ") + query + ": " + scope.describe(error) + " " + sql);
+        return {};
+    }
+
     // Runs a prepared statement to the end, collecting its rows. False on an error; the
     // rows read until then stay in rows.
     bool collect(sqlite3_stmt* stmt, const std::string& type, std::vector<ZPRow>& rows, std::string* error)
@@ -1226,18 +1240,37 @@ std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhere(std::string t
 {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     const std::string sql = "SELECT * from " + identifier(type) + " where " + clause + ";";
-    std::vector<ZPRow> rows;
     if (!impl_->table(type)) {
         reportStoreFailure("DB Error getPackagesForTypeWhere: no such table: " + type + " " + sql);
-        return rows;
+        return {};
     }
-    std::string error;
-    ReadOnlyScope scope(impl_->db, impl_->readOnlyGate);
     // Kept: screens ask the same bound clause again on every build.
-    if (impl_->collectKept(sql, params, type, rows, &error))
-        return rows;
-    reportStoreFailure("DB Error getPackagesForTypeWhere: " + scope.describe(error) + " " + sql);
-    return {};
+    return impl_->readOnlyRows("getPackagesForTypeWhere", sql, params, type);
+}
+
+std::vector<ZPRow> ZPZephrinObjectManager::getColumnsForTypeWhere(std::string type,
+                                                                  const std::vector<std::string>& columns,
+                                                                  std::string clause, std::vector<std::string> params)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    const ZPObjectTableSchema* schema = impl_->table(type);
+    std::string sql = "SELECT ";
+    for (const std::string& column : columns) {
+        if (!schema || !schema->hasColumn(column)) {
+            reportStoreFailure("DB Error getColumnsForTypeWhere: no such table or column: " + type + "." + column);
+            return {};
+        }
+        sql += (&column == &columns.front() ? "" : ", ") + identifier(column);
+    }
+    if (!schema || columns.empty()) {
+        reportStoreFailure("DB Error getColumnsForTypeWhere: no such table or no columns: " + type);
+        return {};
+    }
+    sql += " from " + identifier(type);
+    if (!clause.empty())
+        sql += " where " + clause;
+    sql += ";";
+    return impl_->readOnlyRows("getColumnsForTypeWhere", sql, params, type);
 }
 
 std::vector<ZPRow> ZPZephrinObjectManager::getPackagesForTypeWhereIn(std::string type, std::string column,

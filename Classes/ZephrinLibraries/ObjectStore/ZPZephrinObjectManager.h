@@ -99,6 +99,10 @@ public:
     // built from data (search text, keys).
     std::vector<ZPRow> getPackagesForTypeWhere(std::string type, std::string clause,
                                                std::vector<std::string> params);
+    // The same rows holding only the named columns (configured ones; any other asks for no
+    // rows), for lists that need a few columns of wide rows. An empty clause reads every row.
+    std::vector<ZPRow> getColumnsForTypeWhere(std::string type, const std::vector<std::string>& columns,
+                                              std::string clause, std::vector<std::string> params = {});
     // The rows whose column (a configured column) is one of the keys, bound.
     std::vector<ZPRow> getPackagesForTypeWhereIn(std::string type, std::string column,
                                                  std::vector<std::string> keys);
