@@ -29,7 +29,7 @@ std::unique_ptr<ComplicationRenderer> makeRenderer()
     static bool said = false;
     if (!said) {
         said = true;
-        ZPLogMessage("NodeContestEntryCarousel: the contest entry overlay is not built yet; the text blocks stand in");
+        ZPLogMessage("NodeContestEntryCarousel: no contest entry overlay is installed; the text blocks stand in");
     }
     return std::make_unique<TextBlocksRenderer>();
 }

@@ -100,8 +100,7 @@ bool TargetRangeOptionsPopupScreen::handleNodeActivity(std::string activity, std
         if (links().loadAimSettings)
             links().loadAimSettings();
         else
-            ZPLogMessage("TargetRangeOptionsPopupScreen: the range screen's aim settings are not built yet; nothing is "
-                         "reloaded.");
+            ZPLogMessage("TargetRangeOptionsPopupScreen: no aim settings link is installed; nothing is reloaded.");
     }
     hideWithTransition(ZPTransitionType::PickUp);
     return true;

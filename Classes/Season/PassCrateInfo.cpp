@@ -6,12 +6,12 @@ void PassCrateInfoCalls::showScreenForCrateKey(const std::string& crateKey)
 {
     if (const auto hook = PassCrateInfo::registeredHook())
         return hook->showScreenForCrateKey(crateKey);
-    ZPLogMessage("PassCrateInfo: the crate details screen is not built yet; nothing happens (" + crateKey + ").");
+    ZPLogMessage("PassCrateInfo: no crate details hook is registered; nothing happens (" + crateKey + ").");
 }
 
 void PassCrateInfoCalls::showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition)
 {
     if (const auto hook = PassCrateInfo::registeredHook())
         return hook->showPopupForDefinition(definition);
-    ZPLogMessage("PassCrateInfo: the crate odds popup is not built yet; nothing happens.");
+    ZPLogMessage("PassCrateInfo: no crate odds hook is registered; nothing happens.");
 }
