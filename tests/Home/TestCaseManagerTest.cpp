@@ -226,7 +226,7 @@ TEST_F(TestCaseManagerTest, SeasonItemsNeedOneSeasonAndAMonthNumber)
     }
 }
 
-// Empty link slots say what is missing and do nothing.
+// Empty link slots (this test installs none) say what is missing and do nothing.
 TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
 {
     struct Case {
@@ -240,7 +240,7 @@ TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
                           Case{"KaloSeasons", "the season pass popup"}}) {
         SCOPED_TRACE(c.type);
         const std::string log = logOf([&] { manager->runTestCase({{"CurrentType", c.type}, {"CurrentItem", "Season1"}}); });
-        EXPECT_NE(log.find("KaloTestCaseManager: " + std::string(c.what) + " is not built yet; nothing happens.\n"),
+        EXPECT_NE(log.find("KaloTestCaseManager: no link to " + std::string(c.what) + " is installed; nothing happens.\n"),
                   std::string::npos)
             << log;
     }

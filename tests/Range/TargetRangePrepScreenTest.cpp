@@ -327,7 +327,8 @@ TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
 }
 
 // Practice starts on the level chosen last with the active card's gun and the reticle; the
-// find-match button hands its search to the matchmaking link, which logs while it is empty.
+// find-match button hands its search to the matchmaking link, which logs while it is empty (this
+// test installs no link; the match screens' tests go through the installed one).
 TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
 {
     TargetRangePrepScreen::setActiveCard("GoldM1911Card");
@@ -342,7 +343,7 @@ TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
         EXPECT_TRUE(lobby->handleNodeActivity("findMatchPressed", nullptr, NodeActivityData()));
         frames(5);
     });
-    EXPECT_NE(printed.find("TargetRangePrepScreen: the matchmaking screen is not built yet"), std::string::npos)
+    EXPECT_NE(printed.find("TargetRangePrepScreen: no link to the matchmaking screen is installed"), std::string::npos)
         << printed;
     EXPECT_TRUE(shown("TargetRangePrepScreen"));
 

@@ -148,11 +148,11 @@ TEST(TradeRecordsTest, TheProfileAndHelpSlotsLogOneLineUntilFilled)
     TradingSeams::pushUser("DemoTrader", "TradeNegotiationScreen");
     TradingSeams::showKnowledgeBase("Determining Fair Value", "TradeNegotiationScreen");
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("TradeNegotiationScreen: the profile screen is not built yet; nothing happens (DemoTrader)."),
+    EXPECT_NE(log.find("TradeNegotiationScreen: no profile screen link is installed; nothing happens (DemoTrader)."),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("TradeNegotiationScreen: the knowledge base is not built yet; nothing happens (Determining Fair "
-                       "Value)."),
+    EXPECT_NE(log.find("TradeNegotiationScreen: no knowledge base link is installed; nothing happens (Determining "
+                       "Fair Value)."),
               std::string::npos)
         << log;
 
