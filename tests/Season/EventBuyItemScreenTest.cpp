@@ -122,6 +122,17 @@ protected:
     }
 };
 
+// The event's crate: three cards for 200 of the event currency.
+EventItem springCrate()
+{
+    EventItem crate;
+    crate.type = EventItemType::CrateOneUp;
+    crate.primaryKey = "SpringCrate";
+    crate.cost = 200;
+    crate.reward = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Cards": {"Count": 3}})"));
+    return crate;
+}
+
 }  // namespace event_buy_screen_test
 
 using namespace event_buy_screen_test;
@@ -373,12 +384,7 @@ TEST_F(EventBuyItemScreenTest, AFailedPurchaseShowsOnlyTheServersText)
 // the store item, a card's legend; other kinds and empty links open nothing.
 TEST_F(EventBuyItemScreenTest, TheInfoTapOpensTheOddsOrTheLegend)
 {
-    EventItem crate;
-    crate.type = EventItemType::CrateOneUp;
-    crate.primaryKey = "SpringCrate";
-    crate.cost = 200;
-    crate.reward = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Cards": {"Count": 3}})"));
-    open(crate);
+    open(springCrate());
     EXPECT_TRUE(activity(popup(), "buyInfoTapped")) << "an empty link (no set-up here) logs and does nothing";
 
     std::vector<std::string> opened;
@@ -414,12 +420,7 @@ TEST_F(EventBuyItemScreenTest, TheAreasSetUpLinksTheInfoTapToTheOddsPopupAndTheC
 {
     EventSetup::install();
     CrateOddsSetup::install();
-    EventItem crate;
-    crate.type = EventItemType::CrateOneUp;
-    crate.primaryKey = "SpringCrate";
-    crate.cost = 200;
-    crate.reward = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Cards": {"Count": 3}})"));
-    open(crate);
+    open(springCrate());
     EXPECT_TRUE(activity(popup(), "buyInfoTapped"));
     settle();
     EXPECT_TRUE(shown("CollectableProbabilitiesPopupScreen"));
