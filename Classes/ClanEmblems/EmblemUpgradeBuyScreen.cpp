@@ -550,7 +550,7 @@ void EmblemUpgradeBuyScreen::openRubyStore()
 {
     EmblemStoreLinks& store = links();
     if (!store.collectableStoreScreen) {
-        ZPLogMessage("EmblemUpgradeBuyScreen: no collectable store link is installed; nothing happens.");
+        ZPLogMessage("EmblemUpgradeBuyScreen: no link is installed for the collectable store; nothing happens.");
         return;
     }
     ZPScreen* storeScreen = store.collectableStoreScreen();

@@ -38,7 +38,7 @@ ZPScreen* linkedScreen(const std::function<ZPScreen*()>& slot, const std::string
 {
     if (slot)
         return slot();
-    ZPLogMessage("ClanMenuBar: no link to " + what + " is installed; the tab has no screen.");
+    ZPLogMessage("ClanMenuBar: no link is installed for " + what + "; the tab has no screen.");
     return nullptr;
 }
 
@@ -152,7 +152,7 @@ void ClanMenuBar::updateBadges()
     } else {
         static bool logged = false;
         if (!logged)
-            ZPLogMessage("ClanMenuBar: no clan rewards link is installed; its badge counts 0.");
+            ZPLogMessage("ClanMenuBar: no link is installed for the clan rewards screen; its badge counts 0.");
         logged = true;
     }
     const int counts[] = {manager->joinRequestCount, rewards, manager->unreadMessageCount, manager->invitationCount};

@@ -31,6 +31,6 @@ struct ContestsLinks {
 
 ContestsLinks& contestsLinks();
 
-// Logs "<who>: no link to <what> is installed; nothing happens." once per call (only a process
+// Logs "<who>: no link is installed for <what>; nothing happens." once per call (only a process
 // that installed nothing, as a unit test's, has empty slots); true when the slot is filled.
 bool contestsLinkReady(bool filled, const std::string& who, const std::string& what);

@@ -29,7 +29,8 @@ std::unique_ptr<ComplicationRenderer> makeRenderer()
     static bool said = false;
     if (!said) {
         said = true;
-        ZPLogMessage("NodeContestEntryCarousel: no contest entry overlay is installed; the text blocks stand in");
+        ZPLogMessage("NodeContestEntryCarousel: no renderer is installed for the contest entry overlay; the text "
+                     "blocks stand in");
     }
     return std::make_unique<TextBlocksRenderer>();
 }

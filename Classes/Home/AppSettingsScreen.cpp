@@ -227,7 +227,7 @@ AppSettingsLinks& AppSettingsScreen::links()
 
 void AppSettingsScreen::linkMissing(const std::string& what)
 {
-    ZPLogMessage("AppSettingsScreen: no link to " + what + " is installed; nothing happens.");
+    ZPLogMessage("AppSettingsScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 bool AppSettingsScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>,

@@ -80,7 +80,7 @@ HomeLinks& HomeScreenV2::links()
 
 void HomeScreenV2::linkMissing(const std::string& what)
 {
-    ZPLogMessage("HomeScreenV2: no link to " + what + " is installed; nothing happens.");
+    ZPLogMessage("HomeScreenV2: no link is installed for " + what + "; nothing happens.");
 }
 
 void HomeScreenV2::didLoadAll()

@@ -19,7 +19,8 @@ class NodeCarousel;
 
 // The screens and managers of other areas that the home screen reaches, filled by each area's
 // set-up at start-up. A slot left empty (a process that installed nothing) logs one line and
-// does nothing (a query answers 0, false, null or an empty list). A slot that replaces the home screen is handed the home screen.
+// does nothing (a query answers 0, false, null or an empty list). A slot that replaces the home
+// screen is handed the home screen.
 struct HomeLinks {
     // ---- collection and cards ----
     // The gun collection replaces the home screen.

@@ -48,7 +48,7 @@ void missingInformation(const std::string& caseName)
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("KaloTestCaseManager: no link to " + what + " is installed; nothing happens.");
+    ZPLogMessage("KaloTestCaseManager: no link is installed for " + what + "; nothing happens.");
 }
 
 // The member as text when present and text.

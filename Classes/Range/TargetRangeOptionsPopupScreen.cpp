@@ -100,7 +100,8 @@ bool TargetRangeOptionsPopupScreen::handleNodeActivity(std::string activity, std
         if (links().loadAimSettings)
             links().loadAimSettings();
         else
-            ZPLogMessage("TargetRangeOptionsPopupScreen: no aim settings link is installed; nothing is reloaded.");
+            ZPLogMessage("TargetRangeOptionsPopupScreen: no link is installed for the range screen's aim settings; "
+                         "nothing is reloaded.");
     }
     hideWithTransition(ZPTransitionType::PickUp);
     return true;

@@ -37,7 +37,7 @@ constexpr float kOffscreen = 10000.0f;
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("TargetRangePrepScreen: no link to " + what + " is installed; nothing happens.");
+    ZPLogMessage("TargetRangePrepScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 float screenDensity() { return ZPOpenGLManager::sharedManager()->GetHardwareHeight() / 1500.0f; }

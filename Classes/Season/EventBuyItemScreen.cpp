@@ -316,14 +316,14 @@ void EventBuyItemScreen::buyInfoTapped()
     EventBuyItemLinks& open = links();
     if (item.type == EventItemType::CrateOneUp) {
         if (!open.showOddsForDefinition) {
-            ZPLogMessage("EventBuyItemScreen: no crate odds link is installed; nothing happens.");
+            ZPLogMessage("EventBuyItemScreen: no link is installed for the crate odds popup; nothing happens.");
             return;
         }
         if (item.reward)
             open.showOddsForDefinition(std::make_shared<KaloRewardDefinition>(*item.reward), 0, 1, 0, item.primaryKey);
     } else if (item.type == EventItemType::Card) {
         if (!open.showCardLegend) {
-            ZPLogMessage("EventBuyItemScreen: no card legend link is installed; nothing happens.");
+            ZPLogMessage("EventBuyItemScreen: no link is installed for the card legend; nothing happens.");
             return;
         }
         open.showCardLegend(item.itemKey);

@@ -135,7 +135,9 @@ TEST_F(ClanAreaScreens, AnUnbuiltTabIsAnInvalidScreenAndOpensNothing)
         ClanMenuBar::openClanArea(nullptr);
         settle();
     });
-    EXPECT_NE(log.find("ClanMenuBar: no link to the clan search is installed; the tab has no screen."), std::string::npos) << log;
+    EXPECT_NE(log.find("ClanMenuBar: no link is installed for the clan search; the tab has no screen."),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Invalid Screen"), std::string::npos) << log;
     EXPECT_FALSE(shown("ClanMenuBar"));
     EXPECT_EQ(bar()->currentTab, 0);
@@ -216,7 +218,8 @@ TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
         ClanMenuBar::openClanArea(nullptr);
         settle();
     });
-    EXPECT_NE(log.find("ClanMenuBar: no clan rewards link is installed; its badge counts 0."), std::string::npos)
+    EXPECT_NE(log.find("ClanMenuBar: no link is installed for the clan rewards screen; its badge counts 0."),
+              std::string::npos)
         << log;
     EXPECT_EQ(badgeText("MyClanBadgeText"), "1") << "a leader may approve the join request";
     EXPECT_EQ(badgeText("ClansBadgeText"), "1");
@@ -272,7 +275,6 @@ TEST_F(ClanAreaScreens, TheAreasSetUpShowsTheOverlayAtStartUpAndReadsMessagesWhi
     chatFrom("DemoTrader", "DemoTrader", "waits");
     EXPECT_EQ(manager()->unreadMessageCount, 1);
 }
-
 
 // One chat banner per sender within 5 seconds (the ignored message does not renew the time);
 // other senders and later messages queue and show one after another; system lines never show.

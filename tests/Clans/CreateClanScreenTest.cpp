@@ -386,8 +386,10 @@ TEST_F(CreateClanForm, ThePickersSetTheirValuesAndTheSeamsChangeNothing)
     form()->handleNodeActivity("sepcialty2Touched", nullptr, NodeActivityData());
     form()->handleNodeActivity("emblemButtonTapped", nullptr, NodeActivityData());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("CreateClanScreen: no specialty picker link is installed; nothing changes."), std::string::npos);
-    EXPECT_NE(log.find("CreateClanScreen: no emblem editor link is installed; nothing changes."), std::string::npos);
+    EXPECT_NE(log.find("CreateClanScreen: no link is installed for the specialty picker; nothing changes."),
+              std::string::npos);
+    EXPECT_NE(log.find("CreateClanScreen: no link is installed for the emblem editor; nothing changes."),
+              std::string::npos);
     EXPECT_EQ(form()->specialties[1], "");
     EXPECT_TRUE(form()->emblemLayers.empty());
     // The clan area's set-up links the emblem button to the game's emblem editor.

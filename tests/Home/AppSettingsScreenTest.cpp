@@ -401,8 +401,8 @@ TEST_F(AppSettingsScreenTest, LinksGoToTheirPagesAndEmptySlotsSaySoOnce)
         EXPECT_TRUE(pressInput(0, {"KALOFRIEND"}));
     });
     for (const char* what : {"the chat service's link", "the chat service's authorisation", "the referral helper"})
-        EXPECT_EQ(zptest::countOf(log, std::string("AppSettingsScreen: no link to ") + what +
-                                           " is installed; nothing happens."),
+        EXPECT_EQ(zptest::countOf(log, std::string("AppSettingsScreen: no link is installed for ") + what +
+                                           "; nothing happens."),
                   1u)
             << log;
 

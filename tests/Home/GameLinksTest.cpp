@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppShell/KaloLifecycleSetup.h"
@@ -39,7 +40,13 @@ struct Slot {
     bool filled;
 };
 
-#define ZP_LINK(links, member) Slot{#links " " #member, static_cast<bool>(links.member)}
+Slot slot(std::string name, bool filled)
+{
+    return Slot{std::move(name), filled};
+}
+
+// The slot's text as written and whether it holds a function.
+#define ZP_LINK(links, member) slot(#links " " #member, static_cast<bool>(links.member))
 
 std::vector<Slot> slots()
 {
@@ -165,7 +172,8 @@ std::vector<Slot> slots()
         ZP_LINK(TradingSeams::links(), pushUser),
         ZP_LINK(TradingSeams::links(), showKnowledgeBase),
         ZP_LINK(TradingSeams::links(), genericDiscordButtonTapped),
-        Slot{"NodeContestEntryCarousel::rendererFactory()", static_cast<bool>(NodeContestEntryCarousel::rendererFactory())},
+        Slot{"NodeContestEntryCarousel::rendererFactory()",
+             static_cast<bool>(NodeContestEntryCarousel::rendererFactory())},
         Slot{"SocialBonusScreen::discordLink()", static_cast<bool>(SocialBonusScreen::discordLink())},
         Slot{"PassCrateInfo::registeredHook()", static_cast<bool>(PassCrateInfo::registeredHook())},
     };

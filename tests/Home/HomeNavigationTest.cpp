@@ -147,7 +147,9 @@ TEST_F(HomeNavigationTest, TapOnAnEmptySlotLogsOneLine)
         tapAt(screenPointOf(*home, button));
         settle();
     });
-    EXPECT_EQ(zptest::countOf(printed, "HomeScreenV2: no link to the chart selection screen is installed; nothing happens."), 1u)
+    EXPECT_EQ(
+        zptest::countOf(printed, "HomeScreenV2: no link is installed for the chart selection screen; nothing happens."),
+        1u)
         << printed;
     EXPECT_EQ(stackNames(), before);
 }
@@ -295,7 +297,7 @@ TEST_F(HomeNavigationTest, SeasonPassOpeningRemovesTheSpinnerExactlyOnce)
 
     std::string printed = zptest::capturedStdout([&] { activity(*home, "seasonPassTapped"); });
     EXPECT_EQ(spinner->requestCount, start) << "an empty slot";
-    EXPECT_NE(printed.find("HomeScreenV2: no link to the season pass is installed"), std::string::npos);
+    EXPECT_NE(printed.find("HomeScreenV2: no link is installed for the season pass"), std::string::npos);
 
     std::function<void(const json&, const std::string&)> fail;
     std::function<void(int)> claimed;

@@ -145,7 +145,9 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
 
     // The leaderboards button lays the chart choice popup down.
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "TopChartSelectionScreen").size(), 1u) << run.log;
-    EXPECT_EQ(zptest::countOf(run.log, "HomeScreenV2: no link to the chart selection screen is installed; nothing happens."), 0u);
+    EXPECT_EQ(
+        zptest::countOf(run.log, "HomeScreenV2: no link is installed for the chart selection screen; nothing happens."),
+        0u);
 }
 
 TEST(HomeRunSlowTest, AtScaleTwoTheHomeScreenFindsEverySheetInItsOwnResolution)

@@ -240,8 +240,9 @@ TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
                           Case{"KaloSeasons", "the season pass popup"}}) {
         SCOPED_TRACE(c.type);
         const std::string log = logOf([&] { manager->runTestCase({{"CurrentType", c.type}, {"CurrentItem", "Season1"}}); });
-        EXPECT_NE(log.find("KaloTestCaseManager: no link to " + std::string(c.what) + " is installed; nothing happens.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("KaloTestCaseManager: no link is installed for " + std::string(c.what) + "; nothing happens.\n"),
+            std::string::npos)
             << log;
     }
 }

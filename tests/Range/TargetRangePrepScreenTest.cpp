@@ -343,7 +343,7 @@ TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
         EXPECT_TRUE(lobby->handleNodeActivity("findMatchPressed", nullptr, NodeActivityData()));
         frames(5);
     });
-    EXPECT_NE(printed.find("TargetRangePrepScreen: no link to the matchmaking screen is installed"), std::string::npos)
+    EXPECT_NE(printed.find("TargetRangePrepScreen: no link is installed for the matchmaking screen"), std::string::npos)
         << printed;
     EXPECT_TRUE(shown("TargetRangePrepScreen"));
 

@@ -448,7 +448,7 @@ TEST_F(TradeHubScreenTest, TheCommunityLinksGoThroughThePlatformAndTheChatLinkSa
         EXPECT_EQ(link.value("route", ""), "external") << link.dump();
         EXPECT_EQ(link.value("launched", true), false) << "a headless run only journals it";
     }
-    EXPECT_NE(log.find("TradeCardScreen: no social screen link is installed; the link opens directly"),
+    EXPECT_NE(log.find("TradeCardScreen: no link is installed for the social screen; the link opens directly"),
               std::string::npos)
         << log;
     // With the profile area's set-up the chat link goes to the game's social screen instead: a
