@@ -90,13 +90,6 @@ void alertFailure(const json&, const std::string& message)
     ZPAlertMessage(message);
 }
 
-// Screens and managers that are not part of the game yet: the reply or the step is dropped,
-// and says so.
-void notBuiltYet(const std::string& what)
-{
-    ZPLogMessage("KaloLifecycleSetup: " + what + " is not built yet; skipped");
-}
-
 }  // namespace lifecycle_setup_detail
 
 bool markFirstLaunchIfNeeded()
@@ -138,7 +131,6 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonScreensSetup::install();
     EventSetup::install();
     CrateOddsSetup::install();
-    // After the crate odds: the pass crate info it registers keeps them.
     CrateScreensSetup::install();
     TradingSetup::install();
     ProfileSetup::install();
@@ -184,7 +176,6 @@ std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()
 std::vector<std::shared_ptr<ZPServerCommandObject>> KaloLifecycleSetup::startupCommands()
 {
     using lifecycle_setup_detail::alertFailure;
-    using lifecycle_setup_detail::notBuiltYet;
     return {
         ZPServerCommandObject::createServerCommand(
             "GetTopEntries", json{{"chart", 0}},

@@ -27,7 +27,7 @@ bool ownsCard(const std::function<bool(const std::string&)>& lookUp, const std::
     if (lookUp)
         return lookUp(key);
     if (!reportedMissingCardKeys.exchange(true))
-        ZPLogMessage("KaloOwnedItemsManager: the collectable card manager is not built yet; no card counts "
+        ZPLogMessage("KaloOwnedItemsManager: no look-up is installed for the collectable card manager; no card counts "
                      "toward ownership");
     return false;
 }

@@ -32,7 +32,7 @@ const std::vector<std::string> kTitleNodes = {"TitleLabel", "RarityIcon"};
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("CardCollectionScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("CardCollectionScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 void alert(const std::string& text)

@@ -192,7 +192,7 @@ std::string variantPreviewKey(const ZPRow& row, const std::string& groupKey)
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage(std::string(kScreenName) + ": " + what + " is not built yet; nothing happens.");
+    ZPLogMessage(std::string(kScreenName) + ": no link is installed for " + what + "; nothing happens.");
 }
 
 }  // namespace set_details_detail

@@ -43,7 +43,7 @@ ZPRow rowOf(const std::string& type, const std::string& key)
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("CollectableCardScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("CollectableCardScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 void report(const std::string& text)
@@ -381,7 +381,7 @@ void CollectableCardScreen::openItemTapped()
         GunCardScreen* gunCard = GunCardScreen::showScreenForGunKey(card["itemKey"], false);
         std::vector<ZPScreen*> out = {this};
         if (!links().cardsToCollectScreen)
-            ZPLogMessage("CollectableCardScreen: the cards to collect is not built yet; only this screen leaves.");
+            ZPLogMessage("CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves.");
         else if (ZPScreen* toCollect = links().cardsToCollectScreen(); toCollect && toCollect->isScreenActive())
             out.push_back(toCollect);
         ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideLeftReplace, {gunCard}, out);

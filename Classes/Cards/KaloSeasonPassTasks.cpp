@@ -6,7 +6,7 @@ SeasonTaskList KaloSeasonPassTasks::getWeeklyTasks(bool done)
 {
     if (const auto hook = KaloSeasonPassTasksHook::registeredHook())
         return hook->getWeeklyTasks(done);
-    ZPLogMessage("KaloSeasonPassTasks: the season pass is not built yet; no weekly tasks");
+    ZPLogMessage("KaloSeasonPassTasks: no hook is registered for the season pass; no weekly tasks");
     return {};
 }
 
@@ -14,6 +14,6 @@ SeasonTaskList KaloSeasonPassTasks::getDailyTasks()
 {
     if (const auto hook = KaloSeasonPassTasksHook::registeredHook())
         return hook->getDailyTasks();
-    ZPLogMessage("KaloSeasonPassTasks: the season pass is not built yet; no daily tasks");
+    ZPLogMessage("KaloSeasonPassTasks: no hook is registered for the season pass; no daily tasks");
     return {};
 }

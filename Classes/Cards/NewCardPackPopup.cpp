@@ -64,7 +64,7 @@ bool NewCardPackPopup::showPopupIfNeeded()
 {
     using namespace new_card_pack_popup_detail;
     if (!links().firstActiveStoreItems) {
-        ZPLogMessage("NewCardPackPopup: the card store is not built yet; no pack is announced.");
+        ZPLogMessage("NewCardPackPopup: no link is installed for the card store; no pack is announced.");
         return false;
     }
     try {
@@ -120,7 +120,7 @@ void NewCardPackPopup::didLoadAll()
     setTextNode("PackLabel", storeItem.name, true);
 
     if (!links().previewCardsForStoreItem) {
-        ZPLogMessage("NewCardPackPopup: the store's preview cards are not built yet; the pictures stay as they are.");
+        ZPLogMessage("NewCardPackPopup: no link is installed for the store's preview cards; the pictures stay as they are.");
         return;
     }
     const std::vector<std::string> cards = links().previewCardsForStoreItem(storeItem);
@@ -142,7 +142,7 @@ bool NewCardPackPopup::handleNodeActivity(std::string activity, std::shared_ptr<
     }
     if (activity == "openButtonTapped") {
         if (!links().storeScreenAtSet) {
-            ZPLogMessage("NewCardPackPopup: the store is not built yet; nothing happens.");
+            ZPLogMessage("NewCardPackPopup: no link is installed for the store; nothing happens.");
             return true;
         }
         if (ZPScreen* store = links().storeScreenAtSet(storeItem.setKey))

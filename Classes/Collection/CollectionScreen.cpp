@@ -47,7 +47,7 @@ const zcore::Vec4 kOtherText(0.6f, 0.6f, 0.6f, 1.0f);
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("CollectionScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("CollectionScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 template <class Slot, class... Args>

@@ -30,7 +30,7 @@ constexpr int kLegendary = 4;
 
 void seamMissing(const std::string& what)
 {
-    ZPLogMessage("GunCardScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("GunCardScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 std::string pathOf(const json& result)
@@ -165,7 +165,7 @@ void GunCardScreen::paintButtonTapped()
         return;
     if (!links().startCustomizeWithItem) {
         seamMissing("the customise hub");
-        ZPFadingTextPopup::showText("not built yet");
+        ZPFadingTextPopup::showText("not available");
         return;
     }
     const std::shared_ptr<ZPItem> design = card->getActiveLoadoutItem();
@@ -213,7 +213,7 @@ void GunCardScreen::stickerButtonTapped()
                 // Without the sticker store nothing was added, so nothing may say so.
                 if (!GunCardScreen::links().addUserSticker) {
                     seamMissing("the user sticker store");
-                    ZPFadingTextPopup::showText("not built yet");
+                    ZPFadingTextPopup::showText("not available");
                     return;
                 }
                 GunCardScreen::links().addUserSticker(path, labels.name, labels.type);

@@ -39,7 +39,7 @@ ZPRow rowOf(const std::string& type, const std::string& key)
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("GunCardScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("GunCardScreen: no link is installed for " + what + "; nothing happens.");
 }
 }  // namespace gun_card_screen_detail
 

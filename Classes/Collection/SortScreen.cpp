@@ -84,7 +84,7 @@ void SortScreen::itemWasTapped(int index, std::shared_ptr<NodeCustomTableView>)
     const std::string choice = options[static_cast<size_t>(index)];
     if (choice == "WALL") {
         if (!links().gunWallScreen) {
-            ZPLogMessage("SortScreen: the gun wall is not built yet; nothing happens.");
+            ZPLogMessage("SortScreen: no link is installed for the gun wall; nothing happens.");
             return;
         }
         // The collection keeps its sort key; only the wall takes its place.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Crates/CrateConfirmPurchaseScreen.h"
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/CrateDetailsScreen.h"
-#include "Foundation/ZPMessages.h"
 #include "Season/PassCrateInfo.h"
 #include "Store/KaloCrateConfirmHook.h"
 
@@ -20,21 +20,17 @@ public:
     }
 };
 
-// The pass rewards' crate info: the details here, the odds through the hook registered before.
-class PassCrateDetails : public PassCrateInfo {
+// The pass rewards' crate info: a sticker pack's details and a crate's odds.
+class PassCrateScreens : public PassCrateInfo {
 public:
-    explicit PassCrateDetails(std::shared_ptr<PassCrateInfo> earlier) : odds(std::move(earlier)) {}
     void showScreenForCrateKey(const std::string& crateKey) override
     {
         CrateDetailsScreen::showScreenForCrateKey(crateKey);
     }
     void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition) override
     {
-        if (odds)
-            return odds->showPopupForDefinition(definition);
-        ZPLogMessage("PassCrateInfo: the crate odds popup is not built yet; nothing happens.");
+        CollectableProbabilitiesPopupScreen::showPopupForDefinition(definition, false, false, 0, "");
     }
-    std::shared_ptr<PassCrateInfo> odds;
 };
 
 }  // namespace crate_screens_setup_detail
@@ -42,6 +38,5 @@ public:
 void CrateScreensSetup::install()
 {
     KaloCrateConfirmHook::registerHook(std::make_shared<crate_screens_setup_detail::CrateConfirmPopup>());
-    PassCrateInfo::registerHook(
-        std::make_shared<crate_screens_setup_detail::PassCrateDetails>(PassCrateInfo::registeredHook()));
+    PassCrateInfo::registerHook(std::make_shared<crate_screens_setup_detail::PassCrateScreens>());
 }

@@ -8,7 +8,7 @@ namespace kalo_reward_seams_detail {
 
 void notBuiltYet(const std::string& what, const std::string& answer)
 {
-    ZPLogMessage("KaloRewardSeams: " + what + " is not built yet; " + answer);
+    ZPLogMessage("KaloRewardSeams: no hook is registered for " + what + "; " + answer);
 }
 
 }  // namespace kalo_reward_seams_detail

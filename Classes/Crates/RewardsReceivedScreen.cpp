@@ -515,7 +515,7 @@ void RewardsReceivedScreen::continueAfterReveals()
             groupProgressChanges.clear();
             return;
         }
-        ZPLogMessage("RewardsReceivedScreen: the card-set progress screen is not built yet; the reveal leaves.");
+        ZPLogMessage("RewardsReceivedScreen: no link is installed for the card-set progress screen; the reveal leaves.");
         groupProgressChanges.clear();
     }
     waitingForProgressScreen = false;

@@ -13,7 +13,7 @@ std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloConte
 {
     if (customisationContestLinks().patternLimitRowsForContest)
         return customisationContestLinks().patternLimitRowsForContest(contest);
-    ZPLogMessage("Customisation: the contests' pattern limits are not built yet; no pattern is allowed for contest " +
+    ZPLogMessage("Customisation: no link is installed for the contests' pattern limits; no pattern is allowed for contest " +
                  (contest ? contest->contestKey : std::string("(none)")));
     return {};
 }
@@ -22,7 +22,7 @@ std::vector<ZPRow> getAttachmentLimitRowsForContest(const std::shared_ptr<KaloCo
 {
     if (customisationContestLinks().attachmentLimitRowsForContest)
         return customisationContestLinks().attachmentLimitRowsForContest(contest);
-    ZPLogMessage("Customisation: the contests' attachment limits are not built yet; no limit for contest " +
+    ZPLogMessage("Customisation: no link is installed for the contests' attachment limits; no limit for contest " +
                  (contest ? contest->contestKey : std::string("(none)")));
     return {};
 }

@@ -38,7 +38,7 @@ const zcore::Vec4 kOtherTab(0.35f, 0.35f, 0.35f, 1.0f);
 
 void linkMissing(const std::string& what, const std::string& effect)
 {
-    ZPLogMessage("CustomizeGunScreen: " + what + " is not built yet; " + effect);
+    ZPLogMessage("CustomizeGunScreen: no link is installed for " + what + "; " + effect);
 }
 
 // The item's JSON with its skin, rebuilt: nothing is shared with the original.
@@ -263,15 +263,15 @@ void CustomizeGunScreen::switchToEditor(int editor)
     using namespace customize_gun_detail;
     if (editor == currentEditor)
         return;
-    // An editor not built yet keeps the player where they are.
+    // An editor with no link installed keeps the player where they are.
     if (editor == kAttachmentEditor && !attachmentEditorBuilt()) {
         linkMissing("the attachment editor", "the open editor stays.");
-        ZPFadingTextPopup::showText("not built yet");
+        ZPFadingTextPopup::showText("not available");
         return;
     }
     if (editor == kStickerEditor && !stickerEditorBuilt()) {
         linkMissing("the sticker editor", "the open editor stays.");
-        ZPFadingTextPopup::showText("not built yet");
+        ZPFadingTextPopup::showText("not available");
         return;
     }
     if (!saveCurrentItem())

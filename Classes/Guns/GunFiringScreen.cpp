@@ -83,10 +83,10 @@ std::shared_ptr<ZPActionController> actionsOf(const std::shared_ptr<ZPNodeContro
     return controller ? controller->getActionController() : nullptr;
 }
 
-// Later work fills the link; until then reaching it says so once per call.
+// The game's setup fills the link; a process that installs none says so once per call.
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("GunFiringScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("GunFiringScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 // Every NodeMount of the tree under root, in tree order.

@@ -98,9 +98,9 @@ const std::unordered_map<std::string, Maker>& table()
     return types;
 }
 
-// A type name that neither table knows is a game node not built yet (or a typing error in a
-// layout): a plain node stands in, and the first one of each name says so. Nodes are also
-// built on the preview thread.
+// A type name that neither table knows is a typing error in a layout (or a node of a package
+// newer than the game): a plain node stands in, and the first one of each name says so. Nodes
+// are also built on the preview thread.
 void reportUnbuiltType(const std::string& type)
 {
     if (type.empty() || type == "Base" || ZPNodeFactory::isKnownType(type))
@@ -113,7 +113,7 @@ void reportUnbuiltType(const std::string& type)
             return;
     }
     ZPLogMessage("ZPProductNodeFactory createNode: the node type \"" + type +
-                 "\" is not built yet; a plain node stands in");
+                 "\" is not known; a plain node stands in");
 }
 } // namespace product_node_factory_detail
 

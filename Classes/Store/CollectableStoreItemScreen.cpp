@@ -547,7 +547,7 @@ void CollectableStoreItemScreen::probabilitiesInfoTapped(int packIndex)
     const bool showDrawProtection = pack.currency != KaloCollectableStoreCurrency::GoldCoins;
     const auto& show = CollectableStoreScreen::links().showProbabilitiesPopup;
     if (!show) {
-        ZPLogMessage("CollectableStoreItemScreen: the pack odds popup is not built yet; nothing happens.");
+        ZPLogMessage("CollectableStoreItemScreen: no link is installed for the pack odds popup; nothing happens.");
         return;
     }
     show(pack.reward, limitToLowRarities, showDrawProtection, packIndex, "");

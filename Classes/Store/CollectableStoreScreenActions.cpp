@@ -23,7 +23,7 @@ namespace collectable_store_actions_detail {
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("CollectableStoreScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("CollectableStoreScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 // The named members of an activity's JSON object as whole numbers; false unless all are there.

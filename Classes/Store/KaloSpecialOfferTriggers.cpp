@@ -198,7 +198,7 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
 {
     // Without the popup nothing is shown, so nothing is recorded either.
     if (!links().showScreenForOffer) {
-        ZPLogMessage("KaloSpecialOfferManager: the special offer popup is not built yet; offer " + key +
+        ZPLogMessage("KaloSpecialOfferManager: no link is installed for the special offer popup; offer " + key +
                      " is not shown.");
         return false;
     }

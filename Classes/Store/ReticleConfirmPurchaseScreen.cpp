@@ -30,7 +30,7 @@ template <class Slot, class... Args>
 bool callLink(const Slot& slot, const char* what, Args&&... args)
 {
     if (!slot) {
-        ZPLogMessage(std::string("ReticleConfirmPurchaseScreen: ") + what + " is not built yet; skipped.");
+        ZPLogMessage(std::string("ReticleConfirmPurchaseScreen: no link is installed for ") + what + "; skipped.");
         return false;
     }
     slot(std::forward<Args>(args)...);
@@ -41,7 +41,7 @@ void hideReticleSelectIfActive()
 {
     const ReticlePurchaseLinks& links = ReticleConfirmPurchaseScreen::links();
     if (!links.isReticleSelectActive || !links.hideReticleSelect) {
-        ZPLogMessage("ReticleConfirmPurchaseScreen: the reticle choice is not built yet; it is taken as not showing.");
+        ZPLogMessage("ReticleConfirmPurchaseScreen: no link is installed for the reticle choice; it is taken as not showing.");
         return;
     }
     if (links.isReticleSelectActive())

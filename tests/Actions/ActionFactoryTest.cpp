@@ -47,7 +47,7 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
          "Failed to find action type Nope"},
         {"a type to come logs its name and a plain action stands in",
          R"({"ActionType":"Pending","Nodes":"Self"})", "ZPAction",
-         "ZPActionFactory createAction: the action type Pending is not built yet"},
+         "ZPActionFactory createAction: the action type Pending is listed without a class"},
         {"a built leaf type", R"({"ActionType":"AnimateProperty","Nodes":"Self","Property":"Color"})",
          "ActionAnimateProperty", ""},
         {"a type that is not text counts as unknown", R"({"ActionType":5,"Nodes":"Self"})", "ZPAction",
@@ -83,7 +83,7 @@ TEST_F(ActionTest, LoopBeatsTheActionTypeAndIsNamedInTheData)
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->getSourceInformation()["ActionType"], "Loop");
     EXPECT_EQ(action->getType(), "ActionLoop");
-    EXPECT_EQ(countOf(log, "is not built yet"), 0u);
+    EXPECT_EQ(countOf(log, "is listed without a class"), 0u);
 }
 
 TEST_F(ActionTest, AnArrayWithOverridesGivesTheSeriesTheOverrides)

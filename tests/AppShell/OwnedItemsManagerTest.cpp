@@ -244,7 +244,7 @@ TEST(OwnedItemsCardSeamTest, WithoutTheCardManagerNoCardCountsAndOneLineSaysSo)
         EXPECT_FALSE(KaloOwnedItemsManager::sharedManager()->isItemOwned("KaloGun", "Rifle"));
         EXPECT_FALSE(KaloOwnedItemsManager::sharedManager()->isItemOwned("KaloGun", "Rifle"));
     });
-    const std::string line = "the collectable card manager is not built yet";
+    const std::string line = "no look-up is installed for the collectable card manager";
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "once per process: " << log;
 }

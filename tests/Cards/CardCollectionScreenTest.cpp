@@ -137,7 +137,7 @@ TEST_F(CardCollectionScreenTest, HomeOpensTheOwnedCardsInSmallCellsAndBackReturn
     ASSERT_NE(cards->baseResourceInfo, nullptr);
     EXPECT_EQ(cards->baseResourceInfo->getBaseResourceID(), "KaloMenu+V11_CardCollectionScreen");
     EXPECT_FALSE(cards->showMarket);
-    EXPECT_EQ(zptest::countOf(log, "CardCollectionScreen: the card filter popup is not built yet"), 1u) << log;
+    EXPECT_EQ(zptest::countOf(log, "CardCollectionScreen: no link is installed for the card filter popup"), 1u) << log;
 
     ASSERT_NE(cards->collectionViewer, nullptr);
     EXPECT_EQ(titles(cards->collectionViewer->sections),

@@ -659,8 +659,8 @@ TEST_F(CardGroupAndSetDetailsScreenTest, TheFastestClaimsAndTheRewardCardOpenFro
     putSetCard("Prize", "A", "G", "Award");
     open("A", "G", "V");
     std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(details(), "topTimesButtonTapped")); });
-    EXPECT_NE(log.find("CardGroupAndSetDetailsScreen: the fastest claims board (A-G-V, \"FASTEST GOLD CLAIMS\") is "
-                       "not built yet; nothing happens."),
+    EXPECT_NE(log.find("CardGroupAndSetDetailsScreen: no link is installed for the fastest claims board (A-G-V, "
+                       "\"FASTEST GOLD CLAIMS\"); nothing happens."),
               std::string::npos)
         << log;
     const auto board = std::make_shared<RecordingTopTimes>();

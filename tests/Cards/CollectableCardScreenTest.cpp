@@ -305,7 +305,7 @@ TEST_F(CollectableCardScreenTest, ActivitiesReachTheirScreensAndTheSlotsOfLaterW
     // The open button brings the gun card in and takes this screen out, with the
     // cards-to-collect screen when it is active below.
     const std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "openGunButtonTapped")); });
-    EXPECT_NE(log.find("CollectableCardScreen: the cards to collect is not built yet; only this screen leaves."),
+    EXPECT_NE(log.find("CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves."),
               std::string::npos) << log;
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideLeftReplace);
     settle();
@@ -329,7 +329,7 @@ TEST_F(CollectableCardScreenTest, ActivitiesReachTheirScreensAndTheSlotsOfLaterW
     putCard("Charm", {{"itemType", "KaloAttachment"}, {"itemKey", "RedDot"}});
     card = open("Charm");
     EXPECT_NE(zptest::capturedStdout([&] { activity(card, "openGunButtonTapped"); })
-                  .find("CollectableCardScreen: the charm details is not built yet; nothing happens."),
+                  .find("CollectableCardScreen: no link is installed for the charm details; nothing happens."),
               std::string::npos);
     std::vector<std::string> opened;
     CollectableCardScreen::links().showCharmDetailsForCard = [&](const std::string& key) { opened.push_back(key); };
@@ -441,7 +441,7 @@ TEST_F(CollectableCardScreenTest, TradingAsksForTheGoldPassThenThePointsThenAUse
     const std::string log = zptest::capturedStdout([&] {
         popup->handleNodeActivity("ButtonPressed", popup->nodeNamed("PopupButton1", false, nullptr), NodeActivityData());
     });
-    EXPECT_NE(log.find("CollectableCardScreen: the season pass popup is not built yet; nothing happens."),
+    EXPECT_NE(log.find("CollectableCardScreen: no link is installed for the season pass popup; nothing happens."),
               std::string::npos)
         << log;
 }

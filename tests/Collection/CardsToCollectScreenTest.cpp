@@ -135,12 +135,12 @@ TEST_F(CardsToCollectScreenTest, NoCardsGiveThePopupAndAnActiveGunCardIsSwappedO
     const std::string log = zptest::capturedStdout([&] { open("M4"); });
     EXPECT_TRUE(shown("CardsToCollectScreen"));
     EXPECT_FALSE(shown("GunCardScreen")) << "slid out";
-    EXPECT_EQ(log.find("the gold pass offer screen is not built yet"), std::string::npos)
+    EXPECT_EQ(log.find("no link is installed for the gold pass offer screen"), std::string::npos)
         << "the gun card was active: the offer screen is not asked about";
     screen->hide();
     settle();
     const std::string elsewhere = zptest::capturedStdout([&] { open("M4"); });
-    EXPECT_NE(elsewhere.find("CardsToCollectScreen: the gold pass offer screen is not built yet; it is taken as not showing."),
+    EXPECT_NE(elsewhere.find("CardsToCollectScreen: no link is installed for the gold pass offer screen; it is taken as not showing."),
               std::string::npos)
         << elsewhere;
     EXPECT_TRUE(shown("CardsToCollectScreen"));

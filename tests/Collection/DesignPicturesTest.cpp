@@ -152,12 +152,12 @@ TEST_F(DesignPicturesTest, TheStickerIsASquareForTheStickerStoreAndTheShareAPict
         for (int i = 0; i < 10 && statusShown(); ++i)
             frame();
     });
-    EXPECT_NE(log.find("GunCardScreen: the user sticker store is not built yet; nothing happens."), std::string::npos)
+    EXPECT_NE(log.find("GunCardScreen: no link is installed for the user sticker store; nothing happens."), std::string::npos)
         << log;
     EXPECT_FALSE(statusShown());
     EXPECT_EQ(zptest::easyPopupTitle(), "");
     ASSERT_NE(ZPFadingTextPopup::node, nullptr);
-    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not built yet");
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not available");
 
     std::vector<std::string> stickers;
     std::string stickerPath;

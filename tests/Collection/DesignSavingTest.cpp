@@ -234,9 +234,9 @@ TEST_F(DesignSavingTest, WithoutTheHubPaintSaysSoAndARefusedSaveKeepsTheHubOpen)
     GunCardScreen* card = GunCardScreen::showScreenForGunKey("AK-47", true);
     settle();
     const std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "paintButtonTapped")); });
-    EXPECT_NE(log.find("GunCardScreen: the customise hub is not built yet; nothing happens."), std::string::npos) << log;
+    EXPECT_NE(log.find("GunCardScreen: no link is installed for the customise hub; nothing happens."), std::string::npos) << log;
     ASSERT_NE(ZPFadingTextPopup::node, nullptr);
-    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not built yet");
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not available");
 
     // A design the server refuses (its item names a gun the player does not own).
     std::function<void(std::shared_ptr<ZPItem>)> save;

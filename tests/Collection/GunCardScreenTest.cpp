@@ -122,11 +122,11 @@ TEST_F(GunCardScreenTest, ActivitiesReachTheirSlotsAndOnlyTheStickerTapReportsNo
         const std::string log = zptest::capturedStdout([&] { handled = activity(card, c.activity); });
         EXPECT_EQ(handled, c.handled);
         if (!c.missing.empty())
-            EXPECT_NE(log.find("GunCardScreen: " + c.missing + " is not built yet; nothing happens."),
+            EXPECT_NE(log.find("GunCardScreen: no link is installed for " + c.missing + "; nothing happens."),
                       std::string::npos)
                 << log;
         else
-            EXPECT_EQ(log.find("not built yet"), std::string::npos) << log;
+            EXPECT_EQ(log.find("no link is installed"), std::string::npos) << log;
     }
 
     // Filled, the slot gets the gun.
@@ -275,7 +275,7 @@ TEST_F(GunCardScreenTest, TheWikiOpensOnlyWebAndMailLinksOfReleasedGuns)
         GunCardScreen* card = open(key);
         services.journal->entries.clear();
         std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "wikiButtonTapped")); });
-        EXPECT_NE(log.find("GunCardScreen: the season pass task \"Wiki\" is not built yet"), std::string::npos) << log;
+        EXPECT_NE(log.find("GunCardScreen: no link is installed for the season pass task \"Wiki\""), std::string::npos) << log;
         const std::vector<json> opened = services.journal->events("openURL");
         if (c.opened) {
             ASSERT_EQ(opened.size(), 1u);

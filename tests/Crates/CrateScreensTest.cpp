@@ -4,17 +4,18 @@
 
 #include "../Store/StoreScreensKit.h"
 
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Crates/CrateDetailsScreen.h"
 #include "Crates/CrateScreensSetup.h"
 #include "Crates/CrateSlotOpeningScreen.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
+#include "Crates/KaloRewardDefinition.h"
 #include "Crates/KaloRewardManager.h"
 #include "AppShell/KaloServerCommand.h"
 #include "Items/NodePreview.h"
 #include "LoggedLines.h"
 #include "Networking/ZPServerCommand.h"
-#include "PassCrateInfoRecorder.h"
 #include "Season/PassCrateInfo.h"
 #include "Store/KaloCrateConfirmHook.h"
 #include "Widgets/NodeWebImage.h"
@@ -460,9 +461,6 @@ TEST_F(CrateScreensTest, InfoOpensTheDetailsOfTheSlotsCrate)
 
 TEST_F(CrateScreensTest, InstalledTheScreensAnswerTheStoresConfirmationAndThePassCrateDetails)
 {
-    // The odds popup's crate info, registered before: the odds stay with it.
-    auto odds = std::make_shared<zptest::PassCrateInfoRecorder>();
-    PassCrateInfo::registerHook(odds);
     CrateScreensSetup::install();
 
     std::vector<bool> answers;
@@ -482,8 +480,16 @@ TEST_F(CrateScreensTest, InstalledTheScreensAnswerTheStoresConfirmationAndThePas
     frames(2);
     EXPECT_TRUE(CrateDetailsScreen::screen()->isScreenActive());
     EXPECT_EQ(text(CrateDetailsScreen::screen(), "CrateLabel"), "DAILY CRATE");
-    PassCrateInfoCalls::showPopupForDefinition(nullptr);
-    EXPECT_EQ(odds->calls, std::vector<std::string>{"odds:"});
+    CrateDetailsScreen::screen()->hide();
+    settle();
+    // A crate's odds open the odds popup with its options off.
+    const auto crate = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Rubies": 2})"));
+    PassCrateInfoCalls::showPopupForDefinition(crate);
+    settle();
+    CollectableProbabilitiesPopupScreen* odds = CollectableProbabilitiesPopupScreen::screen();
+    EXPECT_TRUE(odds->isScreenActive());
+    EXPECT_EQ(odds->rewardDefinition, crate);
+    EXPECT_FALSE(odds->excludeAboveEpic || odds->showDrawProtection);
 }
 
 }  // namespace crate_screens_test

@@ -18,6 +18,7 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/CrateOddsSetup.h"
+#include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "LoggedLines.h"
 #include "SceneGraph/NodeActivityData.h"
@@ -311,10 +312,12 @@ TEST_F(ProbabilitiesPopupTest, TheShownRowsDrawAGuaranteedValueInTheHighlightCol
 }
 
 // The store's pack odds, the event item's crate odds and the pass rewards' crate info open
-// this popup once the launch has installed it, with the options each passes.
+// this popup once the launch has installed them (the crate info is the crate screens'), with
+// the options each passes.
 TEST_F(ProbabilitiesPopupTest, TheStoreTheEventItemAndThePassOpenThePopup)
 {
     CrateOddsSetup::install();
+    CrateScreensSetup::install();
     const auto reward = definition(R"([{"Gold": 20}])");
     CollectableStoreScreen::links().showProbabilitiesPopup(reward, true, true, 4, "");
     settle();

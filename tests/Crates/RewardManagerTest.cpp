@@ -189,7 +189,7 @@ TEST_F(RewardManagerTest, ASilentRewardIsNotShownButAdvancesTheSeasonTasksAndThe
     KaloSeasonTaskHook::registerHook(nullptr);
     closeReveal();
     const std::string log = zptest::capturedStdout([&] { manager()->addRewardFromJson(cardReward("later")); });
-    EXPECT_NE(log.find("KaloRewardSeams: the season pass is not built yet; no collect task advances"),
+    EXPECT_NE(log.find("KaloRewardSeams: no hook is registered for the season pass; no collect task advances"),
               std::string::npos)
         << log;
 }
@@ -279,7 +279,7 @@ TEST_F(RewardManagerTest, WithoutTheRevealScreenARewardIsLoggedAndTheQueueGoesOn
     manager()->addRewardFromJson(cardReward("cards"));
     manager()->addRewardFromJson(json::parse(R"({"goldCoins": 5, "totalGoldCoins": 5})"));
     const std::string log = zptest::capturedStdout([&] { manager()->decrementBlockRewardHandling("SpinTimeUp"); });
-    EXPECT_NE(log.find("KaloRewardManager: the reward reveal screen is not built yet; the reward is not shown."),
+    EXPECT_NE(log.find("KaloRewardManager: no link is installed for the reward reveal screen; the reward is not shown."),
               std::string::npos)
         << log;
     EXPECT_TRUE(manager()->rewardQueue.empty());

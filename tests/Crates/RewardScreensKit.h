@@ -2,8 +2,8 @@
 
 // The reward pipeline over the bundled layouts on a headless surface, with the real screen
 // manager, object store (the app's configuration, a "DailyCrate" row) and reward manager. The
-// reveal screen is not built yet: the test stands in for it through the manager's link and
-// holds the reward block as that screen does.
+// test takes the reveal screen's place through the manager's link, to see each reward handed
+// over, and holds the reward block as that screen does.
 
 #include "../Screens/BundledScreensKit.h"
 

@@ -267,7 +267,7 @@ TEST_F(FiringScreenTest, ActivitiesItAnswersAndTheSeamsItReaches)
     EXPECT_TRUE(firing->hintDone) << "opening the options ends the hint";
     EXPECT_FALSE(firing->handleNodeActivity("somethingElse", nullptr, NodeActivityData()));
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("GunFiringScreen: the gun options screen is not built yet; nothing happens."),
+    EXPECT_NE(printed.find("GunFiringScreen: no link is installed for the gun options screen; nothing happens."),
               std::string::npos);
 
     GunFiringScreen::links().showGunOptions = [&options](const std::string& key) { options.push_back(key); };

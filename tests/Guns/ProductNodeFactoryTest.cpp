@@ -57,7 +57,7 @@ TEST(ProductNodeFactoryTest, ANameNoTableKnowsSaysOnceThatItIsNotBuiltYet)
         return zptest::capturedStdout([&] { factory->createNode(type, json::object(), "N", info, "", "", parent); });
     };
     EXPECT_EQ(make("Scope"),
-              "ZPProductNodeFactory createNode: the node type \"Scope\" is not built yet; a plain node stands in\n");
+              "ZPProductNodeFactory createNode: the node type \"Scope\" is not known; a plain node stands in\n");
     EXPECT_EQ(make("Scope"), "") << "once a name";
     // Names a table knows, the plain node's own name and no name at all say nothing.
     for (const char* type : {"Shell", "Target", "Touch", "Base", ""})

@@ -175,7 +175,7 @@ TEST_F(RingSpawnTest, NestedEntriesBuildBranchesAndTargetSubRoots)
     EXPECT_FALSE(target->getNodeData().contains("Transformation")) << "sub-roots keep the template's transformation";
     EXPECT_EQ(target->getType(), "NodeTarget") << "a target template becomes a target";
     EXPECT_EQ(root->getChildren()[0]->getType(), "NodeBase");
-    EXPECT_EQ(printed.find("not built yet"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("is not known"), std::string::npos) << printed;
 }
 
 TEST_F(RingSpawnTest, RingsTurnWithTheControllersClock)

@@ -299,7 +299,7 @@ TEST_F(SelectCardsFilterPopupTest, TheCardCollectionFiltersThroughThePopupOnceTh
         cards->show();
         settle();
     });
-    EXPECT_EQ(log.find("the card filter popup is not built yet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no link is installed for the card filter popup"), std::string::npos) << log;
     EXPECT_EQ(SelectCardsFilterPopup::screen()->mode, Mode::Collection) << "the collection resets it at load";
     cards->filterTouched();
     settle();

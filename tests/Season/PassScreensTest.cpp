@@ -12,7 +12,11 @@
 #include "Season/PassMenuBarScreen.h"
 #include "Season/PassRewardsScreen.h"
 #include "Season/SeasonPassPopupScreen.h"
+#include "AppShell/KaloPopupManager.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "SceneGraph/NodeTouch.h"
+#include "Season/SeasonPassSetup.h"
+#include "Store/StorePopupsSetup.h"
 #include "PassCrateInfoRecorder.h"
 
 namespace pass_screens_test {
@@ -308,6 +312,34 @@ TEST_F(PassScreensTest, GoldPassPopupRefusesOwnersAndReportsCancel)
     EXPECT_EQ(failures, (std::vector<std::string>{"Already have a gold pass", "User Cancelled"}));
     EXPECT_EQ(purchases, 0);
     EXPECT_EQ(spinnerCount(), 0);
+}
+
+// The start-up chooser's gold pass step, as the launch installs it, lays the month's popup
+// down once per month; its back button lifts it.
+TEST_F(PassScreensTest, TheStartupChooserOffersTheMonthsGoldPassOnce)
+{
+    KaloPopupManager* chooser = KaloPopupManager::sharedManager();
+    chooser->steps = KaloPopupSteps();
+    StorePopupsSetup::install();
+    SeasonPassSetup::install();
+    EXPECT_TRUE(chooser->showPopupIfNeeded());
+    frames(3);
+    settle();
+    ASSERT_TRUE(shown("SeasonPassPopupScreen"));
+    SeasonPassPopupScreen* popup = SeasonPassPopupScreen::screen();
+    EXPECT_EQ(popup->baseResourceInfo->getBaseResourceID(), "KaloSeasons+Season" + std::to_string(month()));
+    EXPECT_EQ(ZPEnvironmentManager::sharedManager()->getDataForKey(KaloPopupManager::kSeasonPassLastPopupSeenKey),
+              json(month()));
+    EXPECT_TRUE(activity(popup, "backButtonTapped", nullptr));
+    settle();
+    EXPECT_FALSE(shown("SeasonPassPopupScreen"));
+    EXPECT_EQ(spinnerCount(), 0);
+
+    chooser->showPopupIfNeeded();
+    frames(3);
+    settle();
+    EXPECT_FALSE(shown("SeasonPassPopupScreen")) << "offered once a month";
+    chooser->steps = KaloPopupSteps();
 }
 
 // From the next month's start less a day: the ending content, no buy button and the countdown

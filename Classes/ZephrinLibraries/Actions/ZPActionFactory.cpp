@@ -402,7 +402,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(std::string typeName, co
                           initialPercent);
     if (known)
         ZPLogMessage("ZPActionFactory createAction: the action type " + typeName +
-                     " is not built yet; a plain action stands in");
+                     " is listed without a class; a plain action stands in");
     else
         ZPActionData::report("Failed to find action type " + typeName);
     return std::make_shared<ZPAction>(data, std::move(callingNode), prioritizedBaseResourceIDs,

@@ -33,8 +33,8 @@ public:
     // statics die.
     static ZPActionFactory* sharedManager();
 
-    // The type table. An action class is added (or replaced) under its type name here; names
-    // the engine knows but whose classes are not built yet are listed with an empty creator.
+    // The type table. An action class is added (or replaced) under its type name here; a name
+    // listed with an empty creator is known but has no class: it builds a plain action.
     // Register before building actions on other threads.
     static void registerActionType(const std::string& typeName, Creator creator);
     // Whether the name is in the table with a class.
