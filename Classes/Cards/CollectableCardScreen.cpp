@@ -381,7 +381,8 @@ void CollectableCardScreen::openItemTapped()
         GunCardScreen* gunCard = GunCardScreen::showScreenForGunKey(card["itemKey"], false);
         std::vector<ZPScreen*> out = {this};
         if (!links().cardsToCollectScreen)
-            ZPLogMessage("CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves.");
+            ZPLogMessage(
+                "CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves.");
         else if (ZPScreen* toCollect = links().cardsToCollectScreen(); toCollect && toCollect->isScreenActive())
             out.push_back(toCollect);
         ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideLeftReplace, {gunCard}, out);

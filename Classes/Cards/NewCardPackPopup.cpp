@@ -120,7 +120,8 @@ void NewCardPackPopup::didLoadAll()
     setTextNode("PackLabel", storeItem.name, true);
 
     if (!links().previewCardsForStoreItem) {
-        ZPLogMessage("NewCardPackPopup: no link is installed for the store's preview cards; the pictures stay as they are.");
+        ZPLogMessage(
+            "NewCardPackPopup: no link is installed for the store's preview cards; the pictures stay as they are.");
         return;
     }
     const std::vector<std::string> cards = links().previewCardsForStoreItem(storeItem);

@@ -93,7 +93,8 @@ void CardsToCollectScreen::showScreenForGun(const std::string& key)
     if (links().unlockAllGunsScreen)
         offer = links().unlockAllGunsScreen();
     else
-        ZPLogMessage("CardsToCollectScreen: no link is installed for the gold pass offer screen; it is taken as not showing.");
+        ZPLogMessage(
+            "CardsToCollectScreen: no link is installed for the gold pass offer screen; it is taken as not showing.");
     if (isActive(offer)) {
         manager->transitionScreens(ZPTransitionType::SlideLeftReplace, {shown}, {offer});
         return;

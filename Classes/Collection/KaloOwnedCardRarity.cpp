@@ -13,7 +13,8 @@ std::shared_ptr<KaloOwnedCardRarity> registeredOwnedCardRarity()
     static bool toldMissing = false;
     if (!lookup && !toldMissing) {
         toldMissing = true;
-        ZPLogMessage("KaloOwnedCardRarity: no hook is registered for the collectable card manager; every gun has rarity 0 and no owned card");
+        ZPLogMessage("KaloOwnedCardRarity: no hook is registered for the collectable card manager; every gun has "
+                     "rarity 0 and no owned card");
     }
     return lookup;
 }

@@ -13,8 +13,8 @@ void CrateOddsSetup::install()
                                                                         showDrawProtection, storeIndex, eventKey);
         };
     EventBuyItemScreen::links().showOddsForDefinition = [](std::shared_ptr<KaloRewardDefinition> definition,
-                                                           int excludeAboveEpic, int showDrawProtection,
-                                                           int storeIndex, const std::string& eventKey) {
+                                                           int excludeAboveEpic, int showDrawProtection, int storeIndex,
+                                                           const std::string& eventKey) {
         CollectableProbabilitiesPopupScreen::showPopupForDefinition(std::move(definition), excludeAboveEpic != 0,
                                                                     showDrawProtection != 0, storeIndex, eventKey);
     };

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
+#include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Crates/CrateDetailsScreen.h"
 #include "Season/PassCrateInfo.h"
 #include "Store/KaloCrateConfirmHook.h"

@@ -168,7 +168,8 @@ void KaloRewardManager::processNextReward()
                 links().showRewardsReceived(reward);
                 return;
             }
-            ZPLogMessage("KaloRewardManager: no link is installed for the reward reveal screen; the reward is not shown.");
+            ZPLogMessage(
+                "KaloRewardManager: no link is installed for the reward reveal screen; the reward is not shown.");
             // Nothing holds display, so the rewards behind it go on as they would.
             if (rewardQueue.empty())
                 return;

@@ -515,7 +515,8 @@ void RewardsReceivedScreen::continueAfterReveals()
             groupProgressChanges.clear();
             return;
         }
-        ZPLogMessage("RewardsReceivedScreen: no link is installed for the card-set progress screen; the reveal leaves.");
+        ZPLogMessage(
+            "RewardsReceivedScreen: no link is installed for the card-set progress screen; the reveal leaves.");
         groupProgressChanges.clear();
     }
     waitingForProgressScreen = false;

@@ -13,8 +13,9 @@ std::vector<ZPRow> getPatternLimitRowsForContest(const std::shared_ptr<KaloConte
 {
     if (customisationContestLinks().patternLimitRowsForContest)
         return customisationContestLinks().patternLimitRowsForContest(contest);
-    ZPLogMessage("Customisation: no link is installed for the contests' pattern limits; no pattern is allowed for contest " +
-                 (contest ? contest->contestKey : std::string("(none)")));
+    ZPLogMessage(
+        "Customisation: no link is installed for the contests' pattern limits; no pattern is allowed for contest " +
+        (contest ? contest->contestKey : std::string("(none)")));
     return {};
 }
 

@@ -149,7 +149,8 @@ void MergeCardScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewe
         return;
     const std::string& key = mergeGroups[static_cast<std::size_t>(flatIndex)].key;
     if (!links().downloadAndShowMergeGroup) {
-        ZPLogMessage("MergeCardScreen: no link is installed for the merge group screen; group " + key + " is not opened.");
+        ZPLogMessage("MergeCardScreen: no link is installed for the merge group screen; group " + key +
+                     " is not opened.");
         return;
     }
     links().downloadAndShowMergeGroup(key, false);

@@ -150,7 +150,8 @@ bool balanceCovers(const Purchase& purchase)
             if (links.openRubies)
                 links.openRubies();
             else
-                ZPLogMessage("KaloCollectableStoreManager: no link is installed for the store screen; OPEN RUBIES does nothing.");
+                ZPLogMessage("KaloCollectableStoreManager: no link is installed for the store screen; OPEN RUBIES does "
+                             "nothing.");
         });
     purchase.fail(json::object(), "Not enough rubies");
     return false;
@@ -175,8 +176,9 @@ void confirmAndSend(const Purchase& purchase)
         answer(true);
         return;
     }
-    ZPLogMessage("KaloCollectableStoreManager: no hook is registered for the crate confirmation; the rubies purchase is "
-                 "refused and nothing is sent.");
+    ZPLogMessage(
+        "KaloCollectableStoreManager: no hook is registered for the crate confirmation; the rubies purchase is "
+        "refused and nothing is sent.");
     ZPShowMessage(kNoConfirmation, "Error");
     purchase.fail(json::object(), kNoConfirmation);
 }

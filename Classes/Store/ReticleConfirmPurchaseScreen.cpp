@@ -41,7 +41,8 @@ void hideReticleSelectIfActive()
 {
     const ReticlePurchaseLinks& links = ReticleConfirmPurchaseScreen::links();
     if (!links.isReticleSelectActive || !links.hideReticleSelect) {
-        ZPLogMessage("ReticleConfirmPurchaseScreen: no link is installed for the reticle choice; it is taken as not showing.");
+        ZPLogMessage(
+            "ReticleConfirmPurchaseScreen: no link is installed for the reticle choice; it is taken as not showing.");
         return;
     }
     if (links.isReticleSelectActive())

@@ -45,7 +45,7 @@ TEST_F(ActionTest, EveryDescriptionFormBuildsItsClass)
         {"cancel a group", R"({"ActionType":"CancelGroup","Group":"G"})", "ActionCancelGroup", ""},
         {"an unknown type still builds a plain action", R"({"ActionType":"Nope","Nodes":"Self"})", "ZPAction",
          "Failed to find action type Nope"},
-        {"a type to come logs its name and a plain action stands in",
+        {"a type listed without a class logs its name and a plain action stands in",
          R"({"ActionType":"Pending","Nodes":"Self"})", "ZPAction",
          "ZPActionFactory createAction: the action type Pending is listed without a class"},
         {"a built leaf type", R"({"ActionType":"AnimateProperty","Nodes":"Self","Property":"Color"})",

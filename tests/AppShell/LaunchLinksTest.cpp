@@ -74,12 +74,13 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
     KaloSpecialOfferManager::links() = KaloSpecialOfferLinks();
     ReticleConfirmPurchaseScreen::links() = ReticlePurchaseLinks();
     KaloPopupManager::sharedManager()->steps = KaloPopupSteps();
-    for (auto clear : {+[] { PassCrateInfo::registerHook(nullptr); }, +[] { KaloCrateConfirmHook::registerHook(nullptr); },
-                       +[] { KaloTopTimesHook::registerHook(nullptr); }, +[] { KaloSeasonTaskHook::registerHook(nullptr); },
-                       +[] { KaloSeasonPassTasksHook::registerHook(nullptr); },
-                       +[] { KaloStickerSheetHook::registerHook(nullptr); },
-                       +[] { KaloSpecialOfferHook::registerHook(nullptr); }})
-        clear();
+    PassCrateInfo::registerHook(nullptr);
+    KaloCrateConfirmHook::registerHook(nullptr);
+    KaloTopTimesHook::registerHook(nullptr);
+    KaloSeasonTaskHook::registerHook(nullptr);
+    KaloSeasonPassTasksHook::registerHook(nullptr);
+    KaloStickerSheetHook::registerHook(nullptr);
+    KaloSpecialOfferHook::registerHook(nullptr);
 
     KaloLifecycleSetup::registerWith(*ZPLifecycleManager::sharedManager());
 
@@ -92,13 +93,14 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
     const ReticlePurchaseLinks& reticle = ReticleConfirmPurchaseScreen::links();
     const KaloPopupSteps& steps = KaloPopupManager::sharedManager()->steps;
     const std::vector<std::pair<const char*, bool>> slots = {
-        {"the card collection's filter popup and locked cards",
-         cards.resetFilter && cards.getFilterSettings && cards.showPopup && cards.setCardsFound &&
-             cards.lockedCardsFromRows},
+        {"the card collection's filter popup and locked cards", cards.resetFilter && cards.getFilterSettings &&
+                                                                    cards.showPopup && cards.setCardsFound &&
+                                                                    cards.lockedCardsFromRows},
         {"the card's trade, season pass, charm details and cards to collect",
          card.startTradeForCard && card.currentSeasonMonth && card.showSeasonPassForMonth &&
              card.showCharmDetailsForCard && card.cardsToCollectScreen},
-        {"the new pack popup's store", pack.firstActiveStoreItems && pack.previewCardsForStoreItem && pack.storeScreenAtSet},
+        {"the new pack popup's store",
+         pack.firstActiveStoreItems && pack.previewCardsForStoreItem && pack.storeScreenAtSet},
         {"the cards to collect's gold pass offer", bool(CardsToCollectScreen::links().unlockAllGunsScreen)},
         {"the collection's cards to collect, gold pass offer and knowledge base",
          CollectionScreen::links().showCardsToCollect && CollectionScreen::links().showUnlockAllGuns &&
@@ -112,18 +114,16 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
         {"the reward reveal", bool(KaloRewardManager::links().showRewardsReceived)},
         {"the reveal's card-set progress",
          RewardsReceivedScreen::links().showProgressScreen && RewardsReceivedScreen::links().isProgressScreenActive},
-        {"the contests' pattern and attachment limits",
-         customisationContestLinks().patternLimitRowsForContest &&
-             customisationContestLinks().attachmentLimitRowsForContest},
+        {"the contests' pattern and attachment limits", customisationContestLinks().patternLimitRowsForContest &&
+                                                            customisationContestLinks().attachmentLimitRowsForContest},
         {"the attachment editor",
          customize.attachmentEditor.showForItem && customize.attachmentEditor.getValidatedItem &&
              customize.attachmentEditor.getCurrentItem && customize.attachmentEditor.finishActiveMove &&
              customize.attachmentEditor.showZPItem && customize.attachmentEditor.hide &&
              customize.attachmentEditor.unloadAll},
-        {"the sticker editor",
-         customize.stickerEditor.showForSkin && customize.stickerEditor.buildSkinWithStickers &&
-             customize.stickerEditor.replaceSkinValue && customize.stickerEditor.hide &&
-             customize.stickerEditor.unloadAll},
+        {"the sticker editor", customize.stickerEditor.showForSkin && customize.stickerEditor.buildSkinWithStickers &&
+                                   customize.stickerEditor.replaceSkinValue && customize.stickerEditor.hide &&
+                                   customize.stickerEditor.unloadAll},
         {"the firing screen's gun options, test cases, offers and customising",
          firing.showGunOptions && firing.runTestCase && firing.triggerOffer && firing.startCustomize &&
              firing.hideCustomize},
@@ -132,13 +132,13 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
          CollectableStoreScreen::links().showProbabilitiesPopup && CollectableStoreScreen::links().showSpecialOffer},
         {"the store's rubies", bool(KaloCollectableStoreLinks::links().openRubies)},
         {"the special offer popup", bool(KaloSpecialOfferManager::links().showScreenForOffer)},
-        {"the reticle purchase's range lobby and reticle choice",
-         reticle.setActiveReticle && reticle.hideRangeLobby && reticle.isReticleSelectActive && reticle.hideReticleSelect},
-        {"the chooser's steps",
-         steps.openClanPage && steps.showNewlyRejectedTrade && steps.triggerSpecialOffer && steps.showSocialBonus &&
-             steps.showNewCardSet && steps.isSpinAvailable && steps.showSpinnerIfDue && steps.currentSeasonMonth &&
-             steps.startGoldPassOffer && steps.isStarterOfferAvailable && steps.showStarterPack &&
-             steps.showUnlockAllGuns},
+        {"the reticle purchase's range lobby and reticle choice", reticle.setActiveReticle && reticle.hideRangeLobby &&
+                                                                      reticle.isReticleSelectActive &&
+                                                                      reticle.hideReticleSelect},
+        {"the chooser's steps", steps.openClanPage && steps.showNewlyRejectedTrade && steps.triggerSpecialOffer &&
+                                    steps.showSocialBonus && steps.showNewCardSet && steps.isSpinAvailable &&
+                                    steps.showSpinnerIfDue && steps.currentSeasonMonth && steps.startGoldPassOffer &&
+                                    steps.isStarterOfferAvailable && steps.showStarterPack && steps.showUnlockAllGuns},
         {"the pass rewards' crate info", bool(PassCrateInfo::registeredHook())},
         {"the store's crate confirmation", bool(KaloCrateConfirmHook::registeredHook())},
         {"the set details' fastest claims board", bool(KaloTopTimesHook::registeredHook())},

@@ -249,9 +249,11 @@ TEST_F(ChallengesPopupScreenTest, WithoutTheSeasonPassOnlyTheGroupsAreListed)
     KaloSeasonPassTasksHook::registerHook(nullptr);
     std::string log = zptest::capturedStdout([&] { showPopup(); });
     EXPECT_TRUE(popup()->challenges.empty());
-    EXPECT_NE(log.find("KaloSeasonPassTasks: no hook is registered for the season pass; no weekly tasks"), std::string::npos)
+    EXPECT_NE(log.find("KaloSeasonPassTasks: no hook is registered for the season pass; no weekly tasks"),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find("KaloSeasonPassTasks: no hook is registered for the season pass; no daily tasks"), std::string::npos)
+    EXPECT_NE(log.find("KaloSeasonPassTasks: no hook is registered for the season pass; no daily tasks"),
+              std::string::npos)
         << log;
     EXPECT_TRUE(popup()->viewer->activeCells.empty());
     EXPECT_FALSE(activity(popup(), "closeTapped"));

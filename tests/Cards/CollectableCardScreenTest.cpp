@@ -305,8 +305,10 @@ TEST_F(CollectableCardScreenTest, ActivitiesReachTheirScreensAndTheSlotsOfLaterW
     // The open button brings the gun card in and takes this screen out, with the
     // cards-to-collect screen when it is active below.
     const std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "openGunButtonTapped")); });
-    EXPECT_NE(log.find("CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves."),
-              std::string::npos) << log;
+    EXPECT_NE(
+        log.find("CollectableCardScreen: no link is installed for the cards to collect; only this screen leaves."),
+        std::string::npos)
+        << log;
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideLeftReplace);
     settle();
     EXPECT_TRUE(shown("GunCardScreen"));
@@ -328,8 +330,9 @@ TEST_F(CollectableCardScreenTest, ActivitiesReachTheirScreensAndTheSlotsOfLaterW
     // A charm card opens the charm details through its slot.
     putCard("Charm", {{"itemType", "KaloAttachment"}, {"itemKey", "RedDot"}});
     card = open("Charm");
-    EXPECT_NE(zptest::capturedStdout([&] { activity(card, "openGunButtonTapped"); })
-                  .find("CollectableCardScreen: no link is installed for the charm details; nothing happens."),
+    EXPECT_NE(zptest::capturedStdout([&] {
+                  activity(card, "openGunButtonTapped");
+              }).find("CollectableCardScreen: no link is installed for the charm details; nothing happens."),
               std::string::npos);
     std::vector<std::string> opened;
     CollectableCardScreen::links().showCharmDetailsForCard = [&](const std::string& key) { opened.push_back(key); };

@@ -157,7 +157,8 @@ TEST_F(NewCardPackPopupTest, ADamagedSettingOrNoStoreAnnouncesNothing)
     NewCardPackPopup::links().firstActiveStoreItems = nullptr;
     log = zptest::capturedStdout([&] { result = NewCardPackPopup::showPopupIfNeeded(); });
     EXPECT_FALSE(result);
-    EXPECT_NE(log.find("NewCardPackPopup: no link is installed for the card store; no pack is announced."), std::string::npos)
+    EXPECT_NE(log.find("NewCardPackPopup: no link is installed for the card store; no pack is announced."),
+              std::string::npos)
         << log;
     settle();
     EXPECT_FALSE(shown("NewCardPackPopup"));
@@ -219,7 +220,8 @@ TEST_F(NewCardPackPopupTest, OpenSlidesTheStoreInAtThePackAndBackLiftsThePopup)
     NewCardPackPopup* popup = NewCardPackPopup::screen();
 
     std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(popup, "openButtonTapped")); });
-    EXPECT_NE(log.find("NewCardPackPopup: no link is installed for the store; nothing happens."), std::string::npos) << log;
+    EXPECT_NE(log.find("NewCardPackPopup: no link is installed for the store; nothing happens."), std::string::npos)
+        << log;
     EXPECT_TRUE(shown("NewCardPackPopup"));
 
     std::vector<std::string> sets;

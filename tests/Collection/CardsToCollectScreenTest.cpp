@@ -140,8 +140,10 @@ TEST_F(CardsToCollectScreenTest, NoCardsGiveThePopupAndAnActiveGunCardIsSwappedO
     screen->hide();
     settle();
     const std::string elsewhere = zptest::capturedStdout([&] { open("M4"); });
-    EXPECT_NE(elsewhere.find("CardsToCollectScreen: no link is installed for the gold pass offer screen; it is taken as not showing."),
-              std::string::npos)
+    EXPECT_NE(
+        elsewhere.find(
+            "CardsToCollectScreen: no link is installed for the gold pass offer screen; it is taken as not showing."),
+        std::string::npos)
         << elsewhere;
     EXPECT_TRUE(shown("CardsToCollectScreen"));
 }

@@ -152,7 +152,8 @@ TEST_F(DesignPicturesTest, TheStickerIsASquareForTheStickerStoreAndTheShareAPict
         for (int i = 0; i < 10 && statusShown(); ++i)
             frame();
     });
-    EXPECT_NE(log.find("GunCardScreen: no link is installed for the user sticker store; nothing happens."), std::string::npos)
+    EXPECT_NE(log.find("GunCardScreen: no link is installed for the user sticker store; nothing happens."),
+              std::string::npos)
         << log;
     EXPECT_FALSE(statusShown());
     EXPECT_EQ(zptest::easyPopupTitle(), "");

@@ -234,7 +234,9 @@ TEST_F(DesignSavingTest, WithoutTheHubPaintSaysSoAndARefusedSaveKeepsTheHubOpen)
     GunCardScreen* card = GunCardScreen::showScreenForGunKey("AK-47", true);
     settle();
     const std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "paintButtonTapped")); });
-    EXPECT_NE(log.find("GunCardScreen: no link is installed for the customise hub; nothing happens."), std::string::npos) << log;
+    EXPECT_NE(log.find("GunCardScreen: no link is installed for the customise hub; nothing happens."),
+              std::string::npos)
+        << log;
     ASSERT_NE(ZPFadingTextPopup::node, nullptr);
     EXPECT_EQ(ZPFadingTextPopup::node->getText(), "not available");
 

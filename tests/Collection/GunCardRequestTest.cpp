@@ -105,7 +105,8 @@ TEST_F(GunCardRequestTest, TheRequestSendsTheGunAndTakesTheSpinnerDownOnEitherAn
             ASSERT_TRUE(waitUntilIdle());
         });
         EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, spinnersBefore);
-        EXPECT_NE(log.find("GunCardScreen: no link is installed for the season pass task \"Request\""), std::string::npos)
+        EXPECT_NE(log.find("GunCardScreen: no link is installed for the season pass task \"Request\""),
+                  std::string::npos)
             << log;
         const std::vector<json> requests = sent("RequestGun");
         ASSERT_FALSE(requests.empty());

@@ -275,7 +275,8 @@ TEST_F(GunCardScreenTest, TheWikiOpensOnlyWebAndMailLinksOfReleasedGuns)
         GunCardScreen* card = open(key);
         services.journal->entries.clear();
         std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(card, "wikiButtonTapped")); });
-        EXPECT_NE(log.find("GunCardScreen: no link is installed for the season pass task \"Wiki\""), std::string::npos) << log;
+        EXPECT_NE(log.find("GunCardScreen: no link is installed for the season pass task \"Wiki\""), std::string::npos)
+            << log;
         const std::vector<json> opened = services.journal->events("openURL");
         if (c.opened) {
             ASSERT_EQ(opened.size(), 1u);

@@ -388,8 +388,10 @@ TEST(KaloOwnedCardRarity, WithoutACollectableCardManagerEveryGunHasRarityZeroAnd
         EXPECT_FALSE(KaloOwnedCardRarity::hasOwnedCardForGun("AK-47"));
         EXPECT_FALSE(KaloOwnedCardRarity::hasOwnedCardForGun("M4"));
     });
-    EXPECT_EQ(occurrences(log, "KaloOwnedCardRarity: no hook is registered for the collectable card manager; every gun has rarity 0 "
-                               "and no owned card"),
+    EXPECT_EQ(occurrences(
+                  log,
+                  "KaloOwnedCardRarity: no hook is registered for the collectable card manager; every gun has rarity 0 "
+                  "and no owned card"),
               1u)
         << log;
 

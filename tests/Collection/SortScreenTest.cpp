@@ -119,7 +119,8 @@ TEST_F(SortScreenTest, WallRowSwapsSortAndCollectionForTheWallBehindAFade)
         tapRow(*picker, "WALL");
         frames(30);
     });
-    EXPECT_NE(log.find("SortScreen: no link is installed for the gun wall; nothing happens."), std::string::npos) << log;
+    EXPECT_NE(log.find("SortScreen: no link is installed for the gun wall; nothing happens."), std::string::npos)
+        << log;
     EXPECT_TRUE(shown("SortScreen"));
     EXPECT_TRUE(shown("CollectionScreen"));
 

@@ -279,8 +279,9 @@ TEST_F(RewardManagerTest, WithoutTheRevealScreenARewardIsLoggedAndTheQueueGoesOn
     manager()->addRewardFromJson(cardReward("cards"));
     manager()->addRewardFromJson(json::parse(R"({"goldCoins": 5, "totalGoldCoins": 5})"));
     const std::string log = zptest::capturedStdout([&] { manager()->decrementBlockRewardHandling("SpinTimeUp"); });
-    EXPECT_NE(log.find("KaloRewardManager: no link is installed for the reward reveal screen; the reward is not shown."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("KaloRewardManager: no link is installed for the reward reveal screen; the reward is not shown."),
+        std::string::npos)
         << log;
     EXPECT_TRUE(manager()->rewardQueue.empty());
     EXPECT_EQ(manager()->blockTrail, "1:CurrencyStart;") << "the coins behind it reach the currency screen";

@@ -411,7 +411,8 @@ TEST_F(CustomizeGunScreenTest, AcceptAndCancelHandOutTheOpenEditorsItem)
 TEST_F(CustomizeGunScreenTest, TabsOfEditorsNotBuiltKeepTheOpenEditor)
 {
     const std::string opening = zptest::capturedStdout([&] { open(json::parse(R"({"TestGun": true})")); });
-    EXPECT_NE(opening.find("CustomizeGunScreen: no link is installed for the attachment editor; the test gun opens in the skin editor."),
+    EXPECT_NE(opening.find("CustomizeGunScreen: no link is installed for the attachment editor; the test gun opens in "
+                           "the skin editor."),
               std::string::npos)
         << opening;
     EXPECT_EQ(hub->currentEditor, 1);
@@ -420,8 +421,11 @@ TEST_F(CustomizeGunScreenTest, TabsOfEditorsNotBuiltKeepTheOpenEditor)
         const char* activity;
         const char* line;
     };
-    for (const Case& c : {Case{"attachButtonTapped", "CustomizeGunScreen: no link is installed for the attachment editor; the open editor stays."},
-                          Case{"stickerButtonTapped", "CustomizeGunScreen: no link is installed for the sticker editor; the open editor stays."}}) {
+    for (const Case& c :
+         {Case{"attachButtonTapped",
+               "CustomizeGunScreen: no link is installed for the attachment editor; the open editor stays."},
+          Case{"stickerButtonTapped",
+               "CustomizeGunScreen: no link is installed for the sticker editor; the open editor stays."}}) {
         SCOPED_TRACE(c.activity);
         ZPFadingTextPopup::showText("");
         const std::string log = zptest::capturedStdout([&] { EXPECT_TRUE(activity(c.activity)); });

@@ -164,7 +164,8 @@ TEST_F(MergeCardScreenTest, ATappedGroupOpensItsMergeGroupAndBackPicksTheScreenU
 {
     MergeCardScreen* screen = openFromHome();
     std::string out = zptest::capturedStdout([&] { screen->itemWasTapped(3, 0, 3, nullptr); });
-    EXPECT_EQ(zptest::countOf(out, "MergeCardScreen: no link is installed for the merge group screen; group Low is not opened."),
+    EXPECT_EQ(zptest::countOf(
+                  out, "MergeCardScreen: no link is installed for the merge group screen; group Low is not opened."),
               1u)
         << out;
 

@@ -256,7 +256,8 @@ TEST_F(MergeGroupScreenTest, ABulkMergeAsksOnceSendsTenMergesInOneBatchAndReveal
     EXPECT_EQ(rewards->blockRewardHandling, blockBefore + 1) << "the merges' block gone, the reveal's own held";
     EXPECT_EQ(text(group, "QuantityLabel_FrontierPairs_0"), "1/2") << "the rows count again";
     EXPECT_EQ(offsetX(group, "MergeBadge_FrontierPairs"), 10000.0f);
-    EXPECT_NE(log.find("KaloRewardSeams: no hook is registered for the season pass; no merge task advances"), std::string::npos);
+    EXPECT_NE(log.find("KaloRewardSeams: no hook is registered for the season pass; no merge task advances"),
+              std::string::npos);
     // The ten rewards were folded into one before the block went: one reveal of ten cards.
     ASSERT_TRUE(shown("RewardsReceivedScreen"));
     ASSERT_TRUE(RewardsReceivedScreen::screen()->reward);

@@ -14,6 +14,10 @@
 #include "Platform/ZPPlatform.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
+#include "Season/KaloSeasonPassManager.h"
+#include "Season/SeasonPassPopupScreen.h"
+#include "Season/SeasonPassSetup.h"
+#include "Store/StorePopupsSetup.h"
 
 namespace store_screen_test {
 
@@ -309,6 +313,33 @@ TEST_F(StoreScreenTest, AnEarlyAccessItemNeedsTheGoldPassAndOffersIt)
     const std::string log = zptest::capturedStdout([&] { screen->storeItemTappped(0, 1); });
     EXPECT_NE(log.find("CollectableStoreScreen storeItemTapped: Unrecognized section #0 and item #1."), std::string::npos);
     steps = KaloPopupSteps();
+}
+
+// As the launch installs it, the refusal's "BUY PASS" lays the month's gold pass popup down.
+TEST_F(StoreScreenTest, BuyPassOfTheEarlyAccessRefusalOpensTheMonthsGoldPassPopup)
+{
+    json store = oneItemStore(json::parse(R"([{"Name": "P", "Cost": {"GoldCoins": 10}}])"));
+    store["Sections"][0]["Items"][0]["StartDateGoldPass"] = inDays(-1);
+    store["Sections"][0]["Items"][0]["StartDate"] = inDays(1);
+    putStore(store);
+    KaloPopupManager::sharedManager()->steps = KaloPopupSteps();
+    StorePopupsSetup::install();
+    SeasonPassSetup::install();
+    CollectableStoreScreen* screen = openStore();
+    screen->storeItemTappped(0, 0);
+    settle();
+    frames(20);
+    ASSERT_TRUE(shown("ZPEasyPopupScreen"));
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    EXPECT_TRUE(popup->handleNodeActivity("ButtonPressed", popup->nodeNamed("PopupButton1", false, nullptr),
+                                          NodeActivityData()));
+    frames(3);
+    settle();
+    ASSERT_TRUE(shown("SeasonPassPopupScreen"));
+    EXPECT_EQ(SeasonPassPopupScreen::screen()->baseResourceInfo->getBaseResourceID(),
+              "KaloSeasons+Season" + std::to_string(KaloSeasonPassManager::sharedManager()->getCurrentMonth()));
+    EXPECT_TRUE(shown("CollectableStoreScreen")) << "the store stays below";
+    KaloPopupManager::sharedManager()->steps = KaloPopupSteps();
 }
 
 TEST_F(StoreScreenTest, ASelectedSetOpensItsItemOnceNoTransitionRuns)

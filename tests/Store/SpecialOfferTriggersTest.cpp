@@ -172,7 +172,9 @@ TEST_F(SpecialOfferTriggersTest, AShowCapOfOneShowsOnceAndNothingIsDoneWithoutTh
     const std::string out = zptest::capturedStdout([&] { shown = offers()->triggerOffer("Other"); });
     KaloSpecialOfferManager::links().showScreenForOffer = previous;
     EXPECT_FALSE(shown);
-    EXPECT_EQ(zptest::countOf(out, "no link is installed for the special offer popup; offer Cap.NoPopup is not shown"), 1u) << out;
+    EXPECT_EQ(zptest::countOf(out, "no link is installed for the special offer popup; offer Cap.NoPopup is not shown"),
+              1u)
+        << out;
     EXPECT_EQ(offers()->getShowCount("Cap.NoPopup"), 0);
     for (const json& entry : activeEntries())
         EXPECT_NE(entry["key"], "Cap.NoPopup");
