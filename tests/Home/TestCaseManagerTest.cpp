@@ -14,10 +14,13 @@
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
+#include "Home/AppSettingsSetup.h"
+#include "Home/DebugScreen.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Items/ZPModification.h"
 #include "Platform/Host/HostPaths.h"
 #include "Screens/ZPEasyPopupScreen.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -245,6 +248,17 @@ TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
             std::string::npos)
             << log;
     }
+}
+
+// With the settings area's set-up a menu case shows its layout on the game's debug screen.
+TEST_F(TestCaseManagerTest, TheSettingsSetUpShowsAMenuCaseOnTheDebugScreen)
+{
+    AppSettingsSetup::install();
+    manager->runTestCase({{"CurrentType", "KaloMenu"}, {"CurrentItem", "TargetRangeOptionsPopup"}});
+    settle();
+    ASSERT_TRUE(shown("DebugScreen"));
+    ASSERT_NE(DebugScreen::screen()->baseResourceInfo, nullptr);
+    EXPECT_EQ(DebugScreen::screen()->baseResourceInfo->getBaseResourceID(), "KaloMenu+TargetRangeOptionsPopup");
 }
 
 TEST_F(TestCaseManagerTest, TheStickerSheetTestAsksWhetherToShowStickers)
