@@ -7,7 +7,7 @@ class ZPRow;
 
 // The collectable-card key sets that ownership reads: whether the player owns at least one
 // active collectable card of a gun, or of a pattern. The collectable card manager keeps these
-// sets and installs the two look-ups when it is built.
+// sets and installs the two look-ups when it is made.
 struct KaloCollectableCardKeys {
     std::function<bool(const std::string& gunKey)> ownsCardForGun;
     std::function<bool(const std::string& patternKey)> ownsCardForPattern;

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-// The screens of later subsystems that the start-up chooser reaches. Each subsystem fills its
-// own members when it is built (clans, trading, store and offers, social, collectable cards,
-// season pass); a step whose members are empty is skipped with one log line.
+// The screens of other areas that the start-up chooser reaches. Each area's setup fills its own
+// members at launch (clans, trading, store and offers, social, collectable cards, season pass);
+// in a process that installs none, a step whose members are empty is skipped with one log line.
 struct KaloPopupSteps {
     // Clans: fetches the clan and shows its page, carrying the invite code.
     std::function<void(const std::string& clanTag, const std::string& inviteCode)> openClanPage;

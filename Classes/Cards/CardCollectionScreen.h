@@ -17,9 +17,10 @@ class NodeBase;
 class NodeCollectionViewer;
 class ZPRow;
 
-// The shared card filter popup of later work that the card collection reaches. Its owner fills
-// the slots when it lands; an empty slot logs one line and does nothing (the
-// filter then stays the collection's own reset filter, and no card counts as locked).
+// The shared card filter popup that the card collection reaches. The card selection's setup
+// fills the slots at launch; in a process that installs none an empty slot logs one line and
+// does nothing (the filter then stays the collection's own reset filter, and no card counts as
+// locked).
 struct CardCollectionLinks {
     // SelectCardsFilterPopup::screen()->resetFilter(contextType).
     std::function<void(int contextType)> resetFilter;

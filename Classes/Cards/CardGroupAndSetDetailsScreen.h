@@ -13,8 +13,8 @@
 class NodeTextLabel;
 class NodeTouch;
 
-// The leaderboard of a chart ("Profile A" registers it). Until then the top-times button logs
-// one line and does nothing.
+// The leaderboard of a chart, registered by the profile boards' setup at launch. In a process
+// that registers none the top-times button logs one line and does nothing.
 class KaloTopTimesHook : public ZPRegisteredHook<KaloTopTimesHook> {
 public:
     virtual ~KaloTopTimesHook() = default;

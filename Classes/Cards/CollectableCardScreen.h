@@ -8,8 +8,9 @@
 
 class ZPRow;
 
-// The screens of later work that the collectable card screen reaches. Each owner fills its
-// slots when it lands; an empty slot logs one line and does nothing.
+// The screens of other areas that the collectable card screen reaches. Each area's setup fills
+// its slots at launch; in a process that installs none an empty slot logs one line and does
+// nothing.
 struct CollectableCardLinks {
     // Trading: puts the card on the wanted list and shows the trade partner picker.
     std::function<void(const std::string& cardKey, std::function<void()> onDone, std::function<void()> onCancel)>

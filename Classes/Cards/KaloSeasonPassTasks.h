@@ -7,7 +7,7 @@
 #include "Foundation/ZPRegisteredHook.h"
 #include "Season/SeasonTask.h"
 
-// The season pass's task lists, registered by the season pass when it lands. Main thread only.
+// The season pass's task lists, registered by the season pass's setup. Main thread only.
 class KaloSeasonPassTasksHook : public ZPRegisteredHook<KaloSeasonPassTasksHook> {
 public:
     virtual ~KaloSeasonPassTasksHook() = default;

@@ -15,8 +15,8 @@ struct ActiveCardStoreItems {
     CardStoreItem newest;
 };
 
-// The card store, built by later work. Its owner fills the slots when it lands; while they are
-// empty the popup announces nothing, with one log line.
+// The card store, whose setup fills the slots at launch; in a process that installs none the
+// popup announces nothing, with one log line.
 struct NewCardPackLinks {
     // The active store item ending soonest and the one started last; nothing when none is active.
     std::function<std::optional<ActiveCardStoreItems>()> firstActiveStoreItems;

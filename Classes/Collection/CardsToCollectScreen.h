@@ -11,8 +11,9 @@
 
 class NodeCollectionViewer;
 
-// The screens of later work that the cards-to-collect screen asks about. Each owner fills its
-// slot when it lands; an empty slot logs one line and counts as a screen that is not showing.
+// The screens of other areas that the cards-to-collect screen asks about. Each area's setup
+// fills its slot at launch; in a process that installs none an empty slot logs one line and
+// counts as a screen that is not showing.
 struct CardsToCollectLinks {
     // The gold pass offer screen: when it is active, opening swaps it out.
     std::function<ZPScreen*()> unlockAllGunsScreen;

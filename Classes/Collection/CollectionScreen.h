@@ -12,8 +12,8 @@ class KaloSortableGun;
 class NodeBase;
 class NodeCollectionViewer;
 
-// The screens of later work that the collection reaches. Each owner fills its slot when it
-// lands; an empty slot logs one line and does nothing.
+// The screens of other areas that the collection reaches. Each area's setup fills its slot at
+// launch; in a process that installs none an empty slot logs one line and does nothing.
 struct CollectionLinks {
     // The cards that unlock a gun the player does not own.
     std::function<void(const std::string& gunKey)> showCardsToCollect;

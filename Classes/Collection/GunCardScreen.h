@@ -10,8 +10,9 @@
 
 class ZPItem;
 
-// The game screens and managers of later work that the gun card screen reaches. Each owner
-// fills its slots when it lands; an empty slot logs one line and does nothing.
+// The game screens and managers of other areas that the gun card screen reaches. Each area's
+// setup fills its slots at launch; in a process that installs none an empty slot logs one line
+// and does nothing.
 struct GunCardLinks {
     // The cards of the gun still to collect.
     std::function<void(const std::string& gunKey)> showCardsToCollect;

@@ -6,10 +6,10 @@
 
 #include "Foundation/ZPRegisteredHook.h"
 
-// What the reward pipeline and the merges ask of areas built after them: the season pass, the events, the
-// sticker sheet and the special offers. Each area registers its hook when it lands; until
-// then every call below logs one line and gives the neutral answer (no task advanced, no
-// event, no sheet busy, no offer shown). Main thread only.
+// What the reward pipeline and the merges ask of other areas: the season pass, the events, the
+// sticker sheet and the special offers. Each area registers its hook at launch; in a process
+// that registers none every call below logs one line and gives the neutral answer (no task
+// advanced, no event, no sheet busy, no offer shown). Main thread only.
 
 class KaloSeasonTaskHook : public ZPRegisteredHook<KaloSeasonTaskHook> {
 public:

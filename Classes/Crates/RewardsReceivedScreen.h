@@ -20,7 +20,7 @@ class NodeTextLabel;
 class ZPPackageDependency;
 enum class RewardAwardType : int;
 
-// Screens shown after the reveals that are built after this one.
+// Screens of other areas shown after the reveals; their setup fills the slots at launch.
 struct RewardsReceivedLinks {
     // The card-set progress screen, given the groups whose owned count rose.
     std::function<void(std::map<std::string, CollectionProgressUpgrade> changes)> showProgressScreen;

@@ -13,8 +13,8 @@ class ItemSkinValue;
 class KaloContest;
 class ZPItem;
 
-// The editors of later work that the hub reaches. Each owner fills its slots
-// when it lands; an empty slot logs one line and does nothing.
+// The editors that the hub reaches. Their setups fill the slots at launch; in a process that
+// installs none an empty slot logs one line and does nothing.
 struct CustomizeGunLinks {
     // Editor 2, the attachment editor. While showForItem is empty its tab keeps the skin editor.
     struct AttachmentEditor {

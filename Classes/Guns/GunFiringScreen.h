@@ -20,8 +20,9 @@ struct CrossNodeControllerMessage;
 // Which hint the firing screen shows a player who has not chambered a round (see hintText).
 using StaleUserMessage = int32_t;
 
-// The game screens and managers the firing screen reaches that later work builds. Each fills
-// its slot when it lands; an empty slot logs one line when it is reached and does nothing.
+// The game screens and managers of other areas that the firing screen reaches. Each area's
+// setup fills its slot at launch; in a process that installs none an empty slot logs one line
+// when it is reached and does nothing.
 struct GunFiringLinks {
     // The gun options screen, shown for the gun with the LayDown transition.
     std::function<void(const std::string& gunKey)> showGunOptions;

@@ -55,9 +55,9 @@ std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
                                     std::move(clusterID), std::move(parent));
 }
 
-// Exact, case-sensitive whole names. The classes of the other gun parts and game widgets join
-// this table as they are built; until then their names reach the engine's factory. The engine's
-// collection viewer is listed here: the engine's own factory does not know it.
+// Exact, case-sensitive whole names of the game's node classes; any other name reaches the
+// engine's factory. The engine's collection viewer is listed here: the engine's own factory
+// does not know it.
 const std::unordered_map<std::string, Maker>& table()
 {
     static const std::unordered_map<std::string, Maker> types = {

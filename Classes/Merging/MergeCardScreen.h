@@ -8,8 +8,8 @@
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
-// The merge group screen, built by later work. Its owner fills the slot when it lands; while
-// it is empty a tapped group logs one line and nothing opens.
+// The merge group screen, whose setup fills the slot at launch; in a process that installs
+// none a tapped group logs one line and nothing opens.
 struct MergeCardLinks {
     // Installs the group's layout package and shows the merge group screen (at once when
     // showNow, else once the package is ready).

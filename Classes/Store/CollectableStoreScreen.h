@@ -17,8 +17,8 @@ class NodeButton;
 class NodeCollectionViewer;
 class NodeTextLabel;
 
-// The store's screens built elsewhere. Each owner fills its slots when it lands; an empty slot
-// logs one line and does nothing.
+// The store's screens built elsewhere. Each area's setup fills its slots at launch; in a process
+// that installs none an empty slot logs one line and does nothing.
 struct CollectableStoreLinks {
     // The odds of a pack (limitToLowRarities, showDrawProtection, the pack's position, the
     // event key).

@@ -7,9 +7,9 @@
 
 #include "Screens/ZPScreen.h"
 
-// The range lobby and its reticle choice, built by later work. Their owner fills the slots
-// when it lands; while a slot is empty its step logs one line and is skipped (the choice then
-// counts as not showing).
+// The range lobby and its reticle choice, whose setup fills the slots at launch; in a process
+// that installs none an empty slot's step logs one line and is skipped (the choice then counts
+// as not showing).
 struct ReticlePurchaseLinks {
     // TargetRangePrepScreen::setActiveReticle: the range lobby's active reticle.
     std::function<void(const std::string& reticleKey)> setActiveReticle;
