@@ -550,7 +550,7 @@ void EmblemUpgradeBuyScreen::openRubyStore()
 {
     EmblemStoreLinks& store = links();
     if (!store.collectableStoreScreen) {
-        ZPLogMessage("EmblemUpgradeBuyScreen: the collectable store is not built yet; nothing happens.");
+        ZPLogMessage("EmblemUpgradeBuyScreen: no link is installed for the collectable store; nothing happens.");
         return;
     }
     ZPScreen* storeScreen = store.collectableStoreScreen();

@@ -178,7 +178,7 @@ void ClanMembersOptionsPopup::tradeTapped()
         return;
     }
     if (!links().startTradeWithUser) {
-        ZPLogMessage("ClanMembersOptionsPopup: the trade flow is not built yet; nothing happens.");
+        ZPLogMessage("ClanMembersOptionsPopup: no link is installed for the trade flow; nothing happens.");
         return;
     }
     links().startTradeWithUser(member->ID, member->name, member->avatar, static_cast<int>(member->points));
@@ -189,7 +189,7 @@ void ClanMembersOptionsPopup::viewProfileTapped()
     if (!member)
         return;
     if (!links().pushUser) {
-        ZPLogMessage("ClanMembersOptionsPopup: the profile screen is not built yet; nothing happens.");
+        ZPLogMessage("ClanMembersOptionsPopup: no link is installed for the profile screen; nothing happens.");
         return;
     }
     links().pushUser(member->ID);

@@ -8,8 +8,8 @@
 
 class KaloClanMember;
 
-// The trade and profile screens the member popup reaches, built by later work. Each fills its
-// slot when it lands; an empty slot logs one line when reached and does nothing.
+// The trade and profile screens the member popup reaches, filled by the trading and profile
+// set-up at start-up. A slot left empty logs one line when reached and does nothing.
 struct ClanMembersOptionsLinks {
     // Starts a trade with the member: user ID, name, avatar and points.
     std::function<void(const std::string& userID, const std::string& name, const std::string& avatar, int points)>

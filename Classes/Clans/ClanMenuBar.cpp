@@ -38,7 +38,7 @@ ZPScreen* linkedScreen(const std::function<ZPScreen*()>& slot, const std::string
 {
     if (slot)
         return slot();
-    ZPLogMessage("ClanMenuBar: " + what + " is not built yet; the tab has no screen.");
+    ZPLogMessage("ClanMenuBar: no link is installed for " + what + "; the tab has no screen.");
     return nullptr;
 }
 
@@ -152,7 +152,7 @@ void ClanMenuBar::updateBadges()
     } else {
         static bool logged = false;
         if (!logged)
-            ZPLogMessage("ClanMenuBar: the clan rewards screen is not built yet; its badge counts 0.");
+            ZPLogMessage("ClanMenuBar: no link is installed for the clan rewards screen; its badge counts 0.");
         logged = true;
     }
     const int counts[] = {manager->joinRequestCount, rewards, manager->unreadMessageCount, manager->invitationCount};

@@ -350,7 +350,7 @@ void ClanRequestsScreen::profileTouched(const std::string& activity)
     if (links().pushUser)
         links().pushUser(clan_requests_detail::textOr(*record, "userID"));
     else
-        ZPLogMessage("ClanRequestsScreen: the profile screen is not built yet; nothing happens.");
+        ZPLogMessage("ClanRequestsScreen: no link is installed for the profile screen; nothing happens.");
 }
 
 void ClanRequestsScreen::approveTouched(const std::string& activity)

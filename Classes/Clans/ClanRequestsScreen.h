@@ -12,8 +12,8 @@
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
-// The profile screen the rows' player opens, built by later work. An empty slot logs one
-// line and does nothing.
+// The profile screen the rows' player opens, filled by the profile set-up at start-up. A slot
+// left empty logs one line and does nothing.
 struct ClanRequestsLinks {
     // Loads and shows a player's profile.
     std::function<void(const std::string& userID)> pushUser;

@@ -375,7 +375,7 @@ void CreateClanScreen::specialtyTouched(int slot)
 {
     const auto& select = links().selectSpecialty;
     if (!select) {
-        ZPLogMessage("CreateClanScreen: the specialty picker is not built yet; nothing changes.");
+        ZPLogMessage("CreateClanScreen: no link is installed for the specialty picker; nothing changes.");
         return;
     }
     changesMade = true;
@@ -416,7 +416,7 @@ void CreateClanScreen::emblemTouched()
 {
     const auto& edit = modifyMode ? links().editEmblem : links().editEmblemForNewClan;
     if (!edit) {
-        ZPLogMessage("CreateClanScreen: the emblem editor is not built yet; nothing changes.");
+        ZPLogMessage("CreateClanScreen: no link is installed for the emblem editor; nothing changes.");
         return;
     }
     changesMade = true;

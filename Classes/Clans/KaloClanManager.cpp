@@ -505,7 +505,7 @@ bool KaloClanManager::startup()
     if (screenLinks().showNotificationOverlay)
         screenLinks().showNotificationOverlay();
     else
-        ZPLogMessage("KaloClanManager: the clan notification overlay is not built yet; not shown");
+        ZPLogMessage("KaloClanManager: no link is installed for the clan notification overlay; not shown");
     return true;
 }
 
@@ -686,7 +686,8 @@ void KaloClanManager::applyAddChat(const json& message)
     if (!screenLinks().isChatScreenActive) {
         static bool logged = false;
         if (!logged)
-            ZPLogMessage("KaloClanManager: the clan chat screen is not built yet; no message counts as read on arrival");
+            ZPLogMessage(
+                "KaloClanManager: no link is installed for the clan chat screen; no message counts as read on arrival");
         logged = true;
     } else if (screenLinks().isChatScreenActive()) {
         storeChatViewed((clan_manager_detail::serverSeconds() + 2.0) * 1000.0);

@@ -253,7 +253,7 @@ bool MyClanScreen::handleNodeActivity(std::string activity, std::shared_ptr<Node
         if (slots.showForModify)
             slots.showForModify();
         else
-            ZPLogMessage("MyClanScreen: the clan edit form is not built yet; nothing happens.");
+            ZPLogMessage("MyClanScreen: no link is installed for the clan edit form; nothing happens.");
     } else if (activity == "sortButtonTapped") {
         sortButtonTapped();
     } else if (activity == "leaveButtonTapped") {
@@ -271,7 +271,7 @@ bool MyClanScreen::handleNodeActivity(std::string activity, std::shared_ptr<Node
         if (requests)
             requests->showWithTransition(ZPTransitionType::LayDown);
         else
-            ZPLogMessage("MyClanScreen: the join requests screen is not built yet; nothing happens.");
+            ZPLogMessage("MyClanScreen: no link is installed for the join requests screen; nothing happens.");
     } else if (activity == "specialty1Tapped") {
         specialtyTapped(0);
     } else if (activity == "specialty2Tapped") {
@@ -578,7 +578,7 @@ void MyClanScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
         if (links().pushUser)
             links().pushUser(member->ID);
         else
-            ZPLogMessage("MyClanScreen: the profile screen is not built yet; nothing happens.");
+            ZPLogMessage("MyClanScreen: no link is installed for the profile screen; nothing happens.");
         return;
     }
     const std::string me = my_clan_detail::playerID();

@@ -17,8 +17,8 @@ class NodeButton;
 class NodeCollectionViewer;
 
 // The clan forms, the join requests list and the profile screen that the clan page reaches,
-// built by later work. Each fills its slot when it lands; an empty slot logs one line when
-// reached and does nothing.
+// filled by the clan and profile set-up at start-up (links, so this screen needs neither area's
+// headers). A slot left empty logs one line when reached and does nothing.
 struct MyClanScreenLinks {
     // The create-clan form in its mode that modifies the player's clan, laid down.
     std::function<void()> showForModify;

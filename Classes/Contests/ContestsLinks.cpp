@@ -11,6 +11,6 @@ ContestsLinks& contestsLinks()
 bool contestsLinkReady(bool filled, const std::string& who, const std::string& what)
 {
     if (!filled)
-        ZPLogMessage(who + ": " + what + " is not built yet; nothing happens.");
+        ZPLogMessage(who + ": no link is installed for " + what + "; nothing happens.");
     return filled;
 }

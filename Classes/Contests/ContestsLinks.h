@@ -11,8 +11,8 @@ class KaloEarnedCrateDataParser;
 class ZPScreen;
 
 // What the contest hub, list and ballot screens ask of screens other areas build (the contest
-// start, voting and judging screens; profiles, top players, the chat service). A slot that is
-// still empty logs one line and does nothing.
+// start, voting and judging screens; profiles, top players, the chat service). The areas' set-up
+// fills them at start-up; a slot left empty logs one line and does nothing.
 struct ContestsLinks {
     // Stores the contest and slides the start screen in from the right.
     std::function<void(const std::string& contestKey)> showContestStart;
@@ -31,6 +31,6 @@ struct ContestsLinks {
 
 ContestsLinks& contestsLinks();
 
-// Logs "<who>: <what> is not built yet; nothing happens." once per call; true when the slot is
-// filled.
+// Logs "<who>: no link is installed for <what>; nothing happens." once per call (only a process
+// that installed nothing, as a unit test's, has empty slots); true when the slot is filled.
 bool contestsLinkReady(bool filled, const std::string& who, const std::string& what);

@@ -29,7 +29,8 @@ std::unique_ptr<ComplicationRenderer> makeRenderer()
     static bool said = false;
     if (!said) {
         said = true;
-        ZPLogMessage("NodeContestEntryCarousel: the contest entry overlay is not built yet; the text blocks stand in");
+        ZPLogMessage("NodeContestEntryCarousel: no renderer is installed for the contest entry overlay; the text "
+                     "blocks stand in");
     }
     return std::make_unique<TextBlocksRenderer>();
 }

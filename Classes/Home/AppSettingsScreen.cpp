@@ -227,7 +227,7 @@ AppSettingsLinks& AppSettingsScreen::links()
 
 void AppSettingsScreen::linkMissing(const std::string& what)
 {
-    ZPLogMessage("AppSettingsScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("AppSettingsScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 bool AppSettingsScreen::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>,

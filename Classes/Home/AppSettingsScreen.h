@@ -23,9 +23,9 @@ inline constexpr const char* kDebugDataSubject = "User Account Problems";
 inline constexpr const char* kReloadConfirmation = "reload data";
 }  // namespace AppSettingsConstants
 
-// Reaches of the settings screen into areas that are not built yet. An empty slot logs
-// "AppSettingsScreen: <what> is not built yet; nothing happens." and does nothing (a query
-// answers as said beside it).
+// Reaches of the settings screen into other areas, filled by their set-up at start-up. A slot
+// left empty (a process that installed nothing) logs "AppSettingsScreen: no link is installed
+// for <what>; nothing happens." and does nothing (a query answers as said beside it).
 struct AppSettingsLinks {
     // ---- account and social (the social periphery) ----
     // The account screen of a player with an e-mail address, shown with LayDown.

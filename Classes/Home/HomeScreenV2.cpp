@@ -73,14 +73,14 @@ HomeScreenV2* HomeScreenV2::screen()
 
 HomeLinks& HomeScreenV2::links()
 {
-    // Filled by later work at start-up and kept for the life of the process.
+    // Filled by the areas' set-up at start-up and kept for the life of the process.
     static HomeLinks slots;
     return slots;
 }
 
 void HomeScreenV2::linkMissing(const std::string& what)
 {
-    ZPLogMessage("HomeScreenV2: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("HomeScreenV2: no link is installed for " + what + "; nothing happens.");
 }
 
 void HomeScreenV2::didLoadAll()

@@ -17,9 +17,10 @@
 class CarouselItem;
 class NodeCarousel;
 
-// The screens and managers of later work that the home screen reaches. Each owner fills its
-// slots when it lands; an empty slot logs one line and does nothing (a query answers 0, false,
-// null or an empty list). A slot that replaces the home screen is handed the home screen.
+// The screens and managers of other areas that the home screen reaches, filled by each area's
+// set-up at start-up. A slot left empty (a process that installed nothing) logs one line and
+// does nothing (a query answers 0, false, null or an empty list). A slot that replaces the home
+// screen is handed the home screen.
 struct HomeLinks {
     // ---- collection and cards ----
     // The gun collection replaces the home screen.

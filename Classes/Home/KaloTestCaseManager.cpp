@@ -46,9 +46,9 @@ void missingInformation(const std::string& caseName)
     report(kPrefix + caseName + ": Debug data has missing information.");
 }
 
-void notBuiltYet(const std::string& what)
+void linkMissing(const std::string& what)
 {
-    ZPLogMessage("KaloTestCaseManager: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("KaloTestCaseManager: no link is installed for " + what + "; nothing happens.");
 }
 
 // The member as text when present and text.
@@ -188,7 +188,7 @@ void KaloTestCaseManager::testCaseTestMenu(const json& debugData)
     if (links().showMenuLayout)
         links().showMenuLayout(id);
     else
-        tcm::notBuiltYet("the debug screen");
+        tcm::linkMissing("the debug screen");
 }
 
 void KaloTestCaseManager::testCaseTestPopupAd(const json& debugData)
@@ -198,7 +198,7 @@ void KaloTestCaseManager::testCaseTestPopupAd(const json& debugData)
     if (links().showPopupAd)
         links().showPopupAd(tcm::textOf(debugData, KaloKeys::CurrentItem));
     else
-        tcm::notBuiltYet("the popup ad screen");
+        tcm::linkMissing("the popup ad screen");
 }
 
 void KaloTestCaseManager::testCaseTestStickerSheet(const json& debugData)
@@ -212,7 +212,7 @@ void KaloTestCaseManager::testCaseTestStickerSheet(const json& debugData)
             if (links().showStickerSheetPicker)
                 links().showStickerSheetPicker();
             else
-                tcm::notBuiltYet("the sticker sheet picker");
+                tcm::linkMissing("the sticker sheet picker");
         });
 }
 
@@ -237,7 +237,7 @@ void KaloTestCaseManager::testCaseSeasonPassPopup(const json& debugData)
     if (links().showSeasonPassForMonth)
         links().showSeasonPassForMonth(month);
     else
-        tcm::notBuiltYet("the season pass popup");
+        tcm::linkMissing("the season pass popup");
 }
 
 void KaloTestCaseManager::testCaseTestMergeGroup(const json& debugData)
@@ -247,7 +247,7 @@ void KaloTestCaseManager::testCaseTestMergeGroup(const json& debugData)
     if (links().downloadAndShowMergeGroup)
         links().downloadAndShowMergeGroup(tcm::textOf(debugData, KaloKeys::CurrentItem), true);
     else
-        tcm::notBuiltYet("the merge group screen");
+        tcm::linkMissing("the merge group screen");
 }
 
 void KaloTestCaseManager::testCaseTestEvent(const json& debugData)
@@ -257,7 +257,7 @@ void KaloTestCaseManager::testCaseTestEvent(const json& debugData)
     if (links().showDebugEvent)
         links().showDebugEvent(tcm::textOf(debugData, KaloKeys::CurrentItem));
     else
-        tcm::notBuiltYet("the event manager and event screen");
+        tcm::linkMissing("the event manager and event screen");
 }
 
 void KaloTestCaseManager::testCaseTestRange(const json& debugData)
@@ -267,7 +267,7 @@ void KaloTestCaseManager::testCaseTestRange(const json& debugData)
     if (links().startPracticeForRange)
         links().startPracticeForRange(tcm::textOf(debugData, KaloKeys::CurrentItem));
     else
-        tcm::notBuiltYet("the practice range");
+        tcm::linkMissing("the practice range");
 }
 
 // ---- the sticker sheet's delegate ----
@@ -288,7 +288,7 @@ void KaloTestCaseManager::stickerWasTapped(const std::string&)
     if (links().hideStickerSheet)
         links().hideStickerSheet();
     else
-        tcm::notBuiltYet("the sticker sheet screen");
+        tcm::linkMissing("the sticker sheet screen");
 }
 
 // ---- guns and attachments ----
@@ -479,5 +479,5 @@ void KaloTestCaseManager::testCaseTestCrate(const json& debugData)
     if (links().showRewardsReceived)
         links().showRewardsReceived(reward, debugData);
     else
-        tcm::notBuiltYet("the rewards screen");
+        tcm::linkMissing("the rewards screen");
 }

@@ -190,7 +190,7 @@ bool SocialBonusScreen::handleNodeActivity(std::string activity, std::shared_ptr
         if (discordLink())
             discordLink()(std::string());
         else
-            ZPLogMessage("SocialBonusScreen: the chat service's link is not built yet; nothing happens.");
+            ZPLogMessage("SocialBonusScreen: no link is installed for the chat service; nothing happens.");
         return true;
     }
     if (activity == "backButtonTapped") {

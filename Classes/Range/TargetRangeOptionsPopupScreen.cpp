@@ -100,8 +100,8 @@ bool TargetRangeOptionsPopupScreen::handleNodeActivity(std::string activity, std
         if (links().loadAimSettings)
             links().loadAimSettings();
         else
-            ZPLogMessage("TargetRangeOptionsPopupScreen: the range screen's aim settings are not built yet; nothing is "
-                         "reloaded.");
+            ZPLogMessage("TargetRangeOptionsPopupScreen: no link is installed for the range screen's aim settings; "
+                         "nothing is reloaded.");
     }
     hideWithTransition(ZPTransitionType::PickUp);
     return true;

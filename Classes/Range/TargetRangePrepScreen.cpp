@@ -35,9 +35,9 @@ namespace range_prep_detail {
 constexpr int kPersistent = ZPEnvironmentManagerDataLevel::Persistent;
 constexpr float kOffscreen = 10000.0f;
 
-void notBuilt(const std::string& what)
+void linkMissing(const std::string& what)
 {
-    ZPLogMessage("TargetRangePrepScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("TargetRangePrepScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 float screenDensity() { return ZPOpenGLManager::sharedManager()->GetHardwareHeight() / 1500.0f; }
@@ -154,7 +154,7 @@ void TargetRangePrepScreen::setEventMode(bool enabled)
     if (links().setResultsEventMode)
         links().setResultsEventMode(enabled);
     else
-        range_prep_detail::notBuilt("the match results screen");
+        range_prep_detail::linkMissing("the match results screen");
 }
 
 void TargetRangePrepScreen::setActiveReticle(const std::string& reticleKey)
@@ -424,6 +424,6 @@ void TargetRangePrepScreen::startMatchSearch()
         if (links().replaceWithMatchSearch)
             links().replaceWithMatchSearch(search, this);
         else
-            range_prep_detail::notBuilt("the matchmaking screen");
+            range_prep_detail::linkMissing("the matchmaking screen");
     });
 }

@@ -316,14 +316,14 @@ void EventBuyItemScreen::buyInfoTapped()
     EventBuyItemLinks& open = links();
     if (item.type == EventItemType::CrateOneUp) {
         if (!open.showOddsForDefinition) {
-            ZPLogMessage("EventBuyItemScreen: the crate odds popup is not built yet; nothing happens.");
+            ZPLogMessage("EventBuyItemScreen: no link is installed for the crate odds popup; nothing happens.");
             return;
         }
         if (item.reward)
             open.showOddsForDefinition(std::make_shared<KaloRewardDefinition>(*item.reward), 0, 1, 0, item.primaryKey);
     } else if (item.type == EventItemType::Card) {
         if (!open.showCardLegend) {
-            ZPLogMessage("EventBuyItemScreen: the card legend is not built yet; nothing happens.");
+            ZPLogMessage("EventBuyItemScreen: no link is installed for the card legend; nothing happens.");
             return;
         }
         open.showCardLegend(item.itemKey);

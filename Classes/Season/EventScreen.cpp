@@ -30,7 +30,7 @@ constexpr float kClosedGamesOffsetX = 10000.0f;
 
 void linkMissing(const std::string& what)
 {
-    ZPLogMessage("EventScreen: " + what + " is not built yet; nothing happens.");
+    ZPLogMessage("EventScreen: no link is installed for " + what + "; nothing happens.");
 }
 
 void developerAlert(const std::string& text)

@@ -268,7 +268,7 @@ void EventScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
     if (links().showBuyItem)
         links().showBuyItem(item);
     else
-        ZPLogMessage("EventScreen: the event item purchase popup is not built yet; nothing happens.");
+        ZPLogMessage("EventScreen: no link is installed for the event item purchase popup; nothing happens.");
 }
 
 void EventScreen::buyCurrencyForItem(const EventItem& item)

@@ -14,7 +14,7 @@ void TradingSeams::pushUser(const std::string& userID, const std::string& who)
     if (links().pushUser)
         links().pushUser(userID);
     else
-        ZPLogMessage(who + ": the profile screen is not built yet; nothing happens (" + userID + ").");
+        ZPLogMessage(who + ": no link is installed for the profile screen; nothing happens (" + userID + ").");
 }
 
 void TradingSeams::showKnowledgeBase(const std::string& section, const std::string& who)
@@ -22,7 +22,7 @@ void TradingSeams::showKnowledgeBase(const std::string& section, const std::stri
     if (links().showKnowledgeBase)
         links().showKnowledgeBase(section);
     else
-        ZPLogMessage(who + ": the knowledge base is not built yet; nothing happens (" + section + ").");
+        ZPLogMessage(who + ": no link is installed for the knowledge base; nothing happens (" + section + ").");
 }
 
 void TradingSeams::genericDiscordButtonTapped(const std::string& link, const std::string& who)
@@ -31,6 +31,6 @@ void TradingSeams::genericDiscordButtonTapped(const std::string& link, const std
         links().genericDiscordButtonTapped(link);
         return;
     }
-    ZPLogMessage(who + ": the social screen is not built yet; the link opens directly (" + link + ").");
+    ZPLogMessage(who + ": no link is installed for the social screen; the link opens directly (" + link + ").");
     ZPPlatform::openURL(link);
 }

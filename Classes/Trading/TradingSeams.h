@@ -3,9 +3,10 @@
 #include <functional>
 #include <string>
 
-// The screens the trade screens open that later work builds: the player's profile, the help
-// screen and the social screen's chat-service link. Each fills its slot when it lands; an
-// empty slot logs one line when reached and does nothing (the chat link still opens). The card legend and the group lock screen are built and are called directly
+// The screens of the profile area the trade screens open: the player's profile, the help
+// screen and the social screen's chat-service link, filled by the profile set-up at start-up.
+// A slot left empty logs one line when reached and does nothing (the chat link still opens).
+// The card legend and the group lock screen are called directly
 // (CardLegendScreen::showScreenForCardKey, GroupCardLockScreen::showScreenForCards).
 struct TradingLinks {
     // Shows another player's profile.

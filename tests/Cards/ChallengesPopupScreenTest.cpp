@@ -272,7 +272,7 @@ TEST_F(ChallengesPopupScreenTest, TheHomeScreensChallengesTapOpensThePopup)
 {
     HomeScreenV2* home = HomeScreenV2::screen();
     std::string log = zptest::capturedStdout([&] { activity(home, "challengesTapped"); });
-    EXPECT_NE(log.find("HomeScreenV2: the challenges popup is not built yet; nothing happens."), std::string::npos)
+    EXPECT_NE(log.find("HomeScreenV2: no link is installed for the challenges popup; nothing happens."), std::string::npos)
         << log;
     settle();
     EXPECT_FALSE(shown("ChallengesPopupScreen"));

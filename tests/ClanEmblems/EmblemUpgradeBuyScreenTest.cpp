@@ -11,6 +11,8 @@
 #include "GameConfiguration.h"
 #include "Networking/ZPServerCommand.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
+#include "Store/CollectableStoreScreen.h"
+#include "Store/StoreScreensSetup.h"
 #include "Widgets/NodeProgressIndicator.h"
 
 namespace emblem_upgrade_buy_screen_test {
@@ -255,18 +257,20 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
     settle();
 
     ZPDoNotAskAgainPopupScreen::setShouldNotAskAgain("LeaderOwns");
-    // Too few rubies: the store is offered, which is not built yet.
+    // Too few rubies: the store is offered and "OPEN RUBIES" slides the game's store in.
+    StoreScreensSetup::install();
     user()->rubies = 59;
     tap("buyButtonTapped");
     frames(3);
     EXPECT_EQ(popupTitle(), "NOT ENOUGH RUBIES");
-    testing::internal::CaptureStdout();
     pressPopupButton(1);
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("EmblemUpgradeBuyScreen: the collectable store is not built yet; nothing happens."),
-              std::string::npos)
-        << log;
+    frames(5);
     settle();
+    EXPECT_TRUE(shown("CollectableStoreScreen"));
+    EXPECT_FALSE(shown("EmblemUpgradeBuyScreen"));
+    CollectableStoreScreen::screen()->hide();
+    settle();
+    openPurchase(ClanStoreItem{"Icon_Star_1", "Star", "Icon", 1, 60, 0});
 
     // The record's rubies are the server's (the content's starting 500 and the welcome
     // reward's 10).

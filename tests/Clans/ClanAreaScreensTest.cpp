@@ -7,6 +7,7 @@
 #include "AppShell/BackgroundScreen.h"
 #include "AppShell/CollectHowToScreen.h"
 #include "AppShell/TestScreen.h"
+#include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanInviteScreen.h"
 #include "Clans/ClanMenuBar.h"
@@ -127,14 +128,16 @@ TEST_F(ClanAreaScreens, OpeningTheAreaPicksTheTabThatSuitsThePlayer)
     EXPECT_EQ(bar()->currentTab, 0);
 }
 
-// A tab whose screen is not built yet says so and opens nothing.
+// A tab whose link is not installed (a process that installed nothing) says so and opens nothing.
 TEST_F(ClanAreaScreens, AnUnbuiltTabIsAnInvalidScreenAndOpensNothing)
 {
     const std::string log = zptest::capturedStdout([&] {
         ClanMenuBar::openClanArea(nullptr);
         settle();
     });
-    EXPECT_NE(log.find("ClanMenuBar: the clan search is not built yet; the tab has no screen."), std::string::npos) << log;
+    EXPECT_NE(log.find("ClanMenuBar: no link is installed for the clan search; the tab has no screen."),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Invalid Screen"), std::string::npos) << log;
     EXPECT_FALSE(shown("ClanMenuBar"));
     EXPECT_EQ(bar()->currentTab, 0);
@@ -205,7 +208,7 @@ TEST_F(ClanAreaScreens, TheChatButtonSaysWhyItCannotOpenTheChat)
 }
 
 // Each badge shows its counter; a count of 0 moves the badge to x offset 10000 and leaves its
-// text; the rewards badge counts 0 while the rewards screen is not built (one line). The
+// text; the rewards badge counts 0 while no rewards link is installed (one line). The
 // server's invitations at start-up: one to the player, one request to join the player's clan.
 TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
 {
@@ -215,7 +218,8 @@ TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
         ClanMenuBar::openClanArea(nullptr);
         settle();
     });
-    EXPECT_NE(log.find("ClanMenuBar: the clan rewards screen is not built yet; its badge counts 0."), std::string::npos)
+    EXPECT_NE(log.find("ClanMenuBar: no link is installed for the clan rewards screen; its badge counts 0."),
+              std::string::npos)
         << log;
     EXPECT_EQ(badgeText("MyClanBadgeText"), "1") << "a leader may approve the join request";
     EXPECT_EQ(badgeText("ClansBadgeText"), "1");
@@ -251,6 +255,26 @@ TEST_F(ClanAreaScreens, BadgesShowTheCountersAndMoveOutOfViewAtZero)
 }
 
 // ---- the banner overlay ----
+
+// With the clan area's set-up, start-up puts the banner overlay up, and a message that arrives
+// while the chat screen is open counts as read; one that arrives after it closed does not.
+TEST_F(ClanAreaScreens, TheAreasSetUpShowsTheOverlayAtStartUpAndReadsMessagesWhileTheChatIsOpen)
+{
+    ClanAreaSetup::install();
+    joinClan(ClanRole::Member, nightOwls(ClanRole::Member));
+    settle();
+    EXPECT_TRUE(shown("ClanNotificationScreen"));
+    ClanChatScreen::screen()->show();
+    settle();
+    ASSERT_TRUE(shown("ClanChatScreen"));
+    chatFrom("DemoTrader", "DemoTrader", "read at once");
+    EXPECT_EQ(manager()->unreadMessageCount, 0);
+    ClanChatScreen::screen()->hide();
+    settle();
+    clock->advance(5.0);
+    chatFrom("DemoTrader", "DemoTrader", "waits");
+    EXPECT_EQ(manager()->unreadMessageCount, 1);
+}
 
 // One chat banner per sender within 5 seconds (the ignored message does not renew the time);
 // other senders and later messages queue and show one after another; system lines never show.

@@ -205,8 +205,8 @@ TEST_F(ClanChat, TheEditBoxEmptiesOnlyWhenTheTextWasSent)
     EXPECT_EQ(commandsNamed("ClaimClanChatReward").size(), 2u);
     EXPECT_TRUE(chat()->chatMessages.empty()) << "a sent text is listed only when the service echoes it";
 
-    // The service drops the connection while the chat is shown; the search tab is not built,
-    // so the chat stays.
+    // The service drops the connection while the chat is shown; this test installs no link to
+    // the search tab, so the chat stays.
     const std::string log = zptest::capturedStdout([&] { manager()->onClose(ws()); });
     EXPECT_EQ(fadingText(), "Connection to Server Lost");
     EXPECT_NE(log.find("Invalid Screen"), std::string::npos) << log;

@@ -573,7 +573,7 @@ TEST_F(ClanManagerTest, TheLifecycleSuspendsAndResumesTheConnection)
     EXPECT_EQ(manager->userID, "player-1");
     EXPECT_FALSE(manager->connectionSuspended);
     EXPECT_EQ(log->made, 1);
-    EXPECT_NE(logged.find("KaloClanManager: the clan notification overlay is not built yet; not shown"),
+    EXPECT_NE(logged.find("KaloClanManager: no link is installed for the clan notification overlay; not shown"),
               std::string::npos);
 
     manager->didEnterBackground();

@@ -6,6 +6,10 @@
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanMembersSelectRoleScreen.h"
 #include "Common/KaloStyleHelper.h"
+#include "Profile/ProfileScreen.h"
+#include "Profile/ProfileSetup.h"
+#include "Trading/KaloTradingScreensManager.h"
+#include "Trading/TradingSetup.h"
 
 namespace clan_member_roles_test {
 
@@ -332,24 +336,34 @@ TEST_F(ClanMemberRoles, TheRoleScreenWithoutAClanHidesAndDoesNothing)
     EXPECT_TRUE(commandsNamed("PromoteClanUser").empty());
 }
 
-// Trade and profile reach screens built later through link slots: empty, each logs one line;
-// filled, each gets the member's fields. The popup stays open below either.
+// Trade and profile go through link slots that the trading and profile set-up fill: the game's
+// trade flow starts with the member as partner and the member's profile is fetched and shown.
+// Each slot gets the member's fields; the popup stays open below either.
 TEST_F(ClanMemberRoles, TradeAndProfileGoThroughTheirLinkSlots)
 {
     joinClan(ClanRole::Member, clanUpdate(R"(["Member", "Officer", "Co-Leader", "Leader"])",
                                           R"([{"ID": "DemoTrader", "name": "Tess", "avatar": "Owl", "points": 2100,
                                                "clanRole": 1}, {"ID": "me", "name": "Player", "clanRole": 0}])",
                                           "[]", "[]"));
+    TradingSetup::install();
+    ProfileSetup::install();
     openPopupFor("DemoTrader");
-    const std::string log = zptest::capturedStdout([&] {
-        tapPopup("tradeButtonTapped");
-        tapPopup("viewProfileButtonTapped");
-    });
-    EXPECT_NE(log.find("ClanMembersOptionsPopup: the trade flow is not built yet; nothing happens."), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("ClanMembersOptionsPopup: the profile screen is not built yet; nothing happens."),
-              std::string::npos)
-        << log;
+    tapPopup("tradeButtonTapped");
+    const KaloOtherUser& partner = KaloTradingScreensManager::sharedManager()->partner;
+    EXPECT_EQ(partner.userID + " " + partner.name + " " + partner.avatar + " " + std::to_string(partner.points),
+              "DemoTrader Tess Owl 2100");
+    ASSERT_TRUE(waitForServer());
+    settle();
+    openPopupFor("DemoTrader");
+    tapPopup("viewProfileButtonTapped");
+    ASSERT_TRUE(waitForServer());
+    settle();
+    EXPECT_TRUE(shown("ProfileScreen"));
+    ASSERT_FALSE(ProfileScreen::screen()->userIdStack.empty());
+    EXPECT_EQ(ProfileScreen::screen()->userIdStack.back(), "DemoTrader");
+    ProfileScreen::screen()->hide();
+    settle();
+    openPopupFor("DemoTrader");
 
     std::vector<std::string> calls;
     ClanMembersOptionsPopup::links().startTradeWithUser = [&](const std::string& id, const std::string& name,

@@ -6,6 +6,7 @@
 
 #include "Clans/ClanRequestsScreen.h"
 #include "Foundation/ZPMath.h"
+#include "Profile/ProfileSetup.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -212,9 +213,16 @@ TEST_F(ClanRequests, RowSuffixesNameTheRowByTypeAndIndex)
     EXPECT_EQ(popupTitle(), "DENY R2?") << "the third request, whatever sections come first";
     pressPopupButton(0);
     settle();
-    const std::string profile = zptest::capturedStdout([&] { tap("profileTapped@2_0"); });
-    EXPECT_NE(profile.find("ClanRequestsScreen: the profile screen is not built yet; nothing happens."), std::string::npos)
-        << profile;
+    // The row's player goes to the game's profile screen, which asks the server for him (a
+    // player the server does not know: its refusal closes the profile again).
+    ProfileSetup::install();
+    tap("profileTapped@2_0");
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_EQ(commandsNamed("GetUsersProfile").size(), 1u);
+    EXPECT_EQ(commandsNamed("GetUsersProfile")[0]["otherUser"], "d0");
+    EXPECT_FALSE(shown("ProfileScreen"));
+    services.messageBox->shown.clear();
     tap("approveTapped");
     EXPECT_EQ(popupTitle(), "") << "no suffix, no popup";
     tap("approveTapped@0_9");

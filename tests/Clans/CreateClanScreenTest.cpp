@@ -5,6 +5,7 @@
 #include "ClanScreensKit.h"
 
 #include "AppShell/TestScreen.h"
+#include "ClanEmblems/EmblemEditorScreen.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanInviteScreen.h"
 #include "Clans/ClanMenuBar.h"
@@ -385,10 +386,19 @@ TEST_F(CreateClanForm, ThePickersSetTheirValuesAndTheSeamsChangeNothing)
     form()->handleNodeActivity("sepcialty2Touched", nullptr, NodeActivityData());
     form()->handleNodeActivity("emblemButtonTapped", nullptr, NodeActivityData());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("CreateClanScreen: the specialty picker is not built yet; nothing changes."), std::string::npos);
-    EXPECT_NE(log.find("CreateClanScreen: the emblem editor is not built yet; nothing changes."), std::string::npos);
+    EXPECT_NE(log.find("CreateClanScreen: no link is installed for the specialty picker; nothing changes."),
+              std::string::npos);
+    EXPECT_NE(log.find("CreateClanScreen: no link is installed for the emblem editor; nothing changes."),
+              std::string::npos);
     EXPECT_EQ(form()->specialties[1], "");
     EXPECT_TRUE(form()->emblemLayers.empty());
+    // The clan area's set-up links the emblem button to the game's emblem editor.
+    ClanAreaSetup::install();
+    form()->handleNodeActivity("emblemButtonTapped", nullptr, NodeActivityData());
+    settle();
+    EXPECT_TRUE(shown("EmblemEditorScreen"));
+    EmblemEditorScreen::screen()->hide();
+    settle();
 
     // A filled picker slot: the chosen key shows with its name; back ("") keeps the slot. The
     // specialty rows come from the server's tables.

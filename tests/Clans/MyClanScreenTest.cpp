@@ -4,10 +4,12 @@
 
 #include "ClanScreensKit.h"
 
+#include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClan.h"
 #include "Clans/MyClanScreen.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostShell.h"
+#include "Profile/ProfileSetup.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOptionSelectScreen.h"
@@ -487,6 +489,35 @@ TEST_F(MyClanPage, TheLeaderGetsTheControlsAndTheGuideOnce)
     showOwnPage();
     EXPECT_FALSE(shown("ZPTextViewerPopup")) << "not again";
     ZPEnvironmentManager::sharedManager()->removeAllDataForKey("ShowLeaderGuideOnce");
+}
+
+// With the clan and profile set-up the leader's requests button lays the game's join requests
+// screen down, and a member of another clan goes to the game's profile screen, which asks the
+// server for that player.
+TEST_F(MyClanPage, TheAreasSetUpLinksTheRequestsButtonAndAnotherClansMembers)
+{
+    ClanAreaSetup::install();
+    ProfileSetup::install();
+    joinClan(3, nightOwls(3));
+    if (HasFatalFailure())
+        return;
+    manager()->clan->leader = player;
+    showOwnPage();
+    page()->handleNodeActivity("requestsButtonTapped", nullptr, NodeActivityData());
+    settle();
+    EXPECT_TRUE(shown("ClanRequestsScreen"));
+
+    MyClanScreen::startForOtherClan(kRedLanterns);
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_TRUE(page()->viewingOtherClan);
+    ASSERT_FALSE(page()->members.empty());
+    const std::string member = page()->members[0]->ID;
+    page()->itemWasTapped(0, 0, 0, nullptr);
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_EQ(commandsNamed("GetUsersProfile").size(), 1u);
+    EXPECT_EQ(commandsNamed("GetUsersProfile")[0]["otherUser"], member);
 }
 
 // ---- leaving and inviting ----

@@ -6,6 +6,8 @@
 
 #include "../Crates/LoggedLines.h"
 #include "AppShell/BackgroundScreen.h"
+#include "AppShell/ZPProductUserManager.h"
+#include "Contests/ChooseTeamScreen.h"
 #include "Contests/ContestVoteLoadingScreen.h"
 #include "Contests/ContestsLinks.h"
 #include "Contests/ContestsListScreen.h"
@@ -14,6 +16,9 @@
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloEarnedCrateSlotFormatter.h"
 #include "Platform/ZPLifecycleManager.h"
+#include "Profile/ProfileScreen.h"
+#include "Profile/ProfileSetup.h"
+#include "Profile/SocialSetup.h"
 
 namespace contests_my_entries_test {
 
@@ -217,6 +222,26 @@ TEST_F(ContestsMyEntriesScreenTest, TheLeaderboardsAndStarsOpenOverTheHub)
     EXPECT_TRUE(shown("ContestsLeaderboardsScreen"));
     EXPECT_TRUE(shown("ContestsMyEntriesScreen"));
     EXPECT_FALSE(activity(hub, "noSuchActivity"));
+}
+
+// With the profile area's set-up the hub's profile button shows the player's own profile and
+// its chat button goes to the game's social screen (a player with no team picks one first).
+TEST_F(ContestsMyEntriesScreenTest, TheProfileAreasSetUpLinksTheProfileAndChatButtons)
+{
+    ProfileSetup::install();
+    SocialSetup::install();
+    ZPProductUserManager::sharedManager()->teamPicked = false;
+    ContestsMyEntriesScreen* hub = openHub();
+    EXPECT_TRUE(activity(hub, "profileButtonTapped"));
+    settle();
+    ASSERT_TRUE(shown("ProfileScreen"));
+    ASSERT_FALSE(ProfileScreen::screen()->userIdStack.empty());
+    EXPECT_EQ(ProfileScreen::screen()->userIdStack.back(), "me");
+    ProfileScreen::screen()->hide();
+    settle();
+    EXPECT_TRUE(activity(hub, "discordButtonTapped"));
+    settle();
+    EXPECT_TRUE(shown("ChooseTeamScreen"));
 }
 
 }  // namespace contests_my_entries_test

@@ -130,7 +130,8 @@ TEST_F(AppSettingsDebugMenuTest, TheMenuLinesSetTheirSwitchesAndTheLastThreeOnly
             choose(index);
         settle();
     });
-    EXPECT_TRUE(services.messageBox->shown.size() == 1u && log.find("not built yet") == std::string::npos) << log;
+    EXPECT_TRUE(services.messageBox->shown.size() == 1u && log.find("no link is installed for") == std::string::npos)
+        << log;
     EXPECT_EQ(ZPIdentityManager::sharedManager()->currentUser->UserID, user);
     EXPECT_TRUE(shown("ZPMultiSelectScreen")) << "a choice leaves the menu open";
 

@@ -12,7 +12,10 @@
 #include "MailParts.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
+#include "Contests/ChooseTeamScreen.h"
 #include "Home/AppSettingsScreen.h"
+#include "Profile/SocialFriendsSetup.h"
+#include "Profile/SocialSetup.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -398,7 +401,8 @@ TEST_F(AppSettingsScreenTest, LinksGoToTheirPagesAndEmptySlotsSaySoOnce)
         EXPECT_TRUE(pressInput(0, {"KALOFRIEND"}));
     });
     for (const char* what : {"the chat service's link", "the chat service's authorisation", "the referral helper"})
-        EXPECT_EQ(zptest::countOf(log, std::string("AppSettingsScreen: ") + what + " is not built yet; nothing happens."),
+        EXPECT_EQ(zptest::countOf(log, std::string("AppSettingsScreen: no link is installed for ") + what +
+                                           "; nothing happens."),
                   1u)
             << log;
 
@@ -413,6 +417,28 @@ TEST_F(AppSettingsScreenTest, LinksGoToTheirPagesAndEmptySlotsSaySoOnce)
     EXPECT_TRUE(activity(*settings, "appInfoTapped"));
     settle();
     EXPECT_TRUE(shown("AppInfoScreen"));
+}
+
+// With the profile area's set-up the chat button goes to the game's social screen (a player
+// with no team picks one first) and the typed referral code reaches the server.
+TEST_F(AppSettingsScreenTest, TheProfileAreasSetUpLinksTheChatAndReferralButtons)
+{
+    SocialSetup::install();
+    SocialFriendsSetup::install();
+    ZPProductUserManager::sharedManager()->teamPicked = false;
+    AppSettingsScreen* settings = showSettings();
+    EXPECT_TRUE(activity(*settings, "discordTapped"));
+    settle();
+    EXPECT_TRUE(shown("ChooseTeamScreen"));
+    ChooseTeamScreen::screen()->hide();
+    settle();
+
+    EXPECT_TRUE(activity(*settings, "referTapped"));
+    settle();
+    EXPECT_TRUE(pressInput(0, {"KALOFRIEND"}));
+    waitForQueue();
+    ASSERT_EQ(server.commandsSent("EnterReferralCode").size(), 1u);
+    EXPECT_EQ(server.commandsSent("EnterReferralCode")[0].value("code", ""), "KALOFRIEND");
 }
 
 }  // namespace app_settings_screen_test

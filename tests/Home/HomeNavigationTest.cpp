@@ -135,8 +135,8 @@ TEST_F(HomeNavigationTest, EachActivityReachesItsTarget)
     EXPECT_TRUE(activity(*home, "designUserTouched")) << "any activity containing UserTouched is the showcase's";
 }
 
-// A real tap on a button whose target is not built yet says so in one log line and changes
-// nothing on screen.
+// A real tap on a button whose link is not installed (this test installs none) says so in one
+// log line and changes nothing on screen.
 TEST_F(HomeNavigationTest, TapOnAnEmptySlotLogsOneLine)
 {
     HomeScreenV2* home = showHome();
@@ -147,7 +147,9 @@ TEST_F(HomeNavigationTest, TapOnAnEmptySlotLogsOneLine)
         tapAt(screenPointOf(*home, button));
         settle();
     });
-    EXPECT_EQ(zptest::countOf(printed, "HomeScreenV2: the chart selection screen is not built yet; nothing happens."), 1u)
+    EXPECT_EQ(
+        zptest::countOf(printed, "HomeScreenV2: no link is installed for the chart selection screen; nothing happens."),
+        1u)
         << printed;
     EXPECT_EQ(stackNames(), before);
 }
@@ -295,7 +297,7 @@ TEST_F(HomeNavigationTest, SeasonPassOpeningRemovesTheSpinnerExactlyOnce)
 
     std::string printed = zptest::capturedStdout([&] { activity(*home, "seasonPassTapped"); });
     EXPECT_EQ(spinner->requestCount, start) << "an empty slot";
-    EXPECT_NE(printed.find("HomeScreenV2: the season pass is not built yet"), std::string::npos);
+    EXPECT_NE(printed.find("HomeScreenV2: no link is installed for the season pass"), std::string::npos);
 
     std::function<void(const json&, const std::string&)> fail;
     std::function<void(int)> claimed;

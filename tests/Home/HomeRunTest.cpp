@@ -1,7 +1,7 @@
 // The whole program, headless, against the local game server: start-up lands on the home
 // screen, and a script claims the free coins, taps the free pack before it is due, picks the
 // weekly chart in the chart popup, moves the home content out and in with two showcase taps and
-// taps a button whose screen is not built yet.
+// taps the leaderboards button, which lays the chart choice popup down.
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,9 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
 
     // The leaderboards button lays the chart choice popup down.
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "TopChartSelectionScreen").size(), 1u) << run.log;
-    EXPECT_EQ(zptest::countOf(run.log, "HomeScreenV2: the chart selection screen is not built yet; nothing happens."), 0u);
+    EXPECT_EQ(
+        zptest::countOf(run.log, "HomeScreenV2: no link is installed for the chart selection screen; nothing happens."),
+        0u);
 }
 
 TEST(HomeRunSlowTest, AtScaleTwoTheHomeScreenFindsEverySheetInItsOwnResolution)

@@ -14,10 +14,13 @@
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
+#include "Home/AppSettingsSetup.h"
+#include "Home/DebugScreen.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Items/ZPModification.h"
 #include "Platform/Host/HostPaths.h"
 #include "Screens/ZPEasyPopupScreen.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -226,7 +229,7 @@ TEST_F(TestCaseManagerTest, SeasonItemsNeedOneSeasonAndAMonthNumber)
     }
 }
 
-// Empty link slots say what is missing and do nothing.
+// Empty link slots (this test installs none) say what is missing and do nothing.
 TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
 {
     struct Case {
@@ -240,10 +243,22 @@ TEST_F(TestCaseManagerTest, CasesWhoseScreensAreNotBuiltSaySo)
                           Case{"KaloSeasons", "the season pass popup"}}) {
         SCOPED_TRACE(c.type);
         const std::string log = logOf([&] { manager->runTestCase({{"CurrentType", c.type}, {"CurrentItem", "Season1"}}); });
-        EXPECT_NE(log.find("KaloTestCaseManager: " + std::string(c.what) + " is not built yet; nothing happens.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("KaloTestCaseManager: no link is installed for " + std::string(c.what) + "; nothing happens.\n"),
+            std::string::npos)
             << log;
     }
+}
+
+// With the settings area's set-up a menu case shows its layout on the game's debug screen.
+TEST_F(TestCaseManagerTest, TheSettingsSetUpShowsAMenuCaseOnTheDebugScreen)
+{
+    AppSettingsSetup::install();
+    manager->runTestCase({{"CurrentType", "KaloMenu"}, {"CurrentItem", "TargetRangeOptionsPopup"}});
+    settle();
+    ASSERT_TRUE(shown("DebugScreen"));
+    ASSERT_NE(DebugScreen::screen()->baseResourceInfo, nullptr);
+    EXPECT_EQ(DebugScreen::screen()->baseResourceInfo->getBaseResourceID(), "KaloMenu+TargetRangeOptionsPopup");
 }
 
 TEST_F(TestCaseManagerTest, TheStickerSheetTestAsksWhetherToShowStickers)

@@ -10,6 +10,7 @@
 #include "Home/HomeScreenV2.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
+#include "Range/MultiplayerFindOpponentsScreen.h"
 #include "Range/TargetRangeScreen.h"
 #include "Season/EventScreen.h"
 #include "SceneGraph/NodeActivityData.h"
@@ -26,6 +27,17 @@ protected:
     {
         const auto found = node(*lobby, name);
         return found ? found->getTransformation().offset.x : -1.0f;
+    }
+    // The standard lobby for the gold M1911 card with its second level tapped.
+    void openWithSecondLevel(std::string& chosen)
+    {
+        TargetRangePrepScreen::setActiveCard("GoldM1911Card");
+        openLobby(false);
+        const auto viewer = lobby->typedNodeNamed<NodeCollectionViewer>("LevelSelect", "test");
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_EQ(lobby->levels.size(), 2u);
+        lobby->itemWasTapped(1, 0, 1, viewer.get());
+        chosen = lobby->selectedLevelKey;
     }
     bool attached(const char* name)
     {
@@ -327,22 +339,18 @@ TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
 }
 
 // Practice starts on the level chosen last with the active card's gun and the reticle; the
-// find-match button hands its search to the matchmaking link, which logs while it is empty.
+// find-match button hands its search to the matchmaking link, which logs while it is empty (this
+// test installs no link; the match screens' tests go through the installed one).
 TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
 {
-    TargetRangePrepScreen::setActiveCard("GoldM1911Card");
-    openLobby(false);
-    const auto viewer = lobby->typedNodeNamed<NodeCollectionViewer>("LevelSelect", "test");
-    ASSERT_NE(viewer, nullptr);
-    ASSERT_EQ(lobby->levels.size(), 2u);
-    lobby->itemWasTapped(1, 0, 1, viewer.get());
-    const std::string chosen = lobby->selectedLevelKey;
+    std::string chosen;
+    ASSERT_NO_FATAL_FAILURE(openWithSecondLevel(chosen));
 
     const std::string printed = zptest::capturedStdout([&] {
         EXPECT_TRUE(lobby->handleNodeActivity("findMatchPressed", nullptr, NodeActivityData()));
         frames(5);
     });
-    EXPECT_NE(printed.find("TargetRangePrepScreen: the matchmaking screen is not built yet"), std::string::npos)
+    EXPECT_NE(printed.find("TargetRangePrepScreen: no link is installed for the matchmaking screen"), std::string::npos)
         << printed;
     EXPECT_TRUE(shown("TargetRangePrepScreen"));
 
@@ -355,6 +363,22 @@ TEST_F(TargetRangePrepScreenTest, PracticeAndMatchSearchUseTheLevelChosenLast)
     EXPECT_EQ(range->gunKey, "M1911");
     EXPECT_EQ(range->reticleKey, "CrossDot");
     EXPECT_TRUE(messages().empty()) << messages().front();
+}
+
+// With the range's set-up the find-match button hands the active card and the chosen level to
+// the game's matchmaking screen, which takes the lobby's place.
+TEST_F(TargetRangePrepScreenTest, TheRangeSetUpHandsTheSearchToTheMatchmakingScreen)
+{
+    TargetRangeScreen::install();
+    std::string chosen;
+    ASSERT_NO_FATAL_FAILURE(openWithSecondLevel(chosen));
+    EXPECT_TRUE(lobby->handleNodeActivity("findMatchPressed", nullptr, NodeActivityData()));
+    ASSERT_TRUE(framesUntil([] { return MultiplayerFindOpponentsScreen::screen()->isScreenLoaded(); }));
+    settle();
+    EXPECT_TRUE(shown("MultiplayerFindOpponentsScreen"));
+    EXPECT_FALSE(shown("TargetRangePrepScreen"));
+    EXPECT_EQ(MultiplayerFindOpponentsScreen::screen()->card, "GoldM1911Card");
+    EXPECT_EQ(MultiplayerFindOpponentsScreen::screen()->range, chosen);
 }
 
 // A rarity beyond the sprite list (from a server row) shows the last frame, not a read past it.

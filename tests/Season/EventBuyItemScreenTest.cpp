@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/CardLegendScreen.h"
+#include "Crates/CrateOddsSetup.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "EventStoreContent.h"
@@ -22,6 +24,7 @@
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Season/EventBuyItemScreen.h"
+#include "Season/EventSetup.h"
 #include "ShownTexts.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
@@ -118,6 +121,17 @@ protected:
         return texts;
     }
 };
+
+// The event's crate: three cards for 200 of the event currency.
+EventItem springCrate()
+{
+    EventItem crate;
+    crate.type = EventItemType::CrateOneUp;
+    crate.primaryKey = "SpringCrate";
+    crate.cost = 200;
+    crate.reward = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Cards": {"Count": 3}})"));
+    return crate;
+}
 
 }  // namespace event_buy_screen_test
 
@@ -370,13 +384,8 @@ TEST_F(EventBuyItemScreenTest, AFailedPurchaseShowsOnlyTheServersText)
 // the store item, a card's legend; other kinds and empty links open nothing.
 TEST_F(EventBuyItemScreenTest, TheInfoTapOpensTheOddsOrTheLegend)
 {
-    EventItem crate;
-    crate.type = EventItemType::CrateOneUp;
-    crate.primaryKey = "SpringCrate";
-    crate.cost = 200;
-    crate.reward = std::make_shared<KaloRewardDefinition>(json::parse(R"({"Cards": {"Count": 3}})"));
-    open(crate);
-    EXPECT_TRUE(activity(popup(), "buyInfoTapped")) << "an empty link logs and does nothing";
+    open(springCrate());
+    EXPECT_TRUE(activity(popup(), "buyInfoTapped")) << "an empty link (no set-up here) logs and does nothing";
 
     std::vector<std::string> opened;
     std::shared_ptr<KaloRewardDefinition> odds;
@@ -403,6 +412,25 @@ TEST_F(EventBuyItemScreenTest, TheInfoTapOpensTheOddsOrTheLegend)
     settle();
     EXPECT_FALSE(shown("EventBuyItemScreen"));
     EXPECT_FALSE(activity(popup(), "somethingElse"));
+}
+
+// With the event and crate set-up the info tap reaches the game's screens: a crate's odds popup
+// and a card's legend.
+TEST_F(EventBuyItemScreenTest, TheAreasSetUpLinksTheInfoTapToTheOddsPopupAndTheCardLegend)
+{
+    EventSetup::install();
+    CrateOddsSetup::install();
+    open(springCrate());
+    EXPECT_TRUE(activity(popup(), "buyInfoTapped"));
+    settle();
+    EXPECT_TRUE(shown("CollectableProbabilitiesPopupScreen"));
+    ZPScreen::hideAll();
+    settle();
+    open(storeItem("SpringCard"));
+    EXPECT_TRUE(activity(popup(), "buyInfoTapped"));
+    settle();
+    ASSERT_TRUE(shown("CardLegendScreen"));
+    EXPECT_EQ(CardLegendScreen::screen()->cardKey, "DemoMP5Rare");
 }
 
 // The bundled demo charm: its card's texts, the charm under the mount of the second tree drawn

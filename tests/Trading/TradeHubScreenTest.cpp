@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "AppShell/KaloServerCommand.h"
+#include "Contests/ChooseTeamScreen.h"
 #include "Foundation/ZPMath.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Profile/SocialSetup.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Trading/TradeCardScreen.h"
@@ -452,9 +454,19 @@ TEST_F(TradeHubScreenTest, TheCommunityLinksGoThroughThePlatformAndTheChatLinkSa
         EXPECT_EQ(link.value("route", ""), "external") << link.dump();
         EXPECT_EQ(link.value("launched", true), false) << "a headless run only journals it";
     }
-    EXPECT_NE(log.find("TradeCardScreen: the social screen is not built yet; the link opens directly"),
+    EXPECT_NE(log.find("TradeCardScreen: no link is installed for the social screen; the link opens directly"),
               std::string::npos)
         << log;
+    // With the profile area's set-up the chat link goes to the game's social screen instead: a
+    // player with no team picks one first, and nothing opens yet.
+    SocialSetup::install();
+    services.journal->entries.clear();
+    tap(hub(), "discordButtonTapped");
+    settle();
+    EXPECT_TRUE(shown("ChooseTeamScreen"));
+    EXPECT_TRUE(services.journal->events("openURL").empty());
+    ChooseTeamScreen::screen()->hide();
+    settle();
     // An activity the hub does not know is not handled.
     EXPECT_FALSE(hub()->handleNodeActivity("elsewhereTapped", nullptr, NodeActivityData()));
 }

@@ -15,6 +15,10 @@
 #include "Foundation/ZPMath.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
+#include "Profile/KnowledgeBaseScreen.h"
+#include "Profile/ProfileScreen.h"
+#include "Profile/ProfileSetup.h"
+#include "Profile/SocialSetup.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Trading/DeclinedOfferPopupScreen.h"
 #include "Trading/TradeNegotiationScreen.h"
@@ -544,6 +548,29 @@ TEST_F(TradeNegotiationScreenTest, FlaggingNeedsTheirMessageAndABlockOnAClosedTr
                                {"index", blocks[0]["index"]}}));
     EXPECT_TRUE(sent("ReplyToOffer").empty());
     EXPECT_TRUE(row("KaloUserBlocking", "DemoTrader").exists);
+}
+
+// With the profile area's set-up the partner's name opens his profile from the server and the
+// trade guide opens the knowledge base at its fair-value topic.
+TEST_F(TradeNegotiationScreenTest, TheProfileAreasSetUpLinksThePartnerAndTheGuide)
+{
+    ProfileSetup::install();
+    SocialSetup::install();
+    open(demoTrade());
+    pressPopupButton(0);  // the scam warning
+    EXPECT_TRUE(negotiation()->handleNodeActivity("profileTapped", nullptr, NodeActivityData()));
+    answered();
+    ASSERT_TRUE(shown("ProfileScreen"));
+    ASSERT_FALSE(ProfileScreen::screen()->userIdStack.empty());
+    EXPECT_EQ(ProfileScreen::screen()->userIdStack.back(), "DemoTrader");
+    ProfileScreen::screen()->hide();
+    settle();
+    EXPECT_TRUE(negotiation()->handleNodeActivity("tradeGuideTapped", nullptr, NodeActivityData()));
+    settle();
+    ASSERT_TRUE(shown("KnowledgeBaseScreen"));
+    const KnowledgeBaseScreen* guide = KnowledgeBaseScreen::screen();
+    ASSERT_LT(static_cast<std::size_t>(guide->selectedIndex), guide->topicTitles.size());
+    EXPECT_EQ(guide->topicTitles[static_cast<std::size_t>(guide->selectedIndex)], "Determining Fair Value");
 }
 
 TEST_F(TradeNegotiationScreenTest, ACardTapOpensItsLegendAndASeventhSlotOpensNothing)

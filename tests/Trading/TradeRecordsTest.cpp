@@ -148,12 +148,14 @@ TEST(TradeRecordsTest, TheProfileAndHelpSlotsLogOneLineUntilFilled)
     TradingSeams::pushUser("DemoTrader", "TradeNegotiationScreen");
     TradingSeams::showKnowledgeBase("Determining Fair Value", "TradeNegotiationScreen");
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("TradeNegotiationScreen: the profile screen is not built yet; nothing happens (DemoTrader)."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("TradeNegotiationScreen: no link is installed for the profile screen; nothing happens (DemoTrader)."),
+        std::string::npos)
         << log;
-    EXPECT_NE(log.find("TradeNegotiationScreen: the knowledge base is not built yet; nothing happens (Determining Fair "
-                       "Value)."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("TradeNegotiationScreen: no link is installed for the knowledge base; nothing happens (Determining "
+                 "Fair Value)."),
+        std::string::npos)
         << log;
 
     std::vector<std::string> reached;

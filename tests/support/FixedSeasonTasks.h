@@ -1,6 +1,6 @@
 #pragma once
 
-// Stands in for the season pass, which is not built yet: answers the task lists it is given
+// Stands in for the season pass where a test sets the tasks: answers the task lists it is given
 // and records each weekly request's done flag.
 
 #include <memory>

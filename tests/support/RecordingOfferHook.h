@@ -1,8 +1,9 @@
 #pragma once
 
-// Stands in for the special offers, which are not built yet: records every finisher offer and
-// trigger asked for, one line each ("finisher 1 Set Group Variant", "trigger NewCardsFound"),
-// and answers that an offer was shown for the variants in finisherShownFor.
+// Stands in for the special offers where a test checks what the screens ask of them: records
+// every finisher offer and trigger asked for, one line each ("finisher 1 Set Group Variant",
+// "trigger NewCardsFound"), and answers that an offer was shown for the variants in
+// finisherShownFor.
 
 #include <set>
 #include <string>
