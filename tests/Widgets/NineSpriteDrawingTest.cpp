@@ -61,11 +61,13 @@ TEST_F(NineSpriteDrawing, OneNodeDrawsWhatTheNinePartNodesDraw)
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
     // A label on the box: the slices must stay behind it whichever way they are drawn.
-    add<NodeTextLabel>("TextLabel", "Over", R"({"Text": "42", "FontSize": 20, "TextAlignment": 1,
-        "Color": {"R": 0, "G": 0, "B": 1, "A": 1}, "Transformation": {"Position": {"X": -60}}})");
+    const auto label = ZPNodeFactory::createAndLoad<NodeTextLabel>(
+        "Over", left, nlohmann::json::parse(R"({"Text": "42", "FontSize": 20, "TextAlignment": 1,
+            "Color": {"R": 0, "G": 0, "B": 1, "A": 1}})"));
+    ASSERT_NE(label, nullptr);
 
     ASSERT_TRUE(left->getIsSetUp());
-    ASSERT_EQ(left->getChildren().size(), 1u) << "one node draws the nine parts";
+    ASSERT_EQ(left->getChildren().size(), 2u) << "one node draws the nine parts, beside the label";
     const std::shared_ptr<NodeNineSpriteMesh> mesh = left->getNineSpriteMesh();
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(left->getChildren().front(), mesh);
@@ -78,7 +80,9 @@ TEST_F(NineSpriteDrawing, OneNodeDrawsWhatTheNinePartNodesDraw)
     const auto& parts = left->getNineSpriteNodes();
     ASSERT_EQ(parts.size(), 9u);
     EXPECT_EQ(left->getNineSpriteMesh(), nullptr);
-    EXPECT_EQ(left->getChildren().size(), 9u);
+    ASSERT_EQ(left->getChildren().size(), 10u);
+    EXPECT_EQ(left->getChildren().front(), parts.front()) << "the parts stand where the drawing node stood";
+    EXPECT_EQ(left->getChildren().back(), label);
     EXPECT_EQ(parts[NodeNineSprite::TopLeft]->getName(), "Left_TopLeft");
     EXPECT_EQ(parts[NodeNineSprite::BottomRight]->getName(), "Left_BottomRight");
     EXPECT_EQ(controller->getNodesWithName("Left_NineSlice").size(), 0u) << "the drawing node left the tree";

@@ -243,7 +243,14 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
     const float u = Universal9SliceScale;
 
     nineSpriteNodes.clear();
-    mesh.reset();
+    // A drawing node from an earlier set-up would draw beside the new parts.
+    if (const std::shared_ptr<NodeNineSpriteMesh> earlier = std::move(mesh)) {
+        mesh.reset();
+        if (const std::shared_ptr<ZPNodeController> live = controller.lock())
+            live->removeNode(earlier);
+        else
+            earlier->setParent(std::weak_ptr<NodeBase>());
+    }
     const std::string sheet = ZPWidgetValues::menuResource("+NineSlice");
     std::weak_ptr<NodeBase> self = weak_from_this();
     // One description for the nine parts, only its sprite changed.
@@ -411,7 +418,9 @@ void NodeNineSprite::makePartNodes()
         part->setUseParentAlpha(drawn->getUseParentAlpha());
     }
     // Moved from the end of the list to where the drawing node stood.
-    const std::size_t added = std::min(children.size(), nineSpriteNodes.size());
+    const auto made = std::count_if(nineSpriteNodes.begin(), nineSpriteNodes.end(),
+                                    [](const std::shared_ptr<NodeBase>& part) { return part != nullptr; });
+    const std::size_t added = std::min(children.size(), static_cast<std::size_t>(made));
     if (index + added < children.size())
         std::rotate(children.begin() + static_cast<std::ptrdiff_t>(index),
                     children.end() - static_cast<std::ptrdiff_t>(added), children.end());
