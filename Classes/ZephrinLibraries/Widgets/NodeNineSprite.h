@@ -13,9 +13,43 @@
 // nine-slice node; 0 until the first one is built, which sets it from the screen's aspect.
 extern float Universal9SliceScale;
 
+// The nine parts of a nine-slice drawn by one child node: each part is a sprite and a placement
+// under the nine-slice, drawn in turn through the node's own drawing as a part node would be.
+// Nodes are costly to build and a screen may hold hundreds of boxes; the parts as nodes of
+// their own are made only when someone asks for them.
+class NodeNineSpriteMesh : public NodeBase {
+public:
+    struct Part {
+        std::string name;
+        std::string sprite;
+        zcore::Size rawSize{0.0f, 0.0f};
+        ZPTransformation transformation;
+    };
+
+    using NodeBase::NodeBase;
+    ZP_NODE_TYPE(NodeNineSpriteMesh, NodeBase)
+
+    std::array<Part, 9>& getParts() { return parts; }
+    const std::array<Part, 9>& getParts() const { return parts; }
+    // The size a part node of this sprite would report before it is placed.
+    zcore::Size partSpriteSize(std::size_t index);
+    void updatePosition() override;
+    void render() override;
+    // The union of the nine parts.
+    zcore::Rect getRenderBoundingRect() const override;
+    // A copy is the nine parts as nodes, as copying the part nodes gives.
+    std::shared_ptr<NodeBase> cloneTreeWithNewParent(std::weak_ptr<NodeBase> parent) override;
+
+private:
+    // Trades this node's sprite, size and placement with the part's (twice restores them).
+    void swapPart(Part& part);
+    std::array<Part, 9> parts;
+};
+
 // A resizable box of nine sprites: corners keep their proportions, edges stretch along one
-// axis and the centre along both. The nine parts are child nodes; this node holds their common
-// size, colour and render flag.
+// axis and the centre along both. The nine parts are drawn by one child node until anyone asks
+// for them as nodes (getNineSpriteNodes), when they become nine child nodes; this node holds
+// their common size, colour and render flag.
 class NodeNineSprite : public NodeBase {
 public:
     enum NineSpriteLocation : int {
@@ -56,7 +90,10 @@ public:
     float getNineSpriteHeight() const { return nineSpriteHeight; }
     const std::string& getNineSpriteName() const { return nineSpriteName; }
     const std::vector<std::string>& getNineSprites() const { return nineSprites; }
-    const std::vector<std::shared_ptr<NodeBase>>& getNineSpriteNodes() const { return nineSpriteNodes; }
+    // The nine part nodes; the first ask turns the drawn parts into nodes.
+    const std::vector<std::shared_ptr<NodeBase>>& getNineSpriteNodes() const;
+    // The node drawing the parts while they are not nodes of their own; null otherwise.
+    std::shared_ptr<NodeNineSpriteMesh> getNineSpriteMesh() const { return mesh; }
     bool getIsSetUp() const { return isSetUp; }
 
 private:
@@ -67,4 +104,11 @@ private:
     std::string nineSpriteName;
     std::vector<std::string> nineSprites;
     std::vector<std::shared_ptr<NodeBase>> nineSpriteNodes;
+    std::shared_ptr<NodeNineSpriteMesh> mesh;
+    // While set, set-up makes the part nodes even where one drawing node would do.
+    bool partsAsNodes = false;
+
+    // The drawing node in place of the nine parts; false where its drawing could differ.
+    bool buildMesh(const std::shared_ptr<NodeBase>& live, const nlohmann::json& data);
+    void makePartNodes();
 };
