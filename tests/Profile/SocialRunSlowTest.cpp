@@ -1,7 +1,8 @@
 // The whole program, headless, against the local game server: from start-up the script of
 // tests/fixtures/scripts/social.txt walks the social screens (friends, news, knowledge base)
 // and the demo e-mail account's management, ending in the account's deletion and a new
-// account. The journal, the captures, the server's log and the saved settings are checked.
+// account; social-bonus.txt shows the start-up clan popup to a player of 250 points outside any
+// clan. The journal, the captures, the server's log and the saved settings are checked.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ namespace social_run_test {
 
 using nlohmann::json;
 
-constexpr int kWidth = 667;
-constexpr int kHeight = 375;
+constexpr int kWidth = 666;
+constexpr int kHeight = 374;
 
 std::string savedSettingsFile(const std::string& folder)
 {
@@ -68,6 +69,39 @@ void keepTheSpinnerBack(const std::string& contentFolder)
             row["configData"]["EconomyConfig"]["ShowFreeStuffInStore"] = true;
         zptest::writeFile(file, content.dump(1));
     }
+}
+
+// A new player with 250 points, outside any clan and at the first of the clan steps: every
+// card worth nothing but one starting card worth 250.
+void aPlayerOf250PointsWithoutAClan(const std::string& contentFolder)
+{
+    const json cards = json::parse(zptest::readFile(contentFolder + "/cards.json"));
+    std::string single;
+    for (const json& owned : cards["collectableCards"]["startingCards"])
+        if (single.empty() && owned.value("count", 0) == 1 && owned.value("locked", "") != "1")
+            single = owned.value("card", "");
+    ASSERT_FALSE(single.empty());
+    // Cards come from several content files; each one's points count.
+    for (const auto& entry : std::filesystem::directory_iterator(contentFolder)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        json part = json::parse(zptest::readFile(entry.path().string()));
+        if (!part.contains("tables") || !part["tables"].contains("KaloCollectableCards"))
+            continue;
+        for (json& card : part["tables"]["KaloCollectableCards"])
+            card["points"] = card.value("key", "") == single ? "250" : "0";
+        zptest::writeFile(entry.path().string(), part.dump(1));
+    }
+
+    const std::string clansFile = contentFolder + "/clans.json";
+    json clans = json::parse(zptest::readFile(clansFile));
+    clans["clans"]["newPlayerClan"] = "";
+    clans["newUserData"]["clan"] = "";
+    zptest::writeFile(clansFile, clans.dump(1));
+    const std::string contentFile = contentFolder + "/content.json";
+    json content = json::parse(zptest::readFile(contentFile));
+    content["newUserData"]["clanPayStage"] = 0;
+    zptest::writeFile(contentFile, content.dump(1));
 }
 
 // Whether an "alert" titled title came in the journal file within the seconds.
@@ -140,7 +174,7 @@ TEST(SocialRunSlowTest, FriendsNewsKnowledgeAndTheDemoAccountFromStartUp)
     const std::string scriptPath = folder + "/social.txt";
     zptest::writeFile(scriptPath, runScript(demoPassword, newPassword));
     zptest::KalovexProcess process(
-        "social-run", "--headless --size 667x375 --frames 12000 --game-server '" + server.descriptorPath() +
+        "social-run", "--headless --size 666x374 --frames 12000 --game-server '" + server.descriptorPath() +
                           "' --script '" + scriptPath + "' --out '" + folder + "'");
     // The settings as saved before the deletion empties them: taken once the password changed.
     const bool changed = waitForAlert(process.home(), "Success!", 200);
@@ -277,4 +311,37 @@ TEST(SocialRunSlowTest, FriendsNewsKnowledgeAndTheDemoAccountFromStartUp)
         written += line.dump() + "\n";
     for (const std::string& secret : {firstSecret, demoPassword, newPassword})
         EXPECT_EQ(written.find(secret), std::string::npos);
+}
+
+TEST(SocialRunSlowTest, APlayerWith250PointsAndNoClanStepMeetsAClanJoiningPopup)
+{
+    using namespace social_run_test;
+    const std::string content = zptest::contentWithoutWelcomeReward("social-bonus-content");
+    aPlayerOf250PointsWithoutAClan(content);
+    zptest::InProcessGameServer server(content);
+    const std::string folder = zptest::freshFolder("social-bonus-files");
+    const zptest::ProgramRun run = zptest::runKalovex(
+        "social-bonus", "--headless --size 666x374 --frames 3000 --game-server '" + server.descriptorPath() +
+                            "' --script '" + zptest::fixturesDir() + "/scripts/social-bonus.txt' --out '" + folder + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "SocialBonusScreen").size(), 1u) << run.log;
+    const zptest::PngImage image = zptest::readPng(zptest::screenshotPath(run, "bonus.png"));
+    ASSERT_TRUE(image.ok());
+    // A clan joining popup's one button in the middle, where the popup for players with more
+    // points has none; its two buttons sit lower, apart.
+    for (const char* joining :
+         {"KaloMenu+ClanJoinRewardsPopup", "KaloMenu+ClanJoinAdvicePopup", "KaloMenu+ClanJoinFriendsPopup"}) {
+        const zptest::LayoutPoint button = zptest::layoutNodePoint(joining, "JoinClanButton");
+        ASSERT_TRUE(button.found) << joining;
+        EXPECT_TRUE(looksBlue(image, pixelOf(button))) << joining;
+    }
+    const zptest::LayoutPoint rewardsButton = zptest::layoutNodePoint("KaloMenu+IncentivesClanPopup", "JoinClanButton");
+    ASSERT_TRUE(rewardsButton.found);
+    EXPECT_FALSE(looksBlue(image, pixelOf(rewardsButton)));
+
+    const std::string settings = savedSettingsFile(run.home);
+    ASSERT_FALSE(settings.empty());
+    const json saved = json::parse(LoadSecureStringFromPath(settings), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved.value("BonusScreenShowCount", json()), json(1)) << saved.dump();
 }
