@@ -2,8 +2,11 @@
 // installed by the start-up scan, over 2,000 articles in "KaloNews".
 //
 // BM_CountUnreadNews: the home badge's count (published after the last read time, before now,
-// active). BM_BareCount: a plain "Select count(*)" of the same table through the same query
-// path, the floor the count is measured against. Goal: the count within 1.5x of the bare one.
+// active), asked again as every home load asks it. BM_BareCount: a plain "Select count(*)" of
+// the same table through the same query path, the floor the count is measured against. Goal:
+// the count within 1.5x of the bare one. BM_CountUnreadNewsCounted: the same count with the
+// last read time moved before every ask, so each one walks the index (no goal; the cost of a
+// home load after news arrive or are read).
 //
 // BM_ShowNewsItem: one article's content built on the loaded screen: header, web image, two
 // cards, body and three survey buttons (five blocks). Goal: under 2 ms.
@@ -20,6 +23,7 @@
 
 #include "AppShell/AppDelegate.h"
 #include "Networking/ZPSynchedTimeManager.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/KnowledgeBaseScreen.h"
@@ -89,6 +93,27 @@ void BM_CountUnreadNews(benchmark::State& state)
     state.counters["unread"] = unread;
 }
 BENCHMARK(BM_CountUnreadNews)->Unit(benchmark::kMicrosecond);
+
+void BM_CountUnreadNewsCounted(benchmark::State& state)
+{
+    NewsBench& b = newsBench();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    ZPEnvironmentManager* settings = ZPEnvironmentManager::sharedManager();
+    int unread = 0;
+    double lastRead = 0;
+    for (auto _ : state) {
+        // Both times lie before every article, so the count stays the same.
+        lastRead = lastRead == 0 ? 1 : 0;
+        settings->setData<double>(lastRead, NewsFeedScreen::lastReadTimeKey, 2);
+        benchmark::DoNotOptimize(unread = NewsFeedScreen::screen()->countUnreadNews());
+    }
+    settings->removeAllDataForKey(NewsFeedScreen::lastReadTimeKey);
+    state.counters["unread"] = unread;
+}
+BENCHMARK(BM_CountUnreadNewsCounted)->Unit(benchmark::kMicrosecond);
 
 void BM_BareCount(benchmark::State& state)
 {

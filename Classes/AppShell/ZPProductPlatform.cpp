@@ -44,12 +44,13 @@ void ZPProductPlatform::openChatApp(std::string url)
 std::string ZPProductPlatform::getChatAuthorizeURL()
 {
     using product_platform_detail::settingText;
-    const std::string clientID = settingText(kChatClientIDKey);
-    const std::string redirect = settingText(kChatRedirectKey);
-    if (clientID.empty() || redirect.empty()) {
-        ZPLogMessage("ZPProductPlatform getChatAuthorizeURL: the chat client ID or redirect page is not set");
-        return "";
-    }
+    std::string clientID = settingText(kChatClientIDKey);
+    std::string redirect = settingText(kChatRedirectKey);
+    // Nothing else sets them: without our own values the chat button could never link.
+    if (clientID.empty())
+        clientID = kChatClientID;
+    if (redirect.empty())
+        redirect = kChatRedirectPage;
     return std::string(kChatAuthorizeEndpoint) + "?" + ZPHTTPSessionManager::formEncode({{"client_id", clientID}}) +
            "&token_type=Bearer&" + ZPHTTPSessionManager::formEncode({{"redirect_uri", redirect}}) +
            "&response_type=token&scope=identify%20guilds.join&state=";

@@ -6,8 +6,9 @@
 
 // The game's product services: the chat service link, the crash-report breadcrumbs, the push
 // client's view of the player, the store review page and the ad attribution token. The chat
-// service's client ID, redirect page and app scheme and the store pages are settings
-// (environment values); without them the calls that need them do nothing but log.
+// service's app scheme and the store pages are settings (environment values); without them the
+// calls that need them do nothing but log. The chat service's client ID and redirect page are
+// our own, and settings of those keys replace them.
 class ZPProductPlatform : public ZPProductPlatformBase {
 public:
     // The instance; every call also installs it as the engine's platform hook.
@@ -18,6 +19,10 @@ public:
     static constexpr const char* kChatAppSchemeKey = "ZP_Chat_App_Scheme";
     static constexpr const char* kChatStorePageKey = "ZP_Chat_Store_Page";
     static constexpr const char* kReviewPageKey = "ZP_Review_Page";
+    // The game's application at the chat service, and the page of the game's web site that the
+    // authorisation sends the player on to.
+    static constexpr const char* kChatClientID = "1187736521953214464";
+    static constexpr const char* kChatRedirectPage = "https://www.kalovex.com/discord-linked.htm";
     // Where the chat service's authorisation page lives.
     static constexpr const char* kChatAuthorizeEndpoint = "https://discord.com/api/oauth2/authorize";
 

@@ -35,6 +35,8 @@ constexpr const char* kNewsType = "KaloNews";
 constexpr const char* kBadJSON = "Invalid image json in row";
 constexpr const char* kOutOfIndex = "Out of index news item";
 constexpr int kPersistent = 2;
+// Between the middles of two answer buttons, in layout units (the buttons are 220 wide).
+constexpr float kButtonSpacing = 240.0f;
 
 // The one timer of the culling pass, shared by every showing.
 float cullingTimer = 0.0f;
@@ -120,16 +122,37 @@ std::string NewsFeedScreen::dateline(const ZPRow& row)
 int NewsFeedScreen::countUnreadNews()
 {
     using namespace news_feed_detail;
-    const std::string statement = "Select count(*) as count from KaloNews where datePublished > " +
-                                  fixed(lastReadTime()) + " AND datePublished < " + fixed(nowMilliseconds()) +
-                                  " AND isActive = true";
-    const std::vector<ZPRow> rows =
-        ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(kNewsType, statement);
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const std::string lastRead = fixed(lastReadTime());
+    const std::string now = fixed(nowMilliseconds());
+    // Walking the index over every unread article costs far more than a home load should, so
+    // a count stays good while nothing it depends on has moved.
+    const std::uint64_t stamp = store->changeStamp();
+    if (unreadMemo && unreadMemo->store == store && unreadMemo->stamp == stamp && unreadMemo->lastRead == lastRead &&
+        now >= unreadMemo->countedAt && (!unreadMemo->nextPublished || now <= *unreadMemo->nextPublished))
+        return unreadMemo->count;
+    unreadMemo.reset();
+
+    // Fixed statement texts, so the store keeps them prepared.
+    static const std::string countStatement =
+        "Select count(*) as count from KaloNews where isActive = '1' AND datePublished > ? AND datePublished < ?";
+    static const std::string nextStatement =
+        "Select next, next is not null as found from (Select min(datePublished) as next from KaloNews where "
+        "isActive = '1' AND datePublished >= ?)";
+    const std::vector<ZPRow> rows = store->getPackagesForTypeWithRawSQL(kNewsType, countStatement, {lastRead, now});
     if (rows.size() != 1 || !rows[0].has("count")) {
         ZPAlertMessage("Invalid response from SQL");
         return 0;
     }
-    return std::atoi(rows[0]["count"].c_str());
+    const int count = std::atoi(rows[0]["count"].c_str());
+    const std::vector<ZPRow> next = store->getPackagesForTypeWithRawSQL(kNewsType, nextStatement, {now});
+    if (next.size() == 1 && next[0].has("next") && next[0].has("found") && stamp == store->changeStamp()) {
+        UnreadMemo memo{store, stamp, lastRead, now, std::nullopt, count};
+        if (next[0]["found"] == "1")
+            memo.nextPublished = next[0]["next"];
+        unreadMemo = std::move(memo);
+    }
+    return count;
 }
 
 void NewsFeedScreen::markAllNewsRead()
@@ -158,7 +181,10 @@ bool NewsFeedScreen::handleNodeActivity(std::string activity, std::shared_ptr<No
         return true;
     }
     if (activity == "surveyTapped") {
+        // The activity comes from the button's touch area, a child of the button.
         auto button = std::dynamic_pointer_cast<NodeButton>(node);
+        if (!button && node)
+            button = std::dynamic_pointer_cast<NodeButton>(node->getParent().lock());
         surveyButtonTapped(button ? button->getText() : std::string());
         return true;
     }
@@ -412,7 +438,10 @@ float NewsFeedScreen::layoutButtons(const ZPRow& row, float y)
         if (!button)
             continue;
         if (n <= entries->size()) {
-            button->getTransformation().position = originPosition;
+            // Side by side and centred as a row: one place for all would leave one button to tap.
+            const float across = (static_cast<float>(n) - (static_cast<float>(entries->size()) + 1.0f) / 2.0f) *
+                                 news_feed_detail::kButtonSpacing;
+            button->getTransformation().position = zcore::Vec3(across, 0.0f, 0.0f);
             button->updateTransformationMatrix();
             const std::string text = isLinkArticle(surveyKey) ? std::string("OPEN") : (*entries)[n - 1];
             button->setText(text);

@@ -98,7 +98,10 @@ TEST_F(ProductPlatformTest, ChatAppLinks)
 
 TEST_F(ProductPlatformTest, ChatAuthorizeLinkEndsInAnEmptyState)
 {
-    EXPECT_EQ(platform.getChatAuthorizeURL(), "") << "no client ID or redirect page set";
+    EXPECT_EQ(platform.getChatAuthorizeURL(),
+              "https://discord.com/api/oauth2/authorize?client_id=1187736521953214464&token_type=Bearer&redirect_uri="
+              "https%3A%2F%2Fwww.kalovex.com%2Fdiscord-linked.htm&response_type=token&scope=identify%20guilds.join&state=")
+        << "our own client ID and redirect page when no setting replaces them";
     setting(ZPProductPlatform::kChatClientIDKey, "123");
     setting(ZPProductPlatform::kChatRedirectKey, "https://kalovex.example/discord?x=1");
     EXPECT_EQ(platform.getChatAuthorizeURL(),

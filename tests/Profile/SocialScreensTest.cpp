@@ -10,6 +10,7 @@
 #include "PlayerStore.h"
 
 #include "AppShell/ZPProductPlatform.h"
+#include "Foundation/HostClock.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPUserObject.h"
@@ -18,6 +19,9 @@
 #include "Profile/ManageAccountScreen.h"
 #include "Profile/NewsFeedScreen.h"
 #include "Profile/SocialScreen.h"
+#include "SceneGraph/NodeActivityData.h"
+#include "Widgets/NodeButton.h"
+#include "Widgets/NodeTextLabel.h"
 #include "Profile/SocialSetup.h"
 #include "Screens/ZPInputScreen.h"
 
@@ -168,6 +172,61 @@ TEST_F(SocialScreens, ASurveyTakesOneVoteAndShortKeysAreLinks)
     ASSERT_TRUE(waitForServer());
     EXPECT_EQ(commandsNamed("SubmitSurvey").size(), 2u);
     EXPECT_EQ(services.journal->events("openURL").size(), 1u);
+}
+
+// Asked again with nothing changed, the count is the kept one; a new article, a new last read
+// time and the clock passing an article dated ahead each count afresh.
+TEST_F(SocialScreens, TheUnreadCountFollowsWritesReadsAndTheClock)
+{
+    const std::shared_ptr<zhost::HostClock> previous = zhost::HostClock::current();
+    zhost::HostClock::setCurrent(zhost::HostClock::createVirtual(previous->wallNow()));
+    const double now = serverMs();
+    article("Old", now - 60000);
+    article("Soon", now + 2000);
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+
+    article("Fresh", now - 1000);
+    EXPECT_EQ(news()->countUnreadNews(), 2);
+    ZPEnvironmentManager::sharedManager()->setData<double>(now - 30000, NewsFeedScreen::lastReadTimeKey, 2);
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+
+    ASSERT_TRUE(zhost::HostClock::current()->advance(1.0));
+    EXPECT_EQ(news()->countUnreadNews(), 1) << "the article ahead is not out yet";
+    ASSERT_TRUE(zhost::HostClock::current()->advance(2.0));
+    EXPECT_EQ(news()->countUnreadNews(), 2) << "the article ahead came out";
+
+    article("Fresh", now - 1000, "[]", "", "0");
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+    zhost::HostClock::setCurrent(previous);
+}
+
+// The answers stand side by side with their own labels, and a tap, which the button's touch
+// area reports, votes with the text of the button tapped.
+TEST_F(SocialScreens, EachAnswerButtonShowsAndSendsItsOwnAnswer)
+{
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("SurveyTaken-FavouriteMode");
+    article("Survey", serverMs() - 1000, R"(["Yes", "No", "Maybe"])", "FavouriteMode");
+    openNews();
+    std::vector<float> places;
+    std::shared_ptr<NodeButton> tapped;
+    for (int n = 1; n <= 3; ++n) {
+        auto button = news()->typedNodeNamed<NodeButton>("Button" + std::to_string(n), "test", true);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->getTextNode(), nullptr) << n;
+        EXPECT_EQ(button->getTextNode()->getText(), news()->shownButtons[n - 1]);
+        places.push_back(button->getTransformation().position.x);
+        if (button->getText() == "Maybe")
+            tapped = button;
+    }
+    EXPECT_LT(places[0], places[1]);
+    EXPECT_LT(places[1], places[2]);
+    ASSERT_NE(tapped, nullptr);
+    ASSERT_NE(tapped->getTouchNode(), nullptr);
+    news()->handleNodeActivity("surveyTapped", tapped->getTouchNode(), NodeActivityData());
+    ASSERT_TRUE(waitForServer());
+    ASSERT_EQ(commandsNamed("SubmitSurvey").size(), 1u);
+    EXPECT_EQ(commandsNamed("SubmitSurvey").back().value("answer", ""), "Maybe");
 }
 
 TEST_F(SocialScreens, UnreadableArticlesAreLeftOut)

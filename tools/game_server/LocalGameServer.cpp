@@ -208,6 +208,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
                              {"passwordSalt1", secrets_.passwordSalt1},
                              {"passwordSalt2", secrets_.passwordSalt2},
+                             // For the runs that log in to the demo account.
+                             {"demoAccountPassword", secrets_.demoAccountPassword},
                              {"clanChatEndpoint", clanChatEndpoint()},
                              {"webImagePath", webImagePath()},
                              {"cdnPath", cdnPath()}};

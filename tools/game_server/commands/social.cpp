@@ -189,6 +189,13 @@ void registerSocialCommands(CommandTable& table)
     table.add("GetChatLinkState", social_commands_detail::getChatLinkState);
     table.add("ChangePassword", social_commands_detail::changePassword);
     table.add("DeleteMe", social_commands_detail::deleteMe);
+    // The address the player logs in with, which the account screen is for.
+    table.addUserData([](CommandContext& context, json& userData) {
+        const json login =
+            context.player.store().query("SELECT email FROM account_logins WHERE player_id = ?", {context.playerID});
+        if (!login.empty() && login[0].contains("email") && login[0]["email"].is_string())
+            userData["email"] = login[0]["email"];
+    });
 }
 
 }  // namespace zpgameserver
