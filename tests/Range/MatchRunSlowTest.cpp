@@ -31,6 +31,19 @@ using nlohmann::json;
 using range_run_script::kHeight;
 using range_run_script::kWidth;
 
+// The shipped content for the match: no clan, welcome reward or offers over the screens, and
+// every bot votes for the training facility, so the level rolled is the one the shots expect.
+std::string matchContent()
+{
+    const std::string folder = zptest::clanlessContentFolder("match-run-content");
+    const std::string path = folder + "/match.json";
+    json content = json::parse(zptest::readFile(path));
+    for (json& bot : content["match"]["bots"])
+        bot["range"] = "TrainingFacility";
+    zptest::writeFile(path, content.dump(1));
+    return folder;
+}
+
 // Pixels of the opponents' marker labels: white at 30 % over the sky, measured against each
 // row's middle colour (the sky), in the view above the ground and off the score table.
 int markerLabelPixels(const zptest::PngImage& image)
@@ -111,7 +124,11 @@ int pixelsIn(const zptest::PngImage& image, int x0, int x1, int y0, int y1, Colo
 TEST(MatchRunSlowTest, FromTheHomeScreenThroughMatchmakingAndTheMatchToTheResults)
 {
     using namespace match_run_test;
-    zptest::InProcessGameServer server(zptest::clanlessContentFolder("match-run-content"));
+    zptest::InProcessGameServer server(matchContent());
+    // The bots hit now and then, so the plates the shots are meant for mostly still stand.
+    zpgameserver::MatchServer::Timings timings;
+    timings.botHitEverySeconds = 10.0;
+    server.logic().matchServer().setTimings(timings);
     const zptest::ProgramRun run = range_run_script::runScript("match-run", server, "match.txt", 20000);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
