@@ -1,11 +1,13 @@
 // The match connection's per-packet work against a bare memcpy of the same bytes: building a
-// state packet (156 bytes) and taking in a game-state packet of four players (332 bytes).
+// state packet (156 bytes) and taking in a game-state packet of four players (332 bytes). Taking
+// one in reads the host clock once (its arrival time), shown on its own for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "Foundation/HostClock.h"
 #include "Range/RealtimeGameConnection.h"
 #include "Range/RealtimePackets.h"
 
@@ -90,5 +92,13 @@ void BM_BareCopyOfAGameStatePacket(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareCopyOfAGameStatePacket);
+
+void BM_HostClockReading(benchmark::State& state)
+{
+    const std::shared_ptr<zhost::HostClock> clock = zhost::HostClock::current();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(clock->now());
+}
+BENCHMARK(BM_HostClockReading);
 
 }  // namespace match_packet_bench

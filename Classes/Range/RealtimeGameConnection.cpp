@@ -1,7 +1,10 @@
 #include "Range/RealtimeGameConnection.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -39,7 +42,62 @@ void copyField(char* field, std::size_t size, const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
+// A field of a received packet, read where it lies (the datagram has no alignment to rely on).
+template <class T>
+T fieldAt(const char* data, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+bool sameID(const std::string& known, std::string_view id)
+{
+    return known.size() == id.size() && std::memcmp(known.data(), id.data(), id.size()) == 0;
+}
+
 }  // namespace realtime_connection_detail
+
+RealtimePlayer* RealtimePlayerTable::find(std::string_view id)
+{
+    const int index = indexOf(id);
+    return index < 0 ? nullptr : &playerAt(index);
+}
+
+int RealtimePlayerTable::indexOf(std::string_view id) const
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (realtime_connection_detail::sameID(entries[i].first, id))
+            return static_cast<int>(i);
+    return -1;
+}
+
+const RealtimePlayer* RealtimePlayerTable::find(std::string_view id) const
+{
+    const int index = indexOf(id);
+    return index < 0 ? nullptr : &entries[static_cast<std::size_t>(index)].second;
+}
+
+RealtimePlayer& RealtimePlayerTable::operator[](std::string_view id)
+{
+    if (RealtimePlayer* known = find(id))
+        return *known;
+    return entries.emplace_back(std::string(id), RealtimePlayer()).second;
+}
+
+RealtimePlayer& RealtimePlayerTable::at(std::string_view id)
+{
+    if (RealtimePlayer* known = find(id))
+        return *known;
+    throw std::out_of_range("RealtimePlayerTable: no player " + std::string(id));
+}
+
+const RealtimePlayer& RealtimePlayerTable::at(std::string_view id) const
+{
+    if (const RealtimePlayer* known = find(id))
+        return *known;
+    throw std::out_of_range("RealtimePlayerTable: no player " + std::string(id));
+}
 
 RealtimeGameConnection::RealtimeGameConnection(std::string address, uint16_t port, std::string playerId,
                                                std::string sessionId, std::string levelHash)
@@ -54,7 +112,6 @@ RealtimeGameConnection::RealtimeGameConnection(std::string address_, uint16_t po
       levelHash(std::move(levelHash_)), signingText(std::move(signingText_))
 {
     hostClock = zhost::HostClock::current();
-    lookupKey.reserve(64);
     stateClockReading = clockNow();
     // Neither the hashed text nor its digest is logged: both give the signing text away.
     connectionKey = shortDigest(levelHash + "--" + sessionId + signingText);
@@ -200,103 +257,107 @@ void RealtimeGameConnection::processPacket(const char* data, int length)
         drop("SIZE MISSMATCH IN PACKET STRUCTURE");
         return;
     }
-    // Copied out of the receive buffer so each field is read through its own type.
     switch (type) {
-    case KaloPacketType::ServerGameState: {
-        KaloPacketServerGameState packet;
-        std::memcpy(&packet, data, sizeof packet);
-        processPacketGameState(packet);
-        break;
-    }
-    case KaloPacketType::ServerMessage: {
-        KaloPacketServerMessage packet;
-        std::memcpy(&packet, data, sizeof packet);
-        processPacketMessage(packet);
-        break;
-    }
-    case KaloPacketType::ServerShowMessage: {
-        KaloPacketServerShowMessage packet;
-        std::memcpy(&packet, data, sizeof packet);
-        processPacketShowMessage(packet);
-        break;
-    }
-    default: {
-        KaloPacketServerResults packet;
-        std::memcpy(&packet, data, sizeof packet);
-        processPacketResults(packet);
-        break;
-    }
+    case KaloPacketType::ServerGameState: processPacketGameState(data); break;
+    case KaloPacketType::ServerMessage: processPacketMessage(data); break;
+    case KaloPacketType::ServerShowMessage: processPacketShowMessage(data); break;
+    default: processPacketResults(data); break;
     }
 }
 
 RealtimePlayer& RealtimeGameConnection::playerLocked(std::string_view id)
 {
-    lookupKey.assign(id.data(), id.size());
-    auto found = players.find(lookupKey);
-    if (found != players.end())
-        return found->second;
-    RealtimePlayer unknown;
+    if (RealtimePlayer* known = players.find(id))
+        return *known;
+    RealtimePlayer& unknown = players[id];
     unknown.name = "Unknown";
-    return players.emplace(lookupKey, std::move(unknown)).first->second;
+    return unknown;
 }
 
-void RealtimeGameConnection::processPacketGameState(const KaloPacketServerGameState& packet)
+RealtimePlayer& RealtimeGameConnection::rememberStateEntry(std::size_t entry, const char* idField)
 {
-    stateClockReading = clockNow();
+    StateEntryMemory& memory = stateEntries[entry];
+    const std::string_view id = realtime_connection_detail::fieldText(idField, sizeof memory.idField);
+    RealtimePlayer& player = playerLocked(id);
+    std::memcpy(memory.idField, idField, sizeof memory.idField);
+    memory.index = players.indexOf(id);
+    memory.generation = players.generation();
+    return player;
+}
+
+void RealtimeGameConnection::processPacketGameState(const char* data)
+{
+    using realtime_connection_detail::fieldAt;
+    using Packet = KaloPacketServerGameState;
+    using Entry = KaloPacketServerGameStatePlayer;
+    // Only this thread writes these; the main thread's reads need no stronger order.
+    stateClockReading.store(clockNow(), std::memory_order_release);
     std::lock_guard<std::recursive_mutex> lock(playersMutex);
-    timeRemaining = packet.timeRemaining;
-    playDuration = packet.playDuration;
-    for (const KaloPacketServerGameStatePlayer& entry : packet.players) {
-        if (entry.playerId[0] == '\0')
+    timeRemaining.store(fieldAt<float>(data, offsetof(Packet, timeRemaining)), std::memory_order_release);
+    playDuration.store(fieldAt<float>(data, offsetof(Packet, playDuration)), std::memory_order_release);
+    for (std::size_t i = 0; i < std::extent_v<decltype(Packet::players)>; ++i) {
+        const char* entry = data + offsetof(Packet, players) + i * sizeof(Entry);
+        if (entry[0] == '\0')
             continue;
-        RealtimePlayer& player = playerLocked(realtime_connection_detail::fieldText(entry.playerId, sizeof entry.playerId));
-        player.aimYaw = entry.aimYaw;
-        player.aimPitch = entry.aimPitch;
-        player.lastShotTime = entry.lastShotTime;
-        player.score = entry.score;
+        const StateEntryMemory& memory = stateEntries[i];
+        RealtimePlayer& player = memory.index >= 0 && memory.generation == players.generation() &&
+                                         std::memcmp(memory.idField, entry, sizeof memory.idField) == 0
+                                     ? players.playerAt(memory.index)
+                                     : rememberStateEntry(i, entry);
+        player.aimYaw = fieldAt<float>(entry, offsetof(Entry, aimYaw));
+        player.aimPitch = fieldAt<float>(entry, offsetof(Entry, aimPitch));
+        player.lastShotTime = fieldAt<float>(entry, offsetof(Entry, lastShotTime));
+        player.score = fieldAt<int32_t>(entry, offsetof(Entry, score));
     }
 }
 
-void RealtimeGameConnection::processPacketMessage(const KaloPacketServerMessage& packet)
+void RealtimeGameConnection::processPacketMessage(const char* data)
 {
+    using realtime_connection_detail::fieldAt;
+    using Packet = KaloPacketServerMessage;
     RealtimeMessage message;
-    message.text = std::string(realtime_connection_detail::fieldText(packet.text, sizeof packet.text));
-    message.targetIndex = packet.targetIndex;
-    message.floatValue = packet.floatValue;
-    message.intValue = packet.intValue;
+    message.text = std::string(realtime_connection_detail::fieldText(data + offsetof(Packet, text), sizeof(Packet::text)));
+    message.targetIndex = fieldAt<int32_t>(data, offsetof(Packet, targetIndex));
+    message.floatValue = fieldAt<float>(data, offsetof(Packet, floatValue));
+    message.intValue = fieldAt<int32_t>(data, offsetof(Packet, intValue));
     std::lock_guard<std::recursive_mutex> lock(messagesMutex);
     messages.push_back(std::move(message));
 }
 
-void RealtimeGameConnection::processPacketShowMessage(const KaloPacketServerShowMessage& packet)
+void RealtimeGameConnection::processPacketShowMessage(const char* data)
 {
+    using Packet = KaloPacketServerShowMessage;
     if (showMessagesStopped)
         return;
     // The screens are the main thread's: the block carries its own copy of the text.
-    const bool asError = packet.style != 0;
-    std::string text(realtime_connection_detail::fieldText(packet.text, sizeof packet.text));
+    const bool asError = data[offsetof(Packet, style)] != 0;
+    std::string text(realtime_connection_detail::fieldText(data + offsetof(Packet, text), sizeof(Packet::text)));
     ZPScreenManager::sharedManager()->addNextFrameBlock([asError, text = std::move(text)]() {
         if (asError)
             ZPEasyPopupScreen::screen()->showErrorWithMessage(text);
         else
             ZPFadingTextPopup::showText(text);
     });
-    if (packet.stopAfter != 0)
+    if (data[offsetof(Packet, stopAfter)] != 0)
         showMessagesStopped = true;
 }
 
-void RealtimeGameConnection::processPacketResults(const KaloPacketServerResults& packet)
+void RealtimeGameConnection::processPacketResults(const char* data)
 {
+    using realtime_connection_detail::fieldAt;
+    using Packet = KaloPacketServerResults;
+    using Entry = KaloPacketServerResultsPlayer;
     {
         std::lock_guard<std::recursive_mutex> lock(playersMutex);
         timeRemaining = 0.0f;
-        for (const KaloPacketServerResultsPlayer& entry : packet.players) {
-            if (entry.playerId[0] == '\0')
+        for (std::size_t i = 0; i < std::extent_v<decltype(Packet::players)>; ++i) {
+            const char* entry = data + offsetof(Packet, players) + i * sizeof(Entry);
+            if (entry[0] == '\0')
                 continue;
-            RealtimePlayer& player = playerLocked(realtime_connection_detail::fieldText(entry.playerId, sizeof entry.playerId));
-            player.score = entry.score;
-            player.targetsHit = entry.targetsHit;
-            player.shotsFired = entry.shotsFired;
+            RealtimePlayer& player = playerLocked(realtime_connection_detail::fieldText(entry, sizeof(Entry::playerId)));
+            player.score = fieldAt<int32_t>(entry, offsetof(Entry, score));
+            player.targetsHit = fieldAt<int32_t>(entry, offsetof(Entry, targetsHit));
+            player.shotsFired = fieldAt<int32_t>(entry, offsetof(Entry, shotsFired));
         }
     }
     gameOver = true;

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Foundation/ZPSimpleTimer.h"
@@ -36,6 +37,48 @@ struct RealtimePlayer {
     int32_t points = 0;
     int32_t stars = 0;
     int32_t place = 0;
+};
+
+// The players of one match in the order they became known. A match has at most a handful,
+// so a flat table is searched faster than a hash, and a packet of known IDs allocates nothing.
+// Adding a player may move the others: hold no reference across an addition.
+class RealtimePlayerTable {
+public:
+    using Entry = std::pair<std::string, RealtimePlayer>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    RealtimePlayerTable() { entries.reserve(4); }
+
+    // The player of that ID, added with default values when unknown.
+    RealtimePlayer& operator[](std::string_view id);
+    // The player of that ID; throws std::out_of_range when unknown.
+    RealtimePlayer& at(std::string_view id);
+    const RealtimePlayer& at(std::string_view id) const;
+    // The player of that ID, or null.
+    RealtimePlayer* find(std::string_view id);
+    const RealtimePlayer* find(std::string_view id) const;
+    // Where the player of that ID stands (its index in the order of iteration), or -1.
+    int indexOf(std::string_view id) const;
+    RealtimePlayer& playerAt(int index) { return entries[static_cast<std::size_t>(index)].second; }
+    // Changes when a player may have moved (nothing but clear() moves one).
+    unsigned generation() const { return generation_; }
+
+    std::size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    void clear()
+    {
+        entries.clear();
+        ++generation_;
+    }
+    iterator begin() { return entries.begin(); }
+    iterator end() { return entries.end(); }
+    const_iterator begin() const { return entries.begin(); }
+    const_iterator end() const { return entries.end(); }
+
+private:
+    std::vector<Entry> entries;
+    unsigned generation_ = 0;
 };
 
 // One queued target message of the server.
@@ -90,7 +133,7 @@ public:
 
     std::vector<RealtimeMessage> messages;
     std::recursive_mutex messagesMutex;
-    std::unordered_map<std::string, RealtimePlayer> players;
+    RealtimePlayerTable players;
     std::recursive_mutex playersMutex;
 
     std::atomic<bool> connected{false};
@@ -102,10 +145,14 @@ public:
 private:
     void startConnection();
     RealtimePlayer& playerLocked(std::string_view id);
-    void processPacketGameState(const KaloPacketServerGameState& packet);
-    void processPacketMessage(const KaloPacketServerMessage& packet);
-    void processPacketShowMessage(const KaloPacketServerShowMessage& packet);
-    void processPacketResults(const KaloPacketServerResults& packet);
+    // The player of a game state's entry, found (or added) by its ID and remembered for that
+    // entry, so the same ID bytes in the same entry next time need no search.
+    RealtimePlayer& rememberStateEntry(std::size_t entry, const char* idField);
+    // Each reads its packet in place: data holds a whole packet of its type.
+    void processPacketGameState(const char* data);
+    void processPacketMessage(const char* data);
+    void processPacketShowMessage(const char* data);
+    void processPacketResults(const char* data);
     double clockNow() const;
 
     std::string address;
@@ -118,8 +165,13 @@ private:
     // The header of both client packets: the same for the whole connection.
     KaloPacketClientHeader headerTemplate{};
     std::shared_ptr<zhost::HostClock> hostClock;
-    // The receive thread's look-up key, reused so a packet's IDs cost no allocation.
-    std::string lookupKey;
+    // The receive thread's memory of each game-state entry's ID (under playersMutex).
+    struct StateEntryMemory {
+        char idField[sizeof(KaloPacketServerGameStatePlayer::playerId)] = {};
+        int index = -1;
+        unsigned generation = 0;
+    };
+    StateEntryMemory stateEntries[std::extent_v<decltype(KaloPacketServerGameState::players)>];
 
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.

@@ -1235,7 +1235,7 @@ void TargetRangeScreen::endMatch()
     gameOver = true;
     {
         std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
-        const std::unordered_map<std::string, RealtimePlayer> table = connection->players;
+        const std::unordered_map<std::string, RealtimePlayer> table(connection->players.begin(), connection->players.end());
         MultiplayerResultsScreen::setResults(table, rangeKey, gunKey);
         MultiplayerResultsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
     }

@@ -187,6 +187,50 @@ TEST_F(RealtimeGameConnectionTest, LongIdentitiesAreCutToSixtyThreeCharacters)
     }
 }
 
+// Each entry of a game state updates the player its ID names, whichever entry carried that
+// player before: entries that change hands, a player added between packets and bytes after an
+// ID's end. The table keeps the players in the order they became known.
+TEST_F(RealtimeGameConnectionTest, EachEntryUpdatesThePlayerItNamesFromPacketToPacket)
+{
+    auto connection = connect();
+    sendState(*connection);
+    server.sendToClient(gameState(30.0f, 20.0f, {{"a", 1, 0, 0, 10}, {"b", 2, 0, 0, 20}}));
+    ASSERT_TRUE(eventually([&] { return connection->timeRemaining.load() == 30.0f; }));
+    {
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        connection->players["c"].name = "Added";
+    }
+    std::vector<unsigned char> moved = gameState(29.0f, 20.0f, {{"b", 3, 0, 0, 21}, {"c", 4, 0, 0, 30}, {"a", 5, 0, 0, 11}});
+    moved[12 + 2] = 'x';  // "b", its NUL, then a stray byte
+    const struct {
+        std::vector<unsigned char> packet;
+        float remaining;
+        std::map<std::string, std::pair<float, int>> yawAndScore;
+    } steps[] = {
+        {moved, 29.0f, {{"a", {5, 11}}, {"b", {3, 21}}, {"c", {4, 30}}}},
+        // The same entries again, then each one shifted by one.
+        {gameState(28.0f, 20.0f, {{"b", 6, 0, 0, 22}, {"c", 7, 0, 0, 31}, {"a", 8, 0, 0, 12}}), 28.0f,
+         {{"a", {8, 12}}, {"b", {6, 22}}, {"c", {7, 31}}}},
+        {gameState(27.0f, 20.0f, {{"a", 9, 0, 0, 13}, {"b", 10, 0, 0, 23}, {"c", 11, 0, 0, 32}}), 27.0f,
+         {{"a", {9, 13}}, {"b", {10, 23}}, {"c", {11, 32}}}},
+    };
+    for (const auto& step : steps) {
+        server.sendToClient(step.packet);
+        ASSERT_TRUE(eventually([&] { return connection->timeRemaining.load() == step.remaining; }));
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        std::vector<std::string> order;
+        for (const auto& [id, player] : connection->players)
+            order.push_back(id);
+        EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"})) << step.remaining;
+        for (const auto& [id, expected] : step.yawAndScore) {
+            EXPECT_FLOAT_EQ(connection->players.at(id).aimYaw, expected.first) << id << " " << step.remaining;
+            EXPECT_EQ(connection->players.at(id).score, expected.second) << id << " " << step.remaining;
+        }
+        EXPECT_EQ(connection->players.at("c").name, "Added");
+        EXPECT_EQ(connection->players.at("b").name, "Unknown");
+    }
+}
+
 TEST_F(RealtimeGameConnectionTest, GameStateSetsTheClockAndThePlayersAndAddsUnknownOnes)
 {
     auto connection = connect();
