@@ -95,7 +95,7 @@ int lyingPlates(const zptest::PngImage& image)
                 stack.pop_back();
                 ++count;
                 left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
-                for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
                     const int nx = px + dx, ny = py + dy;
                     if (nx >= x0 && nx < x1 && ny >= y0 && ny < y1 && !at(nx, ny) && brown(nx, ny)) {
                         at(nx, ny) = 1;
@@ -207,8 +207,10 @@ TEST(MatchRunSlowTest, FromTheHomeScreenThroughMatchmakingAndTheMatchToTheResult
         }
     const int skill = skills[0]["skill"].get<int>();
     EXPECT_NE(skill, 1500);
-    if (first)
+    if (first) {
         EXPECT_GT(skill, 1500);
-    if (last)
+    }
+    if (last) {
         EXPECT_LT(skill, 1500);
+    }
 }
