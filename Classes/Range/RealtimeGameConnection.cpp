@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/HostClock.h"
+#include "Foundation/HostRunLoop.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/UDPSocket.h"
@@ -130,6 +131,8 @@ RealtimeGameConnection::~RealtimeGameConnection()
     socket->Close();
     socket->waitForReceiveThread();
     socket.reset();
+    if (holdsRealTime)
+        zhost::HostRunLoop::main().holdToRealTime(false);
 }
 
 std::string RealtimeGameConnection::shortDigest(const std::string& text)
@@ -151,8 +154,14 @@ void RealtimeGameConnection::startConnection()
     socket = std::make_unique<UDPSocket>(
         true, logError, -1,
         [this](const char* data, int count, const std::string&, uint16_t) { processPacket(data, count); });
-    if (socket->Connect(address, port, logError))
+    if (socket->Connect(address, port, logError)) {
         connected = true;
+        // The match server counts real seconds: a headless run's frames must not outrun them.
+        if (!holdsRealTime) {
+            holdsRealTime = true;
+            zhost::HostRunLoop::main().holdToRealTime(true);
+        }
+    }
 }
 
 void RealtimeGameConnection::sendState(float yaw, float pitch)

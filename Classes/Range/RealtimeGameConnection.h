@@ -137,6 +137,7 @@ public:
     std::recursive_mutex playersMutex;
 
     std::atomic<bool> connected{false};
+    bool holdsRealTime = false;  // the run loop keeps a virtual clock to real time meanwhile
     std::atomic<bool> gameOver{false};
     std::atomic<bool> showMessagesStopped{false};
     std::atomic<float> timeRemaining{100.0f};
