@@ -17,6 +17,7 @@
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace game_tour {
 
