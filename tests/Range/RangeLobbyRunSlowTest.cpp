@@ -20,6 +20,7 @@
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "PlayerStore.h"
+#include "RangeRunScript.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
 
@@ -27,8 +28,9 @@ namespace range_lobby_run_test {
 
 using nlohmann::json;
 
-constexpr int kWidth = 1334;
-constexpr int kHeight = 750;
+using range_run_script::kHeight;
+using range_run_script::kWidth;
+using range_run_script::shownScreens;
 
 // The shipped content for a run about the range: no clan, welcome reward, offers or notices
 // over the screens; the player starts with the demo pistol's rare card and owns the red ring reticle,
@@ -50,27 +52,6 @@ std::string runContent(const std::string& name, int spentUses)
                         {"newUserData", {{"rangeUses", spentUses}, {"lastRangeResetDate", now}}}};
     zptest::writeFile(folder + "/zz-lobby-run.json", extra.dump(1));
     return folder;
-}
-
-zptest::ProgramRun runScript(const std::string& name, zptest::InProcessGameServer& server, const std::string& script)
-{
-    const std::string folder = zptest::freshFolder(name + "-files");
-    const std::string scriptPath = folder + "/" + script;
-    std::vector<std::string> missing;
-    zptest::writeFile(scriptPath, zptest::expandLayoutTaps(zptest::readFile(zptest::fixturesDir() + "/scripts/" + script),
-                                                          kWidth, kHeight, &missing));
-    for (const std::string& line : missing)
-        ADD_FAILURE() << "no such node: " << line;
-    return zptest::runKalovex(name, "--headless --size 1334x750 --frames 9000 --game-server '" + server.descriptorPath() +
-                                        "' --script '" + scriptPath + "' --out '" + folder + "'");
-}
-
-std::map<std::string, int> shownScreens(const zptest::ProgramRun& run)
-{
-    std::map<std::string, int> shown;
-    for (const json& line : zptest::journalEvents(run, "screen.shown"))
-        ++shown[line.value("screen", "")];
-    return shown;
 }
 
 json savedSettings(const zptest::ProgramRun& run)
@@ -110,7 +91,7 @@ using namespace range_lobby_run_test;
 TEST(RangeLobbyRunSlowTest, FromTheHomeScreenThroughBothPickersToPractice)
 {
     zptest::InProcessGameServer server(runContent("range-lobby-run-content", 1));
-    const zptest::ProgramRun run = runScript("range-lobby-run", server, "lobby.txt");
+    const zptest::ProgramRun run = range_run_script::runScript("range-lobby-run", server, "lobby.txt", 9000);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     std::map<std::string, int> shown = shownScreens(run);
@@ -149,7 +130,7 @@ TEST(RangeLobbyRunSlowTest, FromTheHomeScreenThroughBothPickersToPractice)
 TEST(RangeLobbyRunSlowTest, WithNoFreeGameLeftTheRefillLeadsToTheLobby)
 {
     zptest::InProcessGameServer server(runContent("range-refill-run-content", 3));
-    const zptest::ProgramRun run = runScript("range-refill-run", server, "lobby-refill.txt");
+    const zptest::ProgramRun run = range_run_script::runScript("range-refill-run", server, "lobby-refill.txt", 9000);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     std::map<std::string, int> shown = shownScreens(run);

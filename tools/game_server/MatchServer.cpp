@@ -464,13 +464,18 @@ void MatchServer::tickLocked(double reading)
             match.shootingAnnounced = true;
         }
         std::uniform_real_distribution<double> spread(0.5, 1.5);
+        // The bots look about where the first player looks: the level's view is not known here.
+        const auto lead = std::find_if(match.people.begin(), match.people.end(),
+                                       [](const Match::Participant& person) { return !person.bot; });
+        const double leadYaw = lead != match.people.end() ? lead->aimYaw : 0.0;
+        const double leadPitch = lead != match.people.end() ? lead->aimPitch : 0.0;
         int botNumber = 0;
         for (Match::Participant& bot : match.people) {
             if (!bot.bot)
                 continue;
             ++botNumber;
-            bot.aimYaw = static_cast<float>(0.3 * std::sin(reading * 0.7 + botNumber));
-            bot.aimPitch = static_cast<float>(0.1 * std::cos(reading * 0.5 + botNumber));
+            bot.aimYaw = static_cast<float>(leadYaw + 0.2 * std::sin(reading * 0.7 + botNumber));
+            bot.aimPitch = static_cast<float>(leadPitch + 0.1 * std::cos(reading * 0.5 + botNumber));
             if (!shooting || reading < bot.nextBotHit)
                 continue;
             bot.nextBotHit = reading + match.timings.botHitEverySeconds * spread(match.random);
