@@ -485,6 +485,9 @@ void AttachmentEditorScreen::commitAttachmentMove(std::shared_ptr<NodeAttach> no
         fresh->itemName = item->itemName;
     if (current)
         fresh->internalModifications = current->internalModifications;
+    // The tree holds no skin the editor did not draw: the paint of the design stays.
+    if (current && !fresh->skin)
+        fresh->skin = current->skin;
     if (node && !moved.empty())
         if (std::shared_ptr<ZPItem> owner = fresh->itemAtItemPath(parentPath)) {
             owner->removeModsOfType(ZPItemModificationType::Move, node->getName());

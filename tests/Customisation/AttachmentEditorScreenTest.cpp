@@ -324,6 +324,23 @@ TEST_F(AttachmentEditorContentTest, AddedAttachmentsGoOnTheirMountsAndARailDragM
     EXPECT_EQ(itemsOf(editor->editedItem, "MuzzleMount"), 1u);
 }
 
+// The design's paint stays through an added attachment: the item rebuilt from the editor's tree
+// keeps the skin it came with.
+TEST_F(AttachmentEditorContentTest, AnAddedAttachmentKeepsTheDesignsPaint)
+{
+    auto painted = std::make_shared<ZPItem>("KaloGun", "DemoPistol");
+    painted->skin = std::make_shared<ItemSkinValue>();
+    painted->skin->zones["1"] = std::make_shared<ZoneSkinValue>();
+    AttachmentEditorScreen* editor = openEditor(painted);
+    add(editor, "Suppressor");
+    editor->finishActiveMove();
+    const std::shared_ptr<ZPItem> saved = editor->getValidatedItem();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(itemsOf(saved, "MuzzleMount"), 1u);
+    ASSERT_TRUE(saved->skin) << saved->flatten(false).dump();
+    EXPECT_TRUE(saved->skin->zones.count("1")) << saved->flatten(false).dump();
+}
+
 // A second scope put on the same place overlaps the first, which floats up; the commit takes
 // the floating one off the item.
 TEST_F(AttachmentEditorContentTest, AnAttachmentStillFloatingAtTheCommitLeavesTheItem)

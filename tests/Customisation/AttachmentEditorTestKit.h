@@ -44,13 +44,13 @@ protected:
         SkinEditorScene::TearDown();
     }
 
-    // The hub on the demo pistol, switched to the attachment editor, with the gun built and
-    // the camera settled on it.
-    AttachmentEditorScreen* openEditor()
+    // The hub on the demo pistol (or the design given), switched to the attachment editor, with
+    // the gun built and the camera settled on it.
+    AttachmentEditorScreen* openEditor(std::shared_ptr<ZPItem> item = nullptr)
     {
         CustomizeGunScreen* hub = CustomizeGunScreen::screen();
         CustomizeGunScreen::startCustomizeWithItem(
-            std::make_shared<ZPItem>("KaloGun", "DemoPistol"), "SAVE", nullptr,
+            item ? std::move(item) : std::make_shared<ZPItem>("KaloGun", "DemoPistol"), "SAVE", nullptr,
             [this](std::shared_ptr<ZPItem> done) { accepted.push_back(done); },
             [this](std::shared_ptr<ZPItem> back) { cancelled.push_back(back); }, nlohmann::json());
         settle();

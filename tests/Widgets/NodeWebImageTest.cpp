@@ -24,6 +24,8 @@ TEST_F(WebImageTest, AddressesComeFromTheSourceKeyWithTheResolutionTagAndPostfix
 {
     putCard("Ace", {{"versionAvailable", "3"}, {"shader", "Basic"}, {"previewShader", "Standard"}});
     putCard("Plain", {{"versionAvailable", "7"}});
+    // The server's rows hold versions as "%f" text; its file names carry the whole number.
+    putCard("Served", {{"versionAvailable", "2.000000"}});
     const std::string cdn = ZPZephrinObjectConfig::getCDNPath();
     const std::string web = ZPZephrinObjectConfig::getWebImageResourcePath();
 
@@ -37,6 +39,10 @@ TEST_F(WebImageTest, AddressesComeFromTheSourceKeyWithTheResolutionTagAndPostfix
          "KaloCard+Ace+PreviewV3@ZP1X.png"},
         {R"({"FactoryPreview": "KaloCard+Plain", "PPM": 8})", web + "KaloCard+Plain+FactoryPreviewV7.png",
          "KaloCard+Plain+FactoryPreviewV7@ZP1X.png"},
+        {R"({"ItemPreview": "KaloCard+Served", "PPM": 8})", cdn + "KaloCard+Served+PreviewV2.png",
+         "KaloCard+Served+PreviewV2@ZP1X.png"},
+        {R"({"FactoryPreview": "KaloCard+Served", "PPM": 8})", web + "KaloCard+Served+FactoryPreviewV2.png",
+         "KaloCard+Served+FactoryPreviewV2@ZP1X.png"},
         {R"({"FileName": "folder/Sign.png", "PPM": 8})", web + "folder/Sign.png", "Sign@ZP1X.png"},
         {R"({"URL": ")" + server.url("/a/b/Logo.png") + R"(", "PPM": 8})", server.url("/a/b/Logo.png"),
          "Logo@ZP1X.png"},

@@ -22,11 +22,11 @@ namespace zptest {
 
 namespace kalovex_run_detail {
 
-std::string commandFor(const std::string& home, const std::string& arguments)
+std::string commandFor(const std::string& home, const std::string& arguments, int limitSeconds = 240)
 {
     // exec: the shell becomes timeout, which hands a SIGTERM on to the program and exits with
     // the program's own status.
-    return "KALOVEX_HOME='" + home + "' exec timeout 240 '" + kalovexProgram() + "' " + arguments + " --journal '" + home +
+    return "KALOVEX_HOME='" + home + "' exec timeout " + std::to_string(limitSeconds) + " '" + kalovexProgram() + "' " + arguments + " --journal '" + home +
            "/journal.jsonl' >'" + home + "/run.log' 2>&1";
 }
 
@@ -62,11 +62,12 @@ void collect(pid_t pid, ProgramRun& run)
 
 }  // namespace kalovex_run_detail
 
-ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home)
+ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home, int limitSeconds)
 {
     ProgramRun run;
     run.home = home.empty() ? freshFolder(name) : home;
-    const pid_t pid = kalovex_run_detail::spawnShell(kalovex_run_detail::commandFor(run.home, arguments));
+    const pid_t pid =
+        kalovex_run_detail::spawnShell(kalovex_run_detail::commandFor(run.home, arguments, limitSeconds));
     if (pid > 0)
         kalovex_run_detail::collect(pid, run);
     return run;

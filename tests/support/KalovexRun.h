@@ -19,8 +19,10 @@ struct ProgramRun {
 
 // Runs the built Kalovex with the arguments (shell words, quoted by the caller) on a home
 // folder (a fresh one named after `name` when home is empty). The log goes to home/run.log,
-// the journal to home/journal.jsonl. A stuck run is ended after four minutes.
-ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "");
+// the journal to home/journal.jsonl. A stuck run is ended after limitSeconds (four minutes; a
+// run through the whole game takes longer).
+ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "",
+                      int limitSeconds = 240);
 
 // The built Kalovex running in the background, as runKalovex starts it, for a test that
 // drives it from outside (a window under a private X server) while it runs.

@@ -3,7 +3,8 @@
 //   KaloSeasons+<key>+PreviewV<versionAvailable>@ZP<n>X.png and
 //   KaloEvent+<key>+PreviewV<versionAvailable>@ZP<n>X.png (n = 1, 2, 4, 8), 64 x 64 pixels at 1X:
 //       a gold disc with a darker rim. A row that names no version takes the version the start-up
-//       scan records for the bundled packages ("Version: 1", kept as its number's text).
+//       scan records for the bundled packages ("Version: 1"), written as a whole number as the
+//       client's addresses carry it.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ bool writeSeasonPictures(const std::filesystem::path& folder, const nlohmann::js
             if (!row.is_object() || key == row.end() || !key->is_string())
                 continue;
             const auto version = row.find("versionAvailable");
-            const std::string versionText = version == row.end()  ? std::to_string(1.0)
+            const std::string versionText = version == row.end()  ? std::string("1")
                                             : version->is_string() ? version->get<std::string>()
                                                                    : version->dump();
             if (!writeSeasonPicture(folder, std::string(table) + "+" + key->get<std::string>() + "+PreviewV" + versionText))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -75,6 +76,18 @@ bool ZPPackageDependency::isSameVersion(const std::string& a, const std::string&
 bool ZPPackageDependency::isVersionSet(const std::string& version)
 {
     return isDependencySet(version);
+}
+
+std::string ZPPackageDependency::versionForAddress(const std::string& version)
+{
+    double number = 0.0;
+    if (parseDependencyNumber(version, number) && std::isfinite(number) && number == std::floor(number) &&
+        std::fabs(number) < 1e15) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", number);
+        return text;
+    }
+    return version;
 }
 
 std::string ZPPackageDependency::getResolutionString() const

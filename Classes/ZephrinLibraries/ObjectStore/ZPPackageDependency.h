@@ -49,6 +49,9 @@ public:
     static bool isSameVersion(const std::string& a, const std::string& b);
     // Whether a version column holds a version (not empty, "NULL" or "null").
     static bool isVersionSet(const std::string& version);
+    // A version as the server's file names carry it: the server's "%f" text ("3.000000") as
+    // "3"; any other text as it is.
+    static std::string versionForAddress(const std::string& version);
 
     // The dependencies of the resource's own package (the package at the multiplier for
     // screenPPM and its declared dependencies) when its row exists and its type carries

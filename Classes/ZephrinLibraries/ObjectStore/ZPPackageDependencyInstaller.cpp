@@ -92,30 +92,11 @@ bool isSetText(const std::string& value)
     return ZPPackageDependency::isVersionSet(value);
 }
 
-bool readsAsNumber(const std::string& text, double& value)
-{
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
 bool sameVersionText(const std::string& a, const std::string& b)
 {
     return ZPPackageDependency::isSameVersion(a, b);
 }
 
-// Versions come from the server as "%f" text ("3.000000"); the address carries "3".
-std::string versionForAddress(const std::string& version)
-{
-    double number = 0.0;
-    if (readsAsNumber(version, number) && std::isfinite(number) && number == std::floor(number) &&
-        std::fabs(number) < 1e15) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", number);
-        return text;
-    }
-    return version;
-}
 
 // Keys and versions are data: anything but plain characters is percent-encoded so it cannot
 // change the address's path, query or host.
@@ -552,7 +533,7 @@ std::string ZPPackageDependencyInstaller::packageArchiveURL(const std::string& t
     if (!isSetText(version))
         return "";
     return ZPZephrinObjectConfig::getCDNPath() + addressPart(type) + "+" + addressPart(key) + "+PackageV" +
-           addressPart(versionForAddress(version)) + "@ZP" + std::to_string(resolution) + "X.zip";
+           addressPart(ZPPackageDependency::versionForAddress(version)) + "@ZP" + std::to_string(resolution) + "X.zip";
 }
 
 void ZPPackageDependencyInstaller::verifyOrInstallDependencyList(std::vector<ZPPackageDependency>& dependencies,

@@ -14,6 +14,7 @@
 #include "Foundation/ZPSystem.h"
 #include "Networking/ZPDownloadManager.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPPackageDependency.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -97,12 +98,14 @@ std::string extensionOfURL(const std::string& url)
 
 std::string itemPreviewURL(const std::string& id, const ZPRow& row)
 {
-    return ZPZephrinObjectConfig::getCDNPath() + id + "+PreviewV" + NodeWebImage::rowText(row, "versionAvailable") + ".png";
+    return ZPZephrinObjectConfig::getCDNPath() + id + "+PreviewV" +
+           ZPPackageDependency::versionForAddress(NodeWebImage::rowText(row, "versionAvailable")) + ".png";
 }
 
 std::string factoryPreviewURL(const std::string& id, const ZPRow& row)
 {
-    return ZPZephrinObjectConfig::getWebImageResourcePath() + id + "+FactoryPreviewV" + NodeWebImage::rowText(row, "versionAvailable") + ".png";
+    return ZPZephrinObjectConfig::getWebImageResourcePath() + id + "+FactoryPreviewV" +
+           ZPPackageDependency::versionForAddress(NodeWebImage::rowText(row, "versionAvailable")) + ".png";
 }
 
 void logBadRowNumber(const std::string& column, const std::string& value, const std::string& id)
