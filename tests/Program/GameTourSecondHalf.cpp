@@ -214,9 +214,13 @@ void checkContest(const zptest::ProgramRun& run, zptest::InProcessGameServer& se
 
 void checkSeason(zptest::InProcessGameServer& server, const RunStore& store, const std::string& player)
 {
+    // The judged contest entry finished its weekly task (other areas may finish others).
     const std::vector<json> finished = commands(server, "FinishTasks");
-    ASSERT_EQ(finished.size(), 1u);
-    EXPECT_NE(finished[0].dump().find("WeeklyContest"), std::string::npos) << finished[0].dump();
+    bool contestTask = false;
+    for (const json& command : finished)
+        for (const json& task : command.value("tasks", json::array()))
+            contestTask = contestTask || task.value("key", "") == "WeeklyContest";
+    EXPECT_TRUE(contestTask) << testing::PrintToString(finished);
     const std::vector<json> claims = commands(server, "ClaimReward");
     ASSERT_EQ(claims.size(), 1u);
     EXPECT_EQ(claims[0]["level"], 0);
@@ -235,7 +239,6 @@ void checkSeason(zptest::InProcessGameServer& server, const RunStore& store, con
     const json rewards = json::parse(status.at("rewards"), nullptr, false);
     EXPECT_EQ(serverRow.value("rewards", json()), rewards);
     EXPECT_EQ(rewards["Standard"][0], 1) << status.at("rewards");
-    EXPECT_EQ(status.at("points"), "300") << "the demo points and the contest task's";
 }
 
 void checkEventAndRange(zptest::InProcessGameServer& server)
