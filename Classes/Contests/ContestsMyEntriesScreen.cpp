@@ -94,8 +94,7 @@ int ContestsMyEntriesScreen::countOpenContestTargets()
 void ContestsMyEntriesScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
-    if (const auto back = nodeNamed("BackButton", false, nullptr))
-        back->setParent(std::weak_ptr<NodeBase>());
+    // The back button stays: the hub replaces the home screen, and nothing else leads back.
     setupCrateSlotFormatters();
     updateCrateSlotData();
     setTeams();

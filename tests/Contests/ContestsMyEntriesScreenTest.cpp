@@ -71,13 +71,16 @@ protected:
     int stageBefore = ZPLifecycleManager::sharedManager()->currentStage;
 };
 
-TEST_F(ContestsMyEntriesScreenTest, TheHubShowsTheSlotsTheTeamsAndNoBackButton)
+TEST_F(ContestsMyEntriesScreenTest, TheHubShowsTheSlotsTheTeamsAndABackButtonHome)
 {
     ContestsMyEntriesScreen* hub = openHub();
     // Ready, Judging, Empty as the server's record has them.
     EXPECT_EQ(statuses(hub), (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(hub->countOpenContestTargets(), 1);
-    EXPECT_FALSE(hub->nodeNamed("BackButton", false, nullptr));
+    // The hub replaces the home screen: its back button is the way home.
+    const auto back = hub->nodeNamed("BackButton", false, nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->getParent().expired());
     // Team 2: own team in the middle, the next one on the right.
     const char* patches[] = {"hydra_patch", "kraken_patch", "phoenix_patch"};
     for (int p = 1; p <= 3; ++p) {
@@ -88,6 +91,11 @@ TEST_F(ContestsMyEntriesScreenTest, TheHubShowsTheSlotsTheTeamsAndNoBackButton)
         EXPECT_EQ(text(hub, "Team" + std::to_string(p) + "StarCount"), std::to_string(getTeamPointsThisMonth(p)));
     }
     EXPECT_EQ(text(hub, "DaysRemainingCount"), std::to_string(getDaysLeftInMonth()));
+
+    EXPECT_TRUE(activity(hub, "backButtonTapped"));
+    settle();
+    EXPECT_TRUE(shown("HomeScreenV2"));
+    EXPECT_FALSE(shown("ContestsMyEntriesScreen"));
 }
 
 TEST_F(ContestsMyEntriesScreenTest, TheOwnTeamWinsATieForTheLeadAndLosesBehindEitherTeam)
