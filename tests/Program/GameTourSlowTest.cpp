@@ -315,6 +315,7 @@ void checkServerAgrees(const zptest::ProgramRun& run, zptest::InProcessGameServe
 
 void checkLogErrors(const zptest::ProgramRun& run)
 {
+    const std::vector<TourExpectedLogLine> secondHalf = tourSecondHalfExpectedLogLines();
     std::istringstream in(run.log);
     for (std::string line; std::getline(in, line);) {
         if (!isErrorLine(line))
@@ -322,6 +323,8 @@ void checkLogErrors(const zptest::ProgramRun& run)
         bool known = false;
         for (const ExpectedError& expected : kExpectedErrors)
             known = known || matches(line, expected.text);
+        for (const TourExpectedLogLine& expected : secondHalf)
+            known = known || line.find(expected.part) != std::string::npos;
         EXPECT_TRUE(known) << "an error line no step expects: " << line;
     }
 }
@@ -339,7 +342,7 @@ TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
     const zptest::ProgramRun run = zptest::runKalovex(
         "game-tour",
         "--headless --size " + std::to_string(game_tour::kTourWidth) + "x" + std::to_string(game_tour::kTourHeight) +
-            " --frames 30000 --net-latency 6 --seed 97 --game-server '" + server.descriptorPath() + "' --store-file '" +
+            " --frames 40000 --net-latency 6 --seed 97 --game-server '" + server.descriptorPath() + "' --store-file '" +
             zptest::sourceDir() + "/Resources/DevStore.json' --script '" + scriptPath + "' --out '" + folder + "'",
         "", 780);
     ASSERT_EQ(run.exitCode, 0) << run.log;
