@@ -234,6 +234,8 @@ public:
     {
         if (display_ == EGL_NO_DISPLAY)
             return;
+        if (context_ != EGL_NO_CONTEXT)
+            tellEndingWhileCurrent();
         if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             if (releaseThreadOnClose_)
@@ -281,6 +283,27 @@ public:
     {
         eglBindAPI(EGL_OPENGL_ES_API);
         return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    }
+
+    // The hook releases GL names, which must be those of this context: it is made current for
+    // the call when another one is, and the other one is current again afterwards.
+    void tellEndingWhileCurrent()
+    {
+        const EGLContext previous = eglGetCurrentContext();
+        if (previous == context_) {
+            tellContextEnding();
+            return;
+        }
+        const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+        const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+        const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+        if (!makeCurrent())
+            return;
+        tellContextEnding();
+        if (previous != EGL_NO_CONTEXT)
+            eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
+        else
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
     // A worker thread gives its EGL thread state back when its context goes.
@@ -387,6 +410,12 @@ std::unique_ptr<HostSurface::ThreadContext> HostSurface::createThreadContext()
     if (!context->open())
         return nullptr;
     return context;
+}
+
+void tellContextEnding()
+{
+    if (const std::shared_ptr<HostContextEndHook> hook = HostContextEndHook::registeredHook())
+        hook->contextEnding();
 }
 
 void HostSurface::loadGLExtensions()

@@ -3,7 +3,21 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/ZPRegisteredHook.h"
+
 namespace zhost {
+
+// What the renderer keeps in a GL context beyond its users (the glyph textures of fonts)
+// goes with the context: a surface or thread context calls this just before it destroys its
+// context, with that context current on the calling thread.
+class HostContextEndHook : public ZPRegisteredHook<HostContextEndHook> {
+public:
+    virtual ~HostContextEndHook() = default;
+    virtual void contextEnding() = 0;
+};
+
+// Runs the registered hook; nothing when none is.
+void tellContextEnding();
 
 // The drawable a GL view renders into, with its OpenGL ES 2 context.
 enum class SurfaceKind {

@@ -37,8 +37,17 @@ public:
     ~SdlWindowSurface() override
     {
         if (context_) {
-            if (SDL_GL_GetCurrentContext() == context_)
+            // What the renderer keeps in this context is released in this context; another
+            // context current here is current again afterwards.
+            SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+            SDL_GLContext previous = SDL_GL_GetCurrentContext();
+            if (previous == context_) {
+                tellContextEnding();
                 SDL_GL_MakeCurrent(window_, nullptr);
+            } else if (SDL_GL_MakeCurrent(window_, context_) == 0) {
+                tellContextEnding();
+                SDL_GL_MakeCurrent(previousWindow, previous);
+            }
             SDL_GL_DeleteContext(context_);
         }
         if (window_)
