@@ -176,8 +176,8 @@ TEST_F(FontDraw, FirstTextAndSheetSpriteSampleTheirOwnTexels)
 }
 
 // Labels of one font and size in separate trees share one glyph texture, and a tree made after
-// the others are gone reads no image again. The texture goes with the context it was made in;
-// the next font loads it afresh in the context that is current then.
+// the others are gone reads no image again. The texture goes with the context it was made in
+// (not with another one that ends); the next font loads it afresh in the context current then.
 TEST_F(FontDraw, AFontsTextureIsSharedAndGoesWithItsContext)
 {
     ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
@@ -199,6 +199,12 @@ TEST_F(FontDraw, AFontsTextureIsSharedAndGoesWithItsContext)
         ASSERT_NE(loaded, nullptr);
     }
     EXPECT_TRUE(manager->textureGroupExists(sheet)) << "kept after every label is gone";
+    {
+        zptest::HeadlessGL passing(8, 8);
+        ASSERT_TRUE(passing.ok());
+    }
+    ASSERT_TRUE(ending->makeCurrent());
+    EXPECT_TRUE(manager->textureGroupExists(sheet)) << "another context's end leaves it";
     {
         auto three = newTree();
         ZPFont again("Standard", 45, three);

@@ -21,9 +21,10 @@ std::atomic<ZPFontTextureCache*>& slotOfThisThread()
 // The context's textures go with it: the held loads are given back while it is current.
 class FontTexturesEndWithContext final : public zhost::HostContextEndHook {
 public:
-    void contextEnding() override
+    void contextEnding(std::uint64_t serial) override
     {
-        if (ZPFontTextureCache* cache = ZPFontTextureCache::existingCache())
+        ZPFontTextureCache* cache = ZPFontTextureCache::existingCache();
+        if (cache && cache->size() > 0 && cache->getContextSerial() == serial)
             cache->releaseAll();
     }
 };
@@ -55,23 +56,30 @@ ZPFontTextureCache* ZPFontTextureCache::existingCache()
 void ZPFontTextureCache::spriteManagerReleasedAll(const ZPSpriteManager* manager)
 {
     ZPFontTextureCache* cache = existingCache();
-    if (cache && cache->sprites == manager)
+    if (cache && cache->sprites == manager) {
         cache->held.clear();
+        cache->contextSerial = 0;
+    }
 }
 
 void ZPFontTextureCache::keep(const std::string& spriteResourceID)
 {
     if (spriteResourceID.empty() || holds(spriteResourceID) || sprites->getRetainCount(spriteResourceID) <= 0)
         return;
+    const std::uint64_t context = zhost::currentContextSerial();
+    if (!held.empty() && context != contextSerial)
+        return;
     // A loaded sheet only counts one more load; the shader was chosen by its first load.
     sprites->addSpritesWithResourceID(spriteResourceID, "");
     held.insert(spriteResourceID);
+    contextSerial = context;
 }
 
 void ZPFontTextureCache::releaseAll()
 {
     std::unordered_set<std::string> given;
     given.swap(held);
+    contextSerial = 0;
     for (const std::string& spriteResourceID : given) {
         if (sprites->getRetainCount(spriteResourceID) > 0)
             sprites->removeSpritesWithResourceID(spriteResourceID);

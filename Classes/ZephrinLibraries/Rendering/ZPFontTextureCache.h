@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -9,9 +10,9 @@ class ZPSpriteManager;
 // Keeps the glyph sheets of fonts loaded while their GL context lives: every label of a font
 // and size shares one texture, and a screen that loads again reads no font image. The cache
 // holds one load of each sheet in the sprite manager of its thread kind (one cache per kind,
-// as there is one sprite manager per kind). The loads go back when the context ends (the
-// surface's context-end hook) and are forgotten when the sprite manager releases everything
-// itself, so no sheet outlives its context or is released twice.
+// as there is one sprite manager per kind), all made in one context. The loads go back when
+// that context ends (the surfaces' context-end hook) and are forgotten when the sprite manager
+// releases everything itself, so no sheet outlives its context or is released twice.
 class ZPFontTextureCache {
 public:
     // The cache of the calling thread's kind, made on first use.
@@ -25,16 +26,20 @@ public:
     ZPFontTextureCache& operator=(const ZPFontTextureCache&) = delete;
 
     // Holds one load of a sheet the sprite manager has loaded; nothing when it has not (a font
-    // without a texture) or when the cache holds it already.
+    // without a texture), when the cache holds it already, or when the cache holds loads of
+    // another context that is still alive (a second context's fonts are not kept).
     void keep(const std::string& spriteResourceID);
     bool holds(const std::string& spriteResourceID) const { return held.count(spriteResourceID) != 0; }
     std::size_t size() const { return held.size(); }
     // Gives every held load back: the last user of a sheet releases its texture.
     void releaseAll();
+    // The context the held loads were made in (0 while none are held).
+    std::uint64_t getContextSerial() const { return contextSerial; }
 
 private:
     explicit ZPFontTextureCache(ZPSpriteManager* manager) : sprites(manager) {}
 
     ZPSpriteManager* sprites;
+    std::uint64_t contextSerial = 0;
     std::unordered_set<std::string> held;
 };

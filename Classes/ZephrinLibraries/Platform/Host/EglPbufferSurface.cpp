@@ -10,6 +10,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -238,6 +240,7 @@ public:
             tellEndingWhileCurrent();
         if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            noteCurrentContext(0);
             if (releaseThreadOnClose_)
                 eglReleaseThread();
         }
@@ -267,6 +270,7 @@ public:
             return false;
         }
         context_ = createES2Context(display_, config);
+        serial_ = makeContextSerial();
         if (context_ == EGL_NO_CONTEXT) {
             ZPLogMessage("HostSurface: no OpenGL ES 2 context for " + what + " (" + eglErrorText() + ")");
             return false;
@@ -282,7 +286,10 @@ public:
     bool makeCurrent()
     {
         eglBindAPI(EGL_OPENGL_ES_API);
-        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+        if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE)
+            return false;
+        noteCurrentContext(serial_);
+        return true;
     }
 
     // The hook releases GL names, which must be those of this context: it is made current for
@@ -291,19 +298,21 @@ public:
     {
         const EGLContext previous = eglGetCurrentContext();
         if (previous == context_) {
-            tellContextEnding();
+            tellContextEnding(serial_);
             return;
         }
         const EGLDisplay previousDisplay = eglGetCurrentDisplay();
         const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
         const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+        const std::uint64_t previousSerial = currentContextSerial();
         if (!makeCurrent())
             return;
-        tellContextEnding();
+        tellContextEnding(serial_);
         if (previous != EGL_NO_CONTEXT)
             eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
         else
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        noteCurrentContext(previous != EGL_NO_CONTEXT ? previousSerial : 0);
     }
 
     // A worker thread gives its EGL thread state back when its context goes.
@@ -316,6 +325,7 @@ private:
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLSurface surface_ = EGL_NO_SURFACE;
     EGLContext context_ = EGL_NO_CONTEXT;
+    std::uint64_t serial_ = 0;
     bool releaseThreadOnClose_ = false;
 };
 
@@ -412,10 +422,30 @@ std::unique_ptr<HostSurface::ThreadContext> HostSurface::createThreadContext()
     return context;
 }
 
-void tellContextEnding()
+namespace {
+std::atomic<std::uint64_t> lastContextSerial{0};
+thread_local std::uint64_t currentSerialOfThread = 0;
+}  // namespace
+
+std::uint64_t currentContextSerial()
+{
+    return currentSerialOfThread;
+}
+
+std::uint64_t makeContextSerial()
+{
+    return ++lastContextSerial;
+}
+
+void noteCurrentContext(std::uint64_t serial)
+{
+    currentSerialOfThread = serial;
+}
+
+void tellContextEnding(std::uint64_t serial)
 {
     if (const std::shared_ptr<HostContextEndHook> hook = HostContextEndHook::registeredHook())
-        hook->contextEnding();
+        hook->contextEnding(serial);
 }
 
 void HostSurface::loadGLExtensions()

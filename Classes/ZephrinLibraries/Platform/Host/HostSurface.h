@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,11 +14,19 @@ namespace zhost {
 class HostContextEndHook : public ZPRegisteredHook<HostContextEndHook> {
 public:
     virtual ~HostContextEndHook() = default;
-    virtual void contextEnding() = 0;
+    // serial: the ending context's, as currentContextSerial() gave it while it was current.
+    virtual void contextEnding(std::uint64_t serial) = 0;
 };
 
-// Runs the registered hook; nothing when none is.
-void tellContextEnding();
+// The context current on the calling thread as a number no other context of the process
+// has had; 0 when none of ours is current.
+std::uint64_t currentContextSerial();
+
+// For the surface sources: a new context's number, what the thread has current, and the
+// hook's call for an ending context (nothing when no hook is registered).
+std::uint64_t makeContextSerial();
+void noteCurrentContext(std::uint64_t serial);
+void tellContextEnding(std::uint64_t serial);
 
 // The drawable a GL view renders into, with its OpenGL ES 2 context.
 enum class SurfaceKind {
