@@ -7,6 +7,7 @@
 #include "AppShell/KaloOwnedItemsManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/KaloCard.h"
+#include "Collection/GunPickerSearch.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/LoadoutsScreen.h"
 #include "Common/KaloConstants.h"
@@ -18,7 +19,6 @@
 #include "Contests/KaloContest.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Foundation/ZPMessages.h"
-#include "Foundation/ZPString.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -49,21 +49,6 @@ void sortByName(ContestSelectGunScreen::GunList& guns)
 {
     std::stable_sort(guns.begin(), guns.end(),
                      [](const ZPRow* a, const ZPRow* b) { return (*a)["name"] < (*b)["name"]; });
-}
-
-std::string lowered(std::string text)
-{
-    ZPString::toLowercase(text);
-    return text;
-}
-
-ContestSelectGunScreen::GunList matching(const ContestSelectGunScreen::GunList& guns, const std::string& text)
-{
-    ContestSelectGunScreen::GunList found;
-    for (const ZPRow* gun : guns)
-        if (lowered((*gun)["name"]).find(text) != std::string::npos)
-            found.push_back(gun);
-    return found;
 }
 
 // The medal count of the player's card of the gun; 0 without a card or a readable count.
@@ -182,22 +167,10 @@ bool ContestSelectGunScreen::handleNodeActivity(std::string activity, std::share
                                                 const NodeActivityData&)
 {
     if (activity == "searchButtonTapped") {
-        if (isSearching) {
-            filteredCollectedGuns = collectedGuns;
-            filteredUncollectedGuns = uncollectedGuns;
-            showFilterIcons(false);
-            isSearching = false;
-            if (collectionViewer)
-                collectionViewer->startTransition();
-            return true;
-        }
-        ZPInputScreen::showPopup("FIND GUN", {"All or Part of a Gun Name"}, {"CANCEL", "SEARCH"}, false,
-                                 [](int button, std::vector<std::string> values) {
-                                     if (button == 1 && !values.empty() && !values.front().empty())
-                                         screen()->searchForGun(values.front());
-                                     return true;
-                                 },
-                                 -1);
+        if (isSearching)
+            nameSearch().clear();
+        else
+            gun_picker_search::askForName([](const std::string& text) { screen()->searchForGun(text); });
         return true;
     }
     if (activity == "backButtonTapped") {
@@ -217,24 +190,16 @@ void ContestSelectGunScreen::showFilterIcons(bool filtered)
     cross->setRenderEnabled(filtered);
 }
 
+GunPickerSearch<const ZPRow*> ContestSelectGunScreen::nameSearch()
+{
+    return {collectedGuns, uncollectedGuns, filteredCollectedGuns, filteredUncollectedGuns, isSearching,
+            [this](bool filtered) { showFilterIcons(filtered); }, collectionViewer.get(),
+            [](const ZPRow* gun) { return (*gun)["name"]; }};
+}
+
 void ContestSelectGunScreen::searchForGun(std::string text)
 {
-    using namespace contest_select_gun_detail;
-    const std::string wanted = lowered(std::move(text));
-    GunList collected = matching(collectedGuns, wanted);
-    GunList uncollected = matching(uncollectedGuns, wanted);
-    if (collected.empty() && uncollected.empty()) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "NO GUNS FOUND", "No guns with the name you searched were found for use with this contest.", {"OK"},
-            [](int) {});
-        return;
-    }
-    filteredCollectedGuns = std::move(collected);
-    filteredUncollectedGuns = std::move(uncollected);
-    isSearching = true;
-    showFilterIcons(true);
-    if (collectionViewer)
-        collectionViewer->startTransition();
+    nameSearch().searchFor(std::move(text));
 }
 
 void ContestSelectGunScreen::getCollectionDetails(std::vector<NodeCollectionSection>& sections, NodeNameLists& cellTypes,

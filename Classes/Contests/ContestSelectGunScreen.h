@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Collection/GunPickerSearch.h"
 #include "ObjectStore/ZPRow.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
@@ -67,4 +68,5 @@ public:
 private:
     void buildGunLists();
     void showFilterIcons(bool filtered);
+    GunPickerSearch<const ZPRow*> nameSearch();
 };

@@ -7,14 +7,11 @@
 #include "Cards/RarityStatsPopupScreen.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
-#include "Foundation/ZPString.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPEasyPopupScreen.h"
-#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeProgressIndicator.h"
@@ -34,18 +31,6 @@ int ownedLevel(const std::string& gunKey)
 }
 
 const std::string& raritySprite(int level) { return KaloRarity::RarityCardSprites[levelIndex(level)]; }
-
-std::vector<const ZPRow*> namesContaining(const std::vector<const ZPRow*>& rows, const std::string& query)
-{
-    std::vector<const ZPRow*> hits;
-    for (const ZPRow* row : rows) {
-        std::string name = (*row)["name"];
-        ZPString::toLowercase(name);
-        if (name.find(query) != std::string::npos)
-            hits.push_back(row);
-    }
-    return hits;
-}
 
 }  // namespace range_gun_picker_detail
 
@@ -271,46 +256,25 @@ void TargetRangeSelectGunScreen::showSearchIcons(bool searching)
     cross->setRenderEnabled(searching);
 }
 
+GunPickerSearch<const ZPRow*> TargetRangeSelectGunScreen::nameSearch()
+{
+    return {collectedGuns, uncollectedGuns, filteredCollectedGuns, filteredUncollectedGuns, searchActive,
+            [this](bool searching) { showSearchIcons(searching); }, collectionViewer.get(),
+            [](const ZPRow* row) { return (*row)["name"]; }};
+}
+
 void TargetRangeSelectGunScreen::searchForGun(std::string query)
 {
-    using namespace range_gun_picker_detail;
-    ZPString::toLowercase(query);
-    // Always from the full lists, never from an earlier result.
-    std::vector<const ZPRow*> collected = namesContaining(collectedGuns, query);
-    std::vector<const ZPRow*> uncollected = namesContaining(uncollectedGuns, query);
-    if (collected.empty() && uncollected.empty()) {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-            "NO GUNS FOUND", "No guns with the name you searched were found for use with this contest.", {"OK"},
-            [](int) {});
-        return;
-    }
-    filteredCollectedGuns = std::move(collected);
-    filteredUncollectedGuns = std::move(uncollected);
-    searchActive = true;
-    showSearchIcons(true);
-    if (collectionViewer)
-        collectionViewer->startTransition();
+    nameSearch().searchFor(std::move(query));
 }
 
 void TargetRangeSelectGunScreen::searchTapped()
 {
-    if (searchActive) {
-        filteredCollectedGuns = collectedGuns;
-        filteredUncollectedGuns = uncollectedGuns;
-        showSearchIcons(false);
-        searchActive = false;
-        if (collectionViewer)
-            collectionViewer->startTransition();
-        return;
-    }
-    ZPInputScreen::showPopup(
-        "FIND GUN", {"All or Part of a Gun Name"}, {"CANCEL", "SEARCH"}, false,
-        [](int buttonIndex, std::vector<std::string> fields) {
-            if (buttonIndex == 1 && !fields.empty() && !fields.front().empty())
-                TargetRangeSelectGunScreen::screen()->searchForGun(fields.front());
-            return true;
-        },
-        -1);
+    if (searchActive)
+        nameSearch().clear();
+    else
+        gun_picker_search::askForName(
+            [](const std::string& text) { TargetRangeSelectGunScreen::screen()->searchForGun(text); });
 }
 
 void TargetRangeSelectGunScreen::startTapped()

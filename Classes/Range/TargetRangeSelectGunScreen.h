@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Collection/GunPickerSearch.h"
 #include "ObjectStore/ZPRow.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
@@ -75,5 +76,6 @@ private:
     void searchTapped();
     void startTapped();
     void showSearchIcons(bool searching);
+    GunPickerSearch<const ZPRow*> nameSearch();
     const ZPRow* shownRow(int section, int indexInSection) const;
 };

@@ -14,6 +14,10 @@
 #include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPFont.h"
+#include "Rendering/ZPFontTextureCache.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPTextureFile.h"
+#include "Rendering/ZPTextureGroup.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -77,6 +81,21 @@ protected:
                 if (lit) ++(in ? result.inside : result.outside);
             }
         return result;
+    }
+
+    // A tree of its own, as each screen has.
+    static std::shared_ptr<ZPNodeController> newTree()
+    {
+        auto tree = ZPNodeController::createNodeController();
+        tree->setTransform(std::make_shared<ZPOpenGLTransformation>());
+        return tree;
+    }
+
+    // The texture of the sheet's group; null when the group is not loaded.
+    const ZPTextureFile* textureOf(const std::string& sheet) const
+    {
+        const auto group = manager->getTextureGroup(sheet);
+        return group && !group->textures.empty() ? group->textures.begin()->second.get() : nullptr;
     }
 
     std::shared_ptr<ZPNodeController> controller;
@@ -154,6 +173,86 @@ TEST_F(FontDraw, FirstTextAndSheetSpriteSampleTheirOwnTexels)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(pixel[i], p.colour[i], 2) << "(" << p.x << ", " << p.y << ") channel " << i;
     }
+}
+
+// Labels of one font and size in separate trees share one glyph texture, and a tree made after
+// the others are gone reads no image again. The texture goes with the context it was made in
+// (not with another one that ends); the next font loads it afresh in the context current then.
+TEST_F(FontDraw, AFontsTextureIsSharedAndGoesWithItsContext)
+{
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    auto ending = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+    ASSERT_TRUE(ending->ok());
+    std::string sheet;
+    const ZPTextureFile* loaded = nullptr;
+    {
+        auto one = newTree();
+        auto two = newTree();
+        ZPFont first("Standard", 45, one);
+        ZPFont second("Standard", 45, two);
+        ASSERT_TRUE(first.getPackage() && second.getPackage());
+        sheet = first.getPackage()->getLoadedSpriteResourceID();
+        ASSERT_FALSE(sheet.empty());
+        EXPECT_EQ(second.getPackage()->getLoadedSpriteResourceID(), sheet);
+        EXPECT_NE(first.getPackage(), second.getPackage()) << "each tree has its own package";
+        loaded = textureOf(sheet);
+        ASSERT_NE(loaded, nullptr);
+    }
+    EXPECT_TRUE(manager->textureGroupExists(sheet)) << "kept after every label is gone";
+    {
+        zptest::HeadlessGL passing(8, 8);
+        ASSERT_TRUE(passing.ok());
+    }
+    ASSERT_TRUE(ending->makeCurrent());
+    EXPECT_TRUE(manager->textureGroupExists(sheet)) << "another context's end leaves it";
+    {
+        auto three = newTree();
+        ZPFont again("Standard", 45, three);
+        EXPECT_EQ(textureOf(sheet), loaded) << "the same texture, not read again";
+        EXPECT_TRUE(again.bind());
+    }
+
+    ending.reset();
+    EXPECT_FALSE(manager->textureGroupExists(sheet));
+    EXPECT_EQ(sprites->getRetainCount(sheet), 0);
+    EXPECT_EQ(ZPFontTextureCache::sharedCache().size(), 0u);
+
+    ASSERT_TRUE(gl().makeCurrent());
+    manager->invalidateTextureBinding();
+    auto four = newTree();
+    ZPFont font("Standard", 45, four);
+    ASSERT_NE(textureOf(sheet), nullptr);
+    EXPECT_EQ(glIsTexture(textureOf(sheet)->textureName), GL_TRUE) << "a texture of the current context";
+    font.drawText("Kalo", zcore::Vec3(80, 32, 0));
+    EXPECT_GT(coverage(0, 0, kWidth, kHeight).inside, 40) << "drawn with the texture loaded again";
+}
+
+// The sprite manager releasing every sheet takes the font's too: the cache holds nothing
+// stale, the next font loads the texture again, and the cache holds that load once.
+TEST_F(FontDraw, ReleasingEverySheetLoadsTheFontTextureAgain)
+{
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    ZPFontTextureCache& cache = ZPFontTextureCache::sharedCache();
+    std::string sheet;
+    {
+        auto one = newTree();
+        ZPFont font("Standard", 45, one);
+        sheet = font.getPackage()->getLoadedSpriteResourceID();
+    }
+    ASSERT_TRUE(cache.holds(sheet));
+    sprites->removeAllSprites();
+    EXPECT_FALSE(manager->textureGroupExists(sheet));
+    EXPECT_FALSE(cache.holds(sheet));
+    {
+        auto two = newTree();
+        ZPFont font("Standard", 45, two);
+        EXPECT_TRUE(font.bind());
+        font.drawText("Kalo", zcore::Vec3(80, 32, 0));
+        EXPECT_GT(coverage(0, 0, kWidth, kHeight).inside, 40);
+    }
+    EXPECT_EQ(sprites->getRetainCount(sheet), 1) << "one load, the cache's";
+    cache.releaseAll();
+    EXPECT_FALSE(manager->textureGroupExists(sheet));
 }
 
 }  // namespace

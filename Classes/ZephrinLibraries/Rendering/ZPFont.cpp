@@ -19,6 +19,7 @@
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
+#include "Rendering/ZPFontTextureCache.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSprite.h"
 #include "Rendering/ZPSpriteManager.h"
@@ -396,9 +397,12 @@ ZPFont::ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeControlle
     if (name == "StandardNoShadow") name = "Standard";
     fontName = name;
     packageResourceID = "ZPFont+" + name;
-    if (auto owner = controller.lock())
+    if (auto owner = controller.lock()) {
         package = owner->loadOrGetResourcePackageInCacheForBaseResourceID(packageResourceID, fontHeight);
-    else
+        // Kept past this tree, so the next tree's labels of the font and size read no image.
+        if (package)
+            ZPFontTextureCache::sharedCache().keep(package->getLoadedSpriteResourceID());
+    } else
         ZPLogMessage("ZPFont: no node controller for font " + name + "; its texture is not loaded");
 
     float ppm = getPixelsPerMillimeterForFont(name);

@@ -21,6 +21,7 @@
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Rendering/ZPFont.h"
+#include "Rendering/ZPFontTextureCache.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "Rendering/ZPQuadLayout.h"
@@ -264,6 +265,8 @@ void ZPSpriteManager::removeAllSprites()
         openGLManager->releaseTextureGroupWithResourceID(counted.first);
     retainCounts.clear();
     spriteSheets.clear();
+    // The font cache's loads were among those released.
+    ZPFontTextureCache::spriteManagerReleasedAll(this);
     createTexturelessSheet();
 }
 

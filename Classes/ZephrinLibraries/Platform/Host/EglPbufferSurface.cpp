@@ -10,6 +10,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -234,8 +236,11 @@ public:
     {
         if (display_ == EGL_NO_DISPLAY)
             return;
+        if (context_ != EGL_NO_CONTEXT)
+            tellEndingWhileCurrent();
         if (context_ != EGL_NO_CONTEXT && eglGetCurrentContext() == context_) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            noteCurrentContext(0);
             if (releaseThreadOnClose_)
                 eglReleaseThread();
         }
@@ -265,6 +270,7 @@ public:
             return false;
         }
         context_ = createES2Context(display_, config);
+        serial_ = makeContextSerial();
         if (context_ == EGL_NO_CONTEXT) {
             ZPLogMessage("HostSurface: no OpenGL ES 2 context for " + what + " (" + eglErrorText() + ")");
             return false;
@@ -280,7 +286,33 @@ public:
     bool makeCurrent()
     {
         eglBindAPI(EGL_OPENGL_ES_API);
-        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+        if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE)
+            return false;
+        noteCurrentContext(serial_);
+        return true;
+    }
+
+    // The hook releases GL names, which must be those of this context: it is made current for
+    // the call when another one is, and the other one is current again afterwards.
+    void tellEndingWhileCurrent()
+    {
+        const EGLContext previous = eglGetCurrentContext();
+        if (previous == context_) {
+            tellContextEnding(serial_);
+            return;
+        }
+        const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+        const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+        const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+        const std::uint64_t previousSerial = currentContextSerial();
+        if (!makeCurrent())
+            return;
+        tellContextEnding(serial_);
+        if (previous != EGL_NO_CONTEXT)
+            eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
+        else
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        noteCurrentContext(previous != EGL_NO_CONTEXT ? previousSerial : 0);
     }
 
     // A worker thread gives its EGL thread state back when its context goes.
@@ -293,6 +325,7 @@ private:
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLSurface surface_ = EGL_NO_SURFACE;
     EGLContext context_ = EGL_NO_CONTEXT;
+    std::uint64_t serial_ = 0;
     bool releaseThreadOnClose_ = false;
 };
 
@@ -387,6 +420,32 @@ std::unique_ptr<HostSurface::ThreadContext> HostSurface::createThreadContext()
     if (!context->open())
         return nullptr;
     return context;
+}
+
+namespace {
+std::atomic<std::uint64_t> lastContextSerial{0};
+thread_local std::uint64_t currentSerialOfThread = 0;
+}  // namespace
+
+std::uint64_t currentContextSerial()
+{
+    return currentSerialOfThread;
+}
+
+std::uint64_t makeContextSerial()
+{
+    return ++lastContextSerial;
+}
+
+void noteCurrentContext(std::uint64_t serial)
+{
+    currentSerialOfThread = serial;
+}
+
+void tellContextEnding(std::uint64_t serial)
+{
+    if (const std::shared_ptr<HostContextEndHook> hook = HostContextEndHook::registeredHook())
+        hook->contextEnding(serial);
 }
 
 void HostSurface::loadGLExtensions()

@@ -1,9 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "Foundation/ZPRegisteredHook.h"
+
 namespace zhost {
+
+// What the renderer keeps in a GL context beyond its users (the glyph textures of fonts)
+// goes with the context: a surface or thread context calls this just before it destroys its
+// context, with that context current on the calling thread.
+class HostContextEndHook : public ZPRegisteredHook<HostContextEndHook> {
+public:
+    virtual ~HostContextEndHook() = default;
+    // serial: the ending context's, as currentContextSerial() gave it while it was current.
+    virtual void contextEnding(std::uint64_t serial) = 0;
+};
+
+// The context current on the calling thread as a number no other context of the process
+// has had; 0 when none of ours is current.
+std::uint64_t currentContextSerial();
+
+// For the surface sources: a new context's number, what the thread has current, and the
+// hook's call for an ending context (nothing when no hook is registered).
+std::uint64_t makeContextSerial();
+void noteCurrentContext(std::uint64_t serial);
+void tellContextEnding(std::uint64_t serial);
 
 // The drawable a GL view renders into, with its OpenGL ES 2 context.
 enum class SurfaceKind {

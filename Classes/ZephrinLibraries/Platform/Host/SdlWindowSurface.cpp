@@ -37,8 +37,20 @@ public:
     ~SdlWindowSurface() override
     {
         if (context_) {
-            if (SDL_GL_GetCurrentContext() == context_)
+            // What the renderer keeps in this context is released in this context; another
+            // context current here is current again afterwards.
+            SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+            SDL_GLContext previous = SDL_GL_GetCurrentContext();
+            const std::uint64_t previousSerial = currentContextSerial();
+            if (previous == context_) {
+                tellContextEnding(serial_);
                 SDL_GL_MakeCurrent(window_, nullptr);
+                noteCurrentContext(0);
+            } else if (SDL_GL_MakeCurrent(window_, context_) == 0) {
+                tellContextEnding(serial_);
+                SDL_GL_MakeCurrent(previousWindow, previous);
+                noteCurrentContext(previous ? previousSerial : 0);
+            }
             SDL_GL_DeleteContext(context_);
         }
         if (window_)
@@ -83,6 +95,7 @@ public:
             return false;
         }
         context_ = SDL_GL_CreateContext(window_);
+        serial_ = makeContextSerial();
         if (!context_) {
             ZPLogMessage(std::string("HostSurface: no OpenGL ES 2 context: ") + SDL_GetError());
             return false;
@@ -101,7 +114,13 @@ public:
 
     SurfaceKind kind() const override { return SurfaceKind::Window; }
 
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    bool makeCurrent() override
+    {
+        if (SDL_GL_MakeCurrent(window_, context_) != 0)
+            return false;
+        noteCurrentContext(serial_);
+        return true;
+    }
 
     bool present() override
     {
@@ -156,6 +175,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    std::uint64_t serial_ = 0;
     bool videoStarted_ = false;
 };
 
