@@ -271,42 +271,49 @@ TEST_F(AddClusterTest, ACopiedClusterEqualsAFreshlyBuiltOne)
 {
     const auto package = controller->loadOrGetResourcePackageInCacheForBaseResourceID(kLeaf);
     ASSERT_NE(package, nullptr);
-    const auto addCell = [&](const std::string& name, float size) {
+    const auto addCell = [&](const std::string& name, const char* action, float size) {
         auto cell = ZPNodeFactory::createAndLoad<NodeBase>(name, root(), json{{"Type", "Base"}});
         cell->setOverrideDimensions(zcore::Size(size, size));
-        printedBy([&] { actions->runAction(json("AddTile"), cell, kLeaf, 0.0f, false); });
+        printedBy([&] { actions->runAction(json(action), cell, kLeaf, 0.0f, false); });
         return cell;
     };
-    const auto built = addCell("Built", 30.0f);
-    addCell("Second", 30.0f);
+    const auto built = addCell("Built", "AddTile", 30.0f);
+    addCell("Second", "AddTile", 30.0f);
     ASSERT_EQ(package->getCopiedClusterCount(), 0u);
 
     struct Case {
         const char* what;
         std::function<void()> before;
+        const char* action;
         float size;
         bool copied;
     };
+    const auto nothing = [] {};
     const std::vector<Case> cases = {
-        {"the same size again", [] {}, 30.0f, true},
-        {"another size", [] {}, 60.0f, false},
+        {"the same size again", nothing, "AddTile", 30.0f, true},
+        // Without unit expressions the size a cluster is built for changes none of its nodes.
+        {"another size", nothing, "AddTile", 60.0f, true},
         {"after a write to the store (a package the nodes look for may have come)",
          [] {
              ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
                  ZPRow("DeleteTimes", {{"tableName", "Any"}, {"deleteTime", "1"}})));
          },
-         30.0f, false},
-        {"the second build since the write", [] {}, 30.0f, false},
-        {"the third", [] {}, 30.0f, true},
+         "AddTile", 30.0f, false},
+        {"the second build since the write", nothing, "AddTile", 30.0f, false},
+        {"the third", nothing, "AddTile", 30.0f, true},
+        // A random draw per build: every add draws again.
+        {"a random place, first", nothing, "AddScatter", 30.0f, false},
+        {"a random place, second", nothing, "AddScatter", 30.0f, false},
+        {"a random place, third", nothing, "AddScatter", 30.0f, false},
     };
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.before();
         const std::size_t copiedBefore = package->getCopiedClusterCount();
-        const auto cell = addCell("Cell" + std::to_string(made++), c.size);
+        const auto cell = addCell("Cell" + std::to_string(made++), c.action, c.size);
         EXPECT_EQ(package->getCopiedClusterCount(), copiedBefore + (c.copied ? 1u : 0u));
-        if (c.size != 30.0f)
+        if (std::string(c.action) != "AddTile")
             continue;
         ASSERT_EQ(cell->getChildren().size(), built->getChildren().size());
         for (std::size_t i = 0; i < built->getChildren().size(); ++i)

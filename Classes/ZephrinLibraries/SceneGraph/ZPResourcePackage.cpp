@@ -18,6 +18,7 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPUnitExpression.h"
 
 using json = nlohmann::json;
 
@@ -74,13 +75,15 @@ struct ZPResourcePackage::BuildState {
     std::size_t nodes = 0;
     std::vector<std::string> clusterStack;
     bool failed = false;
+    // A unit expression reads the size the cluster is built for, or draws a random number.
+    bool holdsExpressions = false;
 };
 
-// A cluster as built for one size while the store stayed unchanged (nodes pick their sprite
-// map by the packages installed): its nodes, out of any index, once it was built twice.
+// A cluster without unit expressions as built while the store stayed unchanged (nodes pick
+// their sprite map by the packages installed): its nodes, out of any index, once it was built
+// twice. Without expressions the size it is built for changes nothing in it.
 struct ZPResourcePackage::ClusterTemplate {
     std::string clusterName;
-    zcore::Size size;
     std::uint64_t storeStamp = 0;
     int builds = 0;
     bool copyable = true;
@@ -88,9 +91,17 @@ struct ZPResourcePackage::ClusterTemplate {
 };
 
 namespace {
-// Sizes a package's clusters are kept for; a screen that builds a cluster at ever new sizes
-// keeps only the latest.
-constexpr std::size_t kMaxClusterTemplates = 32;
+// Whether any text in a node description is a unit expression.
+bool holdsExpression(const json& value)
+{
+    if (value.is_string())
+        return ZPUnitExpression::parse(value.get_ref<const std::string&>()).form != ZPUnitExpression::Form::Plain;
+    if (value.is_object() || value.is_array())
+        for (const json& entry : value)
+            if (holdsExpression(entry))
+                return true;
+    return false;
+}
 }  // namespace
 
 ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
@@ -315,7 +326,7 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
         return nullptr;
     }
     const std::uint64_t stamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
-    if (const ClusterTemplate& kept = clusterTemplateFor(clusterName, size, stamp); kept.root)
+    if (const ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp); kept.root)
         if (std::shared_ptr<NodeRoot> copy = copyClusterTemplate(kept, size)) {
             ++copiedClusters;
             return copy;
@@ -327,7 +338,9 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
     if (!buildCluster(clusterName, root, clusterID, state, 0))
         return nullptr;
     // Found again: building may have kept templates of other clusters.
-    ClusterTemplate& kept = clusterTemplateFor(clusterName, size, stamp);
+    ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp);
+    if (state.holdsExpressions)
+        kept.copyable = false;
     if (++kept.builds >= 2 && kept.copyable && !kept.root) {
         std::shared_ptr<NodeRoot> copied = makeClusterRoot();
         copied->setOverrideDimensions(size);
@@ -343,10 +356,10 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
 }
 
 ZPResourcePackage::ClusterTemplate& ZPResourcePackage::clusterTemplateFor(const std::string& clusterName,
-                                                                          zcore::Size size, std::uint64_t storeStamp)
+                                                                          std::uint64_t storeStamp)
 {
     for (auto it = clusterTemplates.begin(); it != clusterTemplates.end(); ++it) {
-        if (it->clusterName != clusterName || it->size.width != size.width || it->size.height != size.height)
+        if (it->clusterName != clusterName)
             continue;
         if (it->storeStamp != storeStamp) {
             it->storeStamp = storeStamp;
@@ -356,11 +369,8 @@ ZPResourcePackage::ClusterTemplate& ZPResourcePackage::clusterTemplateFor(const 
         }
         return *it;
     }
-    if (clusterTemplates.size() >= kMaxClusterTemplates)
-        clusterTemplates.erase(clusterTemplates.begin());
     ClusterTemplate& added = clusterTemplates.emplace_back();
     added.clusterName = clusterName;
-    added.size = size;
     added.storeStamp = storeStamp;
     return added;
 }
@@ -457,6 +467,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
         }
 
+        if (!state.holdsExpressions)
+            state.holdsExpressions = holdsExpression(description);
         std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), name, parent, clusterID);
         if (!node)
             continue;

@@ -138,7 +138,7 @@ private:
                     const std::string& clusterID, BuildState& state, int depth);
     bool buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
                       const std::string& clusterID, BuildState& state, int depth);
-    ClusterTemplate& clusterTemplateFor(const std::string& clusterName, zcore::Size size, std::uint64_t storeStamp);
+    ClusterTemplate& clusterTemplateFor(const std::string& clusterName, std::uint64_t storeStamp);
     std::shared_ptr<NodeRoot> copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const;
 
     std::shared_ptr<ZPBaseResourceInfo> baseResourceSpecification;
@@ -154,7 +154,8 @@ private:
     std::vector<std::string> dependencies;
     std::vector<std::string> attachmentInstanceIDs;
     bool activeSkinMode = false;
-    // Clusters built more than once are copied from the nodes of their second build.
+    // Clusters built more than once are copied from the nodes of their second build, one
+    // entry per cluster name.
     std::vector<ClusterTemplate> clusterTemplates;
     std::size_t copiedClusters = 0;
 };
