@@ -19,13 +19,13 @@
 
 #include "BenchJSON.h"
 #include "Contests/ContestCarouselItems.h"
+#include "ContestCarouselScene.h"
 #include "Contests/NodeContestEntryCarousel.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPSystem.h"
 #include "Foundation/ZPThreading.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "HeadlessGL.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -120,15 +120,9 @@ ContestScene& contestScene()
                                                                {"imageHeight", "64"}}));
 
         zpbench::startNodeScene(kSurface, made.controller, made.camera);
-        std::shared_ptr<NodeBase> node = ZPProductNodeFactory::sharedManager()->createNode(
-            "ContestEntryCarousel",
-            zpbench::parseJSON(R"({"Dimensions": {"Width": 120, "Height": 120}, "StartingPointX": 0, "StartingPointY": -20,
-                            "StartingPointZ": 0, "EndingPointX": 0, "EndingPointY": 40, "EndingPointZ": -200})"),
-            "Carousel", nullptr, "", "Bench+Main", made.controller->getRootNode());
-        made.carousel = std::dynamic_pointer_cast<NodeContestEntryCarousel>(node);
+        made.carousel = zpbench::addContestCarousel(*made.controller);
         if (!made.carousel)
             return made;
-        made.carousel->onClusterLoaded();
         // The entries carry the blocks the contest builders give them.
         for (int e = 0; e < kCarouselEntries; ++e) {
             json data = zpbench::parseJSON(R"({"TopTitle1": {"Text": "MY FAVORITES"}, "BottomTitle1": {"Text": "\"Dune\""},

@@ -17,8 +17,8 @@
 #include "BenchGL.h"
 #include "BenchJSON.h"
 #include "Contests/ContestEntryComplicationRenderer.h"
+#include "ContestCarouselScene.h"
 #include "Contests/NodeContestEntryCarousel.h"
-#include "Guns/ZPProductNodeFactory.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -45,15 +45,9 @@ OverlayScene& overlayScene()
         if (!made.kit.start(kSurface, kSurface, [] { ContestEntryComplicationRenderer::install(); }).empty())
             return made;
         zpbench::startNodeScene(kSurface, made.controller, made.camera);
-        std::shared_ptr<NodeBase> node = ZPProductNodeFactory::sharedManager()->createNode(
-            "ContestEntryCarousel",
-            zpbench::parseJSON(R"({"Dimensions": {"Width": 120, "Height": 120}, "StartingPointX": 0, "StartingPointY": -20,
-                            "StartingPointZ": 0, "EndingPointX": 0, "EndingPointY": 40, "EndingPointZ": -200})"),
-            "Carousel", nullptr, "", "Bench+Main", made.controller->getRootNode());
-        made.carousel = std::dynamic_pointer_cast<NodeContestEntryCarousel>(node);
+        made.carousel = zpbench::addContestCarousel(*made.controller);
         if (!made.carousel)
             return made;
-        made.carousel->onClusterLoaded();
         if (!dynamic_cast<ContestEntryComplicationRenderer*>(&made.carousel->getContestRenderer()))
             return made;
         made.entry = std::make_shared<CarouselItem>(

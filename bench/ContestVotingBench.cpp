@@ -10,8 +10,6 @@
 // Goal: our code (the first) under 1.5 ms.
 #include <benchmark/benchmark.h>
 
-#include <GLES2/gl2.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -28,6 +26,7 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/HostClock.h"
+#include "FrameTiming.h"
 #include "Items/NodePreview.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
@@ -161,10 +160,8 @@ void measureFrames(benchmark::State& state, bool draw)
         state.SkipWithError(b.error.c_str());
         return;
     }
-    double spent = 0.0;
     bool forth = true;
-    for (auto _ : state) {
-        const double begin = zpbench::threadSeconds();
+    zpbench::timeFrames(state, [&] {
         b.kit.clock->advance(kStep);
         b.screen->touchMove(forth ? b.toX : b.fromX, forth ? b.toY : b.fromY);
         forth = !forth;
@@ -173,12 +170,7 @@ void measureFrames(benchmark::State& state, bool draw)
         b.screen->render();
         if (draw)
             ZPSpriteManager::sharedManager()->executeDraw();
-        const double frameTime = zpbench::threadSeconds() - begin;
-        state.SetIterationTime(frameTime);
-        spent += frameTime;
-    }
-    glFinish();
-    state.counters["frame_share_pct"] = spent / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+    });
 }
 
 void BM_VotingDragFrame(benchmark::State& state)

@@ -11,11 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
 #include "AppShell/ZPProductUserManager.h"
-#include "GameConfiguration.h"
-#include "ObjectStore/ZPRow.h"
 #include "Profile/FriendsScreen.h"
+#include "GameScreenBench.h"
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreenManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -35,14 +33,9 @@ FriendsBenchState& friendsBench()
 {
     static FriendsBenchState b = [] {
         FriendsBenchState made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        made.error = zpbench::startGameScreens(made.kit, kWidth, kHeight);
         if (!made.error.empty())
             return made;
-        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
-            made.error = "the configuration did not load";
-            return made;
-        }
-        ZPRow::resetProductTargetIndexForTesting();
         ZPProductUserManager* user = ZPProductUserManager::sharedManager();
         user->name = "Bench Player";
         user->points = 2500;

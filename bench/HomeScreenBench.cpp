@@ -16,8 +16,6 @@
 // set rows in the store. Goal: under 2 ms.
 #include <benchmark/benchmark.h>
 
-#include <GLES2/gl2.h>
-
 #include <memory>
 #include <string>
 
@@ -29,6 +27,7 @@
 #include "BenchGL.h"
 #include "BenchJSON.h"
 #include "Foundation/HostClock.h"
+#include "FrameTiming.h"
 #include "Home/HomeScreenV2.h"
 #include "HomeShowcaseStandIns.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -122,9 +121,7 @@ void measureFrames(benchmark::State& state, bool draw)
         state.SkipWithError(b.error.c_str());
         return;
     }
-    double spent = 0.0;
-    for (auto _ : state) {
-        const double begin = zpbench::threadSeconds();
+    zpbench::timeFrames(state, [&] {
         b.kit.clock->advance(kStep);
         b.screen->advanceByTime(kStep);
         if (draw) {
@@ -132,12 +129,7 @@ void measureFrames(benchmark::State& state, bool draw)
             b.screen->render();
             ZPSpriteManager::sharedManager()->executeDraw();
         }
-        const double frameTime = zpbench::threadSeconds() - begin;
-        state.SetIterationTime(frameTime);
-        spent += frameTime;
-    }
-    glFinish();
-    state.counters["frame_share_pct"] = spent / static_cast<double>(state.iterations()) / 0.0167 * 100.0;
+    });
 }
 
 void BM_HomeFrameAdvance(benchmark::State& state)

@@ -24,13 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
 #include "AppShell/ZPProductUserManager.h"
-#include "GameConfiguration.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/AvatarSelectScreen.h"
 #include "Profile/TopPointsScreen.h"
+#include "GameScreenBench.h"
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreenManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -82,14 +81,9 @@ ProfileBench& profileBench()
 {
     static ProfileBench b = [] {
         ProfileBench made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        made.error = zpbench::startGameScreens(made.kit, kWidth, kHeight);
         if (!made.error.empty())
             return made;
-        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
-            made.error = "the configuration did not load";
-            return made;
-        }
-        ZPRow::resetProductTargetIndexForTesting();
         if (!putLooks(ZPZephrinObjectManager::sharedManager())) {
             made.error = "the look items did not store";
             return made;

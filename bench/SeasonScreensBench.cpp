@@ -12,11 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "GameConfiguration.h"
 #include "Networking/ZPSynchedTimeManager.h"
-#include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "GameScreenBench.h"
 #include "ScreenBenchKit.h"
 #include "SceneGraph/NodeBase.h"
 #include "Screens/ZPScreenManager.h"
@@ -77,14 +75,9 @@ RewardsBench& rewardsBench()
 {
     static RewardsBench b = [] {
         RewardsBench made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        made.error = zpbench::startGameScreens(made.kit, kWidth, kHeight);
         if (!made.error.empty())
             return made;
-        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
-            made.error = "the configuration did not load";
-            return made;
-        }
-        ZPRow::resetProductTargetIndexForTesting();
         if (!putRows(ZPZephrinObjectManager::sharedManager(), KaloSeasonPassManager::sharedManager()->getCurrentMonth()))
             made.error = "the season rows did not store";
         return made;

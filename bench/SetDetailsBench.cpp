@@ -19,13 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
 #include "AppShell/ZPProductConfigManager.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
-#include "GameConfiguration.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "GameScreenBench.h"
 #include "ScreenBenchKit.h"
 #include "Screens/ZPScreenManager.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -96,14 +95,9 @@ DetailsBench& detailsBench()
 {
     static DetailsBench b = [] {
         DetailsBench made;
-        made.error = made.kit.start(kWidth, kHeight, [] { setupProductManager(); });
+        made.error = zpbench::startGameScreens(made.kit, kWidth, kHeight);
         if (!made.error.empty())
             return made;
-        if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
-            made.error = "the configuration did not load";
-            return made;
-        }
-        ZPRow::resetProductTargetIndexForTesting();
         if (!putCatalogue(ZPZephrinObjectManager::sharedManager())) {
             made.error = "the catalogue did not store";
             return made;

@@ -10,6 +10,7 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPPackageData.h"
 #include "ObjectStore/ZPPackageSkinHook.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductManager.h"
 #include "Platform/ZPProductNodeFactoryBase.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -17,6 +18,7 @@
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "SceneGraph/ZPUnitExpression.h"
 
 using json = nlohmann::json;
 
@@ -73,7 +75,34 @@ struct ZPResourcePackage::BuildState {
     std::size_t nodes = 0;
     std::vector<std::string> clusterStack;
     bool failed = false;
+    // A unit expression reads the size the cluster is built for, or draws a random number.
+    bool holdsExpressions = false;
 };
+
+// A cluster without unit expressions as built while the store stayed unchanged (nodes pick
+// their sprite map by the packages installed): its nodes, out of any index, once it was built
+// twice. Without expressions the size it is built for changes nothing in it.
+struct ZPResourcePackage::ClusterTemplate {
+    std::string clusterName;
+    std::uint64_t storeStamp = 0;
+    int builds = 0;
+    bool copyable = true;
+    std::shared_ptr<NodeRoot> root;
+};
+
+namespace {
+// Whether any text in a node description is a unit expression.
+bool holdsExpression(const json& value)
+{
+    if (value.is_string())
+        return ZPUnitExpression::parse(value.get_ref<const std::string&>()).form != ZPUnitExpression::Form::Plain;
+    if (value.is_object() || value.is_array())
+        for (const json& entry : value)
+            if (holdsExpression(entry))
+                return true;
+    return false;
+}
+}  // namespace
 
 ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
                                      float scale)
@@ -296,14 +325,72 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
                baseResourceSpecification->getBaseResourceID() + ".");
         return nullptr;
     }
+    const std::uint64_t stamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
+    if (const ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp); kept.root)
+        if (std::shared_ptr<NodeRoot> copy = copyClusterTemplate(kept, size)) {
+            ++copiedClusters;
+            return copy;
+        }
     std::shared_ptr<NodeRoot> root = makeClusterRoot();
     root->setOverrideDimensions(size);
     BuildState state;
     const std::string clusterID = baseResourceSpecification->getClusterIDStringForCluster(clusterName);
     if (!buildCluster(clusterName, root, clusterID, state, 0))
         return nullptr;
+    // Found again: building may have kept templates of other clusters.
+    ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp);
+    if (state.holdsExpressions)
+        kept.copyable = false;
+    if (++kept.builds >= 2 && kept.copyable && !kept.root) {
+        std::shared_ptr<NodeRoot> copied = makeClusterRoot();
+        copied->setOverrideDimensions(size);
+        for (const std::shared_ptr<NodeBase>& top : root->getChildren())
+            if (top && !top->copyBuiltTree(copied, false)) {
+                kept.copyable = false;
+                break;
+            }
+        if (kept.copyable)
+            kept.root = std::move(copied);
+    }
     return root;
 }
+
+ZPResourcePackage::ClusterTemplate& ZPResourcePackage::clusterTemplateFor(const std::string& clusterName,
+                                                                          std::uint64_t storeStamp)
+{
+    for (auto it = clusterTemplates.begin(); it != clusterTemplates.end(); ++it) {
+        if (it->clusterName != clusterName)
+            continue;
+        if (it->storeStamp != storeStamp) {
+            it->storeStamp = storeStamp;
+            it->builds = 0;
+            it->copyable = true;
+            it->root.reset();
+        }
+        return *it;
+    }
+    ClusterTemplate& added = clusterTemplates.emplace_back();
+    added.clusterName = clusterName;
+    added.storeStamp = storeStamp;
+    return added;
+}
+
+std::shared_ptr<NodeRoot> ZPResourcePackage::copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const
+{
+    std::shared_ptr<NodeRoot> root = makeClusterRoot();
+    root->setOverrideDimensions(size);
+    for (const std::shared_ptr<NodeBase>& top : kept.root->getChildren())
+        if (top && !top->copyBuiltTree(root, true))
+            return nullptr;
+    return root;
+}
+
+void ZPResourcePackage::forgetClusterTemplates()
+{
+    clusterTemplates.clear();
+}
+
+std::size_t ZPResourcePackage::getCopiedClusterCount() const { return copiedClusters; }
 
 bool ZPResourcePackage::buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
                                      const std::string& clusterID, BuildState& state, int depth)
@@ -380,6 +467,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
         }
 
+        if (!state.holdsExpressions)
+            state.holdsExpressions = holdsExpression(description);
         std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), name, parent, clusterID);
         if (!node)
             continue;
