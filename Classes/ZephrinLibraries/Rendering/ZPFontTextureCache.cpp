@@ -5,6 +5,7 @@
 
 #include "Foundation/ZPThreading.h"
 #include "Platform/Host/HostSurface.h"
+#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
 
 namespace font_texture_cache_detail {
@@ -25,6 +26,8 @@ public:
     {
         if (ZPFontTextureCache* cache = ZPFontTextureCache::existingCache())
             cache->releaseAll();
+        // Last, as the sheets given back above become idle textures.
+        ZPOpenGLManager::sharedManager()->releaseIdleTextures();
     }
 };
 
