@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -134,6 +135,13 @@ public:
     virtual std::shared_ptr<NodeBase> cloneTreeWithNewParent(std::weak_ptr<NodeBase> parent); // NodeBaseTree.cpp
     virtual std::shared_ptr<NodeBase> cloneNode();                                   // NodeBaseTree.cpp
     virtual void cloneDataToNode(NodeBase& other);                                    // NodeBaseTree.cpp
+    // An exact copy of this node as its description built it, without parent, children or
+    // index entries, under a new node ID; empty for a class that cannot be copied whole (it
+    // holds links to nodes of its own), so its cluster is built from the description instead.
+    virtual std::shared_ptr<NodeBase> copyBuiltNode() const;                           // NodeBaseTree.cpp
+    // This node and its subtree copied by copyBuiltNode under newParent (not asked to redirect
+    // them), in the controller's index when registered; empty when a node cannot be copied.
+    std::shared_ptr<NodeBase> copyBuiltTree(const std::shared_ptr<NodeBase>& newParent, bool registered) const; // NodeBaseTree.cpp
     // A new sibling set up as this node was, from its description with only "Sprite" and the
     // name changed, without reading the description again (the parts of a nine-slice). Call it
     // on a node that is set up but not yet loaded; neither node is sent onClusterLoaded. Null
@@ -445,7 +453,23 @@ protected:
     bool userModified = false;
     std::weak_ptr<NodeDelegate> delegate;
 
+protected:
+    // For copyBuiltNode: a copy of T when this node is exactly a T, else empty.
+    template <class T>
+    std::shared_ptr<T> copyBuiltNodeAs() const
+    {
+        if (typeid(*this) != typeid(T) || !anchorPointChild.expired())
+            return nullptr;
+        auto copy = std::make_shared<T>(static_cast<const T&>(*this));
+        copy->detachCopy();
+        return copy;
+    }
+
 private:
+    // A copy's own identity: a new node ID, no parent or children, not shutting down.
+    void detachCopy();
+    std::shared_ptr<NodeBase> copyBuiltTreeUnder(const std::shared_ptr<NodeBase>& newParent,
+                                                 std::vector<NodeBase*>& made) const;
     // setNodeValue with the failure report; a value of the wrong type is reported too.
     void setNodeValueReporting(const nlohmann::json& value, const std::string& key);
     // 1 / spriteResourcePPM, or 1 when the package gives no pixel density.

@@ -297,6 +297,66 @@ void NodeBase::cloneDataToNode(NodeBase& other) {
     other.clusterID = clusterID;
 }
 
+std::shared_ptr<NodeBase> NodeBase::copyBuiltNode() const {
+    return copyBuiltNodeAs<NodeBase>();
+}
+
+void NodeBase::detachCopy() {
+    // The copied ID's type part, as the description gave it, and a number of its own.
+    const std::size_t cut = nodeID.rfind('_');
+    nodeID = (cut == std::string::npos ? std::string() : nodeID.substr(0, cut + 1)) +
+             std::to_string(countNodeCreated());
+    children.clear();
+    parent.reset();
+    parentNode = nullptr;
+    isShuttingDown = false;
+}
+
+std::shared_ptr<NodeBase> NodeBase::copyBuiltTreeUnder(const std::shared_ptr<NodeBase>& newParent,
+                                                       std::vector<NodeBase*>& made) const {
+    std::shared_ptr<NodeBase> copy = copyBuiltNode();
+    if (!copy) {
+        return nullptr;
+    }
+    made.push_back(copy.get());
+    if (newParent) {
+        copy->parent = newParent;
+        copy->parentNode = newParent.get();
+        copy->controller = newParent->controller;
+        newParent->children.push_back(copy);
+    }
+    for (const auto& child : children) {
+        if (child && !child->copyBuiltTreeUnder(copy, made)) {
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+std::shared_ptr<NodeBase> NodeBase::copyBuiltTree(const std::shared_ptr<NodeBase>& newParent, bool registered) const {
+    std::vector<NodeBase*> made;
+    std::shared_ptr<NodeBase> copy = copyBuiltTreeUnder(newParent, made);
+    if (!copy) {
+        if (newParent) {
+            eraseChildEntries(newParent->children, made.empty() ? nullptr : made.front());
+        }
+        return nullptr;
+    }
+    const std::shared_ptr<ZPNodeController> live = copy->controller.lock();
+    if (registered && live) {
+        // In the order a build registers them: the first of a name is found first.
+        for (NodeBase* node : made) {
+            live->addNodeIDToNode(*node, node->nodeID);
+            live->addNameToNode(*node, node->name);
+            for (const std::string& tag : node->tags) {
+                live->addTagToNode(*node, tag);
+            }
+        }
+    }
+    invalidateOrderOf(copy->controller);
+    return copy;
+}
+
 std::shared_ptr<NodeBase> NodeBase::makeSpriteSibling(std::string siblingName, const std::string& siblingSprite) {
     const std::shared_ptr<NodeBase> liveParent = parent.lock();
     const std::shared_ptr<ZPNodeController> liveController = controller.lock();

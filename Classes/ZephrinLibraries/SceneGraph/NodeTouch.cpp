@@ -232,6 +232,10 @@ void NodeTouch::cloneDataToNode(NodeBase& other) {
     touch->touchEvents = touchEvents;
 }
 
+std::shared_ptr<NodeBase> NodeTouch::copyBuiltNode() const {
+    return copyBuiltNodeAs<NodeTouch>();
+}
+
 void NodeTouch::advanceByTime(float seconds) {
     NodeBase::advanceByTime(seconds);
     if (width != 0.0f && height != 0.0f) {

@@ -37,6 +37,7 @@ public:
     void onParentShutdown() override;
     std::shared_ptr<NodeBase> cloneNode() override;
     void cloneDataToNode(NodeBase& other) override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     // A zero width or height follows the parent's scaled sprite size.
     void advanceByTime(float seconds) override;
     zcore::Rect getRenderBoundingRect() const override;

@@ -40,6 +40,8 @@ std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
 }
 
 ZPNodeController::~ZPNodeController() {
+    // Kept clusters go with their packages even where a font still holds one.
+    clearPackageCaches();
     removePreLoadedAudio();
     setSoloRenderModeEnabled(false);
     setRenderOrderPending(false);

@@ -210,10 +210,16 @@ void ZPNodeController::removeResourcePackageWithBaseResourceID(const std::string
 {
     packageCache.erase(key);
     resolutionPackageCache.erase(key);
+    // Kept clusters may draw from the package that went.
+    forEachDistinctPackage(packageCache, resolutionPackageCache,
+                           [](ZPResourcePackage& package) { package.forgetClusterTemplates(); });
 }
 
 void ZPNodeController::clearPackageCaches()
 {
+    // A package still held elsewhere would keep nodes of this controller alive.
+    forEachDistinctPackage(packageCache, resolutionPackageCache,
+                           [](ZPResourcePackage& package) { package.forgetClusterTemplates(); });
     packageCache.clear();
     resolutionPackageCache.clear();
 }

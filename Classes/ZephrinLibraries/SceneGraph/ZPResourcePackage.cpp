@@ -10,6 +10,7 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPPackageData.h"
 #include "ObjectStore/ZPPackageSkinHook.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductManager.h"
 #include "Platform/ZPProductNodeFactoryBase.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -74,6 +75,23 @@ struct ZPResourcePackage::BuildState {
     std::vector<std::string> clusterStack;
     bool failed = false;
 };
+
+// A cluster as built for one size while the store stayed unchanged (nodes pick their sprite
+// map by the packages installed): its nodes, out of any index, once it was built twice.
+struct ZPResourcePackage::ClusterTemplate {
+    std::string clusterName;
+    zcore::Size size;
+    std::uint64_t storeStamp = 0;
+    int builds = 0;
+    bool copyable = true;
+    std::shared_ptr<NodeRoot> root;
+};
+
+namespace {
+// Sizes a package's clusters are kept for; a screen that builds a cluster at ever new sizes
+// keeps only the latest.
+constexpr std::size_t kMaxClusterTemplates = 32;
+}  // namespace
 
 ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
                                      float scale)
@@ -296,14 +314,73 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
                baseResourceSpecification->getBaseResourceID() + ".");
         return nullptr;
     }
+    const std::uint64_t stamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
+    if (const ClusterTemplate& kept = clusterTemplateFor(clusterName, size, stamp); kept.root)
+        if (std::shared_ptr<NodeRoot> copy = copyClusterTemplate(kept, size)) {
+            ++copiedClusters;
+            return copy;
+        }
     std::shared_ptr<NodeRoot> root = makeClusterRoot();
     root->setOverrideDimensions(size);
     BuildState state;
     const std::string clusterID = baseResourceSpecification->getClusterIDStringForCluster(clusterName);
     if (!buildCluster(clusterName, root, clusterID, state, 0))
         return nullptr;
+    // Found again: building may have kept templates of other clusters.
+    ClusterTemplate& kept = clusterTemplateFor(clusterName, size, stamp);
+    if (++kept.builds >= 2 && kept.copyable && !kept.root) {
+        std::shared_ptr<NodeRoot> copied = makeClusterRoot();
+        copied->setOverrideDimensions(size);
+        for (const std::shared_ptr<NodeBase>& top : root->getChildren())
+            if (top && !top->copyBuiltTree(copied, false)) {
+                kept.copyable = false;
+                break;
+            }
+        if (kept.copyable)
+            kept.root = std::move(copied);
+    }
     return root;
 }
+
+ZPResourcePackage::ClusterTemplate& ZPResourcePackage::clusterTemplateFor(const std::string& clusterName,
+                                                                          zcore::Size size, std::uint64_t storeStamp)
+{
+    for (auto it = clusterTemplates.begin(); it != clusterTemplates.end(); ++it) {
+        if (it->clusterName != clusterName || it->size.width != size.width || it->size.height != size.height)
+            continue;
+        if (it->storeStamp != storeStamp) {
+            it->storeStamp = storeStamp;
+            it->builds = 0;
+            it->copyable = true;
+            it->root.reset();
+        }
+        return *it;
+    }
+    if (clusterTemplates.size() >= kMaxClusterTemplates)
+        clusterTemplates.erase(clusterTemplates.begin());
+    ClusterTemplate& added = clusterTemplates.emplace_back();
+    added.clusterName = clusterName;
+    added.size = size;
+    added.storeStamp = storeStamp;
+    return added;
+}
+
+std::shared_ptr<NodeRoot> ZPResourcePackage::copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const
+{
+    std::shared_ptr<NodeRoot> root = makeClusterRoot();
+    root->setOverrideDimensions(size);
+    for (const std::shared_ptr<NodeBase>& top : kept.root->getChildren())
+        if (top && !top->copyBuiltTree(root, true))
+            return nullptr;
+    return root;
+}
+
+void ZPResourcePackage::forgetClusterTemplates()
+{
+    clusterTemplates.clear();
+}
+
+std::size_t ZPResourcePackage::getCopiedClusterCount() const { return copiedClusters; }
 
 bool ZPResourcePackage::buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
                                      const std::string& clusterID, BuildState& state, int depth)

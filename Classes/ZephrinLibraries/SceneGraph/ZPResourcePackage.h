@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ public:
     // name builds the default cluster.
     std::shared_ptr<NodeRoot> createClusterWithName(const std::string& clusterName, zcore::Size size);
 
+    // Drops the kept copies of built clusters (a package they read may have gone).
+    void forgetClusterTemplates();
+    // How many clusters were copied from an earlier build of theirs rather than built.
+    std::size_t getCopiedClusterCount() const;
+
     // Creates one node through the product's node factory; a description without a text
     // "Type" alerts "ZPResourcePackage initializeNodeWithData: Node data requires a type
     // field." and gives an empty reference.
@@ -121,6 +127,7 @@ public:
 
 private:
     struct BuildState;
+    struct ClusterTemplate;
 
     void loadSprites();
     std::string stringFromData(const char* key) const;
@@ -131,6 +138,8 @@ private:
                     const std::string& clusterID, BuildState& state, int depth);
     bool buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
                       const std::string& clusterID, BuildState& state, int depth);
+    ClusterTemplate& clusterTemplateFor(const std::string& clusterName, zcore::Size size, std::uint64_t storeStamp);
+    std::shared_ptr<NodeRoot> copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const;
 
     std::shared_ptr<ZPBaseResourceInfo> baseResourceSpecification;
     std::weak_ptr<ZPNodeController> controller;
@@ -145,4 +154,7 @@ private:
     std::vector<std::string> dependencies;
     std::vector<std::string> attachmentInstanceIDs;
     bool activeSkinMode = false;
+    // Clusters built more than once are copied from the nodes of their second build.
+    std::vector<ClusterTemplate> clusterTemplates;
+    std::size_t copiedClusters = 0;
 };

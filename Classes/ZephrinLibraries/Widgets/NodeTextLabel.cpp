@@ -216,6 +216,14 @@ void NodeTextLabel::cloneDataToNode(NodeBase& other)
     label->calculateDrawText();
 }
 
+std::shared_ptr<NodeBase> NodeTextLabel::copyBuiltNode() const
+{
+    std::shared_ptr<NodeTextLabel> copy = copyBuiltNodeAs<NodeTextLabel>();
+    if (copy && font)
+        copy->font = std::make_shared<ZPFont>(*font);
+    return copy;
+}
+
 zcore::Rect NodeTextLabel::getRenderBoundingRect() const
 {
     if (!font)

@@ -36,6 +36,8 @@ public:
     void onClusterLoaded() override;
     std::shared_ptr<NodeBase> cloneNode() override;
     void cloneDataToNode(NodeBase& other) override;
+    // Its own copy of the font: a label sets the font's limit, colour and scale as it draws.
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     // Measured on the whole text, not on the drawn one.
     zcore::Rect getRenderBoundingRect() const override;
     void render() override;
