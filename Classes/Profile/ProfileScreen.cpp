@@ -613,15 +613,26 @@ void ProfileScreen::buildBadgeLists(const json& record)
         ZPAlertMessage("Failed ot get badges because JSON is not an array");
         return;
     }
-    for (ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(
-             "KaloBadge", "priority > -10000 ORDER BY priority DESC")) {
+    for (const ZPRow& row : badgeRowsByPriority()) {
         if (!row.isUsable())
             continue;
         if (badges->contains(row["key"]))
-            collectedBadges.push_back(std::move(row));
+            collectedBadges.push_back(row);
         else
-            unclaimedBadges.push_back(std::move(row));
+            unclaimedBadges.push_back(row);
     }
+}
+
+const std::vector<ZPRow>& ProfileScreen::badgeRowsByPriority()
+{
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    const std::uint64_t stamp = store->changeStamp();
+    if (!badgeRowsRead || stamp != badgeRowsStamp) {
+        badgeRows = store->getPackagesForTypeWhere("KaloBadge", "priority > -10000 ORDER BY priority DESC");
+        badgeRowsStamp = stamp;
+        badgeRowsRead = true;
+    }
+    return badgeRows;
 }
 
 void ProfileScreen::fillBadges()

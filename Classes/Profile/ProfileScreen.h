@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,4 +122,10 @@ private:
     void moveNode(const std::shared_ptr<NodeBase>& node, float x);
     // The "KaloBadge" row of a cell or a tap; null when the index is outside its list.
     const ZPRow* badgeAt(int section, int index) const;
+    // The badge rows by priority, read again only after the store changed.
+    const std::vector<ZPRow>& badgeRowsByPriority();
+
+    std::vector<ZPRow> badgeRows;
+    std::uint64_t badgeRowsStamp = 0;
+    bool badgeRowsRead = false;
 };

@@ -3,6 +3,8 @@
 // against the loopback game server (a new player registered there, whose record, content rows
 // and follows the test fetches as the start-up does).
 
+#include <algorithm>
+
 #include "../Store/StoreScreensKit.h"
 
 #include "AppShell/KaloLifecycleSetup.h"
@@ -404,6 +406,46 @@ TEST_F(ProfileScreenTest, BadgesHeldShowTheirCountFromTwoAndOpenTheirDetails)
     profile()->itemWasTapped(0, 0, 0, viewer.get());
     settle();
     EXPECT_TRUE(shown("BadgeInfoScreen"));
+}
+
+// The badge rows are read again after the store changed: a badge added between two showings is
+// listed in its priority's place, and one made inactive is gone.
+TEST_F(ProfileScreenTest, TheBadgeListsFollowTheStoreBetweenShowings)
+{
+    push("me");
+    const auto unclaimed = [] {
+        std::vector<std::string> keys;
+        for (const ZPRow& badge : profile()->unclaimedBadges)
+            keys.push_back(badge["key"]);
+        return keys;
+    };
+    const auto place = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) - keys.begin();
+    };
+    const std::vector<std::string> before = unclaimed();
+    ASSERT_NE(place(before, "Sharpshooter"), static_cast<std::ptrdiff_t>(before.size()));
+    struct Change {
+        const char* isActive;
+        std::size_t listed;
+    };
+    for (const Change& change : {Change{"1", before.size() + 1}, Change{"0", before.size()}}) {
+        SCOPED_TRACE(change.isActive);
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            json{{"key", "Newcomer"}, {"name", "Newcomer"}, {"imageName", "Newcomer"}, {"priority", "35"},
+                 {"isMultiClaim", "0"}, {"isActive", change.isActive}, {"productTarget", "128"}, {"dateModified", 9}},
+            "KaloBadge"));
+        profile()->rebuild();
+        settle();
+        frames(3);
+        settle();
+        const std::vector<std::string> after = unclaimed();
+        EXPECT_EQ(after.size(), change.listed);
+        if (change.listed > before.size()) {
+            EXPECT_EQ(place(after, "Newcomer") + 1, place(after, "Sharpshooter")) << "priority 35 before 30";
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 TEST_F(ProfileScreenTest, TheBannerOpensTheLookChoiceOnlyOnTheOwnProfile)

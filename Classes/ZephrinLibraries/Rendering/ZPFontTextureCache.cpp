@@ -5,6 +5,7 @@
 
 #include "Foundation/ZPThreading.h"
 #include "Platform/Host/HostSurface.h"
+#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
 
 namespace font_texture_cache_detail {
@@ -26,6 +27,8 @@ public:
         ZPFontTextureCache* cache = ZPFontTextureCache::existingCache();
         if (cache && cache->size() > 0 && cache->getContextSerial() == serial)
             cache->releaseAll();
+        // Last, as the sheets given back above become idle textures.
+        ZPOpenGLManager::sharedManager()->releaseIdleTextures();
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +93,17 @@ public:
     bool releaseTextureAtPath(const std::string& path);
     std::shared_ptr<ZPTextureFile> getCachedTextureWithPath(const std::string& path) const;
     std::vector<std::string> getTexturePostfixesForShaderName(const std::string& shaderName) const;
+
+    // A texture that retainTextureAtPath read from a file stays uploaded after its last release
+    // (idle, most recently released first, within a limit of bytes), so that a screen shown
+    // again takes its pictures back without another upload. An idle texture is taken again
+    // only while its file keeps the stamp it was read with; one over a quarter of the room is
+    // not kept. A low-memory warning and the end of the GL context release them all.
+    static constexpr std::size_t kDefaultIdleTextureBytes = 32u * 1024u * 1024u;
+    void releaseIdleTextures();
+    std::size_t idleTextureBytes() const;
+    std::size_t idleTextureCount() const;
+    void setIdleTextureLimit(std::size_t bytes);
 
     // Groups made without loading files, and groups moved between shaders (previews).
     void createEmptyTexturGroupWithResourceID(const std::string& resourceID, const std::string& shaderName,
@@ -287,6 +299,10 @@ private:
 
     std::function<void()> spriteBatchFlush;
 
+    // What retainTextureAtPath read from files and the idle textures (ZPOpenGLManagerTextures.cpp).
+    struct FileTextures;
+    std::shared_ptr<FileTextures> fileTextures;
+
     // ---- textures and texture groups (ZPOpenGLManagerTextures.cpp), private ----
     // The configuration entry of a shader, or null when it has none (or it is not a mapping).
     const nlohmann::json* shaderEntryNamed(const std::string& shaderName) const;
@@ -303,6 +319,12 @@ private:
     // The group of the resource ID, or null after alerting the message.
     ZPTextureGroup* groupOrAlert(const std::string& resourceID, const std::string& message) const;
     void releaseSlotTexture(const std::shared_ptr<ZPTextureFile>& texture);
+    // The idle texture of path when its file is unchanged, back in the cache with one count.
+    std::shared_ptr<ZPTextureFile> takeIdleTexture(const std::string& path);
+    // A texture whose last count went: idle when retainTextureAtPath read it from path.
+    void keepIdleTexture(const std::string& path, std::shared_ptr<ZPTextureFile> texture);
+    // path names something else from now on (or must be read again): nothing kept for it.
+    void forgetFileTexture(const std::string& path);
     // A bind memo of this group is stale once the group's textures change.
     void forgetBindingOfGroup(const std::string& resourceID);
     void bindSampler(const ZPTextureGroup& group, const std::string& resourceID, const std::string& skinTag,

@@ -95,6 +95,7 @@ void ZPOpenGLManager::convertFrameBufferWithKey(const std::string& name, const s
     std::shared_ptr<ZPTextureFile> texture = found->second->getTextureAndClearWithAssignedPath(key);
     if (!texture)
         return;
+    forgetFileTexture(key);
     textureCache[key] = std::move(texture);
     frameBuffers.erase(found);
 }
@@ -137,6 +138,7 @@ bool ZPOpenGLManager::convertFrameBufferGroupToTextureGroupWithFrameBuffer(const
         std::shared_ptr<ZPTextureFile> texture = buffer->second->getTextureAndClearWithAssignedPath(path);
         group->width = texture->width;
         group->height = texture->height;
+        forgetFileTexture(path);
         textureCache[path] = texture;
         if (postfix == "-SkinInfo")
             texture->setAntialize(false);

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
+#include <mutex>
 #include <regex>
 #include <unordered_set>
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPFrameBuffer.h"
 #include "Rendering/ZPTextureFile.h"
 #include "Rendering/ZPTextureGroup.h"
@@ -474,9 +478,13 @@ void ZPOpenGLManager::reloadTextureForGroup(const std::string& resourceID, const
         ZPAlertMessage("Attempted to reload group texture for file that does not exist");
         return;
     }
-    // Released first, so that the same path is read from disk again.
+    // Released first and not kept idle, so that the same path is read from disk again and a
+    // failed read can put the old texture back without it being idle too.
     std::shared_ptr<ZPTextureFile> previous = slot->second;
     releaseSlotTexture(previous);
+    if (previous)
+        forgetFileTexture(previous->path);
+    forgetFileTexture(path);
     std::shared_ptr<ZPTextureFile> fresh = retainTextureAtPath(path);
     if (!fresh) {
         ZPAlertMessage("Attempted to reload group texture for file that did not retain");
@@ -627,6 +635,141 @@ std::vector<std::string> ZPOpenGLManager::textureGroupsContainingString(const st
 
 // ---- texture cache ----
 
+// ---- textures read from files, and the idle ones ----
+
+struct ZPOpenGLManager::FileTextures {
+    // The texture retainTextureAtPath read for a path and the file's stamp before the read. Weak,
+    // so that another texture put under the path later is never taken for it.
+    struct Read {
+        std::weak_ptr<ZPTextureFile> texture;
+        zpfile::FileStamp stamp;
+    };
+    struct Idle {
+        std::string path;
+        std::shared_ptr<ZPTextureFile> texture;
+        zpfile::FileStamp stamp;
+        std::size_t bytes = 0;
+    };
+    std::unordered_map<std::string, Read> read;
+    std::list<Idle> idle;  // most recently released first
+    std::size_t bytes = 0;
+    std::size_t limit = ZPOpenGLManager::kDefaultIdleTextureBytes;
+
+    std::list<Idle>::iterator idleAt(const std::string& path)
+    {
+        return std::find_if(idle.begin(), idle.end(), [&](const Idle& entry) { return entry.path == path; });
+    }
+    void drop(std::list<Idle>::iterator entry)
+    {
+        bytes -= entry->bytes;
+        idle.erase(entry);
+    }
+    void trimTo(std::size_t most)
+    {
+        while (bytes > most && !idle.empty())
+            drop(std::prev(idle.end()));
+    }
+};
+
+namespace {
+
+// Idle textures hold GPU memory nobody draws with: a low-memory warning gives it back.
+void registerIdleTextureRelease()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        ZPPlatform::addLowMemoryRelease([] { ZPOpenGLManager::sharedManager()->releaseIdleTextures(); });
+    });
+}
+
+std::size_t textureBytes(const ZPTextureFile& texture)
+{
+    return static_cast<std::size_t>(std::max(texture.width, 0)) * static_cast<std::size_t>(std::max(texture.height, 0)) * 4;
+}
+
+}  // namespace
+
+std::shared_ptr<ZPTextureFile> ZPOpenGLManager::takeIdleTexture(const std::string& path)
+{
+    if (!fileTextures)
+        return nullptr;
+    auto entry = fileTextures->idleAt(path);
+    if (entry == fileTextures->idle.end())
+        return nullptr;
+    std::shared_ptr<ZPTextureFile> texture = entry->texture;
+    const zpfile::FileStamp stamp = entry->stamp;
+    fileTextures->drop(entry);
+    zpfile::FileStamp now;
+    if (!zpfile::readFileStamp(path, now) || now != stamp)
+        return nullptr;
+    // A fresh read would have the loader's filtering and wrapping.
+    texture->setAntialize(true);
+    texture->setClamp(false);
+    texture->retainCount = 1;
+    textureCache[path] = texture;
+    fileTextures->read[path] = FileTextures::Read{texture, stamp};
+    return texture;
+}
+
+void ZPOpenGLManager::keepIdleTexture(const std::string& path, std::shared_ptr<ZPTextureFile> texture)
+{
+    if (!fileTextures || !texture)
+        return;
+    auto read = fileTextures->read.find(path);
+    if (read == fileTextures->read.end())
+        return;
+    const bool readHere = read->second.texture.lock() == texture;
+    const zpfile::FileStamp stamp = read->second.stamp;
+    fileTextures->read.erase(read);
+    const std::size_t bytes = textureBytes(*texture);
+    const bool uploaded = texture->textureName != 0 && texture->textureName != ZPTextureFile::kPendingTextureName;
+    if (!readHere || !uploaded || bytes > fileTextures->limit / 4)
+        return;
+    registerIdleTextureRelease();
+    fileTextures->idle.push_front(FileTextures::Idle{path, std::move(texture), stamp, bytes});
+    fileTextures->bytes += bytes;
+    fileTextures->trimTo(fileTextures->limit);
+}
+
+void ZPOpenGLManager::forgetFileTexture(const std::string& path)
+{
+    if (!fileTextures)
+        return;
+    fileTextures->read.erase(path);
+    if (auto entry = fileTextures->idleAt(path); entry != fileTextures->idle.end()) {
+        flushSpriteBatch();
+        fileTextures->drop(entry);
+    }
+}
+
+void ZPOpenGLManager::releaseIdleTextures()
+{
+    if (!fileTextures || fileTextures->idle.empty())
+        return;
+    flushSpriteBatch();
+    fileTextures->idle.clear();
+    fileTextures->bytes = 0;
+}
+
+std::size_t ZPOpenGLManager::idleTextureBytes() const
+{
+    return fileTextures ? fileTextures->bytes : 0;
+}
+
+std::size_t ZPOpenGLManager::idleTextureCount() const
+{
+    return fileTextures ? fileTextures->idle.size() : 0;
+}
+
+void ZPOpenGLManager::setIdleTextureLimit(std::size_t bytes)
+{
+    if (!fileTextures)
+        fileTextures = std::make_shared<FileTextures>();
+    fileTextures->limit = bytes;
+    flushSpriteBatch();
+    fileTextures->trimTo(bytes);
+}
+
 std::shared_ptr<ZPTextureFile> ZPOpenGLManager::retainTextureAtPath(const std::string& path)
 {
     flushSpriteBatch();
@@ -634,6 +777,11 @@ std::shared_ptr<ZPTextureFile> ZPOpenGLManager::retainTextureAtPath(const std::s
         ++found->second->retainCount;
         return found->second;
     }
+    if (std::shared_ptr<ZPTextureFile> idle = takeIdleTexture(path))
+        return idle;
+    // Stamped before the read: a file changed while it is read is read again next time.
+    zpfile::FileStamp stamp;
+    const bool stamped = zpfile::readFileStamp(path, stamp);
     auto texture = std::make_shared<ZPTextureFile>(path, ZPTextureLoadType::LoadImmediately);
     if (!texture->didFileLoad()) {
         ZPAlertMessage("Failed to load texture with name: " + path + " -- Leaking memory");
@@ -641,6 +789,11 @@ std::shared_ptr<ZPTextureFile> ZPOpenGLManager::retainTextureAtPath(const std::s
     }
     texture->retainCount = 1;
     textureCache[path] = texture;
+    if (stamped) {
+        if (!fileTextures)
+            fileTextures = std::make_shared<FileTextures>();
+        fileTextures->read[path] = FileTextures::Read{texture, stamp};
+    }
     return texture;
 }
 
@@ -655,7 +808,9 @@ bool ZPOpenGLManager::releaseTextureAtPath(const std::string& path)
     }
     if (found->second->retainCount-- > 1)
         return false;
+    std::shared_ptr<ZPTextureFile> texture = std::move(found->second);
     textureCache.erase(found);
+    keepIdleTexture(path, std::move(texture));
     return true;
 }
 
@@ -677,6 +832,7 @@ void ZPOpenGLManager::addExternalTextureToCache(const std::shared_ptr<ZPTextureF
         ZPLogMessage("Attempted to add file externally to cache that already existed. Ignoring." + path);
         return;
     }
+    forgetFileTexture(path);
     textureCache[path] = texture;
 }
 
