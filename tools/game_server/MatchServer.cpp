@@ -484,91 +484,89 @@ void MatchServer::tickLocked(double reading)
 void MatchServer::tickMatchLocked(Match& match, double reading, bool answer)
 {
     using namespace match_server_detail;
-    {
-        if (match.over || (!answer && reading < match.nextTick))
-            return;
-        match.nextTick = reading + match.timings.tickSeconds;
-        for (const std::vector<unsigned char>& echo : match.heldEchoes)
-            sendToPlayersLocked(match, echo.data(), echo.size());
-        match.heldEchoes.clear();
-        const double elapsed = reading - match.start;
-        const double remaining = match.timings.waitSeconds + match.timings.playSeconds - elapsed;
-        if (remaining <= 0.0) {
-            unsigned char results[kResultsSize] = {};
-            writeHeader(results, sizeof results, 24);
-            std::size_t offset = 4;
-            for (const Match::Participant& person : match.people) {
-                writeText(results, offset, 64, person.id);
-                writeAt<int32_t>(results, offset + 64, person.score);
-                writeAt<int32_t>(results, offset + 68, person.targetsHit);
-                writeAt<int32_t>(results, offset + 72, person.shotsFired);
-                offset += 76;
-            }
-            sendToPlayersLocked(match, results, sizeof results);
-            match.over = true;
-            log("match " + match.session + " ended");
-            return;
-        }
-        const bool shooting = elapsed >= match.timings.waitSeconds;
-        if (shooting && !match.shootingAnnounced) {
-            unsigned char show[kShowMessageSize] = {};
-            writeHeader(show, sizeof show, 23);
-            writeText(show, 6, 128, "SHOOT!");
-            sendToPlayersLocked(match, show, sizeof show);
-            match.shootingAnnounced = true;
-        }
-        std::uniform_real_distribution<double> spread(0.5, 1.5);
-        // The bots look about where the first player looks: the level's view is not known here.
-        const auto lead = std::find_if(match.people.begin(), match.people.end(),
-                                       [](const Match::Participant& person) { return !person.bot; });
-        const double leadYaw = lead != match.people.end() ? lead->aimYaw : 0.0;
-        const double leadPitch = lead != match.people.end() ? lead->aimPitch : 0.0;
-        int botNumber = 0;
-        for (Match::Participant& bot : match.people) {
-            if (!bot.bot)
-                continue;
-            ++botNumber;
-            bot.aimYaw = static_cast<float>(leadYaw + 0.2 * std::sin(reading * 0.7 + botNumber));
-            bot.aimPitch = static_cast<float>(leadPitch + 0.1 * std::cos(reading * 0.5 + botNumber));
-            if (!shooting || reading < bot.nextBotHit)
-                continue;
-            bot.nextBotHit = reading + match.timings.botHitEverySeconds * spread(match.random);
-            if (static_cast<int>(match.knockedDown.size()) >= match.targetCount)
-                match.knockedDown.clear();  // the level stands its targets up again
-            std::vector<int> standing;
-            for (int target = 0; target < match.targetCount; ++target)
-                if (match.knockedDown.count(target) == 0)
-                    standing.push_back(target);
-            const int target = standing[std::uniform_int_distribution<std::size_t>(0, standing.size() - 1)(match.random)];
-            match.knockedDown.insert(target);
-            bot.score += match.botPoints;
-            bot.targetsHit += 1;
-            bot.shotsFired += 1;
-            bot.lastShotTime = static_cast<float>(remaining);
-            unsigned char message[kMessageSize] = {};
-            writeHeader(message, sizeof message, 22);
-            writeAt<int32_t>(message, 4, target);
-            writeAt<int32_t>(message, 8, match.botPoints);
-            writeAt<float>(message, 24, static_cast<float>(remaining));
-            writeText(message, 28, 64, bot.id);
-            sendToPlayersLocked(match, message, sizeof message);
-        }
-        unsigned char state[kGameStateSize] = {};
-        writeHeader(state, sizeof state, 21);
-        writeAt<float>(state, 4, static_cast<float>(remaining));
-        writeAt<float>(state, 8, static_cast<float>(match.timings.playSeconds));
-        std::size_t offset = 12;
+    if (match.over || (!answer && reading < match.nextTick))
+        return;
+    match.nextTick = reading + match.timings.tickSeconds;
+    for (const std::vector<unsigned char>& echo : match.heldEchoes)
+        sendToPlayersLocked(match, echo.data(), echo.size());
+    match.heldEchoes.clear();
+    const double elapsed = reading - match.start;
+    const double remaining = match.timings.waitSeconds + match.timings.playSeconds - elapsed;
+    if (remaining <= 0.0) {
+        unsigned char results[kResultsSize] = {};
+        writeHeader(results, sizeof results, 24);
+        std::size_t offset = 4;
         for (const Match::Participant& person : match.people) {
-            writeText(state, offset, 64, person.id);
-            writeAt<float>(state, offset + 64, person.aimYaw);
-            writeAt<float>(state, offset + 68, person.aimPitch);
-            writeAt<float>(state, offset + 72, person.lastShotTime);
-            writeAt<int32_t>(state, offset + 76, person.score);
-            offset += 80;
+            writeText(results, offset, 64, person.id);
+            writeAt<int32_t>(results, offset + 64, person.score);
+            writeAt<int32_t>(results, offset + 68, person.targetsHit);
+            writeAt<int32_t>(results, offset + 72, person.shotsFired);
+            offset += 76;
         }
-        sendToPlayersLocked(match, state, sizeof state);
-        match.lastState.assign(state, state + sizeof state);
+        sendToPlayersLocked(match, results, sizeof results);
+        match.over = true;
+        log("match " + match.session + " ended");
+        return;
     }
+    const bool shooting = elapsed >= match.timings.waitSeconds;
+    if (shooting && !match.shootingAnnounced) {
+        unsigned char show[kShowMessageSize] = {};
+        writeHeader(show, sizeof show, 23);
+        writeText(show, 6, 128, "SHOOT!");
+        sendToPlayersLocked(match, show, sizeof show);
+        match.shootingAnnounced = true;
+    }
+    std::uniform_real_distribution<double> spread(0.5, 1.5);
+    // The bots look about where the first player looks: the level's view is not known here.
+    const auto lead = std::find_if(match.people.begin(), match.people.end(),
+                                   [](const Match::Participant& person) { return !person.bot; });
+    const double leadYaw = lead != match.people.end() ? lead->aimYaw : 0.0;
+    const double leadPitch = lead != match.people.end() ? lead->aimPitch : 0.0;
+    int botNumber = 0;
+    for (Match::Participant& bot : match.people) {
+        if (!bot.bot)
+            continue;
+        ++botNumber;
+        bot.aimYaw = static_cast<float>(leadYaw + 0.2 * std::sin(reading * 0.7 + botNumber));
+        bot.aimPitch = static_cast<float>(leadPitch + 0.1 * std::cos(reading * 0.5 + botNumber));
+        if (!shooting || reading < bot.nextBotHit)
+            continue;
+        bot.nextBotHit = reading + match.timings.botHitEverySeconds * spread(match.random);
+        if (static_cast<int>(match.knockedDown.size()) >= match.targetCount)
+            match.knockedDown.clear();  // the level stands its targets up again
+        std::vector<int> standing;
+        for (int target = 0; target < match.targetCount; ++target)
+            if (match.knockedDown.count(target) == 0)
+                standing.push_back(target);
+        const int target = standing[std::uniform_int_distribution<std::size_t>(0, standing.size() - 1)(match.random)];
+        match.knockedDown.insert(target);
+        bot.score += match.botPoints;
+        bot.targetsHit += 1;
+        bot.shotsFired += 1;
+        bot.lastShotTime = static_cast<float>(remaining);
+        unsigned char message[kMessageSize] = {};
+        writeHeader(message, sizeof message, 22);
+        writeAt<int32_t>(message, 4, target);
+        writeAt<int32_t>(message, 8, match.botPoints);
+        writeAt<float>(message, 24, static_cast<float>(remaining));
+        writeText(message, 28, 64, bot.id);
+        sendToPlayersLocked(match, message, sizeof message);
+    }
+    unsigned char state[kGameStateSize] = {};
+    writeHeader(state, sizeof state, 21);
+    writeAt<float>(state, 4, static_cast<float>(remaining));
+    writeAt<float>(state, 8, static_cast<float>(match.timings.playSeconds));
+    std::size_t offset = 12;
+    for (const Match::Participant& person : match.people) {
+        writeText(state, offset, 64, person.id);
+        writeAt<float>(state, offset + 64, person.aimYaw);
+        writeAt<float>(state, offset + 68, person.aimPitch);
+        writeAt<float>(state, offset + 72, person.lastShotTime);
+        writeAt<int32_t>(state, offset + 76, person.score);
+        offset += 80;
+    }
+    sendToPlayersLocked(match, state, sizeof state);
+    match.lastState.assign(state, state + sizeof state);
 }
 
 }  // namespace zpgameserver
