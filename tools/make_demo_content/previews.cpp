@@ -2,7 +2,7 @@
 //   under the CDN path, "<type>+<key>+PreviewV<versionAvailable>@ZP<n>X.png" for the clan levels
 //       (a numbered star), the clan specialties (a symbol on a disc), the ranges (a plate under
 //       a sky) and the crates (a strapped box), 64 x 64 pixels at 1X; a row without a version
-//       is asked for with none ("PreviewV@ZP1X.png")
+//       is asked for with none ("PreviewV@ZP1X.png") unless it lands on a bundled package
 //   under the web image path, "<imageName>-Medal@ZP<n>X.png" for the badges: a medal on a ribbon
 // for n = 1, 2, 4 and 8: a web image without a pixel density of its own asks for 8X on a phone.
 #include <cmath>
@@ -93,22 +93,30 @@ bool writeRowPreviews(const std::filesystem::path& folder, const nlohmann::json&
     const auto tables = content.find("tables");
     if (tables == content.end() || !tables->is_object())
         return true;
-    const std::pair<const char*, std::function<RGBA(const std::string&, double, double)>> kinds[] = {
-        {"KaloClanLevel", levelPixel},
-        {"KaloClanSpecialties", specialtyPixel},
-        {"KaloRange", rangePixel},
-        {"KaloCrate", [](const std::string&, double x, double y) { return cratePixel(x, y); }},
+    // A row of a type whose packages are bundled lands on the bundled row, whose version is "1".
+    struct Kind {
+        const char* type;
+        const char* versionOfBundle;
+        std::function<RGBA(const std::string&, double, double)> pixel;
     };
-    for (const auto& [type, pixel] : kinds) {
+    const Kind kinds[] = {
+        {"KaloClanLevel", "", levelPixel},
+        {"KaloClanSpecialties", "", specialtyPixel},
+        {"KaloRange", "1", rangePixel},
+        {"KaloCrate", "1", [](const std::string&, double x, double y) { return cratePixel(x, y); }},
+    };
+    for (const auto& [type, versionOfBundle, pixel] : kinds) {
         if (!tables->contains(type))
             continue;
         for (const nlohmann::json& row : (*tables)[type]) {
             const std::string key = column(row, "key");
             if (key.empty())
                 continue;
-            const auto draw = [&pixel, &key](double x, double y) { return pixel(key, x, y); };
-            if (!writePreviewPictures(folder, std::string(type) + "+" + key + "+PreviewV" + column(row, "versionAvailable"),
-                                      kSide, kSide, draw, kPreviewMultipliers))
+            const auto draw = [&pixel = pixel, &key](double x, double y) { return pixel(key, x, y); };
+            const std::string version =
+                column(row, "versionAvailable").empty() ? versionOfBundle : column(row, "versionAvailable");
+            if (!writePreviewPictures(folder, std::string(type) + "+" + key + "+PreviewV" + version, kSide, kSide, draw,
+                                      kPreviewMultipliers))
                 return false;
         }
     }
