@@ -16,12 +16,17 @@
 // A row naming a package that no area draws ends the tool with exit status 1 and the package's
 // name, so content never names a package the bundle lacks. The output depends only on the
 // arguments and the content (no dates, fixed order).
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,6 +95,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo_content: %s\n", e.what());
         return 1;
     }
+    // Every package and picture set is a file set of its own: drawn side by side, as the big sheets
+    // and pictures take most of the build's time.
+    std::vector<std::pair<std::string, std::function<bool()>>> work;
     for (const std::string& package : named) {
         auto drawer = drawers.find(package);
         if (drawer == drawers.end()) {
@@ -97,21 +105,49 @@ int main(int argc, char** argv)
                          package.c_str());
             return 1;
         }
-        if (!drawer->second(outDir)) {
-            std::fprintf(stderr, "make_demo_content: cannot write %s into %s\n", package.c_str(), outDir.string().c_str());
-            return 1;
-        }
+        work.emplace_back(package, [drawer = drawer->second, outDir] { return drawer(outDir); });
     }
-
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
-    if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
-        !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && (!writeWebImages(argv[3], content) || !writeAttachmentPreviews(argv[3], content))) ||
-        (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
-                        !writePatternPictures(argv[4], content) ||
-                        !writeStickerSheetPreviews(argv[4], content) || !writeSeasonPictures(argv[4], content) ||
-                        !writeReticlePictures(argv[4], content) || !writeRangeLevelFiles(argv[4])))) {
-        std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
-        return 1;
+    const std::filesystem::path bundleDir = outDir.parent_path();
+    work.emplace_back("the menu background", [&] {
+        return writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4});
+    });
+    work.emplace_back("the bundle's emblem pictures", [&] { return writeEmblemPictures(bundleDir, content); });
+    if (argc >= 4) {
+        const std::filesystem::path web = argv[3];
+        work.emplace_back("the web images", [&content, web] { return writeWebImages(web, content); });
+        work.emplace_back("the attachment previews", [&content, web] { return writeAttachmentPreviews(web, content); });
+        work.emplace_back("the medals", [&content, web] { return writeMedalPictures(web, content); });
     }
-    return 0;
+    if (argc == 5) {
+        const std::filesystem::path cdn = argv[4];
+        using Writer = bool (*)(const std::filesystem::path&, const nlohmann::json&);
+        const std::pair<const char*, Writer> writers[] = {
+            {"the card pictures", writeCardPictures},        {"the row previews", writeRowPreviews},
+            {"the pattern pictures", writePatternPictures},  {"the sticker sheet previews", writeStickerSheetPreviews},
+            {"the season pictures", writeSeasonPictures},    {"the reticle pictures", writeReticlePictures},
+        };
+        for (const auto& [name, writer] : writers)
+            work.emplace_back(name, [&content, cdn, writer = writer] { return writer(cdn, content); });
+        work.emplace_back("the CDN's emblem pictures",
+                          [&content, cdn] { return writeEmblemPictures(cdn, content, {1, 2, 4, 8}); });
+        work.emplace_back("the range levels", [cdn] { return writeRangeLevelFiles(cdn); });
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto drawSome = [&] {
+        for (std::size_t i = next++; i < work.size(); i = next++)
+            if (!work[i].second()) {
+                std::fprintf(stderr, "make_demo_content: cannot write %s\n", work[i].first.c_str());
+                failed = true;
+            }
+    };
+    std::vector<std::thread> drawersRunning;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (unsigned t = 1; t < threads; ++t)
+        drawersRunning.emplace_back(drawSome);
+    drawSome();
+    for (std::thread& running : drawersRunning)
+        running.join();
+    return failed ? 1 : 0;
 }
