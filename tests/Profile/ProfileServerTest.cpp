@@ -162,8 +162,9 @@ TEST_F(ProfileServerTest, EveryoneTheDemoClansNameHasAProfile)
         const json profile = ask(json{{"command", "GetUsersProfile"}, {"otherUser", user}});
         ASSERT_FALSE(profile.contains("error")) << user << ": " << profile.dump();
         EXPECT_EQ(profile["userID"], user);
-        if (clanOf.count(user))
+        if (clanOf.count(user)) {
             EXPECT_EQ(profile.value("clan", ""), clanOf[user]) << user;
+        }
     }
 }
 

@@ -23,7 +23,7 @@ using udp_socket_detail::orIgnore;
 UDPSocket::UDPSocket(bool connectedMode, ErrorCallback onError, int existingDescriptor, RawMessageHandler rawHandler,
                      MessageHandler textHandler)
     : BaseSocket(orIgnore(std::move(onError)), SOCK_DGRAM, existingDescriptor),
-      handlers(std::make_shared<const Handlers>(Handlers{std::move(textHandler), std::move(rawHandler)})),
+      handlers(std::make_shared<const Handlers>(Handlers{std::move(textHandler), std::move(rawHandler), {}})),
       connectAttempted(existingDescriptor >= 0)  // a descriptor handed in may be connected already
 {
     receiveThread = std::thread(connectedMode ? &UDPSocket::Receive : &UDPSocket::ReceiveFrom, this);
