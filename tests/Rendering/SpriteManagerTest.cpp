@@ -19,7 +19,9 @@
 #include "Platform/Host/HostOptions.h"
 #include "Platform/ZPPlatform.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "GLStateFixture.h"
 #include "TestFiles.h"
 
@@ -301,6 +303,20 @@ TEST_F(SpriteManagerTest, SpriteSizes)
     EXPECT_EQ(log, "") << "a known map without the key is silent";
     log = logOf([&] { EXPECT_TRUE(sprites->getSpriteSizeWithKey("red", "nowhere").equals(zcore::Size::ZERO)); });
     EXPECT_EQ(log, "ZPSpriteManager getSpriteSizeWithKey ERROR: the map ID nowhere does not exist.\n");
+}
+
+TEST_F(SpriteManagerTest, ANodeWithNoInheritedMapIsNotLookedUpInAMapOfNoName)
+{
+    // A cluster of a package without sheets hands its nodes no map; a sprite there goes to its
+    // own package's "+Default" map without an error.
+    const std::shared_ptr<ZPNodeController> controller = ZPNodeController::createNodeController();
+    const nlohmann::json description = {{"Sprite", "button_TL"}};
+    auto node = std::make_shared<NodeBase>(description, "button", std::make_shared<ZPBaseResourceInfo>("Menu+Main+3"),
+                                           "", "");
+    std::weak_ptr<NodeBase> parent = controller->getRootNode();
+    const std::string log = logOf([&] { node->setupWithParent(description, parent); });
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(node->getSprite(), "button_TL");
 }
 
 TEST_F(SpriteManagerTest, CachedSpritesFromDecodedTextures)
