@@ -263,6 +263,71 @@ TEST(DemoGunRunSlowTest, HeadlessScriptRacksFiresReloadsAndFiresAgain)
     EXPECT_LT(longestSilence(mix, 120), 2205u) << "a gap in the music";
 }
 
+// The catalogue's guns of two kinds, each from its own firing package of the demo content: the
+// notice answered, the gun worked by hand (the long gun's charging handle on its top, the
+// pistol's slide) and fired with a press held past the trigger's break. Each is drawn, loads
+// every sound it asks for and is heard with its own shot.
+TEST(DemoGunRunSlowTest, TheCatalogueGunsAreDrawnAndHeardFromTheirOwnPackages)
+{
+    struct Case {
+        const char* gun;
+        int grabX, grabY;  // on the 896 x 414 surface
+    };
+    constexpr int kPress = 371, kLetGo = 377, kEnd = 431;
+    for (const Case& c : {Case{"AK-47", 540, 121}, Case{"Glock17", 357, 89}}) {
+        SCOPED_TRACE(c.gun);
+        zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("catalogue-gun-content"));
+        const std::string folder = zptest::freshFolder(std::string("catalogue-gun-run-") + c.gun);
+        const std::string wave = folder + "/mix.wav";
+        std::string script = "@1 await screen.shown screen GunFiringScreen\n@251 down 1 531 261\n+1 up 1 531 261\n"
+                             "@291 screenshot rest.png\n";
+        const std::string y = " " + std::to_string(c.grabY) + "\n";
+        script += "@311 down 1 " + std::to_string(c.grabX) + y;
+        for (int step = 1; step <= 8; ++step)
+            script += "+1 move 1 " + std::to_string(c.grabX + 20 * step) + y;
+        script += "+1 up 1 " + std::to_string(c.grabX + 160) + y;
+        script += "@" + std::to_string(kPress) + " down 1 150 330\n";
+        for (int k = 1; k <= 8; ++k) {
+            if (kPress + k == kLetGo)
+                script += "@" + std::to_string(kLetGo) + " up 1 150 330\n";
+            script += "@" + std::to_string(kPress + k) + " screenshot shot-" + std::to_string(k) + ".png\n";
+        }
+        script += "@" + std::to_string(kEnd) + " quit\n";
+        const ProgramRun run = zptest::runKalovex(
+            std::string("catalogue-gun-run-") + c.gun,
+            std::string("--headless --size 896x414 --scale 1 --demo-gun ") + c.gun + " --game-server '" +
+                server.descriptorPath() + "' --script '" + writeScript(folder, script) + "' --out '" + folder +
+                "' --audio-wave '" + wave + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const std::vector<nlohmann::json> drawn = zptest::journalEvents(run, "demo-gun.first-frame");
+        ASSERT_EQ(drawn.size(), 1u) << run.log;
+        EXPECT_EQ(drawn[0]["gun"], c.gun);
+        const std::string package = std::string("KaloGun+") + c.gun;
+        for (const std::string& fault : {"File not found for resource id " + package, "no Data.yaml for " + package,
+                                         "Sound resource not loaded for resourceID " + package})
+            EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+
+        // Drawn: the gun fills much of the field between the buttons; its flash shows after the press.
+        const PngImage rest = zptest::readPng(folder + "/rest.png");
+        ASSERT_TRUE(rest.ok());
+        EXPECT_GT(rest.pixelsUnlikeFirst(100, 50, 800, 360), 30000);
+        int mostFlash = 0;
+        for (int k = 1; k <= 8; ++k) {
+            const PngImage frame = zptest::readPng(folder + "/shot-" + std::to_string(k) + ".png");
+            ASSERT_TRUE(frame.ok()) << k;
+            mostFlash = std::max(mostFlash, pixelsOf(frame, isFlash).count);
+        }
+        EXPECT_GT(mostFlash, 100) << "the muzzle flash";
+
+        // Heard: the shot stands out of a quiet stretch after the rack.
+        const int offset = zptest::screenEvents(run, "screen.shown", "GunFiringScreen").at(0)["frame"].get<int>() - 1;
+        const MixFile mix = zptest::readMixFile(wave);
+        const int loud = 32767 / 4;
+        EXPECT_LT(peakOfRefreshes(mix, offset + kPress - 15, offset + kPress), loud) << "quiet before the press";
+        EXPECT_GT(peakOfRefreshes(mix, offset + kPress, offset + kLetGo + 6), loud) << "the shot";
+    }
+}
+
 TEST(DemoGunRunSlowTest, AtScaleTwoTheFirstFrameLineComesWithTheFadeOverAndTheTextFromTheDoubleFontPage)
 {
     zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("demo-gun-content"));

@@ -142,4 +142,27 @@ bool writeClick(const std::filesystem::path& path, double seconds, double tone, 
     return zptool::writeMonoWave(path, samples, kRate);
 }
 
+bool writeShot(const std::filesystem::path& path, double seconds, double boomHz, double tailDecay)
+{
+    constexpr int kRate = 22050;
+    const int count = static_cast<int>(kRate * seconds);
+    std::vector<float> samples(static_cast<size_t>(count));
+    std::uint32_t state = 0x9E3779B9u;
+    double dark = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double white = static_cast<double>(state) / 4294967296.0 * 2.0 - 1.0;
+        // The crack is bright at first and darkens as the echo takes over.
+        dark += (white - dark) * (0.1 + 0.85 * std::exp(-t * 60.0));
+        const double crack = dark * std::exp(-t * tailDecay);
+        const double boom = std::sin(2.0 * M_PI * boomHz * t * (1.0 - 0.6 * t)) * std::exp(-t * tailDecay * 0.6);
+        const double attack = std::min(1.0, t * 800.0);
+        samples[static_cast<size_t>(i)] = static_cast<float>(std::clamp(attack * (0.65 * crack + 0.4 * boom), -1.0, 1.0));
+    }
+    return zptool::writeMonoWave(path, samples, kRate);
+}
+
 }  // namespace demo_content

@@ -58,6 +58,10 @@ bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& res
 // softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
 bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
 
+// A gun's shot: a noise crack with a falling low boom under it; a bigger calibre has a lower
+// boom and a longer tail. 16-bit mono, 22.05 kHz (a shot has little above 10 kHz).
+bool writeShot(const std::filesystem::path& path, double seconds, double boomHz, double tailDecay);
+
 // Writes "<stem>@ZP<n>X.png" for n = 1, 2 and 4, pixel giving the colour at a point in 1X pixels
 // from the picture's centre, y up; false when a file could not be written.
 bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,

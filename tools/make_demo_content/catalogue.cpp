@@ -1,6 +1,7 @@
-// The catalogue guns' packages (content/collection.json): the sort and card screens list them
-// and the wall renders previews of them, nothing fires them yet, so each is a package of one
-// sprite, a side view "Silhouette" in the gun's own shade, and its metadata:
+// The packages of the catalogue guns nothing fires (the "Default" gun of content/collection.json
+// and the range's guns; the fired ones are guns.cpp's): the sort and card screens list them and
+// the wall renders previews of them, so each is a package of one sprite, a side view
+// "Silhouette" in the gun's own shade, and its metadata:
 //   KaloGun+<key>+Package.yaml (version 1, 1 pixel per millimetre, 120 x 40 millimetres: the
 //       rows' "versionAvailable", "pixelsPerMillimeter", "widthInMM" and "heightInMM" say the
 //       same, since a served row lands on the bundled one and its signature covers them)
@@ -17,9 +18,9 @@ namespace demo_content {
 
 namespace demo_catalogue_detail {
 
-// The catalogue's gun keys; a key the content names but this list lacks fails the build.
-const char* const kCatalogueGuns[] = {"AK-47", "M4",     "MP5",     "M1911", "Thompson", "Kar98k",
-                                      "M1Garand", "Glock17", "Uzi", "FAL",   "SPAS12",   "Default"};
+// The catalogue's gun keys guns.cpp does not draw; a key the content names but no list has fails
+// the build.
+const char* const kCatalogueGuns[] = {"Default"};
 
 // A shade per key, so two guns' pictures tell apart.
 RGBA shadeOf(const std::string& key)

@@ -16,12 +16,16 @@
 // A row naming a package that no area draws ends the tool with exit status 1 and the package's
 // name, so content never names a package the bundle lacks. The output depends only on the
 // arguments and the content (no dates, fixed order).
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,6 +94,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo_content: %s\n", e.what());
         return 1;
     }
+    std::vector<std::pair<std::string, PackageDrawer>> work;
     for (const std::string& package : named) {
         auto drawer = drawers.find(package);
         if (drawer == drawers.end()) {
@@ -97,11 +102,28 @@ int main(int argc, char** argv)
                          package.c_str());
             return 1;
         }
-        if (!drawer->second(outDir)) {
-            std::fprintf(stderr, "make_demo_content: cannot write %s into %s\n", package.c_str(), outDir.string().c_str());
-            return 1;
-        }
+        work.emplace_back(package, drawer->second);
     }
+    // Packages share no files: drawn side by side, as the big sheets take most of the build's time.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto drawSome = [&] {
+        for (std::size_t i = next++; i < work.size(); i = next++)
+            if (!work[i].second(outDir)) {
+                std::fprintf(stderr, "make_demo_content: cannot write %s into %s\n", work[i].first.c_str(),
+                             outDir.string().c_str());
+                failed = true;
+            }
+    };
+    std::vector<std::thread> drawersRunning;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (unsigned t = 1; t < threads; ++t)
+        drawersRunning.emplace_back(drawSome);
+    drawSome();
+    for (std::thread& running : drawersRunning)
+        running.join();
+    if (failed)
+        return 1;
 
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
     if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||

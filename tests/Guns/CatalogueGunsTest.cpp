@@ -1,0 +1,153 @@
+// The catalogue guns the demo player owns and fires (drawn at build time by make_demo_content),
+// each on the firing screen of a 256 x 192 headless surface, installed by the start-up scan and
+// built by the real item generation on the virtual clock: drawn, their sounds present and
+// preloaded, worked by hand into a first shot. The player's card is given by the fixed card
+// lookup.
+
+#include "../Screens/BundledScreensKit.h"
+
+#include "Actions/ZPActionController.h"
+#include "Audio/ZPAudioManager.h"
+#include "FixedCardLookup.h"
+#include "GunParts/NodeMagazine.h"
+#include "Guns/GunFiringScreen.h"
+#include "Guns/NodeFrame.h"
+#include "ObjectStore/ZPFileManager.h"
+#include "ObjectStore/ZPRow.h"
+#include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeRoot.h"
+
+namespace catalogue_guns_test_detail {
+
+struct GunCase {
+    const char* key;
+    const char* frameType;
+    int rounds;
+    // Where the hand grabs the part that chambers a round (millimetres of the gun's world) and
+    // how far right it pulls it.
+    float grabX, grabY, pullMM;
+};
+
+std::ostream& operator<<(std::ostream& out, const GunCase& c) { return out << c.key; }
+
+const GunCase kCatalogueGuns[] = {
+    {"AK-47", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f},
+    {"Glock17", "NodeFramePistol", 17, -30.0f, 38.0f, 30.0f},
+    {"M4", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f},
+    {"M1911", "NodeFramePistol", 7, -30.0f, 38.0f, 30.0f},
+};
+
+bool isCatalogueFlashColour(const std::array<uint8_t, 4>& c) { return c[0] > 230 && c[1] > 160 && c[2] > 50 && c[2] < c[0]; }
+
+} // namespace catalogue_guns_test_detail
+
+using namespace catalogue_guns_test_detail;
+
+class CatalogueGun : public zptest::screens::BundledScreensFixture, public ::testing::WithParamInterface<GunCase> {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ZPScreen::hideAll();
+        frames(2);
+        cards = zptest::FixedCardLookup::installForGame(GetParam().key);
+        GunFiringScreen::showScreenForItem(GetParam().key);
+        settle();
+        firing = GunFiringScreen::screen();
+        ASSERT_TRUE(shown("GunFiringScreen"));
+        ASSERT_NE(firing->gunController, nullptr) << "the gun was built";
+        gun = firing->gunController;
+        frame = std::dynamic_pointer_cast<NodeFrame>(
+            gun->getRootNode()->getFirstDescendantMatching(GetParam().frameType, "", "", "", "", ""));
+        ASSERT_NE(frame, nullptr) << GetParam().frameType;
+    }
+
+    zcore::Vec2 toScreen(float x, float y)
+    {
+        firing->gunTransform->inverseTransformTouchPoints(x, y);
+        return zcore::Vec2(x, y);
+    }
+    void touch(int event, zcore::Vec2 at)
+    {
+        ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, at}});
+        BundledScreensFixture::frame();
+    }
+    // A drag right of the given millimetres in steps, after a first move of ten pixels that
+    // wakes it.
+    void dragRight(zcore::Vec2 from, float mm)
+    {
+        const float perMM = (toScreen(10, 0).x - toScreen(0, 0).x) / 10.0f;
+        touch(ZPTouchEvent::Began, from);
+        from.x += 10.0f;
+        touch(ZPTouchEvent::Moved, from);
+        zcore::Vec2 at = from;
+        for (int i = 1; i <= 8; ++i) {
+            at = zcore::Vec2(from.x + mm * perMM * static_cast<float>(i) / 8.0f, from.y);
+            touch(ZPTouchEvent::Moved, at);
+        }
+        touch(ZPTouchEvent::Ended, at);
+    }
+    std::shared_ptr<zptest::FixedCardLookup> cards;
+    GunFiringScreen* firing = nullptr;
+    std::shared_ptr<ZPNodeController> gun;
+    std::shared_ptr<NodeFrame> frame;
+};
+
+TEST_P(CatalogueGun, IsDrawnWithItsSoundsLoadedAndFiresOnceWorked)
+{
+    const GunCase& c = GetParam();
+    const std::string id = std::string("KaloGun+") + c.key;
+    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloGun", c.key);
+    ASSERT_TRUE(row.exists);
+    EXPECT_EQ(row["isActive"], "1");
+
+    // The whole package: its sounds in place and the ones it preloads loaded.
+    for (const char* sound : {"FiringSound.wav", "SlideBack.wav", "SlideForward.wav", "DryFire.wav", "MagOut.wav", "MagIn.wav"}) {
+        EXPECT_FALSE(ZPFileManager::getPathForResourceID(id + "+" + sound).empty()) << sound;
+    }
+    ASSERT_NE(frame->getMagazine(), nullptr);
+    EXPECT_EQ(frame->getMagazine()->getRoundCount(), c.rounds);
+
+    // The sheet is drawn: the gun covers a good part of the view.
+    int lit = 0;
+    const auto rgba = gl->readPixels();
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        lit += (rgba[i] > 30 || rgba[i + 1] > 30 || rgba[i + 2] > 30) ? 1 : 0;
+    EXPECT_GT(lit, kWidth * kHeight / 10);
+
+    // Worked by hand, a round goes into the chamber; a press anywhere then fires it, with its flash.
+    dragRight(toScreen(c.grabX, c.grabY), c.pullMM);
+    frames(30);
+    ASSERT_EQ(frame->chamberState, 1) << "a round chambered";
+    EXPECT_EQ(frame->getMagazine()->getRoundCount(), c.rounds - 1);
+    // The press is held past the trigger's break (an automatic gun's trigger springs back
+    // unfired from a quicker tap), not long enough for a second automatic shot.
+    const zcore::Vec2 anywhere = toScreen(0.0f, -40.0f);
+    touch(ZPTouchEvent::Began, anywhere);
+    bool flashDrawn = false;
+    for (int i = 0; i < 20; ++i) {
+        if (auto flash = gun->getRootNode()->getFirstDescendantMatching("", "", "", "Flash", "", "")) {
+            const zcore::Rect r = flash->getRenderBoundingRect();
+            const zcore::Vec2 at = toScreen(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+            flashDrawn = flashDrawn || isCatalogueFlashColour(gl->pixel(static_cast<int>(at.x), static_cast<int>(at.y)));
+        }
+        if (i == 4)
+            touch(ZPTouchEvent::Ended, anywhere);
+        else
+            BundledScreensFixture::frame();
+    }
+    EXPECT_TRUE(flashDrawn) << "the muzzle flash is drawn";
+    EXPECT_EQ(frame->getMagazine()->getRoundCount(), c.rounds - 2) << "the shot chambered the next round";
+    EXPECT_EQ(frame->chamberState, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGun, ::testing::ValuesIn(kCatalogueGuns),
+                         [](const ::testing::TestParamInfo<GunCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.key; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
