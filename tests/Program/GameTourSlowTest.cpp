@@ -125,10 +125,9 @@ const ExpectedError kExpectedErrors[] = {
     {"Download failed (HTTP 404): https://127.0.0.1:*/web/Rubies", "the demo content draws no ruby pack pictures"},
     {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
     {"Invalid product IDs count", "the app store file of the run lists the sale bundles, not every product"},
-    {"ZPBaseResourceInfo: no Data.yaml for KaloGun+AK-47", "the demo content has firing sheets for the demo pistol only"},
-    {"initWithNodeController: missing valid starting Node", "the AK-47's firing screen with no sheets to draw"},
     {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
-    {"Unable to clean %@ because it lacked skin zones", "the demo pistol's package lists no skin zones"},
+    {"Unable to clean %@ because it lacked skin zones", "the demo guns' package data lists no \"SkinZones\" (their "
+                                                         "zone pictures are drawn, the names are not listed)"},
     {"CardCollectionScreen: Failure to parse set expiration", "the demo sets that never leave print have an empty "
                                                               "end text, which the card grids report as unreadable"},
     {"SelectCardsScreen: Failure to parse set expiration", "the same sets in the selection grids"},
@@ -214,11 +213,17 @@ void checkTourFirstHalf(const zptest::ProgramRun& run, zptest::InProcessGameServ
           "trade-mine.png", "trade-confirm.png", "trade-question.png", "home-after-hub.png", "trades.png",
           "trade-waiting.png", "trade-declined.png", kFirstHalfEnd})
         expectDrawn(run, capture);
-    // The pistol is drawn on its firing screen; the AK-47, with no sheets in the demo content,
-    // shows the screen's buttons over an empty field.
-    const zptest::PngImage pistol = zptest::readPng(zptest::screenshotPath(run, "pistol-firing.png"));
-    ASSERT_TRUE(pistol.ok());
-    EXPECT_GT(pistol.pixelsUnlikeFirst(360, 110, 990, 640), 100000) << "the pistol";
+    // Both guns are drawn on their firing screens, in the field between the buttons' rows (the
+    // long gun is thinner than the pistol).
+    const struct {
+        const char* capture;
+        int drawn;
+    } firings[] = {{"pistol-firing.png", 100000}, {"rifle-firing.png", 60000}};
+    for (const auto& firing : firings) {
+        const zptest::PngImage gun = zptest::readPng(zptest::screenshotPath(run, firing.capture));
+        ASSERT_TRUE(gun.ok()) << firing.capture;
+        EXPECT_GT(gun.pixelsUnlikeFirst(180, 110, 1190, 640), firing.drawn) << firing.capture;
+    }
 
     // Customising: one save of the pistol's design, painted and with the suppressor, kept in the
     // run's store as the server answered it.
