@@ -2,12 +2,15 @@
 // followed, the follow rows the client gets, the clan invitation gates and the checked inputs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ClanDirectory.h"
+#include "GameContent.h"
 #include "Foundation/ZPThreading.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
@@ -134,6 +137,34 @@ TEST_F(ProfileServerTest, AnotherPlayersProfileRecord)
     EXPECT_EQ(board["profileID"], ZPIdentityManager::profileIDForUserID("Board01"));
     EXPECT_EQ(ask(json{{"command", "GetUsersProfile"}, {"otherUser", "Nobody"}}),
               json::parse(R"({"error": "Error: User not found"})"));
+}
+
+// Everyone the demo clans name (their members, the players their invitations and chat come from)
+// is a player whose profile opens, in the clan the clans' content puts them in.
+TEST_F(ProfileServerTest, EveryoneTheDemoClansNameHasAProfile)
+{
+    const json& clans = local.logic().content().document()["clans"];
+    std::map<std::string, std::string> clanOf;
+    for (const json& member : clans["members"])
+        clanOf[member["ID"]] = member["clan"];
+    std::set<std::string> named;
+    for (const json& invitation : clans["invitations"])
+        for (const char* column : {"userID", "sentByUserID"})
+            named.insert(invitation[column].get<std::string>());
+    for (const json& message : clans["messages"])
+        named.insert(message["User"].get<std::string>());
+    named.erase("$player");
+    named.erase("System");
+    for (const auto& [member, clan] : clanOf)
+        named.insert(member);
+    ASSERT_TRUE(named.count("DemoLantern") && named.count("DemoRecruit")) << "the content as this test knows it";
+    for (const std::string& user : named) {
+        const json profile = ask(json{{"command", "GetUsersProfile"}, {"otherUser", user}});
+        ASSERT_FALSE(profile.contains("error")) << user << ": " << profile.dump();
+        EXPECT_EQ(profile["userID"], user);
+        if (clanOf.count(user))
+            EXPECT_EQ(profile.value("clan", ""), clanOf[user]) << user;
+    }
 }
 
 TEST_F(ProfileServerTest, FollowingAndUnfollowing)
