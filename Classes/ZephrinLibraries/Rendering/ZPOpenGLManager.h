@@ -160,7 +160,7 @@ public:
     // its draws to the screen (every state change still runs, so the next saved frame is drawn
     // the same). A pass that reads the screen's pixels back renders under ScreenPixelsWanted.
     void setUnseenFrame(bool unseen) { unseenFrame = unseen; }
-    bool skipsScreenDraws() const { return unseenFrame && screenPixelsWanted == 0 && currentFramebufferName == "Front"; }
+    bool skipsScreenDraws() const { return unseenFrame && screenPixelsWanted == 0 && frontFramebufferBound; }
     class ScreenPixelsWanted {
     public:
         explicit ScreenPixelsWanted(ZPOpenGLManager* manager) : gl(manager) { if (gl) ++gl->screenPixelsWanted; }
@@ -278,6 +278,8 @@ private:
     std::string currentShader;
     std::string currentVertexData;
     std::string currentFramebufferName;
+    // Kept by bindFrameBuffer: every batch flush asks, and comparing the name each time costs.
+    bool frontFramebufferBound = false;
     bool unseenFrame = false;
     int screenPixelsWanted = 0;
     zcore::Rect clippingRect;

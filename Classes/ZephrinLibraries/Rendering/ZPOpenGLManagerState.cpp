@@ -108,6 +108,7 @@ void ZPOpenGLManager::bindFrameBuffer(const std::string& name)
     }
     glBindFramebuffer(GL_FRAMEBUFFER, found->second->framebufferName);
     currentFramebufferName = name;
+    frontFramebufferBound = name == "Front";
 }
 
 void ZPOpenGLManager::setProjectionMatrix(const zcore::Mat4& matrix, const zcore::Vec3& camera)
