@@ -153,7 +153,9 @@ bool matches(const std::string& line, const std::string& pattern)
 bool isErrorLine(const std::string& line)
 {
     for (const char* form : {"ERROR", "Error", "error:", "Exception", "Failed", "failed", "Failure", "Invalid",
-                             "not built yet", "MISSING", "missing", "Unable", "not found", "no Data.yaml"})
+                             "not built yet", "MISSING", "missing", "Unable", "not found", "no Data.yaml",
+                             // an answer too late for its refresh: the run no longer replays the same
+                             "is not answered within"})
         if (line.find(form) != std::string::npos)
             return true;
     return false;
