@@ -1,6 +1,7 @@
 // The match connection's per-packet work against a bare memcpy of the same bytes: building a
 // state packet (156 bytes) and taking in a game-state packet of four players (332 bytes). Taking
-// one in reads the host clock once (its arrival time), shown on its own for reference.
+// one in reads no clock: the arrival time is read once per wake of the receive thread, for the
+// whole burst of datagrams queued by then (that reading is shown on its own for reference).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

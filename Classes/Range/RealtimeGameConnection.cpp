@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -10,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/HostClock.h"
-#include "Foundation/HostRunLoop.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/UDPSocket.h"
@@ -114,6 +114,7 @@ RealtimeGameConnection::RealtimeGameConnection(std::string address_, uint16_t po
 {
     hostClock = zhost::HostClock::current();
     stateClockReading = clockNow();
+    arrivalReading = stateClockReading.load();
     // Neither the hashed text nor its digest is logged: both give the signing text away.
     connectionKey = shortDigest(levelHash + "--" + sessionId + signingText);
     using realtime_connection_detail::copyField;
@@ -130,9 +131,9 @@ RealtimeGameConnection::~RealtimeGameConnection()
     // The receive thread ends before the socket and the tables it writes go away.
     socket->Close();
     socket->waitForReceiveThread();
+    zhost::HostHandOver::instance().dropOwner(this);
+    answerOpenRequests();
     socket.reset();
-    if (holdsRealTime)
-        zhost::HostRunLoop::main().holdToRealTime(false);
 }
 
 std::string RealtimeGameConnection::shortDigest(const std::string& text)
@@ -153,15 +154,49 @@ void RealtimeGameConnection::startConnection()
     // The handler is in place before the receive thread starts.
     socket = std::make_unique<UDPSocket>(
         true, logError, -1,
-        [this](const char* data, int count, const std::string&, uint16_t) { processPacket(data, count); });
-    if (socket->Connect(address, port, logError)) {
+        [this](const char* data, int count, const std::string&, uint16_t) { receiveDatagram(data, count); });
+    // Nothing arrives before the connect, so the wake handler is in place in time.
+    socket->setWakeHandler([this] { arrivalReading.store(clockNow(), std::memory_order_relaxed); });
+    if (socket->Connect(address, port, logError))
         connected = true;
-        // The match server counts real seconds: a headless run's frames must not outrun them.
-        if (!holdsRealTime) {
-            holdsRealTime = true;
-            zhost::HostRunLoop::main().holdToRealTime(true);
+}
+
+void RealtimeGameConnection::receiveDatagram(const char* data, int length)
+{
+    zhost::HandOverTicket request;
+    bool answers = false;
+    {
+        std::lock_guard<std::mutex> lock(openRequestsMutex);
+        if (!openRequests.empty()) {
+            request = openRequests.front();
+            uint16_t type = 0;
+            if (length >= 4)
+                std::memcpy(&type, data + 2, sizeof type);
+            answers = type == KaloPacketType::ServerGameState || type == KaloPacketType::ServerResults;
+            if (answers)
+                openRequests.pop_front();
         }
     }
+    if (request) {
+        std::function<void()> handOver = [this, bytes = std::string(data, static_cast<std::size_t>(length))] {
+            arrivalReading.store(clockNow(), std::memory_order_relaxed);
+            processPacket(bytes.data(), static_cast<int>(bytes.size()));
+        };
+        if (zhost::HostHandOver::instance().post(request, handOver, this, answers))
+            return;
+    }
+    processPacket(data, length);
+}
+
+void RealtimeGameConnection::answerOpenRequests()
+{
+    std::deque<zhost::HandOverTicket> open;
+    {
+        std::lock_guard<std::mutex> lock(openRequestsMutex);
+        open.swap(openRequests);
+    }
+    for (const zhost::HandOverTicket& request : open)
+        zhost::HostHandOver::instance().answer(request);
 }
 
 void RealtimeGameConnection::sendState(float yaw, float pitch)
@@ -173,11 +208,31 @@ void RealtimeGameConnection::sendState(float yaw, float pitch)
     stateTimer.Reset();
     KaloPacketClientState packet;
     buildStatePacket(packet);
-    if (!connected)
+    if (!connected || sendsEnded)
         return;
+    // Asked before the send, so the answer cannot come first.
+    const zhost::HandOverTicket request =
+        zhost::HostHandOver::instance().ask(zhost::HostHandOver::Kind::Network, kAnswerSeconds);
+    if (request) {
+        std::lock_guard<std::mutex> lock(openRequestsMutex);
+        openRequests.push_back(request);
+    }
     const long sent = socket->Send(&packet, sizeof packet);
-    if (sent < 0)
-        ZPLogMessage("Error sending packet with error:" + std::to_string(sent));
+    if (sent >= 0)
+        return;
+    if (request) {
+        {
+            // Only this thread adds requests and answers take the oldest: any left, ours is last.
+            std::lock_guard<std::mutex> lock(openRequestsMutex);
+            if (!openRequests.empty())
+                openRequests.pop_back();
+        }
+        zhost::HostHandOver::instance().answer(request);
+    }
+    ZPLogMessage("Error sending packet with error:" + std::to_string(sent));
+    // The match ended and closed the socket: one line says so, the frames after it send nothing.
+    if (gameOver)
+        sendsEnded = true;
 }
 
 void RealtimeGameConnection::buildStatePacket(KaloPacketClientState& packet) const
@@ -300,7 +355,7 @@ void RealtimeGameConnection::processPacketGameState(const char* data)
     using Packet = KaloPacketServerGameState;
     using Entry = KaloPacketServerGameStatePlayer;
     // Only this thread writes these; the main thread's reads need no stronger order.
-    stateClockReading.store(clockNow(), std::memory_order_release);
+    stateClockReading.store(arrivalReading.load(std::memory_order_relaxed), std::memory_order_release);
     std::lock_guard<std::recursive_mutex> lock(playersMutex);
     timeRemaining.store(fieldAt<float>(data, offsetof(Packet, timeRemaining)), std::memory_order_release);
     playDuration.store(fieldAt<float>(data, offsetof(Packet, playDuration)), std::memory_order_release);
@@ -371,4 +426,5 @@ void RealtimeGameConnection::processPacketResults(const char* data)
     }
     gameOver = true;
     socket->Close();
+    answerOpenRequests();
 }

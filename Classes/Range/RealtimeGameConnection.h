@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPSimpleTimer.h"
 #include "Range/RealtimePackets.h"
 
@@ -93,6 +95,11 @@ struct RealtimeMessage {
 // builds it, sends state and hits and reads the queries; the socket's receive thread takes in
 // the server's packets. Destroying it (on the main thread) closes the socket and joins that
 // thread, whether or not the match ended.
+//
+// In a headless run (the ordered hand-over on) every state packet sent is a request: the
+// server's packets up to and including the next game state (or the results) are its answer
+// and are taken in on the main thread at that request's refresh, so a run against a server
+// that answers each state sees the same match at the same frames every time.
 class RealtimeGameConnection {
 public:
     // The signing text comes from the run's settings (never from the code).
@@ -119,7 +126,8 @@ public:
     bool hasMessages();
     std::vector<RealtimeMessage> takeMessages();
 
-    // The socket's raw-datagram handler (receive thread).
+    // Takes in one datagram as it arrived: the arrival time is the latest reading of the
+    // socket's wake (receive thread), or of the main thread when handed over there.
     void processPacket(const char* data, int length);
 
     // Whether the socket connected.
@@ -130,6 +138,8 @@ public:
     static std::string shortDigest(const std::string& text);
 
     const float stateInterval = 1.0f / 70.0f;
+    // How long a headless run's frame waits for the answer to a state packet (wall time).
+    static constexpr double kAnswerSeconds = 1.0;
 
     std::vector<RealtimeMessage> messages;
     std::recursive_mutex messagesMutex;
@@ -137,7 +147,6 @@ public:
     std::recursive_mutex playersMutex;
 
     std::atomic<bool> connected{false};
-    bool holdsRealTime = false;  // the run loop keeps a virtual clock to real time meanwhile
     std::atomic<bool> gameOver{false};
     std::atomic<bool> showMessagesStopped{false};
     std::atomic<float> timeRemaining{100.0f};
@@ -145,6 +154,11 @@ public:
 
 private:
     void startConnection();
+    // The socket's raw-datagram handler (receive thread): hands the datagram over under the
+    // oldest state request still open, or takes it in there and then.
+    void receiveDatagram(const char* data, int length);
+    // Ends the state requests still open: nothing more answers them.
+    void answerOpenRequests();
     RealtimePlayer& playerLocked(std::string_view id);
     // The player of a game state's entry, found (or added) by its ID and remembered for that
     // entry, so the same ID bytes in the same entry next time need no search.
@@ -177,6 +191,14 @@ private:
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.
     std::atomic<double> stateClockReading{0.0};
+    // Host-clock reading of the latest arrival: once per wake of the receive thread, not per
+    // datagram (the clock costs more than taking a packet in).
+    std::atomic<double> arrivalReading{0.0};
+    // State packets sent in a headless run whose answer has not come yet, oldest first.
+    std::deque<zhost::HandOverTicket> openRequests;
+    std::mutex openRequestsMutex;
+    // Set once a send to the closed socket of an ended match failed: later ones are not tried.
+    bool sendsEnded = false;
     ZPSimpleTimer stateTimer;
     int32_t nextSequence = 0;
     std::atomic<int32_t> shotCount{0};

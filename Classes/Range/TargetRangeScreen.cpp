@@ -85,9 +85,11 @@ const std::array<std::pair<const char*, RuleField>, 18> kRuleKeys{{
     {"MeshA", &KaloRangeRules::meshA},
 }};
 
+// Seeded at each load from the level's seed text, as the targets' schedule is, so a scripted
+// run's kicks (and the shots after them) land the same way every time.
 std::mt19937& recoilRandom()
 {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator;
     return generator;
 }
 
@@ -321,6 +323,7 @@ void TargetRangeScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
     const std::string seedText = practiceMode ? std::string(kPracticeSeed) : matchID;
+    target_range_detail::recoilRandom().seed(static_cast<std::uint32_t>(ZPMath::getIntegerFromString(seedText)));
     KaloRangeManager* ranges = KaloRangeManager::sharedManager();
     if (nodeController) {
         nodeController->setRandomSeed(static_cast<std::uint32_t>(ZPMath::getIntegerFromString(seedText)));

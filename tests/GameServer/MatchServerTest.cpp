@@ -319,4 +319,106 @@ TEST(MatchServerTimingsTest, TheGameServersOptionsSetTheWaitAndTheShootingPhase)
     EXPECT_TRUE(zptest::eventually([&] { return matches.isMatchOver(match.session); }, 3.0));
 }
 
+// One match against a server whose clock follows the player: a state at a time, each waited
+// for until its answer (a game state, or the results) came; a hit after the twelfth state.
+struct FollowedMatch {
+    std::string session;
+    std::vector<std::vector<unsigned char>> datagrams;
+    std::vector<std::size_t> answeredAfter;  // datagrams received once each state was answered
+    std::size_t beforeEchoAnswer = 0;        // datagrams received a while after the hit was sent
+    int64_t draw = 0;
+};
+
+FollowedMatch playFollowedMatch(uint32_t seed)
+{
+    MatchServer::Timings timings;
+    // Whole binary fractions, so the frames add up to the phases exactly.
+    timings.waitSeconds = 0.125;
+    timings.playSeconds = 0.25;
+    timings.botHitEverySeconds = 0.05;
+    timings.frameSeconds = 1.0 / 64.0;
+    timings.seed = seed;
+    MatchServer server(kSigning, timings);
+    server.setLogSink([](const std::string&) {});
+    FollowedMatch played;
+    played.draw = server.pairingDraw(1234);
+    MatchServer::Setup setup;
+    setup.playerIds = {"me"};
+    setup.botIds = {"bot-1", "bot-2"};
+    setup.levelHash = "level-hash";
+    setup.targetCount = 6;
+    const MatchServer::Started match = server.startMatch(setup);
+    played.session = match.session;
+    const std::string key = MatchServer::connectionKey("level-hash", match.session, kSigning);
+    FakeMatchServer client;
+    const sockaddr_in to = serverAddress(match.port);
+    const auto answers = [&] { return ofType(client, 21).size() + ofType(client, 24).size(); };
+    for (int frame = 1; frame <= 40 && ofType(client, 24).empty(); ++frame) {
+        client.sendTo(to, state("me", match.session, key, 0.01f * static_cast<float>(frame), frame / 4));
+        EXPECT_TRUE(zptest::eventually([&] { return answers() == static_cast<std::size_t>(frame); }, 2.0)) << frame;
+        played.answeredAfter.push_back(client.datagrams().size());
+        if (frame == 12) {
+            client.sendTo(to, hit("me", match.session, key, 2, 0, 40));
+            EXPECT_TRUE(zptest::eventually([&] { return server.acceptedHits().size() == 1; }, 2.0));
+            // Real time passing moves nothing on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            played.beforeEchoAnswer = client.datagrams().size();
+        }
+    }
+    for (const auto& datagram : client.datagrams())
+        played.datagrams.push_back(datagram.bytes);
+    return played;
+}
+
+// Following its first player (a headless run's frames), the match server answers each state
+// at once with one game state one frame on, holds an echoed hit for that answer, and with the
+// same seed plays the same match byte for byte.
+TEST(MatchServerFollowingTest, EachStateMovesTheMatchOneFrameAndTheSeedRepeatsIt)
+{
+    const FollowedMatch first = playFollowedMatch(95);
+    ASSERT_EQ(first.answeredAfter.size(), 24u);
+    std::vector<std::vector<unsigned char>> states;
+    for (const auto& datagram : first.datagrams)
+        if (valueAt<uint16_t>(datagram, 2) == 21)
+            states.push_back(datagram);
+    ASSERT_EQ(states.size(), 23u);
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_FLOAT_EQ(valueAt<float>(states[i], 4), 0.375f - static_cast<float>(i + 1) / 64.0f) << i;
+    EXPECT_EQ(valueAt<uint16_t>(first.datagrams.back(), 2), 24);
+    EXPECT_EQ(valueAt<int32_t>(first.datagrams.back(), 4 + 64), 40);
+
+    // The start text and the bots' hits come with the answers of the shooting phase only.
+    std::size_t received = 0;
+    int botHits = 0;
+    for (std::size_t frame = 0; frame < first.answeredAfter.size(); ++frame) {
+        for (; received < first.answeredAfter[frame]; ++received) {
+            const auto& datagram = first.datagrams[received];
+            const uint16_t type = valueAt<uint16_t>(datagram, 2);
+            const std::size_t answeredState = frame + 1;
+            if (type == 23) {
+                EXPECT_EQ(answeredState, 8u);
+            } else if (type == 22 && textAt(datagram, 28, 64) == "me") {
+                EXPECT_EQ(answeredState, 13u) << "the echo goes with the answer after the hit";
+            } else if (type == 22) {
+                EXPECT_GE(answeredState, 8u);
+                botHits += 1;
+            }
+        }
+    }
+    EXPECT_GT(botHits, 0);
+    EXPECT_EQ(first.beforeEchoAnswer, first.answeredAfter[11]);
+
+    const FollowedMatch again = playFollowedMatch(95);
+    EXPECT_EQ(again.session, first.session);
+    EXPECT_EQ(again.draw, first.draw);
+    EXPECT_EQ(again.datagrams, first.datagrams);
+    EXPECT_NE(playFollowedMatch(96).session, first.session);
+}
+
+TEST(MatchServerFollowingTest, WithoutASeedThePairingDrawIsTheServersSeconds)
+{
+    MatchServer server(kSigning, quick());
+    EXPECT_EQ(server.pairingDraw(1234), 1234);
+}
+
 }  // namespace match_server_test

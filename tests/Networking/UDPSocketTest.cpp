@@ -178,6 +178,46 @@ TEST(UDPSocketTest, ReleasedWhileWaitingOrClosedFromItsOwnHandlerLeavesNoThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A wait for datagrams that ends wakes the handler once; what queued up meanwhile comes after
+// it without another wake, and the next datagram after the queue ran dry wakes it again.
+TEST(UDPSocketTest, OneWakePerBurstOfQueuedDatagrams)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::atomic<bool> holdFirstWake{true};
+    {
+        UDPSocket socket(true, {}, pair[0], [&](const char* data, int count, const std::string&, uint16_t) {
+            std::lock_guard<std::mutex> lock(mutex);
+            events.emplace_back(data, static_cast<std::size_t>(count));
+        });
+        socket.setWakeHandler([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                events.emplace_back("wake");
+            }
+            while (holdFirstWake)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const auto count = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return events.size();
+        };
+        ASSERT_EQ(::send(pair[1], "1", 1, 0), 1);
+        ASSERT_TRUE(eventually([&] { return count() == 1; }));
+        ASSERT_EQ(::send(pair[1], "2", 1, 0), 1);
+        ASSERT_EQ(::send(pair[1], "3", 1, 0), 1);
+        holdFirstWake = false;
+        ASSERT_TRUE(eventually([&] { return count() == 4; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::send(pair[1], "4", 1, 0), 1);
+        ASSERT_TRUE(eventually([&] { return count() == 6; }));
+    }
+    ::close(pair[1]);
+    EXPECT_EQ(events, (std::vector<std::string>{"wake", "1", "2", "3", "wake", "4"}));
+}
+
 TEST(UDPSocketTest, ReportsAHostThatDoesNotResolveWithTheResolversText)
 {
     std::vector<std::string> errors;

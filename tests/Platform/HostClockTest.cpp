@@ -8,7 +8,6 @@
 
 #include <time.h>
 
-#include "Foundation/HostRunLoop.h"
 #include "Platform/Host/HostClock.h"
 
 using zhost::HostClock;
@@ -185,26 +184,4 @@ TEST(HostClock, CurrentClockIsChosenAndReplaceable)
     HostClock::setCurrent(nullptr);
     ASSERT_NE(HostClock::current(), nullptr);
     EXPECT_FALSE(HostClock::current()->isVirtual());
-}
-
-// A virtual clock runs as fast as the frames are made, except while a real-time peer holds the
-// loop: then 30 refreshes take half a real second, and the hold's end lets it run free again.
-TEST(HostClock, ARealTimeHoldKeepsTheVirtualLoopToRealTime)
-{
-    CurrentClockRestorer restore;
-    HostClock::setCurrent(HostClock::createVirtual(kLaunchWall));
-    zhost::HostRunLoop loop;
-    const auto elapsedFor = [&loop](int refreshes) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < refreshes; ++i)
-            loop.runOnce();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    EXPECT_LT(elapsedFor(30), 0.2);
-    loop.holdToRealTime(true);
-    const double held = elapsedFor(31);  // the first refresh under the hold sets its start
-    EXPECT_GE(held, 0.49);
-    EXPECT_LT(held, 5.0);
-    loop.holdToRealTime(false);
-    EXPECT_LT(elapsedFor(30), 0.2);
 }

@@ -4,6 +4,8 @@
 // and a connection released in the middle of one.
 #include "FakeMatchServer.h"
 #include "Foundation/HostClock.h"
+#include "Foundation/HostHandOver.h"
+#include "Foundation/HostRunLoop.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
 #include "MatchServer.h"
@@ -383,6 +385,69 @@ TEST_F(RealtimeGameConnectionTest, ResultsEndTheMatchAndCloseTheSocket)
     EXPECT_NE(out.find("Error sending packet with error:-1\n"), std::string::npos) << out;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FLOAT_EQ(connection->timeRemaining.load(), 0.0f);
+    // One line says the match's socket is closed; the frames after it send nothing.
+    const std::string later = zptest::capturedStdout([&] {
+        for (int frame = 0; frame < 5; ++frame) {
+            clock->advance(0.02);
+            connection->sendState(0, 0);
+        }
+    });
+    EXPECT_EQ(later.find("Error sending packet"), std::string::npos) << later;
+}
+
+// A headless run (the ordered hand-over on): each state sent is a request, and the server's
+// packets up to its next game state are taken in on the main thread at that request's
+// refresh, timed by the virtual clock then. The results end the requests still open, so the
+// frames after the match wait for nothing.
+TEST_F(RealtimeGameConnectionTest, InAHeadlessRunAStatesAnswerIsTakenInAtItsOwnRefresh)
+{
+    zhost::HostRunLoop& loop = zhost::HostRunLoop::main();
+    loop.reset();
+    constexpr std::uint64_t kLatency = 3;
+    zhost::HostHandOver::instance().enable(kLatency, 2.0);
+    struct HandOverOff {
+        ~HandOverOff()
+        {
+            zhost::HostHandOver::instance().disable();
+            zhost::HostRunLoop::main().reset();
+        }
+    } off;
+    auto connection = connect();
+    loop.runOnce();
+    loop.runOnce();
+    const std::uint64_t asked = loop.currentRefresh();
+    connection->sendState(0.1f, 0.2f);
+    ASSERT_TRUE(server.waitForDatagrams(1));
+    server.sendToClient(targetMessage(4, 25, 1.5f, "bot-1"));
+    server.sendToClient(gameState(30.0f, 40.0f, {{"player-1", 0, 0, 0, 70}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (loop.refreshCount() < asked + kLatency) {
+        EXPECT_FALSE(connection->hasMessages()) << loop.refreshCount();
+        EXPECT_FLOAT_EQ(connection->timeRemaining.load(), 100.0f);
+        loop.runOnce();
+    }
+    loop.runOnce();  // the request's refresh
+    ASSERT_TRUE(connection->hasMessages());
+    EXPECT_EQ(connection->takeMessages().front().targetIndex, 4);
+    EXPECT_FLOAT_EQ(connection->getTimeRemaining(), 30.0f);
+    loop.runOnce();
+    EXPECT_FLOAT_EQ(connection->getTimeRemaining(), 30.0f - 1.0f / 60.0f);
+
+    // Two states on their way when the results come: the second is never answered.
+    connection->sendState(0, 0);
+    loop.runOnce();
+    connection->sendState(0, 0);
+    ASSERT_TRUE(server.waitForDatagrams(3));
+    PacketBytes results(308);
+    results.header(308, 24).text(4, "player-1").put<int32_t>(4 + 64, 70);
+    server.sendToClient(results.bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i)
+        loop.runOnce();
+    EXPECT_TRUE(connection->gameOver.load());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(zhost::HostHandOver::instance().heldCount(), 0u);
 }
 
 TEST_F(RealtimeGameConnectionTest, ReleasedInTheMiddleOfAMatchWhileStatesArriveLeavesNothingBehind)

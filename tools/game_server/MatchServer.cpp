@@ -80,6 +80,17 @@ bool sameAddress(const sockaddr_in& a, const sockaddr_in& b)
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
+// A session ID drawn from a seeded generator: the same seed gives the same sessions.
+std::string seededSession(std::mt19937& random)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string session;
+    for (int i = 0; i < 16; ++i)
+        session += kAlphabet[pick(random)];
+    return session;
+}
+
 }  // namespace match_server_detail
 
 struct MatchServer::Match {
@@ -104,11 +115,16 @@ struct MatchServer::Match {
     Timings timings;
     double start = 0.0;
     double nextTick = 0.0;
+    double followedClock = 0.0;  // the first player's frames so far, when the clock follows them
+    std::vector<std::vector<unsigned char>> heldEchoes;  // until the next answer, when it follows
+    std::vector<unsigned char> lastState;
     bool shootingAnnounced = false;
     bool over = false;
     std::vector<Participant> people;
     std::set<int> knockedDown;
     std::mt19937 random;
+
+    bool follows() const { return timings.frameSeconds > 0.0; }
 
     Participant* human(const std::string& id)
     {
@@ -223,14 +239,20 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
     std::lock_guard<std::mutex> lock(mutex_);
     openSocketLocked();
     auto match = std::make_unique<Match>();
-    match->session = randomPhrase(16);
+    if (timings_.seed != 0) {
+        std::mt19937 sessions(timings_.seed + matchesOpened_);
+        match->session = match_server_detail::seededSession(sessions);
+    } else {
+        match->session = randomPhrase(16);
+    }
+    ++matchesOpened_;
     match->key = connectionKey(setup.levelHash, match->session, signingText_);
     match->targetCount = setup.targetCount;
     match->botPoints = setup.botPoints;
     match->timings = timings_;
-    match->start = now();
+    match->start = match->follows() ? 0.0 : now();
     match->nextTick = match->start;
-    match->random.seed(static_cast<unsigned>(std::hash<std::string>()(match->session)));
+    match->random.seed(timings_.seed != 0 ? timings_.seed : static_cast<unsigned>(std::hash<std::string>()(match->session)));
     for (const std::string& id : setup.playerIds)
     {
         Match::Participant player;
@@ -252,6 +274,15 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
         std::to_string(setup.botIds.size()) + " bot(s)");
     matches_.emplace(match->session, std::move(match));
     return started;
+}
+
+int64_t MatchServer::pairingDraw(int64_t nowSeconds) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (timings_.seed == 0)
+        return nowSeconds;
+    std::mt19937 draw(timings_.seed + matchesOpened_);
+    return static_cast<int64_t>(draw() % 1000000u);
 }
 
 std::vector<MatchServer::AcceptedHit> MatchServer::acceptedHits() const
@@ -294,7 +325,7 @@ void MatchServer::run()
             std::lock_guard<std::mutex> lock(mutex_);
             double next = -1.0;
             for (const auto& entry : matches_)
-                if (!entry.second->over && (next < 0.0 || entry.second->nextTick < next))
+                if (!entry.second->over && !entry.second->follows() && (next < 0.0 || entry.second->nextTick < next))
                     next = entry.second->nextTick;
             if (next >= 0.0)
                 timeoutMs = std::clamp(static_cast<int>(std::ceil((next - now()) * 1000.0)), 0, 50);
@@ -383,6 +414,15 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
         player->aimPitch = readAt<float>(data, 144);
         player->shotsFired = readAt<int32_t>(data, 148);
         player->lastShotTime = readAt<float>(data, 152);
+        if (match.follows()) {
+            if (player == &match.people.front()) {
+                match.followedClock += match.timings.frameSeconds;
+                tickMatchLocked(match, match.followedClock, true);
+            } else if (!match.lastState.empty()) {
+                (void)::sendto(descriptor_, match.lastState.data(), match.lastState.size(), 0,
+                               reinterpret_cast<const sockaddr*>(&sender), sizeof sender);
+            }
+        }
         return;
     }
     if (!player->bound) {
@@ -411,14 +451,19 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
     match.knockedDown.insert(target);
     accepted_.push_back(AcceptedHit{session, playerId, target, sequence, points, signature});
 
-    const double remaining = match.timings.waitSeconds + match.timings.playSeconds - (now() - match.start);
+    const double reading = match.follows() ? match.followedClock : now();
+    const double remaining = match.timings.waitSeconds + match.timings.playSeconds - (reading - match.start);
     unsigned char message[kMessageSize] = {};
     writeHeader(message, sizeof message, 22);
     writeAt<int32_t>(message, 4, target);
     writeAt<int32_t>(message, 8, points);
     writeAt<float>(message, 24, static_cast<float>(remaining));
     writeText(message, 28, 64, playerId);
-    sendToPlayersLocked(match, message, sizeof message);
+    // Following the players, the echo goes with the next answer, so it lands at a fixed frame.
+    if (match.follows())
+        match.heldEchoes.emplace_back(message, message + sizeof message);
+    else
+        sendToPlayersLocked(match, message, sizeof message);
 }
 
 void MatchServer::sendToPlayersLocked(Match& match, const void* data, std::size_t size)
@@ -431,89 +476,97 @@ void MatchServer::sendToPlayersLocked(Match& match, const void* data, std::size_
 
 void MatchServer::tickLocked(double reading)
 {
+    for (auto& entry : matches_)
+        if (!entry.second->follows())
+            tickMatchLocked(*entry.second, reading, false);
+}
+
+void MatchServer::tickMatchLocked(Match& match, double reading, bool answer)
+{
     using namespace match_server_detail;
-    for (auto& entry : matches_) {
-        Match& match = *entry.second;
-        if (match.over || reading < match.nextTick)
-            continue;
-        match.nextTick = reading + match.timings.tickSeconds;
-        const double elapsed = reading - match.start;
-        const double remaining = match.timings.waitSeconds + match.timings.playSeconds - elapsed;
-        if (remaining <= 0.0) {
-            unsigned char results[kResultsSize] = {};
-            writeHeader(results, sizeof results, 24);
-            std::size_t offset = 4;
-            for (const Match::Participant& person : match.people) {
-                writeText(results, offset, 64, person.id);
-                writeAt<int32_t>(results, offset + 64, person.score);
-                writeAt<int32_t>(results, offset + 68, person.targetsHit);
-                writeAt<int32_t>(results, offset + 72, person.shotsFired);
-                offset += 76;
-            }
-            sendToPlayersLocked(match, results, sizeof results);
-            match.over = true;
-            log("match " + match.session + " ended");
-            continue;
-        }
-        const bool shooting = elapsed >= match.timings.waitSeconds;
-        if (shooting && !match.shootingAnnounced) {
-            unsigned char show[kShowMessageSize] = {};
-            writeHeader(show, sizeof show, 23);
-            writeText(show, 6, 128, "SHOOT!");
-            sendToPlayersLocked(match, show, sizeof show);
-            match.shootingAnnounced = true;
-        }
-        std::uniform_real_distribution<double> spread(0.5, 1.5);
-        // The bots look about where the first player looks: the level's view is not known here.
-        const auto lead = std::find_if(match.people.begin(), match.people.end(),
-                                       [](const Match::Participant& person) { return !person.bot; });
-        const double leadYaw = lead != match.people.end() ? lead->aimYaw : 0.0;
-        const double leadPitch = lead != match.people.end() ? lead->aimPitch : 0.0;
-        int botNumber = 0;
-        for (Match::Participant& bot : match.people) {
-            if (!bot.bot)
-                continue;
-            ++botNumber;
-            bot.aimYaw = static_cast<float>(leadYaw + 0.2 * std::sin(reading * 0.7 + botNumber));
-            bot.aimPitch = static_cast<float>(leadPitch + 0.1 * std::cos(reading * 0.5 + botNumber));
-            if (!shooting || reading < bot.nextBotHit)
-                continue;
-            bot.nextBotHit = reading + match.timings.botHitEverySeconds * spread(match.random);
-            if (static_cast<int>(match.knockedDown.size()) >= match.targetCount)
-                match.knockedDown.clear();  // the level stands its targets up again
-            std::vector<int> standing;
-            for (int target = 0; target < match.targetCount; ++target)
-                if (match.knockedDown.count(target) == 0)
-                    standing.push_back(target);
-            const int target = standing[std::uniform_int_distribution<std::size_t>(0, standing.size() - 1)(match.random)];
-            match.knockedDown.insert(target);
-            bot.score += match.botPoints;
-            bot.targetsHit += 1;
-            bot.shotsFired += 1;
-            bot.lastShotTime = static_cast<float>(remaining);
-            unsigned char message[kMessageSize] = {};
-            writeHeader(message, sizeof message, 22);
-            writeAt<int32_t>(message, 4, target);
-            writeAt<int32_t>(message, 8, match.botPoints);
-            writeAt<float>(message, 24, static_cast<float>(remaining));
-            writeText(message, 28, 64, bot.id);
-            sendToPlayersLocked(match, message, sizeof message);
-        }
-        unsigned char state[kGameStateSize] = {};
-        writeHeader(state, sizeof state, 21);
-        writeAt<float>(state, 4, static_cast<float>(remaining));
-        writeAt<float>(state, 8, static_cast<float>(match.timings.playSeconds));
-        std::size_t offset = 12;
+    if (match.over || (!answer && reading < match.nextTick))
+        return;
+    match.nextTick = reading + match.timings.tickSeconds;
+    for (const std::vector<unsigned char>& echo : match.heldEchoes)
+        sendToPlayersLocked(match, echo.data(), echo.size());
+    match.heldEchoes.clear();
+    const double elapsed = reading - match.start;
+    const double remaining = match.timings.waitSeconds + match.timings.playSeconds - elapsed;
+    if (remaining <= 0.0) {
+        unsigned char results[kResultsSize] = {};
+        writeHeader(results, sizeof results, 24);
+        std::size_t offset = 4;
         for (const Match::Participant& person : match.people) {
-            writeText(state, offset, 64, person.id);
-            writeAt<float>(state, offset + 64, person.aimYaw);
-            writeAt<float>(state, offset + 68, person.aimPitch);
-            writeAt<float>(state, offset + 72, person.lastShotTime);
-            writeAt<int32_t>(state, offset + 76, person.score);
-            offset += 80;
+            writeText(results, offset, 64, person.id);
+            writeAt<int32_t>(results, offset + 64, person.score);
+            writeAt<int32_t>(results, offset + 68, person.targetsHit);
+            writeAt<int32_t>(results, offset + 72, person.shotsFired);
+            offset += 76;
         }
-        sendToPlayersLocked(match, state, sizeof state);
+        sendToPlayersLocked(match, results, sizeof results);
+        match.over = true;
+        log("match " + match.session + " ended");
+        return;
     }
+    const bool shooting = elapsed >= match.timings.waitSeconds;
+    if (shooting && !match.shootingAnnounced) {
+        unsigned char show[kShowMessageSize] = {};
+        writeHeader(show, sizeof show, 23);
+        writeText(show, 6, 128, "SHOOT!");
+        sendToPlayersLocked(match, show, sizeof show);
+        match.shootingAnnounced = true;
+    }
+    std::uniform_real_distribution<double> spread(0.5, 1.5);
+    // The bots look about where the first player looks: the level's view is not known here.
+    const auto lead = std::find_if(match.people.begin(), match.people.end(),
+                                   [](const Match::Participant& person) { return !person.bot; });
+    const double leadYaw = lead != match.people.end() ? lead->aimYaw : 0.0;
+    const double leadPitch = lead != match.people.end() ? lead->aimPitch : 0.0;
+    int botNumber = 0;
+    for (Match::Participant& bot : match.people) {
+        if (!bot.bot)
+            continue;
+        ++botNumber;
+        bot.aimYaw = static_cast<float>(leadYaw + 0.2 * std::sin(reading * 0.7 + botNumber));
+        bot.aimPitch = static_cast<float>(leadPitch + 0.1 * std::cos(reading * 0.5 + botNumber));
+        if (!shooting || reading < bot.nextBotHit)
+            continue;
+        bot.nextBotHit = reading + match.timings.botHitEverySeconds * spread(match.random);
+        if (static_cast<int>(match.knockedDown.size()) >= match.targetCount)
+            match.knockedDown.clear();  // the level stands its targets up again
+        std::vector<int> standing;
+        for (int target = 0; target < match.targetCount; ++target)
+            if (match.knockedDown.count(target) == 0)
+                standing.push_back(target);
+        const int target = standing[std::uniform_int_distribution<std::size_t>(0, standing.size() - 1)(match.random)];
+        match.knockedDown.insert(target);
+        bot.score += match.botPoints;
+        bot.targetsHit += 1;
+        bot.shotsFired += 1;
+        bot.lastShotTime = static_cast<float>(remaining);
+        unsigned char message[kMessageSize] = {};
+        writeHeader(message, sizeof message, 22);
+        writeAt<int32_t>(message, 4, target);
+        writeAt<int32_t>(message, 8, match.botPoints);
+        writeAt<float>(message, 24, static_cast<float>(remaining));
+        writeText(message, 28, 64, bot.id);
+        sendToPlayersLocked(match, message, sizeof message);
+    }
+    unsigned char state[kGameStateSize] = {};
+    writeHeader(state, sizeof state, 21);
+    writeAt<float>(state, 4, static_cast<float>(remaining));
+    writeAt<float>(state, 8, static_cast<float>(match.timings.playSeconds));
+    std::size_t offset = 12;
+    for (const Match::Participant& person : match.people) {
+        writeText(state, offset, 64, person.id);
+        writeAt<float>(state, offset + 64, person.aimYaw);
+        writeAt<float>(state, offset + 68, person.aimPitch);
+        writeAt<float>(state, offset + 72, person.lastShotTime);
+        writeAt<int32_t>(state, offset + 76, person.score);
+        offset += 80;
+    }
+    sendToPlayersLocked(match, state, sizeof state);
+    match.lastState.assign(state, state + sizeof state);
 }
 
 }  // namespace zpgameserver

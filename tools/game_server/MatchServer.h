@@ -27,6 +27,13 @@ public:
         double playSeconds = 40.0;
         double tickSeconds = 0.05;       // game state every tick
         double botHitEverySeconds = 3.0; // each bot's hits are this far apart, on average
+        // Above 0: a match's clock follows its first player instead of the wall clock (a
+        // headless run on a virtual clock): each state packet of that player moves it on this
+        // far and is answered at once with what fell due, the hits taken since the last answer
+        // and a game state (or the results). A run then sees the same match at the same frames.
+        double frameSeconds = 0.0;
+        // Non-zero: the sessions, the pairing draw and the bots' picks come from it.
+        uint32_t seed = 0;
     };
 
     struct Setup {
@@ -74,6 +81,9 @@ public:
     // Opens the port on first use. Throws std::invalid_argument for a setup without players,
     // with no bot or more than three, more than four players in all, or no target.
     Started startMatch(const Setup& setup);
+    // What pairs the bots and rolls the level: the server's seconds, or the seed's own draw
+    // when the timings carry one.
+    int64_t pairingDraw(int64_t nowSeconds) const;
     // 0 until the first match opened the port.
     uint16_t port() const;
     void setTimings(const Timings& timings);
@@ -101,6 +111,8 @@ private:
     void run();
     void handleDatagram(const unsigned char* data, std::size_t size, const void* sender);
     void tickLocked(double now);
+    // answer: every player is sent a game state now, whatever the tick spacing.
+    void tickMatchLocked(Match& match, double reading, bool answer);
     void sendToPlayersLocked(Match& match, const void* data, std::size_t size);
     void refuseLocked(const std::string& session, const std::string& playerId, const std::string& reason);
     void log(const std::string& line);
@@ -116,6 +128,7 @@ private:
     int descriptor_ = -1;
     int wakeDescriptor_ = -1;  // an eventfd that ends the worker
     uint16_t port_ = 0;
+    uint32_t matchesOpened_ = 0;
     std::thread worker_;
 };
 

@@ -112,7 +112,6 @@ void HostRunLoop::reset()
     currentRefresh_ = 0;
     lastTick_ = -1;
     lastTimestamp_ = -1.0;
-    paced_ = false;
 }
 
 void HostRunLoop::runOnce()
@@ -153,29 +152,7 @@ void HostRunLoop::runOnce()
     if (!clock->isVirtual()) {
         const std::int64_t next = std::max(tick + 1, tickAtOrBefore(clock->now()));
         clock->sleepUntil(tickTime(next));
-    } else {
-        paceToRealTime(lastTimestamp_);
     }
-}
-
-void HostRunLoop::paceToRealTime(double timestamp)
-{
-    if (realTimeHolds_.load() <= 0) {
-        paced_ = false;
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (!paced_) {
-        paced_ = true;
-        pacedRealStart_ = now;
-        pacedVirtualStart_ = timestamp;
-        return;
-    }
-    // A loop that fell behind is not held back until virtual time has caught up again.
-    const auto due = pacedRealStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::duration<double>(timestamp - pacedVirtualStart_));
-    if (due > now)
-        std::this_thread::sleep_until(due);
 }
 
 void HostRunLoop::runDueTimers()

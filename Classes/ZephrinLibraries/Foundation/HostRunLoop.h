@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 
 #include <cstdint>
 #include <functional>
@@ -77,11 +76,6 @@ public:
     // One iteration, as above.
     void runOnce();
 
-    // A peer that lives on real time (a real-time match server) is connected: while any hold
-    // is on, a virtual clock runs no faster than the real one, so both sides count the same
-    // seconds. Holds are counted. Any thread.
-    void holdToRealTime(bool hold) { realTimeHolds_.fetch_add(hold ? 1 : -1); }
-
     // Refreshes made so far (the number the next one will get).
     std::uint64_t refreshCount() const { return refreshCount_.load(std::memory_order_relaxed); }
     // The refresh a request asked now belongs to: the one the running iteration makes, or
@@ -109,9 +103,6 @@ private:
     void runDueTimers();
     void runPosted();
     void fireLinks(double timestamp);
-    // On a virtual clock under a real-time hold: waits until as much real time has passed
-    // since the hold began as virtual time has.
-    void paceToRealTime(double timestamp);
 
     mutable std::mutex postMutex_;
     std::vector<Function> posted_;
@@ -131,11 +122,6 @@ private:
     std::int64_t lastTick_ = -1;  // refresh time in sixtieths of a second
     double lastTimestamp_ = -1.0;
     std::thread::id loopThread_;
-
-    std::atomic<int> realTimeHolds_{0};
-    bool paced_ = false;
-    std::chrono::steady_clock::time_point pacedRealStart_;
-    double pacedVirtualStart_ = 0.0;
 };
 
 }  // namespace zhost

@@ -143,13 +143,30 @@ void UDPSocket::waitForReceiveThread()
 void UDPSocket::setMessageHandler(MessageHandler handler)
 {
     std::lock_guard<std::mutex> lock(handlersMutex);
-    handlers = std::make_shared<const Handlers>(Handlers{std::move(handler), handlers->rawMessageHandler});
+    handlers = std::make_shared<const Handlers>(Handlers{std::move(handler), handlers->rawMessageHandler, handlers->wakeHandler});
 }
 
 void UDPSocket::setRawMessageHandler(RawMessageHandler handler)
 {
     std::lock_guard<std::mutex> lock(handlersMutex);
-    handlers = std::make_shared<const Handlers>(Handlers{handlers->messageHandler, std::move(handler)});
+    handlers = std::make_shared<const Handlers>(Handlers{handlers->messageHandler, std::move(handler), handlers->wakeHandler});
+}
+
+void UDPSocket::setWakeHandler(WakeHandler handler)
+{
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    handlers = std::make_shared<const Handlers>(Handlers{handlers->messageHandler, handlers->rawMessageHandler, std::move(handler)});
+}
+
+void UDPSocket::wake()
+{
+    std::shared_ptr<const Handlers> current;
+    {
+        std::lock_guard<std::mutex> lock(handlersMutex);
+        current = handlers;
+    }
+    if (current->wakeHandler)
+        current->wakeHandler();
 }
 
 void UDPSocket::Receive(UDPSocket* socket)
@@ -174,18 +191,29 @@ void UDPSocket::receiveLoop(UDPSocket* socket, bool fromAnySender)
     }
     if (*stop)
         return;
+    // After a wait ends, what is queued already is taken without waiting: one burst.
+    bool waiting = true;
     for (;;) {
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
+        const int flags = waiting ? 0 : MSG_DONTWAIT;
         const long received =
-            fromAnySender ? ::recvfrom(socket->descriptor, buffer.data(), socket->bufferSize, 0,
+            fromAnySender ? ::recvfrom(socket->descriptor, buffer.data(), socket->bufferSize, flags,
                                        reinterpret_cast<sockaddr*>(&sender), &senderLength)
-                          : ::recv(socket->descriptor, buffer.data(), socket->bufferSize, 0);
+                          : ::recv(socket->descriptor, buffer.data(), socket->bufferSize, flags);
         if (*stop)
             return;
         if (received < 0) {
+            if (!waiting && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waiting = true;
+                continue;
+            }
             std::perror("recvfrom");
             return;
+        }
+        if (waiting) {
+            waiting = false;
+            socket->wake();
         }
         buffer[static_cast<std::size_t>(received)] = '\0';
         if (!fromAnySender) {

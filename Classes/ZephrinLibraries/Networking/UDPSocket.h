@@ -18,6 +18,10 @@ class UDPSocket : public BaseSocket {
 public:
     using MessageHandler = std::function<void(const std::string& message, const std::string& ip, uint16_t port)>;
     using RawMessageHandler = std::function<void(const char* data, int count, const std::string& ip, uint16_t port)>;
+    // Called on the receive thread each time a wait for datagrams ends, before the datagrams
+    // waiting by then are handed over: one call for a burst (a reading of the arrival time
+    // taken there is shared by the burst).
+    using WakeHandler = std::function<void()>;
 
     // The handlers are in place before the receive thread starts, so no datagram can meet
     // them half installed. A thread that cannot start throws std::system_error.
@@ -46,6 +50,7 @@ public:
     // Handlers may also be replaced while the thread runs.
     void setMessageHandler(MessageHandler handler);
     void setRawMessageHandler(RawMessageHandler handler);
+    void setWakeHandler(WakeHandler handler);
 
     // The two receive loops; they run on the receive thread only.
     static void Receive(UDPSocket* socket);
@@ -55,9 +60,11 @@ private:
     struct Handlers {
         MessageHandler messageHandler;
         RawMessageHandler rawMessageHandler;
+        WakeHandler wakeHandler;
     };
     static void receiveLoop(UDPSocket* socket, bool fromAnySender);
     void deliver(const char* data, int count, const sockaddr_in& sender);
+    void wake();
 
     std::mutex handlersMutex;  // guards handlers, remoteAddress and connectAttempted
     std::shared_ptr<const Handlers> handlers;

@@ -120,7 +120,8 @@ json makeMatch(CommandContext& context, const json& search)
         throw CommandError("The match server is not running");
     const json& match = matchContent(context.content);
     const json& bots = match["bots"];
-    const std::size_t botCount = std::clamp<std::size_t>(1 + static_cast<std::size_t>(context.nowSeconds % 3), 1,
+    const std::int64_t draw = context.matchServer->pairingDraw(context.nowSeconds);
+    const std::size_t botCount = std::clamp<std::size_t>(1 + static_cast<std::size_t>(draw % 3), 1,
                                                          std::min<std::size_t>(3, bots.size()));
     json userData = json::object();
     userData[context.playerID] = userEntry(context, search);
@@ -140,7 +141,7 @@ json makeMatch(CommandContext& context, const json& search)
         if (match["levels"].contains(levelOf(context.content, bot.value("range", ""))))
             votes.push_back(bot.value("range", ""));
     }
-    const std::string rolled = votes[static_cast<std::size_t>(context.nowSeconds) % votes.size()];
+    const std::string rolled = votes[static_cast<std::size_t>(draw) % votes.size()];
     const json& level = match["levels"][levelOf(context.content, rolled)];
     setup.targetCount = level.value("targets", 0);
     setup.levelHash = levelHash(context, levelOf(context.content, rolled));
