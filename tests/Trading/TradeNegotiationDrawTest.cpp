@@ -145,8 +145,8 @@ TEST_F(TradeNegotiationDrawTest, TheWindowBothOfferRowsTheirCardsTheButtonsAndTh
 
     // The window, in its margin left of the first slots and between the two rows.
     const PixelBox window = boxOf("Window");
-    const PixelBox firstGiven = boxOf("GiveBackingShade1");
-    const PixelBox firstReceived = boxOf("ReceiveBackingShade1");
+    const PixelBox firstGiven = boxOf("GiveBacking1");
+    const PixelBox firstReceived = boxOf("ReceiveBacking1");
     ASSERT_GT(window.width, 0);
     ASSERT_LT(window.width, t::kRunWidth) << "the window fits the screen";
     const t::Rgb margin = at((window.left + firstGiven.left) / 2, (firstReceived.top + firstReceived.height + firstGiven.top) / 2);
@@ -160,8 +160,8 @@ TEST_F(TradeNegotiationDrawTest, TheWindowBothOfferRowsTheirCardsTheButtonsAndTh
         const char* label;
     };
     std::vector<t::Rgb> cardMiddles;
-    for (const Row& row : {Row{"ReceiveBackingShade1", "ReceiveBackingShade3", "ReceivingLabel"},
-                           Row{"GiveBackingShade1", "GiveBackingShade3", "GivingLabel"}}) {
+    for (const Row& row : {Row{"ReceiveBacking1", "ReceiveBacking3", "ReceivingLabel"},
+                           Row{"GiveBacking1", "GiveBacking3", "GivingLabel"}}) {
         const PixelBox card = boxOf(row.card);
         ASSERT_GT(card.width, 20) << row.card;
         EXPECT_LT(card.width, 200) << row.card << ": a slot, not a screen";
