@@ -114,8 +114,10 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
     }
 }
 
-// The bundle-less way to an emblem component: its preview, at the address the game builds from
-// the CDN path, drawn 64 pixels square at 1X and fetched from the program's loopback origin.
+// The bundle-less way to an emblem component and the other rows' previews: at the address the
+// game builds from the CDN path (a row without a version asks for none), drawn 64 pixels square
+// at 1X up to the 8X that a web image of no density of its own asks for on a phone, and fetched
+// from the program's loopback origin; the badges' medals the same way under the web image path.
 TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescriptorsCDNPath)
 {
     zptest::GameServerProcess program;
@@ -124,22 +126,35 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
     EXPECT_EQ(ZPZephrinObjectConfig::getCDNPath(), base);
 
     struct Case {
-        std::string id;  // the picture's address past the CDN path, before the resolution
+        std::string id;  // the picture's address past the CDN path (or the web one), before the resolution
         int multiplier;
         int side;  // 0: not served
+        bool web = false;
     };
     const std::vector<Case> cases = {
         {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 1, 64},
         {"KaloEmblemLayer+Backing_Shield_1+PreviewV1.png", 2, 128},
         {"KaloEmblemLayer+Effect_Sparks_2+PreviewV1.png", 4, 256},
-        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 8, 0},
+        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 8, 512},
+        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 16, 0},
         {"KaloEmblemLayer+NoSuchLayer+PreviewV1.png", 1, 0},
+        {"KaloReticle+HoloSight+PreviewV.png", 8, 512},
+        {"KaloReticle+CrossDot+PreviewV1.png", 8, 512},
+        {"KaloClanLevel+Level2+PreviewV.png", 1, 64},
+        {"KaloClanSpecialties+Ranges+PreviewV.png", 8, 512},
+        {"KaloRange+TrainingFacility+PreviewV1.png", 1, 64},
+        {"KaloCrate+DailyCrate+PreviewV1.png", 2, 128},
+        {"Starter-Medal.png", 1, 64, true},
+        {"Founder-Medal.png", 8, 512, true},
+        {"NULL-Medal.png", 1, 0, true},
         // The web images stay under their own path.
         {"KaloGun+DemoPistol+FactoryPreviewV1.png", 1, 0},
     };
     std::vector<std::string> urls;
     for (const Case& c : cases)
-        urls.push_back(ZPSystem::addResolutionToResourceID(ZPZephrinObjectConfig::getCDNPath() + c.id, c.multiplier));
+        urls.push_back(ZPSystem::addResolutionToResourceID(
+            (c.web ? ZPZephrinObjectConfig::getWebImageResourcePath() : ZPZephrinObjectConfig::getCDNPath()) + c.id,
+            c.multiplier));
     urls.push_back(base + "../game-server.json");
     std::vector<std::string> paths;
     const std::vector<std::string> failures = download(urls, paths);

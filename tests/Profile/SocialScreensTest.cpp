@@ -420,4 +420,27 @@ TEST_F(SocialScreens, ADeletedAccountLeavesNoSecretBehind)
     EXPECT_TRUE(serverRows("SELECT 1 FROM accounts WHERE player_id = ?").empty());
 }
 
+// The article stacks in one column: the body, left-aligned, starts at the column's left edge
+// right under the header (not at the column's middle) and keeps to its width; the prompt and
+// its buttons follow under the body.
+TEST_F(SocialScreens, TheArticleBodyStartsAtTheColumnsLeftEdgeUnderTheHeader)
+{
+    article("Column", serverMs() - 1000, R"(["Yes", "No"])", "ColumnSurvey");
+    openNews();
+    const auto rectOf = [](const char* name) {
+        auto node = news()->nodeNamed(name, false, nullptr);
+        EXPECT_NE(node, nullptr) << name;
+        return node ? node->getRenderBoundingRect() : zcore::Rect();
+    };
+    const zcore::Rect header = rectOf("HeaderContainer");
+    const zcore::Rect body = rectOf("Body");
+    const zcore::Rect buttons = rectOf("ButtonContainer");
+    ASSERT_GT(body.size.height, 0.0f);
+    EXPECT_NEAR(body.origin.x, header.origin.x, 1.0f) << "the body's left edge";
+    EXPECT_LE(body.origin.x + body.size.width, header.origin.x + header.size.width + 1.0f);
+    EXPECT_NEAR(body.origin.y + body.size.height, header.origin.y, 1.0f) << "right under the header";
+    EXPECT_NEAR(buttons.origin.y + buttons.size.height, body.origin.y, 1.0f) << "the buttons under the body";
+    EXPECT_NEAR(buttons.origin.x, header.origin.x, 1.0f);
+}
+
 }  // namespace social_screens_test

@@ -19,9 +19,9 @@ RGBA shadeForKey(const std::string& key)
 }
 
 bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
-                          const std::function<RGBA(double x, double y)>& pixel)
+                          const std::function<RGBA(double x, double y)>& pixel, const std::vector<int>& multipliers)
 {
-    for (const int n : {1, 2, 4}) {
+    for (const int n : multipliers) {
         const int width = width1X * n;
         const int height = height1X * n;
         std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);

@@ -62,10 +62,11 @@ bool writeClick(const std::filesystem::path& path, double seconds, double tone, 
 // boom and a longer tail. 16-bit mono, 22.05 kHz (a shot has little above 10 kHz).
 bool writeShot(const std::filesystem::path& path, double seconds, double boomHz, double tailDecay);
 
-// Writes "<stem>@ZP<n>X.png" for n = 1, 2 and 4, pixel giving the colour at a point in 1X pixels
-// from the picture's centre, y up; false when a file could not be written.
+// Writes "<stem>@ZP<n>X.png" for each multiplier n, pixel giving the colour at a point in 1X
+// pixels from the picture's centre, y up; false when a file could not be written.
 bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
-                          const std::function<RGBA(double x, double y)>& pixel);
+                          const std::function<RGBA(double x, double y)>& pixel,
+                          const std::vector<int>& multipliers = {1, 2, 4});
 
 // Draws one package's files into the packages folder; false when a file cannot be written.
 using PackageDrawer = std::function<bool(const std::filesystem::path& outDir)>;
@@ -90,7 +91,8 @@ bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& c
 
 // The pictures of the content's clan emblem components, loose in a folder (emblems.cpp);
 // false when a file cannot be written.
-bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content);
+bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content,
+                         const std::vector<int>& multipliers = {1, 2, 4});
 
 // The pictures of the content's collectable cards, loose in a folder (cards.cpp); false when a
 // file cannot be written.
@@ -111,6 +113,12 @@ bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::j
 // The range levels' layout files, loose in the CDN folder, where the game server reads the
 // level a match is played on (range.cpp); false when a file cannot be written.
 bool writeRangeLevelFiles(const std::filesystem::path& folder);
+
+// The previews of the content's clan levels, clan specialties, ranges and crates, loose in a
+// folder (previews.cpp); false when a file cannot be written.
+bool writeRowPreviews(const std::filesystem::path& folder, const nlohmann::json& content);
+// The badges' medal pictures, into the web folder (previews.cpp).
+bool writeMedalPictures(const std::filesystem::path& webDir, const nlohmann::json& content);
 
 // The factory pictures of the content's attachments, into the web folder (attachments.cpp);
 // false when a file cannot be written.

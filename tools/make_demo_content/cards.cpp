@@ -116,7 +116,7 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
         if (!key.empty() &&
             !writePreviewPictures(folder, "KaloCollectableAvatars+" + key + "+PreviewV" + text(row, "versionAvailable"),
                                   kAvatarSide, kAvatarSide,
-                                  [&key](double x, double y) { return avatarPixel(key, x, y); }))
+                                  [&key](double x, double y) { return avatarPixel(key, x, y); }, {1, 2, 4, 8}))
             return false;
     }
     const nlohmann::json& banners = tables->contains("KaloProfileBanner") ? (*tables)["KaloProfileBanner"] : none;
@@ -125,7 +125,7 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
         if (!key.empty() &&
             !writePreviewPictures(folder, "KaloProfileBanner+" + key + "+PreviewV" + text(row, "versionAvailable"),
                                   kBannerWidth, kBannerHeight,
-                                  [&key](double x, double y) { return bannerPixel(key, x, y); }))
+                                  [&key](double x, double y) { return bannerPixel(key, x, y); }, {1, 2, 4, 8}))
             return false;
     }
     return true;

@@ -1,6 +1,6 @@
 // The clan emblem components' pictures, drawn for the content's "KaloEmblemLayer" rows into a
 // folder (the bundle, loose beside the packages folder, or the CDN folder): "KaloEmblemLayer+<key>+PreviewV<versionAvailable>
-// @ZP<n>X.png" for n = 1, 2 and 4, 64 x 64 pixels at 1X, the shape by the row's layer (a backing
+// @ZP<n>X.png" for each multiplier n (the CDN's up to 8X, what a phone asks for), 64 x 64 pixels at 1X, the shape by the row's layer (a backing
 // plate, a rim, a bar, a centre mark, scattered sparks), its colour by the component and
 // lighter with each rarity, transparent around the shape so the layers stack.
 #include <cmath>
@@ -44,7 +44,8 @@ bool covers(const std::string& layer, double x, double y)
 
 }  // namespace demo_emblems_detail
 
-bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content)
+bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann::json& content,
+                         const std::vector<int>& multipliers)
 {
     using namespace demo_emblems_detail;
     std::error_code folderError;
@@ -62,7 +63,7 @@ bool writeEmblemPictures(const std::filesystem::path& bundleDir, const nlohmann:
         const RGBA base = shadeForKey(underscore == std::string::npos ? key : key.substr(0, underscore));
         const int rarity = std::atoi(text(row, "rarity").c_str());
         const RGBA colour = shade(base, 0.7 + 0.1 * rarity);
-        for (const int n : {1, 2, 4}) {
+        for (const int n : multipliers) {
             const int side = kSide * n;
             std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4, 0);
             for (int py = 0; py < side; ++py)

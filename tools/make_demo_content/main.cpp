@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,7 +95,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo_content: %s\n", e.what());
         return 1;
     }
-    std::vector<std::pair<std::string, PackageDrawer>> work;
+    // Every package and picture set is a file set of its own: drawn side by side, as the big sheets
+    // and pictures take most of the build's time.
+    std::vector<std::pair<std::string, std::function<bool()>>> work;
     for (const std::string& package : named) {
         auto drawer = drawers.find(package);
         if (drawer == drawers.end()) {
@@ -102,16 +105,40 @@ int main(int argc, char** argv)
                          package.c_str());
             return 1;
         }
-        work.emplace_back(package, drawer->second);
+        work.emplace_back(package, [drawer = drawer->second, outDir] { return drawer(outDir); });
     }
-    // Packages share no files: drawn side by side, as the big sheets take most of the build's time.
+    const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
+    const std::filesystem::path bundleDir = outDir.parent_path();
+    work.emplace_back("the menu background", [&] {
+        return writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4});
+    });
+    work.emplace_back("the bundle's emblem pictures", [&] { return writeEmblemPictures(bundleDir, content); });
+    if (argc >= 4) {
+        const std::filesystem::path web = argv[3];
+        work.emplace_back("the web images", [&content, web] { return writeWebImages(web, content); });
+        work.emplace_back("the attachment previews", [&content, web] { return writeAttachmentPreviews(web, content); });
+        work.emplace_back("the medals", [&content, web] { return writeMedalPictures(web, content); });
+    }
+    if (argc == 5) {
+        const std::filesystem::path cdn = argv[4];
+        using Writer = bool (*)(const std::filesystem::path&, const nlohmann::json&);
+        const std::pair<const char*, Writer> writers[] = {
+            {"the card pictures", writeCardPictures},        {"the row previews", writeRowPreviews},
+            {"the pattern pictures", writePatternPictures},  {"the sticker sheet previews", writeStickerSheetPreviews},
+            {"the season pictures", writeSeasonPictures},    {"the reticle pictures", writeReticlePictures},
+        };
+        for (const auto& [name, writer] : writers)
+            work.emplace_back(name, [&content, cdn, writer = writer] { return writer(cdn, content); });
+        work.emplace_back("the CDN's emblem pictures",
+                          [&content, cdn] { return writeEmblemPictures(cdn, content, {1, 2, 4, 8}); });
+        work.emplace_back("the range levels", [cdn] { return writeRangeLevelFiles(cdn); });
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     auto drawSome = [&] {
         for (std::size_t i = next++; i < work.size(); i = next++)
-            if (!work[i].second(outDir)) {
-                std::fprintf(stderr, "make_demo_content: cannot write %s into %s\n", work[i].first.c_str(),
-                             outDir.string().c_str());
+            if (!work[i].second()) {
+                std::fprintf(stderr, "make_demo_content: cannot write %s\n", work[i].first.c_str());
                 failed = true;
             }
     };
@@ -122,18 +149,5 @@ int main(int argc, char** argv)
     drawSome();
     for (std::thread& running : drawersRunning)
         running.join();
-    if (failed)
-        return 1;
-
-    const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
-    if (!writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4}) ||
-        !writeEmblemPictures(outDir.parent_path(), content) || (argc >= 4 && (!writeWebImages(argv[3], content) || !writeAttachmentPreviews(argv[3], content))) ||
-        (argc == 5 && (!writeEmblemPictures(argv[4], content) || !writeCardPictures(argv[4], content) ||
-                        !writePatternPictures(argv[4], content) ||
-                        !writeStickerSheetPreviews(argv[4], content) || !writeSeasonPictures(argv[4], content) ||
-                        !writeReticlePictures(argv[4], content) || !writeRangeLevelFiles(argv[4])))) {
-        std::fprintf(stderr, "make_demo_content: cannot write into %s\n", outDir.string().c_str());
-        return 1;
-    }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -14,7 +14,8 @@
 //   KaloRange+TrainingFacilityDusk+Package.yaml: the proxy row's package, which has no files of
 //       its own (the range loads the training facility's)
 // The reticles' pictures go into the CDN folder: KaloReticle+<key>+PreviewV<version>@ZP<n>X.png,
-// 64 x 64 pixels at 1X, white or coloured marks on clear.
+// 64 x 64 pixels at 1X and up to 8X (a phone asks for 8X), white or coloured marks on clear; a
+// row without a version is asked for with none.
 // The range guns of the content are catalogue-style guns (catalogue.cpp's drawer).
 #include <cmath>
 #include <string>
@@ -229,9 +230,9 @@ bool writeReticlePictures(const std::filesystem::path& folder, const nlohmann::j
         const std::string key = text(row, "key");
         if (key.empty())
             continue;
-        const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
+        const std::string version = text(row, "versionAvailable");
         if (!writePreviewPictures(folder, "KaloReticle+" + key + "+PreviewV" + version, 64, 64,
-                                  [&key](double x, double y) { return reticlePixel(key, x, y); }))
+                                  [&key](double x, double y) { return reticlePixel(key, x, y); }, {1, 2, 4, 8}))
             return false;
     }
     return true;
