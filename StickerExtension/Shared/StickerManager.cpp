@@ -228,9 +228,9 @@ void StickerManager::addUserSticker(const std::string& imagePath, const std::str
         else if (!exists)
             break;
     }
-    AppGroup::log("error: " + (copied ? std::string() : reason));
     if (!copied) {
-        AppGroup::log("StickerManager addUserSticker: " + displayName + " not added, its image was not copied");
+        AppGroup::log("StickerManager addUserSticker: " + displayName + " not added, its image was not copied (" +
+                      reason + ")");
         return;
     }
 

@@ -46,9 +46,12 @@ protected:
                   200);
     }
 
-    json send(const std::string& name)
+    json send(const std::string& name) { return sendCommand(json{{"command", name}}); }
+
+    json sendCommand(json command)
     {
-        const json body = {{"commands", json::array({{{"command", name}, {"index", 0}}})}, {"userID", kPlayer}};
+        command["index"] = 0;
+        const json body = {{"commands", json::array({command})}, {"userID", kPlayer}};
         const std::string text = body.dump();
         const auto reply = logic->handle(ServerRequest{text, {{"checksum", GameServerLogic::checksum(text, kSecret)}}});
         EXPECT_EQ(reply.status, 200);
@@ -120,4 +123,31 @@ TEST_F(RangeCommandsTest, NoConfiguredPriceIsBadContent)
     start(json());
     EXPECT_EQ(failure(send("PayForRangeRewards")), "Error: Bad content");
     EXPECT_EQ(userData().value("rubies", -1), 500);
+}
+
+// A search shows its reticle to the other players: a free one or one the player bought is
+// taken; one the player has not bought, or none of the catalogue's, is refused.
+TEST_F(RangeCommandsTest, ASearchTakesOnlyAFreeOrBoughtReticle)
+{
+    struct Case {
+        const char* reticle;
+        bool bought;
+        std::string error;
+    };
+    for (const Case& c : {Case{"CrossDot", false, ""}, Case{"RedRing", false, "Illegal Reticle"},
+                          Case{"RedRing", true, ""}, Case{"NoSuchReticle", false, "Illegal Reticle"}}) {
+        SCOPED_TRACE(std::string(c.reticle) + (c.bought ? " bought" : ""));
+        start(500);
+        // The starting collection, with the gun card the search takes, comes with the card prices.
+        ASSERT_EQ(failure(send("GetGlobalCardCountAndPrice")), "");
+        if (c.bought)
+            ASSERT_EQ(failure(sendCommand(json{{"command", "BuyReticle"}, {"reticle", c.reticle}})), "");
+        const json reply = sendCommand(json{{"command", "StartRangeSearch"},
+                                     {"card", "GoldM1911Card"},
+                                     {"reticle", c.reticle},
+                                     {"range", "TrainingFacility"},
+                                     {"debug", false},
+                                     {"matchType", "standard"}});
+        EXPECT_EQ(failure(reply), c.error);
+    }
 }

@@ -132,4 +132,48 @@ TEST(BundledLayoutTypesTest, ALayoutWithATypeNobodyBuildsIsCaught)
     EXPECT_EQ(typesNotBuiltAsTheirOwnClass(layouts), std::vector<std::string>{"KaloMenu+Probe: Gizmo gives NodeBase"});
 }
 
+// "<package>: <path>" for every "Text" member of the data that reads as other than text: a
+// label given a number keeps its placeholder and logs that the value is invalid. (A viewer's
+// "CellTypes" are named by their keys, and "Text" may be one of them.)
+void collectNonTextTexts(const json& value, const std::string& at, std::vector<std::string>& found)
+{
+    if (value.is_object()) {
+        const bool cellTypes = at.size() >= 10 && at.compare(at.size() - 10, 10, "/CellTypes") == 0;
+        for (const auto& [key, member] : value.items()) {
+            if (key == "Text" && !member.is_string() && !cellTypes)
+                found.push_back(at + "/Text = " + member.dump());
+            collectNonTextTexts(member, at + "/" + key, found);
+        }
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            collectNonTextTexts(value[i], at + "/" + std::to_string(i), found);
+    }
+}
+
+std::vector<std::string> nonTextTextsIn(const std::string& packagesDir)
+{
+    constexpr std::string_view kSuffix = "+Data.yaml";
+    std::vector<std::string> found;
+    for (const auto& file : fs::directory_iterator(packagesDir)) {
+        const std::string name = file.path().filename().string();
+        if (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+            collectNonTextTexts(ZPYAML::readYAMLFileAtPath(file.path().string()),
+                                name.substr(0, name.size() - kSuffix.size()), found);
+    }
+    return found;
+}
+
+TEST(BundledLayoutTypesTest, EveryTextABundledLayoutGivesReadsAsText)
+{
+    EXPECT_EQ(nonTextTextsIn(zptest::builtBundleDir() + "/Packages"), std::vector<std::string>{});
+
+    // A bare number reads as one; the layout's string form keeps it text.
+    const std::string packages = zptest::freshFolder("layout-texts");
+    zptest::writeFile(packages + "/KaloMenu+Probe+Data.yaml",
+                      "Nodes:\n  Badge: {Type: TextLabel, Text: \"0\"}\n"
+                      "Clusters:\n  Main:\n    - {Name: Count, Node: Badge, Text: \"5%S\"}\n"
+                      "    - {Name: Dash, Type: TextLabel, Text: \"---\"}\n");
+    EXPECT_EQ(nonTextTextsIn(packages), std::vector<std::string>{"KaloMenu+Probe/Nodes/Badge/Text = 0.0"});
+}
+
 }  // namespace bundled_layout_types_test

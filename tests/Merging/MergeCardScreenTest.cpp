@@ -149,7 +149,7 @@ TEST_F(MergeCardScreenTest, CellsShowTextsTheBadgeOfPossibleMergesAndUpToThreePr
         if (c.badgeText)
             EXPECT_EQ(badgeText, c.badgeText);
         else
-            EXPECT_EQ(badgeText, "Default_Text");
+            EXPECT_EQ(badgeText, "0");
         for (std::size_t k = 0; k < 3; ++k) {
             auto preview = std::dynamic_pointer_cast<NodeWebImage>(nodes[5 + k]);
             ASSERT_NE(preview, nullptr);

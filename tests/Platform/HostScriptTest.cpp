@@ -82,6 +82,29 @@ TEST(HostScriptTest, TimingCommentsQuotesAndArguments)
     EXPECT_EQ(lines[9].refresh, 200u);
 }
 
+TEST(HostScriptTest, TheSoonestFrameChangeTakesAWaitingAwaitAsMetAtTheNextRefresh)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        std::uint64_t refresh;
+        std::uint64_t soonest;
+    };
+    const Case cases[] = {
+        {"a screenshot ahead", "@10 screenshot a.png\n", 0, 10},
+        {"a screenshot due but not played yet", "@10 screenshot a.png\n", 20, 21},
+        {"touches and waits stop no frame", "@3 down 1 5 5\n+1 up 1 5 5\n+1 wait 2s\n", 0, UINT64_MAX},
+        {"the background stops the frames", "@4 down 1 5 5\n@50 background\n", 0, 50},
+        {"an await before the screenshot", "@5 await ready\n+10 screenshot a.png\n", 0, 15},
+        {"an await still waiting at refresh 30", "@5 await ready\n+10 screenshot a.png\n", 30, 41},
+    };
+    for (const Case& c : cases) {
+        const auto script = parsed(c.text);
+        ASSERT_TRUE(script) << c.what;
+        EXPECT_EQ(script->soonestFrameChange(c.refresh), c.soonest) << c.what;
+    }
+}
+
 TEST(HostScriptTest, KeyboardAndPushLines)
 {
     const std::string longest(HostScript::kMaxTextBytes, 'w');

@@ -19,7 +19,9 @@
 #include "Platform/Host/HostOptions.h"
 #include "Platform/ZPPlatform.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "GLStateFixture.h"
 #include "TestFiles.h"
 
@@ -303,6 +305,20 @@ TEST_F(SpriteManagerTest, SpriteSizes)
     EXPECT_EQ(log, "ZPSpriteManager getSpriteSizeWithKey ERROR: the map ID nowhere does not exist.\n");
 }
 
+TEST_F(SpriteManagerTest, ANodeWithNoInheritedMapIsNotLookedUpInAMapOfNoName)
+{
+    // A cluster of a package without sheets hands its nodes no map; a sprite there goes to its
+    // own package's "+Default" map without an error.
+    const std::shared_ptr<ZPNodeController> controller = ZPNodeController::createNodeController();
+    const nlohmann::json description = {{"Sprite", "button_TL"}};
+    auto node = std::make_shared<NodeBase>(description, "button", std::make_shared<ZPBaseResourceInfo>("Menu+Main+3"),
+                                           "", "");
+    std::weak_ptr<NodeBase> parent = controller->getRootNode();
+    const std::string log = logOf([&] { node->setupWithParent(description, parent); });
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(node->getSprite(), "button_TL");
+}
+
 TEST_F(SpriteManagerTest, CachedSpritesFromDecodedTextures)
 {
     // The sheet's image as a decoded texture: 64 x 32 shown at twice its size.
@@ -497,6 +513,40 @@ TEST_F(SpriteManagerTest, AnUnseenFrameSkipsOnlyItsScreenDraws)
     EXPECT_EQ(sprites->getDrawCallCount(), 3);
 }
 
+TEST_F(SpriteManagerTest, ABufferDrawnForTheNextFrameSkipsItsDrawsOnlyWhenThatFrameIsUnseenToo)
+{
+    loadSheet();
+    manager->retainFrameBuffer("NextFrameOnly", w, h, false);
+    manager->retainFrameBuffer("KeptAcrossFrames", w, h, false);
+    manager->setDrawnForNextFrame("NextFrameOnly");
+    struct Case {
+        const char* what;
+        const char* buffer;
+        bool unseen;
+        bool nextUnseen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"this frame and the next unseen", "NextFrameOnly", true, true, false},
+        {"the next frame seen", "NextFrameOnly", true, false, true},
+        {"this frame seen", "NextFrameOnly", false, true, true},
+        {"a buffer that later frames read", "KeptAcrossFrames", true, true, true},
+    };
+    for (const Case& c : cases) {
+        manager->bindFrameBuffer(c.buffer);
+        clear(0.0f);
+        manager->setUnseenFrame(c.unseen);
+        manager->setNextFrameUnseen(c.nextUnseen);
+        draw("white", 8, 8, zcore::Vec4(1, 0, 0, 1));
+        sprites->executeDraw();
+        manager->setUnseenFrame(false);
+        manager->setNextFrameUnseen(false);
+        glFinish();
+        expectNear(glPixel(8, 8), c.drawn ? RGBA{255, 0, 0, 255} : RGBA{0, 0, 0, 255}, 2, c.what);
+    }
+    manager->bindFrameBuffer("Front");
+}
+
 TEST(HostCaptureTest, OnlyAHeadlessFrameThatNothingSavesIsUnseen)
 {
     struct Case {
@@ -523,6 +573,43 @@ TEST(HostCaptureTest, OnlyAHeadlessFrameThatNothingSavesIsUnseen)
         if (c.screenshot)
             zhost::HostCapture::requestScreenshot("shot.png");
         EXPECT_EQ(zhost::HostCapture::frameUnseen(c.refresh), c.unseen) << c.what;
+    }
+    zhost::HostCapture::reset();
+}
+
+TEST(HostCaptureTest, TheFramesAfterOneAreUnseenWhileNothingIsSavedWithinTheLookahead)
+{
+    constexpr std::uint64_t kNone = UINT64_MAX;
+    constexpr std::uint64_t kAhead = zhost::HostCapture::kLookahead;
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool screenshot;
+        std::uint64_t scriptChange;
+        std::uint64_t refresh;
+        bool unseen;
+    };
+    const std::string out = zptest::freshFolder("unseen-next-frames");
+    const std::vector<std::string> capture30 = {"--headless", "--capture", "30", "--out", out};
+    const Case cases[] = {
+        {"in a window", {}, false, kNone, 5, false},
+        {"headless with nothing to save", {"--headless"}, false, kNone, 5, true},
+        {"a screenshot asked", {"--headless"}, true, kNone, 5, false},
+        {"a capture at the end of the lookahead", capture30, false, kNone, 30 - kAhead, false},
+        {"a capture just past it", capture30, false, kNone, 30 - kAhead - 1, true},
+        {"a script line at the end of the lookahead", {"--headless"}, false, 30, 30 - kAhead, false},
+        {"a script line just past it", {"--headless"}, false, 30, 30 - kAhead - 1, true},
+        {"a script that has not played yet", {"--headless"}, false, 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        zhost::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(zhost::HostOptions::parse(c.arguments, options, error)) << c.what << ": " << error;
+        ASSERT_TRUE(zhost::HostCapture::configure(options, error)) << c.what << ": " << error;
+        zhost::HostCapture::expectScriptChange(c.scriptChange);
+        if (c.screenshot)
+            zhost::HostCapture::requestScreenshot("shot.png");
+        EXPECT_EQ(zhost::HostCapture::nextFramesUnseen(c.refresh), c.unseen) << c.what;
     }
     zhost::HostCapture::reset();
 }

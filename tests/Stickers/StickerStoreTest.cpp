@@ -143,6 +143,18 @@ TEST(StickerStoreTest, FileNamesAreSafeAndUniqueAndAFailedCopyAddsNothing)
     EXPECT_TRUE(env.logged("Ghost not added"));
 }
 
+TEST(StickerStoreTest, ACopiedStickerLogsNoErrorAndAFailedOneSaysWhy)
+{
+    StoreTestEnv env;
+    StickerManager& store = StickerManager::sharedStickerManager();
+    store.addUserSticker(env.image("fine.png", "F"), "Fine", "Pistols");
+    EXPECT_EQ(env.logLines, std::vector<std::string>());
+    store.addUserSticker(env.bundle + "/absent.png", "Absent", "Pistols");
+    ASSERT_EQ(env.logLines.size(), 1u);
+    EXPECT_TRUE(env.logged("Absent not added, its image was not copied (cannot read " + env.bundle + "/absent.png: "))
+        << env.logLines[0];
+}
+
 TEST(StickerStoreTest, AnUnreadableIndexIsKeptAsideNotOverwritten)
 {
     StoreTestEnv env;

@@ -176,10 +176,12 @@ PlayerStore::PlayerStore(const std::string& path, const std::vector<std::string>
             throw std::runtime_error("game server: the player store " + path + " has schema " +
                                      std::to_string(found) + ", newer than this server's " +
                                      std::to_string(kSchemaVersion));
-        runScript(db_, "BEGIN IMMEDIATE;" + std::string(kSchema) + "PRAGMA user_version = " +
-                           std::to_string(kSchemaVersion) + "; COMMIT;");
+        // One transaction for every table: one sync, and the schema is read again once, not
+        // once per area.
+        std::string script = "BEGIN IMMEDIATE;" + std::string(kSchema);
         for (const std::string& statement : areaTables)
-            runScript(db_, statement);
+            script += statement + ";";
+        runScript(db_, script + "PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;");
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;

@@ -8,227 +8,19 @@
 // Commands: activate | segue ID [x y w h] | rows | select N | count | sticker N |
 //           style compact|expanded | promo | layout | done | close-store | flag | state
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "MessagesHost.h"
 
-#include "ExtensionHostAPI.h"
-
-using nlohmann::json;
-
-struct ExtensionSticker {
-    std::string path;
-    std::string description;
-};
+using namespace messages_host;
 
 namespace {
-
-// The messaging framework refuses sticker files larger than this.
-constexpr long kMaxStickerBytes = 500 * 1024;
-
-struct MessagesHost {
-    std::string groupIdentifier = "group.com.kalovex.game";
-    std::string bundle;
-    std::string storeFile;
-    std::ofstream journal;
-    std::vector<std::string> presented;  // what the principal controller has on top of it, in order
-    std::string titleLabel = "Kalovex Stickers";
-    int style = ExtensionStyleCompact;
-    ExtensionRect storeFrame {0, 0, 320, 480};
-    std::deque<std::unique_ptr<ExtensionSticker>> stickers;
-    std::vector<std::string> logLines;
-    std::string presentedText;
-    json popover;
-    int browserReloads = 0;
-
-    void record(json entry)
-    {
-        if (journal.is_open())
-            journal << entry.dump() << '\n' << std::flush;
-    }
-    std::string top() const { return presented.empty() ? "" : presented.back(); }
-};
-
-MessagesHost& hostOf(void* host)
-{
-    return *static_cast<MessagesHost*>(host);
-}
-
-std::string containerPath()
-{
-    if (const char* group = std::getenv("KALOVEX_APP_GROUP_DIR"); group && *group)
-        return group;
-    return "";
-}
-
-bool readAll(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
-
-std::string suitePath(const MessagesHost& host)
-{
-    std::string root = containerPath();
-    if (root.empty()) {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        root = xdg && *xdg ? std::string(xdg) : std::string(home ? home : "") + "/.local/share";
-        root += "/" + host.groupIdentifier;
-    }
-    return root + "/Library/Preferences/" + host.groupIdentifier + ".json";
-}
-
-bool hasImageSignature(const std::string& bytes)
-{
-    static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), png, 8) == 0)
-        return true;
-    if (bytes.size() >= 6 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0))
-        return true;
-    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xff &&
-           static_cast<unsigned char>(bytes[1]) == 0xd8 && static_cast<unsigned char>(bytes[2]) == 0xff;
-}
-
-void apiLog(void* host, const char* text)
-{
-    hostOf(host).logLines.push_back(text ? text : "");
-    hostOf(host).record({{"call", "log"}, {"text", text ? text : ""}});
-}
-
-void apiRequestStyle(void* host, int style)
-{
-    hostOf(host).style = style;
-    hostOf(host).record({{"call", "requestPresentationStyle"}, {"style", style == ExtensionStyleCompact ? "compact" : "expanded"}});
-}
-
-void apiPresent(void* host, const char* presenter, const char* controller, int animated)
-{
-    hostOf(host).presented.push_back(controller);
-    hostOf(host).record({{"call", "present"}, {"presenter", presenter}, {"controller", controller}, {"animated", animated != 0}});
-}
-
-void apiDismiss(void* host, const char* presenter, int animated)
-{
-    MessagesHost& self = hostOf(host);
-    const std::string who = presenter;
-    std::vector<std::string> gone;
-    if (who == "MessagesViewController") {
-        gone = self.presented;
-        self.presented.clear();
-    } else {
-        std::size_t at = 0;
-        while (at < self.presented.size() && self.presented[at] != who)
-            ++at;
-        if (at < self.presented.size()) {
-            // What it presents goes; when it presents nothing, it goes itself.
-            const std::size_t from = at + 1 < self.presented.size() ? at + 1 : at;
-            gone.assign(self.presented.begin() + static_cast<long>(from), self.presented.end());
-            self.presented.resize(from);
-        }
-    }
-    self.record({{"call", "dismiss"}, {"presenter", who}, {"dismissed", gone}, {"animated", animated != 0}});
-}
-
-const char* apiPresentedController(void* host, const char* presenter)
-{
-    MessagesHost& self = hostOf(host);
-    self.presentedText.clear();
-    if (std::string(presenter) == "MessagesViewController" && !self.presented.empty())
-        self.presentedText = self.presented.front();
-    return self.presentedText.c_str();
-}
-
-void apiSetPopover(void* host, double width, double height, ExtensionRect source, int arrows)
-{
-    MessagesHost& self = hostOf(host);
-    self.popover = {{"width", width}, {"height", height}, {"source", {source.x, source.y, source.width, source.height}},
-                    {"arrowUp", arrows == ExtensionArrowUp}};
-    self.record({{"call", "setPopover"}, {"popover", self.popover}});
-}
-
-void apiSetTitle(void* host, const char* text)
-{
-    hostOf(host).titleLabel = text;
-    hostOf(host).record({{"call", "setTitleLabel"}, {"text", text}});
-}
-
-void apiReloadTable(void* host)
-{
-    hostOf(host).record({{"call", "reloadTable"}});
-}
-
-void apiReloadBrowser(void* host)
-{
-    ++hostOf(host).browserReloads;
-    hostOf(host).record({{"call", "reloadBrowser"}});
-}
-
-void apiScrollBrowser(void* host, int animated)
-{
-    hostOf(host).record({{"call", "scrollBrowserToTop"}, {"animated", animated != 0}});
-}
-
-const ExtensionSticker* apiMakeSticker(void* host, const char* path, const char* description)
-{
-    MessagesHost& self = hostOf(host);
-    std::string bytes;
-    struct stat info {};
-    const bool accepted = ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxStickerBytes &&
-                          readAll(path, bytes) && hasImageSignature(bytes);
-    self.record({{"call", "makeSticker"}, {"path", path}, {"description", description}, {"made", accepted}});
-    if (!accepted)
-        return nullptr;
-    self.stickers.push_back(std::make_unique<ExtensionSticker>(ExtensionSticker{path, description}));
-    return self.stickers.back().get();
-}
-
-void apiStoreSheetLoad(void* host, const ExtensionStoreParameter* parameters, int count,
-                       ExtensionStoreCompletion completion, void* context)
-{
-    MessagesHost& self = hostOf(host);
-    json asked = json::object();
-    for (int i = 0; i < count; ++i)
-        asked[parameters[i].key] = parameters[i].value;
-    self.record({{"call", "storeSheetLoad"}, {"parameters", asked}});
-    std::string text;
-    json store = readAll(self.storeFile, text) ? json::parse(text, nullptr, false) : json();
-    const std::string product = asked.value("SKStoreProductParameterITunesItemIdentifier", "");
-    if (store.is_object() && store.contains("apps") && store["apps"].is_object() && store["apps"].contains(product)) {
-        completion(context, nullptr, nullptr);
-        return;
-    }
-    const json info = {{"NSLocalizedDescription", "Cannot connect to the store"}, {"product", product}};
-    completion(context, "SKErrorDomain 5", info.dump().c_str());
-}
-
-ExtensionRect apiViewFrame(void* host, const char*)
-{
-    return hostOf(host).storeFrame;
-}
-
-void apiSetViewFrame(void* host, const char* controller, ExtensionRect frame, int clear)
-{
-    hostOf(host).storeFrame = frame;
-    hostOf(host).record({{"call", "setViewFrame"}, {"controller", controller},
-                         {"frame", {frame.x, frame.y, frame.width, frame.height}}, {"clearBackground", clear != 0}});
-}
 
 json stickerJSON(const ExtensionSticker* sticker)
 {
@@ -284,23 +76,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ExtensionHostAPI api {};
-    api.host = &host;
-    api.appGroupIdentifier = host.groupIdentifier.c_str();
-    api.bundlePath = host.bundle.c_str();
-    api.log = apiLog;
-    api.requestPresentationStyle = apiRequestStyle;
-    api.present = apiPresent;
-    api.dismiss = apiDismiss;
-    api.presentedController = apiPresentedController;
-    api.setPopover = apiSetPopover;
-    api.setTitleLabel = apiSetTitle;
-    api.reloadTable = apiReloadTable;
-    api.reloadBrowser = apiReloadBrowser;
-    api.scrollBrowserToTop = apiScrollBrowser;
-    api.makeSticker = apiMakeSticker;
-    api.storeSheetLoad = apiStoreSheetLoad;
-    api.viewFrame = apiViewFrame;
-    api.setViewFrame = apiSetViewFrame;
+    connectHost(api, host);
 
     ExtensionInstance* extension = nullptr;
     if (extensionMain(&api, &extension) != 0 || !extension) {
@@ -375,8 +151,7 @@ int main(int argc, char** argv)
         } else if (command == "close-store") {
             extension->storeSheetFinished(extension);
         } else if (command == "flag") {
-            std::string text;
-            const json suite = readAll(suitePath(host), text) ? json::parse(text, nullptr, false) : json();
+            const json suite = readJsonFile(suitePath(host));
             const bool set = suite.is_object() && suite.value("StickerSendOccurred", false);
             out["StickerSendOccurred"] = set;
         } else if (command != "state") {

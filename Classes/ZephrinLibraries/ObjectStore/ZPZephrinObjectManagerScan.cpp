@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -184,32 +185,36 @@ bool readBundledPackage(const std::string& folder, BundledPackage& package, std:
         return std::find(package.files.begin(), package.files.end(), name) != package.files.end();
     };
 
-    // A file that is present must read as a map (or be empty).
-    const auto readMap = [&](const char* name, json& out) {
-        out = json::object();
+    // A file that is present must read as a map (or be empty). Read as shared: a layout's whole
+    // tree is not copied for the few keys the scan takes from it.
+    const auto empty = std::make_shared<const json>(json::object());
+    const auto readMap = [&](const char* name, std::shared_ptr<const json>& out) {
+        out = empty;
         if (!hasFile(name))
             return true;
-        if (!ZPPackageData::loadFile(prefix + name, out, &reason))
+        if (!ZPPackageData::loadSharedFile(prefix + name, out, &reason))
             return false;
-        if (out.is_null())
-            out = json::object();
-        if (!out.is_object()) {
+        if (out->is_null())
+            out = empty;
+        if (!out->is_object()) {
             reason = std::string(name) + " is not a map";
             return false;
         }
         return true;
     };
-    json metadata;
-    json data;
-    if (!readMap(ZPPackageData::kMetadataFileName, metadata) || !readMap(ZPPackageData::kDataFileName, data))
+    std::shared_ptr<const json> metadataFile;
+    std::shared_ptr<const json> dataFile;
+    if (!readMap(ZPPackageData::kMetadataFileName, metadataFile) || !readMap(ZPPackageData::kDataFileName, dataFile))
         return false;
+    const json& metadata = *metadataFile;
+    const json& data = *dataFile;
 
     json record = json::object();
     if (auto row = metadata.find(ZPPackageData::kMetaRowKey); row != metadata.end() && row->is_object())
         record = *row;
 
     const std::string version = metadata.contains(ZPPackageData::kMetaVersionKey)
-                                    ? versionText(metadata[ZPPackageData::kMetaVersionKey])
+                                    ? versionText(metadata.at(ZPPackageData::kMetaVersionKey))
                                     : std::string("0");
     if (!record.contains("versionAvailable"))
         record["versionAvailable"] = version;
@@ -242,7 +247,7 @@ bool readBundledPackage(const std::string& folder, BundledPackage& package, std:
     }
 
     if (data.contains(ZPPackageData::kDependenciesKey))
-        record["dependencies"] = json(ZPPackageData::dependencyList(data[ZPPackageData::kDependenciesKey])).dump();
+        record["dependencies"] = json(ZPPackageData::dependencyList(data.at(ZPPackageData::kDependenciesKey))).dump();
 
     package.record = std::move(record);
     return true;

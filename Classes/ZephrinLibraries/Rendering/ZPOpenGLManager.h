@@ -172,7 +172,15 @@ public:
     // its draws to the screen (every state change still runs, so the next saved frame is drawn
     // the same). A pass that reads the screen's pixels back renders under ScreenPixelsWanted.
     void setUnseenFrame(bool unseen) { unseenFrame = unseen; }
-    bool skipsScreenDraws() const { return unseenFrame && screenPixelsWanted == 0 && currentFramebufferName == "Front"; }
+    // The next frame drawn is unseen too: a buffer that only the next frame shows (drawn
+    // again every frame, as the screen manager's transition buffer) skips its draws as well.
+    void setNextFrameUnseen(bool unseen) { nextFrameUnseen = unseen; }
+    void setDrawnForNextFrame(const std::string& name) { nextFrameBufferName = name; }
+    bool skipsScreenDraws() const
+    {
+        return unseenFrame && screenPixelsWanted == 0 &&
+               (frontFramebufferBound || (nextFrameUnseen && nextFrameBufferBound));
+    }
     class ScreenPixelsWanted {
     public:
         explicit ScreenPixelsWanted(ZPOpenGLManager* manager) : gl(manager) { if (gl) ++gl->screenPixelsWanted; }
@@ -290,7 +298,12 @@ private:
     std::string currentShader;
     std::string currentVertexData;
     std::string currentFramebufferName;
+    // Kept by bindFrameBuffer: every batch flush asks, and comparing the name each time costs.
+    bool frontFramebufferBound = false;
+    std::string nextFrameBufferName;
+    bool nextFrameBufferBound = false;
     bool unseenFrame = false;
+    bool nextFrameUnseen = false;
     int screenPixelsWanted = 0;
     zcore::Rect clippingRect;
     bool clipping = false;

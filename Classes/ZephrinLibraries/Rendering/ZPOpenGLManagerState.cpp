@@ -108,6 +108,8 @@ void ZPOpenGLManager::bindFrameBuffer(const std::string& name)
     }
     glBindFramebuffer(GL_FRAMEBUFFER, found->second->framebufferName);
     currentFramebufferName = name;
+    frontFramebufferBound = name == "Front";
+    nextFrameBufferBound = !nextFrameBufferName.empty() && name == nextFrameBufferName;
 }
 
 void ZPOpenGLManager::setProjectionMatrix(const zcore::Mat4& matrix, const zcore::Vec3& camera)

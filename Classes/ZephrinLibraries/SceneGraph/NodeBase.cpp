@@ -241,8 +241,9 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
         spriteResourcePPM = kUntexturedSpritePPM;
         return;
     }
-    // Below an untextured square nothing can be found in the inherited map: straight to the package.
-    if (!spriteMapNamesAPackage(spriteMapResourceID)) {
+    // Below an untextured square, or with no map inherited, nothing can be found in the inherited
+    // map: straight to the package.
+    if (!spriteMapResourceID.empty() && !spriteMapNamesAPackage(spriteMapResourceID)) {
         const zcore::Size found = lookUpSpriteSize(spriteName, spriteMapResourceID);
         if (found.width != 0.0f || found.height != 0.0f)
             return;

@@ -192,9 +192,11 @@ void ZPAppDelegateBase::drawScreen()
     // The loop counts the refresh before the display link draws it.
     const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
     gl->setUnseenFrame(zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0));
+    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(counted > 0 ? counted - 1 : 0));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();
     gl->setUnseenFrame(false);
+    gl->setNextFrameUnseen(false);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(static_cast<GLuint>(current_shader));

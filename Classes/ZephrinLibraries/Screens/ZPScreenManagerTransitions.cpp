@@ -70,6 +70,8 @@ void ZPScreenManager::setUpTransitionResources()
     const int frameHeight = ZPMath::lowestPowerOfTwoGreaterThan(static_cast<int>(screenSize.height));
     frameBufferSize = zcore::Size(static_cast<float>(frameWidth), static_cast<float>(frameHeight));
     gl->retainFrameBuffer(ZPScreenManagerConstants::FrameBufferName, frameWidth, frameHeight, false);
+    // Drawn at the end of each transition frame for the next one only.
+    gl->setDrawnForNextFrame(ZPScreenManagerConstants::FrameBufferName);
     gl->bindFrameBuffer("Front");
 
     transitionCamera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
@@ -408,7 +410,8 @@ void ZPScreenManager::prepareToDrawBackBuffer()
     if (preRenderBlock)
         preRenderBlock();
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!gl->skipsScreenDraws())
+        glClear(GL_COLOR_BUFFER_BIT);
     gl->setClippingFor(zcore::Rect::ZERO);
     glDisable(GL_SCISSOR_TEST);
 }

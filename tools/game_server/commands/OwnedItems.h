@@ -15,5 +15,7 @@ bool ownsItem(CommandContext& context, const std::string& id);
 // Records "<type>+<key>" as owned and returns the client's "KaloOwnedItems" row; the type's
 // content row must exist ("Error: Bad content").
 nlohmann::json grantItem(CommandContext& context, const std::string& id);
+// The player owns the range reticle: as an item, or bought for rubies (storepopups.cpp).
+bool ownsReticle(CommandContext& context, const std::string& key);
 
 }  // namespace zpgameserver::owned_items

@@ -15,6 +15,7 @@
 #include "GameServerLogic.h"
 #include "HomeCards.h"
 #include "MatchServer.h"
+#include "OwnedItems.h"
 
 namespace zpgameserver {
 
@@ -78,6 +79,11 @@ CommandResult startRangeSearch(CommandContext& context)
         throw CommandError("Error: Invalid matchType");
     if (home_cards::ownedCount(context, card) < 1)
         throw CommandError("Illegal Card");
+    // The reticle shows to the other players: a free one or one the player owns.
+    const json* reticleRow = context.content.row("KaloReticle", reticle);
+    if (!reticleRow || reticleRow->value("isActive", "") != "1" ||
+        (reticleRow->value("isFree", "") != "1" && !owned_items::ownsReticle(context, reticle)))
+        throw CommandError("Illegal Reticle");
     checkRangeOffered(context.content, range, matchType);
     if (!context.player.store().query("SELECT player FROM range_searches WHERE player = ?", {context.playerID}).empty())
         throw CommandError("A search is already running");

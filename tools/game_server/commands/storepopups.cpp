@@ -2,6 +2,7 @@
 // per player and sent back through the start-up sync.
 #include "CommandTable.h"
 #include "GameServerLogic.h"
+#include "OwnedItems.h"
 
 namespace zpgameserver {
 
@@ -27,15 +28,6 @@ std::string ownedID(const std::string& key)
     return "KaloReticle+" + key;
 }
 
-bool ownsReticle(CommandContext& context, const std::string& key)
-{
-    if (context.content.row("KaloOwnedItems", ownedID(key)))
-        return true;
-    return !context.player.store()
-                .query("SELECT 1 FROM reticle_owned WHERE player_id = ? AND reticle_key = ?", {context.playerID, key})
-                .empty();
-}
-
 // "BuyReticle" {"reticle"}: an active catalogue reticle the player does not own yet, for the
 // catalogue's price in rubies (equal rubies are enough).
 CommandResult buyReticle(CommandContext& context)
@@ -47,7 +39,7 @@ CommandResult buyReticle(CommandContext& context)
     const json* reticle = context.content.row("KaloReticle", key);
     if (!reticle || reticle->value("isActive", "1") != "1")
         throw CommandError(kUnknownReticle);
-    if (ownsReticle(context, key))
+    if (owned_items::ownsReticle(context, key))
         throw CommandError(kAlreadyOwned);
     const Amounts price = command_input::contentAmounts(*reticle, "price", "Rubies");
     if (!context.player.charge(price))
@@ -73,6 +65,15 @@ CommandResult buyReticle(CommandContext& context)
 }
 
 }  // namespace reticle_commands_detail
+
+bool owned_items::ownsReticle(CommandContext& context, const std::string& key)
+{
+    if (ownsItem(context, reticle_commands_detail::ownedID(key)))
+        return true;
+    return !context.player.store()
+                .query("SELECT 1 FROM reticle_owned WHERE player_id = ? AND reticle_key = ?", {context.playerID, key})
+                .empty();
+}
 
 void registerStorePopupCommands(CommandTable& table)
 {

@@ -455,6 +455,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
             HostCapture::reset();
             return kExitBadArguments;
         }
+        if (script)
+            HostCapture::expectScriptChange(0);
     }
     clearAccelerometerReading();
 

@@ -19,6 +19,7 @@ struct Schedule {
     std::set<std::uint64_t> refreshes;
     std::vector<std::string> screenshots;
     bool headless = false;
+    std::uint64_t scriptChange = UINT64_MAX;
 };
 
 Schedule& schedule()
@@ -124,6 +125,20 @@ bool HostCapture::frameUnseen(std::uint64_t refresh)
     if (!state.headless || !state.screenshots.empty())
         return false;
     return state.refreshes.empty() || *state.refreshes.begin() > refresh;
+}
+
+bool HostCapture::nextFramesUnseen(std::uint64_t refresh)
+{
+    const host_capture_detail::Schedule& state = schedule();
+    if (!frameUnseen(refresh))
+        return false;
+    const std::uint64_t last = refresh + kLookahead;
+    return (state.refreshes.empty() || *state.refreshes.begin() > last) && state.scriptChange > last;
+}
+
+void HostCapture::expectScriptChange(std::uint64_t refresh)
+{
+    schedule().scriptChange = refresh;
 }
 
 std::vector<HostCapture::Due> HostCapture::takeDue(std::uint64_t refresh)

@@ -40,6 +40,14 @@ public:
     static bool anythingPending();
     // A headless run's frame made at `refresh` that nothing saves: nobody sees its pixels.
     static bool frameUnseen(std::uint64_t refresh);
+    // Also no frame of the kLookahead refreshes after it is saved: what is drawn now only for
+    // the next frame (a transition's buffer) need not be drawn. The lookahead covers the
+    // refreshes the display link may leave between two frames.
+    static bool nextFramesUnseen(std::uint64_t refresh);
+    static constexpr std::uint64_t kLookahead = 16;
+    // The script's soonest refresh that may ask a screenshot or stop or start the frames
+    // (UINT64_MAX: none; 0, as a script's run starts, until it has played a refresh).
+    static void expectScriptChange(std::uint64_t refresh);
 
     // Journals {"event": "screenshot", "file", "path", ("refresh")} for a written file, or
     // logs the failure.

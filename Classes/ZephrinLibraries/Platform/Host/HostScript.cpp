@@ -1,7 +1,9 @@
 #include "Platform/Host/HostScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -472,6 +474,30 @@ std::unique_ptr<HostScript> HostScript::load(const std::string& path, std::strin
 }
 
 void HostScript::pollEvents(std::uint64_t refresh)
+{
+    playDue(refresh);
+    // A headless run skips drawing what no saved frame will show: it must know how soon one may be.
+    HostCapture::expectScriptChange(soonestFrameChange(refresh));
+}
+
+std::uint64_t HostScript::soonestFrameChange(std::uint64_t refresh) const
+{
+    using Kind = ScriptLine::Kind;
+    std::uint64_t delay = delay_;
+    std::uint64_t soonest = UINT64_MAX;
+    for (std::size_t i = next_; i < lines_.size(); ++i) {
+        const ScriptLine& line = lines_[i];
+        const std::uint64_t due = std::max(line.refresh + delay, refresh + 1);
+        if (line.kind == Kind::Await)
+            delay = due - line.refresh;
+        else if (line.kind == Kind::Screenshot || line.kind == Kind::Background || line.kind == Kind::Foreground ||
+                 line.kind == Kind::Resign || line.kind == Kind::Activate)
+            soonest = std::min(soonest, due);
+    }
+    return soonest;
+}
+
+void HostScript::playDue(std::uint64_t refresh)
 {
     while (next_ < lines_.size() && lines_[next_].refresh + delay_ <= refresh) {
         const ScriptLine& line = lines_[next_];

@@ -83,9 +83,14 @@ public:
     // Plays every line due at or before this refresh. An await not met yet holds the lines
     // after it; once met, they play as many refreshes later as it waited.
     void pollEvents(std::uint64_t refresh) override;
+    // The soonest refresh after this one at which a line may ask a screenshot or change whether
+    // frames are drawn (an await not met yet is met at the next refresh at the soonest);
+    // UINT64_MAX when no such line is left.
+    std::uint64_t soonestFrameChange(std::uint64_t refresh) const;
 
 private:
     explicit HostScript(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
+    void playDue(std::uint64_t refresh);
     void play(const ScriptLine& line);
     // Logs "HostScript: line N: <reason>" and ends the run with exit code 2.
     void fail(const ScriptLine& line, const std::string& reason);

@@ -1,0 +1,357 @@
+// The whole game in one run: the real program, headless, against the local game server with its
+// demo content, from start-up to the home screen and through every area and back home by the
+// game's own buttons. Two scripts played in order make the tour; each starts and ends on the
+// home screen. At each stop the journal shows the screen, a capture shows it drawn and the
+// stores hold what the step changed; at the end the log holds no unexpected error and the
+// server's player state is what the game keeps.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/ZPSecureDictionary.h"
+#include "GameTourSecondHalf.h"
+#include "KalovexRun.h"
+#include "LayoutPoints.h"
+#include "LoopbackGameServer.h"
+#include "PlayerStore.h"
+#include "RunRecords.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+
+namespace game_tour {
+
+using nlohmann::json;
+
+// The first half's last capture, on the home screen: its frame ends the first half.
+const char* const kFirstHalfEnd = "home-after-trades.png";
+
+// The script of the whole tour: the welcome reward's reveal, then both halves, then a quit.
+std::string tourScript()
+{
+    std::string text = zptest::welcomeRevealTaps();
+    for (const char* half : {"tour-1.txt", "tour-2.txt"}) {
+        std::vector<std::string> missing;
+        text += zptest::expandLayoutTaps(zptest::readFile(zptest::fixturesDir() + "/scripts/" + half), kTourWidth,
+                                         kTourHeight, &missing);
+        for (const std::string& line : missing)
+            ADD_FAILURE() << half << ": " << line;
+    }
+    return text + "+10 quit\n";
+}
+
+int frameOf(const json& line) { return line.value("frame", -1); }
+
+int captureFrame(const zptest::ProgramRun& run, const std::string& file)
+{
+    for (const json& shot : zptest::journalEvents(run, "screenshot"))
+        if (shot.value("file", "") == file)
+            return frameOf(shot);
+    return -1;
+}
+
+// How often each screen was shown up to the frame.
+std::map<std::string, int> shownUpTo(const zptest::ProgramRun& run, int lastFrame)
+{
+    std::map<std::string, int> shown;
+    for (const json& line : zptest::journalEvents(run, "screen.shown"))
+        if (frameOf(line) <= lastFrame)
+            ++shown[line.value("screen", "")];
+    return shown;
+}
+
+// A capture of the run's size that holds a drawn screen: many colours, and more than a hundredth
+// of it unlike its first pixel (not a blank or a placeholder fill).
+void expectDrawn(const zptest::ProgramRun& run, const std::string& file)
+{
+    const zptest::PngImage image = zptest::readPng(zptest::screenshotPath(run, file));
+    ASSERT_TRUE(image.ok() && image.width == kTourWidth && image.height == kTourHeight) << file;
+    EXPECT_GT(image.distinctColours(), 24u) << file;
+    EXPECT_GT(image.pixelsUnlikeFirst(0, 0, image.width, image.height), image.width * image.height / 100) << file;
+}
+
+// The run's object store, read only.
+struct RunStore {
+    sqlite3* db = nullptr;
+    explicit RunStore(const zptest::ProgramRun& run)
+    {
+        EXPECT_EQ(sqlite3_open_v2((run.home + "/Library/com.kalovex.game/Assets/db/primary.db").c_str(), &db,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+    }
+    ~RunStore() { sqlite3_close(db); }
+    RunStore(const RunStore&) = delete;
+    RunStore& operator=(const RunStore&) = delete;
+    // Column 0 to column 1 of every row of the query.
+    std::map<std::string, std::string> pairs(const char* sql) const
+    {
+        std::map<std::string, std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* key = sqlite3_column_text(statement, 0);
+            const unsigned char* value = sqlite3_column_text(statement, 1);
+            out[key ? reinterpret_cast<const char*>(key) : ""] = value ? reinterpret_cast<const char*>(value) : "";
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+};
+
+// An error line is one the program writes in one of its forms of failure; the tour expects the
+// ones below, each for a reason of the run or of the demo content.
+struct ExpectedError {
+    const char* text;
+    const char* why;
+};
+const ExpectedError kExpectedErrors[] = {
+    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
+     "the demo content draws no crate picture for the server's package folder"},
+    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
+     "the same crate picture"},
+    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloReticle+", "the offers' reticle rows have no version, "
+                                                                              "so their pictures' names match none drawn"},
+    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloReticle+", "the same reticles"},
+    {"Download failed (HTTP 404): https://127.0.0.1:*/web/Rubies", "the demo content draws no ruby pack pictures"},
+    {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
+    {"Invalid product IDs count", "the app store file of the run lists the sale bundles, not every product"},
+    {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
+    {"Unable to clean %@ because it lacked skin zones", "the demo guns' package data lists no \"SkinZones\" (their "
+                                                         "zone pictures are drawn, the names are not listed)"},
+    {"CardCollectionScreen: Failure to parse set expiration", "the demo sets that never leave print have an empty "
+                                                              "end text, which the card grids report as unreadable"},
+    {"SelectCardsScreen: Failure to parse set expiration", "the same sets in the selection grids"},
+    {"Exception parsing cards", "the demo set variants name one imageCardKey; the store's pack previews read "
+                                "imageCardKeys"},
+    {"MISSING MafiaGame", "a catalogue gun names an abbreviation the demo content does not list"},
+};
+
+bool matches(const std::string& line, const std::string& pattern)
+{
+    // "*" stands for the loopback server's port.
+    const std::size_t star = pattern.find('*');
+    if (star == std::string::npos)
+        return line.rfind(pattern, 0) == 0;
+    if (line.compare(0, star, pattern, 0, star) != 0)
+        return false;
+    std::size_t at = star;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])))
+        ++at;
+    return line.compare(at, pattern.size() - star - 1, pattern, star + 1, std::string::npos) == 0;
+}
+
+bool isErrorLine(const std::string& line)
+{
+    for (const char* form : {"ERROR", "Error", "error:", "Exception", "Failed", "failed", "Failure", "Invalid",
+                             "not built yet", "MISSING", "missing", "Unable", "not found", "no Data.yaml",
+                             // an answer too late for its refresh: the run no longer replays the same
+                             "is not answered within"})
+        if (line.find(form) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The first half: start-up, the collection and two guns' firing screens, customising, cards,
+// the store and its offer, a crate, and the trades.
+void checkTourFirstHalf(const zptest::ProgramRun& run, zptest::InProcessGameServer& server)
+{
+    const int end = captureFrame(run, kFirstHalfEnd);
+    ASSERT_GT(end, 0) << "the first half did not come back home\n" << run.log;
+
+    // Each screen as often as the steps show it; every one shown was left again by the end.
+    const std::map<std::string, int> shown = shownUpTo(run, end);
+    const std::map<std::string, int> expected = {
+        {"RewardsReceivedScreen", 4},       {"SpecialOfferScreen", 2},
+        {"TradeNegotiationScreen", 2},      {"CollectionScreen", 1},              {"GunCardScreen", 2},
+        {"GunFiringScreen", 2},             {"CustomizeGunScreen", 1},            {"SkinEditorScreen", 1},
+        {"AttachmentEditorScreen", 1},      {"AttachmentSelectionScreen", 1},     {"MergeCardScreen", 1},
+        {"MergeGroupScreen", 1},            {"ConfirmMergeScreen", 1},            {"CollectableStoreScreen", 1},
+        {"CollectableStoreItemScreen", 1},  {"CollectableProbabilitiesPopupScreen", 1},
+        {"CrateConfirmPurchaseScreen", 1},  {"CardCollectionScreen", 1},          {"CollectableCardScreen", 1},
+        {"TradeSelectPartnerScreen", 1},    {"ConfirmTradeScreen", 1},            {"TradeCardScreen", 1},
+        {"DeclinedOfferPopupScreen", 1},
+    };
+    for (const auto& [screen, count] : expected)
+        EXPECT_EQ(shown.count(screen) ? shown.at(screen) : 0, count) << screen;
+    // The set progress follows a reveal whose cards are new to a set: the welcome reward's always,
+    // the others as the server's draws (seeded by the new player's identity) fall.
+    const int progress = shown.count("RewardsReceivedProgressScreen") ? shown.at("RewardsReceivedProgressScreen") : 0;
+    EXPECT_GE(progress, 1);
+    EXPECT_LE(progress, 4);
+    std::map<std::string, int> open;
+    for (const json& line : run.journal) {
+        if (frameOf(line) > end)
+            break;
+        const std::string event = line.value("event", "");
+        if (event == "screen.shown")
+            ++open[line.value("screen", "")];
+        else if (event == "screen.hidden")
+            --open[line.value("screen", "")];
+    }
+    const std::set<std::string> stayUp = {"HomeScreenV2", "BackgroundScreen", "ClanNotificationScreen", "ZPOverlayScreen"};
+    for (const auto& [screen, count] : open)
+        if (!stayUp.count(screen)) {
+            EXPECT_EQ(count, 0) << screen << " is still up at the first half's end";
+        }
+
+    // Every stop's capture is a drawn screen.
+    for (const char* capture :
+         {"startup-offer.png", "startup-notice.png", "home.png", "collection.png", "pistol-card.png", "flash-notice.png",
+          "pistol-firing.png", "skin-editor.png", "painted.png", "attachment-editor.png", "suppressor.png",
+          "pistol-customised.png", "rifle-card.png", "rifle-firing.png", "home-after-collection.png", "merge-cards.png",
+          "merge-group.png", "merge-select.png", "merge-confirm.png", "merge-progress.png", "home-after-merge.png",
+          "store.png", "store-item.png", "pack-progress.png", "crate-odds.png", "crate-confirm.png", "crate-open.png",
+          "offer.png", "home-after-store.png", "cards.png", "card.png", "trade-partner.png", "trade-theirs.png",
+          "trade-mine.png", "trade-confirm.png", "trade-question.png", "home-after-hub.png", "trades.png",
+          "trade-waiting.png", "trade-declined.png", kFirstHalfEnd})
+        expectDrawn(run, capture);
+    // Both guns are drawn on their firing screens, in the field between the buttons' rows (the
+    // long gun is thinner than the pistol).
+    const struct {
+        const char* capture;
+        int drawn;
+    } firings[] = {{"pistol-firing.png", 100000}, {"rifle-firing.png", 60000}};
+    for (const auto& firing : firings) {
+        const zptest::PngImage gun = zptest::readPng(zptest::screenshotPath(run, firing.capture));
+        ASSERT_TRUE(gun.ok()) << firing.capture;
+        EXPECT_GT(gun.pixelsUnlikeFirst(180, 110, 1190, 640), firing.drawn) << firing.capture;
+    }
+
+    // Customising: one save of the pistol's design, painted and with the suppressor, kept in the
+    // run's store as the server answered it.
+    const std::vector<json> saves = server.commandsSent("SetCardLoadout2");
+    ASSERT_EQ(saves.size(), 1u) << run.log;
+    EXPECT_EQ(saves[0].value("card", ""), "DemoPistol");
+    const json design = json::parse(saves[0].value("loadout", std::string("{}")), nullptr, false);
+    ASSERT_TRUE(design.is_object()) << saves[0].dump();
+    EXPECT_TRUE(design.contains("S") && design["S"].contains("Z") && !design["S"]["Z"].empty())
+        << "the painted slide: " << design.dump();
+    EXPECT_NE(design.dump().find("\"Suppressor\""), std::string::npos) << design.dump();
+    const RunStore store(run);
+    const auto loadouts = store.pairs("SELECT key, loadout FROM KaloLoadouts");
+    const std::string savedKey = "DemoPistol--" + std::to_string(saves[0].value("loadoutIndex", 0));
+    ASSERT_TRUE(loadouts.count(savedKey)) << savedKey;
+    EXPECT_EQ(json::parse(loadouts.at(savedKey), nullptr, false), design);
+
+    // Cards: the manual merge of two common AK-47s; the coin pack and the rubies pack bought once.
+    std::vector<json> merges;
+    for (const auto& [name, command] : zptest::commandsOf(server.logic().requestBodies()))
+        if (name == "MergeCards")
+            merges.push_back(command);
+    ASSERT_FALSE(merges.empty()) << run.log;
+    EXPECT_EQ(merges[0]["combineType"], "DemoQuiet");
+    EXPECT_EQ(merges[0]["cards"], json::parse(R"(["DemoAK47Common", "DemoAK47Common"])"));
+    const auto purchases = store.pairs("SELECT key, quantity FROM KaloPersonalPurchases");
+    EXPECT_EQ(purchases.count("cardpack_DemoSet_DemoGroup_Coin Pack") ? purchases.at("cardpack_DemoSet_DemoGroup_Coin Pack") : "", "1");
+    EXPECT_EQ(purchases.count("cardpack_DemoSet_DemoGroup_Limited Pack") ? purchases.at("cardpack_DemoSet_DemoGroup_Limited Pack") : "",
+              "1");
+
+    // The store's special offer: paid through the app store, and gone from the kept offers.
+    std::vector<std::string> paid;
+    for (const json& payment : zptest::journalEvents(run, "store.payment"))
+        if (frameOf(payment) <= end)
+            paid.push_back(payment.value("product", ""));
+    EXPECT_EQ(paid, std::vector<std::string>{"com.kalovex.game.salebundle3"});
+    const json offers = json::parse(LoadSecureStringFromPath(run.home + "/Documents/SpecialOffers-SecureDict.json"),
+                                    nullptr, false);
+    ASSERT_TRUE(offers.is_object()) << run.log;
+    for (const json& entry : offers.value("StoreOffers", json::array()))
+        EXPECT_NE(entry.value("key", ""), "NewCardsBundle");
+
+    // The trades: the newest trade with DemoTrader is the player's offer, the Red Dot wanted and
+    // the gilded AK-47 given, waiting for the trader; the trader's waiting offer is declined.
+    json made;
+    json declined;
+    server.logic().withStore([&](zpgameserver::PlayerStore& players) {
+        made = players.query("SELECT state, offer_json FROM trades WHERE partner_id = 'DemoTrader' ORDER BY trade_id DESC "
+                             "LIMIT 1");
+        declined = players.query("SELECT state FROM trades WHERE player_id = 'DemoTrader'");
+    });
+    ASSERT_EQ(made.size(), 1u) << run.log;
+    EXPECT_EQ(made[0]["state"], "WAITING2") << made.dump();
+    EXPECT_EQ(json::parse(made[0]["offer_json"].get<std::string>()), json::parse(R"([["GoldAK47Card"], ["DemoRedDotCard"]])"))
+        << made.dump();
+    ASSERT_EQ(declined.size(), 1u) << declined.dump();
+    EXPECT_EQ(declined[0]["state"], "REJECTED");
+}
+
+// What the server keeps of the player is what the run's store holds: the cards and their
+// counts, the packs bought and the season's points.
+void checkServerAgrees(const zptest::ProgramRun& run, zptest::InProcessGameServer& server)
+{
+    std::map<std::string, std::string> serverCards;
+    std::map<std::string, std::string> serverPurchases;
+    json seasons;
+    server.logic().withStore([&](zpgameserver::PlayerStore& players) {
+        const json accounts = players.query("SELECT player_id FROM accounts WHERE player_id NOT LIKE 'Demo%'");
+        ASSERT_EQ(accounts.size(), 1u) << accounts.dump();
+        const std::string player = accounts[0]["player_id"].get<std::string>();
+        for (const json& row : players.query("SELECT card_key, count FROM home_collectable_cards WHERE player_id = ? AND "
+                                             "count > 0",
+                                             {player}))
+            serverCards[row["card_key"].get<std::string>()] = std::to_string(row["count"].get<long long>());
+        seasons = players.query("SELECT month, row_json FROM season_status WHERE player_id = ?", {player});
+    });
+    const RunStore store(run);
+    EXPECT_EQ(store.pairs("SELECT key, count FROM KaloOwnedCollectableCards WHERE CAST(count AS INTEGER) > 0"), serverCards);
+    const auto points = store.pairs("SELECT key, points FROM KaloUserSeasonStatus");
+    for (const json& season : seasons) {
+        const json row = json::parse(season["row_json"].get<std::string>(), nullptr, false);
+        const std::string key = row.is_object() ? row.value("key", "") : "";
+        ASSERT_TRUE(points.count(key)) << season.dump();
+        EXPECT_EQ(std::stod(points.at(key)), row.value("points", json(0)).is_string()
+                                                  ? std::stod(row["points"].get<std::string>())
+                                                  : row.value("points", 0.0))
+            << key;
+    }
+}
+
+void checkLogErrors(const zptest::ProgramRun& run)
+{
+    const std::vector<TourExpectedLogLine> secondHalf = tourSecondHalfExpectedLogLines();
+    std::istringstream in(run.log);
+    for (std::string line; std::getline(in, line);) {
+        if (!isErrorLine(line))
+            continue;
+        bool known = false;
+        for (const ExpectedError& expected : kExpectedErrors)
+            known = known || matches(line, expected.text);
+        for (const TourExpectedLogLine& expected : secondHalf)
+            known = known || line.find(expected.part) != std::string::npos;
+        EXPECT_TRUE(known) << "an error line no step expects: " << line;
+    }
+}
+
+}  // namespace game_tour
+
+TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
+{
+    zptest::InProcessGameServer server;
+    const std::string folder = zptest::freshFolder("game-tour-files");
+    const std::string scriptPath = folder + "/tour.txt";
+    zptest::writeFile(scriptPath, game_tour::tourScript());
+    // The app store file lists the special offers' products; a whole game takes longer than
+    // one area's run.
+    const zptest::ProgramRun run = zptest::runKalovex(
+        "game-tour",
+        "--headless --size " + std::to_string(game_tour::kTourWidth) + "x" + std::to_string(game_tour::kTourHeight) +
+            " --frames 40000 --net-latency 6 --seed 97 --game-server '" + server.descriptorPath() + "' --store-file '" +
+            zptest::sourceDir() + "/Resources/DevStore.json' --script '" + scriptPath + "' --out '" + folder + "'",
+        "", 780);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    game_tour::checkTourFirstHalf(run, server);
+    checkTourSecondHalf(run, server);
+    game_tour::checkServerAgrees(run, server);
+    game_tour::checkLogErrors(run);
+}
