@@ -140,8 +140,9 @@ TEST_F(RangeCommandsTest, ASearchTakesOnlyAFreeOrBoughtReticle)
         start(500);
         // The starting collection, with the gun card the search takes, comes with the card prices.
         ASSERT_EQ(failure(send("GetGlobalCardCountAndPrice")), "");
-        if (c.bought)
+        if (c.bought) {
             ASSERT_EQ(failure(sendCommand(json{{"command", "BuyReticle"}, {"reticle", c.reticle}})), "");
+        }
         const json reply = sendCommand(json{{"command", "StartRangeSearch"},
                                      {"card", "GoldM1911Card"},
                                      {"reticle", c.reticle},
