@@ -210,6 +210,31 @@ TEST_F(SkyboxTest, CentreShowsTheFaceLookedAt)
     }
 }
 
+// A headless frame that nothing saves skips the sky's whole-screen draw and nothing else: the
+// state after it is a drawn frame's.
+TEST_F(SkyboxTest, AnUnseenFrameSkipsOnlyTheSkysDraw)
+{
+    std::shared_ptr<NodeSkybox> sky;
+    outputOf([&] {
+        sky = make<NodeSkybox>({{"SkyboxTextureName", "stem"}}, "KaloMenu+SkyTest");
+        sky->onClusterLoaded();
+    });
+    ASSERT_TRUE(isLiveTexture(sky->getCubeMapTexture()));
+    manager->bindFrameBuffer("Front");
+    for (const bool unseen : {true, false}) {
+        SCOPED_TRACE(unseen ? "unseen" : "seen");
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        setNormalMatrix("Skybox", kLookPosZ);
+        manager->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0, 0, -2));
+        manager->setUnseenFrame(unseen);
+        sky->render();
+        manager->setUnseenFrame(false);
+        EXPECT_TRUE(near(gl->pixel(32, 32), unseen ? RGBA{0, 0, 0, 255} : faceColor("posz")));
+        expectTreeStateRestored();
+    }
+}
+
 // A node that is not in a tree has no camera to restore; "Standard" is still left current.
 TEST_F(SkyboxTest, WithoutControllerOnlyTheShaderIsRestored)
 {

@@ -103,7 +103,9 @@ void NodeSkybox::renderWholeScreenPass(const NodeBase& node, const std::string& 
 
     manager->bindVertexData(kSkyboxWholeScreenBuffer);
     manager->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0.0f, 0.0f, -2.0f));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // A whole screen of sky costs the most of a frame that nobody sees.
+    if (!manager->skipsScreenDraws())
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     manager->unbindVertexData();
 
     if (const std::shared_ptr<ZPNodeController> controller = node.getController().lock()) {

@@ -10,6 +10,7 @@
 #include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductConfigManagerBase.h"
+#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -131,7 +132,8 @@ void ZPScreen::setPreDrawState()
     if (!coversScreensBelow || ZPScreenManager::sharedManager()->isScreenTransitioningOut(this))
         return;
     glClearColor(clearColor.x, clearColor.y, clearColor.z, clearColor.w);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!ZPOpenGLManager::sharedManager()->skipsScreenDraws())
+        glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void ZPScreen::loadProjection()
