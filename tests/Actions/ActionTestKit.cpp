@@ -14,7 +14,8 @@
 
 namespace zptest::actions {
 
-std::string installFixturePackages(const std::string& folder, ZPNodeController& controller)
+std::string installFixturePackages(const std::string& folder, ZPNodeController& controller,
+                                   const std::vector<std::string>& builtPackages)
 {
     namespace fs = std::filesystem;
     const std::string fixture = fixturesDir() + "/packages";
@@ -24,6 +25,10 @@ std::string installFixturePackages(const std::string& folder, ZPNodeController& 
     fs::create_directories(packages);
     for (const auto& file : fs::directory_iterator(fs::path(fixture) / folder))
         fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
+    for (const std::string& package : builtPackages)
+        for (const auto& file : fs::directory_iterator(fs::path(builtBundleDir()) / "Packages"))
+            if (file.path().filename().string().rfind(package + "+", 0) == 0)
+                fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
     ZPSystem::resetDeviceValuesForTesting();
     ZPPlatform::setAvailableMemoryForTesting(2048);
     const std::string scanLog = printedBy([] {

@@ -92,8 +92,10 @@ protected:
 
 // Installs the packages of tests/fixtures/packages/<folder> through the start-up scan of a real
 // object store (as the app gets bundled packages) and gives the controller a camera of 8 pixels
-// per millimetre, so that its package cache loads them. Returns what the scan printed.
-std::string installFixturePackages(const std::string& folder, ZPNodeController& controller);
+// per millimetre, so that its package cache loads them. Returns what the scan printed. The
+// files of builtPackages (as "KaloMenu+NineSlice") come from the built bundle beside them.
+std::string installFixturePackages(const std::string& folder, ZPNodeController& controller,
+                                   const std::vector<std::string>& builtPackages = {});
 
 // What fn printed (alerts of the action classes are logged to standard output).
 template <typename Fn>

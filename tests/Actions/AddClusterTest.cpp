@@ -1,6 +1,7 @@
 #include "LeafActionKit.h"
 
 #include <functional>
+#include <map>
 
 #include "Actions/ActionAddCluster.h"
 #include "AppShell/AppDelegate.h"
@@ -9,9 +10,12 @@
 #include "ObjectStore/ZPRow.h"
 #include "Rendering/ZPFont.h"
 #include "SceneGraph/NodeTouch.h"
+#include "SceneGraph/ZPNodeFactory.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPTouchController.h"
+#include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ protected:
     {
         LeafActionTest::SetUp();
         setupProductManager();
-        const std::string scanLog = installFixturePackages("ActionLeaf", *controller);
+        const std::string scanLog = installFixturePackages("ActionLeaf", *controller, {"KaloMenu+NineSlice"});
         ASSERT_TRUE(ZPZephrinObjectManager::hasInitialized()) << scanLog;
         controller->addDefaultClusterForBaseResourceID(kLeaf);
         mount = named("Mount");
@@ -188,6 +192,11 @@ TEST_F(AddClusterTest, AMissingPackageOrClusterAddsNothing)
     }
 }
 
+std::string sizeText(zcore::Size size)
+{
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
 // Everything a description sets on a node, its place in the tree and what its class adds,
 // compared between a node of a copied cluster and the same node of a built one.
 void expectSameNode(NodeBase& copy, NodeBase& built, ZPNodeController& controller)
@@ -258,6 +267,49 @@ void expectSameNode(NodeBase& copy, NodeBase& built, ZPNodeController& controlle
                   touchables.end());
     }
 
+    if (auto* box = dynamic_cast<NodeNineSprite*>(&built)) {
+        auto* copiedBox = dynamic_cast<NodeNineSprite*>(&copy);
+        ASSERT_NE(copiedBox, nullptr);
+        EXPECT_TRUE(copiedBox->getIsSetUp());
+        EXPECT_EQ(copiedBox->getNineSprites(), box->getNineSprites());
+        EXPECT_FLOAT_EQ(copiedBox->getNineSpriteWidth(), box->getNineSpriteWidth());
+        EXPECT_FLOAT_EQ(copiedBox->getNineSpriteHeight(), box->getNineSpriteHeight());
+        const auto mesh = box->getNineSpriteMesh();
+        const auto copiedMesh = copiedBox->getNineSpriteMesh();
+        ASSERT_NE(mesh, nullptr) << "the parts are drawn by one node";
+        ASSERT_NE(copiedMesh, nullptr);
+        // Its own drawing node among its own children, not the one of the box it came from.
+        EXPECT_NE(copiedMesh, mesh);
+        EXPECT_EQ(copiedMesh->getParent().lock().get(), copiedBox);
+        for (std::size_t i = 0; i < 9; ++i) {
+            const NodeNineSpriteMesh::Part& part = mesh->getParts()[i];
+            const NodeNineSpriteMesh::Part& copiedPart = copiedMesh->getParts()[i];
+            EXPECT_EQ(copiedPart.name, part.name);
+            EXPECT_EQ(copiedPart.sprite, part.sprite);
+            EXPECT_EQ(sizeText(copiedPart.rawSize), sizeText(part.rawSize)) << i;
+            EXPECT_EQ(copiedPart.transformation.toString(), part.transformation.toString()) << i;
+            for (int m = 0; m < 16; ++m)
+                EXPECT_FLOAT_EQ(copiedPart.transformation.worldMatrix.m[m], part.transformation.worldMatrix.m[m]);
+        }
+    }
+    if (auto* image = dynamic_cast<NodeWebImage*>(&built)) {
+        auto* copiedImage = dynamic_cast<NodeWebImage*>(&copy);
+        ASSERT_NE(copiedImage, nullptr);
+        EXPECT_EQ(copiedImage->getImageURL(), image->getImageURL());
+        EXPECT_EQ(copiedImage->getResolvedImageURL(), image->getResolvedImageURL());
+        EXPECT_EQ(copiedImage->getShaderName(), image->getShaderName());
+        EXPECT_FLOAT_EQ(copiedImage->getImagePPM(), image->getImagePPM());
+        EXPECT_EQ(copiedImage->getResolutionMultiplier(), image->getResolutionMultiplier());
+        EXPECT_EQ(sizeText(copiedImage->getImageSize()), sizeText(image->getImageSize()));
+        EXPECT_EQ(sizeText(copiedImage->getDisplaySize()), sizeText(image->getDisplaySize()));
+        EXPECT_EQ(copiedImage->getTouchSized(), image->getTouchSized());
+        EXPECT_EQ(copiedImage->getDownloadURLs(), image->getDownloadURLs());
+        EXPECT_EQ(copiedImage->texturePath, image->texturePath);
+        EXPECT_EQ(copiedImage->getFlipState(), image->getFlipState());
+        EXPECT_FALSE(copiedImage->hasLoadedCallback());
+        EXPECT_FALSE(copiedImage->hasFailedCallback());
+    }
+
     ASSERT_EQ(copy.getChildren().size(), built.getChildren().size());
     for (std::size_t i = 0; i < built.getChildren().size(); ++i) {
         EXPECT_EQ(copy.getChildren()[i]->getParent().lock().get(), &copy);
@@ -305,7 +357,17 @@ TEST_F(AddClusterTest, ACopiedClusterEqualsAFreshlyBuiltOne)
         {"a random place, first", nothing, "AddScatter", 30.0f, false},
         {"a random place, second", nothing, "AddScatter", 30.0f, false},
         {"a random place, third", nothing, "AddScatter", 30.0f, false},
+        // A box drawn by one node for its nine parts, and a web image with a touch area.
+        {"a nine-slice, first", nothing, "AddFrame", 30.0f, false},
+        {"a nine-slice, second", nothing, "AddFrame", 30.0f, false},
+        {"a nine-slice, third", nothing, "AddFrame", 30.0f, true},
+        {"a nine-slice, fourth", nothing, "AddFrame", 60.0f, true},
+        {"a web image, first", nothing, "AddPicture", 30.0f, false},
+        {"a web image, second", nothing, "AddPicture", 30.0f, false},
+        {"a web image, third", nothing, "AddPicture", 30.0f, true},
     };
+    // Each cell against the first of its cluster.
+    std::map<std::string, std::shared_ptr<NodeBase>> firstOf{{"AddTile", built}};
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,15 +375,59 @@ TEST_F(AddClusterTest, ACopiedClusterEqualsAFreshlyBuiltOne)
         const std::size_t copiedBefore = package->getCopiedClusterCount();
         const auto cell = addCell("Cell" + std::to_string(made++), c.action, c.size);
         EXPECT_EQ(package->getCopiedClusterCount(), copiedBefore + (c.copied ? 1u : 0u));
-        if (std::string(c.action) != "AddTile")
+        if (std::string(c.action) == "AddScatter")
             continue;
-        ASSERT_EQ(cell->getChildren().size(), built->getChildren().size());
-        for (std::size_t i = 0; i < built->getChildren().size(); ++i)
-            expectSameNode(*cell->getChildren()[i], *built->getChildren()[i], *controller);
+        const auto first = firstOf.emplace(c.action, cell).first->second;
+        ASSERT_EQ(cell->getChildren().size(), first->getChildren().size());
+        for (std::size_t i = 0; cell != first && i < first->getChildren().size(); ++i)
+            expectSameNode(*cell->getChildren()[i], *first->getChildren()[i], *controller);
     }
     // Every cell's nodes are listed under their names and tags, the kept template's are not.
     EXPECT_EQ(controller->getNodesWithName("Caption").size(), 7u);
     EXPECT_EQ(controller->getNodesWithTag("cell").size(), 7u);
+    EXPECT_EQ(controller->getNodesWithTag("box").size(), 4u);
+    EXPECT_EQ(controller->getNodesWithName("Box_NineSlice").size(), 4u);
+    EXPECT_EQ(controller->getNodesWithName("PreviewTap").size(), 3u);
+}
+
+// A copy never shares what belongs to the node it came from: a set-up box links its own
+// drawing node, a web image's callbacks were given for that node; those are built instead.
+TEST_F(AddClusterTest, ANodeHoldingItsOwnPartsOrCallbacksIsNotCopiedWhole)
+{
+    const json box = json::parse(R"({"Type": "NineSprite", "NineSpriteName": "BGwhiteBox",
+                                     "NineSpriteWidth": 40, "NineSpriteHeight": 30})");
+    const json image = json::parse(R"({"Type": "WebImage", "ImageSize": {"Width": 64, "Height": 32}})");
+    const auto unloaded = [&](const std::string& type, const json& data) {
+        return ZPNodeFactory::sharedManager()->createNode(type, data, type + "Unloaded", nullptr, "", "", root());
+    };
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<NodeBase>()> make;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"a box as built", [&] { return unloaded("NineSprite", box); }, true},
+        {"a box set up with its drawing node",
+         [&] { return std::shared_ptr<NodeBase>(ZPNodeFactory::createAndLoad<NodeNineSprite>("Loaded", root(), box)); },
+         false},
+        {"a web image as built", [&] { return unloaded("WebImage", image); }, true},
+        {"a web image with a callback",
+         [&] {
+             return std::shared_ptr<NodeBase>(
+                 NodeWebImage::createWebImageWithName("Called", root(), image, [] {}, nullptr));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<NodeBase> node;
+        printedBy([&] { node = c.make(); });
+        ASSERT_NE(node, nullptr);
+        const std::shared_ptr<NodeBase> copy = node->copyBuiltNode();
+        EXPECT_EQ(copy != nullptr, c.copied);
+        if (copy)
+            EXPECT_TRUE(copy->getChildren().empty());
+    }
 }
 
 TEST_F(AddClusterTest, SetSpriteTakesTheNewPackagesDensityOrKeepsTheMapWhenItCannotLoad)

@@ -119,7 +119,21 @@ std::shared_ptr<NodeBase> NodeNineSpriteMesh::cloneTreeWithNewParent(std::weak_p
     return first;
 }
 
+std::shared_ptr<NodeBase> NodeNineSpriteMesh::copyBuiltNode() const
+{
+    return copyBuiltNodeAs<NodeNineSpriteMesh>();
+}
+
 // ---- the nine-slice ----
+
+std::shared_ptr<NodeBase> NodeNineSprite::copyBuiltNode() const
+{
+    if (isSetUp || mesh || !nineSpriteNodes.empty())
+        return nullptr;
+    if (!meshPattern)
+        meshPattern = std::make_shared<MeshPattern>();
+    return copyBuiltNodeAs<NodeNineSprite>();
+}
 
 void NodeNineSprite::setColor(zcore::Vec4 value)
 {
@@ -357,23 +371,49 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
     if (!controller || sheet == data.end() || !sheet->is_string() ||
         !controller->loadOrGetResourcePackageInCacheForBaseResourceID(sheet->get<std::string>()))
         return false;
-    nlohmann::json description = data;
-    description["Sprite"] = nineSprites.front();
-    auto drawn = ZPNodeFactory::create<NodeNineSpriteMesh>(std::move(description), name + "_NineSlice",
-                                                           live->getBaseResourceSpecification(),
-                                                           live->getSpriteMapResourceID(), live->getClusterID(), live);
-    if (!drawn)
-        return false;
-    // One node draws as the nine would only where each part would be set up as the first one
-    // is, with its sprite alone changed.
-    const ZPUnitExpression expression(*drawn);
-    bool same = drawn->getSprite() == nineSprites.front() && drawn->getChildren().empty() &&
-                drawn->getTags().empty() && drawn->getAnimationSprites().empty() && drawn->getPokeReactors().empty();
-    for (std::size_t i = 0; same && i < 9; ++i)
-        same = expression.keepsItsValue(nlohmann::json(nineSprites[i]));
-    if (!same) {
-        controller->removeNode(drawn);
-        return false;
+    std::string meshName = name + "_NineSlice";
+    const std::shared_ptr<ZPBaseResourceInfo> baseResource = live->getBaseResourceSpecification();
+    const std::string spriteMapID = live->getSpriteMapResourceID();
+    const std::string clusterID = live->getClusterID();
+    const auto fits = [&](const MeshPattern& pattern) {
+        return pattern.drawn && pattern.nineSprites == nineSprites && pattern.sheet == sheet->get<std::string>() &&
+               pattern.name == meshName && pattern.baseResource == baseResource && pattern.spriteMapID == spriteMapID &&
+               pattern.clusterID == clusterID && pattern.controller == controller.get();
+    };
+    std::shared_ptr<NodeNineSpriteMesh> drawn;
+    if (meshPattern && fits(*meshPattern))
+        drawn = std::dynamic_pointer_cast<NodeNineSpriteMesh>(meshPattern->drawn->copyBuiltTree(live, true));
+    if (!drawn) {
+        nlohmann::json description = data;
+        description["Sprite"] = nineSprites.front();
+        drawn = ZPNodeFactory::create<NodeNineSpriteMesh>(std::move(description), meshName, baseResource, spriteMapID,
+                                                          clusterID, live);
+        if (!drawn)
+            return false;
+        // One node draws as the nine would only where each part would be set up as the first one
+        // is, with its sprite alone changed.
+        const ZPUnitExpression expression(*drawn);
+        bool same = drawn->getSprite() == nineSprites.front() && drawn->getChildren().empty() &&
+                    drawn->getTags().empty() && drawn->getAnimationSprites().empty() &&
+                    drawn->getPokeReactors().empty();
+        for (std::size_t i = 0; same && i < 9; ++i)
+            same = expression.keepsItsValue(nlohmann::json(nineSprites[i]));
+        if (!same) {
+            controller->removeNode(drawn);
+            return false;
+        }
+        if (meshPattern && !meshPattern->drawn) {
+            if (std::shared_ptr<NodeBase> kept = drawn->copyBuiltNode()) {
+                *meshPattern = MeshPattern{std::static_pointer_cast<const NodeNineSpriteMesh>(kept),
+                                           nineSprites,
+                                           sheet->get<std::string>(),
+                                           std::move(meshName),
+                                           baseResource,
+                                           spriteMapID,
+                                           clusterID,
+                                           controller.get()};
+            }
+        }
     }
     for (std::size_t i = 0; i < 9; ++i) {
         NodeNineSpriteMesh::Part& part = drawn->getParts()[i];

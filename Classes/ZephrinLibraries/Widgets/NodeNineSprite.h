@@ -39,6 +39,7 @@ public:
     zcore::Rect getRenderBoundingRect() const override;
     // A copy is the nine parts as nodes, as copying the part nodes gives.
     std::shared_ptr<NodeBase> cloneTreeWithNewParent(std::weak_ptr<NodeBase> parent) override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
 
 private:
     // Trades this node's sprite, size and placement with the part's (twice restores them).
@@ -95,8 +96,25 @@ public:
     // The node drawing the parts while they are not nodes of their own; null otherwise.
     std::shared_ptr<NodeNineSpriteMesh> getNineSpriteMesh() const { return mesh; }
     bool getIsSetUp() const { return isSetUp; }
+    // Only before set-up: later the node holds links to its part nodes.
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
 
 private:
+    // The drawing node as set up from its description, shared by a node and its copies, so a
+    // copy's drawing node is copied instead of set up again; a node with other sprites,
+    // sheet or identity sets up its own.
+    struct MeshPattern {
+        std::shared_ptr<const NodeNineSpriteMesh> drawn;
+        std::vector<std::string> nineSprites;
+        std::string sheet;
+        std::string name;
+        std::shared_ptr<ZPBaseResourceInfo> baseResource;
+        std::string spriteMapID;
+        std::string clusterID;
+        const ZPNodeController* controller = nullptr;
+    };
+    mutable std::shared_ptr<MeshPattern> meshPattern;
+
     std::array<std::string, 9> nineSpriteSuffixes{"_TL", "_TC", "_TR", "_CL", "_CC", "_CR", "_BL", "_BC", "_BR"};
     bool isSetUp = false;
     float nineSpriteWidth = 1.0f;

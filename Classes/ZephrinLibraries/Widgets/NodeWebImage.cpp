@@ -341,6 +341,13 @@ void NodeWebImage::onClusterLoaded()
     downloadOrLoadImage();
 }
 
+std::shared_ptr<NodeBase> NodeWebImage::copyBuiltNode() const
+{
+    if (!downloadURLs.empty() || onImageLoaded || onImageFailed || !texturePath.empty() || textureDrawn)
+        return nullptr;
+    return copyBuiltNodeAs<NodeWebImage>();
+}
+
 void NodeWebImage::setPPMAndResolutionFromImageSizeAndTransform()
 {
     const float h = transformation.scale.y;

@@ -79,6 +79,9 @@ public:
     zcore::Size getSpriteSize() const override;
     void preDynamicDraw() override;
     void hadReload() override;
+    // Only a node whose loading has not started: a download's answers and the callbacks go to
+    // the node that asked for them.
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
 
     void setItemPreview(const std::string& id);
     void swapToImage(const std::string& type, const std::string& key);
