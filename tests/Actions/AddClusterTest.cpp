@@ -425,8 +425,9 @@ TEST_F(AddClusterTest, ANodeHoldingItsOwnPartsOrCallbacksIsNotCopiedWhole)
         ASSERT_NE(node, nullptr);
         const std::shared_ptr<NodeBase> copy = node->copyBuiltNode();
         EXPECT_EQ(copy != nullptr, c.copied);
-        if (copy)
+        if (copy) {
             EXPECT_TRUE(copy->getChildren().empty());
+        }
     }
 }
 
