@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Range/TargetRangeScreen.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Widgets/NodeTextLabel.h"
 
 namespace target_range_screen_test {
@@ -344,6 +346,57 @@ TEST_F(TargetRangeScreenTest, TheCountdownReadsFiveToGoAndTheGameEndsOnTheLeader
     settle();
     EXPECT_TRUE(shown("TargetRangeLeaderboards"));
     EXPECT_EQ(range->typedNodeNamed<NodeTextLabel>("TimeRemaining", "test")->getText(), "TIME: 0");
+}
+
+// Aiming with one finger while another taps FIRE, through the platform's touch cache and the
+// frame's replay: the shot goes off and the aiming finger goes on turning the view afterwards.
+TEST_F(TargetRangeScreenTest, HoldingTheAimWhileTappingFireKeepsTheAim)
+{
+    startPractice("PickTest");
+    range->sensitivity = 4.0f;
+    range->horizontalRecoilRate = 0.0f;
+    range->verticalRecoilRate = 0.0f;
+    range->clock = 30.0f;
+    range->roundsLeft = 10;
+    // A place on the FIRE button and one off every button, as the screen sees them.
+    std::optional<zcore::Vec2> fire;
+    std::optional<zcore::Vec2> aim;
+    for (float y = 2.0f; y < kHeight && !(fire && aim); y += 4.0f)
+        for (float x = 2.0f; x < kWidth; x += 4.0f) {
+            const TargetRangeTouchRegion region = range->regionForTouch(x, y);
+            if (region == TargetRangeTouchRegion::Fire && !fire)
+                fire = zcore::Vec2(x, y);
+            if (region == TargetRangeTouchRegion::Aim && !aim)
+                aim = zcore::Vec2(x, y);
+        }
+    ASSERT_TRUE(fire && aim) << "the overlay has a FIRE button and room to aim";
+
+    ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
+    const float width = glManager->GetHardwareWidth();
+    const float step = 16.0f;
+    const auto touch = [&](int type, int finger, zcore::Vec2 at) {
+        touches->addTouchEventToCache(type, {{finger, at}});
+        frame();
+    };
+    const float start = range->aimX;
+    touch(ZPTouchEvent::Began, 7, *aim);
+    touch(ZPTouchEvent::Moved, 7, zcore::Vec2(aim->x + step, aim->y));
+    const float afterFirstDrag = range->aimX;
+    EXPECT_NEAR(afterFirstDrag, start + range->sensitivity * step / width, 1e-4f) << "the single finger aims";
+
+    touch(ZPTouchEvent::Began, 8, *fire);
+    EXPECT_TRUE(range->triggerHeld);
+    EXPECT_EQ(range->roundsLeft, 9);
+    touch(ZPTouchEvent::Ended, 8, *fire);
+    EXPECT_FALSE(range->triggerHeld);
+    EXPECT_EQ(range->aimX, afterFirstDrag) << "the tap itself does not turn the view";
+
+    touch(ZPTouchEvent::Moved, 7, zcore::Vec2(aim->x + 2.0f * step, aim->y));
+    EXPECT_NEAR(range->aimX, afterFirstDrag + range->sensitivity * step / width, 1e-4f)
+        << "the first drag after the tap turns the view";
+    touch(ZPTouchEvent::Ended, 7, zcore::Vec2(aim->x + 2.0f * step, aim->y));
+    EXPECT_EQ(touches->getActiveTouchCount(), 0);
+    EXPECT_EQ(range->roundsLeft, 9) << "one tap, one shot";
 }
 
 }  // namespace target_range_screen_test

@@ -90,15 +90,60 @@ TEST_F(MultiTouchTest, ASecondFingerCancelsTheSingleTouchAtItsOwnPlaceAndStartsA
     replay(ZPTouchEvent::Moved, {{1, zcore::Vec2(11, 10)}, {2, zcore::Vec2(41, 20)}});
     replay(ZPTouchEvent::Ended, {{2, zcore::Vec2(41, 20)}});
     EXPECT_TRUE(journal().empty()) << "nothing of a gesture reaches the screen manager";
-    EXPECT_EQ(touches->getGestureOwner(), nullptr) << "released at the end";
-    EXPECT_TRUE(claims->updates.back().currentPoints.empty()) << "the owner's last record is emptied";
+    EXPECT_EQ(touches->getGestureOwner(), claims) << "one finger is still down";
+    EXPECT_EQ(claims->updates.back().currentPoints, (Touches{{1, zcore::Vec2(11, 10)}}));
 
     // The remaining finger still belongs to the gesture path until every finger is up.
     replay(ZPTouchEvent::Ended, {{1, zcore::Vec2(11, 10)}});
     EXPECT_TRUE(journal().empty());
     EXPECT_FALSE(touches->isInMultiTouch());
+    EXPECT_EQ(touches->getGestureOwner(), nullptr) << "released at the end";
+    EXPECT_TRUE(claims->updates.back().currentPoints.empty()) << "the owner's last record is emptied";
     replay(ZPTouchEvent::Began, {{3, zcore::Vec2(7, 7)}});
     EXPECT_EQ(journal(), (Journal{"S:touchBegin 7,7"})) << "single touches flow again";
+}
+
+// Aim with one finger, tap a second: the aiming finger stays down for the owner and goes on moving.
+TEST_F(MultiTouchTest, ALiftedFingerLeavesTheOthersDownWithTheSameOwner)
+{
+    auto claims = std::make_shared<RecordingGesture>(true);
+    touches->registerMultiTouchObject(claims);
+
+    replay(ZPTouchEvent::Began, {{1, zcore::Vec2(10, 10)}});
+    replay(ZPTouchEvent::Moved, {{1, zcore::Vec2(12, 10)}});
+    replay(ZPTouchEvent::Began, {{2, zcore::Vec2(200, 150)}});
+    replay(ZPTouchEvent::Ended, {{2, zcore::Vec2(200, 150)}});
+    EXPECT_EQ(touches->getActiveTouchCount(), 1);
+    EXPECT_EQ(touches->getGestureOwner(), claims);
+    EXPECT_TRUE(touches->isGestureBegan());
+    ASSERT_EQ(claims->updates.size(), 2u);
+    const ZPMultiTouchInformation& lifted = claims->updates.back();
+    EXPECT_EQ(lifted.currentPoints, (Touches{{1, zcore::Vec2(12, 10)}})) << "the finger down before the gesture, where it is now";
+    EXPECT_EQ(lifted.pointCount, 1);
+    EXPECT_EQ(lifted.pointCountChange, 0) << "one finger left, one joined";
+    EXPECT_EQ(lifted.deltaScale, 1.0f);
+    EXPECT_EQ(lifted.deltaAngle, 0.0f);
+    EXPECT_EQ(lifted.centerDistances.count(2), 0u);
+
+    replay(ZPTouchEvent::Moved, {{1, zcore::Vec2(20, 14)}});
+    EXPECT_EQ(claims->began.size(), 1u) << "no new gesture for the finger that stayed";
+    ASSERT_EQ(claims->updates.size(), 3u);
+    const ZPMultiTouchInformation& moved = claims->updates.back();
+    EXPECT_EQ(moved.currentPoints, (Touches{{1, zcore::Vec2(20, 14)}}));
+    EXPECT_EQ(moved.pointTranslations, (Touches{{1, zcore::Vec2(8, -4)}}));
+    EXPECT_EQ(moved.deltaScale, 1.0f) << "one finger neither pinches nor turns";
+    EXPECT_EQ(moved.deltaAngle, 0.0f);
+
+    // Three fingers, two lift in one event: the third stays.
+    replay(ZPTouchEvent::Began, {{3, zcore::Vec2(50, 50)}, {4, zcore::Vec2(60, 60)}});
+    replay(ZPTouchEvent::Ended, {{3, zcore::Vec2(50, 50)}, {4, zcore::Vec2(60, 60)}});
+    EXPECT_EQ(claims->updates.back().currentPoints, (Touches{{1, zcore::Vec2(20, 14)}}));
+    EXPECT_EQ(claims->updates.back().pointCountChange, -2);
+    EXPECT_EQ(touches->getGestureOwner(), claims);
+    EXPECT_EQ(journal(), (Journal{"S:touchBegin 10,10", "S:touchMove 12,10", "S:touchCancelled 200,150"}))
+        << "the screen manager sees nothing after the second finger came down";
+    replay(ZPTouchEvent::Ended, {{1, zcore::Vec2(20, 14)}});
+    EXPECT_EQ(touches->getGestureOwner(), nullptr);
 }
 
 TEST_F(MultiTouchTest, TwoFingersInOneEventSendNoBegin)

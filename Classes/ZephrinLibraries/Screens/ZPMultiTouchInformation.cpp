@@ -16,6 +16,17 @@ void ZPMultiTouchInformation::setPoints(Points points)
     calculateTranslations();
 }
 
+void ZPMultiTouchInformation::keepPoints(Points stillDown)
+{
+    for (Points* points : {&currentPoints, &previousPoints, &pointTranslations})
+        std::erase_if(*points, [&](const auto& entry) { return stillDown.count(entry.first) == 0; });
+    setPoints(std::move(stillDown));
+    calculateScaleAndRotation();
+    // The lift itself is no pinch or turn.
+    deltaAngle = 0.0f;
+    deltaScale = 1.0f;
+}
+
 void ZPMultiTouchInformation::calculateTranslations()
 {
     pointTranslations.clear();

@@ -13,6 +13,9 @@ public:
     ZPMultiTouchInformation() { clearTouchInfo(); }
 
     void setPoints(Points points);
+    // Some fingers lifted while others stay: only the ones still down remain, at their latest
+    // positions, and the next move measures its scale and rotation from their own centre.
+    void keepPoints(Points stillDown);
     void calculateTranslations();
     void calculateScaleAndRotation();
     void calculateAverageCenterPoint();

@@ -69,9 +69,9 @@ void ZPMultiTouchManager::unregisterTouchController(std::shared_ptr<ZPTouchContr
 
 void ZPMultiTouchManager::respondToTouchDownWithTouches(Touches touches)
 {
-    for (const auto& entry : touches)
-        liveTouchIDs.insert(entry.first);
-    activeTouchCount = static_cast<int>(liveTouchIDs.size());
+    for (const auto& [id, position] : touches)
+        liveTouches[id] = position;
+    activeTouchCount = static_cast<int>(liveTouches.size());
     const zcore::Vec2 first = touches.begin()->second;
     if (activeTouchCount == 1) {
         if (!inMultiTouch)
@@ -88,6 +88,9 @@ void ZPMultiTouchManager::respondToTouchDownWithTouches(Touches touches)
 
 void ZPMultiTouchManager::respondToTouchMoveWithTouches(Touches touches)
 {
+    for (const auto& [id, position] : touches)
+        if (auto live = liveTouches.find(id); live != liveTouches.end())
+            live->second = position;
     const zcore::Vec2 first = touches.begin()->second;
     if (activeTouchCount > 1 || inMultiTouch)
         onTouchesMoved(touches);
@@ -98,8 +101,8 @@ void ZPMultiTouchManager::respondToTouchMoveWithTouches(Touches touches)
 void ZPMultiTouchManager::liftTouches(const Touches& touches)
 {
     for (const auto& entry : touches)
-        liveTouchIDs.erase(entry.first);
-    activeTouchCount = static_cast<int>(liveTouchIDs.size());
+        liveTouches.erase(entry.first);
+    activeTouchCount = static_cast<int>(liveTouches.size());
     if (activeTouchCount == 0)
         inMultiTouch = false;
 }
@@ -156,6 +159,17 @@ void ZPMultiTouchManager::onTouchesEnded(Touches touches)
 {
     if (!gestureBegan)
         onTouchesBegan(touches);
+    Touches stillDown = liveTouches;
+    for (const auto& entry : touches)
+        stillDown.erase(entry.first);
+    if (!stillDown.empty()) {
+        // Only the lifted fingers leave: a two-finger control (aim and fire) keeps the other one,
+        // and the owner keeps the gesture.
+        gestureInformation.keepPoints(std::move(stillDown));
+        if (gestureOwner)
+            gestureOwner->multiTouchUpdated(gestureInformation);
+        return;
+    }
     if (touches.size() == 1)
         gestureInformation = ZPMultiTouchInformation();
     else
@@ -173,7 +187,7 @@ void ZPMultiTouchManager::onTouchesCancelled(Touches) { gestureBegan = false; }
 
 void ZPMultiTouchManager::focusLost()
 {
-    liveTouchIDs.clear();
+    liveTouches.clear();
     activeTouchCount = 0;
     inMultiTouch = false;
     gestureBegan = false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +74,7 @@ private:
     std::vector<ZPTouchEvent> touchEventCache;
     std::shared_ptr<MultiTouchDelegate> gestureOwner;
     ZPMultiTouchInformation gestureInformation;
-    // Fingers are counted by id: a repeated or lost event can never push the count off.
-    std::set<int> liveTouchIDs;
+    // Fingers are counted by id: a repeated or lost event can never push the count off. Each
+    // keeps its latest position, so a gesture that loses one finger still knows where the rest are.
+    Touches liveTouches;
 };
