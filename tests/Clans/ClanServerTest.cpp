@@ -93,6 +93,16 @@ protected:
         });
         return role;
     }
+    // The player's record as the client gets it with its user data.
+    json userRecord(const std::string& user, const std::string& secret, zptest::InProcessGameServer& on)
+    {
+        const json body = {{"commands", {{{"command", "GetUserData"}, {"index", 0}}}}, {"userID", user}};
+        const json reply = json::parse(on.logic().handle(signedWith(body.dump(), secret)).body, nullptr, false);
+        for (const json& answer : reply.value("commands", json::array()))
+            if (answer.value("command", "") == "SetUserData")
+                return answer;
+        return nullptr;
+    }
     std::string integrity() const { return json::parse(zptest::readFile(local.descriptorPath()))["clanChatIntegrityText"]; }
     std::string chatURL() { return local.server().clanChatEndpoint() + "/sandbox"; }
 
@@ -454,7 +464,7 @@ json foundingCommand(const std::string& tag)
             {"minCP", 25000},
             {"openness", 1},
             {"area", "global"},
-            {"emblem", {"Backing_Shield_2", "Icon_Owl_3"}},
+            {"emblem", {"Backing_Shield_0", "Icon_Owl_0"}},
             {"roleNames", {"Member", "Scout", "Co-Leader", "Leader"}},
             {"bio", "We test things properly."}};
 }
@@ -502,13 +512,8 @@ TEST_F(ClanServerTest, FoundingAClanChecksEveryRuleAgainAndTheFounderLeadsIt)
     const json byTag = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", "TEST"}, {"getPlayers", false}});
     EXPECT_EQ(byTag["clan"]["ID"], clan["ID"]) << "the tag finds the founded clan";
     // The player's record follows: at once through the reply, later through the user data.
-    const json body = {{"commands", {{{"command", "GetUserData"}, {"index", 0}}}}, {"userID", kBob}};
-    const json reply = json::parse(local.logic().handle(signedWith(body.dump(), kBobSecret)).body, nullptr, false);
-    json record;
-    for (const json& answer : reply.value("commands", json::array()))
-        if (answer.value("command", "") == "SetUserData")
-            record = answer;
-    ASSERT_TRUE(record.is_object()) << reply;
+    const json record = userRecord(kBob, kBobSecret, local);
+    ASSERT_TRUE(record.is_object());
     EXPECT_EQ(record.value("clan", ""), clan["ID"]) << record;
     EXPECT_EQ(record.value("clanRole", -1), 3);
 
@@ -576,6 +581,80 @@ TEST_F(ClanServerTest, OnlyTheLeaderChangesTheClanAndTheClanHearsOfIt)
     EXPECT_EQ(update["Clan"]["minCP"], 25000);
     const json clan = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", kNightOwls}});
     EXPECT_EQ(clan["clan"]["roleNames"], (json{"Member", "Scout", "Co-Leader", "Leader"}));
+}
+
+// The server takes the layers the emblem editor lets the clan use: free ones always, a clan's
+// own up to their rarity and those its emblem already shows. A refused emblem changes nothing.
+TEST_F(ClanServerTest, AnEmblemTakesOnlyTheLayersTheClanMayUse)
+{
+    struct Case {
+        const char* what;
+        const char* clan;  // "" founds a clan, else its leader changes it
+        json emblem;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"free layers for a new clan", "", {"Backing_Shield_0", "Icon_Owl_0", "Effect_Glow_0"}, true},
+        {"a bought component for a new clan", "", {"Backing_Shield_0", "Icon_Star_0"}, false},
+        {"a free component's next rarity for a new clan", "", {"Icon_Owl_1"}, false},
+        {"a layer without a row", "", {"Icon_Nothing_0"}, false},
+        {"owned components up to their rarity", kNightOwls, {"Backing_Shield_1", "Border_Ring_1", "Icon_Owl_3"}, true},
+        {"free layers for a clan", kNightOwls, {"Badge_Chevron_0", "Effect_Glow_0"}, true},
+        {"an owned component above its rarity", kNightOwls, {"Backing_Shield_2", "Icon_Owl_4"}, false},
+        {"a component the clan does not own", kNightOwls, {"Backing_Shield_2", "Icon_Star_0"}, false},
+        {"another clan's component", "iron-0002", {"Backing_Hex_0", "Icon_Owl_3"}, false},
+        {"the layers the clan's emblem already shows", "redl-0003", {"Icon_Lantern_0", "Backing_Round_0"}, true},
+        {"a shown component's next rarity", "redl-0003", {"Backing_Round_1", "Icon_Lantern_0"}, false},
+    };
+    const char* const kFounded = "0123456789ABCDEF0123456789ABCDEF";
+    for (const Case& c : cases) {
+        zptest::InProcessGameServer server;
+        registerOn(server);
+        const bool founding = std::string(c.clan).empty();
+        const std::string clanID = founding ? kFounded : c.clan;
+        json sent = foundingCommand(founding ? "TEST" : command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", clanID}},
+                                                                &server)["clan"]["tag"].get<std::string>());
+        sent["emblem"] = c.emblem;
+        if (founding) {
+            leaveNow(server, kAlice);
+        } else {
+            sent["command"] = "ModifyClan";
+            for (const char* unsent : {"name", "clanID", "area"})
+                sent.erase(unsent);
+            server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+                zpgameserver::clan_directory::ensureMembers(store, server.logic().content(), kAlice, 0);
+                zpgameserver::clan_directory::setMembership(store, kAlice, {clanID, 3}, 0);
+            });
+        }
+        const json clanBefore = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", clanID}}, &server);
+        ASSERT_EQ(clanBefore.is_null(), founding) << c.what;
+        const json playerBefore = userRecord(kAlice, kAliceSecret, server);
+        std::int64_t coinsBefore = 0;
+        server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            coinsBefore = zpgameserver::clan_directory::clanCoins(store, server.logic().content(), clanID);
+        });
+
+        const json reply = command(kAlice, kAliceSecret, sent, &server);
+        json clanAfter = command(kBob, kBobSecret, {{"command", "GetClan"}, {"clanID", clanID}}, &server);
+        if (c.taken) {
+            EXPECT_FALSE(reply.contains("error")) << c.what << ": " << reply;
+            EXPECT_EQ(clanAfter["clan"]["emblem"], c.emblem) << c.what;
+            continue;
+        }
+        EXPECT_EQ(reply, (json{{"error", "Error: Your emblem uses a layer your clan does not own"}})) << c.what;
+        EXPECT_EQ(clanAfter, clanBefore) << c.what << ": no clan written or changed";
+        const json playerAfter = userRecord(kAlice, kAliceSecret, server);
+        EXPECT_EQ(playerAfter.value("clan", json()), playerBefore.value("clan", json())) << c.what;
+        EXPECT_EQ(playerAfter.value("clanRole", json()), playerBefore.value("clanRole", json())) << c.what;
+        for (const char* currency : {"goldCoins", "rubies"}) {
+            ASSERT_TRUE(playerBefore.contains(currency)) << currency;
+            EXPECT_EQ(playerAfter.value(currency, json()), playerBefore[currency]) << c.what << ": " << currency;
+        }
+        server.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            EXPECT_EQ(zpgameserver::clan_directory::clanCoins(store, server.logic().content(), clanID), coinsBefore)
+                << c.what;
+        });
+    }
 }
 
 TEST_F(ClanServerTest, TheRankingListsAtMostAHundredClansByXP)

@@ -192,7 +192,7 @@ protected:
     void fillValidForm()
     {
         form()->specialties = {"Trading", "Ranges", "Casual"};
-        form()->emblemLayers = {"Backing_Shield_2", "Icon_Owl_3"};
+        form()->emblemLayers = {"Backing_Shield_0", "Icon_Owl_0"};
         form()->tagAvailable = true;
         box("ClanNameBox")->setText("Test Clan");
         box("ClanTagBox")->setText("TEST");

@@ -2,6 +2,7 @@
 // form checks is checked again here: the form is the player's, the clan list everyone's.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
@@ -11,6 +12,7 @@ namespace zpgameserver {
 using nlohmann::json;
 
 std::int64_t playerCollectionPoints(CommandContext& context);
+std::set<std::string> clanUsableEmblemKeys(CommandContext& context, const std::string& clan);
 
 namespace clan_form_commands_detail {
 
@@ -89,6 +91,18 @@ json settingsOf(CommandContext& context, const json& command)
     return settings;
 }
 
+// Every layer of the emblem is one the clan may use: a new clan only free ones, a clan its own
+// and free ones, and the layers its emblem already shows, which the client sends back unchanged.
+void checkEmblemLayers(CommandContext& context, const json& emblem, const std::string& clan, const json& shown)
+{
+    const std::set<std::string> usable = clanUsableEmblemKeys(context, clan);
+    for (const json& layer : emblem) {
+        const bool kept = shown.is_array() && std::find(shown.begin(), shown.end(), layer) != shown.end();
+        if (!kept && usable.count(layer.get<std::string>()) == 0)
+            throw CommandError("Error: Your emblem uses a layer your clan does not own");
+    }
+}
+
 // A tag of four bytes that no active clan but `ownClan` holds. A clan unchanged for 30 days
 // gives its tag up to the new holder.
 void claimTag(CommandContext& context, const std::string& tag, const std::string& ownClan, double nowMs)
@@ -133,6 +147,7 @@ CommandResult createClan(CommandContext& context)
         throw CommandError("Error: Invalid clanID");
     if (textOf(context.command, "area") != "global")
         throw CommandError("Error: Invalid area");
+    checkEmblemLayers(context, record["emblem"], "", json());
     const std::string tag = textOf(context.command, "tag");
     claimTag(context, tag, "", nowMs);
     record.update({{"ID", clanID}, {"name", name}, {"tag", tag}, {"area", "global"}, {"XP", 0}, {"periodXP", 0},
@@ -160,6 +175,7 @@ CommandResult modifyClan(CommandContext& context)
         return CommandResult::failure("Error: No such clan");
     const double nowMs = static_cast<double>(context.nowSeconds) * 1000.0;
     const json settings = settingsOf(context, context.command);
+    checkEmblemLayers(context, settings["emblem"], membership->clan, record.value("emblem", json()));
     const std::string tag = textOf(context.command, "tag");
     const std::string held = record.value("tag", std::string());
     if (!held.empty() && tag != held)

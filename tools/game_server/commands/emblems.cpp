@@ -3,6 +3,7 @@
 // "default", "/ClanConfig/Emblems"); only the leader spends the clan's coins on purchases.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
@@ -274,7 +275,60 @@ CommandResult upgradeEmblem(CommandContext& context)
     return result;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A variant key without its "_" and rarity digits; a key without such a suffix is its own base.
+std::string baseKeyOf(const std::string& key)
+{
+    const auto cut = key.rfind('_');
+    if (cut == std::string::npos || !std::all_of(key.begin() + static_cast<std::ptrdiff_t>(cut) + 1, key.end(), isDigit))
+        return key;
+    return key.substr(0, cut);
+}
+
+// The variant keys a clan may put into its emblem, as its emblem editor counts them: its owned
+// components up to their rarity, then every free component up to the free row's rarity; a
+// component's first record wins. A clan not yet founded ("") has only the free ones.
+std::set<std::string> usableEmblemKeys(CommandContext& context, const std::string& clan)
+{
+    std::set<std::string> keys;
+    std::set<std::string> items;
+    auto addOwned = [&](const std::string& item, std::int64_t maxRarity) {
+        if (!items.insert(item).second)
+            return;
+        for (std::int64_t rarity = 0; rarity <= std::min<std::int64_t>(maxRarity, kHighestRarity); ++rarity) {
+            const std::string key = item + "_" + std::to_string(rarity);
+            if (context.content.row(kLayerTable, key))
+                keys.insert(key);
+        }
+    };
+    if (!clan.empty()) {
+        seedOwnership(context, clan);
+        for (const json& row : context.player.store().query(
+                 "SELECT base_key, max_rarity FROM emblems_owned WHERE clan_key = ?", {clan}))
+            addOwned(row["base_key"].get<std::string>(), row["max_rarity"].get<std::int64_t>());
+    }
+    const auto table = context.content.tables().find(kLayerTable);
+    if (table == context.content.tables().end())
+        return keys;
+    for (const json& row : *table) {
+        // Only a usable row counts, and only "0" makes it a bought one.
+        if (row.value("isActive", std::string()) != "1" || row.value("isFree", std::string()) == "0")
+            continue;
+        const std::string rarity = row.value("rarity", std::string());
+        if (rarity.empty() || rarity.size() > 2 || !std::all_of(rarity.begin(), rarity.end(), isDigit))
+            continue;
+        addOwned(baseKeyOf(row.value("key", std::string())), std::stoll(rarity));
+    }
+    return keys;
+}
+
 }  // namespace emblem_commands_detail
+
+std::set<std::string> clanUsableEmblemKeys(CommandContext& context, const std::string& clan)
+{
+    return emblem_commands_detail::usableEmblemKeys(context, clan);
+}
 
 void registerEmblemCommands(CommandTable& table)
 {
