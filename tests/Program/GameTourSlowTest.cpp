@@ -126,11 +126,6 @@ const ExpectedError kExpectedErrors[] = {
     {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
     {"Invalid product IDs count", "the app store file of the run lists the sale bundles, not every product"},
     {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
-    {"CardCollectionScreen: Failure to parse set expiration", "the demo sets that never leave print have an empty "
-                                                              "end text, which the card grids report as unreadable"},
-    {"SelectCardsScreen: Failure to parse set expiration", "the same sets in the selection grids"},
-    {"Exception parsing cards", "the demo set variants name one imageCardKey; the store's pack previews read "
-                                "imageCardKeys"},
     {"MISSING MafiaGame", "a catalogue gun names an abbreviation the demo content does not list"},
 };
 

@@ -1,0 +1,80 @@
+// The game server's shipped content over every row, read the way the game reads it: the texts
+// the game parses as JSON are JSON of the kind it expects, and every key a row names has the row
+// it names.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "GameContent.h"
+#include "TestPaths.h"
+
+namespace shipped_content_test {
+
+using nlohmann::json;
+
+const json& shippedTables()
+{
+    static const json content = zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir());
+    return content["tables"];
+}
+
+const json& rowsOf(const std::string& table)
+{
+    static const json none = json::array();
+    const json& tables = shippedTables();
+    return tables.contains(table) ? tables[table] : none;
+}
+
+std::set<std::string> keysOf(const std::string& table)
+{
+    std::set<std::string> keys;
+    for (const json& row : rowsOf(table))
+        keys.insert(row.value("key", ""));
+    return keys;
+}
+
+TEST(ShippedContentTest, EveryJsonTextColumnParsesToAnObjectOfItsKind)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        bool numbers;  // members are times; otherwise card keys of the row's own variant
+    };
+    const Case cases[] = {
+        {"KaloCollectableSets", "groupStartPrint", true},
+        {"KaloCollectableSets", "groupEndPrint", true},
+        {"KaloCollectableSetVariant", "imageCardKeys", false},
+    };
+    std::map<std::string, json> cards;
+    for (const json& card : rowsOf("KaloCollectableCards"))
+        cards[card.value("key", "")] = card;
+    for (const Case& c : cases) {
+        ASSERT_FALSE(rowsOf(c.table).empty()) << c.table;
+        for (const json& row : rowsOf(c.table)) {
+            SCOPED_TRACE(std::string(c.table) + " " + row.value("key", "") + " " + c.column);
+            ASSERT_TRUE(row.contains(c.column) && row[c.column].is_string()) << row.dump();
+            const json parsed = json::parse(row[c.column].get<std::string>(), nullptr, false);
+            ASSERT_TRUE(parsed.is_object()) << row[c.column];
+            for (const auto& [group, value] : parsed.items()) {
+                if (c.numbers) {
+                    EXPECT_TRUE(value.is_number()) << group;
+                    continue;
+                }
+                ASSERT_TRUE(value.is_string()) << group;
+                const auto card = cards.find(value.get<std::string>());
+                ASSERT_NE(card, cards.end()) << value;
+                EXPECT_EQ(card->second.value("variantKey", ""), row.value("key", "")) << value;
+                EXPECT_EQ(card->second.value("groupKey", ""), group) << value;
+            }
+        }
+    }
+}
+
+}  // namespace shipped_content_test
