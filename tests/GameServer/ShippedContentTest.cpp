@@ -77,4 +77,28 @@ TEST(ShippedContentTest, EveryJsonTextColumnParsesToAnObjectOfItsKind)
     }
 }
 
+TEST(ShippedContentTest, EveryGameAndWarAGunNamesHasItsAbbreviation)
+{
+    const std::set<std::string> abbreviations = keysOf("KaloAbbreviation");
+    int pieces = 0;
+    for (const char* table : {"KaloGun", "KaloUnreleasedGun"})
+        for (const json& gun : rowsOf(table)) {
+            // The catalogue leaves the default gun out of its lists.
+            if (gun.value("key", "") == "Default")
+                continue;
+            for (const char* column : {"games", "wars"}) {
+                std::stringstream text(gun.value(column, ""));
+                for (std::string piece; std::getline(text, piece, ',');) {
+                    piece.erase(0, piece.find_first_not_of(' '));
+                    piece.erase(piece.find_last_not_of(' ') + 1);
+                    if (piece.empty() || piece == ".")
+                        continue;
+                    ++pieces;
+                    EXPECT_EQ(abbreviations.count(piece), 1u) << table << " " << gun.value("key", "") << " " << piece;
+                }
+            }
+        }
+    EXPECT_GT(pieces, 10);
+}
+
 }  // namespace shipped_content_test

@@ -126,7 +126,6 @@ const ExpectedError kExpectedErrors[] = {
     {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
     {"Invalid product IDs count", "the app store file of the run lists the sale bundles, not every product"},
     {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
-    {"MISSING MafiaGame", "a catalogue gun names an abbreviation the demo content does not list"},
 };
 
 bool matches(const std::string& line, const std::string& pattern)
