@@ -101,4 +101,34 @@ TEST(ShippedContentTest, EveryGameAndWarAGunNamesHasItsAbbreviation)
     EXPECT_GT(pieces, 10);
 }
 
+TEST(ShippedContentTest, EveryStickerANewPlayerHoldsHasItsRowAndItsSheet)
+{
+    const json content = zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir());
+    std::set<std::string> given;
+    for (const json& sticker : content.value("welcomeReward", json::object()).value("KaloSticker", json::array()))
+        given.insert(sticker.get<std::string>());
+    ASSERT_FALSE(given.empty()) << "the welcome reward gives a sticker";
+    // The starting collection's sticker cards ("Sticker_" and the sticker's key).
+    for (const json& owned : content.value("collectableCards", json::object()).value("startingCards", json::array())) {
+        const std::string card = owned.value("card", "");
+        if (card.rfind("Sticker_", 0) == 0)
+            given.insert(card.substr(8));
+    }
+    const std::set<std::string> stickers = keysOf("KaloSticker");
+    std::map<std::string, std::string> sheets;
+    for (const json& sheet : rowsOf("KaloStickerSheet"))
+        sheets[sheet.value("key", "")] = sheet.value("dependencies", "");
+    for (const std::string& key : given) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(stickers.count(key), 1u);
+        // A sticker's sheet is named by its key up to the first dash (the whole key without one).
+        const auto sheet = sheets.find(key.substr(0, key.find('-')));
+        ASSERT_NE(sheet, sheets.end());
+        const json dependencies = json::parse(sheet->second, nullptr, false);
+        ASSERT_TRUE(dependencies.is_array()) << sheet->second;
+        EXPECT_NE(std::find(dependencies.begin(), dependencies.end(), json("KaloSticker+" + key)), dependencies.end())
+            << sheet->second;
+    }
+}
+
 }  // namespace shipped_content_test

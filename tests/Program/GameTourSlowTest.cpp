@@ -124,7 +124,6 @@ const ExpectedError kExpectedErrors[] = {
     {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloReticle+", "the same reticles"},
     {"Download failed (HTTP 404): https://127.0.0.1:*/web/Rubies", "the demo content draws no ruby pack pictures"},
     {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
-    {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
 };
 
 bool matches(const std::string& line, const std::string& pattern)
