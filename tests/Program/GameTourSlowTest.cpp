@@ -114,17 +114,7 @@ struct ExpectedError {
     const char* text;
     const char* why;
 };
-const ExpectedError kExpectedErrors[] = {
-    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
-     "the demo content draws no crate picture for the server's package folder"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
-     "the same crate picture"},
-    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloReticle+", "the offers' reticle rows have no version, "
-                                                                              "so their pictures' names match none drawn"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloReticle+", "the same reticles"},
-    {"Download failed (HTTP 404): https://127.0.0.1:*/web/Rubies", "the demo content draws no ruby pack pictures"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
-};
+const std::vector<ExpectedError> kExpectedErrors = {};
 
 bool matches(const std::string& line, const std::string& pattern)
 {
