@@ -188,6 +188,8 @@ TEST(HostScriptTest, ABadLineIsRefusedWithItsNumber)
         {"@1 await", "line 1: await takes an event, and a member with its value if any"},
         {"@1 await screen.shown screen", "line 1: await takes an event, and a member with its value if any"},
         {"@1 await \"\"", "line 1: await takes a named event and member"},
+        {"@1 await-next screen.shown screen", "line 1: await-next takes an event, and a member with its value if any"},
+        {"@1 await-next \"\" a b", "line 1: await-next takes a named event and member"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -435,6 +437,33 @@ TEST_F(HostScriptRunTest, AwaitHoldsTheLaterLinesUntilTheJournalHasItsLine)
     // second await is met at once.
     EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @16", "active @32", "resign @53",
                                               "background @53", "terminate @53"}));
+}
+
+TEST_F(HostScriptRunTest, AwaitNextWaitsForALineWrittenAfterThePreviousLinePlayed)
+{
+    // A screen shown twice: once before the resign, once after it.
+    const int observer = HostApplication::addFrameObserver([](std::uint64_t refresh) {
+        if (refresh == 3 || refresh == 20)
+            zhost::services().journal->append({{"event", "screen.shown"}, {"screen", "Popup"}, {"n", refresh}});
+        if (refresh == 8 || refresh == 30)
+            zhost::services().journal->append({{"event", "screen.shown"}, {"screen", "Other"}, {"n", refresh}});
+    });
+    EXPECT_EQ(run("@5 resign\n"
+                  "+0 await-next screen.shown screen Popup\n"
+                  "+2 activate\n"
+                  "+0 await-next screen.shown\n"
+                  "+3 resign\n"
+                  "@40 activate\n"
+                  "@50 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    HostApplication::removeFrameObserver(observer);
+    // The first showing came before the resign and the other screen is not the one awaited:
+    // the second showing, journaled after refresh 20, meets the await at refresh 21, sixteen
+    // refreshes late. The second await-next passes over the other screen's line of refresh 8
+    // (before the activate) and is met by its line of refresh 30: eight refreshes more.
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @5", "active @23", "resign @34",
+                                              "active @64", "resign @75", "background @75", "terminate @75"}));
 }
 
 TEST_F(HostScriptRunTest, TouchPlacesFollowTheViewsOwnPixelsPerPoint)

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -241,23 +242,52 @@ void checkSeason(zptest::InProcessGameServer& server, const RunStore& store, con
     EXPECT_EQ(rewards["Standard"][0], 1) << status.at("rewards");
 }
 
-void checkEventAndRange(zptest::InProcessGameServer& server)
+void checkEventAndRange(zptest::InProcessGameServer& server, const std::string& player)
 {
     // One right answer, then three wrong ones on the second question.
     const std::vector<json> trivia = commands(server, "SubmitTrivia");
     ASSERT_EQ(trivia.size(), 1u);
     EXPECT_EQ(trivia[0]["answers"], json::array({0})) << trivia[0].dump();
 
-    // The match was asked for and played to the server's results. The match server keeps wall
-    // time, so which shots land inside its shooting time depends on the machine's speed: the
-    // hits it took, when there are any, are in the table it closed the match with.
+    // The match was asked for and played to the server's results. Its clock follows the run's
+    // frames and its draws the seed, so every run meets the same match: the same session, the
+    // same hits accepted (each signed with the run's signing text) and the same table. No shot
+    // of the tour's hits a plate of the level this match rolls: none is accepted.
     EXPECT_EQ(commands(server, "StartRangeSearch").size(), 1u);
-    const auto hits = server.logic().matchServer().acceptedHits();
-    if (!hits.empty()) {
-        const auto table = server.logic().matchServer().results(hits.front().session);
-        ASSERT_TRUE(table.has_value());
-        EXPECT_GE(table->size(), 2u);
+    const zpgameserver::MatchServer& match = server.logic().matchServer();
+    const json played = serverQuery(server, "SELECT session FROM range_matches WHERE player = ?", {player});
+    ASSERT_EQ(played.size(), 1u) << played.dump();
+    const std::string session = played[0].value("session", "");
+    const std::vector<zpgameserver::MatchServer::AcceptedHit> hits = match.acceptedHits();
+    std::string seen;
+    for (const auto& hit : hits)
+        seen += " target " + std::to_string(hit.targetNumber) + " for " + std::to_string(hit.points) + ";";
+    const std::vector<std::pair<int, int>> expected = {};  // (target, points) of each hit, in order
+    ASSERT_EQ(hits.size(), expected.size()) << seen;
+    const std::string signing = server.logic().secrets().matchSigningText;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const auto& hit = hits[i];
+        EXPECT_EQ(hit.session, session);
+        EXPECT_EQ(hit.playerId, player);
+        EXPECT_EQ(hit.sequence, static_cast<int>(i));
+        EXPECT_EQ(std::make_pair(hit.targetNumber, hit.points), expected[i]) << i << seen;
+        EXPECT_EQ(hit.signature,
+                  zpgameserver::MatchServer::hitSignature(hit.session, hit.targetNumber, hit.sequence, hit.points, signing));
     }
+    // Nothing was refused but the states already on their way when the results came.
+    for (const auto& refusal : match.refusals())
+        EXPECT_EQ(refusal.reason, "the match is over");
+    // The seeded pairing gives three bots; the player's score is its hits'.
+    const auto table = match.results(session);
+    ASSERT_TRUE(table.has_value());
+    ASSERT_EQ(table->size(), 4u);
+    int points = 0;
+    for (const auto& hit : hits)
+        points += hit.points;
+    const auto mine = std::find_if(table->begin(), table->end(), [&](const auto& entry) { return entry.playerId == player; });
+    ASSERT_NE(mine, table->end());
+    EXPECT_EQ(mine->score, points);
+    EXPECT_EQ(mine->targetsHit, static_cast<int>(hits.size()));
 }
 
 void checkProfile(zptest::InProcessGameServer& server, const RunStore& store, const std::string& player)
@@ -335,7 +365,7 @@ void checkTourSecondHalf(const zptest::ProgramRun& run, zptest::InProcessGameSer
     }
     {
         SCOPED_TRACE("event and range");
-        checkEventAndRange(server);
+        checkEventAndRange(server, player);
     }
     {
         SCOPED_TRACE("profile");

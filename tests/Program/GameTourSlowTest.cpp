@@ -24,6 +24,7 @@
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
+#include "MatchServer.h"
 #include "PlayerStore.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
@@ -317,6 +318,12 @@ void checkLogErrors(const zptest::ProgramRun& run)
 TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
 {
     zptest::InProcessGameServer server;
+    // The match's clock follows the run's frames and its draws come from a seed, so the tour
+    // meets the same match at the same frames however busy the machine is.
+    zpgameserver::MatchServer::Timings timings;
+    timings.frameSeconds = 1.0 / 60.0;
+    timings.seed = 97;
+    server.logic().matchServer().setTimings(timings);
     const std::string folder = zptest::freshFolder("game-tour-files");
     const std::string scriptPath = folder + "/tour.txt";
     zptest::writeFile(scriptPath, game_tour::tourScript());

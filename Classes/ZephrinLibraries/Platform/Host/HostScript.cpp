@@ -173,6 +173,7 @@ const std::map<std::string, ScriptLine::Kind>& commandKinds()
         {"key", Kind::Key},
         {"remote-notification", Kind::RemoteNotification},
         {"await", Kind::Await},
+        {"await-next", Kind::AwaitNext},
     };
     return kinds;
 }
@@ -289,13 +290,13 @@ bool parseCommand(const std::vector<std::string>& words, ScriptLine& line, std::
     }
     line.kind = found->second;
     using Kind = ScriptLine::Kind;
-    if (line.kind == Kind::Await) {
+    if (line.kind == Kind::Await || line.kind == Kind::AwaitNext) {
         if (words.size() != 3 && words.size() != 5) {
-            error = "await takes an event, and a member with its value if any";
+            error = words[1] + " takes an event, and a member with its value if any";
             return false;
         }
         if (words[2].empty() || (words.size() == 5 && words[3].empty())) {
-            error = "await takes a named event and member";
+            error = words[1] + " takes a named event and member";
             return false;
         }
         line.text = words[2];
@@ -488,7 +489,7 @@ std::uint64_t HostScript::soonestFrameChange(std::uint64_t refresh) const
     for (std::size_t i = next_; i < lines_.size(); ++i) {
         const ScriptLine& line = lines_[i];
         const std::uint64_t due = std::max(line.refresh + delay, refresh + 1);
-        if (line.kind == Kind::Await)
+        if (line.kind == Kind::Await || line.kind == Kind::AwaitNext)
             delay = due - line.refresh;
         else if (line.kind == Kind::Screenshot || line.kind == Kind::Background || line.kind == Kind::Foreground ||
                  line.kind == Kind::Resign || line.kind == Kind::Activate)
@@ -501,26 +502,46 @@ void HostScript::playDue(std::uint64_t refresh)
 {
     while (next_ < lines_.size() && lines_[next_].refresh + delay_ <= refresh) {
         const ScriptLine& line = lines_[next_];
-        if (line.kind == ScriptLine::Kind::Await) {
+        if (line.kind == ScriptLine::Kind::Await || line.kind == ScriptLine::Kind::AwaitNext) {
             if (!journalHas(line))
                 return;
             delay_ = refresh - line.refresh;
             ++next_;
+            markJournal();
             continue;
         }
         ++next_;
+        markJournal();
         play(line);
         if (HostApplication::quitRequested())
             return;
     }
 }
 
-bool HostScript::journalHas(const ScriptLine& line)
+void HostScript::markJournal()
+{
+    if (next_ >= lines_.size() || lines_[next_].kind != ScriptLine::Kind::AwaitNext)
+        return;
+    const std::shared_ptr<IJournal>& journal = services().journal;
+    const std::vector<nlohmann::json> records = journal ? journal->records() : std::vector<nlohmann::json>();
+    journalMark_ = records.empty() ? std::string() : records.back().dump();
+}
+
+bool HostScript::journalHas(const ScriptLine& line) const
 {
     const std::shared_ptr<IJournal>& journal = services().journal;
     if (!journal)
         return false;
-    for (const nlohmann::json& record : journal->records()) {
+    const std::vector<nlohmann::json> records = journal->records();
+    std::size_t from = 0;
+    if (line.kind == ScriptLine::Kind::AwaitNext && !journalMark_.empty())
+        for (std::size_t i = records.size(); i > 0; --i)
+            if (records[i - 1].dump() == journalMark_) {
+                from = i;
+                break;
+            }
+    for (std::size_t i = from; i < records.size(); ++i) {
+        const nlohmann::json& record = records[i];
         if (!record.is_object() || record.value("event", "") != line.text)
             continue;
         if (line.member.empty())

@@ -32,6 +32,8 @@ struct ScriptLine {
         Key,             // key return|backspace|tab: pressed in the field that has the keyboard
         RemoteNotification,  // remote-notification <JSON object>: a push arrives with that payload
         Await,           // await <event> [<member> <value>]: later lines wait for that journal line
+        AwaitNext,       // await-next <event> [<member> <value>]: the same, for a journal line
+                         // written after the previous line played
     };
 
     int lineNumber = 0;         // in the script text, from 1
@@ -45,8 +47,8 @@ struct ScriptLine {
     std::string text;           // screenshot file, store-result base key, open-url link, typed
                                 // text, key name, push payload (compact JSON text), await event
     std::string result;         // store-result outcome
-    std::string member;         // await: the member to match ("" for the event alone)
-    std::string value;          // await: its value, as text
+    std::string member;         // awaits: the member to match ("" for the event alone)
+    std::string value;          // awaits: its value, as text
 };
 
 // An event script for a headless (or windowed) run (--script). Plain text, one event a line:
@@ -97,12 +99,18 @@ private:
     // A text or key line: to the text input of the director's view while a field has the
     // keyboard; else the run ends (fail).
     void playKeyboard(const ScriptLine& line);
-    // True when the journal has a line the await names.
-    static bool journalHas(const ScriptLine& line);
+    // True when the journal has a line the await names (for an await-next, after the mark).
+    bool journalHas(const ScriptLine& line) const;
+    // Before a line plays: the journal's newest line, when the next line is an await-next.
+    void markJournal();
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
+    // The journal's newest line when the previous line played: an await-next looks only past
+    // it, so a screen shown again is awaited at its new showing. (Kept as the line itself: the
+    // journal keeps only its newest lines in memory, so places in it move.)
+    std::string journalMark_;  // its text; "" for none
     // Fingers down and where they last were: a move reports all of them, as a touch screen
     // does, so that a two-finger turn is seen as one gesture.
     std::map<int, ScriptLine> fingersDown_;
