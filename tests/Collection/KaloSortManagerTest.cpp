@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,7 @@ TEST_F(KaloSortManagerTest, TheListsAreBuiltOnceWithTheirValuesTextsAndOrders)
     const Keys all = keysOf(manager()->allGuns);
     EXPECT_EQ(all, (Keys{"AK-47", "M4", "MP5", "M1911", "Thompson", "Kar98k", "M1Garand", "Glock17", "Uzi", "FAL", "SPAS12",
                          "XM7", "AK-12", "Vektor"}));
-    EXPECT_EQ(occurrences(log, "MISSING "), 1u) << log;
-    EXPECT_EQ(occurrences(log, "MISSING MafiaGame\n"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "MISSING "), 0u) << "every key the demo guns name has its row\n" << log;
 
     // Numbers as floats, a text that is no number left out, the action by its full name.
     const json& garand = manager()->gunsByKey.at("M1Garand")->rowData;
@@ -110,13 +110,13 @@ TEST_F(KaloSortManagerTest, TheListsAreBuiltOnceWithTheirValuesTextsAndOrders)
               (Keys{"Austria", "Belgium", "Egypt", "Germany", "Israel", "Italy", "Russia", "South Africa",
                     "Soviet Union", "UK", "United States", "Vietnam", "West Germany"}));
     EXPECT_EQ(keysOf(manager()->groupedGuns["Used By"]["UK"]), (Keys{"M4", "MP5", "Thompson", "Glock17", "FAL"}));
-    // Priorities compare as texts ("2" above "10"), then later start years first; a key without
-    // a row is filed under itself, last. An open war shows "????".
+    // Priorities compare as texts ("2" above "10"), then later start years first. An open war
+    // shows "????".
     EXPECT_EQ(manager()->getGroupValues("Wars"),
               (Keys{"War in Afghanistan (2001-?\?\?\?)", "Vietnam War (1955-1975)", "Korean War (1950-1953)",
                     "World War II (1939-1945)", "World War I (1914-1918)"}));
     EXPECT_EQ(manager()->getGroupValues("Games"),
-              (Keys{"Halo 3 (2007)", "GoldenEye 007 (1997)", "Counter-Strike (2000)", "MafiaGame"}));
+              (Keys{"Halo 3 (2007)", "Mafia (2002)", "GoldenEye 007 (1997)", "Counter-Strike (2000)"}));
     // Counted groups: more guns first, then byte order; the count text replaces the value.
     const Keys calibers = manager()->getGroupValues("Caliber");
     ASSERT_EQ(calibers.size(), 10u);
@@ -310,7 +310,7 @@ TEST_F(KaloSortManagerTest, BrokenCatalogueRowsNeverStopTheStartup)
                    {"wars", "BadYears, , ., BadYears"}, {"games", "EmptyYears"}});
     gun("Retired", {{"name", "Retired"}, {"isActive", "0"}, {"weight", "1"}});
     gun("NoTarget", {{"name", "No target"}, {"productTarget", "x"}});
-    gun("Unlisted", {{"name", "Sparse"}, {"games", "Zeta, Alpha"}, {"wars", "Alpha"}});
+    gun("Unlisted", {{"name", "Sparse"}, {"games", "Zeta, Alpha, Middle"}, {"wars", "Alpha"}});
     put("KaloAbbreviation", {{"key", "BadYears"}, {"fullName", "Bad Years"}, {"startYear", "19x5"}, {"endYear", "1945.5"}});
     put("KaloAbbreviation", {{"key", "EmptyYears"}, {"fullName", "Empty Years"}});
 
@@ -330,8 +330,16 @@ TEST_F(KaloSortManagerTest, BrokenCatalogueRowsNeverStopTheStartup)
     // Missing keys once each, in ascending order, after the rows.
     const std::size_t alpha = log.find("MISSING Alpha\n");
     ASSERT_NE(alpha, std::string::npos) << log;
-    EXPECT_LT(alpha, log.find("MISSING MafiaGame\n"));
-    EXPECT_LT(log.find("MISSING MafiaGame\n"), log.find("MISSING Zeta\n"));
+    EXPECT_LT(alpha, log.find("MISSING Middle\n"));
+    EXPECT_LT(log.find("MISSING Middle\n"), log.find("MISSING Zeta\n"));
+    // A key without a row is filed under itself, after every value that has one. "Empty Years (0)"
+    // is cut at seven characters for the look-up, so it finds no row either.
+    const Keys games = manager()->getGroupValues("Games");
+    ASSERT_EQ(games.size(), 8u);
+    EXPECT_EQ(Keys(games.begin(), games.begin() + 4),
+              (Keys{"Halo 3 (2007)", "Mafia (2002)", "GoldenEye 007 (1997)", "Counter-Strike (2000)"}));
+    EXPECT_EQ(std::set<std::string>(games.begin() + 4, games.end()),
+              (std::set<std::string>{"Empty Years (0)", "Alpha", "Middle", "Zeta"}));
     EXPECT_EQ(occurrences(log, "MISSING Alpha\n"), 1u) << "a key missing in two groups is logged once";
     // One line per broken year column, however many guns use it.
     EXPECT_EQ(occurrences(log, "the abbreviation BadYears has no whole number in startYear (\"19x5\"); using 0"), 1u) << log;

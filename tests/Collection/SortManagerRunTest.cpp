@@ -1,6 +1,6 @@
 // The gun sort manager in the whole program: a headless run with the demo pistol against the
-// game server program serving the demo catalogue (a weight that is no number, a war without an
-// abbreviation, a "Default" row) starts up, goes to the background long enough for a lifecycle
+// game server program serving the demo catalogue (a weight that is no number, here a game without
+// an abbreviation, a "Default" row) starts up, goes to the background long enough for a lifecycle
 // reset and comes back. The lists are built once for the whole run, nothing alerts, the store
 // holds the catalogue as the server sent it, and the pistol is still drawn after the restart.
 
@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -57,15 +58,29 @@ std::set<std::string> missingPieces(const json& tables)
     return missing;
 }
 
+// The shipped content with one gun naming a game that no abbreviation row lists, so the run
+// shows that piece's line.
+std::string contentWithAnUnlistedGame(const std::string& folder)
+{
+    std::filesystem::copy(zptest::gameServerContentDir(), folder, std::filesystem::copy_options::recursive);
+    json collection = json::parse(zptest::readFile(folder + "/collection.json"));
+    for (json& gun : collection["tables"]["KaloGun"])
+        if (gun.value("key", "") == "Thompson")
+            gun["games"] = gun.value("games", "") + ", UnlistedGame";
+    zptest::writeFile(folder + "/collection.json", collection.dump());
+    return folder;
+}
+
 TEST(SortManagerRunSlowTest, ARunWithTheDemoCatalogueBuildsTheListsOnceAndKeepsThePistolThroughALifecycleReset)
 {
-    zptest::GameServerProcess server;
-    const json content = zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir());
+    const std::string folder = zptest::freshFolder("sort-manager-run");
+    const std::string contentFolder = contentWithAnUnlistedGame(folder + "/content");
+    zptest::GameServerProcess server(contentFolder);
+    const json content = zpgameserver::GameContent::loadFolder(contentFolder);
     const json& tables = content["tables"];
     const std::set<std::string> missing = missingPieces(tables);
-    ASSERT_FALSE(missing.empty()) << "the demo catalogue names a war or game without an abbreviation";
+    ASSERT_EQ(missing, std::set<std::string>{"UnlistedGame"});
 
-    const std::string folder = zptest::freshFolder("sort-manager-run");
     // Over two minutes in the background ends the session: the start-up runs again on return.
     // Headless runs keep virtual time, so the restart and the pistol's intro tint are over
     // within the ten seconds before the last frame.

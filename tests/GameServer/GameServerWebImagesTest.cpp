@@ -117,7 +117,8 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
 // The bundle-less way to an emblem component and the other rows' previews: at the address the
 // game builds from the CDN path (a row without a version asks for none), drawn 64 pixels square
 // at 1X up to the 8X that a web image of no density of its own asks for on a phone, and fetched
-// from the program's loopback origin; the badges' medals the same way under the web image path.
+// from the program's loopback origin; the badges' medals and the ruby packs the same way under the
+// web image path.
 TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescriptorsCDNPath)
 {
     zptest::GameServerProcess program;
@@ -147,6 +148,9 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         {"Starter-Medal.png", 1, 64, true},
         {"Founder-Medal.png", 8, 512, true},
         {"NULL-Medal.png", 1, 0, true},
+        // The store's ruby packs, smallest to largest.
+        {"RubiesSmallPile.png", 1, 64, true},
+        {"RubiesJeep.png", 2, 128, true},
         // The web images stay under their own path.
         {"KaloGun+DemoPistol+FactoryPreviewV1.png", 1, 0},
     };

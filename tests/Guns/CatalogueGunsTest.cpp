@@ -1,8 +1,10 @@
 // The catalogue guns the demo player owns and fires (drawn at build time by make_demo_content),
 // each on the firing screen of a 256 x 192 headless surface, installed by the start-up scan and
 // built by the real item generation on the virtual clock: drawn, their sounds present and
-// preloaded, worked by hand into a first shot. The player's card is given by the fixed card
-// lookup.
+// preloaded, worked by hand into a first shot, and a skin saved on them keeps only the zones
+// their sheets draw. The player's card is given by the fixed card lookup.
+
+#include <set>
 
 #include "../Screens/BundledScreensKit.h"
 
@@ -12,12 +14,18 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
+#include "Items/ZPItem.h"
+#include "Skinning/ItemSkinValue.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeRoot.h"
+#include "TestFiles.h"
+#include "TextCount.h"
 
 namespace catalogue_guns_test_detail {
+
+using nlohmann::json;
 
 struct GunCase {
     const char* key;
@@ -26,15 +34,17 @@ struct GunCase {
     // Where the hand grabs the part that chambers a round (millimetres of the gun's world) and
     // how far right it pulls it.
     float grabX, grabY, pullMM;
+    // The zones its skin sheet draws, numbered from 1.
+    int skinZones;
 };
 
 std::ostream& operator<<(std::ostream& out, const GunCase& c) { return out << c.key; }
 
 const GunCase kCatalogueGuns[] = {
-    {"AK-47", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f},
-    {"Glock17", "NodeFramePistol", 17, -30.0f, 38.0f, 30.0f},
-    {"M4", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f},
-    {"M1911", "NodeFramePistol", 7, -30.0f, 38.0f, 30.0f},
+    {"AK-47", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f, 5},
+    {"Glock17", "NodeFramePistol", 17, -30.0f, 38.0f, 30.0f, 6},
+    {"M4", "NodeFrameClosedBolt", 30, 30.0f, 27.0f, 30.0f, 5},
+    {"M1911", "NodeFramePistol", 7, -30.0f, 38.0f, 30.0f, 6},
 };
 
 bool isCatalogueFlashColour(const std::array<uint8_t, 4>& c) { return c[0] > 230 && c[1] > 160 && c[2] > 50 && c[2] < c[0]; }
@@ -141,6 +151,32 @@ TEST_P(CatalogueGun, IsDrawnWithItsSoundsLoadedAndFiresOnceWorked)
     EXPECT_TRUE(flashDrawn) << "the muzzle flash is drawn";
     EXPECT_EQ(frame->getMagazine()->getRoundCount(), c.rounds - 2) << "the shot chambered the next round";
     EXPECT_EQ(frame->chamberState, 1);
+}
+
+TEST_P(CatalogueGun, ASavedSkinKeepsTheZonesItsSheetDrawsAndNoOthers)
+{
+    const GunCase& c = GetParam();
+    json zones = json::object();
+    std::set<std::string> drawn;
+    for (int zone = 1; zone <= c.skinZones + 1; ++zone) {
+        zones[std::to_string(zone)] = {zone, zone, zone};
+        if (zone <= c.skinZones)
+            drawn.insert(std::to_string(zone));
+    }
+    const json text = {{"T", "KaloGun"}, {"K", c.key}, {"S", {{"Z", zones}}},
+                       {"A", {{"MuzzleMount", {{{"K", "Suppressor"}, {"S", {{"Z", {{"1", {1, 1, 1}}}}}}}}}}}};
+    auto item = std::make_shared<ZPItem>(text, nullptr);
+    const std::string log = zptest::capturedStdout([&] { item->removeIllegalSkinData(); });
+    EXPECT_EQ(log.find("lacked skin zones"), std::string::npos) << log;
+    std::set<std::string> kept;
+    for (const auto& [name, zone] : item->skin->zones)
+        kept.insert(name);
+    EXPECT_EQ(kept, drawn);
+    EXPECT_EQ(zptest::countOf(log, "Removing " + std::to_string(c.skinZones + 1)), 1u) << log;
+    // The attachment paints nothing of its own.
+    auto suppressor = item->itemAtItemPath("/MuzzleMount/0");
+    ASSERT_NE(suppressor, nullptr);
+    EXPECT_TRUE(suppressor->skin->zones.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGun, ::testing::ValuesIn(kCatalogueGuns),

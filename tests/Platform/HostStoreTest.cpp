@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,23 @@ TEST_F(HostStoreTest, RequestsAnswerOnTheMainQueueAfterTheLatency)
     EXPECT_EQ(response.invalidIdentifiers.size(), 3u);
     EXPECT_FALSE(response.error);
     EXPECT_EQ(fakes_.journal->events("store.request").size(), 1u);
+}
+
+TEST_F(HostStoreTest, TheShippedStoreFileListsEveryProductTheGameAsksFor)
+{
+    testing::internal::CaptureStdout();
+    auto store = std::make_shared<HostStore>(zptest::sourceDir() + "/Resources/DevStore.json");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(store->loaded()) << store->loadError();
+    std::set<std::string> asked;
+    for (const std::string& product : ZPProduct::iAPItems)
+        asked.insert(id(product));
+    std::optional<zhost::ProductsResponse> response;
+    store->requestProducts(asked, [&](const zhost::ProductsResponse& r) { response = r; });
+    pump(10);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->invalidIdentifiers, std::vector<std::string>());
+    EXPECT_EQ(response->products.size(), asked.size());
 }
 
 TEST_F(HostStoreTest, PaymentsReportProgressThenTheirOutcome)

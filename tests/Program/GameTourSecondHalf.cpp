@@ -336,10 +336,6 @@ std::vector<TourExpectedLogLine> tourSecondHalfExpectedLogLines()
         {"Error sending packet with error:-1",
          "the match server closes the match's port when its time is up, while the game sends its aim until the "
          "results arrive"},
-        {"Download failed (HTTP 404)",
-         "the demo content has no preview pictures for clan levels, clan specialties, emblem layers, medals, profile "
-         "banners, reticles and the range; those pictures stay empty"},
-        {"Failed to download files needed for WebImage", "the same missing preview pictures"},
     };
 }
 

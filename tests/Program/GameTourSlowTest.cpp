@@ -115,27 +115,7 @@ struct ExpectedError {
     const char* text;
     const char* why;
 };
-const ExpectedError kExpectedErrors[] = {
-    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
-     "the demo content draws no crate picture for the server's package folder"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloCrate+DailyCrate+PreviewV",
-     "the same crate picture"},
-    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloReticle+", "the offers' reticle rows have no version, "
-                                                                              "so their pictures' names match none drawn"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloReticle+", "the same reticles"},
-    {"Download failed (HTTP 404): https://127.0.0.1:*/web/Rubies", "the demo content draws no ruby pack pictures"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/web/Rubies", "the same ruby packs"},
-    {"Invalid product IDs count", "the app store file of the run lists the sale bundles, not every product"},
-    {"RewardsReceivedScreen revealSticker: Sticker named Skull not found.", "the welcome sticker has no catalogue row"},
-    {"Unable to clean %@ because it lacked skin zones", "the demo guns' package data lists no \"SkinZones\" (their "
-                                                         "zone pictures are drawn, the names are not listed)"},
-    {"CardCollectionScreen: Failure to parse set expiration", "the demo sets that never leave print have an empty "
-                                                              "end text, which the card grids report as unreadable"},
-    {"SelectCardsScreen: Failure to parse set expiration", "the same sets in the selection grids"},
-    {"Exception parsing cards", "the demo set variants name one imageCardKey; the store's pack previews read "
-                                "imageCardKeys"},
-    {"MISSING MafiaGame", "a catalogue gun names an abbreviation the demo content does not list"},
-};
+const std::vector<ExpectedError> kExpectedErrors = {};
 
 bool matches(const std::string& line, const std::string& pattern)
 {

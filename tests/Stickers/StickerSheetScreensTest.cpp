@@ -4,6 +4,9 @@
 // player registered there, whose record, content rows and starting collection the test fetches
 // as the start-up does).
 
+#include <set>
+#include <string>
+
 #include "../Store/StoreScreensKit.h"
 
 #include "AppShell/KaloLifecycleSetup.h"
@@ -254,7 +257,8 @@ TEST_F(StickerSheetScreensTest, TheRewardFlowWaitsForThePresentationAndNeverForA
 
 TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutGaps)
 {
-    // Besides the demo's Starter and Wildlife (owned), Default and the unusable Retired.
+    // Besides the demo's Starter, Wildlife and Eagle (owned), Skull, Default and the unusable Retired.
+    const std::set<std::string> added = {"Animals", "Zoo", "Aardvarks", "Bats"};
     for (const char* key : {"Animals", "Zoo", "Aardvarks", "Bats"})
         put("KaloStickerSheet", {{"key", key}, {"name", key}, {"versionAvailable", "2"}, {"screenHeight", "1500"},
                                  {"dependencies", std::string("[\"KaloSticker+") + key + "-A\"]"}});
@@ -272,14 +276,15 @@ TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutG
         const auto label = std::dynamic_pointer_cast<NodeTextLabel>(picker->nodeNamed("label", false, tile));
         names.push_back(label ? label->getText() : "<none>");
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Animals", "Starter", "Wildlife", "Zoo", "Aardvarks", "Bats"}));
-    ASSERT_EQ(tiles.size(), 6u);
+    EXPECT_EQ(names, (std::vector<std::string>{"Animals", "Eagle", "Starter", "Wildlife", "Zoo", "Aardvarks", "Bats",
+                                               "Skull"}));
+    ASSERT_EQ(tiles.size(), 8u);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_NEAR(tiles[i]->getColor().w, i < 4 ? 1.0f : 0.4f, 1e-5);
+        EXPECT_NEAR(tiles[i]->getColor().w, i < 5 ? 1.0f : 0.4f, 1e-5);
         const auto image = std::dynamic_pointer_cast<NodeWebImage>(tiles[i]);
         ASSERT_TRUE(image);
-        const std::string version = i < 3 && names[i] != "Animals" ? "1" : "2";
+        const std::string version = added.count(names[i]) ? "2" : "1";
         EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getCDNPath() + "KaloStickerSheet+" + names[i] +
                                             "+PreviewV" + version + ".png");
         const auto touch = std::dynamic_pointer_cast<NodeTouch>(picker->nodeNamed("touch", false, tiles[i]));

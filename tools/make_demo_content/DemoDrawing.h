@@ -119,6 +119,8 @@ bool writeRangeLevelFiles(const std::filesystem::path& folder);
 bool writeRowPreviews(const std::filesystem::path& folder, const nlohmann::json& content);
 // The badges' medal pictures, into the web folder (previews.cpp).
 bool writeMedalPictures(const std::filesystem::path& webDir, const nlohmann::json& content);
+// The store's ruby pack pictures, into the web folder (previews.cpp).
+bool writeRubyPackPictures(const std::filesystem::path& webDir);
 
 // The factory pictures of the content's attachments, into the web folder (attachments.cpp);
 // false when a file cannot be written.

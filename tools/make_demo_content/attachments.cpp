@@ -1,8 +1,8 @@
 // The demo attachments' packages and the pictures the selection screen fetches for them:
 //   KaloAttachment+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the attachment's
 //       sprites at four pixels per millimetre times n
-//   KaloAttachment+<key>+Data.yaml: the "Attach" node (base width, attach type) and its
-//       clusters per orientation: the rail scope "Up" and "Left", the suppressor "Left", the
+//   KaloAttachment+<key>+Data.yaml: no skin zones (nothing of theirs is painted), the "Attach"
+//       node (base width, attach type) and its clusters per orientation: the rail scope "Up" and "Left", the suppressor "Left", the
 //       charm "Up"
 //   KaloAttachment+<key>+Package.yaml: version 1; the row comes from the game server's content
 //       (attachments.json)
@@ -80,6 +80,7 @@ const std::vector<DemoAttachment>& demoAttachments()
          {{"ScopeBody", 24, 10, 0, 0, scopeShape}, {"ScopeSide", 10, 10, 96, 0, scopeSideShape}},
          160, 40,
          "# Drawn by make_demo_content (attachments.cpp): a rail scope, 20 mm of rail.\n"
+         "SkinZones: {}\n"
          "Nodes:\n"
          "  Attach: {Type: Attach, BaseWidth: 20, AttachType: Rail_Up, DisplayOrientation: Up, DisplayName: Red Dot Sight}\n"
          "AttachmentClusters:\n"
@@ -95,6 +96,7 @@ const std::vector<DemoAttachment>& demoAttachments()
          {{"SuppressorBody", 32, 7, 0, 0, suppressorShape}},
          128, 28,
          "# Drawn by make_demo_content (attachments.cpp): a muzzle suppressor on one point.\n"
+         "SkinZones: {}\n"
          "Nodes:\n"
          "  Attach: {Type: Attach, BaseWidth: 1, AttachType: Muzzle_Left, DisplayOrientation: Left, DisplayName: Suppressor}\n"
          "AttachmentClusters:\n"
@@ -107,6 +109,7 @@ const std::vector<DemoAttachment>& demoAttachments()
          {{"CharmBody", 10, 12, 0, 0, charmShape}},
          40, 48,
          "# Drawn by make_demo_content (attachments.cpp): a charm on one point.\n"
+         "SkinZones: {}\n"
          "Nodes:\n"
          "  Attach: {Type: Attach, BaseWidth: 1, AttachType: Charm_Up, DisplayOrientation: Up, DisplayName: Lucky Charm}\n"
          "AttachmentClusters:\n"

@@ -114,6 +114,8 @@ StartupCluster: Main
 # The touches that may take a touch that lands on no touch area; the frame puts its choice first.
 DefaultTouchObjects: [Slide_Touch, Trigger_Touch, SlideCatch_Touch]
 PreLoadSounds: [FiringSound.wav, SlideBack.wav, SlideForward.wav, DryFire.wav, MagOut.wav, MagIn.wav]
+# The zones the skin sheet draws (blue 1 to 6); a saved skin keeps only these.
+SkinZones: {"1": {}, "2": {}, "3": {}, "4": {}, "5": {}, "6": {}}
 
 # Where attachments go: a rail on top of the slide, a point at the muzzle, a lanyard point for
 # charms under the grip, and the magazine well, which the gun cannot work without: its magazine
@@ -673,6 +675,8 @@ const char* const kLongGunData = R"yaml(# NAME, drawn at build time (tools/make_
 StartupCluster: Main
 DefaultTouchObjects: [ChargingHandle_Touch, Trigger_Touch]
 PreLoadSounds: [FiringSound.wav, SlideBack.wav, SlideForward.wav, DryFire.wav, MagOut.wav, MagIn.wav]
+# The zones the skin sheet draws (blue 1 to 5); a saved skin keeps only these.
+SkinZones: {"1": {}, "2": {}, "3": {}, "4": {}, "5": {}}
 
 # A rail on the receiver and a point at the muzzle.
 Nodes:

@@ -118,6 +118,7 @@ int main(int argc, char** argv)
         work.emplace_back("the web images", [&content, web] { return writeWebImages(web, content); });
         work.emplace_back("the attachment previews", [&content, web] { return writeAttachmentPreviews(web, content); });
         work.emplace_back("the medals", [&content, web] { return writeMedalPictures(web, content); });
+        work.emplace_back("the ruby packs", [web] { return writeRubyPackPictures(web); });
     }
     if (argc == 5) {
         const std::filesystem::path cdn = argv[4];

@@ -3,7 +3,8 @@
 //       (a numbered star), the clan specialties (a symbol on a disc), the ranges (a plate under
 //       a sky) and the crates (a strapped box), 64 x 64 pixels at 1X; a row without a version
 //       is asked for with none ("PreviewV@ZP1X.png") unless it lands on a bundled package
-//   under the web image path, "<imageName>-Medal@ZP<n>X.png" for the badges: a medal on a ribbon
+//   under the web image path, "<imageName>-Medal@ZP<n>X.png" for the badges: a medal on a ribbon,
+//       and the ruby packs' pictures ("RubiesSmallPile" .. "RubiesJeep"): a pile of gems
 // for n = 1, 2, 4 and 8: a web image without a pixel density of its own asks for 8X on a phone.
 #include <cmath>
 #include <cstdlib>
@@ -85,6 +86,21 @@ RGBA medalPixel(const std::string& name, double x, double y)
     return kClear;
 }
 
+// Pile n of the ruby packs, smallest first: n + 1 rows of red gems, narrower towards the top.
+RGBA rubyPilePixel(int pile, double x, double y)
+{
+    const int rows = pile + 1;
+    const double gem = 40.0 / (rows + 1);
+    const int row = static_cast<int>(std::floor((y + 24.0) / gem));
+    if (row < 0 || row >= rows || std::abs(x) > 28.0 - row * gem * 0.5)
+        return kClear;
+    const double cellX = std::fmod(x + 64.0 + row * gem * 0.5, gem) - gem / 2.0;
+    const double cellY = std::fmod(y + 24.0, gem) - gem / 2.0;
+    if (std::abs(cellX) + std::abs(cellY) > gem * 0.48)
+        return kClear;
+    return cellY > 0.0 ? RGBA{240, 80, 100, 255} : RGBA{170, 20, 40, 255};
+}
+
 }  // namespace demo_previews_detail
 
 bool writeRowPreviews(const std::filesystem::path& folder, const nlohmann::json& content)
@@ -136,6 +152,18 @@ bool writeMedalPictures(const std::filesystem::path& webDir, const nlohmann::jso
                                   [&name](double x, double y) { return medalPixel(name, x, y); }, kPreviewMultipliers))
             return false;
     }
+    return true;
+}
+
+bool writeRubyPackPictures(const std::filesystem::path& webDir)
+{
+    using namespace demo_previews_detail;
+    // The names the store gives its six ruby packs, smallest first.
+    const char* const piles[] = {"RubiesSmallPile", "RubiesPouch", "RubiesBag", "RubiesBoxes", "RubiesSafe", "RubiesJeep"};
+    for (int pile = 0; pile < 6; ++pile)
+        if (!writePreviewPictures(webDir, piles[pile], kSide, kSide,
+                                  [pile](double x, double y) { return rubyPilePixel(pile, x, y); }, kPreviewMultipliers))
+            return false;
     return true;
 }
 

@@ -36,6 +36,9 @@ const std::vector<DemoSheet>& demoSheets()
     static const std::vector<DemoSheet> sheets = {
         {"Starter", {"Starter-Fox", "Starter-Owl", "Starter-Bear", "Starter-Wolf", "Starter-Hawk", "Starter-Lynx"}},
         {"Wildlife", {"Wildlife-Deer", "Wildlife-Elk", "Wildlife-Boar", "Wildlife-Hare", "Wildlife-Moose"}},
+        // A key without a dash is its own sheet's: the welcome reward's sticker and a starting one.
+        {"Skull", {"Skull"}},
+        {"Eagle", {"Eagle"}},
         {"Retired", {}},
     };
     return sheets;
