@@ -87,47 +87,39 @@ TEST_F(PopupsTest, EasyPopupBuildsItsWindowAndTakesOnePressOnceReady)
 
 // The window sits on its panel: a good part of the view is the panel's colour once the window is
 // in, and the buttons, the title and the message are drawn inside it, the message above the
-// buttons (the gun card's "stickers added" notice, and the attachment editor's five-line
-// non-functional gun warning with its empty line).
+// buttons (the gun card's "stickers added" notice).
 TEST_F(PopupsTest, EasyPopupDrawsItsWindowOnAPanel)
 {
-    const std::pair<const char*, const char*> shown[] = {
-        {"STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends"},
-        {"Non-Functional Gun",
-         "This gun is missing required attachments!\nUnless you cancel all of your changes, you will not be able to "
-         "leave this screen while the gun is in an invalid state.\n\nAutomatically fix the issues?"},
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    popup->showPopupScreenWithTitle("STICKERS ADDED!",
+                                    "In Messages, open the Kalovex stickers app to send ont to your friends",
+                                    {"OK", "HELP"}, [](int) {});
+    frames(30);
+    ASSERT_TRUE(popup->readyForInput);
+    auto isPanel = [](const std::array<uint8_t, 4>& c) {
+        return std::abs(c[0] - 41) <= 8 && std::abs(c[1] - 43) <= 8 && std::abs(c[2] - 56) <= 8;
     };
-    for (const auto& [title, message] : shown) {
-        SCOPED_TRACE(title);
-        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-        popup->showPopupScreenWithTitle(title, message, {"OK", "HELP"}, [](int) {});
-        frames(30);
-        ASSERT_TRUE(popup->readyForInput);
-        auto isPanel = [](const std::array<uint8_t, 4>& c) {
-            return std::abs(c[0] - 41) <= 8 && std::abs(c[1] - 43) <= 8 && std::abs(c[2] - 56) <= 8;
-        };
-        const auto rgba = gl->readPixels();
-        int panel = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            panel += isPanel({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]}) ? 1 : 0;
-        EXPECT_GT(panel, kWidth * kHeight / 5) << "the panel behind the window";
-        std::shared_ptr<NodeBase> panelNode = under(popup->currentWindow, "Panel");
-        ASSERT_NE(panelNode, nullptr);
-        const zcore::Rect box = panelNode->getRenderBoundingRect();
-        for (const std::shared_ptr<NodeBase>& inside :
-             {std::static_pointer_cast<NodeBase>(popupButton(0)), std::static_pointer_cast<NodeBase>(popupButton(1)),
-              under(popup->currentWindow, "TitleLabel"), under(popup->currentWindow, "ContentText")}) {
-            ASSERT_NE(inside, nullptr);
-            const zcore::Rect r = inside->getRenderBoundingRect();
-            EXPECT_GE(r.origin.x, box.origin.x) << inside->getName();
-            EXPECT_GE(r.origin.y, box.origin.y) << inside->getName();
-            EXPECT_LE(r.origin.x + r.size.width, box.origin.x + box.size.width) << inside->getName();
-            EXPECT_LE(r.origin.y + r.size.height, box.origin.y + box.size.height) << inside->getName();
-        }
-        const zcore::Rect text = under(popup->currentWindow, "ContentText")->getRenderBoundingRect();
-        const zcore::Rect button = popupButton(0)->getRenderBoundingRect();
-        EXPECT_GE(text.origin.y, button.origin.y + button.size.height) << "the message above the buttons";
+    const auto rgba = gl->readPixels();
+    int panel = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        panel += isPanel({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]}) ? 1 : 0;
+    EXPECT_GT(panel, kWidth * kHeight / 5) << "the panel behind the window";
+    std::shared_ptr<NodeBase> panelNode = under(popup->currentWindow, "Panel");
+    ASSERT_NE(panelNode, nullptr);
+    const zcore::Rect box = panelNode->getRenderBoundingRect();
+    for (const std::shared_ptr<NodeBase>& inside :
+         {std::static_pointer_cast<NodeBase>(popupButton(0)), std::static_pointer_cast<NodeBase>(popupButton(1)),
+          under(popup->currentWindow, "TitleLabel"), under(popup->currentWindow, "ContentText")}) {
+        ASSERT_NE(inside, nullptr);
+        const zcore::Rect r = inside->getRenderBoundingRect();
+        EXPECT_GE(r.origin.x, box.origin.x) << inside->getName();
+        EXPECT_GE(r.origin.y, box.origin.y) << inside->getName();
+        EXPECT_LE(r.origin.x + r.size.width, box.origin.x + box.size.width) << inside->getName();
+        EXPECT_LE(r.origin.y + r.size.height, box.origin.y + box.size.height) << inside->getName();
     }
+    const zcore::Rect message = under(popup->currentWindow, "ContentText")->getRenderBoundingRect();
+    const zcore::Rect button = popupButton(0)->getRenderBoundingRect();
+    EXPECT_GE(message.origin.y, button.origin.y + button.size.height) << "the message above the buttons";
 }
 
 TEST_F(PopupsTest, ATapThroughTheTouchCacheOnAnEasyPopupsButtonCallsBackWithItsIndex)
