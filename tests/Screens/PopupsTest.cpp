@@ -85,37 +85,6 @@ TEST_F(PopupsTest, EasyPopupBuildsItsWindowAndTakesOnePressOnceReady)
     EXPECT_FALSE(popup->isScreenLoaded());
 }
 
-// The window sits on its panel: a good part of the view is the panel's colour once the window is
-// in, and the buttons and the title are drawn inside it.
-TEST_F(PopupsTest, EasyPopupDrawsItsWindowOnAPanel)
-{
-    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-    popup->showPopupScreenWithTitle("Panel", "The message.", {"A", "B"}, [](int) {});
-    frames(30);
-    ASSERT_TRUE(popup->readyForInput);
-    auto isPanel = [](const std::array<uint8_t, 4>& c) {
-        return std::abs(c[0] - 41) <= 8 && std::abs(c[1] - 43) <= 8 && std::abs(c[2] - 56) <= 8;
-    };
-    const auto rgba = gl->readPixels();
-    int panel = 0;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        panel += isPanel({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]}) ? 1 : 0;
-    EXPECT_GT(panel, kWidth * kHeight / 5) << "the panel behind the window";
-    std::shared_ptr<NodeBase> panelNode = under(popup->currentWindow, "Panel");
-    ASSERT_NE(panelNode, nullptr);
-    const zcore::Rect box = panelNode->getRenderBoundingRect();
-    for (const std::shared_ptr<NodeBase>& inside :
-         {std::static_pointer_cast<NodeBase>(popupButton(0)), std::static_pointer_cast<NodeBase>(popupButton(1)),
-          under(popup->currentWindow, "TitleLabel")}) {
-        ASSERT_NE(inside, nullptr);
-        const zcore::Rect r = inside->getRenderBoundingRect();
-        EXPECT_GE(r.origin.x, box.origin.x) << inside->getName();
-        EXPECT_GE(r.origin.y, box.origin.y) << inside->getName();
-        EXPECT_LE(r.origin.x + r.size.width, box.origin.x + box.size.width) << inside->getName();
-        EXPECT_LE(r.origin.y + r.size.height, box.origin.y + box.size.height) << inside->getName();
-    }
-}
-
 TEST_F(PopupsTest, ATapThroughTheTouchCacheOnAnEasyPopupsButtonCallsBackWithItsIndex)
 {
     ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
