@@ -518,8 +518,8 @@ TEST_F(HostScriptRunTest, AScriptErrorEndsTheRunWithCodeTwoNamingTheLine)
     // A line that parses but cannot be played ends the run there: a product the bundled
     // development store does not sell, and a run whose store file cannot be read.
     log_.clear();
-    EXPECT_EQ(run("@4 store-result coins100 purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
-    EXPECT_NE(output_.find("HostScript: line 1: the store file has no product \"coins100\""), std::string::npos)
+    EXPECT_EQ(run("@4 store-result noSuchPack purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
+    EXPECT_NE(output_.find("HostScript: line 1: the store file has no product \"noSuchPack\""), std::string::npos)
         << output_;
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_.back(), "terminate @5");
@@ -527,7 +527,7 @@ TEST_F(HostScriptRunTest, AScriptErrorEndsTheRunWithCodeTwoNamingTheLine)
     log_.clear();
     const std::string missing = zptest::freshFolder("script-no-store") + "/store.json";
     setenv("KALOVEX_STORE_FILE", missing.c_str(), 1);
-    EXPECT_EQ(run("@4 store-result coins100 purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
+    EXPECT_EQ(run("@4 store-result noSuchPack purchased\n@50 quit\n"), HostApplication::kExitBadArguments);
     unsetenv("KALOVEX_STORE_FILE");
     EXPECT_NE(output_.find("HostScript: line 1: this run has no store file"), std::string::npos) << output_;
     ASSERT_FALSE(log_.empty());
