@@ -466,6 +466,29 @@ TEST_F(HostScriptRunTest, AwaitNextWaitsForALineWrittenAfterThePreviousLinePlaye
                                               "active @64", "resign @75", "background @75", "terminate @75"}));
 }
 
+TEST_F(HostScriptRunTest, AwaitNextReadsRecordsHoldingTextThatIsNotUtf8)
+{
+    // Outside texts reach the journal as they came; an await over them must not end the run.
+    const std::string bad = "name \xff\xfe";  // not UTF-8
+    const int observer = HostApplication::addFrameObserver([&bad](std::uint64_t refresh) {
+        if (refresh == 3)
+            zhost::services().journal->append({{"event", "chat.received"}, {"text", bad}});
+        if (refresh == 12)
+            zhost::services().journal->append({{"event", "chat.received"}, {"text", bad}, {"n", refresh}});
+    });
+    EXPECT_EQ(run("@5 resign\n"
+                  "+0 await-next chat.received\n"
+                  "+1 activate\n"
+                  "@20 quit\n"),
+              HostApplication::kExitOk)
+        << output_;
+    HostApplication::removeFrameObserver(observer);
+    // The line of refresh 3 came before the mark; the one of refresh 12 meets it at 13, nine
+    // refreshes late, and the quit follows by as much.
+    EXPECT_EQ(log_, (std::vector<std::string>{"launch @0", "active @0", "resign @5", "active @14", "resign @29",
+                                              "background @29", "terminate @29"}));
+}
+
 TEST_F(HostScriptRunTest, TouchPlacesFollowTheViewsOwnPixelsPerPoint)
 {
     // A window on a display of one pixel per point draws one pixel a point whatever --scale

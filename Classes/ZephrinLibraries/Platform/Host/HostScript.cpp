@@ -485,7 +485,6 @@ std::uint64_t HostScript::soonestFrameChange(std::uint64_t refresh) const
 {
     using Kind = ScriptLine::Kind;
     std::uint64_t delay = delay_;
-    std::uint64_t soonest = UINT64_MAX;
     for (std::size_t i = next_; i < lines_.size(); ++i) {
         const ScriptLine& line = lines_[i];
         const std::uint64_t due = std::max(line.refresh + delay, refresh + 1);
@@ -493,9 +492,9 @@ std::uint64_t HostScript::soonestFrameChange(std::uint64_t refresh) const
             delay = due - line.refresh;
         else if (line.kind == Kind::Screenshot || line.kind == Kind::Background || line.kind == Kind::Foreground ||
                  line.kind == Kind::Resign || line.kind == Kind::Activate)
-            soonest = std::min(soonest, due);
+            return due;  // later lines are due no sooner
     }
-    return soonest;
+    return UINT64_MAX;
 }
 
 void HostScript::playDue(std::uint64_t refresh)
@@ -524,7 +523,13 @@ void HostScript::markJournal()
         return;
     const std::shared_ptr<IJournal>& journal = services().journal;
     const std::vector<nlohmann::json> records = journal ? journal->records() : std::vector<nlohmann::json>();
-    journalMark_ = records.empty() ? std::string() : records.back().dump();
+    journalMark_ = records.empty() ? std::string() : recordText(records.back());
+}
+
+// Records may hold outside texts that are not valid UTF-8; their text must not throw.
+std::string HostScript::recordText(const nlohmann::json& record)
+{
+    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool HostScript::journalHas(const ScriptLine& line) const
@@ -536,7 +541,7 @@ bool HostScript::journalHas(const ScriptLine& line) const
     std::size_t from = 0;
     if (line.kind == ScriptLine::Kind::AwaitNext && !journalMark_.empty())
         for (std::size_t i = records.size(); i > 0; --i)
-            if (records[i - 1].dump() == journalMark_) {
+            if (recordText(records[i - 1]) == journalMark_) {
                 from = i;
                 break;
             }
@@ -547,7 +552,7 @@ bool HostScript::journalHas(const ScriptLine& line) const
         if (line.member.empty())
             return true;
         const auto member = record.find(line.member);
-        if (member != record.end() && (member->is_string() ? member->get<std::string>() : member->dump()) == line.value)
+        if (member != record.end() && (member->is_string() ? member->get<std::string>() : recordText(*member)) == line.value)
             return true;
     }
     return false;

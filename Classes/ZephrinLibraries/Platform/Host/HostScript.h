@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Foundation/HostRunLoop.h"
 
 namespace zhost {
@@ -101,6 +103,7 @@ private:
     void playKeyboard(const ScriptLine& line);
     // True when the journal has a line the await names (for an await-next, after the mark).
     bool journalHas(const ScriptLine& line) const;
+    static std::string recordText(const nlohmann::json& record);
     // Before a line plays: the journal's newest line, when the next line is an await-next.
     void markJournal();
 
