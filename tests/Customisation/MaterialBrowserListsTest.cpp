@@ -87,8 +87,10 @@ protected:
 
 TEST_F(MaterialBrowserListsTest, EachPatternTabListsOwnedCardAndFreePatternsAndLocksTheOnesNotOwned)
 {
-    // Owned: TigerStripe (its card), SunsetFade and PlainWeave (owned rows), BobsCamo, SnakeXSkin.
-    // Locked: Woodland and Wool (a card to collect), SnakeSkin (free with the social sign-up).
+    // Owned: TigerStripe, DesertCamo and GoldCamo (their cards), SunsetFade and PlainWeave (owned
+    // rows), BobsCamo, SnakeXSkin.
+    // Locked: Woodland, UrbanCamo and Wool (a card to collect), SnakeSkin (free with the social
+    // sign-up).
     // Never: HiddenCamo (nothing unlocks it), Retired (not active).
     struct Case {
         const char* name;
@@ -99,15 +101,18 @@ TEST_F(MaterialBrowserListsTest, EachPatternTabListsOwnedCardAndFreePatternsAndL
     const Case cases[] = {
         {"all", [](SkinEditorScreen& e) { e.loadPatterns(); }, 0,
          {{"TigerStripe", false}, {"Woodland", true}, {"BobsCamo", false}, {"SunsetFade", false},
-          {"PlainWeave", false}, {"Wool", true}, {"SnakeSkin", true}, {"SnakeXSkin", false}}},
+          {"PlainWeave", false}, {"Wool", true}, {"SnakeSkin", true}, {"SnakeXSkin", false},
+          {"DesertCamo", false}, {"GoldCamo", false}, {"UrbanCamo", true}}},
         {"owned", [](SkinEditorScreen& e) { e.loadOwnedPatterns(); }, 5,
          {{"TigerStripe", false}, {"BobsCamo", false}, {"SunsetFade", false}, {"PlainWeave", false},
-          {"SnakeXSkin", false}}},
+          {"SnakeXSkin", false}, {"DesertCamo", false}, {"GoldCamo", false}}},
         {"category", [](SkinEditorScreen& e) { e.loadPatternCategory("Camouflage"); }, 2,
-         {{"TigerStripe", false}, {"Woodland", true}, {"BobsCamo", false}}},
+         {{"TigerStripe", false}, {"Woodland", true}, {"BobsCamo", false}, {"DesertCamo", false},
+          {"GoldCamo", false}, {"UrbanCamo", true}}},
         {"category named in another case", [](SkinEditorScreen& e) { e.loadPatternCategory("camouflage"); }, 2, {}},
         {"category with a quote", [](SkinEditorScreen& e) { e.loadPatternCategory("x' OR '1'='1"); }, 2, {}},
-        {"search, case-blind", [](SkinEditorScreen& e) { e.searchPatterns("CAMO"); }, 3, {{"BobsCamo", false}}},
+        {"search, case-blind", [](SkinEditorScreen& e) { e.searchPatterns("CAMO"); }, 3,
+         {{"BobsCamo", false}, {"DesertCamo", false}, {"GoldCamo", false}, {"UrbanCamo", true}}},
         {"search in the tags", [](SkinEditorScreen& e) { e.searchPatterns("jungle"); }, 3, {{"TigerStripe", false}}},
         {"search for a quote", [](SkinEditorScreen& e) { e.searchPatterns("'"); }, 3, {{"BobsCamo", false}}},
         {"search for a percent sign", [](SkinEditorScreen& e) { e.searchPatterns("%"); }, 3, {{"Wool", true}}},
@@ -129,13 +134,13 @@ TEST_F(MaterialBrowserListsTest, TheAllPatternsTabPutsCamouflageFirstThenTheCate
 {
     editor->loadPatterns();
     const std::vector<std::string> keys = pendingKeys();
-    ASSERT_EQ(keys.size(), 8u);
+    ASSERT_EQ(keys.size(), 11u);
     std::vector<std::string> categories;
     for (const std::string& key : keys)
         categories.push_back(store()->getPackageForType("KaloPattern", key)["category"]);
-    EXPECT_EQ(std::vector<std::string>(categories.begin(), categories.begin() + 3),
-              std::vector<std::string>(3, "Camouflage"));
-    EXPECT_EQ(std::vector<std::string>(categories.begin() + 3, categories.end()),
+    EXPECT_EQ(std::vector<std::string>(categories.begin(), categories.begin() + 6),
+              std::vector<std::string>(6, "Camouflage"));
+    EXPECT_EQ(std::vector<std::string>(categories.begin() + 6, categories.end()),
               (std::vector<std::string>{"Textures", "Textures", "Reptiles", "Gradients", "Discord"}));
 }
 

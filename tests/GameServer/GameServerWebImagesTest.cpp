@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,18 +22,6 @@
 #include "TestFiles.h"
 
 namespace game_server_web_images_test {
-
-// Width and height from a PNG's header; (0, 0) when the bytes are no PNG.
-std::pair<int, int> pngSize(const std::string& bytes)
-{
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
-        return {0, 0};
-    auto word = [&bytes](std::size_t at) {
-        return (std::uint8_t(bytes[at]) << 24) | (std::uint8_t(bytes[at + 1]) << 16) |
-               (std::uint8_t(bytes[at + 2]) << 8) | std::uint8_t(bytes[at + 3]);
-    };
-    return {static_cast<int>(word(16)), static_cast<int>(word(20))};
-}
 
 class GameServerWebImages : public testing::Test {
 protected:
@@ -108,7 +95,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
             continue;
         }
         ASSERT_TRUE(failures[i].empty()) << failures[i];
-        const std::pair<int, int> size = pngSize(zptest::readFile(paths[i]));
+        const std::pair<int, int> size = zptest::pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].width);
         EXPECT_EQ(size.second, cases[i].width / 2);
     }
@@ -170,7 +157,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
             continue;
         }
         ASSERT_TRUE(failures[i].empty()) << failures[i];
-        const std::pair<int, int> size = pngSize(zptest::readFile(paths[i]));
+        const std::pair<int, int> size = zptest::pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].side);
         EXPECT_EQ(size.second, cases[i].side);
     }

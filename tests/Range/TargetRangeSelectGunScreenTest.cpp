@@ -1,6 +1,7 @@
 // The range gun picker over its bundled layout, opened from the lobby against the loopback game
 // server: the two sections and their order, the selected gun's panel and bars, the name search,
-// taps on the lists, the hand-over of the best card to the lobby and the reopening.
+// taps on the lists, the hand-over of the best card to the lobby and the reopening, and the sizes
+// its and the lobby's pictures stand at.
 #include "RangeLobbyKit.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeTextEdit.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace range_gun_picker_test {
 
@@ -192,6 +194,36 @@ TEST_F(TargetRangeSelectGunScreenTest, ThePanelShowsTheGunAtThePlayersLevel)
                 const float expected = i == 0 ? commonLayer : i == c.level ? 50.0f : -static_cast<float>(i + 1);
                 EXPECT_EQ(bar->getLayerField(), expected) << name;
             }
+    }
+}
+
+// The pictures stand as large as the layouts make them, twice as wide as high as the factory
+// pictures are: the picker panel's gun 256 layout units high, and in the lobby behind it the
+// gun 224, the reticle 160 and the level 256, clear of the title above it (a web image takes its
+// display height as its scale).
+TEST_F(TargetRangeSelectGunScreenTest, ThePanelAndLobbyPicturesTakeTheHeightsTheLayoutsGive)
+{
+    TargetRangeSelectGunScreen* picker = openPicker();
+    const auto size = [](ZPScreen* screen, const char* name, const std::shared_ptr<NodeBase>& under) {
+        const auto web = std::dynamic_pointer_cast<NodeWebImage>(screen->nodeNamed(name, false, under));
+        return web ? web->getSpriteSize() : zcore::Size(0.0f, 0.0f);
+    };
+    const auto wrapper = picker->nodeNamed("GunDetailsWrapper", false, nullptr);
+    ASSERT_NE(wrapper, nullptr);
+    const struct {
+        ZPScreen* screen;
+        const char* image;
+        std::shared_ptr<NodeBase> under;
+        float width, height;
+    } cases[] = {{picker, "GunWebImage", wrapper, 512.0f, 256.0f},
+                 {lobby, "PlayerLoadout", nullptr, 448.0f, 224.0f},
+                 {lobby, "PlayerReticle", nullptr, 160.0f, 160.0f},
+                 {lobby, "LevelOverviewBG", nullptr, 512.0f, 256.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const zcore::Size drawn = size(c.screen, c.image, c.under);
+        EXPECT_FLOAT_EQ(drawn.width, c.width);
+        EXPECT_FLOAT_EQ(drawn.height, c.height);
     }
 }
 

@@ -257,7 +257,8 @@ TEST_F(StickerSheetScreensTest, TheRewardFlowWaitsForThePresentationAndNeverForA
 
 TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutGaps)
 {
-    // Besides the demo's Starter, Wildlife and Eagle (owned), Skull, Default and the unusable Retired.
+    // Besides the demo's Starter, Wildlife and Eagle (owned), Skull, Star, Flag, Default and the
+    // unusable Retired.
     const std::set<std::string> added = {"Animals", "Zoo", "Aardvarks", "Bats"};
     for (const char* key : {"Animals", "Zoo", "Aardvarks", "Bats"})
         put("KaloStickerSheet", {{"key", key}, {"name", key}, {"versionAvailable", "2"}, {"screenHeight", "1500"},
@@ -277,8 +278,8 @@ TEST_F(StickerSheetScreensTest, ThePickerListsOwnedSheetsFirstFiveToARowWithoutG
         names.push_back(label ? label->getText() : "<none>");
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Animals", "Eagle", "Starter", "Wildlife", "Zoo", "Aardvarks", "Bats",
-                                               "Skull"}));
-    ASSERT_EQ(tiles.size(), 8u);
+                                               "Flag", "Skull", "Star"}));
+    ASSERT_EQ(tiles.size(), 10u);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_NEAR(tiles[i]->getColor().w, i < 5 ? 1.0f : 0.4f, 1e-5);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,17 @@ std::string freshFolder(const std::string& name)
     std::string pattern = processHome().file(name + "-XXXXXX");
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
     return pattern;
+}
+
+std::pair<int, int> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto word = [&bytes](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+    };
+    return {static_cast<int>(word(16)), static_cast<int>(word(20))};
 }
 
 }  // namespace zptest

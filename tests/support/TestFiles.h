@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 namespace zptest {
 
@@ -14,6 +15,9 @@ std::string readFile(const std::string& path);
 
 // The permission bits of an existing path (a missing path fails the test and gives 0).
 mode_t modeOf(const std::string& path);
+
+// Width and height from a PNG file's header; (0, 0) when the bytes are no PNG.
+std::pair<int, int> pngSize(const std::string& bytes);
 
 // A new, empty folder of its own below the process home, named after name.
 std::string freshFolder(const std::string& name);

@@ -18,6 +18,27 @@ RGBA shadeForKey(const std::string& key)
             static_cast<unsigned char>(60 + (hash >> 16) % 120), 255};
 }
 
+RGBA gunSideView(const std::vector<GunPart>& parts, RGBA shade, double edge, RGBA ground, double x, double y)
+{
+    const auto inAny = [&parts](double px, double py) {
+        for (const GunPart& part : parts)
+            if (inRect(px, py, part.x0, part.y0, part.x1, part.y1))
+                return true;
+        return false;
+    };
+    for (const GunPart& part : parts) {
+        if (!inRect(x, y, part.x0, part.y0, part.x1, part.y1))
+            continue;
+        const RGBA base = part.steel ? RGBA{132, 136, 142, 255} : demo_content::shade(shade, part.tone);
+        if (!inAny(x, y + edge))
+            return demo_content::shade(base, 1.45);
+        if (!inAny(x - edge, y) || !inAny(x + edge, y) || !inAny(x, y - edge))
+            return demo_content::shade(base, 0.55);
+        return base;
+    }
+    return ground;
+}
+
 bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
                           const std::function<RGBA(double x, double y)>& pixel, const std::vector<int>& multipliers)
 {

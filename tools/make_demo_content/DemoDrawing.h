@@ -43,6 +43,18 @@ inline RGBA shade(RGBA c, double f)
 // share theirs.
 RGBA shadeForKey(const std::string& key);
 
+// One part of a gun's side view: a rectangle in the picture's units, its tone of the gun's shade
+// (steel parts are grey whatever the shade).
+struct GunPart {
+    double x0, y0, x1, y1;
+    double tone;
+    bool steel;
+};
+
+// The colour of a gun's side view at (x, y): the part's tone, its top edge lit and its other
+// edges darkened over `edge` units, so the parts read apart; `ground` outside every part.
+RGBA gunSideView(const std::vector<GunPart>& parts, RGBA shade, double edge, RGBA ground, double x, double y);
+
 // Writes "<resourceID>+SpriteMap@ZP<n>X.png" for each multiplier and the frame table
 // "<resourceID>+SpriteMap.json"; false when a file cannot be written.
 bool writeSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,

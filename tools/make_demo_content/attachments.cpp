@@ -3,7 +3,7 @@
 //       sprites at four pixels per millimetre times n
 //   KaloAttachment+<key>+Data.yaml: no skin zones (nothing of theirs is painted), the "Attach"
 //       node (base width, attach type) and its clusters per orientation: the rail scope "Up" and "Left", the suppressor "Left", the
-//       charm "Up"
+//       charm "Up", the grip "Down"
 //   KaloAttachment+<key>+Package.yaml: version 1; the row comes from the game server's content
 //       (attachments.json)
 // and, into the web folder, KaloAttachment+<key>+FactoryPreviewV<versionAvailable>@ZP<n>X.png:
@@ -64,6 +64,16 @@ RGBA charmShape(double x, double y)
     return kClear;
 }
 
+// The vertical grip: a rail clamp on top, a ribbed handle below it.
+RGBA gripShape(double x, double y)
+{
+    if (inRect(x, y, -6.0, 11.0, 6.0, 15.0))
+        return {44, 46, 50, 255};
+    if (!inRect(x, y, -4.0, -15.0, 4.0, 11.0))
+        return kClear;
+    return static_cast<int>(std::floor((y + 15.0) / 3.0)) % 2 == 0 ? RGBA{34, 34, 36, 255} : RGBA{58, 60, 62, 255};
+}
+
 struct DemoAttachment {
     const char* key;
     std::vector<Sprite> sprites;
@@ -118,6 +128,20 @@ const std::vector<DemoAttachment>& demoAttachments()
          "      Nodes:\n"
          "        - {Name: CharmBody, Type: Base, Sprite: CharmBody, Position: {X: 0, Y: -5, Z: 0}}\n",
          charmShape, 14.0},
+        {"VerticalGrip",
+         {{"GripBody", 14, 30, 0, 0, gripShape}},
+         56, 120,
+         "# Drawn by make_demo_content (attachments.cpp): a vertical grip under a grip mount.\n"
+         "SkinZones: {}\n"
+         "Nodes:\n"
+         "  Attach: {Type: Attach, BaseWidth: 12, AttachType: Grip_Down, DisplayOrientation: Down, DisplayName: Vertical Grip}\n"
+         "AttachmentClusters:\n"
+         "  Attach:\n"
+         "    Down:\n"
+         "      Nodes:\n"
+         "        - {Name: GripBody, Type: Base, Sprite: GripBody, Position: {X: 0, Y: -15, Z: 0}}\n",
+         // Laid on its side, as the factory picture is wide.
+         [](double x, double y) { return gripShape(-y, x); }, 36.0},
     };
     return attachments;
 }

@@ -6,10 +6,10 @@
 //       rows' "versionAvailable", "pixelsPerMillimeter", "widthInMM" and "heightInMM" say the
 //       same, since a served row lands on the bundled one and its signature covers them)
 //   KaloGun+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and SpriteMap.json: "Silhouette",
-//       120 x 40 millimetres at n pixels per millimetre. Every multiplier a device may ask for
+//       120 x 40 millimetres at n pixels per millimetre, its parts in tones of the gun's shade. Every multiplier a device may ask for
 //       is bundled: a preview asks for the one its size needs (4X for a wall slot on a phone),
 //       and the demo server's CDN has no package archives to download it from.
-#include <cstdint>
+#include <vector>
 
 #include "DemoDrawing.h"
 #include "PackageFiles.h"
@@ -22,26 +22,17 @@ namespace demo_catalogue_detail {
 // the build.
 const char* const kCatalogueGuns[] = {"Default"};
 
-// A shade per key, so two guns' pictures tell apart.
-RGBA shadeOf(const std::string& key)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const unsigned char c : key)
-        hash = (hash ^ c) * 16777619u;
-    return {static_cast<unsigned char>(60 + hash % 120), static_cast<unsigned char>(60 + (hash >> 8) % 120),
-            static_cast<unsigned char>(60 + (hash >> 16) % 120), 255};
-}
-
-// A barrel to the left, a body, a grip and a stock to the right.
+// A barrel to the left, a body, a grip and a stock to the right, each in its own tone of the
+// gun's shade, so a preview shows a gun and not a flat outline.
 Shape silhouetteOf(const std::string& key)
 {
-    const RGBA colour = shadeOf(key);
+    const RGBA colour = shadeForKey(key);
     return [colour](double x, double y) {
-        const bool barrel = inRect(x, y, -60.0, 2.0, -20.0, 8.0);
-        const bool body = inRect(x, y, -20.0, -4.0, 30.0, 12.0);
-        const bool grip = inRect(x, y, 5.0, -20.0, 15.0, -4.0);
-        const bool stock = inRect(x, y, 30.0, -8.0, 60.0, 8.0);
-        return barrel || body || grip || stock ? colour : kClear;
+        static const std::vector<GunPart> parts = {{-60.0, 2.0, -20.0, 8.0, 1.0, true},
+                                                   {-20.0, -4.0, 30.0, 12.0, 1.15, false},
+                                                   {5.0, -20.0, 15.0, -4.0, 0.6, false},
+                                                   {30.0, -8.0, 60.0, 8.0, 0.85, false}};
+        return gunSideView(parts, colour, 1.5, kClear, x, y);
     };
 }
 

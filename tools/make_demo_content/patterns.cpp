@@ -54,6 +54,28 @@ int weave(double x, double y)
     return (static_cast<int>(x / 8.0) + static_cast<int>(y / 8.0)) % 2 == 0 ? 1 : 2;
 }
 
+// Soft sand blotches with darker flecks.
+int desert(double x, double y)
+{
+    const double a = std::sin(x / 9.0 + 1.3) * std::cos(y / 7.0) + 0.5 * std::sin((x - y) / 5.0);
+    const double fleck = std::sin(x * 0.9) * std::sin(y * 1.1);
+    return fleck > 0.85 ? 3 : a > 0.35 ? 2 : 1;
+}
+
+// Wide gold bands crossed by thin dark seams, so the gilding reads as plates.
+int goldPlates(double x, double y)
+{
+    return std::fmod(x + y + 64.0, 16.0) < 1.5 || std::fmod(x - y + 64.0, 16.0) < 1.5 ? 2 : 1;
+}
+
+// Square city blocks in three greys.
+int urbanBlocks(double x, double y)
+{
+    const int cx = static_cast<int>(std::abs(x) / 6.0);
+    const int cy = static_cast<int>(std::abs(y) / 6.0);
+    return 1 + ((cx * 7 + cy * 13 + cx * cy) % 5) % 3;
+}
+
 const std::vector<DemoPattern>& demoPatterns()
 {
     static const std::vector<DemoPattern> patterns = {
@@ -61,6 +83,9 @@ const std::vector<DemoPattern>& demoPatterns()
         {"Woodland", woodland, {{"1", {84, 102, 58, 255}}, {"2", {58, 46, 32, 255}}, {"3", {22, 26, 20, 255}}}, false},
         {"SunsetFade", wholeZone, {{"0", {250, 94, 60, 255}}, {"1", {96, 40, 140, 255}}}, true},
         {"PlainWeave", weave, {}, false},
+        {"DesertCamo", desert, {{"1", {206, 178, 128, 255}}, {"2", {160, 122, 76, 255}}, {"3", {96, 70, 44, 255}}}, false},
+        {"GoldCamo", goldPlates, {{"1", {222, 180, 62, 255}}, {"2", {92, 66, 20, 255}}}, false},
+        {"UrbanCamo", urbanBlocks, {{"1", {170, 172, 176, 255}}, {"2", {112, 114, 120, 255}}, {"3", {56, 58, 64, 255}}}, false},
     };
     return patterns;
 }

@@ -36,9 +36,12 @@ const std::vector<DemoSheet>& demoSheets()
     static const std::vector<DemoSheet> sheets = {
         {"Starter", {"Starter-Fox", "Starter-Owl", "Starter-Bear", "Starter-Wolf", "Starter-Hawk", "Starter-Lynx"}},
         {"Wildlife", {"Wildlife-Deer", "Wildlife-Elk", "Wildlife-Boar", "Wildlife-Hare", "Wildlife-Moose"}},
-        // A key without a dash is its own sheet's: the welcome reward's sticker and a starting one.
+        // A key without a dash is its own sheet's: the welcome reward's sticker, a starting one and
+        // the sticker group's cards.
         {"Skull", {"Skull"}},
         {"Eagle", {"Eagle"}},
+        {"Star", {"Star"}},
+        {"Flag", {"Flag"}},
         {"Retired", {}},
     };
     return sheets;

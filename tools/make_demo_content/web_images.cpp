@@ -1,7 +1,7 @@
 // The pictures the game fetches under the web image path, drawn for the content's rows into the
 // game server's web folder (served at "/web/", docs/formats/game-server.md), as flat files:
 //   KaloGun+<key>+FactoryPreviewV<versionAvailable>@ZP<n>X.png and its "-Normal" channel: the
-//       factory picture of each catalogue gun but "Default" (version 1, where packages start,
+//       factory picture of each catalogue gun but "Default", its parts in tones of its shade (version 1, where packages start,
 //       for a row that names none, as the bundled demo pistol's)
 //   <key>-CardPreview@ZP<n>X.png: the own picture of each announced gun with "hasPreview" "1"
 //   MISSING-CardPreview@ZP<n>X.png: the placeholder
@@ -26,10 +26,21 @@ constexpr int kHeight = 16;
 const int kMultipliers[] = {1, 2, 4, 8};
 
 // A side view in units of the 32 x 16 picture, origin at its centre, y up: barrel, body, grip, stock.
+const std::vector<GunPart>& gunParts()
+{
+    static const std::vector<GunPart> parts = {{-15.0, 0.5, -5.0, 2.0, 1.0, true},
+                                               {-5.0, -1.0, 7.5, 3.0, 1.15, false},
+                                               {1.0, -5.5, 3.5, -1.0, 0.6, false},
+                                               {7.5, -2.0, 15.0, 2.0, 0.85, false}};
+    return parts;
+}
+
 bool inGun(double x, double y)
 {
-    return inRect(x, y, -15.0, 0.5, -5.0, 2.0) || inRect(x, y, -5.0, -1.0, 7.5, 3.0) ||
-           inRect(x, y, 1.0, -5.5, 3.5, -1.0) || inRect(x, y, 7.5, -2.0, 15.0, 2.0);
+    for (const GunPart& part : gunParts())
+        if (inRect(x, y, part.x0, part.y0, part.x1, part.y1))
+            return true;
+    return false;
 }
 
 // Draws shape (in picture units) into "<stem>@ZP<n>X.png" for every multiplier.
@@ -86,10 +97,10 @@ bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& c
             continue;
         const std::string stem = "KaloGun+" + key + "+FactoryPreviewV" + std::to_string(number);
         const RGBA shade = shadeForKey(key);
-        // The gun lit from above in its shade on a dark backdrop; a flat normal channel.
+        // The gun's parts in tones of its shade on a dark backdrop; a flat normal channel.
         const bool drawn =
             writePicture(webDir, stem,
-                         [&](double x, double y) { return inGun(x, y) ? demo_content::shade(shade, 0.85 + 0.05 * y) : backdrop; }) &&
+                         [&](double x, double y) { return gunSideView(gunParts(), shade, 0.5, backdrop, x, y); }) &&
             writePicture(webDir, stem + "-Normal", [](double, double) { return RGBA{128, 128, 255, 255}; });
         if (!drawn)
             return false;
