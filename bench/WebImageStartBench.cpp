@@ -3,7 +3,8 @@
 // ship in the bundle, half were downloaded earlier and sit in the storage folder), choosing its
 // texture and sizing its touch area. No frame is drawn; the nodes go away untimed.
 //
-// BM_WebImageStart: the 40 starts (bundled and stored pictures alternating).
+// BM_WebImageStart: the 40 nodes made and started (bundled and stored pictures alternating).
+// BM_WebImageClusterLoaded: the 40 starts alone (onClusterLoaded of nodes built untimed).
 // BM_WebImageStartWithoutAddress: 40 layout web images without a picture yet (a list's cells
 //   before their swap), for scale.
 #include <benchmark/benchmark.h>
@@ -177,6 +178,36 @@ void BM_WebImageStart(benchmark::State& state)
     state.counters["images"] = kImages;
 }
 BENCHMARK(BM_WebImageStart)->Unit(benchmark::kMicrosecond);
+
+// The start alone: the nodes are built and set up untimed, then each starts its picture.
+void BM_WebImageClusterLoaded(benchmark::State& state)
+{
+    Scene& s = scene();
+    const std::string error = checkStarted(s);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ZPNodeFactory* factory = ZPNodeFactory::sharedManager();
+    std::vector<std::shared_ptr<NodeBase>> images;
+    images.reserve(kImages);
+    for (auto _ : state) {
+        state.PauseTiming();
+        images.clear();
+        removeImages(s);
+        for (int i = 0; i < kImages; ++i)
+            images.push_back(factory->createNode("WebImage", s.descriptions[static_cast<std::size_t>(i)],
+                                                 "Avatar" + std::to_string(i), s.host->getBaseResourceSpecification(),
+                                                 s.host->getSpriteMapResourceID(), s.host->getClusterID(), s.host));
+        state.ResumeTiming();
+        for (const std::shared_ptr<NodeBase>& image : images)
+            image->onClusterLoaded();
+    }
+    images.clear();
+    removeImages(s);
+    state.counters["images"] = kImages;
+}
+BENCHMARK(BM_WebImageClusterLoaded)->Unit(benchmark::kMicrosecond);
 
 void BM_WebImageStartWithoutAddress(benchmark::State& state)
 {

@@ -72,6 +72,25 @@ public:
                           [](bool) { return true; });
     }
 
+    // The address with its resolution tag and that one's file name.
+    void resolve(const std::string& url, int multiplier, std::string& resolvedURL, std::string& fileName)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (auto found = resolved.find(url); found != resolved.end() && found->second.multiplier == multiplier) {
+                resolvedURL = found->second.url;
+                fileName = found->second.fileName;
+                return;
+            }
+        }
+        resolvedURL = ZPSystem::addResolutionToResourceID(url, multiplier);
+        fileName = ZPString::getLastPathComponent(resolvedURL);
+        std::lock_guard<std::mutex> guard(lock);
+        if (resolved.size() >= kMostKept)
+            resolved.clear();
+        resolved.insert_or_assign(url, Resolved{multiplier, resolvedURL, fileName});
+    }
+
     // Only a file found is kept: one not there yet is looked for again next time.
     bool storedFileExists(const std::string& path)
     {
@@ -133,6 +152,13 @@ private:
     std::unordered_map<std::string, std::string> addressPaths;
     std::unordered_map<std::string, bool> bundled;
     std::unordered_map<std::string, bool> stored;
+    struct Resolved {
+        int multiplier = 1;
+        std::string url;
+        std::string fileName;
+    };
+    // Names only, never stale: not forgotten on a purge.
+    std::unordered_map<std::string, Resolved> resolved;
 };
 
 // postfix inserted before the resolution tag and extension; the name itself for no postfix.
@@ -470,8 +496,8 @@ void NodeWebImage::setPPMAndResolutionFromImageSizeAndTransform()
 
 void NodeWebImage::resolveAddress()
 {
-    resolvedImageURL = ZPSystem::addResolutionToResourceID(imageURL, resolutionMultiplier);
-    imageFileName = ZPString::getLastPathComponent(resolvedImageURL);
+    node_web_image_detail::PictureLookups::shared().resolve(imageURL, resolutionMultiplier, resolvedImageURL,
+                                                            imageFileName);
 }
 
 std::string NodeWebImage::secureAddress(const std::string& address)
