@@ -209,3 +209,32 @@ TEST_F(IdleTextureTest, IdleTexturesStayBoundedAndOnlyFileReadsAreKept)
     manager->releaseTextureAtPath(external);
     EXPECT_EQ(manager->idleTextureCount(), 0u) << "not read by the manager";
 }
+
+// The texture memory figure counts what idle textures keep uploaded, each once, and drops it
+// when they are given back or taken again.
+TEST_F(IdleTextureTest, TextureMemoryCountsIdleTextures)
+{
+    const float before = manager->memoryMBUsedInTextures();
+    const std::string kept = solid("counted-idle.png", 256, kIdleRed);
+    const std::string held = solid("counted-held.png", 512, kIdleBlue);
+    ASSERT_TRUE(manager->retainTextureAtPath(kept));
+    ASSERT_TRUE(manager->retainTextureAtPath(held));
+    EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures() - before, 1.25f);
+
+    // Idle: no longer in the cache, still uploaded.
+    EXPECT_TRUE(manager->releaseTextureAtPath(kept));
+    ASSERT_EQ(manager->idleTextureCount(), 1u);
+    EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures() - before, 1.25f);
+
+    // Taken back into the cache it is counted once, not twice.
+    ASSERT_TRUE(manager->retainTextureAtPath(kept));
+    EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures() - before, 1.25f);
+
+    // Given back, it holds nothing.
+    EXPECT_TRUE(manager->releaseTextureAtPath(kept));
+    manager->releaseIdleTextures();
+    EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures() - before, 1.0f);
+    EXPECT_TRUE(manager->releaseTextureAtPath(held));
+    manager->releaseIdleTextures();
+    EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures(), before);
+}

@@ -221,6 +221,9 @@ TEST_F(SkinnerTest, TransferWithoutATagIsRefusedAndThePictureIsGone)
 TEST_F(SkinnerTest, SkinnerReleasesEveryGLResource)
 {
     retainItemGroup();
+    // Textures released to the manager's idle cache stay uploaded by design; they are given back
+    // before each count, so what is left is what someone still holds.
+    manager->releaseIdleTextures();
     const float frameBuffers = manager->memoryMBUsedInFrameBuffers();
     const float textures = manager->memoryMBUsedInTextures();
     const std::size_t vertexObjects = manager->getVertexDataObjects().size();
@@ -236,6 +239,7 @@ TEST_F(SkinnerTest, SkinnerReleasesEveryGLResource)
     if (manager->doesFrameBufferExistWithName("TexturePatternCacheName"))
         manager->releaseFrameBuffer("TexturePatternCacheName");
     EXPECT_FLOAT_EQ(manager->memoryMBUsedInFrameBuffers(), frameBuffers);
+    manager->releaseIdleTextures();
     EXPECT_FLOAT_EQ(manager->memoryMBUsedInTextures(), textures);
     EXPECT_EQ(manager->getVertexDataObjects().size(), vertexObjects);
     EXPECT_TRUE(manager->getTextureGroup(resourceID)->redirectMap.is_null());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Core/FileUtils.h"
 #include "SceneGraph/NodeTouch.h"
 #include "WebImageTestKit.h"
 
@@ -379,4 +380,72 @@ TEST_F(WebImageTest, SwapsReportUnusableIdsAndRowsAndStartNoLoad)
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(image->getBlendMode(), 1);
     EXPECT_NE(log.find("unusable \"blend\""), std::string::npos) << log;
+}
+
+TEST_F(WebImageTest, AStartLooksAgainForAStoredPictureItDidNotFindAndForgetsWhatAPurgeClears)
+{
+    const std::string tagged = server.url("/pics/Later@ZP1X.png");
+    const std::string data = R"({"URL": ")" + server.url("/pics/Later.png") + R"(", "PPM": 8})";
+    Calls first;
+    std::shared_ptr<NodeWebImage> missing = makeImage(data, first);
+    testing::internal::CaptureStdout();
+    const bool ended = framesUntil(*missing, [&] { return missing->getDownloadURLs().empty(); });
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first.failed, 1) << "nothing is served there yet";
+
+    // The file arrives (another screen's download): the next start shows it without a request.
+    storeDownloaded(tagged, kWebImageBlue);
+    Calls second;
+    std::shared_ptr<NodeWebImage> stored = makeImage(data, second);
+    EXPECT_EQ(second.loaded, 1);
+    EXPECT_TRUE(stored->getDownloadURLs().empty());
+    EXPECT_EQ(stored->texturePath, NodeWebImage::downloadPathForURL(tagged));
+    EXPECT_EQ(server.requestCount("/pics/Later@ZP1X.png"), 1u);
+
+    // The bundle's answers are kept until the file lookups are purged.
+    writePNG(bundle + "/Later@ZP1X.png", kWebImageRed);
+    Calls third;
+    EXPECT_EQ(makeImage(data, third)->texturePath, NodeWebImage::downloadPathForURL(tagged));
+    zcore::FileUtils::getInstance()->purgeCachedEntries();
+    Calls fourth;
+    EXPECT_EQ(makeImage(data, fourth)->texturePath, ZPFileManager::getBundlePath() + "/Later@ZP1X.png");
+    EXPECT_EQ(fourth.loaded, 1);
+    EXPECT_EQ(server.requestCount("/pics/Later@ZP1X.png"), 1u);
+}
+
+TEST_F(WebImageTest, AStoredPictureDeletedAfterAStartIsDownloadedAgainAndShown)
+{
+    const std::string url = servePNG("/pics/Deleted@ZP1X.png", kWebImageRed);
+    storeDownloaded(url, kWebImageBlue);
+    const std::string data = R"({"URL": ")" + server.url("/pics/Deleted.png") + R"(", "PPM": 8})";
+    Calls seen;
+    makeImage(data, seen);
+    ASSERT_EQ(seen.loaded, 1);
+    ASSERT_TRUE(fs::remove(NodeWebImage::downloadPathForURL(url)));
+
+    // Taken as stored at its start, then found gone when its texture loads: fetched again.
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(data, calls);
+    EXPECT_EQ(calls.loaded, 1);
+    ASSERT_TRUE(framesUntil(*image, [&] { return image->getTextureReady(); }));
+    EXPECT_EQ(server.requestCount("/pics/Deleted@ZP1X.png"), 1u);
+    EXPECT_EQ(calls.loaded, 1) << "reported once";
+    EXPECT_EQ(calls.failed, 0);
+    EXPECT_TRUE(fs::exists(image->texturePath));
+    EXPECT_EQ(image->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_GT(image->getSpriteSize().width, 0.0f) << "sized by the loaded texture";
+}
+
+TEST_F(WebImageTest, ImagesWithoutAnAddressStartQuietly)
+{
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        Calls calls;
+        std::shared_ptr<NodeWebImage> image = makeImage(R"({"PPM": 8})", calls, "Cell" + std::to_string(i));
+        EXPECT_TRUE(image->texturePath.empty());
+        EXPECT_TRUE(image->getDownloadURLs().empty());
+        EXPECT_EQ(calls.loaded + calls.failed, 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -1,6 +1,7 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPPackageData.h"
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -188,18 +189,38 @@ std::string ZPFileManager::getPreviewPathForFile(std::string fileName)
     return inFolder(withoutTrailingSeparators(ZPPlatform::getPreviewPath()), fileName);
 }
 
+namespace file_manager_paths {
+
+// True when the canonical path lies inside one of the app's folders (bundle, storage,
+// documents, previews). The folders are fixed for the process, so their canonical forms are
+// resolved once; one that could not be resolved then is resolved on every call.
+bool insideAppFolder(const std::string& path)
+{
+    static const std::array<std::string, 4> roots = {ZPFileManager::getBundlePath(), ZPPlatform::getNoBackupPath(),
+                                                     ZPPlatform::getBackupPath(), ZPPlatform::getPreviewPath()};
+    static const std::array<std::string, 4> resolved = [] {
+        std::array<std::string, 4> out;
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            out[i] = canonical(roots[i]);
+        return out;
+    }();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (isInside(path, resolved[i].empty() ? canonical(roots[i]) : resolved[i]))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace file_manager_paths
+
 std::string ZPFileManager::getPathForResourceID(std::string resourceID)
 {
     if (resourceID.empty())
         return std::string();
     if (resourceID[0] == '/') {
         // A device path is honoured only inside the app's own folders.
-        const std::string path = canonical(resourceID);
-        for (const std::string& root : {getBundlePath(), ZPPlatform::getNoBackupPath(), ZPPlatform::getBackupPath(),
-                                        ZPPlatform::getPreviewPath()}) {
-            if (isInside(path, canonical(root)))
-                return resourceID;
-        }
+        if (file_manager_paths::insideAppFolder(canonical(resourceID)))
+            return resourceID;
         ZPLogMessage("Refused a resource path outside the app's folders: " + resourceID);
         return std::string();
     }

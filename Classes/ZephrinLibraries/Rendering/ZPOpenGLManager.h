@@ -338,6 +338,8 @@ private:
     void keepIdleTexture(const std::string& path, std::shared_ptr<ZPTextureFile> texture);
     // path names something else from now on (or must be read again): nothing kept for it.
     void forgetFileTexture(const std::string& path);
+    // The idle textures that the cache does not hold as well, for the memory figure.
+    std::vector<const ZPTextureFile*> idleTexturesOutsideCache() const;
     // A bind memo of this group is stale once the group's textures change.
     void forgetBindingOfGroup(const std::string& resourceID);
     void bindSampler(const ZPTextureGroup& group, const std::string& resourceID, const std::string& skinTag,

@@ -211,6 +211,9 @@ float ZPOpenGLManager::memoryMBUsedInTextures() const
     for (const auto& entry : textureCache)
         if (entry.second)
             total += textureMB(*entry.second);
+    // Idle textures stay uploaded until taken again or given back, so they hold memory too.
+    for (const ZPTextureFile* idle : idleTexturesOutsideCache())
+        total += textureMB(*idle);
     return total;
 }
 

@@ -756,6 +756,23 @@ std::size_t ZPOpenGLManager::idleTextureBytes() const
     return fileTextures ? fileTextures->bytes : 0;
 }
 
+std::vector<const ZPTextureFile*> ZPOpenGLManager::idleTexturesOutsideCache() const
+{
+    std::vector<const ZPTextureFile*> textures;
+    if (!fileTextures)
+        return textures;
+    for (const FileTextures::Idle& entry : fileTextures->idle) {
+        if (!entry.texture)
+            continue;
+        // A texture also under a path of the cache is counted there.
+        const bool cached = std::any_of(textureCache.begin(), textureCache.end(),
+                                        [&](const auto& held) { return held.second == entry.texture; });
+        if (!cached)
+            textures.push_back(entry.texture.get());
+    }
+    return textures;
+}
+
 std::size_t ZPOpenGLManager::idleTextureCount() const
 {
     return fileTextures ? fileTextures->idle.size() : 0;

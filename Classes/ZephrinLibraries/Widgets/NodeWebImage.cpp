@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,129 @@ bool fileExists(const std::string& path)
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
+
+std::string hexDigest(const std::string& text);
+std::string extensionOfURL(const std::string& url);
+
+// What starting pictures found, kept for the process, since screens start the same pictures
+// again and again: the storage file of an address (a digest of it), whether the bundle has a
+// file (the bundle does not change while the app runs), and stored files seen present. A
+// stored file not seen yet is looked for every time, so a download that finished is found.
+// All of it is forgotten when the file lookups are purged (new bundle, search paths, purge).
+class PictureLookups {
+public:
+    static PictureLookups& shared()
+    {
+        static PictureLookups lookups;
+        return lookups;
+    }
+
+    std::string storagePathOfAddress(const std::string& url)
+    {
+        return remembered(addressPaths, url, [&] {
+            const std::string digest = hexDigest(url);
+            if (digest.empty())
+                return std::string();
+            return ZPFileManager::getStoragePathForFile(NodeWebImageConstants::DownloadFolder + "/" + digest +
+                                                        extensionOfURL(url));
+        }, [](const std::string& path) { return !path.empty(); });
+    }
+
+    bool inBundle(const std::string& name)
+    {
+        return remembered(bundled, name,
+                          [&] { return !name.empty() && !ZPFileManager::getBundlePathForFile(name).empty(); },
+                          [](bool) { return true; });
+    }
+
+    // The address with its resolution tag and that one's file name.
+    void resolve(const std::string& url, int multiplier, std::string& resolvedURL, std::string& fileName)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (auto found = resolved.find(url); found != resolved.end() && found->second.multiplier == multiplier) {
+                resolvedURL = found->second.url;
+                fileName = found->second.fileName;
+                return;
+            }
+        }
+        resolvedURL = ZPSystem::addResolutionToResourceID(url, multiplier);
+        fileName = ZPString::getLastPathComponent(resolvedURL);
+        std::lock_guard<std::mutex> guard(lock);
+        if (resolved.size() >= kMostKept)
+            resolved.clear();
+        resolved.insert_or_assign(url, Resolved{multiplier, resolvedURL, fileName});
+    }
+
+    // Only a file found is kept: one not there yet is looked for again next time.
+    bool storedFileExists(const std::string& path)
+    {
+        return remembered(stored, path, [&] { return fileExists(path); }, [](bool present) { return present; });
+    }
+
+    // True when the stored file was taken as present and is gone now: it is forgotten.
+    bool lostStoredFile(const std::string& path)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (stored.count(path) == 0)
+                return false;
+        }
+        if (fileExists(path))
+            return false;
+        std::lock_guard<std::mutex> guard(lock);
+        stored.erase(path);
+        return true;
+    }
+
+private:
+    // A long session of many pictures keeps at most this many of each.
+    static constexpr std::size_t kMostKept = 4096;
+
+    // The answer kept for key, else compute's, kept when keep says so.
+    template <class Value, class Compute, class Keep>
+    Value remembered(std::unordered_map<std::string, Value>& table, const std::string& key, Compute compute, Keep keep)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            forgetWhenPurged();
+            if (auto found = table.find(key); found != table.end())
+                return found->second;
+        }
+        Value value = compute();
+        if (keep(value)) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (table.size() >= kMostKept)
+                table.clear();
+            table.emplace(key, value);
+        }
+        return value;
+    }
+
+    void forgetWhenPurged()
+    {
+        const unsigned long long now = zcore::FileUtils::lookupGeneration();
+        if (now == generation)
+            return;
+        generation = now;
+        addressPaths.clear();
+        bundled.clear();
+        stored.clear();
+    }
+
+    std::mutex lock;
+    unsigned long long generation = zcore::FileUtils::lookupGeneration();
+    std::unordered_map<std::string, std::string> addressPaths;
+    std::unordered_map<std::string, bool> bundled;
+    std::unordered_map<std::string, bool> stored;
+    struct Resolved {
+        int multiplier = 1;
+        std::string url;
+        std::string fileName;
+    };
+    // Names only, never stale: not forgotten on a purge.
+    std::unordered_map<std::string, Resolved> resolved;
+};
 
 // postfix inserted before the resolution tag and extension; the name itself for no postfix.
 std::string withPostfix(const std::string& postfix, const std::string& name)
@@ -371,8 +496,8 @@ void NodeWebImage::setPPMAndResolutionFromImageSizeAndTransform()
 
 void NodeWebImage::resolveAddress()
 {
-    resolvedImageURL = ZPSystem::addResolutionToResourceID(imageURL, resolutionMultiplier);
-    imageFileName = ZPString::getLastPathComponent(resolvedImageURL);
+    node_web_image_detail::PictureLookups::shared().resolve(imageURL, resolutionMultiplier, resolvedImageURL,
+                                                            imageFileName);
 }
 
 std::string NodeWebImage::secureAddress(const std::string& address)
@@ -390,11 +515,18 @@ std::string NodeWebImage::secureAddress(const std::string& address)
 
 std::string NodeWebImage::downloadPathForURL(const std::string& url)
 {
-    const std::string digest = node_web_image_detail::hexDigest(url);
-    if (digest.empty())
-        return std::string();
-    return ZPFileManager::getStoragePathForFile(NodeWebImageConstants::DownloadFolder + "/" + digest +
-                                                node_web_image_detail::extensionOfURL(url));
+    return node_web_image_detail::PictureLookups::shared().storagePathOfAddress(url);
+}
+
+bool NodeWebImage::startAgainIfStoredFileWentAway(const std::string& path)
+{
+    if (!node_web_image_detail::PictureLookups::shared().lostStoredFile(path))
+        return false;
+    // Seen stored at the start and deleted since: fetched again as a missing picture is. The
+    // start reported it loaded already; a failure of the new download is still reported.
+    onImageLoaded = nullptr;
+    downloadOrLoadImage();
+    return true;
 }
 
 std::string NodeWebImage::storagePathForPostfix(const std::string& postfix) const
@@ -419,11 +551,10 @@ std::string NodeWebImage::pendingPathOfPicture() const
 
 void NodeWebImage::downloadOrLoadImage()
 {
-    if (imageURL.empty()) {
-        // No source key gave an address (or its row was missing): there is nothing to fetch.
-        ZPLogMessage("WebImage " + name + ": no picture address; nothing to load");
+    // No source key gave an address yet (a list cell before its swap) or its row was missing,
+    // which was reported where it was read: there is nothing to fetch.
+    if (imageURL.empty())
         return;
-    }
     const std::vector<std::string> postfixes =
         ZPOpenGLManager::sharedManager()->getTexturePostfixesForShaderName(shaderName);
     if (postfixes.empty()) {
@@ -432,14 +563,14 @@ void NodeWebImage::downloadOrLoadImage()
         return;
     }
 
+    node_web_image_detail::PictureLookups& lookups = node_web_image_detail::PictureLookups::shared();
     bool allPresent = true;
     bool allInBundle = true;
     for (const std::string& postfix : postfixes) {
-        const std::string name = node_web_image_detail::withPostfix(postfix, imageFileName);
-        if (!name.empty() && !ZPFileManager::getBundlePathForFile(name).empty())
+        if (lookups.inBundle(node_web_image_detail::withPostfix(postfix, imageFileName)))
             continue;
         allInBundle = false;
-        if (node_web_image_detail::fileExists(storagePathForPostfix(postfix)))
+        if (lookups.storedFileExists(storagePathForPostfix(postfix)))
             continue;
         allPresent = false;
         break;
@@ -683,14 +814,18 @@ void NodeWebImage::advanceFlip(float seconds)
 {
     ZPDynamicTextureDrawer* drawer = ZPDynamicTextureDrawer::sharedManager();
     switch (flipState) {
-    case FlipLoading:
-        if (drawer->loadTextureAtPathIfNeeded(pendingImagePath, shaderName, textureScale, resizeToAlpha, false) ==
-            ZPDynamicTextureDrawer::StatusLoaded) {
+    case FlipLoading: {
+        const uint8_t status =
+            drawer->loadTextureAtPathIfNeeded(pendingImagePath, shaderName, textureScale, resizeToAlpha, false);
+        if (status == ZPDynamicTextureDrawer::StatusLoaded) {
             textureReady = true;
             flipTime = 0.0f;
             flipState = FlipTurningAway;
+        } else if (status == ZPDynamicTextureDrawer::StatusFailed) {
+            startAgainIfStoredFileWentAway(pendingImagePath);
         }
         break;
+    }
     case FlipTurningAway:
         transformation.rotation.x = 90.0f * ZPInterpolate::GetInterpolatedValue(flipTime / flipDuration, IN_SFUp);
         flipTime += seconds;
@@ -737,6 +872,8 @@ void NodeWebImage::advanceByTime(float seconds)
         if (status == ZPDynamicTextureDrawer::StatusLoaded && downloadURLs.empty()) {
             textureReady = true;
             awaitingTexture = false;
+        } else if (status == ZPDynamicTextureDrawer::StatusFailed) {
+            startAgainIfStoredFileWentAway(texturePath);
         }
     }
     advanceFlip(seconds);

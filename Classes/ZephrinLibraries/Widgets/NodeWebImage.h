@@ -172,6 +172,9 @@ private:
     std::string pendingPathOfPicture() const;
     void onDownloadSucceeded();
     void onDownloadFailed(const std::string& message);
+    // A picture file that the start took as stored and that has gone since starts again
+    // (so it is downloaded); false when the file was not such a one.
+    bool startAgainIfStoredFileWentAway(const std::string& path);
     void showPicture();
     void advanceFlip(float seconds);
     void applyCycle(float seconds);

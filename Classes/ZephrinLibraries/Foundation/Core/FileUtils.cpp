@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -166,6 +167,10 @@ std::string joinPath(const std::string& folder, const std::string& name)
 
 // --- Singleton -------------------------------------------------------------------------
 
+namespace fileutils_detail {
+std::atomic<unsigned long long> lookupGeneration{0};
+}  // namespace fileutils_detail
+
 FileUtils* FileUtils::getInstance()
 {
     if (!s_sharedFileUtils) {
@@ -189,6 +194,12 @@ void FileUtils::destroyInstance()
 {
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;
+    fileutils_detail::lookupGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long long FileUtils::lookupGeneration()
+{
+    return fileutils_detail::lookupGeneration.load(std::memory_order_relaxed);
 }
 
 void FileUtils::setDelegate(FileUtils* delegate)
@@ -198,6 +209,7 @@ void FileUtils::setDelegate(FileUtils* delegate)
         return;
     delete s_sharedFileUtils;
     s_sharedFileUtils = delegate;
+    fileutils_detail::lookupGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 FileUtils::FileUtils() = default;
@@ -233,6 +245,7 @@ void FileUtils::clearCache() const
 {
     std::lock_guard<std::mutex> lock(_cacheMutex);
     fullPathCache.clear();
+    fileutils_detail::lookupGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void FileUtils::purgeCachedEntries()

@@ -79,6 +79,10 @@ public:
 
     // Forgets every cached full path.
     virtual void purgeCachedEntries();
+    // Moves on whenever cached lookups are forgotten (a purge, new search paths or lookup
+    // names, a new or destroyed instance): callers that keep answers of their own forget them
+    // when it changes.
+    static unsigned long long lookupGeneration();
 
     // The whole file; empty when it cannot be read.
     virtual std::string getStringFromFile(const std::string& filename);
