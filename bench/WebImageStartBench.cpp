@@ -9,8 +9,6 @@
 //   before their swap), for scale.
 #include <benchmark/benchmark.h>
 
-#if __has_include("HeadlessGL.h")
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -230,5 +228,3 @@ void BM_WebImageStartWithoutAddress(benchmark::State& state)
 BENCHMARK(BM_WebImageStartWithoutAddress)->Unit(benchmark::kMicrosecond);
 
 }  // namespace web_image_start_bench
-
-#endif
