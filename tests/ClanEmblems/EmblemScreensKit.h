@@ -6,13 +6,20 @@
 
 #include "../Clans/ClanScreensKit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "AppShell/KaloServerCommand.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
+#include "KalovexRun.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "TestPaths.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace zptest::emblems {
 
@@ -56,6 +63,93 @@ protected:
         std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return rgba;
+    }
+
+    // Where each shown layer of the emblem must be, the surface shows that layer's picture: for
+    // every layer a spot of its 1X picture that is opaque and that no layer drawn above it
+    // covers, mapped onto the emblem's place on the screen, must have the picture's colour
+    // there. Returns what it checked, one line per layer; failures are reported.
+    std::string expectLayersDrawn(ZPScreen& screen, const NodeEmblem& emblem)
+    {
+        struct Layer {
+            std::string key;
+            float field = 0.0f;
+            zptest::PngImage picture;
+        };
+        std::vector<Layer> layers;
+        for (const auto& [key, node] : emblem.getLayerNodes()) {
+            EXPECT_TRUE(node->getRenderEnabled()) << key << " is shown";
+            const std::string file = bundleDir + "/KaloEmblemLayer+" + key + "+PreviewV1@ZP1X.png";
+            layers.push_back({key, node->getLayerField(), zptest::readPng(file)});
+            EXPECT_TRUE(layers.back().picture.ok()) << file;
+            if (!layers.back().picture.ok())
+                return "no picture of " + key;
+        }
+        EXPECT_FALSE(layers.empty()) << "an emblem with layers";
+        // The emblem's place: its centre and its size in the world, as the layout gives them.
+        const zcore::Mat4& world = emblem.getTransformation().worldMatrix;
+        const zcore::Size size = emblem.getSpriteSize();
+        const float width = size.width * std::hypot(world.m[0], world.m[1]);
+        const float height = size.height * std::hypot(world.m[4], world.m[5]);
+        const std::shared_ptr<ZPOpenGLTransformation> camera = screen.cameraTransform;
+        EXPECT_NE(camera, nullptr);
+        if (!camera)
+            return "no camera";
+        const std::vector<unsigned char> shown = pixels();
+        std::string report;
+        for (const Layer& layer : layers) {
+            const zptest::PngImage& picture = layer.picture;
+            auto opaque = [](const zptest::PngImage& image, int x, int y) {
+                return x >= 0 && y >= 0 && x < image.width && y < image.height && image.pixel(x, y)[3] == 255;
+            };
+            auto uncovered = [&](int x, int y) {
+                if (!opaque(picture, x, y))
+                    return false;
+                for (const Layer& above : layers)
+                    if (above.field > layer.field && above.picture.pixel(x, y)[3] != 0)
+                        return false;
+                return true;
+            };
+            // A spot whose neighbourhood of one and a half screen pixels is all this layer's.
+            const float screenPerPicture = width * camera->getCurrentPPM() / static_cast<float>(picture.width);
+            const int margin = std::max(1, static_cast<int>(std::ceil(1.5f / std::max(screenPerPicture, 0.01f))));
+            int bestX = -1, bestY = -1;
+            double bestDistance = 1e9;
+            for (int y = margin; y < picture.height - margin; ++y)
+                for (int x = margin; x < picture.width - margin; ++x) {
+                    bool all = true;
+                    for (int dy = -margin; dy <= margin && all; ++dy)
+                        for (int dx = -margin; dx <= margin && all; ++dx)
+                            all = uncovered(x + dx, y + dy);
+                    const double distance = std::hypot(x - picture.width / 2.0, y - picture.height / 2.0);
+                    if (all && distance < bestDistance) {
+                        bestDistance = distance;
+                        bestX = x;
+                        bestY = y;
+                    }
+                }
+            EXPECT_GE(bestX, 0) << layer.key << ": no spot of its own large enough to look at";
+            if (bestX < 0)
+                continue;
+            float x = world.m[12] + (static_cast<float>(bestX) + 0.5f - picture.width / 2.0f) / picture.width * width;
+            float y = world.m[13] - (static_cast<float>(bestY) + 0.5f - picture.height / 2.0f) / picture.height * height;
+            camera->inverseTransformTouchPoints(x, y);
+            const int px = static_cast<int>(x);
+            const int py = kHeight - 1 - static_cast<int>(y);
+            EXPECT_TRUE(px >= 0 && py >= 0 && px < kWidth && py < kHeight) << layer.key << " off the surface";
+            if (px < 0 || py < 0 || px >= kWidth || py >= kHeight)
+                continue;
+            const unsigned char* want = picture.pixel(bestX, bestY);
+            const unsigned char* got = &shown[(static_cast<std::size_t>(py) * kWidth + px) * 4];
+            int off = 0;
+            for (int c = 0; c < 3; ++c)
+                off = std::max(off, std::abs(int(want[c]) - int(got[c])));
+            EXPECT_LE(off, 12) << layer.key << " at screen pixel (" << px << ", " << static_cast<int>(y)
+                               << "): drawn " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
+                               << ", its picture " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+            report += layer.key + " at (" + std::to_string(px) + ", " + std::to_string(static_cast<int>(y)) + ")\n";
+        }
+        return report;
     }
 
     // The emblem back's slate plate (the file's 60, 72, 104, drawn faded in over the screen's

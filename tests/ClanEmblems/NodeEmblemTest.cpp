@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "Clans/MyClanScreen.h"
 #include "EmblemScreensKit.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace node_emblem_test {
 
 using Keys = std::vector<std::string>;
+using nlohmann::json;
 
 class NodeEmblemTest : public zptest::emblems::EmblemScreensFixture {
 protected:
@@ -149,6 +151,26 @@ TEST_F(NodeEmblemTest, WithoutFlipLayersShowAtOnceAndAMissingPictureKeepsTheBack
     EXPECT_TRUE(emblem->getLayerNodes().empty());
     EXPECT_EQ(emblem->getSpareLayerNodes().size(), 2u);
     EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages) << "no keys start no flip";
+}
+
+// A clan page shows the clan's emblem: once the layers' pictures are in, each layer draws its
+// picture at the emblem's place, the backing around the icon and the icon over it.
+TEST_F(NodeEmblemTest, TheClanPageDrawsEachLayerOfTheClansEmblem)
+{
+    fetchOwnership();
+    MyClanScreen::showWithClanData(json::parse(R"({"members": [], "clan": {"ID": "redl-0003", "name": "Red Lanterns",
+        "tag": "REDL", "openness": 0, "minCP": 0, "members": 1, "leader": "DemoLantern",
+        "roleNames": ["Member", "Officer", "Co-Leader", "Leader"], "emblem": ["Backing_Round_0", "Icon_Star_1"]}})"));
+    settle();
+    std::shared_ptr<NodeEmblem> emblem = MyClanScreen::screen()->typedNodeNamed<NodeEmblem>("Emblem", "test");
+    ASSERT_NE(emblem, nullptr);
+    ASSERT_EQ(emblem->getLayerNodes().size(), 2u);
+    finishFlip(*emblem);
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    frames(60);  // a picture from the bundle fades in
+    const std::string checked = expectLayersDrawn(*MyClanScreen::screen(), *emblem);
+    EXPECT_NE(checked.find("Backing_Round_0"), std::string::npos) << checked;
+    EXPECT_NE(checked.find("Icon_Star_1"), std::string::npos) << checked;
 }
 
 }  // namespace node_emblem_test
