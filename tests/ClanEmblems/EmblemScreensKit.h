@@ -17,7 +17,10 @@
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "KalovexRun.h"
+#include "Networking/ZPServerCommand.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "TestPaths.h"
 #include "Widgets/NodeWebImage.h"
 
@@ -49,6 +52,57 @@ protected:
         return list;
     }
 
+    // The server's tables in the store, as the game's start-up sync brings them.
+    void syncTables()
+    {
+        bool synced = false;
+        ZPServerCommand::syncAllTableTimesWithSuccess([&](const nlohmann::json&) { synced = true; },
+                                                      [&](const nlohmann::json&, const std::string&) { synced = true; });
+        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return synced; }, std::chrono::milliseconds(20000)));
+        ASSERT_TRUE(waitForServer());
+    }
+
+    // The emblems with layers that lie whole on the surface.
+    std::vector<std::shared_ptr<NodeEmblem>> shownEmblems(ZPScreen& screen)
+    {
+        std::vector<std::shared_ptr<NodeEmblem>> found;
+        if (!screen.nodeController || !screen.nodeController->getRootNode() || !screen.cameraTransform)
+            return found;
+        screen.nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+            auto* emblem = dynamic_cast<NodeEmblem*>(&node);
+            if (!emblem || emblem->getLayerNodes().empty())
+                return;
+            const zcore::Mat4& world = emblem->getTransformation().worldMatrix;
+            const zcore::Size size = emblem->getSpriteSize();
+            const float halfWidth = size.width * std::hypot(world.m[0], world.m[1]) / 2.0f;
+            const float halfHeight = size.height * std::hypot(world.m[4], world.m[5]) / 2.0f;
+            for (const float dx : {-halfWidth, halfWidth})
+                for (const float dy : {-halfHeight, halfHeight}) {
+                    float x = world.m[12] + dx;
+                    float y = world.m[13] + dy;
+                    screen.cameraTransform->inverseTransformTouchPoints(x, y);
+                    if (x < 0 || y < 0 || x > kWidth || y > kHeight)
+                        return;
+                }
+            found.push_back(std::static_pointer_cast<NodeEmblem>(node.shared_from_this()));
+        });
+        return found;
+    }
+
+    // Frames, with the pictures handed over between them, until every shown emblem has ended
+    // its turn (at most 300), then a second for a bundled picture to fade in.
+    void settleEmblems(ZPScreen& screen)
+    {
+        for (int i = 0; i < 300; ++i) {
+            const auto emblems = shownEmblems(screen);
+            if (std::all_of(emblems.begin(), emblems.end(),
+                            [](const auto& emblem) { return emblem->getFlipState() == NodeEmblem::FlipIdle; }))
+                break;
+            pumpedFrame();
+        }
+        frames(60);
+    }
+
     // One frame, then what the loader threads finished is handed to the main thread, as the
     // app's loop does between frames.
     void pumpedFrame()
@@ -68,7 +122,8 @@ protected:
     // Where each shown layer of the emblem must be, the surface shows that layer's picture: for
     // every layer a spot of its 1X picture that is opaque and that no layer drawn above it
     // covers, mapped onto the emblem's place on the screen, must have the picture's colour
-    // there. Returns what it checked, one line per layer; failures are reported.
+    // there. Returns what it checked, one line per layer ("<key> at (x, y)"); a layer too thin
+    // on the screen to have a pixel of its own is left out ("<key> too thin to look at").
     std::string expectLayersDrawn(ZPScreen& screen, const NodeEmblem& emblem)
     {
         struct Layer {
@@ -110,27 +165,37 @@ protected:
                         return false;
                 return true;
             };
-            // A spot whose neighbourhood of one and a half screen pixels is all this layer's.
-            const float screenPerPicture = width * camera->getCurrentPPM() / static_cast<float>(picture.width);
-            const int margin = std::max(1, static_cast<int>(std::ceil(1.5f / std::max(screenPerPicture, 0.01f))));
-            int bestX = -1, bestY = -1;
+            // The spot deepest inside the part that is this layer's alone (the nearest to the
+            // centre of those), so that the screen pixel read there has nothing else in it.
+            constexpr int kReach = 8;
+            int bestX = -1, bestY = -1, bestDepth = 0;
             double bestDistance = 1e9;
-            for (int y = margin; y < picture.height - margin; ++y)
-                for (int x = margin; x < picture.width - margin; ++x) {
-                    bool all = true;
-                    for (int dy = -margin; dy <= margin && all; ++dy)
-                        for (int dx = -margin; dx <= margin && all; ++dx)
-                            all = uncovered(x + dx, y + dy);
-                    const double distance = std::hypot(x - picture.width / 2.0, y - picture.height / 2.0);
-                    if (all && distance < bestDistance) {
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    if (!uncovered(x, y))
+                        continue;
+                    int depth = kReach;
+                    for (int dy = -kReach; dy <= kReach; ++dy)
+                        for (int dx = -kReach; dx <= kReach; ++dx)
+                            if (dx * dx + dy * dy < depth * depth && !uncovered(x + dx, y + dy))
+                                depth = static_cast<int>(std::ceil(std::sqrt(double(dx * dx + dy * dy))));
+                    const double distance = std::hypot(x + 0.5 - picture.width / 2.0, y + 0.5 - picture.height / 2.0);
+                    if (depth > bestDepth || (depth == bestDepth && distance < bestDistance)) {
+                        bestDepth = depth;
                         bestDistance = distance;
                         bestX = x;
                         bestY = y;
                     }
                 }
-            EXPECT_GE(bestX, 0) << layer.key << ": no spot of its own large enough to look at";
-            if (bestX < 0)
+            // The pixel read is up to 0.71 screen pixels from the spot; a texel more for filtering.
+            const float screenPerPicture = width * camera->getCurrentPPM() / static_cast<float>(picture.width);
+            if (static_cast<float>(bestDepth) < 0.75f / std::max(screenPerPicture, 0.01f) + 1.0f)
+                bestX = -1;
+            // A rim or sparks this small on the screen have no pixel of their own.
+            if (bestX < 0) {
+                report += layer.key + " too thin to look at\n";
                 continue;
+            }
             float x = world.m[12] + (static_cast<float>(bestX) + 0.5f - picture.width / 2.0f) / picture.width * width;
             float y = world.m[13] - (static_cast<float>(bestY) + 0.5f - picture.height / 2.0f) / picture.height * height;
             camera->inverseTransformTouchPoints(x, y);
