@@ -202,6 +202,17 @@ TEST_F(NodeEmblemTest, TheClanPageDrawsEachLayerOfTheClansEmblem)
     EXPECT_NE(checked.find("Icon_Star_1 at ("), std::string::npos) << checked;
 }
 
+// The buy and upgrade screen draws the component it sells.
+TEST_F(NodeEmblemTest, TheBuyScreenDrawsTheComponentItSells)
+{
+    std::shared_ptr<NodeEmblem> emblem = openEmblem();
+    ASSERT_NE(emblem, nullptr);
+    settleEmblems(*EmblemUpgradeBuyScreen::screen());
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    const std::string checked = expectLayersDrawn(*EmblemUpgradeBuyScreen::screen(), *emblem);
+    EXPECT_NE(checked.find("Icon_Star_1 at ("), std::string::npos) << checked;
+}
+
 // The emblem editor draws the design it edits and the component of each cell it shows whole.
 TEST_F(NodeEmblemTest, TheEmblemEditorDrawsTheLayersOfItsDesignAndOfItsCells)
 {
