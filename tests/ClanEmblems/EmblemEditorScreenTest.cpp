@@ -26,15 +26,6 @@ protected:
     EmblemEditorScreen* editor() { return EmblemEditorScreen::screen(); }
     ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager(); }
 
-    // The server's tables in the store, as the game's start-up sync brings them.
-    void syncTables()
-    {
-        bool synced = false;
-        ZPServerCommand::syncAllTableTimesWithSuccess([&](const json&) { synced = true; },
-                                                      [&](const json&, const std::string&) { synced = true; });
-        ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return synced; }, std::chrono::milliseconds(20000)));
-        ASSERT_TRUE(waitForServer());
-    }
     // The player in the Night Owls, who own Backing_Shield 2, Border_Ring 1 and Icon_Owl 3.
     void inClan()
     {

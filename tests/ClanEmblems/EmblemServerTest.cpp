@@ -37,11 +37,13 @@ protected:
         freshServer();
     }
 
-    // A server on the content's state, Alice registered.
-    void freshServer()
+    // A server on the content's state (the shipped content, or the folder given), Alice
+    // registered.
+    void freshServer(const std::string& contentFolder = "")
     {
         local.reset();
-        local = std::make_unique<zptest::InProcessGameServer>();
+        local = contentFolder.empty() ? std::make_unique<zptest::InProcessGameServer>()
+                                      : std::make_unique<zptest::InProcessGameServer>(contentFolder);
         json body = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
         body["commands"][0]["UserID"] = kAlice;
         body["commands"][0]["SharedSecret"] = kAliceSecret;
@@ -261,6 +263,73 @@ TEST_F(EmblemServerTest, UpgradesAreTheNextRarityAtTheConfigurationsPrice)
     }
     setCoins(10);
     EXPECT_EQ(upgrade("Icon_Owl", 4, {{"ClanCoins", 160}}), (json{{"error", "Error: Not enough clan coins"}}));
+}
+
+// What the clan owns of a component it has no record of is read as the buy and upgrade screen
+// reads it: the first usable variant of rarity 0 to 4 decides, and only "1" makes it free.
+TEST_F(EmblemServerTest, FreeComponentsAreReadAsTheBuyAndUpgradeScreenReadsThem)
+{
+    const std::string folder = zptest::gameServerContentCopy("emblem-free-readings");
+    json content = json::parse(zptest::readFile(folder + "/emblems.json"));
+    const auto edit = [&](const std::string& key, const char* column, const char* value) {
+        for (json& row : content["tables"]["KaloEmblemLayer"])
+            if (row["key"] == key)
+                row[column] = value;
+    };
+    edit("Icon_Star_0", "isActive", "0");  // not usable: the free rarity 1 decides
+    edit("Icon_Star_1", "isFree", "1");
+    edit("Icon_Bolt_1", "isFree", "1");  // behind a usable rarity 0 that is not free
+    edit("Icon_Skull_5", "isFree", "1");  // beyond the rarities looked at
+    edit("Badge_Bar_0", "isFree", "true");  // free only as "1"
+    zptest::writeFile(folder + "/emblems.json", content.dump());
+
+    struct Case {
+        const char* what;
+        bool upgrade;
+        std::string emblem;
+        int rarity;
+        int rubies;
+        const char* error;  // nullptr: done
+    };
+    // Upgrades without XP cost the rarity's rubies and half a ruby per XP (100 and 225 here).
+    const std::vector<Case> cases = {
+        {"upgrading past the first usable, free, variant", true, "Icon_Star", 2, 225, nullptr},
+        {"buying the first usable, free, variant", false, "Icon_Star", 1, 60, "Error: Already owned"},
+        {"upgrading a component free only behind a bought rarity 0", true, "Icon_Bolt", 2, 225,
+         "Error: The clan does not own this emblem"},
+        {"buying that component", false, "Icon_Bolt", 2, 120, nullptr},
+        {"upgrading a component free only at rarity 5", true, "Icon_Skull", 1, 100, "Error: The clan does not own this emblem"},
+        {"upgrading a component whose free text is not 1", true, "Badge_Bar", 1, 100, "Error: The clan does not own this emblem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshServer(folder);
+        setRole(0);
+        const json cost = json::object({{"Rubies", c.rubies}});
+        const json answer = c.upgrade ? upgrade(c.emblem, c.rarity, cost) : buy(c.emblem, c.rarity, cost);
+        if (c.error) {
+            EXPECT_EQ(answer, json::object({{"error", c.error}}));
+            EXPECT_EQ(rubies(), kStartingRubies);
+            continue;
+        }
+        EXPECT_EQ(answer, json::object());
+        EXPECT_EQ(ownedRarity(c.emblem), c.rarity);
+        EXPECT_EQ(rubies(), kStartingRubies - c.rubies);
+    }
+}
+
+// Every component of the shipped content says "0" or "1" for "isFree", the one reading on which
+// the editor (free unless "0") and the store and buy screen (free only as "1") agree.
+TEST_F(EmblemServerTest, TheShippedComponentsAreFreeByZeroOrOne)
+{
+    const json content = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/emblems.json"));
+    int free = 0;
+    for (const json& row : content["tables"]["KaloEmblemLayer"]) {
+        ASSERT_TRUE(row.contains("isFree")) << row;
+        EXPECT_TRUE(row["isFree"] == "0" || row["isFree"] == "1") << row;
+        free += row["isFree"] == "1";
+    }
+    EXPECT_GE(free, 1);
 }
 
 }  // namespace emblem_server_test

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "ClanEmblems/ClanStoreScreen.h"
+#include "ClanEmblems/EmblemEditorScreen.h"
+#include "Clans/MyClanScreen.h"
 #include "EmblemScreensKit.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace node_emblem_test {
 
 using Keys = std::vector<std::string>;
+using nlohmann::json;
 
 class NodeEmblemTest : public zptest::emblems::EmblemScreensFixture {
 protected:
@@ -29,6 +33,33 @@ protected:
     {
         for (int i = 0; i < 300 && emblem.getFlipState() != NodeEmblem::FlipIdle; ++i)
             pumpedFrame();
+    }
+    // The lock of the editor cell that holds the emblem, when the cell shows it.
+    static std::shared_ptr<NodeBase> shownLock(const NodeEmblem& emblem)
+    {
+        const std::shared_ptr<NodeBase> cell = emblem.getParent().lock();
+        if (cell)
+            for (const std::shared_ptr<NodeBase>& child : cell->getChildren())
+                if (child && child->getName() == "LockIcon" && child->getRenderEnabled())
+                    return child;
+        return nullptr;
+    }
+    // The RGB of the 3 x 3 screen pixels around the node's centre.
+    std::vector<int> pixelsAround(ZPScreen& screen, const NodeBase& node)
+    {
+        const zcore::Mat4& world = node.getTransformation().worldMatrix;
+        float x = world.m[12], y = world.m[13];
+        screen.cameraTransform->inverseTransformTouchPoints(x, y);
+        const std::vector<unsigned char> all = pixels();
+        std::vector<int> around;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = std::clamp(static_cast<int>(x) + dx, 0, kWidth - 1);
+                const int py = std::clamp(kHeight - 1 - static_cast<int>(y) + dy, 0, kHeight - 1);
+                const auto at = all.begin() + (static_cast<long>(py) * kWidth + px) * 4;
+                around.insert(around.end(), at, at + 3);
+            }
+        return around;
     }
     static int shownLayers(const NodeEmblem& emblem)
     {
@@ -149,6 +180,104 @@ TEST_F(NodeEmblemTest, WithoutFlipLayersShowAtOnceAndAMissingPictureKeepsTheBack
     EXPECT_TRUE(emblem->getLayerNodes().empty());
     EXPECT_EQ(emblem->getSpareLayerNodes().size(), 2u);
     EXPECT_EQ(emblem->getFlipState(), NodeEmblem::FlipWaitingForImages) << "no keys start no flip";
+}
+
+// A clan page shows the clan's emblem: once the layers' pictures are in, each layer draws its
+// picture at the emblem's place, the backing around the icon and the icon over it.
+TEST_F(NodeEmblemTest, TheClanPageDrawsEachLayerOfTheClansEmblem)
+{
+    fetchOwnership();
+    MyClanScreen::showWithClanData(json::parse(R"({"members": [], "clan": {"ID": "redl-0003", "name": "Red Lanterns",
+        "tag": "REDL", "openness": 0, "minCP": 0, "members": 1, "leader": "DemoLantern",
+        "roleNames": ["Member", "Officer", "Co-Leader", "Leader"], "emblem": ["Backing_Round_0", "Icon_Star_1"]}})"));
+    settle();
+    std::shared_ptr<NodeEmblem> emblem = MyClanScreen::screen()->typedNodeNamed<NodeEmblem>("Emblem", "test");
+    ASSERT_NE(emblem, nullptr);
+    ASSERT_EQ(emblem->getLayerNodes().size(), 2u);
+    finishFlip(*emblem);
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    frames(60);  // a picture from the bundle fades in
+    const std::string checked = expectLayersDrawn(*MyClanScreen::screen(), *emblem);
+    EXPECT_NE(checked.find("Backing_Round_0 at ("), std::string::npos) << checked;
+    EXPECT_NE(checked.find("Icon_Star_1 at ("), std::string::npos) << checked;
+}
+
+// The buy and upgrade screen draws the component it sells.
+TEST_F(NodeEmblemTest, TheBuyScreenDrawsTheComponentItSells)
+{
+    std::shared_ptr<NodeEmblem> emblem = openEmblem();
+    ASSERT_NE(emblem, nullptr);
+    settleEmblems(*EmblemUpgradeBuyScreen::screen());
+    ASSERT_EQ(emblem->getFlipState(), NodeEmblem::FlipIdle);
+    const std::string checked = expectLayersDrawn(*EmblemUpgradeBuyScreen::screen(), *emblem);
+    EXPECT_NE(checked.find("Icon_Star_1 at ("), std::string::npos) << checked;
+}
+
+// The emblem editor draws the design it edits and the component of each cell it shows whole.
+TEST_F(NodeEmblemTest, TheEmblemEditorDrawsTheLayersOfItsDesignAndOfItsCells)
+{
+    joinClan(1, nightOwls(1));
+    ASSERT_FALSE(HasFatalFailure());
+    syncTables();
+    EmblemEditorScreen::startWithImages({"Backing_Shield_2", "Border_Ring_1", "Icon_Owl_3"}, [](const Keys&) {});
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_TRUE(shown("EmblemEditorScreen"));
+    EmblemEditorScreen& editor = *EmblemEditorScreen::screen();
+    settleEmblems(editor);
+
+    int design = 0, cells = 0, locked = 0;
+    for (const std::shared_ptr<NodeEmblem>& emblem : shownEmblems(editor)) {
+        SCOPED_TRACE(emblem->getName());
+        if (std::shared_ptr<NodeBase> lock = shownLock(*emblem)) {
+            // A component the clan does not own: its lock covers the component.
+            ++locked;
+            const std::vector<int> withLock = pixelsAround(editor, *lock);
+            lock->setRenderEnabled(false);
+            frame();
+            const std::vector<int> withoutLock = pixelsAround(editor, *lock);
+            lock->setRenderEnabled(true);
+            frame();
+            EXPECT_NE(withLock, withoutLock) << "the lock is drawn over " << emblem->getLayerKeys().front();
+            continue;
+        }
+        const std::string checked = expectLayersDrawn(editor, *emblem);
+        if (emblem->getName() == "Emblem") {
+            ++design;
+            EXPECT_EQ(emblem->getLayerNodes().size(), 3u);
+            for (const std::string key : {"Backing_Shield_2", "Border_Ring_1", "Icon_Owl_3"})
+                EXPECT_NE(checked.find(key + " at ("), std::string::npos) << checked;
+        } else {
+            cells += checked.find(" at (") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(design, 1) << "the design's emblem is on the screen";
+    EXPECT_GE(cells, 2) << "cells whose component was seen on the screen";
+    EXPECT_GE(locked, 1) << "a cell of a component the clan does not own is on the screen";
+}
+
+// The clan store draws the component of each of its lines that it shows whole.
+TEST_F(NodeEmblemTest, TheClanStoreDrawsTheComponentOfEachLine)
+{
+    joinClan(3, nightOwls(3));
+    ASSERT_FALSE(HasFatalFailure());
+    syncTables();
+    MyClanScreen::screen()->show();
+    settle();
+    ClanStoreScreen::showClanStore();
+    ASSERT_TRUE(waitForServer());
+    settle();
+    ASSERT_TRUE(shown("ClanStoreScreen"));
+    ClanStoreScreen& store = *ClanStoreScreen::screen();
+    settleEmblems(store);
+
+    int checked = 0;
+    for (const std::shared_ptr<NodeEmblem>& emblem : shownEmblems(store)) {
+        ASSERT_EQ(emblem->getLayerKeys().size(), 1u);
+        SCOPED_TRACE(emblem->getLayerKeys().front());
+        checked += expectLayersDrawn(store, *emblem).find(" at (") != std::string::npos;
+    }
+    EXPECT_GE(checked, 2) << "lines whose component was seen on the screen";
 }
 
 }  // namespace node_emblem_test

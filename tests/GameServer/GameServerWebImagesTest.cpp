@@ -123,7 +123,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 1, 64},
         {"KaloEmblemLayer+Backing_Shield_1+PreviewV1.png", 2, 128},
         {"KaloEmblemLayer+Effect_Sparks_2+PreviewV1.png", 4, 256},
-        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 8, 0},
+        {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 8, 512},
         {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 16, 0},
         {"KaloEmblemLayer+NoSuchLayer+PreviewV1.png", 1, 0},
         {"KaloReticle+HoloSight+PreviewV.png", 8, 512},

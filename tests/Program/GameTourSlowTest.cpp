@@ -115,11 +115,7 @@ struct ExpectedError {
     const char* text;
     const char* why;
 };
-const std::vector<ExpectedError> kExpectedErrors = {
-    {"Download failed (HTTP 404): https://127.0.0.1:*/packages/KaloEmblemLayer+",
-     "the demo CDN holds emblem layers at 1X to 4X until a clan page draws the layers it loads"},
-    {"Failed to download files needed for WebImage: https://127.0.0.1:*/packages/KaloEmblemLayer+", "the same emblem layers"},
-};
+const std::vector<ExpectedError> kExpectedErrors = {};
 
 bool matches(const std::string& line, const std::string& pattern)
 {

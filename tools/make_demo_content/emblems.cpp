@@ -1,6 +1,6 @@
 // The clan emblem components' pictures, drawn for the content's "KaloEmblemLayer" rows into a
 // folder (the bundle, loose beside the packages folder, or the CDN folder): "KaloEmblemLayer+<key>+PreviewV<versionAvailable>
-// @ZP<n>X.png" for each multiplier n asked for, 64 x 64 pixels at 1X, the shape by the row's layer (a backing
+// @ZP<n>X.png" for each multiplier n asked for (the CDN's up to 8X, what a phone asks for), 64 x 64 pixels at 1X, the shape by the row's layer (a backing
 // plate, a rim, a bar, a centre mark, scattered sparks), its colour by the component and
 // lighter with each rarity, transparent around the shape so the layers stack.
 #include <cmath>

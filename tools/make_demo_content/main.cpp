@@ -130,10 +130,8 @@ int main(int argc, char** argv)
         };
         for (const auto& [name, writer] : writers)
             work.emplace_back(name, [&content, cdn, writer = writer] { return writer(cdn, content); });
-        // Up to 4X: a clan page's emblem layers that arrive replace its back picture, and they
-        // do not draw yet where the back picture did.
         work.emplace_back("the CDN's emblem pictures",
-                          [&content, cdn] { return writeEmblemPictures(cdn, content, {1, 2, 4}); });
+                          [&content, cdn] { return writeEmblemPictures(cdn, content, {1, 2, 4, 8}); });
         work.emplace_back("the range levels", [cdn] { return writeRangeLevelFiles(cdn); });
     }
     std::atomic<std::size_t> next{0};

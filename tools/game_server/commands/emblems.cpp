@@ -85,6 +85,7 @@ void seedOwnership(CommandContext& context, const std::string& clan)
 struct Owned {
     int maxRarity = -1;
     std::int64_t xp = 0;
+    bool listed = false;  // the clan has a record of the component
 };
 
 Owned ownedOf(CommandContext& context, const std::string& clan, const std::string& baseKey)
@@ -93,17 +94,22 @@ Owned ownedOf(CommandContext& context, const std::string& clan, const std::strin
         "SELECT max_rarity, xp FROM emblems_owned WHERE clan_key = ? AND base_key = ?", {clan, baseKey});
     if (rows.empty())
         return {};
-    return {static_cast<int>(rows[0]["max_rarity"].get<std::int64_t>()), rows[0]["xp"].get<std::int64_t>()};
+    return {static_cast<int>(rows[0]["max_rarity"].get<std::int64_t>()), rows[0]["xp"].get<std::int64_t>(), true};
 }
 
-bool isFreeComponent(const GameContent& content, const std::string& baseKey)
+// The rarity a clan owns of a component it holds no record of, as the buy and upgrade screen
+// that sends BuyEmblem and UpgradeEmblem reads it: the first usable variant of rarity 0 to 4
+// decides, owned when its "isFree" is exactly "1"; -1 when not owned.
+int freeRarityOf(const GameContent& content, const std::string& baseKey)
 {
-    for (int rarity = 0; rarity <= kHighestRarity; ++rarity) {
+    constexpr int kLastSearched = 4;
+    for (int rarity = 0; rarity <= kLastSearched; ++rarity) {
         const json* row = content.row(kLayerTable, baseKey + "_" + std::to_string(rarity));
-        if (row && row->value("isFree", std::string()) == "1")
-            return true;
+        if (!row || !row->is_object() || row->value("isActive", json()) != "1")
+            continue;
+        return row->value("isFree", json()) == "1" ? rarity : -1;
     }
-    return false;
+    return -1;
 }
 
 // The usable content row of the variant; "Error: No such emblem" otherwise.
@@ -190,7 +196,8 @@ CommandResult buyEmblem(CommandContext& context)
     const Cost cost = costOf(context.command);
     if (cost.currency == "ClanCoins" && caller.role != kLeader)
         return CommandResult::failure("Error: Only the leader can spend clan coins");
-    if (ownedOf(context, caller.clan, baseKey).maxRarity >= 0 || isFreeComponent(context.content, baseKey))
+    const Owned owned = ownedOf(context, caller.clan, baseKey);
+    if (owned.maxRarity >= 0 || (!owned.listed && freeRarityOf(context.content, baseKey) >= 0))
         return CommandResult::failure("Error: Already owned");
     if (!onSaleThisWeek(context.content, baseKey + "_" + std::to_string(rarity), context.nowSeconds))
         return CommandResult::failure("Error: Not for sale this week");
@@ -209,8 +216,10 @@ CommandResult buyEmblem(CommandContext& context)
 
     CommandResult result = CommandResult::reply(json::object());
     pay(context, caller.clan, cost, result);
+    // A record of no rarity (-1) may be there already.
     context.player.store().execute(
-        "INSERT INTO emblems_owned (clan_key, base_key, max_rarity, xp) VALUES (?, ?, ?, 0)",
+        "INSERT INTO emblems_owned (clan_key, base_key, max_rarity, xp) VALUES (?, ?, ?, 0) "
+        "ON CONFLICT (clan_key, base_key) DO UPDATE SET max_rarity = excluded.max_rarity",
         {caller.clan, baseKey, rarity});
     return result;
 }
@@ -225,16 +234,8 @@ CommandResult upgradeEmblem(CommandContext& context)
     const Cost cost = costOf(context.command);
 
     Owned owned = ownedOf(context, caller.clan, baseKey);
-    const bool listed = owned.maxRarity >= 0;
-    if (!listed && isFreeComponent(context.content, baseKey)) {
-        for (int free = 0; free <= kHighestRarity; ++free) {
-            const json* row = context.content.row(kLayerTable, baseKey + "_" + std::to_string(free));
-            if (row && row->value("isFree", std::string()) == "1") {
-                owned.maxRarity = free;
-                break;
-            }
-        }
-    }
+    if (!owned.listed)
+        owned.maxRarity = freeRarityOf(context.content, baseKey);
     if (owned.maxRarity < 0)
         return CommandResult::failure("Error: The clan does not own this emblem");
     if (rarity != owned.maxRarity + 1)
