@@ -356,6 +356,23 @@ TEST_F(NodeTreeTest, FirstDescendantSearchTestsDirectChildrenBeforeDeeperNodes) 
     EXPECT_EQ(root->getFirstDescendantMatching("", "", "", "Missing", "", ""), nullptr);
 }
 
+TEST_F(NodeTreeTest, FirstDescendantSearchFinishesEachChildsSubtreeBeforeTheNextChild) {
+    // Not breadth first: below the direct children, the first child's whole subtree comes before
+    // a shallower match under a later child.
+    NodePtr first = addUnder(root, "First");
+    NodePtr between = addUnder(first, "Between");
+    NodePtr deep = addUnder(between, "Wanted");
+    NodePtr second = addUnder(root, "Second");
+    addUnder(second, "Wanted");
+
+    EXPECT_EQ(root->getFirstDescendantMatching("", "", "", "Wanted", "", ""), deep);
+    EXPECT_EQ(root->getFirstDescendantMatching("", "", "", "Wanted", "", ""),
+              root->getFirstDescendantMatchingBlock([](NodePtr& node) { return node->getName() == "Wanted"; }));
+    // Searched from inside, only that subtree counts.
+    EXPECT_EQ(second->getFirstDescendantMatching("", "", "", "Wanted", "", ""), second->getChildren().front());
+    EXPECT_EQ(between->getFirstDescendantMatching("", "", "", "Second", "", ""), nullptr);
+}
+
 TEST_F(NodeTreeTest, QueryCriteria) {
     auto base = std::make_shared<ZPBaseResourceInfo>("Pack+Guns");
     NodePtr gun = std::make_shared<NodeBase>(nlohmann::json{{"Type", "Base"}}, "Gun", base, "", "Pack+Guns+Main");

@@ -1,6 +1,7 @@
 #include "SceneGraph/NodeBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -339,10 +340,22 @@ void NodeBase::shutdown()
     for (const std::string& tag : tagsCopy)
         removeTag(tag);
 
-    const std::vector<std::shared_ptr<NodeBase>> childrenCopy = children;
-    for (const std::shared_ptr<NodeBase>& child : childrenCopy)
-        if (child)
-            child->onParentShutdown();
+    // Told over a snapshot, as a child may change the list; most nodes have a few children,
+    // and a tree closing would otherwise allocate one list per node.
+    constexpr std::size_t kSnapshotOnStack = 8;
+    if (children.size() <= kSnapshotOnStack) {
+        std::array<std::shared_ptr<NodeBase>, kSnapshotOnStack> snapshot;
+        const std::size_t count = children.size();
+        std::copy(children.begin(), children.end(), snapshot.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            if (snapshot[i])
+                snapshot[i]->onParentShutdown();
+    } else {
+        const std::vector<std::shared_ptr<NodeBase>> childrenCopy = children;
+        for (const std::shared_ptr<NodeBase>& child : childrenCopy)
+            if (child)
+                child->onParentShutdown();
+    }
 
     if (const std::shared_ptr<NodeBase> liveParent = parent.lock()) {
         liveParent->onChildShutdown(*this);

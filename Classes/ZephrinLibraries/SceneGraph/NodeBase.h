@@ -379,6 +379,8 @@ private:
             resolveControllerRenderOrder();
     }
     void resolveControllerRenderOrder() const;
+    // getFirstDescendantMatching by name alone: the entry in its parent's list, or null.
+    const std::shared_ptr<NodeBase>* firstDescendantNamed(const std::string& wantedName) const;
 
     // Whether every non-empty criterion holds; the sixth is compared with the node ID or,
     // when sixthIsItemPath, with the item path.

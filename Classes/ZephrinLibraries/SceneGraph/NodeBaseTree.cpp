@@ -475,6 +475,12 @@ std::shared_ptr<NodeBase> NodeBase::getFirstDescendantMatching(const std::string
                                                                const std::string& wantedClusterID,
                                                                const std::string& wantedName, const std::string& tag,
                                                                const std::string& wantedNodeID) const {
+    // Screens look nodes up by name alone, many times over a whole tree.
+    if (!wantedName.empty() && type.empty() && baseResourceID.empty() && wantedClusterID.empty() && tag.empty() &&
+        wantedNodeID.empty()) {
+        const std::shared_ptr<NodeBase>* found = firstDescendantNamed(wantedName);
+        return found ? *found : nullptr;
+    }
     for (const auto& child : children) {
         if (child && child->matchesCriteria(type, baseResourceID, wantedClusterID, wantedName, tag, wantedNodeID, false)) {
             return child;
@@ -487,6 +493,23 @@ std::shared_ptr<NodeBase> NodeBase::getFirstDescendantMatching(const std::string
         if (auto found = child->getFirstDescendantMatching(type, baseResourceID, wantedClusterID, wantedName, tag,
                                                            wantedNodeID)) {
             return found;
+        }
+    }
+    return nullptr;
+}
+
+const std::shared_ptr<NodeBase>* NodeBase::firstDescendantNamed(const std::string& wantedName) const {
+    // The same order as the general walk: the children first, then each child's descendants.
+    for (const auto& child : children) {
+        if (child && child->name == wantedName) {
+            return &child;
+        }
+    }
+    for (const auto& child : children) {
+        if (child && !child->children.empty()) {
+            if (const std::shared_ptr<NodeBase>* found = child->firstDescendantNamed(wantedName)) {
+                return found;
+            }
         }
     }
     return nullptr;

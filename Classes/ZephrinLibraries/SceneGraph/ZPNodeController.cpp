@@ -34,6 +34,11 @@ void walkEach(const std::vector<std::shared_ptr<NodeBase>>& nodes, const std::fu
 std::shared_ptr<ZPNodeController> ZPNodeController::createNodeController() {
     std::shared_ptr<ZPNodeController> controller(new ZPNodeController());
     controller->resetRoot();
+    // Every node enters both indices as it is set up: a screen's tree would rehash them
+    // several times over while it loads.
+    constexpr std::size_t kIndexedNodesExpected = 512;
+    controller->nodesByNodeID.reserve(kIndexedNodesExpected);
+    controller->nodesByName.reserve(kIndexedNodesExpected);
     controller->actionController = std::make_shared<ZPActionController>(controller->weak_from_this());
     controller->setTouchController(std::make_shared<ZPTouchController>());
     return controller;

@@ -12,6 +12,7 @@
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPPackageData.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -105,8 +106,16 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
     packageCache[baseResourceID] = package;
     resolutionPackageCache[getResolutionedBaseResourceString(baseResourceID, package->getResolutionLoaded())] = package;
 
-    if (actionController)
-        actionController->storeActionData(package->getActionData(), baseResourceID);
+    if (actionController) {
+        // Read in place: a copy of every action of the package on each screen load cost more than
+        // storing them. Anything but a map goes the checked way, which reports it.
+        const nlohmann::json& data = package->getPackageData();
+        const auto actions = data.is_object() ? data.find(ZPPackageData::kActionsKey) : data.end();
+        if (actions != data.end() && actions->is_object())
+            actionController->storeActionData(*actions, baseResourceID);
+        else
+            actionController->storeActionData(package->getActionData(), baseResourceID);
+    }
 
     for (const std::string& dependency : package->getDependencies()) {
         if (packageCache.count(dependency) != 0)

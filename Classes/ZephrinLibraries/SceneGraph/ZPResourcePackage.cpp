@@ -445,7 +445,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
         // The description: the named "Nodes" entry, if any, with the entry's own keys over it.
         json description = json::object();
         std::string name;
-        if (const json* reference = member(entry, kEntryNode)) {
+        const json* reference = member(entry, kEntryNode);
+        if (reference) {
             const json* nodes = member(*packageData, kNodesKey);
             const json* base = reference->is_string() && nodes ? member(*nodes, reference->get<std::string>()) : nullptr;
             if (!base || !base->is_object()) {
@@ -455,10 +456,15 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             description = *base;
             name = reference->get<std::string>();
         }
-        for (auto it = entry.begin(); it != entry.end(); ++it) {
-            const std::string& key = it.key();
-            if (key != kEntryName && key != kEntryNode && key != kEntryChildren)
-                description[key] = it.value();
+        json::object_t& fields = description.get_ref<json::object_t&>();
+        for (const auto& [key, value] : entry.get_ref<const json::object_t&>()) {
+            if (key == kEntryName || key == kEntryNode || key == kEntryChildren)
+                continue;
+            // The entry's keys come in order: into a fresh description each goes at the end.
+            if (reference)
+                fields.insert_or_assign(key, value);
+            else
+                fields.emplace_hint(fields.end(), key, value);
         }
         if (const json* given = member(entry, kEntryName)) {
             if (given->is_string())

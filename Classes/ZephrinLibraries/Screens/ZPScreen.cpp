@@ -346,9 +346,10 @@ std::shared_ptr<NodeTextLabel> ZPScreen::setTextNode(std::string nodeName, int v
 
 nlohmann::json ZPScreen::templateNamed(std::string templateName)
 {
-    if (templates.is_object() && templates.contains(templateName))
-        return templates[templateName];
-    return nullptr;
+    if (!templates.is_object())
+        return nullptr;
+    const auto found = templates.find(templateName);
+    return found == templates.end() ? nlohmann::json(nullptr) : *found;
 }
 
 void ZPScreen::subscribeGroup(const std::vector<std::string>& names, const std::vector<std::string>& types)
