@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -259,25 +260,29 @@ const std::vector<std::shared_ptr<NodeBase>>& NodeNineSprite::getNineSpriteNodes
 
 nlohmann::json NodeNineSprite::getJSONValueForKey(const std::string& key) const
 {
-    if (key == "NineSpriteWidth")
+    // Compared by length first.
+    const std::string_view asked = key;
+    if (asked == "NineSpriteWidth")
         return nineSpriteWidth;
-    if (key == "NineSpriteHeight")
+    if (asked == "NineSpriteHeight")
         return nineSpriteHeight;
-    if (key == "NineSprites")
+    if (asked == "NineSprites")
         return nineSprites;
     return NodeBase::getJSONValueForKey(key);
 }
 
 bool NodeNineSprite::setNodeValue(const nlohmann::json& value, const std::string& key)
 {
+    // Compared by length first.
+    const std::string_view asked = key;
     using namespace ZPWidgetValues;
-    if (key == "NineSprites")
+    if (asked == "NineSprites")
         return readStringList(kNineSpriteClass, value, key, nineSprites), true;
-    if (key == "NineSpriteName")
+    if (asked == "NineSpriteName")
         return readString(kNineSpriteClass, value, key, nineSpriteName), true;
-    if (key == "NineSpriteWidth")
+    if (asked == "NineSpriteWidth")
         return readFloat(*this, kNineSpriteClass, value, key, nineSpriteWidth), true;
-    if (key == "NineSpriteHeight")
+    if (asked == "NineSpriteHeight")
         return readFloat(*this, kNineSpriteClass, value, key, nineSpriteHeight), true;
     return NodeBase::setNodeValue(value, key);
 }
