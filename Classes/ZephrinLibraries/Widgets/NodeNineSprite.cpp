@@ -1,10 +1,14 @@
 #include "Widgets/NodeNineSprite.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "Rendering/ZPOpenGLManager.h"
 #include "SceneGraph/ZPNodeController.h"
+#include "Foundation/ZPThreading.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPUnitExpression.h"
 #include "Widgets/ZPWidgetValues.h"
 
@@ -30,17 +34,80 @@ void placePart(ZPTransformation& t, zcore::Size size, float xDirection, float yD
     t.position = zcore::Vec3(xDirection * (size.width + innerWidth) * 0.5f + offsetX,
                              yDirection * (size.height + innerHeight) * 0.5f + offsetY, 0.0f);
 }
+// The description every part is set up from, but for its sprite; made once per sheet.
+const nlohmann::json& partDescription(const std::string& sheet)
+{
+    thread_local std::string madeFor;
+    thread_local nlohmann::json description;
+    if (description.is_null() || madeFor != sheet) {
+        description = {{"Sprite", ""},
+                       {"SpriteMapBaseResourceID", sheet},
+                       {"RenderBackgroundBoxEnabled", false},
+                       {"LayerField", -0.001}};
+        madeFor = sheet;
+    }
+    return description;
+}
+
+// A drawing node as set up from its description, with its parts given, and all its set-up
+// read: a drawing node set up from the same description in the same tree comes out the same.
+struct KeptMesh {
+    std::shared_ptr<const NodeNineSpriteMesh> drawn;
+    std::vector<std::string> nineSprites;
+    std::string sheet;
+    std::shared_ptr<ZPBaseResourceInfo> baseResource;
+    std::string spriteMapID;
+    std::string clusterID;
+    std::weak_ptr<ZPNodeController> controller;
+    std::weak_ptr<ZPScreen> screen;
+    std::weak_ptr<ZPResourcePackage> package;
+};
+
+// Screens hold few kinds of box; a tree or package that went takes its entries' use with it.
+constexpr std::size_t kKeptMeshes = 8;
+
+// Only the main thread keeps them: other threads build their own trees now and then.
+std::vector<KeptMesh>* keptMeshes()
+{
+    if (!ZPThreading::isMainThread())
+        return nullptr;
+    static auto* kept = new std::vector<KeptMesh>();
+    return kept;
+}
+
+const char* const kLocationWords[] = {"TopLeft",    "TopCenter", "TopRight",     "CenterLeft", "Center",
+                                      "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
+
+// "<node>_<location word>".
+std::string partName(const std::string& node, int location)
+{
+    const char* word = kLocationWords[location];
+    std::string made;
+    made.reserve(node.size() + 1 + std::char_traits<char>::length(word));
+    made.append(node).append(1, '_').append(word);
+    return made;
+}
+// Whether a part's matrix would come out as the node's own: the same inputs, read bit for bit
+// (a part not yet placed is a copy of the node's placement).
+bool placedAlike(const ZPTransformation& a, const ZPTransformation& b)
+{
+    const float left[16] = {a.ppmScale,  a.position.x, a.position.y, a.position.z, a.offset.x, a.offset.y,
+                            a.offset.z,  a.scale.x,    a.scale.y,    a.scale.z,    a.rotation.x, a.rotation.y,
+                            a.rotation.z, a.anchor.x,  a.anchor.y,   a.anchor.z};
+    const float right[16] = {b.ppmScale,  b.position.x, b.position.y, b.position.z, b.offset.x, b.offset.y,
+                             b.offset.z,  b.scale.x,    b.scale.y,    b.scale.z,    b.rotation.x, b.rotation.y,
+                             b.rotation.z, b.anchor.x,  b.anchor.y,   b.anchor.z};
+    return std::memcmp(left, right, sizeof left) == 0;
+}
 } // namespace node_nine_sprite_detail
 
 using namespace node_nine_sprite_detail;
 
 std::string NodeNineSprite::getNineSpriteLocationName(int location)
 {
-    static const char* const names[] = {"TopLeft",    "TopCenter", "TopRight",     "CenterLeft", "Center",
-                                        "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
     if (location < 0 || location > 8)
         return "Unknown";
-    return names[location];
+    return kLocationWords[location];
 }
 
 // ---- the drawing node ----
@@ -52,22 +119,40 @@ void NodeNineSpriteMesh::swapPart(Part& part)
     std::swap(transformation, part.transformation);
 }
 
+void NodeNineSpriteMesh::swapSizeOf(Part& part)
+{
+    std::swap(sprite, part.sprite);
+    std::swap(cachedSpriteSize, part.rawSize);
+    std::swap(transformation.scale, part.transformation.scale);
+    std::swap(transformation.ppmScale, part.transformation.ppmScale);
+}
+
 zcore::Size NodeNineSpriteMesh::partSpriteSize(std::size_t index)
 {
     Part& part = parts.at(index);
-    swapPart(part);
+    swapSizeOf(part);
     const zcore::Size size = getSpriteSize();
-    swapPart(part);
+    swapSizeOf(part);
     return size;
 }
 
 void NodeNineSpriteMesh::updatePosition()
 {
     NodeBase::updatePosition();
-    // Each part against the parent, as a part node's own matrix is.
-    if (const std::shared_ptr<NodeBase> liveParent = parent.lock())
-        for (Part& part : parts)
-            part.transformation.calculateMatrixWithParentTransformation(liveParent->getTransformation());
+    if (!partsGiven)
+        return;
+    // Each part against the parent, as a part node's own matrix is. A part placed as this node
+    // is gets this node's matrix, computed from the same values against the same parent.
+    if (const std::shared_ptr<NodeBase> liveParent = parent.lock()) {
+        for (Part& part : parts) {
+            if (placedAlike(part.transformation, transformation)) {
+                part.transformation.worldMatrix = transformation.worldMatrix;
+                part.transformation.combinedRotationZ = transformation.combinedRotationZ;
+            } else {
+                part.transformation.calculateMatrixWithParentTransformation(liveParent->getTransformation());
+            }
+        }
+    }
 }
 
 void NodeNineSpriteMesh::render()
@@ -81,6 +166,12 @@ void NodeNineSpriteMesh::render()
 
 zcore::Rect NodeNineSpriteMesh::getRenderBoundingRect() const
 {
+    bool same = boundsMemo.valid;
+    for (std::size_t i = 0; same && i < parts.size(); ++i)
+        same = std::memcmp(&boundsMemo.sizes[i], &parts[i].rawSize, sizeof(zcore::Size)) == 0 &&
+               std::memcmp(boundsMemo.matrices[i].m, parts[i].transformation.worldMatrix.m, sizeof(float) * 16) == 0;
+    if (same)
+        return boundsMemo.bounds;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     bool first = true;
     for (const Part& part : parts) {
@@ -95,7 +186,13 @@ zcore::Rect NodeNineSpriteMesh::getRenderBoundingRect() const
         maxX = std::max(maxX, r.origin.x + r.size.width);
         maxY = std::max(maxY, r.origin.y + r.size.height);
     }
-    return zcore::Rect(minX, minY, maxX - minX, maxY - minY);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        boundsMemo.sizes[i] = parts[i].rawSize;
+        boundsMemo.matrices[i] = parts[i].transformation.worldMatrix;
+    }
+    boundsMemo.bounds = zcore::Rect(minX, minY, maxX - minX, maxY - minY);
+    boundsMemo.valid = true;
+    return boundsMemo.bounds;
 }
 
 std::shared_ptr<NodeBase> NodeNineSpriteMesh::cloneTreeWithNewParent(std::weak_ptr<NodeBase> newParent)
@@ -130,8 +227,6 @@ std::shared_ptr<NodeBase> NodeNineSprite::copyBuiltNode() const
 {
     if (isSetUp || mesh || !nineSpriteNodes.empty())
         return nullptr;
-    if (!meshPattern)
-        meshPattern = std::make_shared<MeshPattern>();
     return copyBuiltNodeAs<NodeNineSprite>();
 }
 
@@ -165,25 +260,29 @@ const std::vector<std::shared_ptr<NodeBase>>& NodeNineSprite::getNineSpriteNodes
 
 nlohmann::json NodeNineSprite::getJSONValueForKey(const std::string& key) const
 {
-    if (key == "NineSpriteWidth")
+    // Compared by length first.
+    const std::string_view asked = key;
+    if (asked == "NineSpriteWidth")
         return nineSpriteWidth;
-    if (key == "NineSpriteHeight")
+    if (asked == "NineSpriteHeight")
         return nineSpriteHeight;
-    if (key == "NineSprites")
+    if (asked == "NineSprites")
         return nineSprites;
     return NodeBase::getJSONValueForKey(key);
 }
 
 bool NodeNineSprite::setNodeValue(const nlohmann::json& value, const std::string& key)
 {
+    // Compared by length first.
+    const std::string_view asked = key;
     using namespace ZPWidgetValues;
-    if (key == "NineSprites")
+    if (asked == "NineSprites")
         return readStringList(kNineSpriteClass, value, key, nineSprites), true;
-    if (key == "NineSpriteName")
+    if (asked == "NineSpriteName")
         return readString(kNineSpriteClass, value, key, nineSpriteName), true;
-    if (key == "NineSpriteWidth")
+    if (asked == "NineSpriteWidth")
         return readFloat(*this, kNineSpriteClass, value, key, nineSpriteWidth), true;
-    if (key == "NineSpriteHeight")
+    if (asked == "NineSpriteHeight")
         return readFloat(*this, kNineSpriteClass, value, key, nineSpriteHeight), true;
     return NodeBase::setNodeValue(value, key);
 }
@@ -265,39 +364,36 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
         else
             earlier->setParent(std::weak_ptr<NodeBase>());
     }
-    const std::string sheet = ZPWidgetValues::menuResource("+NineSlice");
     std::weak_ptr<NodeBase> self = weak_from_this();
-    // One description for the nine parts, only its sprite changed.
-    nlohmann::json data = {{"Sprite", ""},
-                           {"SpriteMapBaseResourceID", sheet},
-                           {"RenderBackgroundBoxEnabled", false},
-                           {"LayerField", -0.001}};
-    nlohmann::json& partSprite = data["Sprite"];
     const std::shared_ptr<NodeBase> live = self.lock();
-    if (!live) {
+    const nlohmann::json& shared = partDescription(ZPWidgetValues::menuResource("+NineSlice"));
+    if (live && !partsAsNodes && buildMesh(live, shared)) {
+        // The drawing node stands in for the part nodes.
+    } else if (nlohmann::json data = shared; !live) {
+        nlohmann::json& partSprite = data["Sprite"];
         // Not owned by a tree: the factory's orphans, each made and loaded on its own.
         for (int location = 0; location < 9; ++location) {
             partSprite = nineSprites[static_cast<std::size_t>(location)];
-            std::shared_ptr<NodeBase> part =
-                ZPNodeFactory::createAndLoad<NodeBase>(name + "_" + getNineSpriteLocationName(location), self, data);
+            std::shared_ptr<NodeBase> part = ZPNodeFactory::createAndLoad<NodeBase>(partName(name, location), self, data);
             if (part) {
                 part->setRenderEnabled(renderEnabled);
                 part->setColor(color);
             }
             nineSpriteNodes.push_back(part);
         }
-    } else if (partsAsNodes || !buildMesh(live, data)) {
+    } else {
+        nlohmann::json& partSprite = data["Sprite"];
         for (int location = 0; location < 9; ++location) {
             const std::string& spriteName = nineSprites[static_cast<std::size_t>(location)];
-            std::string partName = name + "_" + getNineSpriteLocationName(location);
+            std::string ownName = partName(name, location);
             // The parts differ in their sprite alone: the first is set up from the description,
             // the others are copies of it.
             std::shared_ptr<NodeBase> part;
             if (location > 0 && nineSpriteNodes.front())
-                part = nineSpriteNodes.front()->makeSpriteSibling(partName, spriteName);
+                part = nineSpriteNodes.front()->makeSpriteSibling(ownName, spriteName);
             if (!part) {
                 partSprite = spriteName;
-                part = ZPNodeFactory::create<NodeBase>(data, std::move(partName), live->getBaseResourceSpecification(),
+                part = ZPNodeFactory::create<NodeBase>(data, std::move(ownName), live->getBaseResourceSpecification(),
                                                        live->getSpriteMapResourceID(), live->getClusterID(), self);
             }
             nineSpriteNodes.push_back(part);
@@ -364,30 +460,59 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
     }
 }
 
+std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shared_ptr<NodeBase>& live,
+                                                                const std::shared_ptr<ZPNodeController>& liveController,
+                                                                const std::string& sheet,
+                                                                const std::shared_ptr<ZPResourcePackage>& package,
+                                                                std::string& meshName)
+{
+    std::vector<KeptMesh>* kept = keptMeshes();
+    if (!kept)
+        return nullptr;
+    const std::shared_ptr<ZPScreen> screen = liveController->getScreen().lock();
+    for (auto entry = kept->begin(); entry != kept->end(); ++entry) {
+        if (entry->nineSprites != nineSprites || entry->sheet != sheet ||
+            entry->baseResource != live->getBaseResourceSpecification() ||
+            entry->spriteMapID != live->getSpriteMapResourceID() || entry->clusterID != live->getClusterID() ||
+            entry->controller.lock() != liveController || entry->screen.lock() != screen ||
+            entry->package.lock() != package)
+            continue;
+        auto drawn = std::static_pointer_cast<NodeNineSpriteMesh>(entry->drawn->copyBuiltNode());
+        if (!drawn)
+            return nullptr;
+        // Attached and indexed as set-up does it, under its own name.
+        drawn->name = std::move(meshName);
+        drawn->setParent(live);
+        liveController->addNodeIDToNode(*drawn, drawn->getNodeID());
+        liveController->addNameToNode(*drawn, drawn->getName());
+        for (std::size_t i = 0; i < 9; ++i)
+            drawn->parts[i].name = partName(name, static_cast<int>(i));
+        std::rotate(kept->begin(), entry, entry + 1);
+        return drawn;
+    }
+    return nullptr;
+}
+
 bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nlohmann::json& data)
 {
     const std::shared_ptr<ZPNodeController> controller = live->getController().lock();
     const auto sheet = data.find("SpriteMapBaseResourceID");
-    if (!controller || sheet == data.end() || !sheet->is_string() ||
-        !controller->loadOrGetResourcePackageInCacheForBaseResourceID(sheet->get<std::string>()))
+    if (!controller || sheet == data.end() || !sheet->is_string())
         return false;
-    std::string meshName = name + "_NineSlice";
-    const std::shared_ptr<ZPBaseResourceInfo> baseResource = live->getBaseResourceSpecification();
-    const std::string spriteMapID = live->getSpriteMapResourceID();
-    const std::string clusterID = live->getClusterID();
-    const auto fits = [&](const MeshPattern& pattern) {
-        return pattern.drawn && pattern.nineSprites == nineSprites && pattern.sheet == sheet->get<std::string>() &&
-               pattern.name == meshName && pattern.baseResource == baseResource && pattern.spriteMapID == spriteMapID &&
-               pattern.clusterID == clusterID && pattern.controller == controller.get();
-    };
-    std::shared_ptr<NodeNineSpriteMesh> drawn;
-    if (meshPattern && fits(*meshPattern))
-        drawn = std::dynamic_pointer_cast<NodeNineSpriteMesh>(meshPattern->drawn->copyBuiltTree(live, true));
+    const std::string& sheetID = sheet->get_ref<const std::string&>();
+    const std::shared_ptr<ZPResourcePackage> package = controller->loadOrGetResourcePackageInCacheForBaseResourceID(sheetID);
+    if (!package)
+        return false;
+    std::string meshName;
+    meshName.reserve(name.size() + 10);
+    meshName.append(name).append("_NineSlice");
+    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, sheetID, package, meshName);
     if (!drawn) {
         nlohmann::json description = data;
         description["Sprite"] = nineSprites.front();
-        drawn = ZPNodeFactory::create<NodeNineSpriteMesh>(std::move(description), meshName, baseResource, spriteMapID,
-                                                          clusterID, live);
+        const std::shared_ptr<ZPBaseResourceInfo> baseResource = live->getBaseResourceSpecification();
+        drawn = ZPNodeFactory::create<NodeNineSpriteMesh>(std::move(description), std::move(meshName), baseResource,
+                                                          live->getSpriteMapResourceID(), live->getClusterID(), live);
         if (!drawn)
             return false;
         // One node draws as the nine would only where each part would be set up as the first one
@@ -402,25 +527,23 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
             controller->removeNode(drawn);
             return false;
         }
-        if (meshPattern && !meshPattern->drawn) {
-            if (std::shared_ptr<NodeBase> kept = drawn->copyBuiltNode()) {
-                *meshPattern = MeshPattern{std::static_pointer_cast<const NodeNineSpriteMesh>(kept),
-                                           nineSprites,
-                                           sheet->get<std::string>(),
-                                           std::move(meshName),
-                                           baseResource,
-                                           spriteMapID,
-                                           clusterID,
-                                           controller.get()};
-            }
+        for (std::size_t i = 0; i < 9; ++i) {
+            NodeNineSpriteMesh::Part& part = drawn->parts[i];
+            part.name = partName(name, static_cast<int>(i));
+            part.sprite = nineSprites[i];
+            part.rawSize = lookUpSpriteSize(part.sprite, drawn->getSpriteMapResourceID());
+            part.transformation = drawn->getTransformation();
         }
-    }
-    for (std::size_t i = 0; i < 9; ++i) {
-        NodeNineSpriteMesh::Part& part = drawn->getParts()[i];
-        part.name = name + "_" + getNineSpriteLocationName(static_cast<int>(i));
-        part.sprite = nineSprites[i];
-        part.rawSize = lookUpSpriteSize(part.sprite, drawn->getSpriteMapResourceID());
-        part.transformation = drawn->getTransformation();
+        drawn->partsGiven = true;
+        if (std::vector<KeptMesh>* kept = keptMeshes()) {
+            // Kept as it stands now, before it is loaded: a snapshot, in no tree and no index.
+            auto snapshot = std::make_shared<NodeNineSpriteMesh>(static_cast<const NodeNineSpriteMesh&>(*drawn));
+            if (kept->size() == kKeptMeshes)
+                kept->pop_back();
+            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nineSprites, sheetID, baseResource,
+                                                 live->getSpriteMapResourceID(), live->getClusterID(), controller,
+                                                 controller->getScreen(), package});
+        }
     }
     drawn->onClusterLoaded();
     drawn->setRenderEnabled(renderEnabled);

@@ -9,6 +9,8 @@
 
 #include "SceneGraph/NodeBase.h"
 
+class ZPResourcePackage;
+
 // The factor by which corners and the fixed axis of edges are drawn, shared by every
 // nine-slice node; 0 until the first one is built, which sets it from the screen's aspect.
 extern float Universal9SliceScale;
@@ -42,9 +44,24 @@ public:
     std::shared_ptr<NodeBase> copyBuiltNode() const override;
 
 private:
+    friend class NodeNineSprite;
     // Trades this node's sprite, size and placement with the part's (twice restores them).
     void swapPart(Part& part);
+    // Trades only what a sprite size is computed from: the sprite, its raw size and the scales.
+    void swapSizeOf(Part& part);
     std::array<Part, 9> parts;
+    // The union of the parts as last computed, with what it was computed from: boxes are asked
+    // for it over and over (every box a scroll container compares with) while nothing moves.
+    struct BoundsMemo {
+        bool valid = false;
+        std::array<zcore::Size, 9> sizes;
+        std::array<zcore::Mat4, 9> matrices;
+        zcore::Rect bounds;
+    };
+    mutable BoundsMemo boundsMemo;
+    // Until the nine-slice has given the parts their sprites and placements there is nothing
+    // to place: they are overwritten whole.
+    bool partsGiven = false;
 };
 
 // A resizable box of nine sprites: corners keep their proportions, edges stretch along one
@@ -100,21 +117,6 @@ public:
     std::shared_ptr<NodeBase> copyBuiltNode() const override;
 
 private:
-    // The drawing node as set up from its description, shared by a node and its copies, so a
-    // copy's drawing node is copied instead of set up again; a node with other sprites,
-    // sheet or identity sets up its own.
-    struct MeshPattern {
-        std::shared_ptr<const NodeNineSpriteMesh> drawn;
-        std::vector<std::string> nineSprites;
-        std::string sheet;
-        std::string name;
-        std::shared_ptr<ZPBaseResourceInfo> baseResource;
-        std::string spriteMapID;
-        std::string clusterID;
-        const ZPNodeController* controller = nullptr;
-    };
-    mutable std::shared_ptr<MeshPattern> meshPattern;
-
     std::array<std::string, 9> nineSpriteSuffixes{"_TL", "_TC", "_TR", "_CL", "_CC", "_CR", "_BL", "_BC", "_BR"};
     bool isSetUp = false;
     float nineSpriteWidth = 1.0f;
@@ -128,5 +130,11 @@ private:
 
     // The drawing node in place of the nine parts; false where its drawing could differ.
     bool buildMesh(const std::shared_ptr<NodeBase>& live, const nlohmann::json& data);
+    // The drawing node copied from one set up earlier from the same description in the same
+    // tree, named meshName (taken); null when there is none.
+    std::shared_ptr<NodeNineSpriteMesh> copyKeptMesh(const std::shared_ptr<NodeBase>& live,
+                                                     const std::shared_ptr<ZPNodeController>& liveController,
+                                                     const std::string& sheet, const std::shared_ptr<ZPResourcePackage>& package,
+                                                     std::string& meshName);
     void makePartNodes();
 };

@@ -1,6 +1,7 @@
 #include "Widgets/NodeTextLabel.h"
 
 #include <GLES2/gl2.h>
+#include <string_view>
 
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/ZPMessages.h"
@@ -22,30 +23,36 @@ NodeTextLabel::NodeTextLabel() = default;
 std::vector<std::string> NodeTextLabel::getPriorityKeys() const
 {
     std::vector<std::string> keys = NodeBase::getPriorityKeys();
-    keys.insert(keys.end(), {"FontSize", "MaxLength", "TextAlignment", "Font"});
+    keys.reserve(keys.size() + 4);
+    for (const char* key : {"FontSize", "MaxLength", "TextAlignment", "Font"})
+        keys.emplace_back(key);
     return keys;
 }
 
 NodeBase::ValueTypes NodeTextLabel::getValueTypeForKey(const std::string& key) const
 {
-    if (key == "RandomSpreadComponents")
+    // Compared by length first.
+    const std::string_view asked = key;
+    if (asked == "RandomSpreadComponents")
         return ValueTypeVec3;
     return NodeBase::getValueTypeForKey(key);
 }
 
 nlohmann::json NodeTextLabel::getJSONValueForKey(const std::string& key) const
 {
+    // Compared by length first.
+    const std::string_view asked = key;
     if (key == NodeTextLabelConstants::PropertyText)
         return text;
-    if (key == "Font")
+    if (asked == "Font")
         return fontName;
-    if (key == "FontSize")
+    if (asked == "FontSize")
         return fontSize;
-    if (key == "TransitionScale")
+    if (asked == "TransitionScale")
         return transitionScale;
-    if (key == "RandomSpread")
+    if (asked == "RandomSpread")
         return randomSpread;
-    if (key == "RandomSpreadComponents")
+    if (asked == "RandomSpreadComponents")
         return vectorXYZToJSON(randomSpreadComponents);
     return NodeBase::getJSONValueForKey(key);
 }
@@ -57,6 +64,8 @@ bool NodeTextLabel::setFloat(const nlohmann::json& value, const std::string& key
 
 bool NodeTextLabel::setNodeValue(const nlohmann::json& value, const std::string& key)
 {
+    // Compared by length first.
+    const std::string_view asked = key;
     using namespace ZPWidgetValues;
     if (key == NodeTextLabelConstants::PropertyText) {
         std::string newText;
@@ -64,36 +73,36 @@ bool NodeTextLabel::setNodeValue(const nlohmann::json& value, const std::string&
             setText(std::move(newText));
         return true;
     }
-    if (key == "Font") {
+    if (asked == "Font") {
         if (readString(kLabelClass, value, key, fontName))
             fontDirty = true;
         return true;
     }
-    if (key == "FontSize") {
+    if (asked == "FontSize") {
         if (setFloat(value, key, fontSize))
             fontDirty = true;
         return true;
     }
-    if (key == "MaxLength")
+    if (asked == "MaxLength")
         return setFloat(value, key, maxLength), true;
-    if (key == "UseEllipsis")
+    if (asked == "UseEllipsis")
         return readBool(kLabelClass, value, key, useEllipsis), true;
-    if (key == "TextAlignment")
+    if (asked == "TextAlignment")
         return readInt(kLabelClass, value, key, textAlignment), true;
-    if (key == "TransitionScale")
+    if (asked == "TransitionScale")
         return setFloat(value, key, transitionScale), true;
-    if (key == "ShadowLength")
+    if (asked == "ShadowLength")
         return setFloat(value, key, shadowLength), true;
-    if (key == "DualShadow")
+    if (asked == "DualShadow")
         return readBool(kLabelClass, value, key, dualShadow), true;
-    if (key == "QuadShadow")
+    if (asked == "QuadShadow")
         return readBool(kLabelClass, value, key, quadShadow), true;
-    if (key == "RandomSpread")
+    if (asked == "RandomSpread")
         return setFloat(value, key, randomSpread), true;
-    if (key == "ShadowColor" || key == "RandomSpreadComponents") {
+    if (asked == "ShadowColor" || asked == "RandomSpreadComponents") {
         if (!value.is_object() && !value.is_array()) {
             reportInvalid(kLabelClass, key);
-        } else if (key == "ShadowColor") {
+        } else if (asked == "ShadowColor") {
             vectorRGBAFromJSON(value, shadowColor);
         } else {
             vectorXYZFromJSON(value, randomSpreadComponents);
@@ -105,7 +114,7 @@ bool NodeTextLabel::setNodeValue(const nlohmann::json& value, const std::string&
 
 void NodeTextLabel::setText(std::string newText)
 {
-    text = ZPString::stripUnicode(newText);
+    text = ZPWidgetValues::withoutUnicode(std::move(newText));
     calculateDrawText();
 }
 

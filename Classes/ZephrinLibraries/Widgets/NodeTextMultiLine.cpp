@@ -1,6 +1,8 @@
 #include "Widgets/NodeTextMultiLine.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "Foundation/ZPString.h"
 #include "Rendering/ZPFont.h"
@@ -23,46 +25,52 @@ using namespace node_text_multi_line_detail;
 std::vector<std::string> NodeTextMultiLine::getPriorityKeys() const
 {
     std::vector<std::string> keys = NodeBase::getPriorityKeys();
-    keys.insert(keys.end(), {"FontSize", "MaxLength", "Leading", "TextAlignment", "Font"});
+    keys.reserve(keys.size() + 5);
+    for (const char* key : {"FontSize", "MaxLength", "Leading", "TextAlignment", "Font"})
+        keys.emplace_back(key);
     return keys;
 }
 
 nlohmann::json NodeTextMultiLine::getJSONValueForKey(const std::string& key) const
 {
-    if (key == "Text")
+    // Compared by length first.
+    const std::string_view asked = key;
+    if (asked == "Text")
         return text;
-    if (key == "Font")
+    if (asked == "Font")
         return fontName;
-    if (key == "Leading")
+    if (asked == "Leading")
         return leading;
-    if (key == "FontSize")
+    if (asked == "FontSize")
         return fontSize;
-    if (key == "MaxLength")
+    if (asked == "MaxLength")
         return maxLength;
     return NodeBase::getJSONValueForKey(key);
 }
 
 bool NodeTextMultiLine::setNodeValue(const nlohmann::json& value, const std::string& key)
 {
+    // Compared by length first.
+    const std::string_view asked = key;
     using namespace ZPWidgetValues;
-    if (key == "Text") {
+    if (asked == "Text") {
         std::string newText;
         if (readString(kMultiLineClass, value, key, newText))
             setText(std::move(newText));
         return true;
     }
     bool changed = false;
-    if (key == "Font")
+    if (asked == "Font")
         changed = readString(kMultiLineClass, value, key, fontName);
-    else if (key == "FontSize")
+    else if (asked == "FontSize")
         changed = readFloat(*this, kMultiLineClass, value, key, fontSize);
-    else if (key == "MaxLength")
+    else if (asked == "MaxLength")
         changed = readFloat(*this, kMultiLineClass, value, key, maxLength);
-    else if (key == "Leading")
+    else if (asked == "Leading")
         changed = readFloat(*this, kMultiLineClass, value, key, leading);
-    else if (key == "TextAlignment")
+    else if (asked == "TextAlignment")
         return readInt(kMultiLineClass, value, key, textAlignment), true;
-    else if (key == "UseLineModifiers")
+    else if (asked == "UseLineModifiers")
         return readBool(kMultiLineClass, value, key, useLineModifiers), true;
     else
         return NodeBase::setNodeValue(value, key);
@@ -73,7 +81,7 @@ bool NodeTextMultiLine::setNodeValue(const nlohmann::json& value, const std::str
 
 void NodeTextMultiLine::setText(std::string newText)
 {
-    text = ZPString::stripUnicode(newText);
+    text = ZPWidgetValues::withoutUnicode(std::move(newText));
     layoutDirty = true;
 }
 
@@ -109,8 +117,12 @@ void NodeTextMultiLine::setupText()
     // Only spaces go from the ends of the whole text: tabs and line breaks there stay.
     const std::string trimmed = ZPString::trim(text, " ");
     const std::vector<std::string> paragraphs = ZPString::splitStringByCharSet(trimmed, ZPString::NEWLINES);
+    // Each line gets a font of its own, a copy of the one font of its face and size made for
+    // this layout: a font made again now would resolve the same package and glyph data.
     ZPFont measuring(fontName, fontSize, controller);
     measuring.maxLength = maxLength;
+    const ZPFont normal = measuring;
+    std::optional<ZPFont> bold;
     for (const std::string& paragraph : paragraphs) {
         for (std::string line : measuring.splitTextByMaxLength(paragraph)) {
             std::shared_ptr<ZPFont> lineFont;
@@ -119,9 +131,11 @@ void NodeTextMultiLine::setupText()
                 // the very start, which would leave the closing one on the line.
                 for (std::size_t at = line.find(kBoldMarker); at != std::string::npos; at = line.find(kBoldMarker, at))
                     line.erase(at, kBoldMarker.size());
-                lineFont = std::make_shared<ZPFont>("Bold", fontSize * 1.2f, controller);
+                if (!bold)
+                    bold.emplace("Bold", fontSize * 1.2f, controller);
+                lineFont = std::make_shared<ZPFont>(*bold);
             } else {
-                lineFont = std::make_shared<ZPFont>(fontName, fontSize, controller);
+                lineFont = std::make_shared<ZPFont>(normal);
             }
             lineFont->maxLength = maxLength;
             lineFont->alignment = textAlignment;

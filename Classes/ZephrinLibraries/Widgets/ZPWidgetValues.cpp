@@ -147,6 +147,14 @@ std::string menuResource(const std::string& suffix)
     return ZPProductManager::sharedManager()->menuPackageType + suffix;
 }
 
+std::string withoutUnicode(std::string text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 128)
+            return ZPString::stripUnicode(text);
+    return text;
+}
+
 std::string sixDecimals(double value)
 {
     return ZPString::doubleToStringWithDecimalCount(value, 6);

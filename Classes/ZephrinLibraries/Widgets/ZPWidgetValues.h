@@ -40,6 +40,9 @@ void reportStateChange(NodeDelegate& delegate, const std::shared_ptr<NodeBase>& 
                        const nlohmann::json& state);
 // The product's menu package type followed by suffix ("+Default+ButtonTouch.wav", "+NineSlice").
 std::string menuResource(const std::string& suffix);
+// The text without its bytes of 0x80 and above (ZPString::stripUnicode); a text without any is
+// handed back as it is.
+std::string withoutUnicode(std::string text);
 // Six decimals in fixed notation, whatever the locale.
 std::string sixDecimals(double value);
 
