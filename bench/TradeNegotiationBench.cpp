@@ -3,11 +3,17 @@
 // with a 60-message chat (one partner message asks for cash, so the scan shows its warning).
 //
 // BM_NegotiationLoad: the screen loaded again after a full unload (not timed): the layout built
-// by the engine, then the screen's own fill. Wall time, for scale.
-// BM_NegotiationFill: the screen's own fill of a freshly loaded layout (didLoadAll): the offer read,
-// the twelve slots with their rarity, print, need, owned and global-count views, the buttons and
-// status, the chat's 60 bubbles and headers from the templates with the scam scan of every
-// partner message. Wall time. Goal: under 1.5 ms. BM_NegotiationChat: the chat's share of it.
+// by the engine, then the screen's own fill. Wall time. Goal: under 1.5 ms of our code: the
+// engine's and the screen's. What is not ours is small: in a perf record of this figure (samples
+// under ZPScreen::loadAll, by the shared object they fell in) Mesa (swrast_dri, libLLVM, libglapi,
+// the shaders' JIT code) had none, the kernel about 12 % (the pictures' file lookups: readlink,
+// fstatat, openat; page faults), the C library and the allocator about 16 % between them.
+// BM_NegotiationFill: the screen's own fill (didLoadAll) as a load runs it: on a layout freshly
+// built with its fill held back, so nothing of a previous fill is kept (the chat's nodes, the
+// labels' texts, the pictures shown): the offer read, the twelve slots with their rarity, print,
+// need, owned and global-count views, the buttons and status, the chat's 60 bubbles and headers
+// from the templates with the scam scan of every partner message. Wall time.
+// BM_NegotiationChat: the chat's share of it, built into the fresh layout's empty scroll area.
 // BM_ContainsAnyWord / BM_LowerCaseFindBaseline: the scam list test of one message against a
 // bare lower-case copy and find of each word. Goal: at most 2x the baseline.
 #include <benchmark/benchmark.h>
@@ -106,8 +112,22 @@ std::shared_ptr<json> benchTrade()
                                        {"textStream", stream.dump()}});
 }
 
+// The game's screen with its fill held back on request, so a figure can build the layout
+// untimed and time the fill on it. Registered under the game's name before the game makes its
+// own, so the screen manager and TradeNegotiationScreen::screen() use this one.
+class HeldFillNegotiationScreen : public TradeNegotiationScreen {
+public:
+    bool holdFill = false;
+    void didLoadAll() override
+    {
+        if (!holdFill)
+            TradeNegotiationScreen::didLoadAll();
+    }
+};
+
 struct NegotiationBench {
     zpbench::ScreenBenchKit kit;
+    std::shared_ptr<HeldFillNegotiationScreen> screen;
     std::string error;
 };
 
@@ -120,6 +140,13 @@ NegotiationBench& negotiationBench()
             return made;
         if (!zptest::loadGameConfiguration(zptest::gameConfigurationDocument())) {
             made.error = "the configuration did not load";
+            return made;
+        }
+        made.screen = std::make_shared<HeldFillNegotiationScreen>();
+        made.screen->name = "TradeNegotiationScreen";
+        ZPScreenManager::sharedManager()->registerScreen(made.screen, made.screen->name);
+        if (TradeNegotiationScreen::screen() != made.screen.get()) {
+            made.error = "the negotiation screen was not the bench's";
             return made;
         }
         ZPRow::resetProductTargetIndexForTesting();
@@ -165,8 +192,8 @@ void BM_NegotiationLoad(benchmark::State& state)
 }
 BENCHMARK(BM_NegotiationLoad)->Unit(benchmark::kMillisecond);
 
-// Runs part of the screen's own work on a freshly loaded layout (loaded untimed), as after a
-// message sent or a counter.
+// Runs part of the screen's own work on a layout loaded untimed with its fill held back, as a
+// load runs it right after the engine built the layout.
 void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*work)())
 {
     NegotiationBench& b = negotiationBench();
@@ -179,7 +206,9 @@ void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*w
     for (auto _ : state) {
         state.PauseTiming();
         screen->forceFullUnload();
+        b.screen->holdFill = true;
         screen->loadAll();
+        b.screen->holdFill = false;
         state.ResumeTiming();
         (screen->*work)();
     }
@@ -190,7 +219,7 @@ void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*w
 void BM_NegotiationFill(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::didLoadAll); }
 BENCHMARK(BM_NegotiationFill)->Unit(benchmark::kMillisecond);
 
-// The chat's share of the fill: the 60 bubbles and their headers built again.
+// The chat's share of the fill: the 60 bubbles and their headers in the empty scroll area.
 void BM_NegotiationChat(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::populateChatBox); }
 BENCHMARK(BM_NegotiationChat)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,11 @@
 
 namespace trade_chat_detail {
 
+// The text lower-cased with its punctuation turned to spaces, with a space before and after.
+std::string paddedForWords(const std::string& text);
+// Whether any of the words occurs in padded (made by paddedForWords) with a space on both sides.
+bool paddedHasAnyWord(const std::string& padded, const std::vector<std::string>& words);
+
 const std::vector<std::string> kMoneyWords = {
     "paypal", "pay pal", "venmo", "cash", "apple pay", "zelle", "dollars", "money", "cashapp", "western union",
     "sell my account", "selling your account", "buy your account"};
@@ -42,7 +47,8 @@ nlohmann::json streamValue(const nlohmann::json& trade)
     return *found;
 }
 
-TradeChatEntry readEntry(const nlohmann::json& element)
+// The element's text is moved out: the stream is a copy made for the read.
+TradeChatEntry readEntry(nlohmann::json& element)
 {
     TradeChatEntry entry;
     if (!element.is_object())
@@ -55,7 +61,7 @@ TradeChatEntry readEntry(const nlohmann::json& element)
     const auto sent = entry.hasSide[0] ? one : two;
     if (sent != element.end() && sent->is_string()) {
         entry.sender = entry.hasSide[0] ? 1 : 2;
-        entry.text = sent->get<std::string>();
+        entry.text = std::move(sent->get_ref<std::string&>());
     }
     const auto reject = element.find("reject");
     if (reject != element.end() && reject->is_number_integer())
@@ -69,14 +75,14 @@ TradeChatEntry readEntry(const nlohmann::json& element)
 
 std::optional<std::vector<TradeChatEntry>> TradeChat::readStream(const nlohmann::json& trade)
 {
-    const nlohmann::json stream = trade_chat_detail::streamValue(trade);
+    nlohmann::json stream = trade_chat_detail::streamValue(trade);
     if (stream.is_discarded())
         return std::nullopt;
     std::vector<TradeChatEntry> entries;
     if (!stream.is_array())
         return entries;
     entries.reserve(stream.size());
-    for (const nlohmann::json& element : stream)
+    for (nlohmann::json& element : stream)
         entries.push_back(trade_chat_detail::readEntry(element));
     return entries;
 }
@@ -94,17 +100,24 @@ std::optional<std::string> TradeChat::appendedStream(const nlohmann::json& trade
 
 std::string TradeChat::scamWarningFor(const std::string& message)
 {
-    std::string warning;
-    if (containsAnyWord(message, trade_chat_detail::kMoneyWords))
+    // One lower-cased copy serves the three lists.
+    const std::string padded = trade_chat_detail::paddedForWords(message);
+    const char* warning = "";
+    if (trade_chat_detail::paddedHasAnyWord(padded, trade_chat_detail::kMoneyWords))
         warning = trade_chat_detail::kMoneyWarning;
-    if (containsAnyWord(message, trade_chat_detail::kLendingWords))
+    if (trade_chat_detail::paddedHasAnyWord(padded, trade_chat_detail::kLendingWords))
         warning = trade_chat_detail::kLendingWarning;
-    if (containsAnyWord(message, trade_chat_detail::kPersonalWords))
+    if (trade_chat_detail::paddedHasAnyWord(padded, trade_chat_detail::kPersonalWords))
         warning = trade_chat_detail::kPersonalWarning;
     return warning;
 }
 
 bool containsAnyWord(const std::string& text, const std::vector<std::string>& words)
+{
+    return trade_chat_detail::paddedHasAnyWord(trade_chat_detail::paddedForWords(text), words);
+}
+
+std::string trade_chat_detail::paddedForWords(const std::string& text)
 {
     std::string padded;
     padded.reserve(text.size() + 2);
@@ -112,6 +125,11 @@ bool containsAnyWord(const std::string& text, const std::vector<std::string>& wo
     padded.append(text);
     padded.push_back(' ');
     ZPString::toLowercaseWithNoPunctuation(padded);
+    return padded;
+}
+
+bool trade_chat_detail::paddedHasAnyWord(const std::string& padded, const std::vector<std::string>& words)
+{
     // A hit with a space on both sides is the padded word inside the padded text, found
     // without building the padded words.
     for (const std::string& word : words) {

@@ -1,5 +1,6 @@
 #include "Trading/TradeNegotiationScreen.h"
 
+#include <deque>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProfanityFilter.h"
 #include "Rendering/ZPOpenGLTransformation.h"
+#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -60,31 +62,77 @@ bool isWaiting(const std::string& status)
 }
 
 // A spacing template: a number, else 0 with an alert (the layout's fault).
-float spacing(ZPScreen& screen, const char* name)
+float spacing(const ZPScreen& screen, const char* name)
 {
-    const nlohmann::json value = screen.templateNamed(name);
-    if (value.is_number())
-        return value.get<float>();
+    if (screen.templates.is_object()) {
+        const auto found = screen.templates.find(name);
+        if (found != screen.templates.end() && found->is_number())
+            return found->get<float>();
+    }
     ZPAlertMessage(std::string(kScreen) + ": the spacing " + name + " is not a number");
     return 0.0f;
 }
 
-// A template with its Y position and one member set.
-nlohmann::json placed(ZPScreen& screen, const char* name, float y, const char* key = nullptr,
-                      const std::string& value = std::string())
-{
-    nlohmann::json data = screen.templateNamed(name);
-    if (!data.is_object())
-        data = nlohmann::json::object();
-    if (!data["Transformation"].is_object())
-        data["Transformation"] = nlohmann::json::object();
-    if (!data["Transformation"]["Position"].is_object())
-        data["Transformation"]["Position"] = nlohmann::json::object();
-    data["Transformation"]["Position"]["Y"] = y;
-    if (key)
-        data[key] = value;
-    return data;
-}
+// The chat's templates, each copied once per chat and made ready to place: an item is its
+// template with its Y and, for some, one member set. Between two items of one template only
+// those change, and each node takes its own copy of the description it is made from.
+class ChatTemplates {
+public:
+    explicit ChatTemplates(const ZPScreen& screen) : screen_(screen) {}
+
+    const nlohmann::json& placed(const char* name, float y, const char* key, const std::string& value)
+    {
+        Prepared& prepared = preparedFor(name, key);
+        *prepared.y = y;
+        if (prepared.member)
+            *prepared.member = value;
+        return prepared.data;
+    }
+
+private:
+    struct Prepared {
+        const char* name;
+        const char* key;
+        nlohmann::json data;
+        nlohmann::json* y = nullptr;
+        nlohmann::json* member = nullptr;
+    };
+
+    static bool same(const char* a, const char* b)
+    {
+        return a == b || (a && b && std::string_view(a) == std::string_view(b));
+    }
+
+    Prepared& preparedFor(const char* name, const char* key)
+    {
+        for (Prepared& prepared : prepared_)
+            if (same(prepared.name, name) && same(prepared.key, key))
+                return prepared;
+        Prepared& made = prepared_.emplace_back(Prepared{name, key, nullptr});
+        if (screen_.templates.is_object()) {
+            const auto found = screen_.templates.find(name);
+            if (found != screen_.templates.end())
+                made.data = *found;
+        }
+        if (!made.data.is_object())
+            made.data = nlohmann::json::object();
+        nlohmann::json& transformation = made.data["Transformation"];
+        if (!transformation.is_object())
+            transformation = nlohmann::json::object();
+        nlohmann::json& position = transformation["Position"];
+        if (!position.is_object())
+            position = nlohmann::json::object();
+        made.y = &position["Y"];
+        if (key)
+            made.member = &made.data[key];
+        return made;
+    }
+
+    const ZPScreen& screen_;
+    // Object members keep their place when others are set, so the pointers stay good; a deque
+    // keeps each entry in place as more are added.
+    std::deque<Prepared> prepared_;
+};
 
 // A member of the record read as text ("" for a missing one or another type).
 std::string recordText(const nlohmann::json& trade, const std::string& key)
@@ -214,17 +262,53 @@ void TradeNegotiationScreen::didLoadAll()
         return;
     receivingCounts = countCardKeys(receivingCards);
     givingCounts = countCardKeys(givingCards);
+    const std::shared_ptr<NodeBase> root = nodeController ? nodeController->getRootNode() : nullptr;
+    if (root)
+        fillIndex_.build(*root);
     showCountLines();
     showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
     showSlots(givingCounts, "_A", "GivingCard", "Giving");
     populateChatBox();
+    // The chat added its nodes: the rest of the fill finds what a search would find now.
+    if (root)
+        fillIndex_.build(*root);
     updateButtons();
     updateStatusLabel();
     showNeedFlags();
     showOwnedCounts();
     showGlobalCounts(givingCounts, "GlobalBoxGiving", "GlobalBottomLabel", "GlobalCountGiving");
     showGlobalCounts(receivingCounts, "GlobalBoxGetting", "GlobalTopLabel", "GlobalCountGetting");
+    fillIndex_.clear();
     showRejectionReasonIfNeeded();
+}
+
+std::shared_ptr<NodeBase> TradeNegotiationScreen::layoutNode(const std::string& name, bool alertIfMissing)
+{
+    if (fillIndex_.isBuilt())
+        if (std::shared_ptr<NodeBase> found = fillIndex_.find(name))
+            return found;
+    // Not indexed: the search itself, with its alert for a node the layout lacks.
+    return nodeNamed(name, alertIfMissing, nullptr);
+}
+
+template <class T>
+std::shared_ptr<T> TradeNegotiationScreen::typedLayoutNode(const std::string& name)
+{
+    std::shared_ptr<NodeBase> found = layoutNode(name, true);
+    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(found);
+    if (found && !typed)
+        reportWrongNodeType(name, kScreen);
+    return typed;
+}
+
+void TradeNegotiationScreen::setLayoutText(const std::string& name, const std::string& text)
+{
+    std::shared_ptr<NodeBase> found = layoutNode(name, true);
+    std::shared_ptr<NodeTextLabel> label = std::dynamic_pointer_cast<NodeTextLabel>(found);
+    if (found && !label)
+        reportWrongNodeType(name, "ZPScreen setTextNode");
+    if (label)
+        label->setText(text);
 }
 
 bool TradeNegotiationScreen::loadOffer()
@@ -274,8 +358,8 @@ void TradeNegotiationScreen::showOfferView()
 
 void TradeNegotiationScreen::showCountLines()
 {
-    setTextNode("ReceivingLabel", "You Are Receiving " + std::to_string(receivingCards.size()) + " Cards", true);
-    setTextNode("GivingLabel", "You Are Giving " + std::to_string(givingCards.size()) + " Cards", true);
+    setLayoutText("ReceivingLabel", "You Are Receiving " + std::to_string(receivingCards.size()) + " Cards");
+    setLayoutText("GivingLabel", "You Are Giving " + std::to_string(givingCards.size()) + " Cards");
 }
 
 void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, int>>& counts,
@@ -287,24 +371,24 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
         const bool hasCard = i <= static_cast<int>(counts.size());
         const std::string card = hasCard ? counts[static_cast<size_t>(i - 1)].first : std::string();
 
-        std::shared_ptr<NodeBase> circle = nodeNamed("QuantityCircle" + n + suffix, true, nullptr);
-        std::shared_ptr<NodeBase> quantity = nodeNamed("Card" + n + "QuantityText" + suffix, true, nullptr);
+        std::shared_ptr<NodeBase> circle = layoutNode("QuantityCircle" + n + suffix, true);
+        std::shared_ptr<NodeBase> quantity = layoutNode("Card" + n + "QuantityText" + suffix, true);
         if (circle && quantity) {
             if (hasCard && counts[static_cast<size_t>(i - 1)].second > 1)
-                setTextNode("Card" + n + "QuantityText" + suffix,
-                            std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x", true);
+                setLayoutText("Card" + n + "QuantityText" + suffix,
+                            std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x");
             else
                 circle->getTransformation().offset.x = kOutOfView;
         }
 
-        if (auto image = typedNodeNamed<NodeWebImage>(cardPrefix + n, kScreen, true)) {
+        if (auto image = typedLayoutNode<NodeWebImage>(cardPrefix + n)) {
             image->setRenderEnabled(hasCard);
             if (hasCard)
                 image->swapToImage(KaloTables::KaloCollectableCards, card);
         }
 
-        std::shared_ptr<NodeBase> rarity = nodeNamed("RarityIcon" + side + n, true, nullptr);
-        std::shared_ptr<NodeBase> award = nodeNamed("AwardRarity" + side + n, true, nullptr);
+        std::shared_ptr<NodeBase> rarity = layoutNode("RarityIcon" + side + n, true);
+        std::shared_ptr<NodeBase> award = layoutNode("AwardRarity" + side + n, true);
         if (rarity && award) {
             bool isAward = false;
             if (hasCard)
@@ -313,7 +397,7 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
             award->setRenderEnabled(hasCard && isAward);
         }
 
-        if (std::shared_ptr<NodeBase> flag = nodeNamed("OutOfPrintFlag" + side + n, true, nullptr))
+        if (std::shared_ptr<NodeBase> flag = layoutNode("OutOfPrintFlag" + side + n, true))
             flag->setRenderEnabled(hasCard && KaloCollectableCardManager::isCardOutOfPrint(card));
     }
 }
@@ -321,7 +405,7 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
 void TradeNegotiationScreen::showNeedFlags()
 {
     for (int i = 1; i <= kSlots; ++i)
-        if (std::shared_ptr<NodeBase> flag = nodeNamed("NeedFlag" + std::to_string(i), true, nullptr))
+        if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(i), true))
             flag->setRenderEnabled(false);
     if (!isWaiting(status))
         return;
@@ -330,7 +414,7 @@ void TradeNegotiationScreen::showNeedFlags()
         const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
         if (row.exists && row["count"] != "0")
             continue;
-        if (std::shared_ptr<NodeBase> flag = nodeNamed("NeedFlag" + std::to_string(j + 1), true, nullptr))
+        if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(j + 1), true))
             flag->setRenderEnabled(true);
     }
 }
@@ -339,9 +423,9 @@ void TradeNegotiationScreen::showOwnedCounts()
 {
     for (int i = 1; i <= kSlots; ++i) {
         const std::string n = std::to_string(i);
-        if (std::shared_ptr<NodeBase> circle = nodeNamed("CircleInner" + n, true, nullptr))
+        if (std::shared_ptr<NodeBase> circle = layoutNode("CircleInner" + n, true))
             circle->setRenderEnabled(false);
-        if (std::shared_ptr<NodeBase> count = nodeNamed("CardOwnedCount" + n, true, nullptr))
+        if (std::shared_ptr<NodeBase> count = layoutNode("CardOwnedCount" + n, true))
             count->setRenderEnabled(false);
     }
     if (!isWaiting(status))
@@ -353,17 +437,17 @@ void TradeNegotiationScreen::showOwnedCounts()
         if (!row.exists || row["count"] == "0")
             continue;
         const std::string n = std::to_string(j + 1);
-        std::shared_ptr<NodeBase> circle = nodeNamed("CircleInner" + n, true, nullptr);
-        std::shared_ptr<NodeBase> count = nodeNamed("CardOwnedCount" + n, true, nullptr);
+        std::shared_ptr<NodeBase> circle = layoutNode("CircleInner" + n, true);
+        std::shared_ptr<NodeBase> count = layoutNode("CardOwnedCount" + n, true);
         if (!circle || !count || givingCounts[j].second < ownedCopies(row))
             continue;
         circle->setRenderEnabled(true);
         count->setRenderEnabled(true);
-        setTextNode("CardOwnedCount" + n, row["count"], true);
+        setLayoutText("CardOwnedCount" + n, row["count"]);
         circle->setColor(zcore::Vec4(1.0f, 1.0f, 0.0f, 1.0f));
         warning = true;
     }
-    if (std::shared_ptr<NodeBase> giving = nodeNamed("GivingWarning", true, nullptr))
+    if (std::shared_ptr<NodeBase> giving = layoutNode("GivingWarning", true))
         giving->setRenderEnabled(warning);
 }
 
@@ -374,34 +458,33 @@ void TradeNegotiationScreen::showGlobalCounts(const std::vector<std::pair<std::s
     for (int i = 1; i <= kSlots; ++i) {
         const std::string n = std::to_string(i);
         for (const std::string* name : {&box, &label, &count})
-            if (std::shared_ptr<NodeBase> node = nodeNamed(*name + n, true, nullptr))
+            if (std::shared_ptr<NodeBase> node = layoutNode(*name + n, true))
                 node->setRenderEnabled(false);
     }
     for (size_t j = 0; j < counts.size(); ++j) {
         const std::string n = std::to_string(j + 1);
-        std::shared_ptr<NodeBase> boxNode = nodeNamed(box + n, true, nullptr);
-        std::shared_ptr<NodeBase> labelNode = nodeNamed(label + n, true, nullptr);
-        std::shared_ptr<NodeBase> countNode = nodeNamed(count + n, true, nullptr);
+        std::shared_ptr<NodeBase> boxNode = layoutNode(box + n, true);
+        std::shared_ptr<NodeBase> labelNode = layoutNode(label + n, true);
+        std::shared_ptr<NodeBase> countNode = layoutNode(count + n, true);
         if (!boxNode || !labelNode || !countNode)
             continue;
         boxNode->setRenderEnabled(true);
         labelNode->setRenderEnabled(true);
         countNode->setRenderEnabled(true);
-        setTextNode(count + n, ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)),
-                    true);
+        setLayoutText(count + n, ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)));
     }
 }
 
 void TradeNegotiationScreen::updateStatusLabel()
 {
-    setTextNode("StatusLabel", KaloTradingScreensManager::getTradeStatusText(status, myIndex), true);
+    setLayoutText("StatusLabel", KaloTradingScreensManager::getTradeStatusText(status, myIndex));
 }
 
 void TradeNegotiationScreen::updateButtons()
 {
-    auto accept = typedNodeNamed<NodeButton>("AcceptButton", kScreen, true);
-    auto counter = typedNodeNamed<NodeButton>("CounterButton", kScreen, true);
-    auto decline = typedNodeNamed<NodeButton>("DeclineButton", kScreen, true);
+    auto accept = typedLayoutNode<NodeButton>("AcceptButton");
+    auto counter = typedLayoutNode<NodeButton>("CounterButton");
+    auto decline = typedLayoutNode<NodeButton>("DeclineButton");
     if (!accept || !counter || !decline) {
         ZPLogMessage("Failed to find buttons");
         ZPAlertMessage("Failed to find buttons");
@@ -419,7 +502,7 @@ void TradeNegotiationScreen::updateButtons()
     setButtonStyle(accept, canAccept ? 0 : 4);
     setButtonStyle(counter, canCounter ? 0 : 4);
     setButtonStyle(decline, canDecline ? 0 : 4);
-    setButtonStyle(typedNodeNamed<NodeButton>("MessageButton", kScreen, true), canMessage ? 0 : 4);
+    setButtonStyle(typedLayoutNode<NodeButton>("MessageButton"), canMessage ? 0 : 4);
 }
 
 void TradeNegotiationScreen::runStoredAction(const std::string& action)
@@ -531,7 +614,7 @@ void TradeNegotiationScreen::showCard(const std::shared_ptr<NodeBase>& tapped,
 
 void TradeNegotiationScreen::populateChatBox()
 {
-    auto scroll = typedNodeNamed<NodeScrollContainer>("ChatScroll", kScreen, true);
+    auto scroll = typedLayoutNode<NodeScrollContainer>("ChatScroll");
     if (!scroll)
         return;
     const float height = scroll->getRenderBoundingRect().size.height;
@@ -563,7 +646,7 @@ void TradeNegotiationScreen::populateChatBox()
             addHeader(items, previous, y, height);
             previous = sender;
         }
-        addMessage(items, sender, entry->text, y, height);
+        addMessage(items, sender, std::move(entry->text), y, height);
     }
     addHeader(items, sender, y, height);
     y += spacing(*this, "ScrollStopperOffsetPercent") * height;
@@ -581,8 +664,9 @@ void TradeNegotiationScreen::populateChatBox()
     scroll->resetScrollPosition();
     chatNodes_.clear();
     chatNodes_.reserve(items.size());
+    ChatTemplates chatTemplates(*this);
     for (const ChatItem& item : items) {
-        const nlohmann::json data = placed(*this, item.templateName, item.y, item.key, item.value);
+        const nlohmann::json& data = chatTemplates.placed(item.templateName, item.y, item.key, item.value);
         std::shared_ptr<NodeBase> node;
         switch (item.kind) {
         case ChatItemKind::Bubble:
@@ -649,7 +733,7 @@ void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender,
     y += spacing(*this, "NameOffsetPostPercent") * height;
 }
 
-void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender, const std::string& text, float& y,
+void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y,
                                         float height)
 {
     const bool mine = sender == myIndex;
@@ -657,7 +741,7 @@ void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender
                      mine ? "RightMessageBackground" : "LeftMessageBackground", y, nullptr, std::string()});
     y += spacing(*this, "MessageOffsetPrePercent") * height;
     items.push_back({ChatItemKind::Text, mine ? "textright" : "textleft", mine ? "RightMessage" : "LeftMessage", y, "Text",
-                     text});
+                     std::move(text)});
     y += spacing(*this, "MessageOffsetPostPercent") * height;
 }
 

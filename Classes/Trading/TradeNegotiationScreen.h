@@ -11,6 +11,7 @@
 #include "Foundation/ZPSimpleTimer.h"
 #include "Screens/ZPScreen.h"
 #include "Trading/KaloOtherUser.h"
+#include "Trading/NegotiationNodeIndex.h"
 
 class NodeScrollContainer;
 
@@ -117,7 +118,7 @@ private:
         bool operator==(const ChatItem& other) const;
     };
     void addHeader(std::vector<ChatItem>& items, int sender, float& y, float height);
-    void addMessage(std::vector<ChatItem>& items, int sender, const std::string& text, float& y, float height);
+    void addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y, float height);
     // Whether the chat shown in scroll was made from exactly these items (and nothing changed
     // the container's items since), so a refill can keep it. The templates are the layout's,
     // which comes with a new container.
@@ -128,6 +129,15 @@ private:
     void counterSent();
     void declineSucceeded(int reason);
 
+    // A node of the layout by name, as nodeNamed finds it from the root; through fillIndex_
+    // while a load's fill has it built. The typed form and the text setter report a node of
+    // another type as typedNodeNamed and setTextNode do.
+    std::shared_ptr<NodeBase> layoutNode(const std::string& name, bool alertIfMissing);
+    template <class T>
+    std::shared_ptr<T> typedLayoutNode(const std::string& name);
+    void setLayoutText(const std::string& name, const std::string& text);
+
+    NegotiationNodeIndex fillIndex_;
     // The chat as last made: its items and their nodes, in the container's panel, in order.
     std::vector<ChatItem> chatItems_;
     std::vector<std::weak_ptr<NodeBase>> chatNodes_;

@@ -5,6 +5,7 @@
 
 #include "TradeScreensKit.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "Profile/SocialSetup.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Trading/DeclinedOfferPopupScreen.h"
+#include "Trading/NegotiationNodeIndex.h"
 #include "Trading/TradeNegotiationScreen.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTextEdit.h"
@@ -284,6 +286,86 @@ TEST_F(TradeNegotiationScreenTest, TheChatReadsOldestToNewestWithHeadersAboveThe
     negotiation()->reloadWithTrade(demoTrade());
     frames(2);
     EXPECT_EQ(zptest::easyPopupTitle(), "WARNING FROM STAFF");
+}
+
+TEST_F(TradeNegotiationScreenTest, EachChatItemIsItsTemplateWithItsOwnPlaceAndText)
+{
+    // Oldest to newest: the partner twice, the player, the partner. Items of one template follow
+    // each other with different texts and places, and each header names its own sender.
+    open(record("DemoTrader", me(), "WAITING2", json::array({json::array({"DemoMP5Rare"}), json::array({"DemoAK47Common"})}),
+                json::array({{{"1", "First from them"}}, {{"1", "Second from them"}}, {{"2", "Mine one"}},
+                             {{"1", "Third from them"}}})));
+    struct Expected {
+        const char* name;
+        const char* templateName;
+        const char* key;
+        const char* value;
+    };
+    const Expected expected[] = {
+        {"backgroundleft", "LeftMessageBackground", nullptr, nullptr},
+        {"textleft", "LeftMessage", "Text", "Third from them"},
+        {"avatarleft", "LeftAvatar", "ItemPreview", "KaloCollectableAvatars+Hydra"},
+        {"nameleft", "LeftName", "Text", "DemoTrader"},
+        {"touchleft", "LeftProfileTouch", nullptr, nullptr},
+        {"backgroundright", "RightMessageBackground", nullptr, nullptr},
+        {"textright", "RightMessage", "Text", "Mine one"},
+        {"avatarleft", "RightAvatar", "ItemPreview", "KaloCollectableAvatars+Wolf"},
+        {"nameleft", "RightName", "Text", "Me"},
+        {"backgroundleft", "LeftMessageBackground", nullptr, nullptr},
+        {"textleft", "LeftMessage", "Text", "Second from them"},
+        {"backgroundleft", "LeftMessageBackground", nullptr, nullptr},
+        {"textleft", "LeftMessage", "Text", "First from them"},
+        {"avatarleft", "LeftAvatar", "ItemPreview", "KaloCollectableAvatars+Hydra"},
+        {"nameleft", "LeftName", "Text", "DemoTrader"},
+        {"touchleft", "LeftProfileTouch", nullptr, nullptr},
+        {"stopper", "ScrollStopper", nullptr, nullptr},
+    };
+    auto scroll = negotiation()->typedNodeNamed<NodeScrollContainer>("ChatScroll", "test", true);
+    ASSERT_NE(scroll, nullptr);
+    std::shared_ptr<NodeBase> panel = scroll->getFirstDescendantMatching("", "", "", "ChatScroll_ScrollPanel", "", "");
+    ASSERT_NE(panel, nullptr);
+    const std::vector<std::shared_ptr<NodeBase>>& made = panel->getChildren();
+    ASSERT_EQ(made.size(), std::size(expected));
+    for (size_t i = 0; i < made.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(made[i]->getName(), e.name) << i;
+        // The description a node was made from: a fresh copy of its template, its Y, its one member.
+        const json& data = made[i]->getNodeData();
+        json fresh = negotiation()->templateNamed(e.templateName);
+        ASSERT_TRUE(fresh.is_object()) << e.templateName;
+        ASSERT_TRUE(data.contains("Transformation") && data["Transformation"].contains("Position")) << i;
+        const json& y = data["Transformation"]["Position"]["Y"];
+        EXPECT_FLOAT_EQ(y.get<float>(), made[i]->getTransformation().position.y) << i;
+        fresh["Transformation"]["Position"]["Y"] = y;
+        if (e.key)
+            fresh[e.key] = e.value;
+        EXPECT_EQ(data, fresh) << i << " " << e.name << " from " << e.templateName;
+    }
+}
+
+TEST_F(TradeNegotiationScreenTest, TheFillsNameIndexFindsWhatTheSearchFindsInTheLoadedScreen)
+{
+    // Runs of both sides: the chat's items repeat their names.
+    json stream = json::array();
+    for (int i = 0; i < 8; ++i)
+        stream.push_back({{i % 2 == 0 ? "1" : "2", "Line " + std::to_string(i)}});
+    open(record("DemoTrader", me(), "WAITING2", json::array({json::array({"DemoMP5Rare"}), json::array({"DemoAK47Common"})}),
+                stream));
+    std::shared_ptr<NodeBase> root = negotiation()->nodeController->getRootNode();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> names;
+    root->runBlockOnTree([&](NodeBase& node) { names.push_back(node.getName()); });
+    std::sort(names.begin(), names.end());
+    const size_t all = names.size();
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    ASSERT_GE(all - names.size(), 30u) << "the chat repeats its items' names";
+    NegotiationNodeIndex index;
+    index.build(*root);
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        EXPECT_EQ(index.find(name), negotiation()->nodeNamed(name, false, nullptr)) << name;
+    }
 }
 
 TEST_F(TradeNegotiationScreenTest, ASentMessageJoinsTheLiveRecordAndProfanityIsRefusedWithTheInputKept)
