@@ -22,6 +22,7 @@
 
 #include "AudioFixtures.h"
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "Screens/ZPScreenManager.h"
 #include "TestFiles.h"
@@ -100,6 +101,24 @@ std::string writeScript(const std::string& folder, const std::string& text)
     return path;
 }
 
+// The flash notice's "TURN OFF", its second button, where the popup's layout puts it on the
+// 896 x 414 surface.
+zptest::SurfacePixel flashOffButton()
+{
+    const zptest::LayoutPoint point =
+        zptest::layoutBoxPoint("KaloMenu+ZPEasyPopupScreen", "ButtonContainer", 0.71667, 0.5, "Window");
+    EXPECT_TRUE(point.found);
+    return zptest::surfacePixel(point, 896, 414);
+}
+
+// The script lines of a tap on it at refresh 251.
+std::string turnTheFlashOff()
+{
+    const zptest::SurfacePixel at = flashOffButton();
+    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    return "@251 down 1 " + where + "+1 up 1 " + where;
+}
+
 // Refreshes of the headless script on a 896 x 414 surface, where the pistol's slide spans x 278
 // to 626 and y 60 to 117 at rest and its magazine's middle is at (578, 259). The script starts
 // when the journal shows the firing screen (its first line awaits it), so a line @N plays N - 1
@@ -120,11 +139,8 @@ std::string shotLines(int tap)
 
 std::string playScript()
 {
-    return R"(@1 await screen.shown screen GunFiringScreen
-# The flash notice: turn the flash off.
-@251 down 1 531 261
-+1   up 1 531 261
-@291 screenshot rest.png
+    return "@1 await screen.shown screen GunFiringScreen\n# The flash notice: turn the flash off.\n" + turnTheFlashOff() +
+           R"(@291 screenshot rest.png
 # Rack the slide: drag it right past its full travel.
 @311 down 1 357 89
 +1    move 1 367 89
@@ -279,8 +295,8 @@ TEST(DemoGunRunSlowTest, TheCatalogueGunsAreDrawnAndHeardFromTheirOwnPackages)
         zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("catalogue-gun-content"));
         const std::string folder = zptest::freshFolder(std::string("catalogue-gun-run-") + c.gun);
         const std::string wave = folder + "/mix.wav";
-        std::string script = "@1 await screen.shown screen GunFiringScreen\n@251 down 1 531 261\n+1 up 1 531 261\n"
-                             "@291 screenshot rest.png\n";
+        std::string script =
+            "@1 await screen.shown screen GunFiringScreen\n" + turnTheFlashOff() + "@291 screenshot rest.png\n";
         const std::string y = " " + std::to_string(c.grabY) + "\n";
         script += "@311 down 1 " + std::to_string(c.grabX) + y;
         for (int step = 1; step <= 8; ++step)
@@ -353,9 +369,13 @@ TEST(DemoGunRunSlowTest, AtScaleTwoTheFirstFrameLineComesWithTheFadeOverAndTheTe
     // The fonts' pages for two pixels a point are in the bundle: no fall-back to a coarser one.
     EXPECT_EQ(run.log.find("is not downloaded"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("No downloaded resolution"), std::string::npos) << run.log;
-    // The flash notice's title is drawn: white glyphs in its line.
-    EXPECT_GT(pixelsOf(frame, [](const unsigned char* p) { return p[0] >= 230 && p[1] >= 230 && p[2] >= 230; }, 400,
-                       138, 495, 152)
+    // The flash notice's title is drawn: white glyphs in its line, where the popup's layout puts it.
+    const zptest::LayoutPoint titlePoint = zptest::layoutNodePoint("KaloMenu+ZPEasyPopupScreen", "TitleLabel", "Window");
+    ASSERT_TRUE(titlePoint.found);
+    const zptest::SurfacePixel title = zptest::surfacePixel(titlePoint, 896, 414);
+    const int tx = static_cast<int>(title.x), ty = static_cast<int>(title.y);
+    EXPECT_GT(pixelsOf(frame, [](const unsigned char* p) { return p[0] >= 230 && p[1] >= 230 && p[2] >= 230; }, tx - 48,
+                       ty - 8, tx + 47, ty + 6)
                   .count,
               50)
         << "no text in the notice's title";
@@ -434,7 +454,8 @@ TEST(PointerWindowSlowTest, InAWindowAMouseDragOfTheMagazineReloads)
         FAIL() << pointer.error() << "\n" << game.finish().log;
 
     // The flash notice: turn the flash off, as in the headless script.
-    pointer.click(531, 261);
+    const zptest::SurfacePixel off = flashOffButton();
+    pointer.click(static_cast<int>(off.x), static_cast<int>(off.y));
     // The screen settles (the notice gone, the gun drawn) before the drag.
     MagazineAtRest at;
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);

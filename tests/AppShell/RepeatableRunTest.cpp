@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
 
@@ -18,11 +19,11 @@ namespace repeatable_run_test {
 
 // The demo pistol (896 x 414, as in the demo gun run): the flash notice turned off, the slide
 // racked, two shots. The script starts from the firing screen's journal line, so it never
-// guesses how long start-up takes.
+// guesses how long start-up takes. The notice's "TURN OFF" (the second of two buttons) is where
+// the popup's layout puts it.
 const char* const kScript = R"(@1 await screen.shown screen GunFiringScreen
-+30 down 1 531 261
-+1  up 1 531 261
-+30 down 1 357 89
+<box KaloMenu+ZPEasyPopupScreen ButtonContainer 0.71667 0.5 Window 1 30>
++29 down 1 357 89
 +1  move 1 397 89
 +1  move 1 457 89
 +1  move 1 507 89
@@ -70,7 +71,9 @@ RepeatedRun runOnce(const std::string& name, const std::string& captures, const 
     zptest::GameServerProcess server;
     RepeatedRun run;
     const std::string home = zptest::freshFolder(name);
-    zptest::writeFile(home + "/script.txt", kScript);
+    std::vector<std::string> missing;
+    zptest::writeFile(home + "/script.txt", zptest::expandLayoutTaps(kScript, 896, 414, &missing));
+    EXPECT_TRUE(missing.empty()) << missing.front();
     run.program = zptest::runKalovex(
         name,
         "--headless --size 896x414 --scale 1 --demo-gun DemoPistol --game-server '" + server.descriptorPath() +

@@ -16,6 +16,7 @@
 #include "Foundation/ZPSecureDictionary.h"
 #include "GameServerLogic.h"
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "PlayerStore.h"
 #include "TestFiles.h"
@@ -26,12 +27,17 @@ namespace clan_page_run_test {
 using nlohmann::json;
 using zptest::ProgramRun;
 
+// The fixture script with its layout taps made into touches at the layouts' places.
 ProgramRun runScript(const std::string& name, const std::string& script, zptest::InProcessGameServer& server)
 {
     const std::string out = zptest::freshFolder(name + "-out");
+    std::vector<std::string> missing;
+    const std::string scriptPath = out + "/" + script;
+    zptest::writeFile(scriptPath, zptest::expandLayoutTaps(zptest::readFile(zptest::fixturesDir() + "/scripts/" + script),
+                                                           1024, 768, &missing));
+    EXPECT_TRUE(missing.empty()) << missing.front();
     return zptest::runKalovex(name, "--headless --size 1024x768 --game-server '" + server.descriptorPath() +
-                                        "' --script '" + zptest::fixturesDir() + "/scripts/" + script +
-                                        "' --out '" + out + "'");
+                                        "' --script '" + scriptPath + "' --out '" + out + "'");
 }
 
 // Distinct colours inside a rectangle of an image.

@@ -22,6 +22,7 @@
 #include "AudioFixtures.h"
 #include "CustomiseRunKit.h"
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
@@ -36,10 +37,12 @@ namespace attachment_run_test {
 // x = 667 + X / 2, y = 375 - Y / 2. The hub's "ATTACH" tab at (667, 40) and its save at
 // (1077, 40); the editor's add and remove at (1077, 695) and (947, 695); the list's back and
 // charm buttons at (256, 53) and (1057, 53), the suppressor's cell at (399, 536), the charm's at
-// (330, 228); the prompt's "FIX" at (818, 474). Before the suppressor the view ends left of
-// (280, 110), where the suppressor then hangs; with it the magazine is under (1075, 470) and,
-// once taken off, its well is marked at (1110, 530).
-const std::string kAttachmentRunScript = std::string(customise_run_kit::kToTheSkinEditor) + R"(+120 down 1 667 40
+// (330, 228); the prompt's "FIX" (its second button) where the popup's layout puts it. Before
+// the suppressor the view ends left of (280, 110), where the suppressor then hangs; with it the
+// magazine is under (1075, 470) and, once taken off, its well is marked at (1110, 530).
+std::string attachmentRunScript()
+{
+    return std::string(customise_run_kit::kToTheSkinEditor) + R"(+120 down 1 667 40
 +2 up 1 667 40
 +0 await screen.shown screen AttachmentEditorScreen
 +150 screenshot editor.png
@@ -66,15 +69,16 @@ const std::string kAttachmentRunScript = std::string(customise_run_kit::kToTheSk
 +2 up 1 1077 40
 +0 await screen.shown screen ZPEasyPopupScreen
 +60 screenshot prompt.png
-+2 down 1 818 474
-+2 up 1 818 474
-+150 screenshot fixed.png
+)" + zptest::tapLines(zptest::layoutBoxPoint("KaloMenu+ZPEasyPopupScreen", "ButtonContainer", 0.71667, 0.5, "Window"),
+                          1, 1334, 750, 2) +
+           R"(+150 screenshot fixed.png
 +2 down 1 1077 40
 +2 up 1 1077 40
 +0 await screen.shown screen GunCardScreen
 +180 screenshot card.png
 +10 quit
 )";
+}
 
 bool magazineBlue(const unsigned char* p) { return p[2] > p[0] + 40 && p[2] > 90; }
 bool markRed(const unsigned char* p) { return p[0] > 120 && p[0] > p[1] + 60 && p[0] > p[2] + 60; }
@@ -99,7 +103,7 @@ TEST(AttachmentRunSlowTest, AddTheSuppressorTakeTheMagazineOffFixAndSaveTheDesig
     zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("attachment-content"));
     const std::string folder = zptest::freshFolder("attachment-run-files");
     const std::string script = folder + "/attachment.txt";
-    zptest::writeFile(script, kAttachmentRunScript);
+    zptest::writeFile(script, attachmentRunScript());
     const std::string wave = folder + "/mix.wav";
     const ProgramRun run = zptest::runKalovex(
         "attachment-run", "--headless --size 1334x750 --frames 3600 --game-server '" + server.descriptorPath() +

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "MailParts.h"
 #include "RunRecords.h"
@@ -32,7 +33,7 @@ namespace settings_run_test {
 
 // Surface pixels of the layouts' nodes on a 1334 x 750 surface (1500 layout units high, the
 // origin in the middle): x = 667 + X / 2, y = 375 - Y / 2. The hidden area is the settings
-// layout's lower right corner; the popups' buttons are the engine layouts'.
+// layout's lower right corner; the easy popup's buttons are taken from its layout.
 const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 # The home screen zooms in for a few seconds before it takes touches.
 +300 down 1 1092 55
@@ -46,11 +47,10 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +30 down 1 322 430
 +2 up 1 322 430
 +0 await screen.shown screen ZPEasyPopupScreen
-# "EMAIL DATA", then "SEND EMAIL" in the popup that replaces it.
-+60 down 1 900 474
-+2 up 1 900 474
-+60 down 1 818 474
-+2 up 1 818 474
+# "EMAIL DATA" (the third of three buttons), then "SEND EMAIL" (the second of two) in the popup
+# that replaces it.
+<box KaloMenu+ZPEasyPopupScreen ButtonContainer 0.8334 0.5 Window 1 60>
+<box KaloMenu+ZPEasyPopupScreen ButtonContainer 0.71667 0.5 Window 1 60>
 +60 down 1 1167 55
 +2 up 1 1167 55
 # The collection, the pistol (the second cell), its card's FIRE button.
@@ -63,9 +63,8 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +90 down 1 1067 58
 +2 up 1 1067 58
 +0 await screen.shown screen GunFiringScreen
-# The first firing asks about the device's flash: "TURN OFF".
-+60 down 1 818 474
-+2 up 1 818 474
+# The first firing asks about the device's flash: "TURN OFF", the second of two.
+<box KaloMenu+ZPEasyPopupScreen ButtonContainer 0.71667 0.5 Window 1 60>
 # The magazine dragged down out of the grip; only a new build of the gun puts it back.
 +240 down 1 905 460
 +1 move 1 905 480
@@ -124,7 +123,10 @@ std::string script()
     std::string text = kScript;
     for (int tap = 0; tap < 11; ++tap)
         text += std::string(tap == 0 ? "+120" : "+2") + " down 1 1217 695\n+2 up 1 1217 695\n";
-    return text + kAfterTaps;
+    std::vector<std::string> missing;
+    const std::string expanded = zptest::expandLayoutTaps(text + kAfterTaps, 1334, 750, &missing);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+    return expanded;
 }
 
 // The settings level of the environment store as the run left it on disk.

@@ -25,6 +25,9 @@ class BundledScreensFixture : public ::testing::Test {
 protected:
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 192;
+    // A fixture that needs a larger view sets these in its constructor.
+    int surfaceWidth = kWidth;
+    int surfaceHeight = kHeight;
 
     void SetUp() override
     {
@@ -53,7 +56,7 @@ protected:
         ZPPlatform::setAvailableMemoryForTesting(2048);
         attachGLView();
         glManager = ZPOpenGLManager::sharedManager();
-        glManager->UpdateHardwareScreenScale(1.0f, kWidth, kHeight);
+        glManager->UpdateHardwareScreenScale(1.0f, surfaceWidth, surfaceHeight);
         testing::internal::CaptureStdout();
         glManager->loadShaders();
         ZPZephrinObjectManager::sharedManager()->initialize();
@@ -92,14 +95,14 @@ protected:
     // brings its own (a window).
     virtual void setUpDisplay()
     {
-        gl = std::make_unique<zptest::HeadlessGL>(kWidth, kHeight);
+        gl = std::make_unique<zptest::HeadlessGL>(surfaceWidth, surfaceHeight);
         ASSERT_TRUE(gl->ok()) << "no headless OpenGL ES 2 context";
     }
     // The Director's GL view: a stand-in of the surface's size unless the test has a real one.
     virtual void attachGLView()
     {
         zcore::Director::getInstance()->setOpenGLView(
-            zptest::FakeGLView::create(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+            zptest::FakeGLView::create(static_cast<float>(surfaceWidth), static_cast<float>(surfaceHeight)));
     }
 
     void frame(double gap = 1.0 / 60.0)

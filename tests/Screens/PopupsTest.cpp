@@ -1,6 +1,9 @@
 // The engine popups over their bundled layouts: the easy popup, the counted quick spinner, the
 // status panel, and the overlay with its fading text and debug lines.
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "BundledScreensKit.h"
@@ -126,6 +129,199 @@ TEST_F(PopupsTest, ATapThroughTheTouchCacheOnAnEasyPopupsButtonCallsBackWithItsI
     EXPECT_EQ(heard, (std::vector<int>{1})) << "the popup took one answer and is leaving";
     frames(30);
     EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+}
+
+// The easy popup drawn on a phone-sized view, where its glyphs are large enough to be told
+// apart from the panel and the buttons.
+class EasyPopupDrawingTest : public PopupsTest {
+protected:
+    static constexpr int kViewWidth = 1334;
+    static constexpr int kViewHeight = 750;
+
+    EasyPopupDrawingTest()
+    {
+        surfaceWidth = kViewWidth;
+        surfaceHeight = kViewHeight;
+    }
+
+    // Surface pixels, top row 0; the ends are excluded.
+    struct Box {
+        int x0 = kViewWidth, y0 = kViewHeight, x1 = 0, y1 = 0;
+        int count = 0;
+        bool empty() const { return count == 0; }
+        void add(int x, int y)
+        {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x + 1);
+            y1 = std::max(y1, y + 1);
+            ++count;
+        }
+        bool contains(int x, int y, int margin) const
+        {
+            return x >= x0 + margin && x < x1 - margin && y >= y0 + margin && y < y1 - margin;
+        }
+    };
+
+    struct Frame {
+        std::vector<uint8_t> rgba;
+        const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * kViewWidth + x) * 4]; }
+    };
+
+    // The layout's panel colour, and the face of the popup's button slices as the menu
+    // package tool draws them.
+    static bool isPanel(const uint8_t* p)
+    {
+        return std::abs(p[0] - 41) <= 6 && std::abs(p[1] - 43) <= 6 && std::abs(p[2] - 56) <= 6;
+    }
+    static bool isButtonFace(const uint8_t* p)
+    {
+        return std::abs(p[0] - 60) <= 6 && std::abs(p[1] - 110) <= 6 && std::abs(p[2] - 200) <= 6;
+    }
+
+    // A node's box on the surface, through the camera's touch mapping (linear, so two corners
+    // give it).
+    Box surfaceBox(const std::shared_ptr<NodeBase>& node)
+    {
+        std::shared_ptr<ZPOpenGLTransformation> camera = ZPEasyPopupScreen::screen()->cameraTransform;
+        float wx0 = 0, wy0 = 0, wx1 = kViewWidth, wy1 = kViewHeight;
+        camera->transformTouchPoints(wx0, wy0);
+        camera->transformTouchPoints(wx1, wy1);
+        const zcore::Rect r = node->getRenderBoundingRect();
+        const auto sx = [&](float wx) { return static_cast<int>(std::lround((wx - wx0) / (wx1 - wx0) * kViewWidth)); };
+        const auto sy = [&](float wy) { return static_cast<int>(std::lround((wy - wy0) / (wy1 - wy0) * kViewHeight)); };
+        Box box;
+        box.add(std::min(sx(r.origin.x), sx(r.origin.x + r.size.width)),
+                std::min(sy(r.origin.y), sy(r.origin.y + r.size.height)));
+        box.add(std::max(sx(r.origin.x), sx(r.origin.x + r.size.width)) - 1,
+                std::max(sy(r.origin.y), sy(r.origin.y + r.size.height)) - 1);
+        return box;
+    }
+
+    // The frame once the popup with these texts is in.
+    Frame shownFrame(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)
+    {
+        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(title, message, buttons, [](int) {});
+        frames(30);
+        EXPECT_TRUE(ZPEasyPopupScreen::screen()->readyForInput);
+        return Frame{gl->readPixels()};
+    }
+
+    // Where two frames differ: what one text added.
+    static Box changed(const Frame& a, const Frame& b, std::vector<int>* rows = nullptr)
+    {
+        Box box;
+        if (rows)
+            rows->assign(kViewHeight, 0);
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x) {
+                const uint8_t* p = a.at(x, y);
+                const uint8_t* q = b.at(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) {
+                    box.add(x, y);
+                    if (rows)
+                        ++(*rows)[y];
+                }
+            }
+        return box;
+    }
+};
+
+// Title, message and buttons are drawn on the panel: the panel shows all around each button,
+// and the message's glyphs stay on it, under the title and above the buttons, however many of
+// its lines there are.
+TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
+{
+    // The trade screen's flag warning is the longest message the game shows: five lines.
+    const std::string longest =
+        "You can block any user for any reason, but only flag them for review if they have been offensive. This would "
+        "include profanity, racisim, threats, or any other vulgar or agressive behavior.\n\nWARNING: Flagging "
+        "offensive because you do not like their offer may get you BANNED or PERMANENTLY MUTED. Only flag for review "
+        "if it is truely offensive.";
+    const std::string unfixed =
+        "This gun is missing required attachments!\nUnless you cancel all of your changes, you will not be able to "
+        "leave this screen while the gun is in an invalid state.\n\nAutomatically fix the issues?";
+    struct Case {
+        const char* what;
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons;
+        size_t lines;  // as the message wraps, blank ones included
+    };
+    const Case cases[] = {
+        {"short, one button", "Saved", "Your design is saved.", {"OK"}, 1},
+        {"short, two buttons", "STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends",
+         {"OK", "HELP"}, 1},
+        {"four lines with a blank one, two buttons", "Non-Functional Gun", unfixed, {"CANCEL", "FIX"}, 4},
+        {"five lines, one button", "OFFENSIVE CONTENT?", longest, {"OK"}, 5},
+        {"five lines, two buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF"}, 5},
+        {"five lines, three buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+        const Frame bare = shownFrame("", "", c.buttons);
+        const Frame titled = shownFrame(c.title, "", c.buttons);
+        const Frame full = shownFrame(c.title, c.message, c.buttons);
+        auto content = std::dynamic_pointer_cast<NodeTextMultiLine>(under(popup->currentWindow, "ContentText"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->getLines().size(), c.lines);
+
+        Box panel;
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x)
+                if (isPanel(full.at(x, y)))
+                    panel.add(x, y);
+        // Drawn where its node is, and mostly bare: only the texts and the buttons cover it.
+        std::shared_ptr<NodeBase> panelNode = under(popup->currentWindow, "Panel");
+        ASSERT_NE(panelNode, nullptr);
+        const Box placed = surfaceBox(panelNode);
+        EXPECT_LE(std::abs(panel.x0 - placed.x0) + std::abs(panel.x1 - placed.x1), 4) << panel.x0 << " " << panel.x1;
+        EXPECT_LE(std::abs(panel.y0 - placed.y0) + std::abs(panel.y1 - placed.y1), 4) << panel.y0 << " " << panel.y1;
+        ASSERT_GT(panel.count, (panel.x1 - panel.x0) * (panel.y1 - panel.y0) * 3 / 4) << "the panel behind the window";
+
+        // The panel all around each button, at a few pixels from its edges; its face inside.
+        int buttonsTop = kViewHeight;
+        std::vector<Box> buttons;
+        for (size_t i = 0; i < c.buttons.size(); ++i) {
+            SCOPED_TRACE("button " + std::to_string(i));
+            std::shared_ptr<NodeButton> button = popupButton(static_cast<int>(i));
+            ASSERT_NE(button, nullptr);
+            const Box b = surfaceBox(button);
+            buttons.push_back(b);
+            buttonsTop = std::min(buttonsTop, b.y0);
+            const int mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2, m = 8;
+            const std::pair<int, int> around[] = {{b.x0 - m, my},         {b.x1 - 1 + m, my},       {mx, b.y0 - m},
+                                                  {mx, b.y1 - 1 + m},     {b.x0 - m, b.y0 - m},     {b.x1 - 1 + m, b.y0 - m},
+                                                  {b.x0 - m, b.y1 - 1 + m}, {b.x1 - 1 + m, b.y1 - 1 + m}};
+            for (const auto& [x, y] : around)
+                EXPECT_TRUE(isPanel(full.at(x, y))) << "no panel at " << x << ", " << y;
+            EXPECT_TRUE(isButtonFace(full.at(b.x0 + (b.x1 - b.x0) / 10, my))) << "the button drawn in its box";
+        }
+
+        // The title's glyphs on the panel, at its top.
+        const Box title = changed(bare, titled);
+        ASSERT_FALSE(title.empty()) << "no title drawn";
+        EXPECT_TRUE(panel.contains(title.x0, title.y0, 4) && panel.contains(title.x1 - 1, title.y1 - 1, 4));
+
+        // The message's glyphs on the panel, below the title and clear of every button.
+        std::vector<int> rows;
+        const Box message = changed(titled, full, &rows);
+        ASSERT_FALSE(message.empty()) << "no message drawn";
+        EXPECT_TRUE(panel.contains(message.x0, message.y0, 4) && panel.contains(message.x1 - 1, message.y1 - 1, 4))
+            << "message " << message.x0 << "," << message.y0 << " to " << message.x1 << "," << message.y1 << "; panel "
+            << panel.x0 << "," << panel.y0 << " to " << panel.x1 << "," << panel.y1;
+        EXPECT_GT(message.y0, title.y1) << "the message under the title";
+        EXPECT_LT(message.y1 + 4, buttonsTop) << "the message above the buttons";
+        // Every line drawn: as many bands of glyphs as lines that hold text.
+        size_t bands = 0;
+        for (int y = 1; y < kViewHeight; ++y)
+            bands += rows[y] > 0 && rows[y - 1] == 0 ? 1 : 0;
+        size_t written = 0;
+        for (const std::string& line : content->getLines())
+            written += line.empty() ? 0 : 1;
+        EXPECT_EQ(bands, written);
+    }
 }
 
 TEST_F(PopupsTest, TheSpinnerPackageDrawsTheDynamicNodesLoadingSpinner)

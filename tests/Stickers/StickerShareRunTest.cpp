@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KalovexRun.h"
+#include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "MessagesHost.h"
 #include "RunRecords.h"
@@ -35,6 +37,27 @@ TEST(StickerShareRunSlowTest, TheGunCardsStickerReachesTheMessagesPlugIn)
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "GunCardScreen").size(), 1u) << run.log;
     EXPECT_EQ(zptest::screenEvents(run, "screen.shown", "ZPEasyPopupScreen").size(), 1u) << run.log;
+
+    // The "added" notice's two buttons sit on its panel: the panel's colour beside, between,
+    // above and below them (fractions of the layout's button row), their face inside.
+    const zptest::PngImage added = zptest::readPng(out + "/added.png");
+    ASSERT_TRUE(added.ok() && added.width == 1334 && added.height == 750) << run.log;
+    const auto colourAt = [&](double fromLeft, double fromBottom) {
+        const zptest::LayoutPoint point =
+            zptest::layoutBoxPoint("KaloMenu+ZPEasyPopupScreen", "ButtonContainer", fromLeft, fromBottom, "Window");
+        EXPECT_TRUE(point.found);
+        const zptest::SurfacePixel pixel = zptest::surfacePixel(point, 1334, 750);
+        return added.pixel(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+    };
+    const auto near = [](const unsigned char* p, int r, int g, int b) {
+        return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+    };
+    const std::pair<double, double> onPanel[] = {{0.007, 0.5},     {0.5, 0.5},      {0.993, 0.5}, {0.28333, 0.03},
+                                                 {0.28333, 0.97}, {0.71667, 0.03}, {0.71667, 0.97}};
+    for (const auto& [fromLeft, fromBottom] : onPanel)
+        EXPECT_TRUE(near(colourAt(fromLeft, fromBottom), 41, 43, 56)) << "no panel at " << fromLeft << ", " << fromBottom;
+    for (const double fromLeft : {0.15, 0.85})
+        EXPECT_TRUE(near(colourAt(fromLeft, 0.5), 60, 110, 200)) << "no button face at " << fromLeft;
 
     // The game's share: one entry in the index, its picture copied beside it, private files.
     const std::string index = group + "/UserStickers/UserStickers.json";

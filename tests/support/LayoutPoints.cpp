@@ -141,12 +141,16 @@ LayoutPoint layoutBoxPoint(const std::string& packageID, const std::string& boxN
     return point;
 }
 
-std::string tapLines(const LayoutPoint& point, int finger, int width, int height, int waitFrames)
+SurfacePixel surfacePixel(const LayoutPoint& point, int width, int height)
 {
     const double scale = height / 1500.0;
-    const long x = std::lround(width / 2.0 + point.x * scale);
-    const long y = std::lround(height / 2.0 - point.y * scale);
-    const std::string at = std::to_string(finger) + " " + std::to_string(x) + " " + std::to_string(y);
+    return {std::lround(width / 2.0 + point.x * scale), std::lround(height / 2.0 - point.y * scale)};
+}
+
+std::string tapLines(const LayoutPoint& point, int finger, int width, int height, int waitFrames)
+{
+    const SurfacePixel pixel = surfacePixel(point, width, height);
+    const std::string at = std::to_string(finger) + " " + std::to_string(pixel.x) + " " + std::to_string(pixel.y);
     return "+" + std::to_string(waitFrames) + " down " + at + "\n+2 up " + at + "\n";
 }
 

@@ -33,6 +33,13 @@ LayoutPoint layoutCellPoint(const std::string& packageID, const std::string& vie
 LayoutPoint layoutBoxPoint(const std::string& packageID, const std::string& boxName, double fromLeft,
                            double fromBottom, const std::string& cluster = "Main");
 
+// The surface pixel of a layout point on a run of that size, y from the top.
+struct SurfacePixel {
+    long x = 0;
+    long y = 0;
+};
+SurfacePixel surfacePixel(const LayoutPoint& point, int width, int height);
+
 // Script lines "down" and "up" for one tap at the point on a run of that size, the first after
 // waitFrames, the second two frames later.
 std::string tapLines(const LayoutPoint& point, int finger, int width, int height, int waitFrames = 1);
