@@ -17,6 +17,7 @@
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Clans/SpecialtySelectScreen.h"
+#include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 
 int ClanAreaSetup::badgeCount()
@@ -67,5 +68,9 @@ void ClanAreaSetup::install()
     home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
         if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
             emblem->setEmblemLayers(layers);
+        else
+            // A layout that gives the home screen a plain node has no emblem to show.
+            ZPLogMessage("ClanAreaSetup: the home screen's node \"" + (node ? node->getName() : std::string()) +
+                         "\" is not an emblem node; the clan's emblem is not shown.");
     };
 }
