@@ -15,6 +15,9 @@
 #include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeWebImage.h"
+#include "Widgets/ZPScrollMotion.h"
+#include "MainThreadPump.h"
+#include "Rendering/ZPDynamicTextureDrawer.h"
 
 namespace range_gun_picker_test {
 
@@ -368,4 +371,90 @@ TEST_F(TargetRangeSelectGunScreenTest, AnEventsLimitReplacesARememberedGunOutsid
     EXPECT_EQ(keys, (std::vector<std::string>{"Glock17", "M1911"}));
     ASSERT_FALSE(picker->collectedGuns.empty());
     EXPECT_EQ(picker->selectedGunKey, (*picker->collectedGuns.front())["key"]);
+}
+
+// Drawn on the headless surface: every cell of the list shows its gun's picture (the served
+// factory picture: the gun in its shade on a dark backdrop) at the size the cell layout gives
+// it, as the panel shows the selected gun's, and not as a speck of its aspect ratio.
+TEST_F(TargetRangeSelectGunScreenTest, EveryCellDrawsItsGunsPictureAtTheLayoutsSize)
+{
+    // The event's two catalogue guns, whose pictures the server has.
+    TargetRangeSelectGunScreen* picker = openPicker(true);
+    NodeCollectionViewer& list = *picker->collectionViewer;
+    const auto image = [](const NodeVector& cell) { return std::dynamic_pointer_cast<NodeWebImage>(cell[1]); };
+    const auto panel = std::dynamic_pointer_cast<NodeWebImage>(
+        picker->nodeNamed("GunWebImage", false, picker->nodeNamed("GunDetailsWrapper", false, nullptr)));
+    ASSERT_NE(panel, nullptr);
+    const auto ready = [](const NodeWebImage& shown) {
+        return shown.getTextureReady() && shown.spinnerState == NodeDynamic::SpinnerNone;
+    };
+    ASSERT_TRUE(zptest::pumpMainThreadUntil(
+        [&] {
+            frame();
+            if (list.activeCells.size() != 2 || !ready(*panel))
+                return false;
+            return std::all_of(list.activeCells.begin(), list.activeCells.end(),
+                               [&](const auto& entry) { return ready(*image(entry.second.nodes)); });
+        },
+        std::chrono::seconds(8)))
+        << list.activeCells.size() << " cells";
+    frames(static_cast<int>(ZPDynamicTextureDrawer::FadeInTime * 60) + 6);
+    const std::vector<uint8_t> pixels = gl->readPixels();
+
+    // A box in pixels, rows from the top as the read-back gives them.
+    const auto boxOf = [](const NodeBase& node) {
+        const zcore::Rect r = ZPScrollMotion::worldToHardwarePixels(node, node.getRenderBoundingRect());
+        return zcore::Rect(r.origin.x, static_cast<float>(kHeight) - r.origin.y - r.size.height, r.size.width,
+                           r.size.height);
+    };
+    const auto near = [&](int x, int y, const std::array<int, 3>& colour) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(pixels[i + c] - colour[c]) > 14)
+                return false;
+        return true;
+    };
+    struct Shown {
+        std::string what;
+        std::shared_ptr<NodeWebImage> picture;
+        std::shared_ptr<NodeBase> backing;  // what the picture is drawn over, for its width
+    };
+    std::vector<Shown> shown{{"panel", panel, nullptr}};
+    for (const auto& [item, cell] : list.activeCells)
+        shown.push_back({"cell " + std::to_string(item), image(cell.nodes), cell.nodes[4]});
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.what);
+        const zcore::Size size = s.picture->getSpriteSize();
+        ASSERT_GT(size.height, 0.0f);
+        EXPECT_NEAR(size.width / size.height, 2.0f, 0.1f) << "the picture keeps its 32 x 16 shape";
+        EXPECT_GT(size.height, 100.0f) << "a picture, not a speck";
+        const zcore::Rect box = boxOf(*s.picture);
+        if (s.backing) {
+            const zcore::Rect back = boxOf(*s.backing);
+            EXPECT_GT(box.size.width, 0.6f * back.size.width) << "the picture spans most of its card";
+            EXPECT_LE(box.size.width, back.size.width);
+        }
+        ASSERT_GT(box.size.width, 12.0f);
+        // Inside the picture: the backdrop, as dimmed as the picture, and the gun, unlike it.
+        const float alpha = s.picture->getColor().w;
+        const std::array<int, 3> backdrop{static_cast<int>(34 * alpha + 255 * (1 - alpha)),
+                                          static_cast<int>(40 * alpha + 255 * (1 - alpha)),
+                                          static_cast<int>(52 * alpha + 255 * (1 - alpha))};
+        int total = 0, dark = 0, gun = 0;
+        for (int y = static_cast<int>(box.origin.y + 0.15f * box.size.height);
+             y < static_cast<int>(box.origin.y + 0.85f * box.size.height); ++y)
+            for (int x = static_cast<int>(box.origin.x + 0.1f * box.size.width);
+                 x < static_cast<int>(box.origin.x + 0.9f * box.size.width); ++x) {
+                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                    continue;
+                ++total;
+                if (near(x, y, backdrop))
+                    ++dark;
+                else if (!near(x, y, {255, 255, 255}))
+                    ++gun;
+            }
+        ASSERT_GT(total, 0) << "the picture lies off the surface";
+        EXPECT_GT(static_cast<double>(dark) / total, 0.3) << "the backdrop of the picture";
+        EXPECT_GT(static_cast<double>(gun) / total, 0.08) << "the gun on it";
+    }
 }
