@@ -9,10 +9,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPYAML.h"
 #include "ObjectStore/ZPPackageData.h"
 #include "PackageTestSupport.h"
@@ -277,6 +279,50 @@ TEST(ZPPackageData, ASharedDocumentIsNeverChangedUnderItsReaders)
     ASSERT_TRUE(ZPPackageData::loadSharedFile(path, rewritten));
     EXPECT_EQ(*rewritten, json({{"StartupCluster", "Back"}}));
     EXPECT_EQ(*first, json({{"StartupCluster", "Main"}}));
+}
+
+// A file left alone since its last read is answered without reading it again; any write to
+// it (even one of the same size that puts the modification time back), a purge of the file
+// lookups or a forget makes the next load read it again.
+TEST(ZPPackageData, AnUnchangedFileIsNotReadAgainAndAChangedOneIs)
+{
+    const std::string folder = zptest::processHome().file("package-data-unchanged");
+    fs::create_directories(folder);
+    const std::string path = folder + "/Data.yaml";
+    writeFile(path, "StartupCluster: Main\n");
+    // A stamp is trusted only for a file whose last write lies a moment back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+    std::shared_ptr<const json> first;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, first));
+    const std::size_t reads = ZPPackageData::readFileCount();
+    std::shared_ptr<const json> again;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, again));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads) << "an unchanged file is read again";
+    EXPECT_EQ(again.get(), first.get());
+
+    // A purge of the file lookups and an explicit forget each read the file once more.
+    zcore::FileUtils::getInstance()->purgeCachedEntries();
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, again));
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, again));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads + 1);
+    ZPPackageData::forgetReadFiles();
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, again));
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, again));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads + 2);
+    EXPECT_EQ(*again, json({{"StartupCluster", "Main"}}));
+
+    const auto written = fs::last_write_time(path);
+    writeFile(path, "StartupCluster: Back\n");
+    fs::last_write_time(path, written);
+    std::shared_ptr<const json> changed;
+    ASSERT_TRUE(ZPPackageData::loadSharedFile(path, changed));
+    EXPECT_EQ(*changed, json({{"StartupCluster", "Back"}}));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads + 3);
+
+    // Gone, the file is refused rather than answered from the kept parse.
+    fs::remove(path);
+    EXPECT_FALSE(ZPPackageData::loadSharedFile(path, changed));
 }
 
 TEST(ZPPackageData, PixelsPerMillimeterAreClampedToAUsableDensity)

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "Rendering/ZPTextureFile.h"
 #include "SceneGraph/NodeRoot.h"
 
 namespace {
@@ -221,6 +223,48 @@ TEST_F(LayoutRender, ThePackagesLayoutDrawsWhereItSays)
         EXPECT_NEAR(start.x + size.x / 2, 0.0f, 0.5f);
     } else {
         ADD_FAILURE() << "the standard font did not load: " << log;
+    }
+}
+
+// A layout shown again after its whole tree and controller went (a screen fully unloaded and
+// shown again) takes its sheet back from the idle textures: the same pixels, no file decoded.
+// After a purge of the idle textures it decodes the sheet once more and still draws the same.
+TEST_F(LayoutRender, ALayoutShownAgainDrawsTheSameWithoutDecodingItsSheetAgain)
+{
+    const auto show = [&] {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        outputOf([&] { controller->addDefaultClusterForBaseResourceID(kLayout); });
+        const std::shared_ptr<ZPResourcePackage> package = controller->getCachedPackage(kLayout);
+        EXPECT_NE(package, nullptr);
+        if (package) {
+            EXPECT_EQ(package->getLoadedSpriteResourceID(), "KaloMenu+LayoutTest+SpriteMap@ZP1X.png");
+        }
+        outputOf([&] { frame(); });
+        return gl->readPixels();
+    };
+    const std::vector<uint8_t> first = show();
+    ASSERT_FALSE(first.empty());
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i + 3 < first.size(); i += 4)
+        lit += (first[i] | first[i + 1] | first[i + 2]) != 0 ? 1 : 0;
+    ASSERT_GT(lit, 1000u) << "the layout is drawn at all";
+
+    struct Case {
+        const char* what;
+        bool purge;
+        std::size_t decodes;
+    };
+    for (const Case& c : {Case{"shown again", false, 0}, Case{"shown again after a purge", true, 1},
+                          Case{"shown once more", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        controller.reset();
+        if (c.purge)
+            glManager->releaseIdleTextures();
+        const std::size_t decoded = ZPTextureFile::filesDecoded();
+        const std::vector<uint8_t> again = show();
+        EXPECT_EQ(ZPTextureFile::filesDecoded() - decoded, c.decodes);
+        EXPECT_TRUE(again == first) << "the layout draws other pixels";
     }
 }
 

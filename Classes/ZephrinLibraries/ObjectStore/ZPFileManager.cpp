@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPServiceHooks.h"
@@ -77,6 +79,15 @@ bool isInside(const std::string& path, const std::string& root)
 // named in: a link planted in place of a recorded file must not lead out of it.
 bool staysInItsFolder(const std::string& path)
 {
+    // A regular file whose own name is no link lies in its folder whatever links lead to the
+    // folder: only a link needs resolving (one status call instead of a walk per component).
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0)
+        return false;
+    if (S_ISREG(own.st_mode))
+        return true;
+    if (!S_ISLNK(own.st_mode))
+        return false;
     std::error_code error;
     const std::filesystem::path file(path);
     const std::filesystem::path resolved = std::filesystem::canonical(file, error);

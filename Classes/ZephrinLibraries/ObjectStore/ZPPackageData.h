@@ -59,6 +59,11 @@ public:
     // changed: readers that only look need not copy a screen's whole layout.
     static bool loadSharedFile(const std::string& path, std::shared_ptr<const nlohmann::json>& out,
                                std::string* error = nullptr, const Limits& limits = Limits());
+    // Forgets every file read so far: the next load of each reads it again. For a purge, an
+    // install, or a store write that may have changed packages.
+    static void forgetReadFiles();
+    // Package files read from disk so far (a load answered from an unchanged file counts none).
+    static std::size_t readFileCount();
 
     // A pixels-per-millimetre value from package data or a row: 0 ("none") for a value that
     // is not a positive finite number, at most kMaxPixelsPerMillimeter.

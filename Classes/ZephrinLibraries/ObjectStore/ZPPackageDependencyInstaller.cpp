@@ -1,4 +1,5 @@
 #include "ObjectStore/ZPPackageDependencyInstaller.h"
+#include "ObjectStore/ZPPackageData.h"
 
 #include <stdlib.h>
 
@@ -262,6 +263,8 @@ std::string installJob(const JobWork& work)
         return problem;
     }
     store->endTransaction();
+    // Files put in place may share a stamp with what was read before them.
+    ZPPackageData::forgetReadFiles();
     ZPLogMessage("ZPPackageDependencyInstaller: installed " + base + " version " + work.version + " (" +
                  std::to_string(files.size()) + " files)");
     return "";

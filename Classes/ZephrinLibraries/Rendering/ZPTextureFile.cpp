@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -10,6 +11,15 @@
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPTextureLoader.h"
+
+namespace zptexturefile_detail {
+std::atomic<std::size_t> filesDecoded{0};
+}  // namespace zptexturefile_detail
+
+std::size_t ZPTextureFile::filesDecoded()
+{
+    return zptexturefile_detail::filesDecoded.load(std::memory_order_relaxed);
+}
 
 ZPTextureFile::ZPTextureFile(const std::string& filePath, ZPTextureLoadType loadType, bool flip)
 {
@@ -46,6 +56,7 @@ void ZPTextureFile::loadFromFile(const std::string& filePath, bool upload)
     unsigned name = kPendingTextureName;
     int loadedWidth = 0;
     int loadedHeight = 0;
+    zptexturefile_detail::filesDecoded.fetch_add(1, std::memory_order_relaxed);
     loadResult = upload ? ZPTextureLoader::getTextureWithPath(filePath, name, loadedWidth, loadedHeight)
                         : ZPTextureLoader::loadTextureDataWithPath(filePath, pixelData, loadedWidth, loadedHeight);
     if (loadResult != ZPPNGSuccess) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
     // Takes ownership of an existing GL texture.
     ZPTextureFile(unsigned textureName, const std::string& path, int width, int height);
     ~ZPTextureFile();
+    // Image files this process has read and decoded into textures so far.
+    static std::size_t filesDecoded();
     ZPTextureFile(const ZPTextureFile&) = delete;
     ZPTextureFile& operator=(const ZPTextureFile&) = delete;
 
