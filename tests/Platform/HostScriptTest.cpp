@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "Foundation/Core/Geometry.h"
 #include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostPaths.h"
 #include "Platform/Host/HostRunLoop.h"
@@ -241,6 +243,88 @@ TEST(HostScriptTest, OnlyARegularFileIsReadAsAScript)
         EXPECT_FALSE(HostScript::load(path, error)) << path;
         EXPECT_EQ(error, "cannot read the script " + path + ": not a regular file");
     }
+}
+
+// The real journal, counting the records it hands out.
+class CountingJournal : public zhost::IJournal {
+public:
+    void append(const nlohmann::json& record) override { real_->append(record); }
+    std::vector<nlohmann::json> records() const override { return counted(real_->records()); }
+    std::uint64_t written() const override { return real_->written(); }
+    std::vector<nlohmann::json> recordsSince(std::uint64_t from, std::uint64_t& next) const override
+    {
+        return counted(real_->recordsSince(from, next));
+    }
+    mutable std::uint64_t handedOut = 0;
+
+private:
+    std::vector<nlohmann::json> counted(std::vector<nlohmann::json> records) const
+    {
+        handedOut += records.size();
+        return records;
+    }
+    std::shared_ptr<zhost::IJournal> real_ = zhost::makeLinuxJournal();
+};
+
+// An await and the await-next after it, polled over 100 refreshes with a journal that already
+// holds many records and gains one a refresh until refresh 50: each is met at the refresh its
+// record comes, and no record is handed to the script twice for the same await.
+TEST(HostScriptTest, AnAwaitReadsEachJournalRecordOnce)
+{
+    constexpr int kBefore = -1;
+    constexpr int kNever = 1000;
+    const struct {
+        const char* what;
+        int readyAt;       // when "ready" is written
+        std::size_t metAt;  // the refresh the await is met at (0: never)
+    } cases[] = {
+        {"written before the await began", kBefore, 1},
+        {"written after it began", 60, 60},
+        {"never written", kNever, 0},
+    };
+    const std::shared_ptr<zhost::IJournal> before = zhost::services().journal;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto journal = std::make_shared<CountingJournal>();
+        zhost::Services replacement;
+        replacement.journal = journal;
+        zhost::installForTest(std::move(replacement));
+        for (int i = 0; i < 3000; ++i)
+            journal->append({{"event", i == 1000 ? "go" : "noise"}, {"i", i}});
+        if (c.readyAt == kBefore)
+            journal->append({{"event", "ready"}, {"step", 2}});
+        const auto script = parsed("@1 await ready step 2\n+0 await-next go\n");
+        ASSERT_TRUE(script);
+        std::size_t metAt = 0;
+        std::size_t nextMetAt = 0;
+        std::uint64_t handedOutAt90 = 0;
+        for (int refresh = 1; refresh <= 100; ++refresh) {
+            if (refresh <= 50)
+                journal->append({{"event", "noise"}, {"refresh", refresh}});
+            if (refresh == c.readyAt)
+                journal->append({{"event", "ready"}, {"step", 1}, {"note", "not this step"}});
+            if (refresh == c.readyAt)
+                journal->append({{"event", "ready"}, {"step", 2}});
+            if (refresh == 80)
+                journal->append({{"event", "go"}});
+            script->pollEvents(static_cast<std::uint64_t>(refresh));
+            if (script->played() >= 1 && metAt == 0)
+                metAt = static_cast<std::size_t>(refresh);
+            if (script->played() >= 2 && nextMetAt == 0)
+                nextMetAt = static_cast<std::size_t>(refresh);
+            if (refresh == 90)
+                handedOutAt90 = journal->handedOut;
+        }
+        EXPECT_EQ(metAt, c.metAt);
+        // The "go" among the old records came before the first await was met.
+        EXPECT_EQ(nextMetAt, c.metAt == 0 ? 0u : 80u);
+        EXPECT_LE(journal->handedOut, 2 * journal->written());
+        EXPECT_EQ(journal->handedOut, handedOutAt90) << "refreshes with nothing new written";
+    }
+    zhost::Services restore;
+    restore.journal = before;
+    zhost::installForTest(std::move(restore));
+    zhost::HostCapture::reset();
 }
 
 // ---- a headless run playing a script ----

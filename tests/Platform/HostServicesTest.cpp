@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -237,4 +238,42 @@ TEST(HostServicesTest, JournalMemoryKeepsTheNewestRecords)
     ASSERT_EQ(records.size(), zhost::kJournalMemoryLimit);
     EXPECT_EQ(records.front()["i"], 5);
     EXPECT_EQ(records.back()["i"], total - 1);
+}
+
+// The count goes on past the records memory drops; asking from a number gives what is kept of
+// those from it on, and where to ask from next.
+TEST(HostServicesTest, JournalCountsEveryRecordAndGivesThoseSinceANumber)
+{
+    auto journal = zhost::makeLinuxJournal();
+    std::uint64_t next = 99;
+    EXPECT_EQ(journal->written(), 0u);
+    EXPECT_TRUE(journal->recordsSince(0, next).empty());
+    EXPECT_EQ(next, 0u);
+
+    const int total = static_cast<int>(zhost::kJournalMemoryLimit) + 5;
+    for (int i = 0; i < total; ++i)
+        journal->append({{"event", "n"}, {"i", i}});
+    EXPECT_EQ(journal->written(), static_cast<std::uint64_t>(total));
+    const struct {
+        std::uint64_t from;
+        std::size_t count;
+        int first;  // the "i" of the first record given
+    } cases[] = {
+        {0, zhost::kJournalMemoryLimit, 5},         // the dropped ones are gone
+        {5, zhost::kJournalMemoryLimit, 5},         // the oldest kept
+        {static_cast<std::uint64_t>(total - 2), 2, total - 2},
+        {static_cast<std::uint64_t>(total), 0, -1},  // nothing new
+        {static_cast<std::uint64_t>(total + 7), 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        next = 0;
+        const std::vector<nlohmann::json> records = journal->recordsSince(c.from, next);
+        EXPECT_EQ(next, static_cast<std::uint64_t>(total));
+        ASSERT_EQ(records.size(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(records.front()["i"], c.first);
+            EXPECT_EQ(records.back()["i"], total - 1);
+        }
+    }
 }

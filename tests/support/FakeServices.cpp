@@ -1,5 +1,7 @@
 #include "FakeServices.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace zptest {
@@ -37,6 +39,16 @@ std::vector<nlohmann::json> FakeJournal::events(const std::string& name) const
             matching.push_back(record);
     }
     return matching;
+}
+
+std::vector<nlohmann::json> FakeJournal::recordsSince(std::uint64_t from, std::uint64_t& next) const
+{
+    next = appended;
+    const std::uint64_t oldestKept = appended >= entries.size() ? appended - entries.size() : 0;
+    if (from >= appended)
+        return {};
+    const std::size_t skip = from > oldestKept ? static_cast<std::size_t>(from - oldestKept) : 0;
+    return {entries.begin() + static_cast<std::ptrdiff_t>(std::min(skip, entries.size())), entries.end()};
 }
 
 FakeServices FakeServices::install()

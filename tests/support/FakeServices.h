@@ -72,11 +72,19 @@ private:
 
 class FakeJournal : public zhost::IJournal {
 public:
-    void append(const nlohmann::json& record) override { entries.push_back(record); }
+    void append(const nlohmann::json& record) override
+    {
+        entries.push_back(record);
+        ++appended;
+    }
     std::vector<nlohmann::json> records() const override { return entries; }
+    // A test that clears the entries drops the oldest: the numbers go on.
+    std::uint64_t written() const override { return appended; }
+    std::vector<nlohmann::json> recordsSince(std::uint64_t from, std::uint64_t& next) const override;
     // The records whose "event" is the given name.
     std::vector<nlohmann::json> events(const std::string& name) const;
     std::vector<nlohmann::json> entries;
+    std::uint64_t appended = 0;
 };
 
 // Every fake, installed as the process-wide services.

@@ -521,9 +521,8 @@ void HostScript::markJournal()
 {
     if (next_ >= lines_.size() || lines_[next_].kind != ScriptLine::Kind::AwaitNext)
         return;
-    const std::shared_ptr<IJournal>& journal = services().journal;
-    const std::vector<nlohmann::json> records = journal ? journal->records() : std::vector<nlohmann::json>();
-    journalMark_ = records.empty() ? std::string() : recordText(records.back());
+    markedJournal_ = services().journal;
+    journalMark_ = markedJournal_ ? markedJournal_->written() : 0;
 }
 
 // Records may hold outside texts that are not valid UTF-8; their text must not throw.
@@ -532,30 +531,33 @@ std::string HostScript::recordText(const nlohmann::json& record)
     return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool HostScript::journalHas(const ScriptLine& line) const
+bool HostScript::recordMeets(const nlohmann::json& record, const ScriptLine& line)
+{
+    if (!record.is_object() || record.value("event", "") != line.text)
+        return false;
+    if (line.member.empty())
+        return true;
+    const auto member = record.find(line.member);
+    return member != record.end() && (member->is_string() ? member->get<std::string>() : recordText(*member)) == line.value;
+}
+
+bool HostScript::journalHas(const ScriptLine& line)
 {
     const std::shared_ptr<IJournal>& journal = services().journal;
     if (!journal)
         return false;
-    const std::vector<nlohmann::json> records = journal->records();
-    std::size_t from = 0;
-    if (line.kind == ScriptLine::Kind::AwaitNext && !journalMark_.empty())
-        for (std::size_t i = records.size(); i > 0; --i)
-            if (recordText(records[i - 1]) == journalMark_) {
-                from = i;
-                break;
-            }
-    for (std::size_t i = from; i < records.size(); ++i) {
-        const nlohmann::json& record = records[i];
-        if (!record.is_object() || record.value("event", "") != line.text)
-            continue;
-        if (line.member.empty())
-            return true;
-        const auto member = record.find(line.member);
-        if (member != record.end() && (member->is_string() ? member->get<std::string>() : recordText(*member)) == line.value)
-            return true;
+    // The first look at an await reads every kept record (an await-next those after its
+    // mark); later refreshes read only what was written since.
+    if (awaitLine_ != next_ || awaitJournal_ != journal) {
+        awaitLine_ = next_;
+        awaitJournal_ = journal;
+        awaitFrom_ = line.kind == ScriptLine::Kind::AwaitNext && markedJournal_ == journal ? journalMark_ : 0;
     }
-    return false;
+    if (journal->written() <= awaitFrom_)
+        return false;
+    const std::vector<nlohmann::json> records = journal->recordsSince(awaitFrom_, awaitFrom_);
+    return std::any_of(records.begin(), records.end(),
+                       [&line](const nlohmann::json& record) { return recordMeets(record, line); });
 }
 
 void HostScript::fail(const ScriptLine& line, const std::string& reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "Foundation/HostRunLoop.h"
 
 namespace zhost {
+
+struct IJournal;
 
 // One line of an event script: the refresh it plays at and what it does.
 struct ScriptLine {
@@ -102,18 +105,24 @@ private:
     // keyboard; else the run ends (fail).
     void playKeyboard(const ScriptLine& line);
     // True when the journal has a line the await names (for an await-next, after the mark).
-    bool journalHas(const ScriptLine& line) const;
+    // Each record is looked at once: a refresh with nothing new written copies nothing.
+    bool journalHas(const ScriptLine& line);
+    static bool recordMeets(const nlohmann::json& record, const ScriptLine& line);
     static std::string recordText(const nlohmann::json& record);
-    // Before a line plays: the journal's newest line, when the next line is an await-next.
+    // Before a line plays: how many records the journal has, when the next line is an await-next.
     void markJournal();
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     std::uint64_t delay_ = 0;  // refreshes the awaits have waited so far
-    // The journal's newest line when the previous line played: an await-next looks only past
-    // it, so a screen shown again is awaited at its new showing. (Kept as the line itself: the
-    // journal keeps only its newest lines in memory, so places in it move.)
-    std::string journalMark_;  // its text; "" for none
+    // The journal's count of records when the previous line played: an await-next looks only
+    // at those numbered from it on, so a screen shown again is awaited at its new showing.
+    std::uint64_t journalMark_ = 0;
+    std::shared_ptr<IJournal> markedJournal_;  // the journal the mark counts in
+    // The await being met: the line, the journal it reads and the first record not yet looked at.
+    std::size_t awaitLine_ = SIZE_MAX;
+    std::shared_ptr<IJournal> awaitJournal_;
+    std::uint64_t awaitFrom_ = 0;
     // Fingers down and where they last were: a move reports all of them, as a touch screen
     // does, so that a two-finger turn is seen as one gesture.
     std::map<int, ScriptLine> fingersDown_;

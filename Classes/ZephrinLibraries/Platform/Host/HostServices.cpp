@@ -67,6 +67,7 @@ public:
         }
         std::lock_guard<std::mutex> lock(mutex_);
         records_.push_back(record);
+        ++written_;
         if (records_.size() > kJournalMemoryLimit)
             records_.pop_front();
         if (file_ != nullptr) {
@@ -84,9 +85,27 @@ public:
         return {records_.begin(), records_.end()};
     }
 
+    std::uint64_t written() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return written_;
+    }
+
+    std::vector<nlohmann::json> recordsSince(std::uint64_t from, std::uint64_t& next) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next = written_;
+        const std::uint64_t oldestKept = written_ - records_.size();
+        if (from >= written_)
+            return {};
+        const auto skip = static_cast<std::ptrdiff_t>(from > oldestKept ? from - oldestKept : 0);
+        return {records_.begin() + skip, records_.end()};
+    }
+
 private:
     mutable std::mutex mutex_;
     std::deque<nlohmann::json> records_;
+    std::uint64_t written_ = 0;
     std::FILE* file_ = nullptr;
 };
 

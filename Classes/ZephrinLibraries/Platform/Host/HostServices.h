@@ -104,6 +104,13 @@ struct IJournal {
     virtual void append(const nlohmann::json& record) = 0;
     // The records kept so far, oldest first.
     virtual std::vector<nlohmann::json> records() const = 0;
+    // How many records were ever appended, also those no longer kept. The first record
+    // appended is number 0, so this is the number the next one takes.
+    virtual std::uint64_t written() const = 0;
+    // The kept records numbered `from` on, oldest first (those dropped before it are gone);
+    // `next` gets the number the next record will take. A reader that keeps `next` looks at
+    // each record once instead of copying the whole journal again.
+    virtual std::vector<nlohmann::json> recordsSince(std::uint64_t from, std::uint64_t& next) const = 0;
 };
 
 // ---------------------------------------------------------------------------------------
