@@ -251,8 +251,8 @@ void checkEventAndRange(zptest::InProcessGameServer& server, const std::string& 
 
     // The match was asked for and played to the server's results. Its clock follows the run's
     // frames and its draws the seed, so every run meets the same match: the same session, the
-    // same hits accepted (each signed with the run's signing text) and the same table. No shot
-    // of the tour's hits a plate of the level this match rolls: none is accepted.
+    // same hits accepted (each signed with the run's signing text) and the same table. Each of
+    // the two near plates the tour aims at is hit once (the later shots at it find it down).
     EXPECT_EQ(commands(server, "StartRangeSearch").size(), 1u);
     const zpgameserver::MatchServer& match = server.logic().matchServer();
     const json played = serverQuery(server, "SELECT session FROM range_matches WHERE player = ?", {player});
@@ -262,7 +262,8 @@ void checkEventAndRange(zptest::InProcessGameServer& server, const std::string& 
     std::string seen;
     for (const auto& hit : hits)
         seen += " target " + std::to_string(hit.targetNumber) + " for " + std::to_string(hit.points) + ";";
-    const std::vector<std::pair<int, int>> expected = {};  // (target, points) of each hit, in order
+    const std::vector<std::pair<int, int>> expected = {{6, 10}, {12, 10}};  // (target, points) of each hit, in order
+    ASSERT_FALSE(hits.empty()) << "no shot of the match hit";
     ASSERT_EQ(hits.size(), expected.size()) << seen;
     const std::string signing = server.logic().secrets().matchSigningText;
     for (std::size_t i = 0; i < hits.size(); ++i) {
