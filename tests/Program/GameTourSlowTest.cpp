@@ -481,8 +481,10 @@ TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
 {
     zptest::InProcessGameServer server;
     // The match's clock follows the run's frames and its draws come from a seed, so the tour
-    // meets the same match at the same frames however busy the machine is.
+    // meets the same match at the same frames however busy the machine is. The bots hit now and
+    // then, so the plates the shots are meant for mostly still stand.
     zpgameserver::MatchServer::Timings timings;
+    timings.botHitEverySeconds = 10.0;
     timings.frameSeconds = 1.0 / 60.0;
     timings.seed = 97;
     server.logic().matchServer().setTimings(timings);
