@@ -146,14 +146,17 @@ private:
         // The pin: enough single pixels to cross the whole window (or half a turn down).
         const double acrossSteps = windowAcross ? rules.rotationXSize * kDegrees / acrossPerPixel : 0.0;
         const int steps = static_cast<int>(std::ceil(std::max(acrossSteps, rules.rotationYSize * kDegrees / downPerPixel))) + 2;
-        const double pinX0 = windowAcross ? width - 10.0 : width / 2.0;
-        const double pinY0 = 10.0;
-        if (pinY0 + steps > height - 10.0 || (windowAcross && pinX0 - steps < 10.0))
+        const double pinX0 = windowAcross ? width - 13.0 : width / 2.0;
+        const double pinY0 = 13.0;
+        if (pinY0 - 3.0 + steps > height - 10.0 || (windowAcross && pinX0 + 3.0 - steps < 10.0))
             problems.push_back(tag + ": the pin does not fit on the run");
         const std::string f = std::to_string(finger) + " ";
         std::string out = "+" + std::to_string(wait) + " down " + f + place(pinX0) + " " + place(pinY0) + "\n";
-        double x = pinX0;
-        double y = pinY0;
+        // A view right on an edge counts as outside the window, where a drag is not stopped:
+        // a few pixels inwards first.
+        double x = pinX0 + (windowAcross ? 3.0 : 0.0);
+        double y = pinY0 - 3.0;
+        out += "+0 move " + f + place(x) + " " + place(y) + "\n";
         for (int step = 0; step < steps; ++step) {
             x -= windowAcross ? 1.0 : 0.0;
             y += 1.0;
