@@ -1,17 +1,19 @@
 // Every gun of the shipped content that a card can make the player's loadout comes to a match,
 // served by the game server and loaded by the range screen against a recording match server,
-// with the rounds its range stats give: more than none, shown on the rounds label, and the first
-// shot fires.
+// with the rounds its range stats give: more than none, as many as its own firing package loads,
+// shown on the rounds label, and the first shot fires.
 #include "RangeLobbyKit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "FakeMatchServer.h"
 #include "Networking/ZPIdentityManager.h"
+#include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
@@ -37,6 +39,18 @@ protected:
             if (ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloGun", key).exists)
                 guns.push_back(key);
         return guns;
+    }
+
+    // The magazine of the gun's own firing package, as the bundle ships it; -1 when it has none.
+    static int packageRounds(const std::string& gun)
+    {
+        const std::string path = ZPFileManager::getPathForFile("Data.yaml", "KaloGun", gun);
+        if (path.empty())
+            return -1;
+        const std::string data = zptest::readFile(path);
+        const std::string field = "NumRoundsPerSection: ";
+        const std::size_t at = data.find(field);
+        return at == std::string::npos ? -1 : std::atoi(data.c_str() + at + field.size());
     }
 
     void startMatchWith(const std::string& gun)
@@ -77,6 +91,8 @@ TEST_F(LoadoutRoundsTest, EveryLoadoutGunComesToAMatchWithTheRoundsOfItsStats)
             EXPECT_EQ(level.key, gun);
             EXPECT_GT(level.rounds, 0);
         }
+        // The range's magazine is the one the gun loads when it is fired off the range.
+        EXPECT_EQ(levels.front().rounds, packageRounds(gun));
         startMatchWith(gun);
         if (HasFatalFailure())
             return;
