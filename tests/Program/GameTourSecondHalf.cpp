@@ -250,9 +250,10 @@ void checkEventAndRange(zptest::InProcessGameServer& server, const std::string& 
     EXPECT_EQ(trivia[0]["answers"], json::array({0})) << trivia[0].dump();
 
     // The match was asked for and played to the server's results. Its clock follows the run's
-    // frames and its draws the seed, so every run meets the same match: the same session, the
-    // same hits accepted (each signed with the run's signing text) and the same table. No shot
-    // of the tour's hits a plate of the level this match rolls: none is accepted.
+    // frames and its pairing the seed, so every run meets the same level and table at the same
+    // frames; when the plates stand within their spreads and which the bots take differ from run
+    // to run. The shots hit one of the two near plates the tour aims at once at least, and every
+    // accepted hit is on one of them, in order and signed with the run's signing text.
     EXPECT_EQ(commands(server, "StartRangeSearch").size(), 1u);
     const zpgameserver::MatchServer& match = server.logic().matchServer();
     const json played = serverQuery(server, "SELECT session FROM range_matches WHERE player = ?", {player});
@@ -262,15 +263,19 @@ void checkEventAndRange(zptest::InProcessGameServer& server, const std::string& 
     std::string seen;
     for (const auto& hit : hits)
         seen += " target " + std::to_string(hit.targetNumber) + " for " + std::to_string(hit.points) + ";";
-    const std::vector<std::pair<int, int>> expected = {};  // (target, points) of each hit, in order
-    ASSERT_EQ(hits.size(), expected.size()) << seen;
+    // (target, points) of the plates aimed at: the level's targets in the screen's order.
+    const std::set<std::pair<int, int>> aimedAt = {{6, 10}, {12, 10}};
+    std::string refused;
+    for (const auto& refusal : match.refusals())
+        refused += " " + refusal.reason + ";";
+    ASSERT_FALSE(hits.empty()) << "no shot of the match hit; refused:" << refused;
     const std::string signing = server.logic().secrets().matchSigningText;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const auto& hit = hits[i];
         EXPECT_EQ(hit.session, session);
         EXPECT_EQ(hit.playerId, player);
         EXPECT_EQ(hit.sequence, static_cast<int>(i));
-        EXPECT_EQ(std::make_pair(hit.targetNumber, hit.points), expected[i]) << i << seen;
+        EXPECT_TRUE(aimedAt.count(std::make_pair(hit.targetNumber, hit.points))) << i << seen;
         EXPECT_EQ(hit.signature,
                   zpgameserver::MatchServer::hitSignature(hit.session, hit.targetNumber, hit.sequence, hit.points, signing));
     }

@@ -9,7 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -20,12 +23,15 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPSecureDictionary.h"
+#include "Foundation/ZPYAML.h"
 #include "GameTourSecondHalf.h"
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "MatchServer.h"
 #include "PlayerStore.h"
+#include "Range/TargetRangeOptionsPopupScreen.h"
+#include "Range/TargetRangeScreen.h"
 #include "RunRecords.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -34,6 +40,159 @@ namespace game_tour {
 
 using nlohmann::json;
 
+// The match's aim, from the level's own places. The range screen turns the view by its
+// sensitivity (radians) for a drag across the whole run, the same across and down; the view
+// starts in the middle of the level's window. A target faces the crosshair when the view's turn
+// about Y is the target's angle about the firing point plus a quarter turn, and its turn about X
+// lowers the view by the target's angle above the ground.
+namespace game_tour_aim {
+
+using nlohmann::json;
+
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
+// A target's place about the firing point, in millimetres, Y up.
+struct LevelTarget {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    bool found = false;
+};
+
+LevelTarget levelTarget(const std::string& level, const std::string& name)
+{
+    json layout;
+    try {
+        layout = ZPYAML::readYAMLFileAtPath(zptest::builtBundleDir() + "/Packages/KaloRange+" + level + "+Data.yaml");
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!layout.is_object())
+        return {};
+    const json nodes = layout.value(json::json_pointer("/Clusters/Main/Nodes"), json::array());
+    for (const json& node : nodes) {
+        if (!node.is_object() || node.value("Name", "") != "RootLevelMount")
+            continue;
+        for (const json& child : node.value("Children", json::array()))
+            if (child.is_object() && child.value("Name", "") == name) {
+                const json position = child.value("Position", json::object());
+                return {position.value("X", 0.0), position.value("Y", 0.0), position.value("Z", 0.0), true};
+            }
+    }
+    return {};
+}
+
+// The rules of the level's row in the server's content.
+KaloRangeRules levelRules(const std::string& level)
+{
+    KaloRangeRules rules;
+    const json content =
+        json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/range.json"), nullptr, false);
+    if (!content.is_object())
+        return rules;
+    for (const json& row : content.value(json::json_pointer("/tables/KaloRange"), json::array()))
+        if (row.value("key", "") == level)
+            rules.readFrom(json::parse(row.value("rules", "{}"), nullptr, false));
+    return rules;
+}
+
+std::string place(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// Turns the <aim LEVEL TARGET FINGER WAIT> lines of a script into drags that put the target under
+// the crosshair. Each shot kicks the view by an amount of its own, so an aim first pins the view
+// against the edges it can: a drag a pixel at a time, down and (where the level's window bounds
+// the turn across) to the left, which the screen stops at straight down or at the window's
+// edge. From there one drag turns it onto the target. A turn across with no window goes on from
+// where the earlier aims of the same level left it.
+class MatchAim {
+public:
+    std::string expand(const std::string& script, int width, int height, std::vector<std::string>& problems)
+    {
+        std::istringstream lines(script);
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            out += line.rfind("<aim ", 0) == 0 ? aimLines(line, width, height, problems) : line + "\n";
+        return out;
+    }
+
+private:
+    std::string aimLines(const std::string& tag, int width, int height, std::vector<std::string>& problems)
+    {
+        std::istringstream words(tag.substr(1, tag.size() - 2));
+        std::string kind;
+        std::string level;
+        std::string name;
+        int finger = 0;
+        int wait = 1;
+        words >> kind >> level >> name >> finger >> wait;
+        const LevelTarget target = levelTarget(level, name);
+        if (!target.found)
+            problems.push_back(tag + ": no such target");
+        const KaloRangeRules rules = levelRules(level);
+        const bool windowAcross = rules.rotationXSize != 360.0f;
+        if (level != level_) {
+            level_ = level;
+            aimX_ = (rules.rotationXStart + rules.rotationXSize * 0.5 - 90.0) * kDegrees;
+        }
+        const double sensitivity = TargetRangeOptionsPopupScreen::DefaultSensitivity;
+        const double acrossPerPixel = sensitivity / width;
+        const double downPerPixel = sensitivity / height;
+
+        // The pin: enough single pixels to cross the whole window (or half a turn down).
+        const double acrossSteps = windowAcross ? rules.rotationXSize * kDegrees / acrossPerPixel : 0.0;
+        const int steps = static_cast<int>(std::ceil(std::max(acrossSteps, rules.rotationYSize * kDegrees / downPerPixel))) + 2;
+        const double pinX0 = windowAcross ? width - 13.0 : width / 2.0;
+        const double pinY0 = 13.0;
+        if (pinY0 - 3.0 + steps > height - 10.0 || (windowAcross && pinX0 + 3.0 - steps < 10.0))
+            problems.push_back(tag + ": the pin does not fit on the run");
+        const std::string f = std::to_string(finger) + " ";
+        std::string out = "+" + std::to_string(wait) + " down " + f + place(pinX0) + " " + place(pinY0) + "\n";
+        // A view right on an edge counts as outside the window, where a drag is not stopped:
+        // a few pixels inwards first.
+        double x = pinX0 + (windowAcross ? 3.0 : 0.0);
+        double y = pinY0 - 3.0;
+        out += "+0 move " + f + place(x) + " " + place(y) + "\n";
+        for (int step = 0; step < steps; ++step) {
+            x -= windowAcross ? 1.0 : 0.0;
+            y += 1.0;
+            out += "+0 move " + f + place(x) + " " + place(y) + "\n";
+        }
+        out += "+1 up " + f + place(x) + " " + place(y) + "\n";
+        const double pinnedX = windowAcross ? (rules.rotationXStart - 90.0) * kDegrees : aimX_;
+        const double pinnedY = (rules.rotationYStart + rules.rotationYSize - 90.0) * kDegrees;
+
+        double wantX = std::atan2(target.z, target.x) + 90.0 * kDegrees;
+        wantX = pinnedX + (windowAcross ? std::remainder(wantX - pinnedX - 180.0 * kDegrees, 360.0 * kDegrees) +
+                                              180.0 * kDegrees
+                                        : std::remainder(wantX - pinnedX, 360.0 * kDegrees));
+        const double wantY = -std::atan2(target.y, std::hypot(target.x, target.z));
+        if ((windowAcross && wantX - pinnedX > rules.rotationXSize * kDegrees) ||
+            wantY < pinnedY - rules.rotationYSize * kDegrees)
+            problems.push_back(tag + ": the target is outside the level's window");
+        aimX_ = wantX;
+        // The drag across and up, about the run's middle.
+        const double dx = (wantX - pinnedX) / acrossPerPixel;
+        const double dy = (wantY - pinnedY) / downPerPixel;
+        const double x0 = width / 2.0 - dx / 2.0;
+        const double y0 = height / 2.0 - dy / 2.0;
+        constexpr int kSteps = 4;
+        out += "+1 down " + f + place(x0) + " " + place(y0) + "\n";
+        for (int step = 1; step <= kSteps; ++step)
+            out += "+1 move " + f + place(x0 + dx * step / kSteps) + " " + place(y0 + dy * step / kSteps) + "\n";
+        return out + "+1 up " + f + place(x0 + dx) + " " + place(y0 + dy) + "\n";
+    }
+
+    std::string level_;
+    double aimX_ = 0.0;  // the turn across the last aim left, for a level with no window across
+};
+
+}  // namespace game_tour_aim
+
 // The first half's last capture, on the home screen: its frame ends the first half.
 const char* const kFirstHalfEnd = "home-after-trades.png";
 
@@ -41,10 +200,12 @@ const char* const kFirstHalfEnd = "home-after-trades.png";
 std::string tourScript()
 {
     std::string text = zptest::welcomeRevealTaps();
+    game_tour_aim::MatchAim aim;
     for (const char* half : {"tour-1.txt", "tour-2.txt"}) {
         std::vector<std::string> missing;
-        text += zptest::expandLayoutTaps(zptest::readFile(zptest::fixturesDir() + "/scripts/" + half), kTourWidth,
-                                         kTourHeight, &missing);
+        const std::string aimed =
+            aim.expand(zptest::readFile(zptest::fixturesDir() + "/scripts/" + half), kTourWidth, kTourHeight, missing);
+        text += zptest::expandLayoutTaps(aimed, kTourWidth, kTourHeight, &missing);
         for (const std::string& line : missing)
             ADD_FAILURE() << half << ": " << line;
     }
@@ -319,8 +480,10 @@ TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
 {
     zptest::InProcessGameServer server;
     // The match's clock follows the run's frames and its draws come from a seed, so the tour
-    // meets the same match at the same frames however busy the machine is.
+    // meets the same match at the same frames however busy the machine is. The bots hit now and
+    // then, so the plates the shots are meant for mostly still stand.
     zpgameserver::MatchServer::Timings timings;
+    timings.botHitEverySeconds = 10.0;
     timings.frameSeconds = 1.0 / 60.0;
     timings.seed = 97;
     server.logic().matchServer().setTimings(timings);
