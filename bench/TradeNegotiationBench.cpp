@@ -14,7 +14,8 @@
 // need, owned and global-count views, the buttons and status, the chat's 60 bubbles and headers
 // from the templates with the scam scan of every partner message. Wall time.
 // BM_NegotiationChat: the chat's share of it, built into the fresh layout's empty scroll area.
-// BM_NegotiationChatScrolled: the chat scrolled through after a load, per frame (see there).
+// BM_NegotiationChatScrolled: the chat scrolled through after a load, its steps alone or whole
+// frames, against the chat made whole at the load (see there).
 // BM_ContainsAnyWord / BM_LowerCaseFindBaseline: the scam list test of one message against a
 // bare lower-case copy and find of each word. Goal: at most 2x the baseline.
 #include <benchmark/benchmark.h>
@@ -162,8 +163,9 @@ NegotiationBench& negotiationBench()
 }
 
 // Drags the chat towards its oldest end a step a frame, as a steady finger does, until it stops
-// at the top; the frames it took.
-int scrollChatToTop(NegotiationBench& b, NodeScrollContainer& scroll)
+// at the top; the frames it took. With untimedDraw, the frames' drawing is left out of the
+// state's time, so that only the steps (and what they make) are timed.
+int scrollChatToTop(NegotiationBench& b, NodeScrollContainer& scroll, benchmark::State* untimedDraw = nullptr)
 {
     const float step = 0.1f * scroll.getRenderBoundingRect().size.height;
     TouchInformation touch;
@@ -174,7 +176,11 @@ int scrollChatToTop(NegotiationBench& b, NodeScrollContainer& scroll)
         touch.touchState = TouchInformation::TouchMove;
         touch.delta = zcore::Vec2(0.0f, -step / ZPScrollMotion::screenScaleFactor(scroll));
         scroll.touchEventWithTouchInfo(touch);
+        if (untimedDraw)
+            untimedDraw->PauseTiming();
         b.kit.frame();
+        if (untimedDraw)
+            untimedDraw->ResumeTiming();
         ++frames;
     }
     touch.touchState = TouchInformation::TouchUp;
@@ -190,7 +196,10 @@ std::string showTrade(NegotiationBench& b, TradeNegotiationScreen* screen)
         b.kit.frame();
     if (!screen->isScreenLoaded() || screen->receivingCounts.size() != 6 || screen->givingCounts.size() != 6)
         return "the negotiation did not load its 6 + 6 cards";
-    // The chat makes what is near its view; scrolled to its top it has made every bubble.
+    // The chat makes what is near its view; scrolled to its top it has made every bubble. A
+    // fresh load, as a screen shown again may keep what an earlier run scrolled in.
+    screen->forceFullUnload();
+    screen->loadAll();
     auto scroll = std::dynamic_pointer_cast<NodeScrollContainer>(screen->nodeNamed("ChatScroll", false, nullptr));
     if (!scroll)
         return "the chat has no scroll area";
@@ -259,9 +268,10 @@ void BM_NegotiationChat(benchmark::State& state) { timeOnFreshLayout(state, &Tra
 BENCHMARK(BM_NegotiationChat)->Unit(benchmark::kMillisecond);
 
 // The chat scrolled from its newest end to its oldest after a load (not timed), a step of a tenth
-// of its height a frame: the frames' cost with the items made as they come near the view
-// (arg 0), and with the chat made whole at the load (arg 1, for comparison). Wall time of the
-// whole scroll; "frames" frames each.
+// of its height a frame ("frames" of them): the first arg 0 with the items made as they come
+// near the view, 1 with the chat made whole at the load (for comparison); the second arg 0 times
+// the steps alone (the scroll and the items it makes), 1 the whole frames with their drawing.
+// Wall time of the whole scroll.
 void BM_NegotiationChatScrolled(benchmark::State& state)
 {
     NegotiationBench& b = negotiationBench();
@@ -282,12 +292,15 @@ void BM_NegotiationChatScrolled(benchmark::State& state)
             state.SkipWithError("the chat has no scroll area");
             break;
         }
-        frames += scrollChatToTop(b, *scroll);
+        frames += scrollChatToTop(b, *scroll, state.range(1) == 0 ? &state : nullptr);
     }
     screen->chatMargin = margin;
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_NegotiationChatScrolled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NegotiationChatScrolled)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The money list, the longest of the three.
 const std::vector<std::string> kWords = {"paypal",  "pay pal", "venmo",          "cash",

@@ -756,13 +756,8 @@ void TradeNegotiationScreen::makeChatItem(NodeScrollContainer& scroll, size_t in
         node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll.weak_from_this(), data);
         break;
     }
+    // Its load placed and clipped it (and each part it made) under the panel where it is now.
     chatNodes_.push_back(node);
-    if (!node)
-        return;
-    // Made under a panel that has moved: placed and clipped as the move placed the others.
-    const zcore::Rect bounds = scroll.getRenderBoundingRect();
-    node->updatePositionForSubTree();
-    node->runBlockOnTree([&bounds](NodeBase& each) { each.handleOutOfBoundsRenderingWithBoundingBox(bounds); });
 }
 
 bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const
