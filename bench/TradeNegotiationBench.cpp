@@ -11,8 +11,9 @@
 // BM_NegotiationFill: the screen's own fill (didLoadAll) as a load runs it: on a layout freshly
 // built with its fill held back, so nothing of a previous fill is kept (the chat's nodes, the
 // labels' texts, the pictures shown): the offer read, the twelve slots with their rarity, print,
-// need, owned and global-count views, the buttons and status, the chat's 60 bubbles and headers
-// from the templates with the scam scan of every partner message. Wall time.
+// need, owned and global-count views, the buttons and status, the chat's items of all 60
+// messages with the scam scan of every partner message, and the nodes of those near the view
+// (the rest are made as the chat scrolls: BM_NegotiationChatScrolled). Wall time.
 // BM_NegotiationChat: the chat's share of it, built into the fresh layout's empty scroll area.
 // BM_NegotiationChatScrolled: the chat scrolled through after a load, its steps alone or whole
 // frames, against the chat made whole at the load (see there).
@@ -263,7 +264,8 @@ void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*w
 void BM_NegotiationFill(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::didLoadAll); }
 BENCHMARK(BM_NegotiationFill)->Unit(benchmark::kMillisecond);
 
-// The chat's share of the fill: the 60 bubbles and their headers in the empty scroll area.
+// The chat's share of the fill: the 60 messages' items, and the nodes of those near the view, in
+// the empty scroll area.
 void BM_NegotiationChat(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::populateChatBox); }
 BENCHMARK(BM_NegotiationChat)->Unit(benchmark::kMillisecond);
 
