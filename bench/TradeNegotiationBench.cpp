@@ -11,9 +11,12 @@
 // BM_NegotiationFill: the screen's own fill (didLoadAll) as a load runs it: on a layout freshly
 // built with its fill held back, so nothing of a previous fill is kept (the chat's nodes, the
 // labels' texts, the pictures shown): the offer read, the twelve slots with their rarity, print,
-// need, owned and global-count views, the buttons and status, the chat's 60 bubbles and headers
-// from the templates with the scam scan of every partner message. Wall time.
+// need, owned and global-count views, the buttons and status, the chat's items of all 60
+// messages with the scam scan of every partner message, and the nodes of those near the view
+// (the rest are made as the chat scrolls: BM_NegotiationChatScrolled). Wall time.
 // BM_NegotiationChat: the chat's share of it, built into the fresh layout's empty scroll area.
+// BM_NegotiationChatScrolled: the chat scrolled through after a load, its steps alone or whole
+// frames, against the chat made whole at the load (see there).
 // BM_ContainsAnyWord / BM_LowerCaseFindBaseline: the scam list test of one message against a
 // bare lower-case copy and find of each word. Goal: at most 2x the baseline.
 #include <benchmark/benchmark.h>
@@ -37,6 +40,8 @@
 #include "Screens/ZPScreenManager.h"
 #include "Trading/TradeChat.h"
 #include "Trading/TradeNegotiationScreen.h"
+#include "Widgets/NodeScrollContainer.h"
+#include "Widgets/ZPScrollMotion.h"
 
 namespace trade_negotiation_bench {
 
@@ -158,6 +163,32 @@ NegotiationBench& negotiationBench()
     return b;
 }
 
+// Drags the chat towards its oldest end a step a frame, as a steady finger does, until it stops
+// at the top; the frames it took. With untimedDraw, the frames' drawing is left out of the
+// state's time, so that only the steps (and what they make) are timed.
+int scrollChatToTop(NegotiationBench& b, NodeScrollContainer& scroll, benchmark::State* untimedDraw = nullptr)
+{
+    const float step = 0.1f * scroll.getRenderBoundingRect().size.height;
+    TouchInformation touch;
+    touch.touchState = TouchInformation::TouchDown;
+    scroll.touchEventWithTouchInfo(touch);
+    int frames = 0;
+    while (frames < 1000 && scroll.calculateAllowableScrollDeltaX(0.0f, -step).second != 0.0f) {
+        touch.touchState = TouchInformation::TouchMove;
+        touch.delta = zcore::Vec2(0.0f, -step / ZPScrollMotion::screenScaleFactor(scroll));
+        scroll.touchEventWithTouchInfo(touch);
+        if (untimedDraw)
+            untimedDraw->PauseTiming();
+        b.kit.frame();
+        if (untimedDraw)
+            untimedDraw->ResumeTiming();
+        ++frames;
+    }
+    touch.touchState = TouchInformation::TouchUp;
+    scroll.touchEventWithTouchInfo(touch);
+    return frames;
+}
+
 // The screen shown with the trade, or what went wrong.
 std::string showTrade(NegotiationBench& b, TradeNegotiationScreen* screen)
 {
@@ -166,22 +197,39 @@ std::string showTrade(NegotiationBench& b, TradeNegotiationScreen* screen)
         b.kit.frame();
     if (!screen->isScreenLoaded() || screen->receivingCounts.size() != 6 || screen->givingCounts.size() != 6)
         return "the negotiation did not load its 6 + 6 cards";
-    if (!screen->nodeNamed("ChatScroll", false, nullptr) ||
-        screen->nodeNamed("ChatScroll", false, nullptr)->getAllDescendantsMatching("", "", "", "textleft", "", "").size() !=
-            static_cast<size_t>(kMessages / 2))
+    // The chat makes what is near its view; scrolled to its top it has made every bubble. A
+    // fresh load, as a screen shown again may keep what an earlier run scrolled in.
+    screen->forceFullUnload();
+    screen->loadAll();
+    auto scroll = std::dynamic_pointer_cast<NodeScrollContainer>(screen->nodeNamed("ChatScroll", false, nullptr));
+    if (!scroll)
+        return "the chat has no scroll area";
+    const size_t atLoad = scroll->getAllDescendantsMatching("", "", "", "textleft", "", "").size();
+    if (atLoad == 0 || atLoad >= static_cast<size_t>(kMessages / 2))
+        return "the chat did not make only the bubbles near its view";
+    scrollChatToTop(b, *scroll);
+    if (scroll->getAllDescendantsMatching("", "", "", "textleft", "", "").size() != static_cast<size_t>(kMessages / 2))
         return "the chat did not build its bubbles";
     return "";
+}
+
+// The screen showing the trade; null, with the run skipped, when it did not show.
+TradeNegotiationScreen* shownNegotiation(benchmark::State& state, NegotiationBench& b)
+{
+    TradeNegotiationScreen* screen = TradeNegotiationScreen::screen();
+    const std::string shown = b.error.empty() ? showTrade(b, screen) : b.error;
+    if (shown.empty())
+        return screen;
+    state.SkipWithError(shown.c_str());
+    return nullptr;
 }
 
 void BM_NegotiationLoad(benchmark::State& state)
 {
     NegotiationBench& b = negotiationBench();
-    TradeNegotiationScreen* screen = TradeNegotiationScreen::screen();
-    const std::string shown = b.error.empty() ? showTrade(b, screen) : b.error;
-    if (!shown.empty()) {
-        state.SkipWithError(shown.c_str());
+    TradeNegotiationScreen* screen = shownNegotiation(state, b);
+    if (!screen)
         return;
-    }
     for (auto _ : state) {
         // The unload is the hide's, not the load's.
         state.PauseTiming();
@@ -197,12 +245,9 @@ BENCHMARK(BM_NegotiationLoad)->Unit(benchmark::kMillisecond);
 void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*work)())
 {
     NegotiationBench& b = negotiationBench();
-    TradeNegotiationScreen* screen = TradeNegotiationScreen::screen();
-    const std::string shown = b.error.empty() ? showTrade(b, screen) : b.error;
-    if (!shown.empty()) {
-        state.SkipWithError(shown.c_str());
+    TradeNegotiationScreen* screen = shownNegotiation(state, b);
+    if (!screen)
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         screen->forceFullUnload();
@@ -219,9 +264,45 @@ void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*w
 void BM_NegotiationFill(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::didLoadAll); }
 BENCHMARK(BM_NegotiationFill)->Unit(benchmark::kMillisecond);
 
-// The chat's share of the fill: the 60 bubbles and their headers in the empty scroll area.
+// The chat's share of the fill: the 60 messages' items, and the nodes of those near the view, in
+// the empty scroll area.
 void BM_NegotiationChat(benchmark::State& state) { timeOnFreshLayout(state, &TradeNegotiationScreen::populateChatBox); }
 BENCHMARK(BM_NegotiationChat)->Unit(benchmark::kMillisecond);
+
+// The chat scrolled from its newest end to its oldest after a load (not timed), a step of a tenth
+// of its height a frame ("frames" of them): the first arg 0 with the items made as they come
+// near the view, 1 with the chat made whole at the load (for comparison); the second arg 0 times
+// the steps alone (the scroll and the items it makes), 1 the whole frames with their drawing.
+// Wall time of the whole scroll.
+void BM_NegotiationChatScrolled(benchmark::State& state)
+{
+    NegotiationBench& b = negotiationBench();
+    TradeNegotiationScreen* screen = shownNegotiation(state, b);
+    if (!screen)
+        return;
+    const float margin = screen->chatMargin;
+    if (state.range(0) == 1)
+        screen->chatMargin = 1.0e6f;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen->forceFullUnload();
+        screen->loadAll();
+        auto scroll = std::dynamic_pointer_cast<NodeScrollContainer>(screen->nodeNamed("ChatScroll", false, nullptr));
+        state.ResumeTiming();
+        if (!scroll) {
+            state.SkipWithError("the chat has no scroll area");
+            break;
+        }
+        frames += scrollChatToTop(b, *scroll, state.range(1) == 0 ? &state : nullptr);
+    }
+    screen->chatMargin = margin;
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_NegotiationChatScrolled)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The money list, the longest of the three.
 const std::vector<std::string> kWords = {"paypal",  "pay pal", "venmo",          "cash",

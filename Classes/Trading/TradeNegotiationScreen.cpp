@@ -1,6 +1,8 @@
 #include "Trading/TradeNegotiationScreen.h"
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,8 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Common/KaloTradeStates.h"
+#include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/Vec4.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
@@ -208,7 +212,12 @@ TradeNegotiationScreen::TradeNegotiationScreen()
     declineTimer.Reset();
 }
 
-TradeNegotiationScreen::~TradeNegotiationScreen() = default;
+TradeNegotiationScreen::~TradeNegotiationScreen()
+{
+    // The container may outlive the screen in someone's hands; its hook must not.
+    if (auto scroll = std::dynamic_pointer_cast<NodeScrollContainer>(chatScroll_.lock()))
+        scroll->panelMoved = nullptr;
+}
 
 TradeNegotiationScreen* TradeNegotiationScreen::screen() { return sharedScreen<TradeNegotiationScreen>(kScreen); }
 
@@ -652,8 +661,8 @@ void TradeNegotiationScreen::populateChatBox()
     y += spacing(*this, "ScrollStopperOffsetPercent") * height;
     items.push_back({ChatItemKind::Stopper, "stopper", "ScrollStopper", y, nullptr, std::string()});
 
-    // A refill that would make the same items keeps them: the panel goes back to the top as an
-    // emptied one would, and the jump below places and clips every item again.
+    // A refill that would make the same items keeps them, made or not yet: the panel goes back
+    // to the top as an emptied one would, and the jump places and clips every made item again.
     if (chatStillShows(*scroll, items)) {
         scroll->scrollOffset = zcore::Vec2(0.0f, 0.0f);
         scroll->resetScrollPosition();
@@ -663,36 +672,92 @@ void TradeNegotiationScreen::populateChatBox()
     scroll->removeAllChildren();
     scroll->resetScrollPosition();
     chatNodes_.clear();
-    chatNodes_.reserve(items.size());
-    ChatTemplates chatTemplates(*this);
-    for (const ChatItem& item : items) {
-        const nlohmann::json& data = chatTemplates.placed(item.templateName, item.y, item.key, item.value);
-        std::shared_ptr<NodeBase> node;
-        switch (item.kind) {
-        case ChatItemKind::Bubble:
-            node = ZPNodeFactory::createAndLoad<NodeNineSprite>(item.name, scroll, data);
-            break;
-        case ChatItemKind::Text:
-            node = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(item.name, scroll, data);
-            break;
-        case ChatItemKind::Avatar:
-            node = ZPNodeFactory::createAndLoad<NodeWebImage>(item.name, scroll, data);
-            break;
-        case ChatItemKind::Name:
-            node = ZPNodeFactory::createAndLoad<NodeTextLabel>(item.name, scroll, data);
-            break;
-        case ChatItemKind::Touch:
-            node = ZPNodeFactory::createAndLoad<NodeTouch>(item.name, scroll, data);
-            break;
-        case ChatItemKind::Stopper:
-            node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll, data);
-            break;
-        }
-        chatNodes_.push_back(node);
-    }
     chatItems_ = std::move(items);
     chatScroll_ = scroll;
+    chatTemplates_ = std::make_unique<ChatTemplates>(*this);
+    chatMade_ = 0;
+    chatTopMade_ = false;
+    // The top end: what follows the oldest message.
+    chatTop_ = 0;
+    for (size_t i = 0; i < chatItems_.size(); ++i)
+        if (chatItems_[i].kind == ChatItemKind::Text)
+            chatTop_ = i + 1;
+    scroll->panelMoved = [this](NodeScrollContainer& moved) { makeChatNearView(moved); };
+    // The jump reports the move: the items near the view are made then, in place. A container
+    // that scrolls neither way does not move, and is placed here instead.
     scroll->jumpToPositionX(0.0f, 0.99f * height);
+    if (scroll->scrollPanel)
+        scroll->scrollPanel->updatePosition();
+    makeChatNearView(*scroll);
+}
+
+void TradeNegotiationScreen::makeChatNearView(NodeScrollContainer& scroll)
+{
+    if (chatScroll_.lock().get() != &scroll || !chatTemplates_ || (chatMade_ >= chatTop_ && chatTopMade_))
+        return;
+    // The panel's Y for the top of the view plus the margin, through the panel's placement. A
+    // container without a panel, or a panel that is not upright: every item counts as near.
+    float limit = std::numeric_limits<float>::infinity();
+    if (scroll.scrollPanel) {
+        const zcore::Rect view = scroll.getRenderBoundingRect();
+        const float reach = view.origin.y + view.size.height + chatMargin * view.size.height;
+        // A child does not take the panel's own scale: its place is divided by it first.
+        const ZPTransformation& panel = scroll.scrollPanel->getTransformation();
+        const float panelScale = panel.scale.y * panel.ppmScale;
+        const float unit = panelScale != 0.0f && std::isfinite(panelScale) && std::isfinite(1.0f / panelScale)
+                               ? 1.0f / panelScale
+                               : 1.0f;
+        zcore::Vec4 origin(0.0f, 0.0f, 0.0f, 1.0f);
+        zcore::Vec4 up(0.0f, unit, 0.0f, 1.0f);
+        panel.worldMatrix.transformVector(&origin);
+        panel.worldMatrix.transformVector(&up);
+        const float perUnit = up.y / up.w - origin.y / origin.w;
+        if (perUnit > 0.0f)
+            limit = (reach - origin.y / origin.w) / perUnit;
+    }
+    const auto startsGroup = [](ChatItemKind kind) {
+        return kind == ChatItemKind::Bubble || kind == ChatItemKind::Avatar || kind == ChatItemKind::Stopper;
+    };
+    // Newest first: the chat opens on its newest end, so what is made stays one run from it.
+    while (chatMade_ < chatTop_ && chatItems_[chatMade_].y <= limit) {
+        do
+            makeChatItem(scroll, chatMade_++);
+        while (chatMade_ < chatTop_ && !startsGroup(chatItems_[chatMade_].kind));
+    }
+    if (!chatTopMade_) {
+        chatTopMade_ = true;
+        for (size_t i = chatTop_; i < chatItems_.size(); ++i)
+            makeChatItem(scroll, i);
+    }
+}
+
+void TradeNegotiationScreen::makeChatItem(NodeScrollContainer& scroll, size_t index)
+{
+    const ChatItem& item = chatItems_[index];
+    const nlohmann::json& data = chatTemplates_->placed(item.templateName, item.y, item.key, item.value);
+    std::shared_ptr<NodeBase> node;
+    switch (item.kind) {
+    case ChatItemKind::Bubble:
+        node = ZPNodeFactory::createAndLoad<NodeNineSprite>(item.name, scroll.weak_from_this(), data);
+        break;
+    case ChatItemKind::Text:
+        node = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(item.name, scroll.weak_from_this(), data);
+        break;
+    case ChatItemKind::Avatar:
+        node = ZPNodeFactory::createAndLoad<NodeWebImage>(item.name, scroll.weak_from_this(), data);
+        break;
+    case ChatItemKind::Name:
+        node = ZPNodeFactory::createAndLoad<NodeTextLabel>(item.name, scroll.weak_from_this(), data);
+        break;
+    case ChatItemKind::Touch:
+        node = ZPNodeFactory::createAndLoad<NodeTouch>(item.name, scroll.weak_from_this(), data);
+        break;
+    case ChatItemKind::Stopper:
+        node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll.weak_from_this(), data);
+        break;
+    }
+    // Its load placed and clipped it (and each part it made) under the panel where it is now.
+    chatNodes_.push_back(node);
 }
 
 bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const
@@ -702,11 +767,14 @@ bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const s
     const std::vector<std::shared_ptr<NodeBase>>& shown = scroll.scrollPanel->getChildren();
     if (shown.size() != chatNodes_.size())
         return false;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < chatNodes_.size(); ++i) {
         const std::shared_ptr<NodeBase> node = chatNodes_[i].lock();
-        if (!node || shown[i] != node || !(items[i] == chatItems_[i]))
+        if (!node || shown[i] != node)
             return false;
     }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!(items[i] == chatItems_[i]))
+            return false;
     return true;
 }
 

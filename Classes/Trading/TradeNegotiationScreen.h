@@ -14,6 +14,9 @@
 #include "Trading/NegotiationNodeIndex.h"
 
 class NodeScrollContainer;
+namespace trade_negotiation_detail {
+class ChatTemplates;
+}
 
 // One trade between the player and a partner: the cards each side gives (copies, rarity,
 // award and out-of-print marks, the cards the player lacks, the cards that would leave his
@@ -83,6 +86,9 @@ public:
     bool canDecline = true;
     bool canMessage = true;
     bool declinePanelOpen = false;
+    // How far beyond the chat's view, in view heights above and below, its items are made at
+    // once; the rest is made as the panel scrolls near it.
+    float chatMargin = 1.0f;
 
 private:
     bool loadOffer();
@@ -123,6 +129,11 @@ private:
     // the container's items since), so a refill can keep it. The templates are the layout's,
     // which comes with a new container.
     bool chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const;
+    // Makes the items that have come within the margin of the view, newest first, a whole
+    // message or header at a time, and the chat's top end (the oldest header and the stopper,
+    // which set the scroll range) with the first of them.
+    void makeChatNearView(NodeScrollContainer& scroll);
+    void makeChatItem(NodeScrollContainer& scroll, size_t index);
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();
@@ -138,8 +149,14 @@ private:
     void setLayoutText(const std::string& name, const std::string& text);
 
     NegotiationNodeIndex fillIndex_;
-    // The chat as last made: its items and their nodes, in the container's panel, in order.
+    // The chat as last filled: all its items, and the nodes made of them so far in the order
+    // they joined the container's panel. Items before chatMade_ are made, and from chatTop_ on
+    // (the top end) once chatTopMade_.
     std::vector<ChatItem> chatItems_;
     std::vector<std::weak_ptr<NodeBase>> chatNodes_;
     std::weak_ptr<NodeBase> chatScroll_;
+    std::unique_ptr<trade_negotiation_detail::ChatTemplates> chatTemplates_;
+    size_t chatMade_ = 0;
+    size_t chatTop_ = 0;
+    bool chatTopMade_ = false;
 };

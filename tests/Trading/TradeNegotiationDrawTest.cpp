@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,21 @@ protected:
         return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
     }
 
+    // Frames until the pictures are ready, the frames of their fade-in, then the screen read
+    // back into pixels; false when the pictures never got ready.
+    bool drawnOnce(const std::function<bool()>& picturesReady)
+    {
+        const bool ready = zptest::pumpMainThreadUntil(
+            [&] {
+                frame();
+                return picturesReady();
+            },
+            std::chrono::seconds(8));
+        frames(static_cast<int>(ZPDynamicTextureDrawer::FadeInTime * 60) + 6);
+        pixels = gl->readPixels();
+        return ready;
+    }
+
     std::vector<uint8_t> pixels;
 };
 
@@ -133,14 +149,7 @@ TEST_F(TradeNegotiationDrawTest, TheWindowBothOfferRowsTheirCardsTheButtonsAndTh
         }
         return true;
     };
-    ASSERT_TRUE(zptest::pumpMainThreadUntil(
-        [&] {
-            frame();
-            return picturesShow();
-        },
-        std::chrono::seconds(8)));
-    frames(static_cast<int>(ZPDynamicTextureDrawer::FadeInTime * 60) + 6);
-    pixels = gl->readPixels();
+    ASSERT_TRUE(drawnOnce(picturesShow));
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(t::kRunWidth) * t::kRunHeight * 4);
 
     // The window, in its margin left of the first slots and between the two rows.
@@ -207,4 +216,73 @@ TEST_F(TradeNegotiationDrawTest, TheWindowBothOfferRowsTheirCardsTheButtonsAndTh
             light += p[0] > 150 && p[1] > 150 && p[2] > 150;
         }
     EXPECT_GT(light, 20) << "the message is hidden behind its bubble";
+}
+
+TEST_F(TradeNegotiationDrawTest, ALongChatMadeNearItsViewDrawsAsTheChatMadeWholeAtLoadAndScrolled)
+{
+    namespace t = trade_negotiation_draw_test;
+    const std::string me = ZPIdentityManager::sharedManager()->currentUser->UserID;
+    t::json stream = t::json::array();
+    for (int i = 0; i < 60; ++i)
+        stream.push_back({{(i / 3) % 2 == 0 ? "1" : "2", "Would you add one more card from that set? Line " + std::to_string(i)}});
+    const t::json trade{{"userID_1", "DemoTrader"}, {"userID_2", me}, {"name_1", "DemoTrader"},
+                        {"name_2", "Me"}, {"avatar_1", "Hydra"}, {"avatar_2", "Wolf"},
+                        {"points_1", 2100}, {"points_2", 40}, {"status", "WAITING2"},
+                        {"offer", t::json::array({t::json::array({"DemoMP5Rare"}), t::json::array({"DemoAK47Common"})}).dump()},
+                        {"textStream", stream.dump()}};
+    // Every picture of the screen settled (shown and faded in, or known missing), then the chat
+    // area's pixels.
+    const auto chatPixels = [this] {
+        const auto picturesShow = [] {
+            bool ready = true;
+            negotiation()->nodeController->getRootNode()->runBlockOnTree([&ready](NodeBase& node) {
+                auto* image = dynamic_cast<NodeWebImage*>(&node);
+                if (image && !node.doNotRender() && image->spinnerState != NodeDynamic::SpinnerNone)
+                    ready = false;
+            });
+            return ready;
+        };
+        EXPECT_TRUE(drawnOnce(picturesShow));
+        const PixelBox chat = boxOf("ChatScroll");
+        std::vector<uint8_t> area;
+        for (int y = std::max(chat.top, 0); y < std::min(chat.top + chat.height, t::kRunHeight); ++y)
+            for (int x = std::max(chat.left, 0); x < std::min(chat.left + chat.width, t::kRunWidth); ++x)
+                for (int c = 0; c < 3; ++c)
+                    area.push_back(pixels[(static_cast<std::size_t>(y) * t::kRunWidth + x) * 4 + c]);
+        return area;
+    };
+    // At load, then jumped far up the chat through the container, and back down by a drag's worth.
+    const auto drawn = [&](float margin) {
+        negotiation()->chatMargin = margin;
+        if (shown("TradeNegotiationScreen"))
+            negotiation()->reloadWithTrade(std::make_shared<t::json>(trade));
+        else
+            TradeNegotiationScreen::showScreenForTrade(std::make_shared<t::json>(trade), [](bool) {});
+        settle();
+        std::vector<std::vector<uint8_t>> views{chatPixels()};
+        auto scroll = negotiation()->typedNodeNamed<NodeScrollContainer>("ChatScroll", "test", true);
+        EXPECT_NE(scroll, nullptr);
+        if (!scroll)
+            return views;
+        scroll->jumpToPositionX(0.0f, 450.0f + 5000.0f);
+        views.push_back(chatPixels());
+        scroll->jumpToPositionX(0.0f, 450.0f - 700.0f);
+        views.push_back(chatPixels());
+        negotiation()->chatMargin = 1.0f;
+        return views;
+    };
+    const std::vector<std::vector<uint8_t>> whole = drawn(1.0e6f);
+    const std::vector<std::vector<uint8_t>> near = drawn(1.0f);
+    ASSERT_EQ(whole.size(), 3u);
+    ASSERT_EQ(near.size(), 3u);
+    for (size_t v = 0; v < whole.size(); ++v) {
+        ASSERT_EQ(near[v].size(), whole[v].size()) << "view " << v;
+        ASSERT_FALSE(whole[v].empty());
+        size_t differ = 0;
+        for (size_t i = 0; i < whole[v].size(); ++i)
+            differ += near[v][i] != whole[v][i];
+        EXPECT_EQ(differ, 0u) << "view " << v << ": channels that differ";
+    }
+    // The views are the chat's own: a scroll changed what is drawn.
+    EXPECT_NE(whole[0], whole[1]);
 }

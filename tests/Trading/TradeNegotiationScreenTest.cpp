@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "AppShell/KaloServerCommand.h"
 #include "Cards/CardLegendScreen.h"
@@ -20,6 +21,7 @@
 #include "Profile/ProfileScreen.h"
 #include "Profile/ProfileSetup.h"
 #include "Profile/SocialSetup.h"
+#include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Trading/DeclinedOfferPopupScreen.h"
 #include "Trading/NegotiationNodeIndex.h"
@@ -137,6 +139,142 @@ protected:
         ASSERT_TRUE(negotiation()->declinePanelOpen);
         for (int i = 0; i < 70; ++i)
             frame();
+    }
+
+    // A chat of count messages in runs of three, the partner's run first, without a scam word.
+    std::shared_ptr<json> longChat(int count)
+    {
+        json stream = json::array();
+        for (int i = 0; i < count; ++i)
+            stream.push_back({{(i / 3) % 2 == 0 ? "1" : "2", "Line " + std::to_string(i)}});
+        return record("DemoTrader", me(), "WAITING2", json::array({json::array({"DemoMP5Rare"}), json::array({"DemoAK47Common"})}),
+                      stream);
+    }
+    static std::shared_ptr<NodeScrollContainer> chatScroll()
+    {
+        return negotiation()->typedNodeNamed<NodeScrollContainer>("ChatScroll", "test", true);
+    }
+    // A made chat node as the player would read it: name, place and what it shows.
+    struct ChatNode {
+        std::string name;
+        float y;
+        std::string shows;
+        bool operator==(const ChatNode& other) const
+        {
+            return name == other.name && y == other.y && shows == other.shows;
+        }
+        friend void PrintTo(const ChatNode& n, std::ostream* out) { *out << n.name << "@" << n.y << " '" << n.shows << "'"; }
+    };
+    static std::vector<ChatNode> madeChat()
+    {
+        std::vector<ChatNode> made;
+        auto scroll = chatScroll();
+        if (!scroll || !scroll->scrollPanel)
+            return made;
+        for (const auto& child : scroll->scrollPanel->getChildren()) {
+            std::string shows;
+            if (auto text = std::dynamic_pointer_cast<NodeTextMultiLine>(child))
+                shows = text->getText();
+            else if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(child))
+                shows = label->getText();
+            else if (child->getNodeData().contains("ItemPreview"))
+                shows = child->getNodeData()["ItemPreview"].get<std::string>();
+            made.push_back({child->getName(), child->getTransformation().position.y, shows});
+        }
+        return made;
+    }
+    // How far the panel may move down and up from where it is.
+    static std::pair<float, float> scrollRange(NodeScrollContainer& scroll)
+    {
+        return {scroll.calculateAllowableScrollDeltaX(0.0f, -1.0e7f).second,
+                scroll.calculateAllowableScrollDeltaX(0.0f, 1.0e7f).second};
+    }
+    // The chat built whole, as a margin past any chat's length makes it.
+    std::vector<ChatNode> wholeChat(const std::shared_ptr<json>& trade, std::pair<float, float>* range = nullptr)
+    {
+        const float margin = negotiation()->chatMargin;
+        negotiation()->chatMargin = 1.0e6f;
+        show(std::make_shared<json>(*trade));
+        negotiation()->chatMargin = margin;
+        if (range)
+            *range = scrollRange(*chatScroll());
+        return madeChat();
+    }
+    // Where the chat's top end starts: after the oldest message's text.
+    static size_t topEnd(const std::vector<ChatNode>& whole)
+    {
+        size_t top = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            if (whole[i].name.rfind("text", 0) == 0)
+                top = i + 1;
+        return top;
+    }
+    // The whole chat's nodes that lie within one view height of the view, counted whole for a
+    // message (bubble and text) or a header, and the chat's top end (the oldest header and the
+    // stopper) which set the scroll range.
+    static std::vector<ChatNode> nearView(const std::vector<ChatNode>& whole, NodeScrollContainer& scroll)
+    {
+        scroll.scrollPanel->updatePosition();
+        const zcore::Rect view = scroll.getRenderBoundingRect();
+        const float reach = view.origin.y + 2.0f * view.size.height - scroll.scrollPanel->getTransformation().getRawPosition().y;
+        const auto starts = [](const std::string& name) {
+            return name.rfind("background", 0) == 0 || name == "avatarleft" || name == "stopper";
+        };
+        const size_t top = topEnd(whole);
+        std::vector<ChatNode> near;
+        bool in = false;
+        for (size_t i = 0; i < top; ++i) {
+            if (starts(whole[i].name))
+                in = whole[i].y <= reach;
+            if (in)
+                near.push_back(whole[i]);
+        }
+        near.insert(near.end(), whole.begin() + static_cast<std::ptrdiff_t>(top), whole.end());
+        return near;
+    }
+    // A drag of the finger by dy pixels (down the screen for a positive dy) from the chat's
+    // middle, in steps, then frames until the panel has come to rest.
+    void dragChat(float dy)
+    {
+        auto scroll = chatScroll();
+        ASSERT_NE(scroll, nullptr);
+        const zcore::Rect r = scroll->getRenderBoundingRect();
+        float x = r.origin.x + r.size.width / 2;
+        float y = r.origin.y + r.size.height / 2;
+        negotiation()->cameraTransform->inverseTransformTouchPoints(x, y);
+        const auto touch = [this](int event, float atX, float atY) {
+            ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(atX, atY)}});
+            frame();
+        };
+        touch(ZPTouchEvent::Began, x, y);
+        for (int i = 1; i <= 8; ++i)
+            touch(ZPTouchEvent::Moved, x, y + dy * static_cast<float>(i) / 8.0f);
+        touch(ZPTouchEvent::Ended, x, y + dy);
+        for (int i = 0; i < 600 && (scroll->velocity.x != 0.0f || scroll->velocity.y != 0.0f); ++i)
+            frame();
+    }
+    // A touch down and up in the middle of the node, on the screen's camera.
+    void tapNode(const std::shared_ptr<NodeBase>& target)
+    {
+        const zcore::Rect r = target->getRenderBoundingRect();
+        float x = r.origin.x + r.size.width / 2;
+        float y = r.origin.y + r.size.height / 2;
+        negotiation()->cameraTransform->inverseTransformTouchPoints(x, y);
+        for (int event : {ZPTouchEvent::Began, ZPTouchEvent::Ended}) {
+            ZPMultiTouchManager::sharedManager()->addTouchEventToCache(event, {{1, zcore::Vec2(x, y)}});
+            frame();
+        }
+    }
+
+    // The partner's profile, fetched from the server, on screen; then closed.
+    void closePartnersProfile()
+    {
+        answered();
+        ASSERT_TRUE(shown("ProfileScreen"));
+        ASSERT_FALSE(ProfileScreen::screen()->userIdStack.empty());
+        EXPECT_EQ(ProfileScreen::screen()->userIdStack.back(), "DemoTrader");
+        ProfileScreen::screen()->hide();
+        settle();
     }
 
     std::vector<bool> completions;
@@ -341,6 +479,121 @@ TEST_F(TradeNegotiationScreenTest, EachChatItemIsItsTemplateWithItsOwnPlaceAndTe
             fresh[e.key] = e.value;
         EXPECT_EQ(data, fresh) << i << " " << e.name << " from " << e.templateName;
     }
+}
+
+TEST_F(TradeNegotiationScreenTest, ALongChatMakesWhatIsNearItsViewAtOnceAndTheOlderMessagesAsTheyAreScrolledIn)
+{
+    auto trade = longChat(60);
+    std::pair<float, float> wholeRange;
+    const std::vector<ChatNode> whole = wholeChat(trade, &wholeRange);
+    ASSERT_EQ(std::count_if(whole.begin(), whole.end(), [](const ChatNode& n) { return n.name == "textleft"; }), 30);
+
+    show(std::make_shared<json>(*trade));
+    auto scroll = chatScroll();
+    ASSERT_NE(scroll, nullptr);
+    const std::vector<ChatNode> atLoad = madeChat();
+    EXPECT_EQ(atLoad, nearView(whole, *scroll));
+    EXPECT_LT(atLoad.size(), whole.size() / 3) << "only what is near the view";
+    // The margin: a message above the view is made already.
+    const zcore::Rect view = scroll->getRenderBoundingRect();
+    const float viewTop = view.origin.y + view.size.height - scroll->scrollPanel->getTransformation().getRawPosition().y;
+    EXPECT_TRUE(std::any_of(atLoad.begin(), atLoad.end(),
+                            [viewTop](const ChatNode& n) { return n.name == "textleft" && n.y > viewTop; }));
+    // The same scroll range as the whole chat's, its top the stopper.
+    EXPECT_EQ(scrollRange(*scroll), wholeRange);
+    ASSERT_NE(scroll->topmostNode, nullptr);
+    EXPECT_EQ(scroll->topmostNode->getName(), "stopper");
+
+    // Drags down the screen bring the older messages in: after each, what is made is what came
+    // near the view, whole messages and headers, in the chat's order after the top end.
+    const size_t top = topEnd(whole);
+    const size_t madeAtLoad = atLoad.size() - (whole.size() - top);
+    std::vector<ChatNode> expected = atLoad;
+    expected.insert(expected.end(), whole.begin() + static_cast<std::ptrdiff_t>(madeAtLoad),
+                    whole.begin() + static_cast<std::ptrdiff_t>(top));
+    for (int drag = 0; drag < 60 && madeChat().size() < whole.size(); ++drag) {
+        dragChat(250.0f);
+        const std::vector<ChatNode> made = madeChat();
+        ASSERT_LE(made.size(), expected.size());
+        ASSERT_TRUE(std::equal(made.begin(), made.end(), expected.begin())) << "drag " << drag;
+        const std::vector<ChatNode> near = nearView(whole, *scroll);
+        EXPECT_EQ(made.size(), near.size()) << "drag " << drag << ": what came near the view";
+    }
+    EXPECT_EQ(madeChat(), expected) << "the chat scrolled to its top has made every item";
+    const ChatNode& oldest = expected.back();
+    EXPECT_EQ(oldest.name, "textleft");
+    EXPECT_EQ(oldest.shows, "Line 0");
+    EXPECT_EQ(oldest.y, whole[top - 1].y);
+    EXPECT_EQ(scrollRange(*scroll).first, 0.0f) << "at the top it moves no further";
+}
+
+TEST_F(TradeNegotiationScreenTest, ARefillKeepsTheSameChatMadeOrNotAndANewMessageMakesItAgainFromTheNewestEnd)
+{
+    auto trade = longChat(60);
+    auto sent = std::make_shared<json>(*trade);
+    json stream = chatOf(*sent);
+    stream.push_back({{"2", "Newest of all"}});
+    (*sent)["textStream"] = stream.dump();
+    const std::vector<ChatNode> whole = wholeChat(trade);
+    const std::vector<ChatNode> wholeSent = wholeChat(sent);
+
+    show(trade);
+    auto scroll = chatScroll();
+    ASSERT_NE(scroll, nullptr);
+    const float atLoadOffset = scroll->scrollOffset.y;
+    const std::vector<std::shared_ptr<NodeBase>> atLoad = scroll->scrollPanel->getChildren();
+    ASSERT_LT(atLoad.size(), whole.size());
+    negotiation()->populateChatBox();
+    EXPECT_EQ(scroll->scrollPanel->getChildren(), atLoad) << "the same items are kept";
+    EXPECT_EQ(scroll->scrollOffset.y, atLoadOffset);
+
+    // The kept chat scrolled to its top through the container's own jump makes the rest.
+    scroll->jumpToPositionX(0.0f, 450.0f + whole.back().y);
+    frames(2);
+    const auto inPlaceOrder = [](std::vector<ChatNode> nodes) {
+        std::sort(nodes.begin(), nodes.end(), [](const ChatNode& a, const ChatNode& b) {
+            return std::tie(a.y, a.name, a.shows) < std::tie(b.y, b.name, b.shows);
+        });
+        return nodes;
+    };
+    EXPECT_EQ(inPlaceOrder(madeChat()), inPlaceOrder(whole));
+    negotiation()->populateChatBox();
+    EXPECT_EQ(scroll->scrollOffset.y, atLoadOffset) << "back at the newest end";
+    EXPECT_EQ(scroll->scrollPanel->getChildren().size(), whole.size()) << "what was made stays";
+
+    // A sent message: the chat is made again from scratch, near the newest end only.
+    negotiation()->appendMessageToTextStream("Newest of all");
+    negotiation()->populateChatBox();
+    EXPECT_EQ(madeChat(), nearView(wholeSent, *scroll));
+    ASSERT_GE(madeChat().size(), 2u);
+    EXPECT_EQ(madeChat()[1].shows, "Newest of all");
+    EXPECT_EQ(scroll->scrollOffset.y, atLoadOffset);
+    EXPECT_LT(scroll->scrollPanel->getChildren().size(), wholeSent.size());
+}
+
+TEST_F(TradeNegotiationScreenTest, APartnersHeaderScrolledIntoTheChatOpensHisProfileWhenTapped)
+{
+    ProfileSetup::install();
+    SocialSetup::install();
+    show(longChat(60));
+    auto scroll = chatScroll();
+    ASSERT_NE(scroll, nullptr);
+    const std::vector<std::shared_ptr<NodeBase>> atLoad = scroll->scrollPanel->getChildren();
+    // Short drags until a header that the scroll made is wholly in view.
+    const zcore::Rect view = scroll->getRenderBoundingRect();
+    std::shared_ptr<NodeBase> header;
+    for (int drag = 0; drag < 40 && !header; ++drag) {
+        dragChat(120.0f);
+        for (const auto& child : scroll->scrollPanel->getChildren()) {
+            const zcore::Rect r = child->getRenderBoundingRect();
+            if (child->getName() == "touchleft" && std::find(atLoad.begin(), atLoad.end(), child) == atLoad.end() &&
+                r.origin.y > view.origin.y && r.origin.y + r.size.height < view.origin.y + view.size.height)
+                header = child;
+        }
+    }
+    ASSERT_NE(header, nullptr) << "no header scrolled in";
+    tapNode(header);
+    closePartnersProfile();
 }
 
 TEST_F(TradeNegotiationScreenTest, TheFillsNameIndexFindsWhatTheSearchFindsInTheLoadedScreen)
@@ -641,12 +894,9 @@ TEST_F(TradeNegotiationScreenTest, TheProfileAreasSetUpLinksThePartnerAndTheGuid
     open(demoTrade());
     pressPopupButton(0);  // the scam warning
     EXPECT_TRUE(negotiation()->handleNodeActivity("profileTapped", nullptr, NodeActivityData()));
-    answered();
-    ASSERT_TRUE(shown("ProfileScreen"));
-    ASSERT_FALSE(ProfileScreen::screen()->userIdStack.empty());
-    EXPECT_EQ(ProfileScreen::screen()->userIdStack.back(), "DemoTrader");
-    ProfileScreen::screen()->hide();
-    settle();
+    closePartnersProfile();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(negotiation()->handleNodeActivity("tradeGuideTapped", nullptr, NodeActivityData()));
     settle();
     ASSERT_TRUE(shown("KnowledgeBaseScreen"));

@@ -238,6 +238,8 @@ void NodeScrollContainer::scrollPanelBy(float dx, float dy)
     scrollPanel->getTransformation().position.y += dy;
     scrollPanel->updatePositionForSubTree();
     scrollPanel->runBlockOnTree([&r](NodeBase& node) { node.handleOutOfBoundsRenderingWithBoundingBox(r); });
+    if (panelMoved)
+        panelMoved(*this);
 }
 
 bool NodeScrollContainer::handleNodeActivity(std::string, std::shared_ptr<NodeBase> node, const NodeActivityData& data)

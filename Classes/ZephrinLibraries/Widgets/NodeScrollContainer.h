@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -76,6 +77,10 @@ public:
     bool didScroll = false;
     zcore::Vec2 velocity{0.0f, 0.0f};
     zcore::Vec3 lastWorldPosition{0.0f, 0.0f, 0.0f};
+    // Called after every move of the panel (drag, coast, transition, jump), once the panel's
+    // nodes are placed and clipped again, so an owner can add the content that came near the
+    // view. The owner's, never copied with the container.
+    std::function<void(NodeScrollContainer&)> panelMoved;
 
 private:
     void setupScrollPanelNode();
