@@ -268,10 +268,14 @@ void TradeNegotiationScreen::didLoadAll()
     showCountLines();
     showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
     showSlots(givingCounts, "_A", "GivingCard", "Giving");
+    // The chat changes its scroll area's nodes alone: the index takes in those, so the rest of
+    // the fill finds what a search would find now.
+    const std::shared_ptr<NodeBase> chat = layoutNode("ChatScroll", false);
+    if (chat)
+        fillIndex_.beginChangeBelow(*chat);
     populateChatBox();
-    // The chat added its nodes: the rest of the fill finds what a search would find now.
-    if (root)
-        fillIndex_.build(*root);
+    if (chat)
+        fillIndex_.endChangeBelow();
     updateButtons();
     updateStatusLabel();
     showNeedFlags();
