@@ -743,7 +743,9 @@ std::vector<std::string> KaloCollectableCardManager::getUnownedCards(const std::
 
 std::string KaloCollectableCardManager::getRaritySpriteForCard(const std::string& cardKey, bool* isAward)
 {
-    const ZPRow card = ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey);
+    // Screens ask for a dozen cards per fill: the store's shared row, not a copy.
+    const std::shared_ptr<const ZPRow> row = ccm::store()->getSharedPackageForType(KaloTables::KaloCollectableCards, cardKey);
+    const ZPRow& card = *row;
     if (!card.exists) {
         ccm::report("Failed to find card for rarity sprite:" + cardKey);
         if (isAward)

@@ -108,21 +108,23 @@ void NegotiationNodeIndex::endChangeBelow()
     // Below the changed node the search meets its descendants as one run, so the first of a
     // name there is the answer unless a node outside comes before the run. A name first met
     // below it before the change comes before anything outside.
-    std::unordered_map<std::string, std::shared_ptr<NodeBase>> firstBelow;
-    visitBelow(*changed, [&firstBelow](const std::shared_ptr<NodeBase>& below) {
-        firstBelow.try_emplace(below->getName(), below);
-    });
-    for (auto& [name, node] : firstBelow) {
-        const auto [entry, added] = byName_.try_emplace(name, Entry{node});
-        if (added)
-            continue;
-        if (entry->second.belowChange) {
-            --entriesBelowChange_;
-            entry->second = Entry{node};
-        } else if (!comesBeforeChange(*entry->second.node)) {
-            entry->second = Entry{node};
+    std::vector<Entry*> settled;
+    visitBelow(*changed, [this, &settled](const std::shared_ptr<NodeBase>& below) {
+        const auto [found, added] = byName_.try_emplace(below->getName(), Entry{below});
+        Entry& entry = found->second;
+        if (!added && !entry.settled) {
+            if (entry.belowChange)
+                --entriesBelowChange_;
+            if (entry.belowChange || !comesBeforeChange(*entry.node))
+                entry = Entry{below};
         }
-    }
+        if (!entry.settled) {
+            entry.settled = true;
+            settled.push_back(&entry);
+        }
+    });
+    for (Entry* entry : settled)
+        entry->settled = false;
     // Names first met below the node and gone from there: the next one may be anywhere after.
     if (entriesBelowChange_ > 0)
         std::erase_if(byName_, [](const auto& entry) { return entry.second.belowChange; });

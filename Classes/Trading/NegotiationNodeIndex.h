@@ -33,6 +33,8 @@ private:
         std::shared_ptr<NodeBase> node;
         // The node lay below the changing node: where the next one of the name is, is not known.
         bool belowChange = false;
+        // Decided while taking in a change: later nodes of the name below it come after.
+        bool settled = false;
     };
 
     void addBelow(NodeBase& node);

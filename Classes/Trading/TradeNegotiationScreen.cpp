@@ -415,7 +415,9 @@ void TradeNegotiationScreen::showNeedFlags()
         return;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     for (size_t j = 0; j < receivingCounts.size(); ++j) {
-        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
+        const std::shared_ptr<const ZPRow> owned =
+            store->getSharedPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
+        const ZPRow& row = *owned;
         if (row.exists && row["count"] != "0")
             continue;
         if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(j + 1), true))
@@ -437,7 +439,9 @@ void TradeNegotiationScreen::showOwnedCounts()
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     bool warning = false;
     for (size_t j = 0; j < givingCounts.size(); ++j) {
-        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, givingCounts[j].first);
+        const std::shared_ptr<const ZPRow> owned =
+            store->getSharedPackageForType(KaloTables::KaloOwnedCollectableCards, givingCounts[j].first);
+        const ZPRow& row = *owned;
         if (!row.exists || row["count"] == "0")
             continue;
         const std::string n = std::to_string(j + 1);
