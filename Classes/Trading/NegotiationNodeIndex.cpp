@@ -71,7 +71,11 @@ std::shared_ptr<NodeBase> NegotiationNodeIndex::find(const std::string& name) co
 void NegotiationNodeIndex::addBelow(NodeBase& node)
 {
     // A name keeps the first node the search would meet: the earlier entry is never replaced.
-    visitBelow(node, [this](const std::shared_ptr<NodeBase>& child) { byName_.try_emplace(child->getName(), Entry{child}); });
+    visitBelow(node, [this](const std::shared_ptr<NodeBase>& child) {
+        const auto [found, added] = byName_.try_emplace(child->getName());
+        if (added)
+            found->second.node = child;
+    });
 }
 
 void NegotiationNodeIndex::beginChangeBelow(NodeBase& node)
@@ -110,9 +114,11 @@ void NegotiationNodeIndex::endChangeBelow()
     // below it before the change comes before anything outside.
     std::vector<Entry*> settled;
     visitBelow(*changed, [this, &settled](const std::shared_ptr<NodeBase>& below) {
-        const auto [found, added] = byName_.try_emplace(below->getName(), Entry{below});
+        const auto [found, added] = byName_.try_emplace(below->getName());
         Entry& entry = found->second;
-        if (!added && !entry.settled) {
+        if (added) {
+            entry.node = below;
+        } else if (!entry.settled) {
             if (entry.belowChange)
                 --entriesBelowChange_;
             if (entry.belowChange || !comesBeforeChange(*entry.node))
