@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -189,32 +191,72 @@ std::string highestGunCard(const std::string& gunKey, const char* ownedCondition
     return rows.empty() ? std::string() : rows.front()["key"];
 }
 
-// The print times of the sets one evaluation meets: each set row read and its two texts
-// parsed once (a text that does not parse is kept as "discarded").
-class PrintPeriods {
+// A set's print times as parsed from one version of its row (a text that does not parse is kept
+// as "discarded").
+struct SetPrintTimes {
+    bool exists = false;
+    json start;
+    json end;
+};
+
+// Each set's print times parsed once per version of its row, for the process: the store hands
+// out the same shared row for as long as nothing can have changed it, and a new one after, so a
+// kept entry is only used for the very row it was parsed from.
+class ParsedSetTimes {
 public:
-    struct Set {
-        bool exists = false;
-        json start;
-        json end;
-    };
-    const Set& of(const std::string& setKey)
+    static ParsedSetTimes& shared()
     {
-        auto found = sets_.find(setKey);
-        if (found != sets_.end())
-            return found->second;
-        Set set;
-        const ZPRow row = store()->getPackageForType(KaloTables::KaloCollectableSets, setKey);
-        set.exists = row.exists;
-        if (row.exists) {
-            set.start = ZPJSON::parseOutside(row["groupStartPrint"]);
-            set.end = ZPJSON::parseOutside(row["groupEndPrint"]);
+        static ParsedSetTimes* const kept = new ParsedSetTimes();
+        return *kept;
+    }
+
+    std::shared_ptr<const SetPrintTimes> of(const std::string& setKey)
+    {
+        std::shared_ptr<const ZPRow> row = store()->getSharedPackageForType(KaloTables::KaloCollectableSets, setKey);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto found = kept_.find(setKey);
+            if (found != kept_.end() && found->second.row == row)
+                return found->second.times;
         }
-        return sets_.emplace(setKey, std::move(set)).first->second;
+        auto times = std::make_shared<SetPrintTimes>();
+        times->exists = row->exists;
+        if (row->exists) {
+            times->start = ZPJSON::parseOutside((*row)["groupStartPrint"]);
+            times->end = ZPJSON::parseOutside((*row)["groupEndPrint"]);
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        if (kept_.size() >= kMostKept)
+            kept_.clear();
+        // Holding the row keeps its address from being taken by a later version.
+        kept_.insert_or_assign(setKey, Kept{std::move(row), times});
+        return times;
     }
 
 private:
-    std::unordered_map<std::string, Set> sets_;
+    struct Kept {
+        std::shared_ptr<const ZPRow> row;
+        std::shared_ptr<const SetPrintTimes> times;
+    };
+    static constexpr std::size_t kMostKept = 512;
+    std::mutex lock_;
+    std::unordered_map<std::string, Kept> kept_;
+};
+
+// The print times of the sets one evaluation meets, each the same for the whole evaluation.
+class PrintPeriods {
+public:
+    using Set = SetPrintTimes;
+    const Set& of(const std::string& setKey)
+    {
+        auto found = sets_.find(setKey);
+        if (found == sets_.end())
+            found = sets_.emplace(setKey, ParsedSetTimes::shared().of(setKey)).first;
+        return *found->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<const SetPrintTimes>> sets_;
 };
 
 // The group's time in a parsed print-time object: false when the object has no such member;
@@ -701,7 +743,9 @@ std::vector<std::string> KaloCollectableCardManager::getUnownedCards(const std::
 
 std::string KaloCollectableCardManager::getRaritySpriteForCard(const std::string& cardKey, bool* isAward)
 {
-    const ZPRow card = ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey);
+    // Screens ask for a dozen cards per fill: the store's shared row, not a copy.
+    const std::shared_ptr<const ZPRow> row = ccm::store()->getSharedPackageForType(KaloTables::KaloCollectableCards, cardKey);
+    const ZPRow& card = *row;
     if (!card.exists) {
         ccm::report("Failed to find card for rarity sprite:" + cardKey);
         if (isAward)
@@ -800,7 +844,7 @@ std::pair<int, int> KaloCollectableCardManager::getBuyAndSellPriceForCard(const 
 bool KaloCollectableCardManager::isCardOutOfPrint(const std::string& cardKey)
 {
     ccm::PrintPeriods periods;
-    return ccm::rowOutOfPrint(ccm::store()->getPackageForType(KaloTables::KaloCollectableCards, cardKey), cardKey,
+    return ccm::rowOutOfPrint(*ccm::store()->getSharedPackageForType(KaloTables::KaloCollectableCards, cardKey), cardKey,
                               periods);
 }
 

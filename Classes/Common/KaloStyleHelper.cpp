@@ -6,16 +6,32 @@
 #include "Widgets/NodeNineSprite.h"
 
 namespace kalo_style_detail {
-// Replaces the first `word` of the node's sprite name; false when the name has none.
-bool renameSpriteWord(NodeBase& piece, const std::string& word, const std::string& replacement)
+// The sprite name with its first `word` replaced; false when the name has none.
+bool replaceWord(std::string& sprite, const std::string& word, const std::string& replacement)
 {
-    std::string sprite = piece.getSprite();
     const std::size_t at = sprite.find(word);
     if (at == std::string::npos)
         return false;
     sprite.replace(at, word.size(), replacement);
-    piece.setSprite(sprite);
     return true;
+}
+
+// The sprite a background slice takes in the style, and whether the style also turns the
+// slice white (a "buttonWhite_" slice greyed out).
+std::string restyledSlice(std::string sprite, int style, bool& whitened)
+{
+    whitened = false;
+    if (style == 4) {
+        // One word per call: "black" first, "button_" only once it is gone.
+        if (!replaceWord(sprite, "black", "white"))
+            replaceWord(sprite, "button_", "buttonInactive_");
+    } else if (style == 2) {
+        replaceWord(sprite, "button_", "buttonInactive_");
+        whitened = replaceWord(sprite, "buttonWhite_", "buttonInactive_");
+    } else {
+        replaceWord(sprite, "buttonInactive_", "button_");
+    }
+    return sprite;
 }
 
 bool isCurrencyIcon(const NodeBase& icon)
@@ -24,11 +40,21 @@ bool isCurrencyIcon(const NodeBase& icon)
     return sprite == "coin" || sprite == "ruby";
 }
 
-std::vector<std::shared_ptr<NodeBase>> backgroundPieces(const NodeButton& button)
+// Whether the style changes no slice of a background that is still drawn by one node: then
+// its slices need not become nodes of their own to be restyled.
+bool drawnSlicesKeepStyle(const NodeNineSprite& background, int style)
 {
-    if (std::shared_ptr<NodeNineSprite> background = button.getBackgroundNode())
-        return background->getNineSpriteNodes();
-    return {};
+    const std::shared_ptr<NodeNineSpriteMesh> mesh = background.getNineSpriteMesh();
+    const std::vector<std::string>& sprites = background.getNineSprites();
+    if (!mesh || sprites.size() != mesh->getParts().size())
+        return false;
+    bool whitened = false;
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        // The slice nodes would be made from the background's sprite names.
+        if (mesh->getParts()[i].sprite != sprites[i] || restyledSlice(sprites[i], style, whitened) != sprites[i])
+            return false;
+    }
+    return true;
 }
 } // namespace kalo_style_detail
 
@@ -72,7 +98,6 @@ void setButtonStyle(std::shared_ptr<NodeButton> button, int style)
         return;
     const std::vector<std::shared_ptr<NodeBase>> texts = button->getAllDescendantsMatching("NodeTextLabel", "", "", "", "", "");
     const std::shared_ptr<NodeBase> icon = button->getIconNode();
-    const std::vector<std::shared_ptr<NodeBase>> pieces = backgroundPieces(*button);
     const bool greyed = style == 2 || style == 4;
 
     zcore::Vec4 textColor = KaloStyleHelper::ButtonTextColor;
@@ -90,25 +115,19 @@ void setButtonStyle(std::shared_ptr<NodeButton> button, int style)
             icon->setColor(isCurrencyIcon(*icon) ? KaloStyleHelper::ButtonTextColor : KaloStyleHelper::ButtonIconColor);
     }
 
-    for (const std::shared_ptr<NodeBase>& piece : pieces) {
+    const std::shared_ptr<NodeNineSprite> background = button->getBackgroundNode();
+    // Screens restyle every button on each load, most of them to the look they have already.
+    if (!background || drawnSlicesKeepStyle(*background, style))
+        return;
+    for (const std::shared_ptr<NodeBase>& piece : background->getNineSpriteNodes()) {
         if (!piece)
             continue;
-        if (style == 4) {
-            // One word per piece and call: "black" first, "button_" only once it is gone.
-            if (!renameSpriteWord(*piece, "black", "white"))
-                renameSpriteWord(*piece, "button_", "buttonInactive_");
-        } else if (style == 2) {
-            renameSpriteWord(*piece, "button_", "buttonInactive_");
-        } else {
-            renameSpriteWord(*piece, "buttonInactive_", "button_");
-        }
-    }
-    if (style == 2) {
-        for (const std::shared_ptr<NodeBase>& piece : pieces) {
-            if (piece && piece->getSprite().find("buttonWhite_") != std::string::npos) {
-                piece->setColor(zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-                renameSpriteWord(*piece, "buttonWhite_", "buttonInactive_");
-            }
-        }
+        bool whitened = false;
+        const std::string sprite = piece->getSprite();
+        std::string restyled = restyledSlice(sprite, style, whitened);
+        if (whitened)
+            piece->setColor(zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        if (restyled != sprite)
+            piece->setSprite(std::move(restyled));
     }
 }

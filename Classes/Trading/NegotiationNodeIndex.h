@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class NodeBase;
 
@@ -17,12 +18,34 @@ public:
     void clear();
     bool isBuilt() const { return built_; }
     // The first node of that name in search order; nullptr for a name no node has (and for "",
-    // which a search treats as any name).
+    // which a search treats as any name), and for one the index cannot answer for now.
     std::shared_ptr<NodeBase> find(const std::string& name) const;
 
-private:
-    void addBelow(NodeBase& node);
+    // A change confined to the descendants of node (a node of the indexed tree), taken in
+    // without walking the rest again: call beginChangeBelow before it and endChangeBelow after
+    // it. Between the two, names whose first node lies below node are not answered; after it,
+    // find answers for the tree as it is then.
+    void beginChangeBelow(NodeBase& node);
+    void endChangeBelow();
 
-    std::unordered_map<std::string, std::shared_ptr<NodeBase>> byName_;
+private:
+    struct Entry {
+        std::shared_ptr<NodeBase> node;
+        // The node lay below the changing node: where the next one of the name is, is not known.
+        bool belowChange = false;
+        // Decided while taking in a change: later nodes of the name below it come after.
+        bool settled = false;
+    };
+
+    void addBelow(NodeBase& node);
+    // Whether a node that is not below changing_ comes before everything below it in search
+    // order; changingPath_ holds the path from the root to changing_.
+    bool comesBeforeChange(const NodeBase& node) const;
+
+    std::unordered_map<std::string, Entry> byName_;
+    NodeBase* root_ = nullptr;
+    std::shared_ptr<NodeBase> changing_;
+    std::vector<NodeBase*> changingPath_;
+    std::size_t entriesBelowChange_ = 0;
     bool built_ = false;
 };

@@ -277,10 +277,14 @@ void TradeNegotiationScreen::didLoadAll()
     showCountLines();
     showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
     showSlots(givingCounts, "_A", "GivingCard", "Giving");
+    // The chat changes its scroll area's nodes alone: the index takes in those, so the rest of
+    // the fill finds what a search would find now.
+    const std::shared_ptr<NodeBase> chat = layoutNode("ChatScroll", false);
+    if (chat)
+        fillIndex_.beginChangeBelow(*chat);
     populateChatBox();
-    // The chat added its nodes: the rest of the fill finds what a search would find now.
-    if (root)
-        fillIndex_.build(*root);
+    if (chat)
+        fillIndex_.endChangeBelow();
     updateButtons();
     updateStatusLabel();
     showNeedFlags();
@@ -420,7 +424,9 @@ void TradeNegotiationScreen::showNeedFlags()
         return;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     for (size_t j = 0; j < receivingCounts.size(); ++j) {
-        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
+        const std::shared_ptr<const ZPRow> owned =
+            store->getSharedPackageForType(KaloTables::KaloOwnedCollectableCards, receivingCounts[j].first);
+        const ZPRow& row = *owned;
         if (row.exists && row["count"] != "0")
             continue;
         if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(j + 1), true))
@@ -442,7 +448,9 @@ void TradeNegotiationScreen::showOwnedCounts()
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     bool warning = false;
     for (size_t j = 0; j < givingCounts.size(); ++j) {
-        const ZPRow row = store->getPackageForType(KaloTables::KaloOwnedCollectableCards, givingCounts[j].first);
+        const std::shared_ptr<const ZPRow> owned =
+            store->getSharedPackageForType(KaloTables::KaloOwnedCollectableCards, givingCounts[j].first);
+        const ZPRow& row = *owned;
         if (!row.exists || row["count"] == "0")
             continue;
         const std::string n = std::to_string(j + 1);

@@ -120,6 +120,36 @@ TEST_F(CardScoreTest, PrintPeriodsEndAfterTheirEndTime)
         EXPECT_EQ(KaloCollectableCardManager::isCardOutOfPrint(c.card), c.outOfPrint) << c.card;
 }
 
+TEST_F(CardScoreTest, AChangedSetRowChangesThePrintAnswerAtOnce)
+{
+    printCard("Changing", "0", "Late");
+    const auto setEndingIn = [](double days) {
+        put("KaloCollectableSets", {{"key", "PrintSet"},
+                                    {"groupStartPrint", json{{"Late", kNowMs - 20 * kDayMs}}.dump()},
+                                    {"groupEndPrint", json{{"Late", kNowMs + days * kDayMs}}.dump()}});
+    };
+    const auto outOfPrint = [] { return KaloCollectableCardManager::isCardOutOfPrint("Changing"); };
+    EXPECT_FALSE(outOfPrint());
+    EXPECT_FALSE(outOfPrint()) << "asked again";
+    setEndingIn(-1);
+    EXPECT_TRUE(outOfPrint()) << "the period ended with the row's change";
+    setEndingIn(5);
+    EXPECT_FALSE(outOfPrint()) << "and is on again";
+
+    // A write inside a transaction shows at once, and the rollback brings the stored times back.
+    store()->beginTransaction();
+    setEndingIn(-2);
+    EXPECT_TRUE(outOfPrint());
+    store()->rollbackTransaction();
+    EXPECT_FALSE(outOfPrint()) << "after the rollback";
+
+    // The set gone: a card without its set counts as out of print.
+    ASSERT_TRUE(store()->deleteRow("KaloCollectableSets", "PrintSet"));
+    EXPECT_TRUE(outOfPrint());
+    setEndingIn(5);
+    EXPECT_FALSE(outOfPrint()) << "the set back";
+}
+
 TEST_F(CardScoreTest, ProjectedPrintRuns)
 {
     struct Case {

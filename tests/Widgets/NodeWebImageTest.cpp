@@ -382,6 +382,33 @@ TEST_F(WebImageTest, SwapsReportUnusableIdsAndRowsAndStartNoLoad)
     EXPECT_NE(log.find("unusable \"blend\""), std::string::npos) << log;
 }
 
+TEST_F(WebImageTest, ASwapReadsTheItemsRowAsItIsNow)
+{
+    putCard("Ace", {{"versionAvailable", "2"}, {"blend", "1"}});
+    writePNG(bundle + "/Bundled@ZP1X.png", kWebImageRed);
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image =
+        makeImage(R"({"URL": ")" + server.url("/pics/Bundled.png") + R"(", "PPM": 8})", calls);
+    image->swapToImage("KaloCard", "Ace");
+    EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getCDNPath() + "KaloCard+Ace+PreviewV2.png");
+    EXPECT_EQ(image->getBlendMode(), 1);
+
+    // A new version of the item: the next swap shows its picture.
+    putCard("Ace", {{"versionAvailable", "3"}, {"blend", "0"}});
+    image->swapToImage("KaloCard", "Ace");
+    EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getCDNPath() + "KaloCard+Ace+PreviewV3.png");
+    EXPECT_EQ(image->getBlendMode(), 0);
+    image->swapToFactoryPreview("KaloCard", "Ace");
+    EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getWebImageResourcePath() + "KaloCard+Ace+FactoryPreviewV3.png");
+
+    // The row gone: reported, and the picture stays.
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->deleteRow("KaloCard", "Ace"));
+    testing::internal::CaptureStdout();
+    image->swapToImage("KaloCard", "Ace");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->getImageURL(), ZPZephrinObjectConfig::getWebImageResourcePath() + "KaloCard+Ace+FactoryPreviewV3.png");
+}
+
 TEST_F(WebImageTest, AStartLooksAgainForAStoredPictureItDidNotFindAndForgetsWhatAPurgeClears)
 {
     const std::string tagged = server.url("/pics/Later@ZP1X.png");

@@ -711,14 +711,15 @@ void NodeWebImage::loadPlaceholderCachedBundleImage()
     showingPlaceholder = true;
 }
 
-bool NodeWebImage::readPreviewRow(const std::string& type, const std::string& key, ZPRow& row)
+std::shared_ptr<const ZPRow> NodeWebImage::readPreviewRow(const std::string& type, const std::string& key)
 {
-    row = ZPZephrinObjectManager::sharedManager()->getPackageForType(type, key);
-    if (!row.exists) {
+    // The store's shared row: a screen swaps a dozen pictures per fill and needs no copy of each.
+    std::shared_ptr<const ZPRow> row = ZPZephrinObjectManager::sharedManager()->getSharedPackageForType(type, key);
+    if (!row->exists) {
         ZPAlertMessage("Could not find a row for " + type + "+" + key);
-        return false;
+        return nullptr;
     }
-    return true;
+    return row;
 }
 
 void NodeWebImage::startSwappedPicture()
@@ -736,14 +737,14 @@ void NodeWebImage::swapToImage(const std::string& type, const std::string& key)
     textureDrawn = false;
     itemType = type;
     itemKey = key;
-    ZPRow row;
-    if (!readPreviewRow(type, key, row))
+    const std::shared_ptr<const ZPRow> row = readPreviewRow(type, key);
+    if (!row)
         return;
-    takeShaderFromRow(row);
-    blendMode = blendFromRow(row, 0);
-    imageURL = node_web_image_detail::itemPreviewURL(type + "+" + key, row);
+    takeShaderFromRow(*row);
+    blendMode = blendFromRow(*row, 0);
+    imageURL = node_web_image_detail::itemPreviewURL(type + "+" + key, *row);
     awaitingTexture = false;
-    specialShaderSetup(shaderName, row);
+    specialShaderSetup(shaderName, *row);
     startSwappedPicture();
 }
 
@@ -779,10 +780,10 @@ void NodeWebImage::swapToFactoryPreview(const std::string& type, const std::stri
     textureDrawn = false;
     itemType = type;
     itemKey = key;
-    ZPRow row;
-    if (!readPreviewRow(type, key, row))
+    const std::shared_ptr<const ZPRow> row = readPreviewRow(type, key);
+    if (!row)
         return;
-    imageURL = node_web_image_detail::factoryPreviewURL(type + "+" + key, row);
+    imageURL = node_web_image_detail::factoryPreviewURL(type + "+" + key, *row);
     awaitingTexture = false;
     startSwappedPicture();
 }

@@ -155,8 +155,8 @@ public:
     float flipDuration = 0.17f;
 
 private:
-    // The row of an item ID "type+key", or false (after the alert) when it does not split or has no row.
-    bool readPreviewRow(const std::string& type, const std::string& key, ZPRow& row);
+    // The row of the item, or null (after the alert) when it has none.
+    std::shared_ptr<const ZPRow> readPreviewRow(const std::string& type, const std::string& key);
     // Shader from "shader", then "previewShader".
     void takeShaderFromRow(const ZPRow& row);
     // The row's "blend" as an integer; fallback when absent or unreadable (reported).
