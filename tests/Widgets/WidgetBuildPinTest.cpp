@@ -233,6 +233,61 @@ Frame_BottomRight BGwhiteBox_BR 3.00 -20.00 12.00 12.00
     EXPECT_NEAR(corner.origin.y, 28.0f, 1e-3);
 }
 
+TEST_F(WidgetBuildPin, BoxesTakeKeptDrawingNodesOnlyFromTheirOwnKind)
+{
+    Universal9SliceScale = 0.75f;
+    const json first = bubble("button", 600, 110, 0);
+    auto original = ZPNodeFactory::createAndLoad<NodeNineSprite>("first", scroll, first);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(original->getNineSpriteMesh(), nullptr);
+    // A box that differs in a key of its own sets its drawing node up; one that differs only in
+    // where it stands and how large it is may take a copy of the first one's.
+    struct Case {
+        const char* what;
+        json changes;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"blend mode", {{"BlendMode", 1}}, false},
+        {"layer", {{"LayerField", 0.5}}, false},
+        {"parent alpha", {{"UseParentAlpha", true}}, false},
+        {"background box", {{"RenderBackgroundBoxEnabled", true}}, false},
+        {"placement and size", {{"Transformation", {{"Position", {{"X", -10}, {"Y", -300}, {"Z", 2}}}}},
+                                {"NineSpriteWidth", 200}, {"NineSpriteHeight", 80}}, true},
+    };
+    for (const Case& c : cases) {
+        json data = first;
+        data.update(c.changes);
+        const long before = NodeNineSprite::getKeptMeshCopyCount();
+        auto box = ZPNodeFactory::createAndLoad<NodeNineSprite>("other", scroll, data);
+        ASSERT_NE(box, nullptr) << c.what;
+        const std::shared_ptr<NodeNineSpriteMesh> mesh = box->getNineSpriteMesh();
+        ASSERT_NE(mesh, nullptr) << c.what;
+        EXPECT_EQ(NodeNineSprite::getKeptMeshCopyCount() - before, c.copied ? 1 : 0) << c.what;
+        EXPECT_NE(mesh, original->getNineSpriteMesh()) << c.what;
+        EXPECT_EQ(mesh->getName(), "other_NineSlice") << c.what;
+        EXPECT_EQ(mesh->getParent().lock(), box) << c.what;
+        EXPECT_EQ(mesh->getParts()[NodeNineSprite::TopLeft].name, "other_TopLeft") << c.what;
+        scroll->detachChild(*box);
+    }
+
+    // A chat of both bubble kinds, built as a screen's fill builds it: the first bubble of the
+    // new kind is set up, every other one is a copy (the first kind was set up above).
+    const json left = bubble("button", 600, 110, 0);
+    json right = left;
+    right["Color"] = {{"R", 0.35}, {"G", 0.35}, {"B", 0.4}, {"A", 1}};
+    scroll->removeAllChildren();
+    const long before = NodeNineSprite::getKeptMeshCopyCount();
+    float y = 0;
+    for (int i = 0; i < 20; ++i, y -= 130) {
+        json data = (i / 3) % 2 ? right : left;
+        data["Transformation"]["Position"]["Y"] = y;
+        ASSERT_NE(ZPNodeFactory::createAndLoad<NodeNineSprite>(i % 2 ? "backgroundright" : "backgroundleft", scroll, data),
+                  nullptr);
+    }
+    EXPECT_EQ(NodeNineSprite::getKeptMeshCopyCount() - before, 20 - 1);
+}
+
 TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
 {
     struct Case {

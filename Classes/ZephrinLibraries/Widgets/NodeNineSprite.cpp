@@ -53,6 +53,8 @@ const nlohmann::json& partDescription(const std::string& sheet)
 // read: a drawing node set up from the same description in the same tree comes out the same.
 struct KeptMesh {
     std::shared_ptr<const NodeNineSpriteMesh> drawn;
+    // The box's own description: a box told apart by any key but its placement gets its own.
+    nlohmann::json box;
     std::vector<std::string> nineSprites;
     std::string sheet;
     std::shared_ptr<ZPBaseResourceInfo> baseResource;
@@ -62,6 +64,36 @@ struct KeptMesh {
     std::weak_ptr<ZPScreen> screen;
     std::weak_ptr<ZPResourcePackage> package;
 };
+
+// Where a box stands and how large it is: the parts are placed from these after the copy.
+bool isPlacementKey(const std::string& key)
+{
+    return key == "Transformation" || key == "NineSpriteWidth" || key == "NineSpriteHeight";
+}
+
+// Whether two box descriptions are the same apart from their placement keys.
+bool sameApartFromPlacement(const nlohmann::json& a, const nlohmann::json& b)
+{
+    if (!a.is_object() || !b.is_object())
+        return a == b;
+    // Objects keep their keys sorted: both are walked side by side.
+    auto left = a.begin();
+    auto right = b.begin();
+    for (;;) {
+        while (left != a.end() && isPlacementKey(left.key()))
+            ++left;
+        while (right != b.end() && isPlacementKey(right.key()))
+            ++right;
+        if (left == a.end() || right == b.end())
+            return left == a.end() && right == b.end();
+        if (left.key() != right.key() || *left != *right)
+            return false;
+        ++left;
+        ++right;
+    }
+}
+
+long KeptMeshCopies = 0;
 
 // Screens hold few kinds of box; a tree or package that went takes its entries' use with it.
 constexpr std::size_t kKeptMeshes = 8;
@@ -102,6 +134,8 @@ bool placedAlike(const ZPTransformation& a, const ZPTransformation& b)
 } // namespace node_nine_sprite_detail
 
 using namespace node_nine_sprite_detail;
+
+long NodeNineSprite::getKeptMeshCopyCount() { return KeptMeshCopies; }
 
 std::string NodeNineSprite::getNineSpriteLocationName(int location)
 {
@@ -462,7 +496,7 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
 
 std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shared_ptr<NodeBase>& live,
                                                                 const std::shared_ptr<ZPNodeController>& liveController,
-                                                                const std::string& sheet,
+                                                                const nlohmann::json& box, const std::string& sheet,
                                                                 const std::shared_ptr<ZPResourcePackage>& package,
                                                                 std::string& meshName)
 {
@@ -471,7 +505,7 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         return nullptr;
     const std::shared_ptr<ZPScreen> screen = liveController->getScreen().lock();
     for (auto entry = kept->begin(); entry != kept->end(); ++entry) {
-        if (entry->nineSprites != nineSprites || entry->sheet != sheet ||
+        if (entry->nineSprites != nineSprites || entry->sheet != sheet || !sameApartFromPlacement(entry->box, box) ||
             entry->baseResource != live->getBaseResourceSpecification() ||
             entry->spriteMapID != live->getSpriteMapResourceID() || entry->clusterID != live->getClusterID() ||
             entry->controller.lock() != liveController || entry->screen.lock() != screen ||
@@ -488,6 +522,7 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         for (std::size_t i = 0; i < 9; ++i)
             drawn->parts[i].name = partName(name, static_cast<int>(i));
         std::rotate(kept->begin(), entry, entry + 1);
+        ++KeptMeshCopies;
         return drawn;
     }
     return nullptr;
@@ -506,7 +541,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
     std::string meshName;
     meshName.reserve(name.size() + 10);
     meshName.append(name).append("_NineSlice");
-    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, sheetID, package, meshName);
+    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, nodeData, sheetID, package, meshName);
     if (!drawn) {
         nlohmann::json description = data;
         description["Sprite"] = nineSprites.front();
@@ -540,7 +575,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
             auto snapshot = std::make_shared<NodeNineSpriteMesh>(static_cast<const NodeNineSpriteMesh&>(*drawn));
             if (kept->size() == kKeptMeshes)
                 kept->pop_back();
-            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nineSprites, sheetID, baseResource,
+            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nodeData, nineSprites, sheetID, baseResource,
                                                  live->getSpriteMapResourceID(), live->getClusterID(), controller,
                                                  controller->getScreen(), package});
         }
