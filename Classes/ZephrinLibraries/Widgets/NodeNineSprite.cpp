@@ -68,7 +68,17 @@ struct KeptMesh {
 // Where a box stands and how large it is: the parts are placed from these after the copy.
 bool isPlacementKey(const std::string& key)
 {
-    return key == "Transformation" || key == "NineSpriteWidth" || key == "NineSpriteHeight";
+    // Told apart by length first: every key of both descriptions is asked.
+    switch (key.size()) {
+    case 14:
+        return key == "Transformation";
+    case 15:
+        return key == "NineSpriteWidth";
+    case 16:
+        return key == "NineSpriteHeight";
+    default:
+        return false;
+    }
 }
 
 // Whether two box descriptions are the same apart from their placement keys.
@@ -107,15 +117,15 @@ std::vector<KeptMesh>* keptMeshes()
     return kept;
 }
 
-const char* const kLocationWords[] = {"TopLeft",    "TopCenter", "TopRight",     "CenterLeft", "Center",
-                                      "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
+constexpr std::string_view kLocationWords[] = {"TopLeft",     "TopCenter",  "TopRight",     "CenterLeft", "Center",
+                                               "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
 
 // "<node>_<location word>".
 std::string partName(const std::string& node, int location)
 {
-    const char* word = kLocationWords[location];
+    const std::string_view word = kLocationWords[location];
     std::string made;
-    made.reserve(node.size() + 1 + std::char_traits<char>::length(word));
+    made.reserve(node.size() + 1 + word.size());
     made.append(node).append(1, '_').append(word);
     return made;
 }
@@ -141,7 +151,7 @@ std::string NodeNineSprite::getNineSpriteLocationName(int location)
 {
     if (location < 0 || location > 8)
         return "Unknown";
-    return kLocationWords[location];
+    return std::string(kLocationWords[location]);
 }
 
 // ---- the drawing node ----
@@ -521,7 +531,8 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         liveController->addNameToNode(*drawn, drawn->getName());
         for (std::size_t i = 0; i < 9; ++i)
             drawn->parts[i].name = partName(name, static_cast<int>(i));
-        std::rotate(kept->begin(), entry, entry + 1);
+        if (entry != kept->begin())
+            std::rotate(kept->begin(), entry, entry + 1);
         ++KeptMeshCopies;
         return drawn;
     }
