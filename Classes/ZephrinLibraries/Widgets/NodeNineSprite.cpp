@@ -515,11 +515,12 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         return nullptr;
     const std::shared_ptr<ZPScreen> screen = liveController->getScreen().lock();
     for (auto entry = kept->begin(); entry != kept->end(); ++entry) {
-        if (entry->nineSprites != nineSprites || entry->sheet != sheet || !sameApartFromPlacement(entry->box, box) ||
+        // The description last: it is the dearest to compare.
+        if (entry->nineSprites != nineSprites || entry->sheet != sheet ||
             entry->baseResource != live->getBaseResourceSpecification() ||
             entry->spriteMapID != live->getSpriteMapResourceID() || entry->clusterID != live->getClusterID() ||
             entry->controller.lock() != liveController || entry->screen.lock() != screen ||
-            entry->package.lock() != package)
+            entry->package.lock() != package || !sameApartFromPlacement(entry->box, box))
             continue;
         auto drawn = std::static_pointer_cast<NodeNineSpriteMesh>(entry->drawn->copyBuiltNode());
         if (!drawn)
