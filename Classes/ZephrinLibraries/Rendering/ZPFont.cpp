@@ -248,7 +248,8 @@ struct FontPackageAsked {
     std::weak_ptr<ZPResourcePackage> package;
 };
 
-constexpr std::size_t kFontPackagesAsked = 8;
+// A screen uses a dozen or so sizes of its two faces.
+constexpr std::size_t kFontPackagesAsked = 16;
 
 std::vector<FontPackageAsked>& fontPackagesAsked()
 {
