@@ -6,8 +6,10 @@
 //   BM_MultiLineTexts     60 multi-line texts of chat length (30 points, wrapped at 520).
 //   BM_TextLabels         60 single-line name labels.
 //   BM_ChatWidgets        the 60 bubbles and 60 texts interleaved, as a chat of 60 messages.
+// The bubble figures count the bubbles per build whose drawing node was copied from a kept one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -170,6 +172,7 @@ void runBuild(benchmark::State& state, Build build)
         state.SkipWithError("no headless scene with the bundled packages");
         return;
     }
+    const long copiedBefore = NodeNineSprite::getKeptMeshCopyCount();
     for (auto _ : state) {
         state.PauseTiming();
         s.scroll->removeAllChildren();
@@ -178,6 +181,11 @@ void runBuild(benchmark::State& state, Build build)
     }
     s.scroll->removeAllChildren();
     state.counters["items"] = build == Build::Chat ? 2 * kItems : kItems;
+    // Bubbles per build whose drawing node was copied from a kept one: all 60 once both kinds are kept.
+    if (build == Build::Bubbles || build == Build::Chat)
+        state.counters["kept_copies"] = benchmark::Counter(
+            static_cast<double>(NodeNineSprite::getKeptMeshCopyCount() - copiedBefore) /
+            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 
 void BM_NineSliceBubbles(benchmark::State& state) { runBuild(state, Build::Bubbles); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -256,3 +257,54 @@ TEST_F(FontDraw, ReleasingEverySheetLoadsTheFontTextureAgain)
 }
 
 }  // namespace
+
+// A font takes the package its tree gives for its ID at the camera's density times its size,
+// as the tree's own lookup answers at that moment: another size, another density, a tree that
+// dropped its packages and another tree each get theirs.
+TEST_F(FontDraw, AFontTakesThePackageItsTreeGivesForItsSize)
+{
+    const std::string id = "ZPFont+Standard";
+    const auto treesAnswer = [&id](const std::shared_ptr<ZPNodeController>& tree, float size) {
+        return tree->loadOrGetResourcePackageInCacheForBaseResourceID(id, size);
+    };
+    struct Step {
+        const char* what;
+        float size;
+        float cameraPPM;  // 0: the camera's own
+        bool dropPackages;
+    };
+    const Step steps[] = {
+        {"first", 45, 0, false},           {"again", 45, 0, false},
+        {"larger", 400, 0, false},         {"first size again", 45, 0, false},
+        {"denser camera", 45, 40, false},  {"denser and larger", 400, 40, false},
+        {"camera back", 45, 0, false},     {"tree reset", 45, 0, true},
+        {"after the drop", 400, 0, false},
+    };
+    const std::shared_ptr<ZPOpenGLTransformation> camera = controller->getTransform();
+    std::set<const ZPResourcePackage*> seen;
+    std::shared_ptr<ZPResourcePackage> last, dropped;
+    for (const Step& step : steps) {
+        camera->setPPMOverride(step.cameraPPM);
+        if (step.dropPackages) {
+            dropped = last;
+            controller->reset();
+        }
+        ZPFont font("Standard", step.size, controller);
+        ASSERT_NE(font.getPackage(), nullptr) << step.what;
+        EXPECT_EQ(font.getPackage(), treesAnswer(controller, step.size)) << step.what;
+        EXPECT_TRUE(font.hasFontData()) << step.what;
+        if (dropped) {
+            EXPECT_NE(font.getPackage(), dropped) << step.what << ": a package the tree let go";
+        }
+        seen.insert(font.getPackage().get());
+        last = font.getPackage();
+    }
+    camera->setPPMOverride(0);
+    EXPECT_GE(seen.size(), 3u) << "the sizes and densities reach more than one resolution";
+
+    const auto other = newTree();
+    ZPFont mine("Standard", 45, controller);
+    ZPFont theirs("Standard", 45, other);
+    EXPECT_NE(mine.getPackage(), theirs.getPackage());
+    EXPECT_EQ(theirs.getPackage(), treesAnswer(other, 45));
+}

@@ -12,6 +12,7 @@
 #include "Rendering/ZPFont.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "WidgetSceneKit.h"
+#include "Widgets/NodeButton.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -231,6 +232,110 @@ Frame_BottomRight BGwhiteBox_BR 3.00 -20.00 12.00 12.00
     const zcore::Rect corner = parts[NodeNineSprite::TopLeft]->getRenderBoundingRect();
     EXPECT_NEAR(corner.origin.x, -75.0f, 1e-3);
     EXPECT_NEAR(corner.origin.y, 28.0f, 1e-3);
+}
+
+TEST_F(WidgetBuildPin, BoxesTakeKeptDrawingNodesOnlyFromTheirOwnKind)
+{
+    Universal9SliceScale = 0.75f;
+    const json first = bubble("button", 600, 110, 0);
+    auto original = ZPNodeFactory::createAndLoad<NodeNineSprite>("first", scroll, first);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(original->getNineSpriteMesh(), nullptr);
+    // A box that differs in a key of its own sets its drawing node up; one that differs only in
+    // where it stands and how large it is may take a copy of the first one's.
+    struct Case {
+        const char* what;
+        json changes;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"blend mode", {{"BlendMode", 1}}, false},
+        {"layer", {{"LayerField", 0.5}}, false},
+        {"parent alpha", {{"UseParentAlpha", true}}, false},
+        {"background box", {{"RenderBackgroundBoxEnabled", true}}, false},
+        {"placement and size", {{"Transformation", {{"Position", {{"X", -10}, {"Y", -300}, {"Z", 2}}}}},
+                                {"NineSpriteWidth", 200}, {"NineSpriteHeight", 80}}, true},
+    };
+    for (const Case& c : cases) {
+        json data = first;
+        data.update(c.changes);
+        const long before = NodeNineSprite::getKeptMeshCopyCount();
+        auto box = ZPNodeFactory::createAndLoad<NodeNineSprite>("other", scroll, data);
+        ASSERT_NE(box, nullptr) << c.what;
+        const std::shared_ptr<NodeNineSpriteMesh> mesh = box->getNineSpriteMesh();
+        ASSERT_NE(mesh, nullptr) << c.what;
+        EXPECT_EQ(NodeNineSprite::getKeptMeshCopyCount() - before, c.copied ? 1 : 0) << c.what;
+        EXPECT_NE(mesh, original->getNineSpriteMesh()) << c.what;
+        EXPECT_EQ(mesh->getName(), "other_NineSlice") << c.what;
+        EXPECT_EQ(mesh->getParent().lock(), box) << c.what;
+        EXPECT_EQ(mesh->getParts()[NodeNineSprite::TopLeft].name, "other_TopLeft") << c.what;
+        scroll->detachChild(*box);
+    }
+
+    // A chat of both bubble kinds, built as a screen's fill builds it: the first bubble of the
+    // new kind is set up, every other one is a copy (the first kind was set up above).
+    const json left = bubble("button", 600, 110, 0);
+    json right = left;
+    right["Color"] = {{"R", 0.35}, {"G", 0.35}, {"B", 0.4}, {"A", 1}};
+    scroll->removeAllChildren();
+    const long before = NodeNineSprite::getKeptMeshCopyCount();
+    float y = 0;
+    for (int i = 0; i < 20; ++i, y -= 130) {
+        json data = (i / 3) % 2 ? right : left;
+        data["Transformation"]["Position"]["Y"] = y;
+        ASSERT_NE(ZPNodeFactory::createAndLoad<NodeNineSprite>(i % 2 ? "backgroundright" : "backgroundleft", scroll, data),
+                  nullptr);
+    }
+    EXPECT_EQ(NodeNineSprite::getKeptMeshCopyCount() - before, 20 - 1);
+}
+
+TEST_F(WidgetBuildPin, ButtonBackgroundsKeepTheirOwnStyle)
+{
+    Universal9SliceScale = 0.75f;
+    // Buttons of two slice styles, each style at two sizes: every background draws its own
+    // style's slices at its own size, whichever was built before it.
+    struct Case {
+        const char* name;
+        const char* style;
+        float width, height;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"Accept", "button", 360, 110, false},  {"Panel", "BGwhiteBox", 900, 100, false},
+        {"Decline", "button", 200, 80, true},   {"Wide", "BGwhiteBox", 300, 60, true},
+        {"Counter", "button", 360, 110, true},
+    };
+    for (const Case& c : cases) {
+        json names = json::array();
+        for (const char* suffix : {"_TL", "_TC", "_TR", "_CL", "_CC", "_CR", "_BL", "_BC", "_BR"})
+            names.push_back(std::string(c.style) + suffix);
+        const json data = {{"NineSprites", names}, {"NineSpriteWidth", c.width}, {"NineSpriteHeight", c.height},
+                           {"Text", c.name}, {"FontSize", 36}, {"TextAlignment", 1}};
+        const long before = NodeNineSprite::getKeptMeshCopyCount();
+        // Under one parent, so that they share its resource identity as a layout's buttons do.
+        auto button = ZPNodeFactory::createAndLoad<NodeButton>(c.name, scroll, data);
+        ASSERT_NE(button, nullptr) << c.name;
+        const std::shared_ptr<NodeNineSprite> background = button->getBackgroundNode();
+        ASSERT_NE(background, nullptr) << c.name;
+        ASSERT_NE(background->getNineSpriteMesh(), nullptr) << c.name;
+        EXPECT_EQ(NodeNineSprite::getKeptMeshCopyCount() - before, c.copied ? 1 : 0) << c.name;
+        const auto& parts = background->getNineSpriteMesh()->getParts();
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ(parts[i].sprite, names[i].get<std::string>()) << c.name;
+        // The slices tile the button's box around its origin.
+        const NodeNineSpriteMesh::Part& topLeft = parts[NodeNineSprite::TopLeft];
+        const NodeNineSpriteMesh::Part& bottomRight = parts[NodeNineSprite::BottomRight];
+        const zcore::Rect first = NodeBase::generateBoundingRectForSize(topLeft.rawSize, topLeft.transformation);
+        const zcore::Rect last = NodeBase::generateBoundingRectForSize(bottomRight.rawSize, bottomRight.transformation);
+        const zcore::Rect box = background->getRenderBoundingRect();
+        EXPECT_GT(box.size.width, 0.0f) << c.name;
+        EXPECT_NEAR(first.origin.x, box.origin.x, 1e-3) << c.name;
+        EXPECT_NEAR(first.origin.y + first.size.height, box.origin.y + box.size.height, 1e-3) << c.name;
+        EXPECT_NEAR(last.origin.x + last.size.width, box.origin.x + box.size.width, 1e-3) << c.name;
+        EXPECT_NEAR(last.origin.y, box.origin.y, 1e-3) << c.name;
+        ASSERT_NE(button->getTextNode(), nullptr) << c.name;
+        EXPECT_EQ(button->getTextNode()->getDrawText(), c.name);
+    }
 }
 
 TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)

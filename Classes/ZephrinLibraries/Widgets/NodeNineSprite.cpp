@@ -53,6 +53,8 @@ const nlohmann::json& partDescription(const std::string& sheet)
 // read: a drawing node set up from the same description in the same tree comes out the same.
 struct KeptMesh {
     std::shared_ptr<const NodeNineSpriteMesh> drawn;
+    // The box's own description: a box told apart by any key but its placement gets its own.
+    nlohmann::json box;
     std::vector<std::string> nineSprites;
     std::string sheet;
     std::shared_ptr<ZPBaseResourceInfo> baseResource;
@@ -62,6 +64,46 @@ struct KeptMesh {
     std::weak_ptr<ZPScreen> screen;
     std::weak_ptr<ZPResourcePackage> package;
 };
+
+// Where a box stands and how large it is: the parts are placed from these after the copy.
+bool isPlacementKey(const std::string& key)
+{
+    // Told apart by length first: every key of both descriptions is asked.
+    switch (key.size()) {
+    case 14:
+        return key == "Transformation";
+    case 15:
+        return key == "NineSpriteWidth";
+    case 16:
+        return key == "NineSpriteHeight";
+    default:
+        return false;
+    }
+}
+
+// Whether two box descriptions are the same apart from their placement keys.
+bool sameApartFromPlacement(const nlohmann::json& a, const nlohmann::json& b)
+{
+    if (!a.is_object() || !b.is_object())
+        return a == b;
+    // Objects keep their keys sorted: both are walked side by side.
+    auto left = a.begin();
+    auto right = b.begin();
+    for (;;) {
+        while (left != a.end() && isPlacementKey(left.key()))
+            ++left;
+        while (right != b.end() && isPlacementKey(right.key()))
+            ++right;
+        if (left == a.end() || right == b.end())
+            return left == a.end() && right == b.end();
+        if (left.key() != right.key() || *left != *right)
+            return false;
+        ++left;
+        ++right;
+    }
+}
+
+long KeptMeshCopies = 0;
 
 // Screens hold few kinds of box; a tree or package that went takes its entries' use with it.
 constexpr std::size_t kKeptMeshes = 8;
@@ -75,15 +117,15 @@ std::vector<KeptMesh>* keptMeshes()
     return kept;
 }
 
-const char* const kLocationWords[] = {"TopLeft",    "TopCenter", "TopRight",     "CenterLeft", "Center",
-                                      "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
+constexpr std::string_view kLocationWords[] = {"TopLeft",     "TopCenter",  "TopRight",     "CenterLeft", "Center",
+                                               "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
 
 // "<node>_<location word>".
 std::string partName(const std::string& node, int location)
 {
-    const char* word = kLocationWords[location];
+    const std::string_view word = kLocationWords[location];
     std::string made;
-    made.reserve(node.size() + 1 + std::char_traits<char>::length(word));
+    made.reserve(node.size() + 1 + word.size());
     made.append(node).append(1, '_').append(word);
     return made;
 }
@@ -103,11 +145,13 @@ bool placedAlike(const ZPTransformation& a, const ZPTransformation& b)
 
 using namespace node_nine_sprite_detail;
 
+long NodeNineSprite::getKeptMeshCopyCount() { return KeptMeshCopies; }
+
 std::string NodeNineSprite::getNineSpriteLocationName(int location)
 {
     if (location < 0 || location > 8)
         return "Unknown";
-    return kLocationWords[location];
+    return std::string(kLocationWords[location]);
 }
 
 // ---- the drawing node ----
@@ -462,7 +506,7 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
 
 std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shared_ptr<NodeBase>& live,
                                                                 const std::shared_ptr<ZPNodeController>& liveController,
-                                                                const std::string& sheet,
+                                                                const nlohmann::json& box, const std::string& sheet,
                                                                 const std::shared_ptr<ZPResourcePackage>& package,
                                                                 std::string& meshName)
 {
@@ -471,11 +515,12 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         return nullptr;
     const std::shared_ptr<ZPScreen> screen = liveController->getScreen().lock();
     for (auto entry = kept->begin(); entry != kept->end(); ++entry) {
+        // The description last: it is the dearest to compare.
         if (entry->nineSprites != nineSprites || entry->sheet != sheet ||
             entry->baseResource != live->getBaseResourceSpecification() ||
             entry->spriteMapID != live->getSpriteMapResourceID() || entry->clusterID != live->getClusterID() ||
             entry->controller.lock() != liveController || entry->screen.lock() != screen ||
-            entry->package.lock() != package)
+            entry->package.lock() != package || !sameApartFromPlacement(entry->box, box))
             continue;
         auto drawn = std::static_pointer_cast<NodeNineSpriteMesh>(entry->drawn->copyBuiltNode());
         if (!drawn)
@@ -487,7 +532,9 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         liveController->addNameToNode(*drawn, drawn->getName());
         for (std::size_t i = 0; i < 9; ++i)
             drawn->parts[i].name = partName(name, static_cast<int>(i));
-        std::rotate(kept->begin(), entry, entry + 1);
+        if (entry != kept->begin())
+            std::rotate(kept->begin(), entry, entry + 1);
+        ++KeptMeshCopies;
         return drawn;
     }
     return nullptr;
@@ -506,7 +553,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
     std::string meshName;
     meshName.reserve(name.size() + 10);
     meshName.append(name).append("_NineSlice");
-    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, sheetID, package, meshName);
+    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, nodeData, sheetID, package, meshName);
     if (!drawn) {
         nlohmann::json description = data;
         description["Sprite"] = nineSprites.front();
@@ -540,7 +587,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
             auto snapshot = std::make_shared<NodeNineSpriteMesh>(static_cast<const NodeNineSpriteMesh&>(*drawn));
             if (kept->size() == kKeptMeshes)
                 kept->pop_back();
-            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nineSprites, sheetID, baseResource,
+            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nodeData, nineSprites, sheetID, baseResource,
                                                  live->getSpriteMapResourceID(), live->getClusterID(), controller,
                                                  controller->getScreen(), package});
         }

@@ -85,6 +85,8 @@ public:
     using NodeBase::NodeBase;
 
     static std::string getNineSpriteLocationName(int location);
+    // Drawing nodes copied from a kept one rather than set up, since the process started.
+    static long getKeptMeshCopyCount();
 
     void setColor(zcore::Vec4 value) override;
     void setRenderEnabled(bool value) override;
@@ -130,11 +132,12 @@ private:
 
     // The drawing node in place of the nine parts; false where its drawing could differ.
     bool buildMesh(const std::shared_ptr<NodeBase>& live, const nlohmann::json& data);
-    // The drawing node copied from one set up earlier from the same description in the same
-    // tree, named meshName (taken); null when there is none.
+    // The drawing node copied from one set up earlier in the same tree for a box of the same
+    // description (box) but for its placement, named meshName (taken); null when there is none.
     std::shared_ptr<NodeNineSpriteMesh> copyKeptMesh(const std::shared_ptr<NodeBase>& live,
                                                      const std::shared_ptr<ZPNodeController>& liveController,
-                                                     const std::string& sheet, const std::shared_ptr<ZPResourcePackage>& package,
+                                                     const nlohmann::json& box, const std::string& sheet,
+                                                     const std::shared_ptr<ZPResourcePackage>& package,
                                                      std::string& meshName);
     void makePartNodes();
 };

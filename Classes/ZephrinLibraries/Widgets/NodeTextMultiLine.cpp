@@ -121,7 +121,6 @@ void NodeTextMultiLine::setupText()
     // this layout: a font made again now would resolve the same package and glyph data.
     ZPFont measuring(fontName, fontSize, controller);
     measuring.maxLength = maxLength;
-    const ZPFont normal = measuring;
     std::optional<ZPFont> bold;
     for (const std::string& paragraph : paragraphs) {
         for (std::string line : measuring.splitTextByMaxLength(paragraph)) {
@@ -135,7 +134,8 @@ void NodeTextMultiLine::setupText()
                     bold.emplace("Bold", fontSize * 1.2f, controller);
                 lineFont = std::make_shared<ZPFont>(*bold);
             } else {
-                lineFont = std::make_shared<ZPFont>(normal);
+                // Measuring leaves the font as it was made.
+                lineFont = std::make_shared<ZPFont>(measuring);
             }
             lineFont->maxLength = maxLength;
             lineFont->alignment = textAlignment;
