@@ -286,10 +286,13 @@ TEST_F(SpriteManagerTest, SheetFileNames)
     const std::vector<Case> cases = {
         {"sheet.png", "sheet.json"},  {"a.b.png", "a.b.json"},   {"/x/y.z/s.png", "/x/y.z/s.json"},
         {"noext", ""},                {"", ""},                  {".png", ""},
-        {"name.", ""},
+        {"name.", ""},                {"a.b.", "a.json"},        {"x.y", "x.json"},
+        {"line\nbreak.png", ""},      {"carriage\r.png", ""},    {"..png", "..json"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZPSpriteManager::addNewFileExtention("json", c.name), c.expected) << c.name;
+    // A NUL byte is an ordinary character of the name.
+    EXPECT_EQ(ZPSpriteManager::addNewFileExtention("json", std::string("a\0b.png", 7)), std::string("a\0b.json", 8));
 }
 
 TEST_F(SpriteManagerTest, SpriteSizes)

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -343,13 +342,20 @@ bool ZPSpriteManager::importVertexDataAtPath(const std::string& path, const std:
     return true;
 }
 
+// The name matches "^(.+)\\..+$" (no line break anywhere, a stem and an extension of at least
+// one character each), read by hand: every sheet load names its table through this.
 std::string ZPSpriteManager::addNewFileExtention(const std::string& extension, const std::string& fileName)
 {
-    static const std::regex pattern("^(.+)\\..+$");
-    std::smatch match;
-    if (fileName.empty() || !std::regex_match(fileName, match, pattern))
+    if (fileName.size() < 3 || fileName.find_first_of("\n\r") != std::string::npos)
         return std::string();
-    return match[1].str() + "." + extension;
+    // The last dot with something after it; the stem before it is not empty.
+    const std::size_t dot = fileName.rfind('.', fileName.size() - 2);
+    if (dot == std::string::npos || dot == 0)
+        return std::string();
+    std::string named;
+    named.reserve(dot + 1 + extension.size());
+    named.append(fileName, 0, dot).append(".").append(extension);
+    return named;
 }
 
 bool ZPSpriteManager::textureKeyLoaded(const std::string& resourceID) const
