@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,49 @@ TEST_F(SpriteManagerTest, ASheetLoadedAgainReadsAChangedTable)
     wider.replace(at, 7, "\"w\": 160");
     writeText(table, wider);
     EXPECT_FLOAT_EQ(redWidth(), 160.0f) << "rewritten in place";
+}
+
+// A sheet loaded again after its last release is the sheet its table gives: the same quads
+// under the same keys, and none that were cut into the live sheet from its texture.
+TEST_F(SpriteManagerTest, ASheetLoadedAgainIsWhatItsTableGives)
+{
+    const auto quads = [&] {
+        std::vector<std::string> described;
+        const ZPSpriteSheet* sheet = sprites->spritesForResourceID(sheetID);
+        if (!sheet)
+            return described;
+        for (const auto& [key, sprite] : *sheet) {
+            std::string text = key + " " + sprite->resourceID;
+            for (const auto& corner : sprite->textureCoordinates)
+                for (float value : corner)
+                    text += " " + std::to_string(value);
+            for (const auto& corner : sprite->positions)
+                for (float value : corner)
+                    text += " " + std::to_string(value);
+            described.push_back(text);
+        }
+        std::sort(described.begin(), described.end());
+        return described;
+    };
+    ASSERT_NE(loadSheet(), nullptr);
+    const std::vector<std::string> first = quads();
+    ASSERT_EQ(first.size(), 8u);
+
+    for (bool cutOne : {false, true, false}) {
+        SCOPED_TRACE(cutOne);
+        if (cutOne) {
+            ASSERT_TRUE(sprites->addCachedSpriteResolutionWithResourceID(sheetID, "half", 0.5f, zcore::Rect(0, 0, 64, 32)));
+        }
+        sprites->removeSpritesWithResourceID(sheetID);
+        ASSERT_FALSE(sprites->textureKeyLoaded(sheetID));
+        ASSERT_NE(loadSheet(), nullptr);
+        EXPECT_EQ(quads(), first);
+        EXPECT_FALSE(sprites->textureAndSpriteLoaded(sheetID, "half"));
+    }
+    // Released everywhere at once, then loaded again.
+    sprites->removeAllSprites();
+    ASSERT_NE(loadSheet(), nullptr);
+    EXPECT_EQ(quads(), first);
 }
 
 TEST_F(SpriteManagerTest, MissingSheetTableKeepsTheTextureWithoutSprites)

@@ -194,6 +194,27 @@ ZPSpriteManager::ZPSpriteManager(bool shared)
     createBufferForArrayDraw();
 }
 
+// A sheet made from a table file as it was read: the table it came from and how many sprites
+// that gave. A released sheet that still holds exactly those is kept, so that the next load
+// of its ID from the same read of the same unchanged file takes it back instead of making
+// every sprite again. Sprites added to a live sheet later (cut from a decoded texture) make
+// it another sheet, which is not kept.
+struct ZPSpriteManager::KeptSheets {
+    struct Made {
+        std::string path;
+        // The read's identity only (its type is local to this file).
+        std::shared_ptr<const void> read;
+        std::size_t sprites = 0;
+    };
+    struct Kept {
+        Made made;
+        ZPSpriteSheet sheet;
+    };
+    static constexpr std::size_t kMost = 64;
+    std::unordered_map<std::string, Made> live;  // by resource ID
+    std::unordered_map<std::string, Kept> released;
+};
+
 ZPSpriteManager::~ZPSpriteManager()
 {
     removeAllSprites();
@@ -254,7 +275,19 @@ void ZPSpriteManager::forgetResource(const std::string& resourceID)
     executeDraw();
     openGLManager->releaseTextureGroupWithResourceID(resourceID);
     retainCounts.erase(resourceID);
-    spriteSheets.erase(resourceID);
+    auto sheet = spriteSheets.find(resourceID);
+    if (keptSheets && sheet != spriteSheets.end()) {
+        auto made = keptSheets->live.find(resourceID);
+        if (made != keptSheets->live.end() && made->second.sprites == sheet->second.size()) {
+            if (keptSheets->released.size() >= KeptSheets::kMost)
+                keptSheets->released.clear();
+            keptSheets->released[resourceID] = KeptSheets::Kept{std::move(made->second), std::move(sheet->second)};
+        }
+        if (made != keptSheets->live.end())
+            keptSheets->live.erase(made);
+    }
+    if (sheet != spriteSheets.end())
+        spriteSheets.erase(sheet);
 }
 
 void ZPSpriteManager::removeAllSprites()
@@ -264,6 +297,7 @@ void ZPSpriteManager::removeAllSprites()
         openGLManager->releaseTextureGroupWithResourceID(counted.first);
     retainCounts.clear();
     spriteSheets.clear();
+    keptSheets.reset();
     // The font cache's loads were among those released.
     ZPFontTextureCache::spriteManagerReleasedAll(this);
     createTexturelessSheet();
@@ -327,17 +361,30 @@ bool ZPSpriteManager::importVertexDataAtPath(const std::string& path, const std:
     const std::shared_ptr<const ReadSheet> read = readSheetFile(path);
     if (!read)
         return false;
-    const zcore::Size& textureSize = read->textureSize;
-    const std::vector<SheetFrame>& frames = read->frames;
-
+    if (spriteSheets.count(resourceID) != 0)
+        return true;  // an existing sheet stays as it is
+    if (!keptSheets)
+        keptSheets = std::make_unique<KeptSheets>();
+    KeptSheets::Made made{path, read, 0};
     ZPSpriteSheet sheet;
-    sheet.reserve(frames.size());
-    for (const SheetFrame& frame : frames) {
-        if (sheet.count(frame.key) != 0)
-            continue; // the first entry of a name wins
-        sheet.emplace(frame.key, ZPSprite::createWithRect(resourceID, frame.rect.size.width, frame.rect.size.height,
-                                                          frame.rect, textureSize));
+    if (auto kept = keptSheets->released.find(resourceID); kept != keptSheets->released.end()) {
+        // Made from this very read of this file: the same sprites as making them again.
+        if (kept->second.made.path == path && kept->second.made.read == read)
+            sheet = std::move(kept->second.sheet);
+        keptSheets->released.erase(kept);
     }
+    if (sheet.empty()) {
+        const zcore::Size& textureSize = read->textureSize;
+        sheet.reserve(read->frames.size());
+        for (const SheetFrame& frame : read->frames) {
+            if (sheet.count(frame.key) != 0)
+                continue; // the first entry of a name wins
+            sheet.emplace(frame.key, ZPSprite::createWithRect(resourceID, frame.rect.size.width,
+                                                              frame.rect.size.height, frame.rect, textureSize));
+        }
+    }
+    made.sprites = sheet.size();
+    keptSheets->live[resourceID] = std::move(made);
     spriteSheets.emplace(resourceID, std::move(sheet));
     return true;
 }
