@@ -260,6 +260,8 @@ TEST_F(ActionTest, StoringTheSameDocumentAgainGivesWhatAFreshStoreGives)
     json odd = *document;
     odd["Actions"]["Odd"] = json::parse(R"({"ActionType":"Pause","BaseResourceID":7})");
     const auto oddDocument = std::make_shared<const json>(std::move(odd));
+    const auto elsewhereDocument =
+        std::make_shared<const json>(json::parse(R"({"Actions": {"Everywhere": {"Global": true}}})"));
     const json earlier = json::parse(R"({"A": {"ActionType":"Wait"}, "Mine": {"ActionType":"Wait"}})");
 
     struct Case {
@@ -272,6 +274,7 @@ TEST_F(ActionTest, StoringTheSameDocumentAgainGivesWhatAFreshStoreGives)
         {"plain list", &list, document, false},
         {"over an earlier table", &list, document, true},
         {"an entry that reports", &(*oddDocument)["Actions"], oddDocument, false},
+        {"everything elsewhere", &(*elsewhereDocument)["Actions"], elsewhereDocument, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
