@@ -245,6 +245,71 @@ TEST_F(ActionTest, StoredActionsAreFiledIntoBuckets)
     EXPECT_TRUE(actions->getStoredActions()["Pack+Two"].is_null());
 }
 
+// A package's actions stored from its unchanged document by one controller after another (a
+// screen shown, hidden and shown again): each table, and what each store reports, is what
+// storing the list afresh gives, also on top of what a table already holds.
+TEST_F(ActionTest, StoringTheSameDocumentAgainGivesWhatAFreshStoreGives)
+{
+    const auto document = std::make_shared<const json>(json::parse(R"({"Actions": {
+        "A": {"ActionType":"Pause","Duration":1},
+        "G": {"ActionType":"Pause","Global":false},
+        "T": "A",
+        "Moved": {"ActionType":"Pause","BaseResourceID":"Pack+Other"},
+        "Named": {"ActionType":"Pause","ActionName":"Other"}}})"));
+    const json& list = (*document)["Actions"];
+    json odd = *document;
+    odd["Actions"]["Odd"] = json::parse(R"({"ActionType":"Pause","BaseResourceID":7})");
+    const auto oddDocument = std::make_shared<const json>(std::move(odd));
+    const auto elsewhereDocument =
+        std::make_shared<const json>(json::parse(R"({"Actions": {"Everywhere": {"Global": true}}})"));
+    const json earlier = json::parse(R"({"A": {"ActionType":"Wait"}, "Mine": {"ActionType":"Wait"}})");
+
+    struct Case {
+        const char* what;
+        const json* actionList;
+        std::shared_ptr<const json> owner;
+        bool prefilled;
+    };
+    const std::vector<Case> cases = {
+        {"plain list", &list, document, false},
+        {"over an earlier table", &list, document, true},
+        {"an entry that reports", &(*oddDocument)["Actions"], oddDocument, false},
+        {"everything elsewhere", &(*elsewhereDocument)["Actions"], elsewhereDocument, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto storeIn = [&](ZPActionController& into, bool fromDocument) {
+            if (c.prefilled)
+                into.storeActionData(earlier, "Pack+One");
+            return printedBy([&] {
+                if (fromDocument)
+                    into.storeActionData(*c.actionList, "Pack+One", c.owner);
+                else
+                    into.storeActionData(*c.actionList, "Pack+One");
+            });
+        };
+        auto fresh = ZPNodeController::createNodeController();
+        const std::string freshLog = storeIn(*fresh->getActionController(), false);
+        const json& expected = fresh->getActionController()->getStoredActions();
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            auto again = ZPNodeController::createNodeController();
+            ZPActionController& store = *again->getActionController();
+            EXPECT_EQ(storeIn(store, true), freshLog);
+            EXPECT_EQ(store.getStoredActions(), expected);
+            for (const auto& [bucket, entries] : expected.items()) {
+                if (!entries.is_object())
+                    continue;
+                for (const auto& [name, value] : entries.items()) {
+                    const auto shared = store.getSharedStoredAction(bucket, name);
+                    ASSERT_TRUE(shared) << bucket << " " << name;
+                    EXPECT_EQ(*shared, value);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ActionTest, StoredActionListsThatAreNotMapsAreReportedAndStoreNothing)
 {
     for (const char* text : {R"([{"ActionType":"Pause"}])", "5", R"("Fade")"}) {

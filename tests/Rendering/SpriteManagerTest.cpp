@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,49 @@ TEST_F(SpriteManagerTest, ASheetLoadedAgainReadsAChangedTable)
     EXPECT_FLOAT_EQ(redWidth(), 160.0f) << "rewritten in place";
 }
 
+// A sheet loaded again after its last release is the sheet its table gives: the same quads
+// under the same keys, and none that were cut into the live sheet from its texture.
+TEST_F(SpriteManagerTest, ASheetLoadedAgainIsWhatItsTableGives)
+{
+    const auto quads = [&] {
+        std::vector<std::string> described;
+        const ZPSpriteSheet* sheet = sprites->spritesForResourceID(sheetID);
+        if (!sheet)
+            return described;
+        for (const auto& [key, sprite] : *sheet) {
+            std::string text = key + " " + sprite->resourceID;
+            for (const auto& corner : sprite->textureCoordinates)
+                for (float value : corner)
+                    text += " " + std::to_string(value);
+            for (const auto& corner : sprite->positions)
+                for (float value : corner)
+                    text += " " + std::to_string(value);
+            described.push_back(text);
+        }
+        std::sort(described.begin(), described.end());
+        return described;
+    };
+    ASSERT_NE(loadSheet(), nullptr);
+    const std::vector<std::string> first = quads();
+    ASSERT_EQ(first.size(), 8u);
+
+    for (bool cutOne : {false, true, false}) {
+        SCOPED_TRACE(cutOne);
+        if (cutOne) {
+            ASSERT_TRUE(sprites->addCachedSpriteResolutionWithResourceID(sheetID, "half", 0.5f, zcore::Rect(0, 0, 64, 32)));
+        }
+        sprites->removeSpritesWithResourceID(sheetID);
+        ASSERT_FALSE(sprites->textureKeyLoaded(sheetID));
+        ASSERT_NE(loadSheet(), nullptr);
+        EXPECT_EQ(quads(), first);
+        EXPECT_FALSE(sprites->textureAndSpriteLoaded(sheetID, "half"));
+    }
+    // Released everywhere at once, then loaded again.
+    sprites->removeAllSprites();
+    ASSERT_NE(loadSheet(), nullptr);
+    EXPECT_EQ(quads(), first);
+}
+
 TEST_F(SpriteManagerTest, MissingSheetTableKeepsTheTextureWithoutSprites)
 {
     // A texture without a frame table (a font's glyph page) stays loaded for whole-texture use.
@@ -286,10 +330,13 @@ TEST_F(SpriteManagerTest, SheetFileNames)
     const std::vector<Case> cases = {
         {"sheet.png", "sheet.json"},  {"a.b.png", "a.b.json"},   {"/x/y.z/s.png", "/x/y.z/s.json"},
         {"noext", ""},                {"", ""},                  {".png", ""},
-        {"name.", ""},
+        {"name.", ""},                {"a.b.", "a.json"},        {"x.y", "x.json"},
+        {"line\nbreak.png", ""},      {"carriage\r.png", ""},    {"..png", "..json"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZPSpriteManager::addNewFileExtention("json", c.name), c.expected) << c.name;
+    // A NUL byte is an ordinary character of the name.
+    EXPECT_EQ(ZPSpriteManager::addNewFileExtention("json", std::string("a\0b.png", 7)), std::string("a\0b.json", 8));
 }
 
 TEST_F(SpriteManagerTest, SpriteSizes)

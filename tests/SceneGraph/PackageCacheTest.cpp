@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
+#include "ObjectStore/ZPPackageData.h"
 #include "PackageCacheTestKit.h"
 #include "SceneGraph/ZPTouchController.h"
 
@@ -37,6 +41,46 @@ TEST_F(PackageCacheTest, SecondLoadIsACacheHitThatPreloadsAndStoresNothingAgain)
     EXPECT_EQ(second, first);
     EXPECT_EQ(sounds->loaded, Strings{"KaloMenu+Pistol+Shot.wav"});
     EXPECT_EQ(controller->getActionController()->getActionData(kPistol), json::parse(R"({"Fire":"Marker"})"));
+}
+
+// A screen hidden and shown again loads its package in a new controller: an unchanged data
+// file is not read again, a changed one is, and one that is gone, or a link put in its place
+// that leads out of its folder, brings nothing.
+TEST_F(PackageCacheTest, ANewControllerReadsAChangedPackageFileAgain)
+{
+    putPackage("Reread", "Actions: {Open: {ActionType: Wait, Duration: 1}}\n");
+    const std::string path = ZPFileManager::getStoragePathForFile("KaloMenu+Reread+Data.yaml");
+    // Only a file written well before it was read is trusted by its stamp.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto openDuration = [&]() -> json {
+        controller = ZPNodeController::createNodeController();
+        controller->setTransform(camera);
+        if (!load("KaloMenu+Reread"))
+            return "no package";
+        const json actions = controller->getActionController()->getActionData("KaloMenu+Reread");
+        return actions.is_object() && actions.contains("Open") ? actions["Open"]["Duration"] : json("no action");
+    };
+
+    EXPECT_EQ(openDuration(), json(1));
+    const std::size_t reads = ZPPackageData::readFileCount();
+    EXPECT_EQ(openDuration(), json(1));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads) << "an unchanged file is read again";
+
+    // The same size, another content.
+    zptest::writeFile(path, "Actions: {Open: {ActionType: Wait, Duration: 2}}\n");
+    EXPECT_EQ(openDuration(), json(2));
+    EXPECT_EQ(ZPPackageData::readFileCount(), reads + 1);
+
+    const std::string outside = ZPPlatform::getBackupPath() + "/Elsewhere.yaml";
+    zptest::writeFile(outside, "Actions: {Open: {ActionType: Wait, Duration: 3}}\n");
+    std::filesystem::remove(path);
+    EXPECT_EQ(openDuration(), json("no action")) << "a file gone brings no actions";
+    std::filesystem::create_symlink(outside, path);
+    EXPECT_EQ(openDuration(), json("no action")) << "a link out of the folder is not followed";
+
+    std::filesystem::remove(path);
+    zptest::writeFile(path, "Actions: {Open: {ActionType: Wait, Duration: 4}}\n");
+    EXPECT_EQ(openDuration(), json(4));
 }
 
 TEST_F(PackageCacheTest, MissingPackageGivesEmptyAndCachesNothingInEitherForm)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -578,6 +580,108 @@ void ZPActionController::storeActionList(const json& actions, const std::string&
             stored[bucket] = json();
         stored[bucket][it.key()] = copy;
         sharedStoredActions[bucket][it.key()] = std::make_shared<const json>(std::move(copy));
+    }
+}
+
+namespace action_store_detail {
+
+// The entries worked out for the action lists of the last few package documents: a screen
+// shown again stores the same actions from the same unchanged document. The document is held,
+// so no other list can take its address while its entry lives.
+struct KeptActionList {
+    std::shared_ptr<const json> owner;
+    const json* actions = nullptr;
+    std::string baseResourceID;
+    std::shared_ptr<const std::vector<ZPActionController::StoredActionEntry>> entries;
+};
+
+constexpr std::size_t kKeptActionLists = 16;
+
+std::mutex keptActionListsMutex;
+std::deque<KeptActionList> keptActionLists;  // most recent first
+
+std::shared_ptr<const std::vector<ZPActionController::StoredActionEntry>> keptEntries(const json& actions,
+                                                                                     const std::string& baseResourceID)
+{
+    const std::lock_guard<std::mutex> lock(keptActionListsMutex);
+    for (const KeptActionList& kept : keptActionLists)
+        if (kept.actions == &actions && kept.baseResourceID == baseResourceID)
+            return kept.entries;
+    return nullptr;
+}
+
+void keepEntries(const std::shared_ptr<const json>& owner, const json& actions, const std::string& baseResourceID,
+                 std::shared_ptr<const std::vector<ZPActionController::StoredActionEntry>> entries)
+{
+    const std::lock_guard<std::mutex> lock(keptActionListsMutex);
+    keptActionLists.push_front(KeptActionList{owner, &actions, baseResourceID, std::move(entries)});
+    if (keptActionLists.size() > kKeptActionLists)
+        keptActionLists.pop_back();
+}
+
+}  // namespace action_store_detail
+
+void ZPActionController::storeActionData(const json& actions, const std::string& baseResourceID,
+                                         const std::shared_ptr<const json>& owner)
+{
+    if (ZPActionData::isEmptyValue(actions))
+        return;
+    auto entries = owner && actions.is_object() ? action_store_detail::keptEntries(actions, baseResourceID) : nullptr;
+    if (!entries && owner && actions.is_object()) {
+        auto made = std::make_shared<std::vector<StoredActionEntry>>();
+        if (storedEntriesOf(actions, baseResourceID, *made)) {
+            entries = made;
+            action_store_detail::keepEntries(owner, actions, baseResourceID, std::move(made));
+        }
+    }
+    if (!entries) {
+        storeActionData(actions, baseResourceID);
+        return;
+    }
+    try {
+        storeEntries(*entries, baseResourceID);
+    } catch (const json::exception& error) {
+        ZPActionData::report("ZPActionController storeActionData: bad action data in " + baseResourceID + " (" +
+                             error.what() + ")");
+    }
+}
+
+bool ZPActionController::storedEntriesOf(const json& actions, const std::string& baseResourceID,
+                                         std::vector<StoredActionEntry>& entries)
+{
+    entries.reserve(actions.size());
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+        if (!it.value().is_object()) {
+            entries.push_back({baseResourceID, it.key(), std::make_shared<const json>(it.value())});
+            continue;
+        }
+        std::string bucket = baseResourceID;
+        if (it.value().contains("Global")) {
+            bucket = "GLOBAL";
+        } else if (const auto named = it.value().find("BaseResourceID"); named != it.value().end()) {
+            if (!named->is_string())
+                return false;
+            bucket = named->get<std::string>();
+        }
+        json copy = it.value();
+        copy["ActionName"] = it.key();
+        entries.push_back({std::move(bucket), it.key(), std::make_shared<const json>(std::move(copy))});
+    }
+    return true;
+}
+
+void ZPActionController::storeEntries(const std::vector<StoredActionEntry>& entries, const std::string& baseResourceID)
+{
+    json& stored = *storedActions;
+    if (!stored.is_object())
+        stored = json::object();
+    if (!stored.contains(baseResourceID))
+        stored[baseResourceID] = json();
+    for (const StoredActionEntry& entry : entries) {
+        if (!stored.contains(entry.bucket))
+            stored[entry.bucket] = json();
+        stored[entry.bucket][entry.name] = *entry.value;
+        sharedStoredActions[entry.bucket][entry.name] = entry.value;
     }
 }
 

@@ -85,6 +85,17 @@ public:
     // when everything goes elsewhere. A list that is not an object is reported and stored
     // nowhere; empty lists are ignored.
     void storeActionData(const nlohmann::json& actions, const std::string& baseResourceID);
+    // The same for actions that live inside owner, a document never changed (a package's
+    // data): what storing them made is kept for the next controller given the same actions,
+    // which then stores them without working them out again.
+    void storeActionData(const nlohmann::json& actions, const std::string& baseResourceID,
+                         const std::shared_ptr<const nlohmann::json>& owner);
+    // One stored entry: the bucket and name it goes under and the value kept there.
+    struct StoredActionEntry {
+        std::string bucket;
+        std::string name;
+        std::shared_ptr<const nlohmann::json> value;
+    };
     bool doesStoredActionExistWithName(const std::string& name, const std::string& baseResourceID) const;
     // Buckets (base resource IDs and "GLOBAL") of action name -> description; null at first.
     const nlohmann::json& getStoredActions() const { return *storedActions; }
@@ -117,6 +128,11 @@ private:
     void appendToCurrent(const std::shared_ptr<ZPAction>& current, const std::shared_ptr<ZPAction>& action);
     // storeActionData without its guard against JSON errors.
     void storeActionList(const nlohmann::json& actions, const std::string& baseResourceID);
+    // The entries of an action list, in the order storeActionList stores them; false when the
+    // list would report something (a "BaseResourceID" that is no text), which only it does.
+    static bool storedEntriesOf(const nlohmann::json& actions, const std::string& baseResourceID,
+                                std::vector<StoredActionEntry>& entries);
+    void storeEntries(const std::vector<StoredActionEntry>& entries, const std::string& baseResourceID);
 
     // One entry of the step list. An entry removed while a step runs stays, marked, until the
     // outermost step ends: the step still reaches it and keeps it alive, as a copy would.

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -38,6 +42,43 @@ void appendShortened(std::string& text, const std::string& id)
 }
 
 }  // namespace
+
+namespace zpbaseresourceinfo_detail {
+
+// Where each package's data file was found, while neither the store (its file table) nor the
+// file lookups changed: a screen shown again finds its packages' data without asking the
+// store, with the one status call that tells the file is still the one read.
+struct KeptDataPath {
+    std::uint64_t storeStamp = 0;
+    unsigned long long lookupGeneration = 0;
+    std::string path;
+};
+
+constexpr std::size_t kKeptDataPaths = 512;
+
+std::mutex keptDataPathsMutex;
+std::unordered_map<std::string, KeptDataPath> keptDataPaths;  // by base resource ID
+
+std::string keptDataPath(const std::string& baseResourceID, std::uint64_t storeStamp)
+{
+    const std::lock_guard<std::mutex> lock(keptDataPathsMutex);
+    const auto found = keptDataPaths.find(baseResourceID);
+    if (found == keptDataPaths.end() || found->second.storeStamp != storeStamp ||
+        found->second.lookupGeneration != zcore::FileUtils::lookupGeneration())
+        return std::string();
+    return found->second.path;
+}
+
+void keepDataPath(const std::string& baseResourceID, std::uint64_t storeStamp, unsigned long long lookupGeneration,
+                  const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock(keptDataPathsMutex);
+    if (keptDataPaths.size() >= kKeptDataPaths && keptDataPaths.count(baseResourceID) == 0)
+        keptDataPaths.clear();
+    keptDataPaths[baseResourceID] = KeptDataPath{storeStamp, lookupGeneration, path};
+}
+
+}  // namespace zpbaseresourceinfo_detail
 
 ZPBaseResourceInfo::ZPBaseResourceInfo() = default;
 
@@ -147,13 +188,23 @@ std::shared_ptr<const json> ZPBaseResourceInfo::getSharedPackageData() const
         ZPLogMessage("ZPBaseResourceInfo: no package data for an empty resource ID");
         return empty();
     }
+    const std::string baseResourceID = getBaseResourceID();
+    // Stamped before the lookup: a change while it runs leaves nothing to trust next time.
+    const std::uint64_t storeStamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
+    const unsigned long long lookupGeneration = zcore::FileUtils::lookupGeneration();
+    const std::string kept = zpbaseresourceinfo_detail::keptDataPath(baseResourceID, storeStamp);
+    std::shared_ptr<const json> data;
+    // Only a map is ever kept; the file found, still a regular file and unchanged, is what
+    // the file table would give again.
+    if (!kept.empty() && ZPPackageData::findUnchangedRegularFile(kept, data))
+        return data;
+
     const std::string path = ZPFileManager::getPathForFile(ZPPackageData::kDataFileName, type_, name_);
     if (path.empty()) {
         ZPLogMessage("ZPBaseResourceInfo: no " + std::string(ZPPackageData::kDataFileName) + " for " +
                      getBaseResourceID());
         return empty();
     }
-    std::shared_ptr<const json> data;
     std::string error;
     if (!ZPPackageData::loadSharedFile(path, data, &error)) {
         ZPLogMessage("ZPBaseResourceInfo: refused the package data of " + getBaseResourceID() + ": " + error);
@@ -164,6 +215,12 @@ std::shared_ptr<const json> ZPBaseResourceInfo::getSharedPackageData() const
             ZPLogMessage("ZPBaseResourceInfo: the package data of " + getBaseResourceID() + " is not a map");
         return empty();
     }
+    // The package's own file only: one found in the type's "Default" package would stand in
+    // for a file of the package's that might come back.
+    const std::string ownFile =
+        "/" + ZPFileManager::fileKeyFor(type_, name_, ZPPackageData::kDataFileName);
+    if (path.size() > ownFile.size() && path.compare(path.size() - ownFile.size(), ownFile.size(), ownFile) == 0)
+        zpbaseresourceinfo_detail::keepDataPath(baseResourceID, storeStamp, lookupGeneration, path);
     return data;
 }
 

@@ -101,13 +101,15 @@ struct FileLook {
     unsigned long long lookupGeneration = 0;
 };
 
-FileLook lookAt(const std::string& path)
+// followLinks false: a link is no regular file, whatever it leads to.
+FileLook lookAt(const std::string& path, bool followLinks = true)
 {
     FileLook look;
     // Taken before any read: a file changed while it is read is read again next time.
     look.lookupGeneration = zcore::FileUtils::lookupGeneration();
     struct stat info {};
-    look.stamped = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    look.stamped = status == 0 && S_ISREG(info.st_mode);
     if (look.stamped) {
         look.stamp.device = info.st_dev;
         look.stamp.inode = info.st_ino;
@@ -239,6 +241,15 @@ bool ZPPackageData::loadSharedFile(const std::string& path, std::shared_ptr<cons
     // Kept again with this read's stamp, so a settled file is found without reading it.
     zppackagedata_detail::keepParsed(path, std::move(text), limits, std::move(parsed), look, generation);
     return true;
+}
+
+bool ZPPackageData::findUnchangedRegularFile(const std::string& path, std::shared_ptr<const json>& out,
+                                             const Limits& limits)
+{
+    // For a regular file the status of the name is the status of the file, so the stamp
+    // compares with the one loadSharedFile took.
+    const zppackagedata_detail::FileLook look = zppackagedata_detail::lookAt(path, false);
+    return zppackagedata_detail::findUnchanged(path, look, limits, out);
 }
 
 void ZPPackageData::forgetReadFiles()

@@ -59,6 +59,12 @@ public:
     // changed: readers that only look need not copy a screen's whole layout.
     static bool loadSharedFile(const std::string& path, std::shared_ptr<const nlohmann::json>& out,
                                std::string* error = nullptr, const Limits& limits = Limits());
+    // The parse of a file that loadSharedFile read before, when the file is still that regular
+    // file, unchanged: one status call that does not follow links, so a link put in its place
+    // is never taken for it. False (out untouched) for anything else; the caller then finds and
+    // loads the file the full way.
+    static bool findUnchangedRegularFile(const std::string& path, std::shared_ptr<const nlohmann::json>& out,
+                                         const Limits& limits = Limits());
     // Forgets every file read so far: the next load of each reads it again. For a purge, an
     // install, or a store write that may have changed packages.
     static void forgetReadFiles();

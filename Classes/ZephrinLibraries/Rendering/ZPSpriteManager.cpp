@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +194,27 @@ ZPSpriteManager::ZPSpriteManager(bool shared)
     createBufferForArrayDraw();
 }
 
+// A sheet made from a table file as it was read: the table it came from and how many sprites
+// that gave. A released sheet that still holds exactly those is kept, so that the next load
+// of its ID from the same read of the same unchanged file takes it back instead of making
+// every sprite again. Sprites added to a live sheet later (cut from a decoded texture) make
+// it another sheet, which is not kept.
+struct ZPSpriteManager::KeptSheets {
+    struct Made {
+        std::string path;
+        // The read's identity only (its type is local to this file).
+        std::shared_ptr<const void> read;
+        std::size_t sprites = 0;
+    };
+    struct Kept {
+        Made made;
+        ZPSpriteSheet sheet;
+    };
+    static constexpr std::size_t kMost = 64;
+    std::unordered_map<std::string, Made> live;  // by resource ID
+    std::unordered_map<std::string, Kept> released;
+};
+
 ZPSpriteManager::~ZPSpriteManager()
 {
     removeAllSprites();
@@ -255,7 +275,19 @@ void ZPSpriteManager::forgetResource(const std::string& resourceID)
     executeDraw();
     openGLManager->releaseTextureGroupWithResourceID(resourceID);
     retainCounts.erase(resourceID);
-    spriteSheets.erase(resourceID);
+    auto sheet = spriteSheets.find(resourceID);
+    if (keptSheets && sheet != spriteSheets.end()) {
+        auto made = keptSheets->live.find(resourceID);
+        if (made != keptSheets->live.end() && made->second.sprites == sheet->second.size()) {
+            if (keptSheets->released.size() >= KeptSheets::kMost)
+                keptSheets->released.clear();
+            keptSheets->released[resourceID] = KeptSheets::Kept{std::move(made->second), std::move(sheet->second)};
+        }
+        if (made != keptSheets->live.end())
+            keptSheets->live.erase(made);
+    }
+    if (sheet != spriteSheets.end())
+        spriteSheets.erase(sheet);
 }
 
 void ZPSpriteManager::removeAllSprites()
@@ -265,6 +297,7 @@ void ZPSpriteManager::removeAllSprites()
         openGLManager->releaseTextureGroupWithResourceID(counted.first);
     retainCounts.clear();
     spriteSheets.clear();
+    keptSheets.reset();
     // The font cache's loads were among those released.
     ZPFontTextureCache::spriteManagerReleasedAll(this);
     createTexturelessSheet();
@@ -328,28 +361,48 @@ bool ZPSpriteManager::importVertexDataAtPath(const std::string& path, const std:
     const std::shared_ptr<const ReadSheet> read = readSheetFile(path);
     if (!read)
         return false;
-    const zcore::Size& textureSize = read->textureSize;
-    const std::vector<SheetFrame>& frames = read->frames;
-
+    if (spriteSheets.count(resourceID) != 0)
+        return true;  // an existing sheet stays as it is
+    if (!keptSheets)
+        keptSheets = std::make_unique<KeptSheets>();
+    KeptSheets::Made made{path, read, 0};
     ZPSpriteSheet sheet;
-    sheet.reserve(frames.size());
-    for (const SheetFrame& frame : frames) {
-        if (sheet.count(frame.key) != 0)
-            continue; // the first entry of a name wins
-        sheet.emplace(frame.key, ZPSprite::createWithRect(resourceID, frame.rect.size.width, frame.rect.size.height,
-                                                          frame.rect, textureSize));
+    if (auto kept = keptSheets->released.find(resourceID); kept != keptSheets->released.end()) {
+        // Made from this very read of this file: the same sprites as making them again.
+        if (kept->second.made.path == path && kept->second.made.read == read)
+            sheet = std::move(kept->second.sheet);
+        keptSheets->released.erase(kept);
     }
+    if (sheet.empty()) {
+        const zcore::Size& textureSize = read->textureSize;
+        sheet.reserve(read->frames.size());
+        for (const SheetFrame& frame : read->frames) {
+            if (sheet.count(frame.key) != 0)
+                continue; // the first entry of a name wins
+            sheet.emplace(frame.key, ZPSprite::createWithRect(resourceID, frame.rect.size.width,
+                                                              frame.rect.size.height, frame.rect, textureSize));
+        }
+    }
+    made.sprites = sheet.size();
+    keptSheets->live[resourceID] = std::move(made);
     spriteSheets.emplace(resourceID, std::move(sheet));
     return true;
 }
 
+// The name matches "^(.+)\\..+$" (no line break anywhere, a stem and an extension of at least
+// one character each), read by hand: every sheet load names its table through this.
 std::string ZPSpriteManager::addNewFileExtention(const std::string& extension, const std::string& fileName)
 {
-    static const std::regex pattern("^(.+)\\..+$");
-    std::smatch match;
-    if (fileName.empty() || !std::regex_match(fileName, match, pattern))
+    if (fileName.size() < 3 || fileName.find_first_of("\n\r") != std::string::npos)
         return std::string();
-    return match[1].str() + "." + extension;
+    // The last dot with something after it; the stem before it is not empty.
+    const std::size_t dot = fileName.rfind('.', fileName.size() - 2);
+    if (dot == std::string::npos || dot == 0)
+        return std::string();
+    std::string named;
+    named.reserve(dot + 1 + extension.size());
+    named.append(fileName, 0, dot).append(".").append(extension);
+    return named;
 }
 
 bool ZPSpriteManager::textureKeyLoaded(const std::string& resourceID) const

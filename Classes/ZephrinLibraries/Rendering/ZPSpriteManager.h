@@ -157,6 +157,11 @@ private:
     // Releases the texture group and drops the sheet and its count.
     void forgetResource(const std::string& resourceID);
 
+    // Sheets read from a table file, kept after their last release for the next load of the
+    // same ID from the same unchanged table (ZPSpriteManager.cpp).
+    struct KeptSheets;
+    std::unique_ptr<KeptSheets> keptSheets;
+
     int indexCount = 0;
     int vertexCount = 0;
     std::unordered_map<std::string, ZPSpriteSheet> spriteSheets;

@@ -358,6 +358,15 @@ private:
 
     PackageCache packageCache;
     PackageCache resolutionPackageCache;
+    // The last package the scale form found in the cache for an ID, with the scale and camera
+    // density it was found for (every text label asks for its font this way). Emptied whenever
+    // a cache changes.
+    struct ScaledPackageFound {
+        float scale = 0.0f;
+        float cameraPPM = 0.0f;
+        std::shared_ptr<ZPResourcePackage> package;
+    };
+    std::unordered_map<std::string, ScaledPackageFound> scaledPackagesFound;
     // Packages the store was found not to hold (a layout asks for its missing "+Default" map
     // once per node), good while the store's change stamp stays missingPackagesStamp.
     std::unordered_set<std::string> missingPackages;

@@ -103,6 +103,7 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
         return nullptr;
     }
     // Cached before its dependencies load, so a dependency cycle comes back to a cache hit.
+    scaledPackagesFound.clear();
     packageCache[baseResourceID] = package;
     resolutionPackageCache[getResolutionedBaseResourceString(baseResourceID, package->getResolutionLoaded())] = package;
 
@@ -112,7 +113,7 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
         const nlohmann::json& data = package->getPackageData();
         const auto actions = data.is_object() ? data.find(ZPPackageData::kActionsKey) : data.end();
         if (actions != data.end() && actions->is_object())
-            actionController->storeActionData(*actions, baseResourceID);
+            actionController->storeActionData(*actions, baseResourceID, package->getSharedPackageData());
         else
             actionController->storeActionData(package->getActionData(), baseResourceID);
     }
@@ -155,6 +156,11 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInC
     if (!transform)
         return nullptr;
 
+    const float cameraPPM = transform->getCurrentPPM();
+    if (auto found = scaledPackagesFound.find(baseResourceID);
+        found != scaledPackagesFound.end() && found->second.scale == scale && found->second.cameraPPM == cameraPPM)
+        return found->second.package;
+
     // The identity of a package already loaded knows its density without another store read.
     std::shared_ptr<ZPBaseResourceInfo> info;
     if (auto cached = getCachedPackage(baseResourceID)) {
@@ -168,14 +174,20 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInC
             }
         }
     }
+    // Only an answer worked out from a cached identity is the same on the next ask: a new one
+    // may report its ID again.
+    const bool knownIdentity = info != nullptr;
     if (!info)
         info = std::make_shared<ZPBaseResourceInfo>(baseResourceID);
 
-    const float ppm = transform->getCurrentPPM() * scale;
+    const float ppm = cameraPPM * scale;
     const std::string lookupKey = getResolutionedBaseResourceString(
         baseResourceID, ZPBaseResourceInfo::getResourceResolutionMultiplierForScreenPPM(ppm, info->getPixelsPerMillimeter()));
-    if (auto found = resolutionPackageCache.find(lookupKey); found != resolutionPackageCache.end())
+    if (auto found = resolutionPackageCache.find(lookupKey); found != resolutionPackageCache.end()) {
+        if (knownIdentity)
+            scaledPackagesFound[baseResourceID] = ScaledPackageFound{scale, cameraPPM, found->second};
         return found->second;
+    }
     if (!info->doesExist()) {
         ZPAlertMessage(kLoadFailedPrefix + baseResourceID + ".");
         return nullptr;
@@ -186,6 +198,7 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInC
     // instead of loading the package and its sprite sheet once more.
     const int best = info->getBestDownloadedResolutionForScreenPPM(ppm);
     const std::string storeKey = getResolutionedBaseResourceString(baseResourceID, best);
+    scaledPackagesFound.clear();
     if (auto found = resolutionPackageCache.find(storeKey); found != resolutionPackageCache.end()) {
         resolutionPackageCache[lookupKey] = found->second;
         return found->second;
@@ -217,6 +230,7 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::getCachedResolutionPackage(
 
 void ZPNodeController::removeResourcePackageWithBaseResourceID(const std::string& key)
 {
+    scaledPackagesFound.clear();
     packageCache.erase(key);
     resolutionPackageCache.erase(key);
     // Kept clusters may draw from the package that went.
@@ -229,6 +243,7 @@ void ZPNodeController::clearPackageCaches()
     // A package still held elsewhere would keep nodes of this controller alive.
     forEachDistinctPackage(packageCache, resolutionPackageCache,
                            [](ZPResourcePackage& package) { package.forgetClusterTemplates(); });
+    scaledPackagesFound.clear();
     packageCache.clear();
     resolutionPackageCache.clear();
 }

@@ -125,7 +125,7 @@ ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::wea
     if (const json* declared = member(*packageData, ZPPackageData::kDependenciesKey))
         dependencies = ZPPackageData::dependencyList(*declared);
     else if (doesExist)
-        dependencies = ZPPackageData::dependencyListFromText(baseResourceSpecification->getPackage()["dependencies"]);
+        dependencies = ZPPackageData::dependencyListFromText((*baseResourceSpecification->getSharedPackage())["dependencies"]);
     dependencies.erase(std::remove(dependencies.begin(), dependencies.end(), ownID), dependencies.end());
 
     spriteShader = stringFromData(kSpriteShaderKey);
@@ -292,6 +292,8 @@ json ZPResourcePackage::getAllTemplateData() const
 }
 
 const json& ZPResourcePackage::getPackageData() const { return *packageData; }
+
+std::shared_ptr<const json> ZPResourcePackage::getSharedPackageData() const { return packageData; }
 
 // ---- clusters ----
 

@@ -77,6 +77,8 @@ public:
     nlohmann::json getAllTemplateData() const;
     // The whole package data (an empty object when the package does not exist).
     const nlohmann::json& getPackageData() const;
+    // The same document, shared: it never changes.
+    std::shared_ptr<const nlohmann::json> getSharedPackageData() const;
 
     // ---- clusters ----
     // The startup cluster under a temporary NodeRoot that carries the controller; empty when
