@@ -151,7 +151,13 @@ bool NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase
 
 std::vector<std::string> NodeBase::getPriorityKeys() const
 {
-    return {NodeBaseConstants::PropertySpriteMapBaseResourceID, NodeBaseConstants::PropertySprite};
+    // Room for the keys a derived class appends, so that its list is not moved to grow.
+    constexpr std::size_t kRoomForDerivedKeys = 6;
+    std::vector<std::string> keys;
+    keys.reserve(2 + kRoomForDerivedKeys);
+    keys.push_back(NodeBaseConstants::PropertySpriteMapBaseResourceID);
+    keys.push_back(NodeBaseConstants::PropertySprite);
+    return keys;
 }
 
 void NodeBase::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)

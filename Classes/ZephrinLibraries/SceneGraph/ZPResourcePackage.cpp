@@ -104,6 +104,8 @@ struct EntryShape {
     const json* children = nullptr;
 };
 
+const std::string kUnnamed;
+
 // Compared by length first: most keys of an entry are none of these.
 constexpr std::string_view kCluster = kEntryCluster;
 constexpr std::string_view kNode = kEntryNode;
@@ -518,7 +520,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
 
         // The description: the named "Nodes" entry, if any, with the entry's own keys over it.
         const json* base = nullptr;
-        std::string name;
+        // The node's name, read where it stands: the factory takes its own copy.
+        const std::string* name = &package_entry_detail::kUnnamed;
         if (shape.reference) {
             if (!state.nodeTemplatesRead) {
                 state.nodeTemplates = member(*packageData, kNodesKey);
@@ -531,24 +534,24 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: No node " + shape.reference->dump() + " in " + packageID + ".");
                 continue;
             }
-            name = shape.reference->get_ref<const std::string&>();
+            name = &shape.reference->get_ref<const std::string&>();
         }
         json description = package_entry_detail::entryOverTemplate(entry, base);
         if (shape.name) {
             if (shape.name->is_string())
-                name = shape.name->get_ref<const std::string&>();
+                name = &shape.name->get_ref<const std::string&>();
             else
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + shape.name->dump() + ".");
         }
 
         if (!state.holdsExpressions)
             state.holdsExpressions = holdsExpression(description);
-        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), name, parent, clusterID);
+        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), *name, parent, clusterID);
         if (!node)
             continue;
         if (const json* children = shape.children) {
             if (!children->is_array())
-                reportPackage("createClusterWithName: \"Children\" of node " + name + " in " + packageID + " is not a list.");
+                reportPackage("createClusterWithName: \"Children\" of node " + *name + " in " + packageID + " is not a list.");
             else if (!buildNodes(*children, node, clusterID, state, depth + 1))
                 return false;
         }
