@@ -340,6 +340,39 @@ TEST_F(ResourcePackage, HostileOrMistypedClusterDataIsReportedAndBounded)
     }
 }
 
+TEST_F(ResourcePackage, AnEntryOverItsNamedNodeGivesEveryKeyOnceTheEntrysWinning)
+{
+    // The named node's keys before, between, equal to and after the entry's own; the entry's
+    // tree keys (Name, Node, Children) stay out, a named node's own keys of those names stay in.
+    putStoredPackage("Merged", "StartupCluster: Main\n"
+                               "Nodes:\n"
+                               "  Shade: {Type: Base, Alpha: 1, Children: kept, Mid: template, Name: inner,"
+                               " Position: {X: 1, Y: 2}, Zed: last}\n"
+                               "Clusters:\n"
+                               "  Main:\n"
+                               "    - {Name: Outer, Node: Shade, Aardvark: first, Mid: entry, Position: {X: 5},"
+                               " Tags: [t], Zzz: end, Children: [{Name: Leaf, Node: Shade}]}\n"
+                               "    - {Name: Plain, Type: Base, Beta: 2}\n");
+    auto package = makePackage("KaloMenu+Merged", controller);
+    ASSERT_TRUE(package->getDoesExist());
+    std::shared_ptr<NodeRoot> root;
+    outputOf([&] { root = package->createDefaultCluster(); });
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(childNames(*root), (std::vector<std::string>{"Outer", "Plain"}));
+    const std::shared_ptr<NodeBase>& outer = root->getChildren()[0];
+    EXPECT_EQ(outer->getNodeData(),
+              json::parse(R"({"Aardvark": "first", "Alpha": 1, "Children": "kept", "Mid": "entry", "Name": "inner",
+                              "Position": {"X": 5}, "Tags": ["t"], "Type": "Base", "Zed": "last", "Zzz": "end"})"));
+    EXPECT_FLOAT_EQ(outer->getTransformation().position.x, 5.0f);
+    EXPECT_FLOAT_EQ(outer->getTransformation().position.y, 0.0f) << "the entry's Position replaces the named node's";
+    EXPECT_EQ(outer->getTags(), std::vector<std::string>{"t"});
+    ASSERT_EQ(childNames(*outer), std::vector<std::string>{"Leaf"});
+    EXPECT_EQ(outer->getChildren()[0]->getNodeData(),
+              json::parse(R"({"Alpha": 1, "Children": "kept", "Mid": "template", "Name": "inner",
+                              "Position": {"X": 1, "Y": 2}, "Type": "Base", "Zed": "last"})"));
+    EXPECT_EQ(root->getChildren()[1]->getNodeData(), json::parse(R"({"Beta": 2, "Type": "Base"})"));
+}
+
 TEST_F(ResourcePackage, MistypedListsAndActionsAreReportedAsEmpty)
 {
     putStoredPackage("Mistyped", "DefaultTouchObjects: Button\nPreLoadSounds: [Click.wav, 5, '']\n"

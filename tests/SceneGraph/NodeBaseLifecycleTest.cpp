@@ -77,6 +77,17 @@ TEST(NodeBaseIdentity, NodeIDsCountDescriptionConstructedNodesOnly)
     EXPECT_EQ(empty.getBaseResourceSpecification(), nullptr);
 }
 
+TEST(NodeBaseIdentity, NodeIDsJoinTheWholeTypeAndTheCount)
+{
+    // Types shorter and longer than a text held in place, and an empty one.
+    for (const std::string type : {"", "Base", "ParticleEmitterOfTheRangeScreen"}) {
+        SCOPED_TRACE(type);
+        const int before = NodeBase::NodesCreated.load();
+        auto node = makeLifecycleNode("n", {{"Type", type}});
+        EXPECT_EQ(node->getNodeID(), type + "_" + std::to_string(before + 1));
+    }
+}
+
 TEST(NodeBaseIdentity, NodeIDsStayUniqueWhenTwoThreadsBuildNodes)
 {
     // The preview renderer builds nodes on a thread of its own.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,48 @@ TEST_F(NodeControllerIndexTest, RemovalErasesTheNodesOwnEntriesAndPrunesDeadOnes
         (controller.get()->*index.remove)(*leaving, "Key");
 
         EXPECT_EQ(entries((controller.get()->*index.get)("Key")), (std::vector<NodeBase*>{keeper.get()}));
+    }
+}
+
+// A key's list grows from one node to many and shrinks back, keeping the order of addition,
+// whichever way a list is read.
+TEST_F(NodeControllerIndexTest, AKeysListKeepsItsOrderAsItGrowsAndShrinks) {
+    struct Step {
+        char op;   // '+' adds, '-' removes
+        int node;  // 0, 1 or 2
+    };
+    struct Case {
+        const char* label;
+        std::vector<Step> steps;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"one in, one out, another in", {{'+', 0}, {'-', 0}, {'+', 1}}, {1}},
+        {"two, the first out, a third in", {{'+', 0}, {'+', 1}, {'-', 0}, {'+', 2}}, {1, 2}},
+        {"three, the middle out", {{'+', 0}, {'+', 1}, {'+', 2}, {'-', 1}}, {0, 2}},
+        {"three, all out in turn", {{'+', 0}, {'+', 1}, {'+', 2}, {'-', 1}, {'-', 0}, {'-', 2}}, {}},
+        {"one twice, then out", {{'+', 0}, {'+', 0}, {'-', 0}}, {}},
+        {"a removal of a node not listed", {{'+', 0}, {'+', 1}, {'-', 2}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto fresh = ZPNodeController::createNodeController();
+        const std::vector<NodePtr> nodes = {makeIndexedNode("A"), makeIndexedNode("B"), makeIndexedNode("C")};
+        for (const Step& step : c.steps) {
+            if (step.op == '+')
+                fresh->addNameToNode(*nodes[step.node], "Key");
+            else
+                fresh->removeNameFromNode(*nodes[step.node], "Key");
+        }
+        std::vector<NodeBase*> expected;
+        for (int i : c.expected)
+            expected.push_back(nodes[i].get());
+        EXPECT_EQ(entries(fresh->getNodesWithName("Key")), expected);
+        EXPECT_EQ(fresh->getFirstNodeFromSpecifier("@Key", nullptr).get(), expected.empty() ? nullptr : expected[0]);
+        std::vector<NodeBase*> selected;
+        for (const auto& [node, data] : fresh->getNodesFromSpecifiers({"@Key"}, nullptr))
+            selected.push_back(node.get());
+        EXPECT_EQ(selected.size(), std::set<NodeBase*>(expected.begin(), expected.end()).size());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -20,6 +21,7 @@ std::atomic<int> NodeBase::NodesCreated{0};
 namespace {
 
 const std::string kDefaultPackageSuffix = "+Default";
+const std::string kDescriptionTypeKey = "Type";
 const std::string kUntexturedSprite = "1x1";
 // Pixel density of the untextured square of every "+Default" package.
 constexpr float kUntexturedSpritePPM = 0.096f;
@@ -99,18 +101,25 @@ NodeBase::NodeBase(nlohmann::json description, std::string name,
                    const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                    std::string clusterID)
 {
-    const std::string number = std::to_string(countNodeCreated());
-    std::string type;
+    // "<Type>_<n>" written once, without the text of the type copied or a temporary per part.
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, countNodeCreated());
+    const std::string* type = nullptr;
     if (description.is_object()) {
-        const auto found = description.find("Type");
+        const auto found = description.find(kDescriptionTypeKey);
         if (found != description.end()) {
             if (found->is_string())
-                type = found->get<std::string>();
+                type = &found->get_ref<const std::string&>();
             else
                 report("NodeBase NodeBase: \"Type\" is not text in the description of node named " + name + ".");
         }
     }
-    nodeID = type + "_" + number;
+    const std::size_t digits = static_cast<std::size_t>(written.ptr - number);
+    nodeID.reserve((type ? type->size() : 0) + 1 + digits);
+    if (type)
+        nodeID.append(*type);
+    nodeID.push_back('_');
+    nodeID.append(number, digits);
 
     std::shared_ptr<ZPBaseResourceInfo> resource = baseResource;
     // An identity without an ID is the invalid one: no "type+name" text built to find that out.
@@ -142,7 +151,13 @@ bool NodeBase::handleNodeActivity(std::string activity, std::shared_ptr<NodeBase
 
 std::vector<std::string> NodeBase::getPriorityKeys() const
 {
-    return {NodeBaseConstants::PropertySpriteMapBaseResourceID, NodeBaseConstants::PropertySprite};
+    // Room for the keys a derived class appends, so that its list is not moved to grow.
+    constexpr std::size_t kRoomForDerivedKeys = 6;
+    std::vector<std::string> keys;
+    keys.reserve(2 + kRoomForDerivedKeys);
+    keys.push_back(NodeBaseConstants::PropertySpriteMapBaseResourceID);
+    keys.push_back(NodeBaseConstants::PropertySprite);
+    return keys;
 }
 
 void NodeBase::setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parentNode)
@@ -225,7 +240,7 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
             report("NodeBase setupWithParent: Failed to load package for SpriteMapBaseResourceID" + mapKey->dump() + ".");
             return;
         }
-        const std::string resourceID = mapKey->get<std::string>();
+        const std::string& resourceID = mapKey->get_ref<const std::string&>();
         if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(resourceID)))
             applyPackage(*package);
         else
@@ -235,9 +250,10 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
     if (spriteName.empty())
         return;
 
-    std::string defaultPackage = packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix;
+    // The node's own "+Default" package: named only when the node turns to it.
+    const auto defaultPackage = [this] { return packageTypeOf(baseResourceSpecification) + kDefaultPackageSuffix; };
     if (spriteName == kUntexturedSprite) {
-        spriteMapResourceID = std::move(defaultPackage);
+        spriteMapResourceID = defaultPackage();
         resetCachedSpriteSize();
         spriteResourcePPM = kUntexturedSpritePPM;
         return;
@@ -250,7 +266,7 @@ void NodeBase::chooseSpriteMap(const nlohmann::json& description, const std::str
             return;
     }
     // Not in the inherited map: the node's own "+Default" package; silently kept when missing.
-    if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(defaultPackage)))
+    if (const auto package = readSpriteMapPackage(live->loadOrGetResourcePackageInCacheForBaseResourceID(defaultPackage())))
         applyPackage(*package);
 }
 
@@ -554,7 +570,8 @@ void NodeBase::adjustMapToScale()
 
 void NodeBase::adjustMapToScaleOnTree()
 {
-    if (weak_from_this().expired()) {
+    // A node being set up has mostly no children yet: the walk would visit it alone.
+    if (children.empty() || weak_from_this().expired()) {
         adjustMapToScale();
         return;
     }

@@ -411,9 +411,44 @@ void ZPNodeController::bumpIndexGeneration() {
     indexGeneration = ++stamps;
 }
 
+void ZPNodeController::IndexedNodes::add(std::weak_ptr<NodeBase> node) {
+    if (!many.empty()) {
+        many.push_back(std::move(node));
+    } else if (!hasOne) {
+        one = std::move(node);
+        hasOne = true;
+    } else {
+        many.reserve(2);
+        many.push_back(std::move(one));
+        many.push_back(std::move(node));
+        one.reset();
+        hasOne = false;
+    }
+}
+
+void ZPNodeController::IndexedNodes::removeNodeAndDead(const NodeBase& node) {
+    const auto goes = [&node](const std::weak_ptr<NodeBase>& entry) {
+        auto alive = entry.lock();
+        return !alive || alive.get() == &node;
+    };
+    if (many.empty()) {
+        if (hasOne && goes(one)) {
+            one.reset();
+            hasOne = false;
+        }
+        return;
+    }
+    std::erase_if(many, goes);
+    if (many.size() == 1) {
+        one = std::move(many.front());
+        hasOne = true;
+        many.clear();
+    }
+}
+
 void ZPNodeController::addToIndex(NodeIndex& index, NodeBase& node, const std::string& key) {
     bumpIndexGeneration();
-    index[key].push_back(node.weak_from_this());
+    index[key].add(node.weak_from_this());
 }
 
 void ZPNodeController::removeFromIndex(NodeIndex& index, NodeBase& node, const std::string& key) {
@@ -425,11 +460,8 @@ void ZPNodeController::removeFromIndex(NodeIndex& index, NodeBase& node, const s
     // Erasing only the first empty-or-matching entry would leave the node itself listed
     // whenever a dead entry came first, so a renamed node would still answer to its old
     // name. Take out every entry of this node and every dead one instead.
-    NodeList& list = found->second;
-    std::erase_if(list, [&node](const std::weak_ptr<NodeBase>& entry) {
-        auto alive = entry.lock();
-        return !alive || alive.get() == &node;
-    });
+    IndexedNodes& list = found->second;
+    list.removeNodeAndDead(node);
     // Node IDs are mostly unique: a key kept with an empty list would stay for the life of
     // the controller, and the index would grow with every node ever added.
     if (list.empty()) {
@@ -439,7 +471,7 @@ void ZPNodeController::removeFromIndex(NodeIndex& index, NodeBase& node, const s
 
 ZPNodeController::NodeList ZPNodeController::listInIndex(const NodeIndex& index, const std::string& key) {
     auto found = index.find(key);
-    return found == index.end() ? NodeList{} : found->second;
+    return found == index.end() ? NodeList{} : found->second.toList();
 }
 
 void ZPNodeController::addNodeIDToNode(NodeBase& node, const std::string& nodeID) { addToIndex(nodesByNodeID, node, nodeID); }

@@ -35,7 +35,27 @@ inline const std::string IdentifierSelf = "Self";
 class ZPNodeController : public std::enable_shared_from_this<ZPNodeController> {
 public:
     using NodeList = std::vector<std::weak_ptr<NodeBase>>;
-    using NodeIndex = std::unordered_map<std::string, NodeList>;
+
+    // The nodes listed under one index key, in the order they were added. Most keys (every node
+    // ID, most names) list one node: that one is held in place, without a list of its own.
+    class IndexedNodes {
+    public:
+        const std::weak_ptr<NodeBase>* begin() const { return many.empty() ? &one : many.data(); }
+        const std::weak_ptr<NodeBase>* end() const { return begin() + size(); }
+        std::size_t size() const { return many.empty() ? (hasOne ? 1 : 0) : many.size(); }
+        bool empty() const { return size() == 0; }
+        void add(std::weak_ptr<NodeBase> node);
+        // Takes out every entry of node and every dead entry; the others keep their order.
+        void removeNodeAndDead(const NodeBase& node);
+        NodeList toList() const { return NodeList(begin(), end()); }
+
+    private:
+        std::weak_ptr<NodeBase> one;
+        bool hasOne = false;
+        // Every entry once there are two or more; then one is unused.
+        NodeList many;
+    };
+    using NodeIndex = std::unordered_map<std::string, IndexedNodes>;
 
     // A new controller with a fresh root that refers back to it, its own action controller and
     // a touch controller of its own (an owner may install another one).

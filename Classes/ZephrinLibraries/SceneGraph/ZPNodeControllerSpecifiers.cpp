@@ -161,7 +161,7 @@ private:
             return;
         }
         // A copy: the entries stay alive while their subtrees are walked.
-        const NodeList entries = found->second;
+        const NodeList entries = found->second.toList();
         for (const auto& entry : entries) {
             const std::shared_ptr<NodeBase> node = entry.lock();
             if (node) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,9 @@ struct ZPResourcePackage::BuildState {
     bool failed = false;
     // A unit expression reads the size the cluster is built for, or draws a random number.
     bool holdsExpressions = false;
+    // The package's "Nodes" map, found once per build.
+    const json* nodeTemplates = nullptr;
+    bool nodeTemplatesRead = false;
 };
 
 // A cluster without unit expressions as built while the store stayed unchanged (nodes pick
@@ -89,6 +93,77 @@ struct ZPResourcePackage::ClusterTemplate {
     bool copyable = true;
     std::shared_ptr<NodeRoot> root;
 };
+
+namespace package_entry_detail {
+
+// The keys of a cluster entry that shape the tree, found in one walk over the entry.
+struct EntryShape {
+    const json* cluster = nullptr;
+    const json* reference = nullptr;
+    const json* name = nullptr;
+    const json* children = nullptr;
+};
+
+const std::string kUnnamed;
+
+// Compared by length first: most keys of an entry are none of these.
+constexpr std::string_view kCluster = kEntryCluster;
+constexpr std::string_view kNode = kEntryNode;
+constexpr std::string_view kName = kEntryName;
+constexpr std::string_view kChildren = kEntryChildren;
+
+EntryShape readEntryShape(const json& entry)
+{
+    EntryShape shape;
+    for (const auto& [key, value] : entry.get_ref<const json::object_t&>()) {
+        const std::string_view text = key;
+        if (text == kCluster)
+            shape.cluster = &value;
+        else if (text == kNode)
+            shape.reference = &value;
+        else if (text == kName)
+            shape.name = &value;
+        else if (text == kChildren)
+            shape.children = &value;
+    }
+    return shape;
+}
+
+bool shapesTheTree(std::string_view key)
+{
+    return key == kName || key == kNode || key == kChildren;
+}
+
+// A node's description: the named node's keys with the entry's own keys over them. Both maps
+// are in key order, so each key is copied once, straight to the end of the new map.
+json entryOverTemplate(const json& entry, const json* base)
+{
+    json description(json::value_t::object);
+    json::object_t& fields = description.get_ref<json::object_t&>();
+    json::object_t::const_iterator from;
+    json::object_t::const_iterator fromEnd;
+    if (base) {
+        from = base->get_ref<const json::object_t&>().begin();
+        fromEnd = base->get_ref<const json::object_t&>().end();
+    }
+    for (const auto& [key, value] : entry.get_ref<const json::object_t&>()) {
+        if (shapesTheTree(key))
+            continue;
+        if (base) {
+            for (; from != fromEnd && from->first < key; ++from)
+                fields.emplace_hint(fields.end(), *from);
+            if (from != fromEnd && from->first == key)
+                ++from;
+        }
+        fields.emplace_hint(fields.end(), key, value);
+    }
+    if (base)
+        for (; from != fromEnd; ++from)
+            fields.emplace_hint(fields.end(), *from);
+    return description;
+}
+
+}  // namespace package_entry_detail
 
 namespace {
 // Whether any text in a node description is a unit expression.
@@ -429,7 +504,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             reportPackage("createClusterWithName: A cluster entry of " + packageID + " is not a map: " + entry.dump() + ".");
             continue;
         }
-        if (const json* included = member(entry, kEntryCluster)) {
+        const package_entry_detail::EntryShape shape = package_entry_detail::readEntryShape(entry);
+        if (const json* included = shape.cluster) {
             if (!included->is_string()) {
                 reportPackage("createClusterWithName: A \"Cluster\" entry of " + packageID + " is not text.");
                 continue;
@@ -445,44 +521,39 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
         }
 
         // The description: the named "Nodes" entry, if any, with the entry's own keys over it.
-        json description = json::object();
-        std::string name;
-        const json* reference = member(entry, kEntryNode);
-        if (reference) {
-            const json* nodes = member(*packageData, kNodesKey);
-            const json* base = reference->is_string() && nodes ? member(*nodes, reference->get<std::string>()) : nullptr;
+        const json* base = nullptr;
+        // The node's name, read where it stands: the factory takes its own copy.
+        const std::string* name = &package_entry_detail::kUnnamed;
+        if (shape.reference) {
+            if (!state.nodeTemplatesRead) {
+                state.nodeTemplates = member(*packageData, kNodesKey);
+                state.nodeTemplatesRead = true;
+            }
+            base = shape.reference->is_string() && state.nodeTemplates
+                ? member(*state.nodeTemplates, shape.reference->get_ref<const std::string&>())
+                : nullptr;
             if (!base || !base->is_object()) {
-                reportPackage("createClusterWithName: No node " + reference->dump() + " in " + packageID + ".");
+                reportPackage("createClusterWithName: No node " + shape.reference->dump() + " in " + packageID + ".");
                 continue;
             }
-            description = *base;
-            name = reference->get<std::string>();
+            name = &shape.reference->get_ref<const std::string&>();
         }
-        json::object_t& fields = description.get_ref<json::object_t&>();
-        for (const auto& [key, value] : entry.get_ref<const json::object_t&>()) {
-            if (key == kEntryName || key == kEntryNode || key == kEntryChildren)
-                continue;
-            // The entry's keys come in order: into a fresh description each goes at the end.
-            if (reference)
-                fields.insert_or_assign(key, value);
+        json description = package_entry_detail::entryOverTemplate(entry, base);
+        if (shape.name) {
+            if (shape.name->is_string())
+                name = &shape.name->get_ref<const std::string&>();
             else
-                fields.emplace_hint(fields.end(), key, value);
-        }
-        if (const json* given = member(entry, kEntryName)) {
-            if (given->is_string())
-                name = given->get<std::string>();
-            else
-                reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + given->dump() + ".");
+                reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + shape.name->dump() + ".");
         }
 
         if (!state.holdsExpressions)
             state.holdsExpressions = holdsExpression(description);
-        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), name, parent, clusterID);
+        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), *name, parent, clusterID);
         if (!node)
             continue;
-        if (const json* children = member(entry, kEntryChildren)) {
+        if (const json* children = shape.children) {
             if (!children->is_array())
-                reportPackage("createClusterWithName: \"Children\" of node " + name + " in " + packageID + " is not a list.");
+                reportPackage("createClusterWithName: \"Children\" of node " + *name + " in " + packageID + " is not a list.");
             else if (!buildNodes(*children, node, clusterID, state, depth + 1))
                 return false;
         }
