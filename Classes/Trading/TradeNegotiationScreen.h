@@ -86,9 +86,10 @@ public:
     bool canDecline = true;
     bool canMessage = true;
     bool declinePanelOpen = false;
-    // How far beyond the chat's view, in view heights above and below, its items are made at
-    // once; the rest is made as the panel scrolls near it.
-    float chatMargin = 1.0f;
+    // How far beyond the chat's view, in view heights, its items are made ahead; the rest is
+    // made as the panel scrolls near it, before the frame draws. A bubble reaches half its
+    // height (a tenth of the view) past its place, well inside this.
+    float chatMargin = 0.25f;
 
 private:
     bool loadOffer();

@@ -252,6 +252,7 @@ TEST_F(TradeNegotiationDrawTest, ALongChatMadeNearItsViewDrawsAsTheChatMadeWhole
         return area;
     };
     // At load, then jumped far up the chat through the container, and back down by a drag's worth.
+    const float usual = negotiation()->chatMargin;
     const auto drawn = [&](float margin) {
         negotiation()->chatMargin = margin;
         if (shown("TradeNegotiationScreen"))
@@ -268,20 +269,23 @@ TEST_F(TradeNegotiationDrawTest, ALongChatMadeNearItsViewDrawsAsTheChatMadeWhole
         views.push_back(chatPixels());
         scroll->jumpToPositionX(0.0f, 450.0f - 700.0f);
         views.push_back(chatPixels());
-        negotiation()->chatMargin = 1.0f;
+        negotiation()->chatMargin = usual;
         return views;
     };
     const std::vector<std::vector<uint8_t>> whole = drawn(1.0e6f);
-    const std::vector<std::vector<uint8_t>> near = drawn(1.0f);
     ASSERT_EQ(whole.size(), 3u);
-    ASSERT_EQ(near.size(), 3u);
-    for (size_t v = 0; v < whole.size(); ++v) {
-        ASSERT_EQ(near[v].size(), whole[v].size()) << "view " << v;
-        ASSERT_FALSE(whole[v].empty());
-        size_t differ = 0;
-        for (size_t i = 0; i < whole[v].size(); ++i)
-            differ += near[v][i] != whole[v][i];
-        EXPECT_EQ(differ, 0u) << "view " << v << ": channels that differ";
+    // The usual margin, and none at all: what comes into view is made before it is drawn.
+    for (const float margin : {usual, 0.0f}) {
+        const std::vector<std::vector<uint8_t>> near = drawn(margin);
+        ASSERT_EQ(near.size(), 3u);
+        for (size_t v = 0; v < whole.size(); ++v) {
+            ASSERT_EQ(near[v].size(), whole[v].size()) << "view " << v;
+            ASSERT_FALSE(whole[v].empty());
+            size_t differ = 0;
+            for (size_t i = 0; i < whole[v].size(); ++i)
+                differ += near[v][i] != whole[v][i];
+            EXPECT_EQ(differ, 0u) << "margin " << margin << ", view " << v << ": channels that differ";
+        }
     }
     // The views are the chat's own: a scroll changed what is drawn.
     EXPECT_NE(whole[0], whole[1]);

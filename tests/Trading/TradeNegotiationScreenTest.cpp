@@ -216,7 +216,8 @@ protected:
     {
         scroll.scrollPanel->updatePosition();
         const zcore::Rect view = scroll.getRenderBoundingRect();
-        const float reach = view.origin.y + 2.0f * view.size.height - scroll.scrollPanel->getTransformation().getRawPosition().y;
+        const float reach = view.origin.y + (1.0f + negotiation()->chatMargin) * view.size.height -
+                            scroll.scrollPanel->getTransformation().getRawPosition().y;
         const auto starts = [](const std::string& name) {
             return name.rfind("background", 0) == 0 || name == "avatarleft" || name == "stopper";
         };
@@ -498,7 +499,7 @@ TEST_F(TradeNegotiationScreenTest, ALongChatMakesWhatIsNearItsViewAtOnceAndTheOl
     const zcore::Rect view = scroll->getRenderBoundingRect();
     const float viewTop = view.origin.y + view.size.height - scroll->scrollPanel->getTransformation().getRawPosition().y;
     EXPECT_TRUE(std::any_of(atLoad.begin(), atLoad.end(),
-                            [viewTop](const ChatNode& n) { return n.name == "textleft" && n.y > viewTop; }));
+                            [viewTop](const ChatNode& n) { return n.name.rfind("text", 0) == 0 && n.y > viewTop; }));
     // The same scroll range as the whole chat's, its top the stopper.
     EXPECT_EQ(scrollRange(*scroll), wholeRange);
     ASSERT_NE(scroll->topmostNode, nullptr);
@@ -602,8 +603,12 @@ TEST_F(TradeNegotiationScreenTest, TheFillsNameIndexFindsWhatTheSearchFindsInThe
     json stream = json::array();
     for (int i = 0; i < 8; ++i)
         stream.push_back({{i % 2 == 0 ? "1" : "2", "Line " + std::to_string(i)}});
+    // Every item made, so that the names repeat as much as the chat can make them.
+    const float margin = negotiation()->chatMargin;
+    negotiation()->chatMargin = 1.0e6f;
     open(record("DemoTrader", me(), "WAITING2", json::array({json::array({"DemoMP5Rare"}), json::array({"DemoAK47Common"})}),
                 stream));
+    negotiation()->chatMargin = margin;
     std::shared_ptr<NodeBase> root = negotiation()->nodeController->getRootNode();
     ASSERT_NE(root, nullptr);
     std::vector<std::string> names;
