@@ -2,6 +2,7 @@
 // status panel, and the overlay with its fading text and debug lines.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -324,6 +325,45 @@ TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
     }
 }
 
+// A popup shown after others were taken out is drawn exactly as the same popup shown first:
+// nothing of an earlier window (a button, a line of its message, its title) shows.
+TEST_F(EasyPopupDrawingTest, APopupShownAgainIsDrawnAsWhenShownFirst)
+{
+    struct Popup {
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons;
+    };
+    const Popup three{"OFFENSIVE CONTENT?",
+                      "You can block any user for any reason, but only flag them for review if they have been "
+                      "offensive. This would include profanity, threats, or any other vulgar or agressive behavior.",
+                      {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}};
+    const Popup one{"Saved", "Your design is saved.", {"OK"}};
+    const Popup two{"Non-Functional Gun", "Automatically fix the issues?", {"CANCEL", "FIX"}};
+    const std::vector<std::pair<Popup, Popup>> cases = {{three, one}, {one, three}, {two, one}, {two, two}, {three, two}};
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    const auto unload = [&] {
+        popup->hide();
+        frames(30);
+        ASSERT_FALSE(popup->isScreenLoaded());
+    };
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before.title + " then " + after.title);
+        unload();
+        const Frame fresh = shownFrame(after.title, after.message, after.buttons);
+        unload();
+        shownFrame(before.title, before.message, before.buttons);
+        // Taken out by its button, then replaced while still on screen, then shown again.
+        press(0);
+        frames(30);
+        shownFrame(before.title, before.message, before.buttons);
+        const Frame again = shownFrame(after.title, after.message, after.buttons);
+        const Box differs = changed(fresh, again);
+        EXPECT_TRUE(differs.empty()) << differs.count << " pixels differ, from " << differs.x0 << "," << differs.y0
+                                     << " to " << differs.x1 << "," << differs.y1;
+    }
+}
+
 TEST_F(PopupsTest, TheSpinnerPackageDrawsTheDynamicNodesLoadingSpinner)
 {
     // Any screen's node: the spinner's sheet comes with the bundled quick spinner layout.
@@ -459,6 +499,113 @@ TEST_F(PopupsTest, EasyPopupReplacementAndRejectedCalls)
         frames(30);
         EXPECT_FALSE(shown("ZPEasyPopupScreen"));
         EXPECT_FALSE(called);
+    }
+}
+
+// A popup shown after another one was taken out carries its own texts, buttons and touches
+// only, whether it comes from the first one's callback or later, and its presses call back with
+// their own index.
+TEST_F(PopupsTest, APopupShownAgainCarriesOnlyItsOwnTextsButtonsAndTouches)
+{
+    struct Popup {
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons;
+    };
+    struct Case {
+        const char* what;
+        Popup first;
+        int firstPress;  // -1: taken out by removeCurrentPopup
+        Popup second;
+        bool fromCallback;
+        int secondPress;
+    };
+    const Popup three{"Block user?", "You can block any user for any reason.", {"CANCEL", "FLAG", "BLOCK"}};
+    const Popup one{"Warning from staff", "Never trade cards for money.", {"OK"}};
+    const Popup two{"Fix gun?", "This gun is missing required attachments!", {"CANCEL", "FIX"}};
+    const Popup twoOther{"Sell card?", "Sell it for 40 coins?", {"NO", "SELL"}};
+    const Case cases[] = {
+        {"three buttons, then one from the callback", three, 2, one, true, 0},
+        {"one button, then three from the callback", one, 0, three, true, 2},
+        {"two, then two other texts later", two, 1, twoOther, false, 1},
+        {"the same popup again after a take-out", two, -1, two, false, 0},
+        {"two, then one later", two, 0, one, false, 0},
+    };
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    // The popup's touchables with only a fresh popup's window up: what the second must leave.
+    const auto freshTouchables = [&](const Popup& p) {
+        popup->hide();
+        frames(30);
+        EXPECT_FALSE(popup->isScreenLoaded());
+        popup->showPopupScreenWithTitle(p.title, p.message, p.buttons, [](int) {});
+        frames(30);
+        const size_t count = popup->touchController->getTouchableObjects().size();
+        popup->hide();
+        frames(30);
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t expectedTouchables = freshTouchables(c.second);
+        std::vector<std::string> heard;
+        const auto showSecond = [&] {
+            popup->showPopupScreenWithTitle(c.second.title, c.second.message, c.second.buttons,
+                                            [&](int i) { heard.push_back("second " + std::to_string(i)); });
+        };
+        popup->showPopupScreenWithTitle(c.first.title, c.first.message, c.first.buttons, [&](int i) {
+            heard.push_back("first " + std::to_string(i));
+            if (c.fromCallback)
+                showSecond();
+        });
+        frames(20);
+        ASSERT_TRUE(popup->readyForInput);
+        if (c.firstPress >= 0)
+            press(c.firstPress);
+        else
+            popup->removeCurrentPopup();
+        if (!c.fromCallback) {
+            frames(30);
+            EXPECT_FALSE(shown("ZPEasyPopupScreen")) << "the first one closed";
+            showSecond();
+        }
+        frames(30);
+        ASSERT_TRUE(shown("ZPEasyPopupScreen")) << "the second one came in after the first closed";
+        ASSERT_NE(popup->currentWindow, nullptr);
+        EXPECT_EQ(popup->nodeNamed("OldContainer", false, nullptr), nullptr) << "the first window is gone";
+        auto title = std::dynamic_pointer_cast<NodeTextLabel>(under(popup->currentWindow, "TitleLabel"));
+        auto content = std::dynamic_pointer_cast<NodeTextMultiLine>(under(popup->currentWindow, "ContentText"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(content, nullptr);
+        std::string upper = c.second.title;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        EXPECT_EQ(title->getText(), upper);
+        EXPECT_EQ(content->getText(), c.second.message);
+        // The root holds one window with one title, one message and the second's buttons only.
+        std::shared_ptr<NodeBase> root = popup->nodeController->getRootNode();
+        EXPECT_EQ(root->getAllDescendantsMatching("", "", "", "MainContainer", "", "").size(), 1u);
+        EXPECT_EQ(root->getAllDescendantsMatching("", "", "", "TitleLabel", "", "").size(), 1u);
+        EXPECT_EQ(root->getAllDescendantsMatching("", "", "", "ContentText", "", "").size(), 1u);
+        std::shared_ptr<NodeBase> container = under(popup->currentWindow, "ButtonContainer");
+        ASSERT_NE(container, nullptr);
+        ASSERT_EQ(container->getChildren().size(), c.second.buttons.size());
+        for (size_t i = 0; i < c.second.buttons.size(); ++i) {
+            std::shared_ptr<NodeButton> button = popupButton(static_cast<int>(i));
+            ASSERT_NE(button, nullptr) << i;
+            EXPECT_EQ(button->getText(), c.second.buttons[i]);
+        }
+        EXPECT_EQ(popupButton(static_cast<int>(c.second.buttons.size())), nullptr) << "no leftover button";
+        EXPECT_EQ(popup->touchController->getTouchableObjects().size(), expectedTouchables) << "no leftover touch";
+
+        ASSERT_TRUE(popup->readyForInput);
+        press(c.secondPress);
+        const std::string firstHeard = c.firstPress >= 0 ? "first " + std::to_string(c.firstPress) : "";
+        std::vector<std::string> expected;
+        if (!firstHeard.empty())
+            expected.push_back(firstHeard);
+        expected.push_back("second " + std::to_string(c.secondPress));
+        EXPECT_EQ(heard, expected);
+        frames(30);
+        EXPECT_FALSE(shown("ZPEasyPopupScreen"));
     }
 }
 

@@ -18,8 +18,38 @@ namespace easy_popup_detail {
 
 const std::string kWho = "ZPEasyPopupScreen";
 
+const std::string kWindowName = "MainContainer";
+
 // A colour list counts per entry (array or object), anything else as one; null or empty as none.
 bool noColors(const nlohmann::json& colors) { return colors.is_null() || (colors.is_structured() && colors.empty()); }
+
+// { action: { "Nodes": [ prefix + window ] } }: a stored action of the layout aimed at the window.
+nlohmann::json aimedAt(const char* action, const char* prefix, const std::string& window)
+{
+    nlohmann::json nodes = nlohmann::json::array();
+    nodes.push_back(prefix + window);
+    nlohmann::json targets = nlohmann::json::object();
+    targets["Nodes"] = std::move(nodes);
+    nlohmann::json aimed = nlohmann::json::object();
+    aimed[action] = std::move(targets);
+    return aimed;
+}
+
+// The actions a popup runs, built once: every shown window has the same name.
+struct WindowActions {
+    const nlohmann::json addWindow = nlohmann::json("AddWindow");
+    const nlohmann::json startScreen = nlohmann::json("StartScreen");
+    const nlohmann::json stopScreen = nlohmann::json("StopScreen");
+    const nlohmann::json fadeIn = aimedAt("FadeInNodes", ".@", kWindowName);
+    const nlohmann::json moveIn = aimedAt("MoveInNode", "@", kWindowName);
+    const nlohmann::json fadeOut = aimedAt("FadeOutAndRemoveNodes", "@", kWindowName);
+};
+
+const WindowActions& windowActions()
+{
+    static const WindowActions actions;
+    return actions;
+}
 
 // The identity manager's questions (the factory reset's) are asked through this popup.
 class EasyPopupConfirmPrompt : public ZPConfirmPromptHook {
@@ -41,6 +71,7 @@ const bool kConfirmPromptRegistered = [] {
 ZPEasyPopupScreen::ZPEasyPopupScreen()
 {
     baseResourceInfo = new ZPBaseResourceInfo(ZPProductManager::sharedManager()->menuPackageType + "+ZPEasyPopupScreen");
+    layoutID = baseResourceInfo->getBaseResourceID();
     screenLayer = 101.0f;
     passesTouchesThrough = false;
     unloadOnStop = true;
@@ -96,11 +127,11 @@ void ZPEasyPopupScreen::showPopupScreenWithTitle(std::string title, std::string 
     std::shared_ptr<NodeBase> background = nodeNamed("Background", true, nullptr);
     if (nodeController)
         if (std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
-            actions->runAction(nlohmann::json("AddWindow"), background, "", 0.0f, false);
+            actions->runAction(windowActions().addWindow, background, "", 0.0f, false);
     buttonCallback = std::move(callback);
     if (!backgroundNode)
         return;
-    currentWindow = nodeNamed("MainContainer", true, nullptr);
+    currentWindow = nodeNamed(kWindowName, true, nullptr);
     if (!currentWindow)
         return;
     addTitleToPanel(title);
@@ -187,8 +218,9 @@ nlohmann::json ZPEasyPopupScreen::buttonDescription(size_t count, size_t index, 
     button["NineSpriteWidth"] = row["Width"];
     button["NineSpriteHeight"] = "75%PSH";
     button["Text"] = text;
-    button["NineSprites"] = nlohmann::json::array({"button_TL", "button_TC", "button_TR", "button_CL", "button_CC",
-                                                   "button_CR", "button_BL", "button_BC", "button_BR"});
+    static const nlohmann::json nineSprites = nlohmann::json::array(
+        {"button_TL", "button_TC", "button_TR", "button_CL", "button_CC", "button_CR", "button_BL", "button_BC", "button_BR"});
+    button["NineSprites"] = nineSprites;
     button["FontSize"] = "27%PSH";
     button["TextAlignment"] = 1u;
     if (!noColors(textColors) && textColors.is_array() && index < textColors.size())
@@ -203,26 +235,36 @@ void ZPEasyPopupScreen::runLayoutAction(const nlohmann::json& data)
     if (!nodeController || !baseResourceInfo)
         return;
     std::shared_ptr<ZPActionController> actions = nodeController->getActionController();
-    std::shared_ptr<NodeRoot> root = nodeController->getRootNode();
+    std::shared_ptr<NodeBase> root = nodeController->getRootNode();
     if (actions && root)
-        actions->runAction(data, std::shared_ptr<NodeBase>(root), baseResourceInfo->getBaseResourceID(), 0.0f, false);
+        actions->runAction(data, root, layoutID, 0.0f, false);
 }
 
 void ZPEasyPopupScreen::fadeInCurrentWindow()
 {
-    const std::string window = currentWindow ? currentWindow->getName() : "MainContainer";
-    runLayoutAction(nlohmann::json("StartScreen"));
-    runLayoutAction({{"FadeInNodes", {{"Nodes", nlohmann::json::array({".@" + window})}}}});
-    runLayoutAction({{"MoveInNode", {{"Nodes", nlohmann::json::array({"@" + window})}}}});
+    using namespace easy_popup_detail;
+    const WindowActions& built = windowActions();
+    runLayoutAction(built.startScreen);
+    const std::string window = currentWindow ? currentWindow->getName() : kWindowName;
+    if (window == kWindowName) {
+        runLayoutAction(built.fadeIn);
+        runLayoutAction(built.moveIn);
+        return;
+    }
+    runLayoutAction(aimedAt("FadeInNodes", ".@", window));
+    runLayoutAction(aimedAt("MoveInNode", "@", window));
 }
 
 void ZPEasyPopupScreen::fadeOutCurrentWindow()
 {
-    runLayoutAction(nlohmann::json("StopScreen"));
+    using namespace easy_popup_detail;
+    const WindowActions& built = windowActions();
+    runLayoutAction(built.stopScreen);
     // Without a current window there is nothing to fade out.
     if (!currentWindow)
         return;
-    runLayoutAction({{"FadeOutAndRemoveNodes", {{"Nodes", nlohmann::json::array({"@" + currentWindow->getName()})}}}});
+    const std::string window = currentWindow->getName();
+    runLayoutAction(window == kWindowName ? built.fadeOut : aimedAt("FadeOutAndRemoveNodes", "@", window));
 }
 
 void ZPEasyPopupScreen::removeCurrentPopup()

@@ -51,5 +51,7 @@ public:
 
 private:
     void runLayoutAction(const nlohmann::json& data);
+    // The layout's ID, the package the window actions are stored under.
+    std::string layoutID;
     std::shared_ptr<NodeBase> windowPart(const std::string& partName) const;
 };
