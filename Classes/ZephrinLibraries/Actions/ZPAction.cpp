@@ -270,32 +270,40 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
         return shared_from_this();
     }
 
-    // Several nodes: one copy of this action per node, run together.
-    const json source = getSourceInformation();
+    // Several nodes: one copy of this action per node, run together. The spawn's description is
+    // made once and shared: the spawn and its children point into it instead of copying it.
+    json description = getSourceInformation();
+    if (!description.is_object())
+        description = json::object();
     json children = json::array();
+    children.get_ref<json::array_t&>().reserve(found.size());
     for (const ZPNodeController::SpecifiedNode& pair : found) {
         if (!pair.first)
             continue;
-        json child = source.is_object() ? source : json::object();
+        json& child = children.emplace_back(description);
         child["TargetNode"] = pair.first->getNodeID();
         child["TargetSpecifier"] = pair.second;
         child["ResolveOnRun"] = resolveOnRun;
         child.erase("Nodes");
         child.erase("Group");
-        children.push_back(std::move(child));
     }
-    json description = source.is_object() ? source : json::object();
+    const json* ownName = ZPActionData::find(description, "ActionName");
+    std::string derived = ownName && ownName->is_string() ? ownName->get<std::string>() : getActionIDRef();
+    derived += "_ResolvedSpawn";
     description.erase("Nodes");
     description.erase("Reverse");
-    const json* ownName = ZPActionData::find(source, "ActionName");
-    const std::string baseName = ownName && ownName->is_string() ? ownName->get<std::string>() : getActionIDRef();
-    description["DerivedName"] = baseName + "_ResolvedSpawn";
+    description["DerivedName"] = std::move(derived);
     description["ActionType"] = "Spawn";
     description["Spawn"] = std::move(children);
 
-    std::shared_ptr<ActionSpawn> spawn = std::make_shared<ActionSpawn>(description, callingNode,
-                                                                       *prioritizedBaseResourceIDs, baseResourceID,
-                                                                       initialPercent);
+    const ZPActionData::SharedDescription shared = std::make_shared<const json>(std::move(description));
+    std::shared_ptr<ActionSpawn> spawn;
+    {
+        // The spawn keeps a share of the description and of this action's list, not copies.
+        const ZPActionData::SharedDescriptionScope scope(shared, nullptr, nullptr, &prioritizedBaseResourceIDs);
+        spawn = std::make_shared<ActionSpawn>(*shared, callingNode, std::vector<std::string>(), baseResourceID,
+                                              initialPercent);
+    }
     spawn->assignParentToChildren();
     std::shared_ptr<ZPAction> result = resolveOnRun ? std::shared_ptr<ZPAction>(spawn) : spawn->resolveIfNeeded();
     if (const std::shared_ptr<ZPControlAction> owner = parent.lock())

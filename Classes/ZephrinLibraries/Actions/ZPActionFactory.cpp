@@ -249,25 +249,29 @@ const json& noStoredEntry()
     return none;
 }
 
+// The stored entry under bucket and name, found in one walk; null when the bucket or the
+// name is absent.
+const json* findStored(const json& stored, const std::string& bucket, const std::string& name)
+{
+    if (!stored.is_object())
+        return nullptr;
+    const auto inBucket = stored.find(bucket);
+    if (inBucket == stored.end() || !inBucket->is_object())
+        return nullptr;
+    const auto entry = inBucket->find(name);
+    return entry == inBucket->end() ? nullptr : &*entry;
+}
+
 // The stored entry under bucket and name; null when absent.
 const json& storedEntry(const json& stored, const std::string& bucket, const std::string& name)
 {
-    const json& none = noStoredEntry();
-    if (!stored.is_object())
-        return none;
-    const auto inBucket = stored.find(bucket);
-    if (inBucket == stored.end() || !inBucket->is_object())
-        return none;
-    const auto entry = inBucket->find(name);
-    return entry == inBucket->end() ? none : *entry;
+    const json* found = findStored(stored, bucket, name);
+    return found ? *found : noStoredEntry();
 }
 
 bool bucketHolds(const json& stored, const std::string& bucket, const std::string& name)
 {
-    if (!stored.is_object())
-        return false;
-    const auto inBucket = stored.find(bucket);
-    return inBucket != stored.end() && inBucket->is_object() && inBucket->contains(name);
+    return findStored(stored, bucket, name) != nullptr;
 }
 
 // The object data with the overrides merged in, and "ActionType" set to type when one is given.
@@ -732,12 +736,13 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
     std::string appliedKey;
     std::string bucket;
     std::string name;
-    json entry;
+    // Read in place: nothing loads a package between the walk and the merge below.
+    const json* entry = &noStoredEntry();
     if (data.is_object()) {
         for (auto it = data.begin(); it != data.end(); ++it) {
             if (!it.value().is_object())
                 continue;
-            const std::string key = it.key();
+            const std::string& key = it.key();
             const std::vector<std::string> parts = splitResourceAndLoad(key, controller);
             bucket.clear();
             name = key;
@@ -757,13 +762,13 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
                     }
                 }
             }
-            if (bucketHolds(stored, bucket, name)) {
-                entry = storedEntry(stored, bucket, name);
+            if (const json* own = findStored(stored, bucket, name)) {
+                entry = own;
             } else {
-                entry = storedEntry(stored, "GLOBAL", name);
+                entry = &storedEntry(stored, "GLOBAL", name);
                 bucket = bucket.empty() ? std::string("GLOBAL") : bucket;
             }
-            if (!ZPActionData::isEmptyValue(entry)) {
+            if (!ZPActionData::isEmptyValue(*entry)) {
                 appliedKey = key;
                 break;
             }
@@ -774,9 +779,9 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
                              data.dump(4));
         return nullptr;
     }
-    if (!entry.is_object() && !entry.is_array()) {
+    if (!entry->is_object() && !entry->is_array()) {
         ZPActionData::report("ZPAction createOveriddenActionWithData: Stored action " + name +
-                             " is not an object and cannot take overrides (" + entry.dump() + ")");
+                             " is not an object and cannot take overrides (" + entry->dump() + ")");
         return nullptr;
     }
     const StoredScope chain(bucket, name);
@@ -785,10 +790,13 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
                              " refers back to itself through the stored actions list and cannot be run.");
         return nullptr;
     }
-    json merged = entry.is_array() ? json{{"Series", std::move(entry)}} : std::move(entry);
-    ZPJSON::merge(merged, data[appliedKey]);
-    data.erase(appliedKey);
-    ZPJSON::merge(merged, data);
+    // The one copy of the stored entry: the description the overrides are merged into.
+    json merged = entry->is_array() ? json{{"Series", *entry}} : *entry;
+    const auto applied = data.find(appliedKey);
+    ZPJSON::merge(merged, *applied);
+    data.erase(applied);
+    if (!data.empty())
+        ZPJSON::merge(merged, data);
     merged["DerivedOverrideName"] = name;
     return createActionFromSharedData(std::make_shared<const json>(std::move(merged)), callingNode,
                                       prioritizedBaseResourceIDs, bucket, initialPercent, overrides);
