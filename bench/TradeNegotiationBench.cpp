@@ -21,8 +21,6 @@
 // bare lower-case copy and find of each word. Goal: at most 2x the baseline.
 #include <benchmark/benchmark.h>
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -39,7 +37,6 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "ScreenBenchKit.h"
 #include "SceneGraph/ZPTouchController.h"
-#include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "Trading/TradeChat.h"
 #include "Trading/TradeNegotiationScreen.h"
@@ -216,18 +213,6 @@ std::string showTrade(NegotiationBench& b, TradeNegotiationScreen* screen)
     return "";
 }
 
-// Between two loads the player dismissed the staff warning and its window faded out, as in the
-// game; otherwise each load would replace a window still fading in and the popup's tree would
-// grow with every run. The GPU's share of those frames is finished here, not in the timed load.
-void dismissStaffWarning(NegotiationBench& b)
-{
-    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
-    popup->removeCurrentPopup();
-    for (int i = 0; i < 120 && popup->isScreenLoaded(); ++i)
-        b.kit.frame();
-    glFinish();
-}
-
 // The screen showing the trade; null, with the run skipped, when it did not show.
 TradeNegotiationScreen* shownNegotiation(benchmark::State& state, NegotiationBench& b)
 {
@@ -248,7 +233,6 @@ void BM_NegotiationLoad(benchmark::State& state)
     for (auto _ : state) {
         // The unload is the hide's, not the load's.
         state.PauseTiming();
-        dismissStaffWarning(b);
         screen->forceFullUnload();
         state.ResumeTiming();
         screen->loadAll();
@@ -266,7 +250,6 @@ void timeOnFreshLayout(benchmark::State& state, void (TradeNegotiationScreen::*w
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        dismissStaffWarning(b);
         screen->forceFullUnload();
         b.screen->holdFill = true;
         screen->loadAll();
