@@ -17,12 +17,10 @@
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "Rendering/ZPFontTextureCache.h"
 #include "Rendering/ZPOpenGLManager.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSprite.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/ZPNodeController.h"
@@ -232,73 +230,6 @@ long TextLinesCulled = 0;
 
 using namespace zpfont_run_detail;
 
-namespace zpfont_package_detail {
-
-// The font package a tree gave for an ID and a scale, with the resolution key it is cached
-// under there. Every label asks again, and the tree's answer takes a scan of its resolution
-// cache and a key built anew; while the camera's density is the same and the tree still holds
-// that package under that key, its answer would be the same package.
-struct FontPackageAsked {
-    const ZPNodeController* tree = nullptr;
-    std::weak_ptr<ZPNodeController> treeAlive;
-    std::string resourceID;
-    float scale = 0;
-    float cameraPPM = 0;
-    std::string resolutionKey;
-    std::weak_ptr<ZPResourcePackage> package;
-};
-
-// A screen uses a dozen or so sizes of its two faces.
-constexpr std::size_t kFontPackagesAsked = 16;
-
-std::vector<FontPackageAsked>& fontPackagesAsked()
-{
-    thread_local std::vector<FontPackageAsked> asked;
-    return asked;
-}
-
-std::shared_ptr<ZPResourcePackage> fontPackage(const std::shared_ptr<ZPNodeController>& tree,
-                                               const std::string& resourceID, float scale)
-{
-    const std::shared_ptr<ZPOpenGLTransformation> camera = tree->getTransform();
-    if (!camera)
-        return tree->loadOrGetResourcePackageInCacheForBaseResourceID(resourceID, scale);
-    const float cameraPPM = camera->getCurrentPPM();
-    std::vector<FontPackageAsked>& asked = fontPackagesAsked();
-    for (FontPackageAsked& entry : asked) {
-        if (entry.tree != tree.get() || entry.scale != scale || entry.cameraPPM != cameraPPM ||
-            entry.resourceID != resourceID || entry.treeAlive.lock() != tree)
-            continue;
-        std::shared_ptr<ZPResourcePackage> package = entry.package.lock();
-        if (package && tree->getCachedResolutionPackage(entry.resolutionKey) == package)
-            return package;
-        break;
-    }
-    std::shared_ptr<ZPResourcePackage> package = tree->loadOrGetResourcePackageInCacheForBaseResourceID(resourceID, scale);
-    const std::shared_ptr<ZPBaseResourceInfo> info = package ? package->getBaseResourceSpecification() : nullptr;
-    if (!info)
-        return package;
-    // Kept only where the tree holds the package under the key its own lookup will build.
-    std::string key = ZPNodeController::getResolutionedBaseResourceString(
-        resourceID,
-        ZPBaseResourceInfo::getResourceResolutionMultiplierForScreenPPM(cameraPPM * scale, info->getPixelsPerMillimeter()));
-    if (tree->getCachedResolutionPackage(key) != package)
-        return package;
-    const auto same = std::find_if(asked.begin(), asked.end(), [&](const FontPackageAsked& entry) {
-        return entry.tree == tree.get() && entry.scale == scale && entry.resourceID == resourceID;
-    });
-    FontPackageAsked made{tree.get(), tree, resourceID, scale, cameraPPM, std::move(key), package};
-    if (same != asked.end())
-        *same = std::move(made);
-    else if (asked.size() < kFontPackagesAsked)
-        asked.push_back(std::move(made));
-    else
-        asked.back() = std::move(made);
-    return package;
-}
-
-}  // namespace zpfont_package_detail
-
 // ---- glyph tables ----
 
 ZPFontData::ZPFontData(int count)
@@ -467,7 +398,7 @@ ZPFont::ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeControlle
     fontName = name;
     packageResourceID = "ZPFont+" + name;
     if (auto owner = controller.lock()) {
-        package = zpfont_package_detail::fontPackage(owner, packageResourceID, fontHeight);
+        package = owner->loadOrGetResourcePackageInCacheForBaseResourceID(packageResourceID, fontHeight);
         // Kept past this tree, so the next tree's labels of the font and size read no image.
         if (package)
             ZPFontTextureCache::sharedCache().keep(package->getLoadedSpriteResourceID());
