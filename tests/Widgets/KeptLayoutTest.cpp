@@ -79,10 +79,13 @@ Clusters:
 )";
 }
 
-// Seventeen clusters of one plain node each, none reading the view.
+// Seventeen clusters of one plain node each, none reading the view, and one node placed by
+// the size its cluster is built for.
 std::string manyData()
 {
-    std::string data = "Clusters:\n";
+    std::string data = "Clusters:\n"
+                       "  Sized:\n    Nodes:\n      - Name: Half\n        Type: Base\n"
+                       "        Transformation: {Position: {X: \"50%PW\", Y: 0, Z: 0}}\n";
     for (int i = 0; i <= 16; ++i)
         data += "  C" + std::to_string(i) + ":\n    Nodes:\n      - Name: N" + std::to_string(i) +
                 "\n        Type: Base\n";
@@ -376,4 +379,27 @@ TEST_F(KeptLayout, NoMoreThanSixteenClustersAreKeptAndTheLeastRecentlyUsedGoesFi
     EXPECT_TRUE(copied(0));
     EXPECT_TRUE(copied(2));
     EXPECT_FALSE(copied(1));
+}
+
+TEST_F(KeptLayout, AClusterPlacedByItsSizeIsCopiedOnlyForThatSize)
+{
+    auto tree = freshTree();
+    const auto package = tree->loadOrGetResourcePackageInCacheForBaseResourceID(kMany);
+    ASSERT_NE(package, nullptr);
+    struct Case {
+        float size;
+        bool copied;
+    };
+    // Two builds for 40 keep it; 80 is built twice before it is kept too.
+    const std::vector<Case> cases = {{40, false}, {40, false}, {40, true}, {80, false},
+                                     {80, false}, {80, true},  {40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::size_t before = package->getCopiedClusterCount();
+        const auto root = package->createClusterWithName("Sized", zcore::Size(c.size, c.size));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(package->getCopiedClusterCount(), before + (c.copied ? 1u : 0u));
+        ASSERT_EQ(root->getChildren().size(), 1u);
+        EXPECT_FLOAT_EQ(root->getChildren().front()->getTransformation().position.x, c.size / 2);
+    }
 }
