@@ -115,23 +115,7 @@ protected:
                                                            json{{"Type", "Base"}});
         cell->setOverrideDimensions(zcore::Size(60.0f, 60.0f));
         controller->getActionController()->runAction(json(action), cell, kCells, 0.0f, false);
-        std::vector<NodeWebImage*> images;
-        cell->runBlockOnTree([&](NodeBase& node) {
-            if (auto* image = dynamic_cast<NodeWebImage*>(&node))
-                images.push_back(image);
-        });
-        for (int i = 0; i < 600; ++i) {
-            bool ready = true;
-            for (NodeWebImage* image : images)
-                ready = ready && image->getTextureReady();
-            if (ready)
-                break;
-            draw();
-        }
-        for (NodeWebImage* image : images)
-            EXPECT_TRUE(image->getTextureReady()) << image->getName();
-        draw();
-        draw();
+        drawUntilPicturesAreUp(*cell, [this] { draw(); });
         return cell;
     }
 

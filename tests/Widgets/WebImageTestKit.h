@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -176,6 +177,29 @@ protected:
                 ++calls.failed;
                 calls.message = message;
             });
+    }
+
+    // Draws (draw) until every web image at or below top has its picture up, 600 frames at
+    // most, then twice more; each one still waiting fails the test.
+    static void drawUntilPicturesAreUp(NodeBase& top, const std::function<void()>& draw)
+    {
+        std::vector<NodeWebImage*> images;
+        top.runBlockOnTree([&](NodeBase& node) {
+            if (auto* image = dynamic_cast<NodeWebImage*>(&node))
+                images.push_back(image);
+        });
+        for (int i = 0; i < 600; ++i) {
+            bool ready = true;
+            for (NodeWebImage* image : images)
+                ready = ready && image->getTextureReady();
+            if (ready)
+                break;
+            draw();
+        }
+        for (NodeWebImage* image : images)
+            EXPECT_TRUE(image->getTextureReady()) << image->getName();
+        draw();
+        draw();
     }
 
     // One frame of dt seconds: the virtual clock moves, the node advances, queued main-thread

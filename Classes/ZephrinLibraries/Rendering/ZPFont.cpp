@@ -397,12 +397,9 @@ ZPFont::ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeControlle
     if (name == "StandardNoShadow") name = "Standard";
     fontName = name;
     packageResourceID = "ZPFont+" + name;
-    if (auto owner = controller.lock()) {
-        package = owner->loadOrGetResourcePackageInCacheForBaseResourceID(packageResourceID, fontHeight);
-        // Kept past this tree, so the next tree's labels of the font and size read no image.
-        if (package)
-            ZPFontTextureCache::sharedCache().keep(package->getLoadedSpriteResourceID());
-    } else
+    if (auto owner = controller.lock())
+        loadPackage(*owner);
+    else
         ZPLogMessage("ZPFont: no node controller for font " + name + "; its texture is not loaded");
 
     float ppm = getPixelsPerMillimeterForFont(name);
@@ -416,6 +413,25 @@ ZPFont::ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeControlle
     lastGlyphHeight = fontData->lastGlyphHeight;
     maxGlyphBottom = fontData->maxGlyphBottom;
     minGlyphTop = fontData->minGlyphTop;
+}
+
+void ZPFont::loadPackage(ZPNodeController& owner)
+{
+    package = owner.loadOrGetResourcePackageInCacheForBaseResourceID(packageResourceID, fontHeight);
+    // Kept past this tree, so the next tree's labels of the font and size read no image.
+    if (package)
+        ZPFontTextureCache::sharedCache().keep(package->getLoadedSpriteResourceID());
+}
+
+void ZPFont::useController(std::weak_ptr<ZPNodeController> owner)
+{
+    const std::shared_ptr<ZPNodeController> live = owner.lock();
+    if (live && package && live == controller.lock())
+        return;
+    controller = std::move(owner);
+    package.reset();
+    if (live)
+        loadPackage(*live);
 }
 
 bool ZPFont::bind()

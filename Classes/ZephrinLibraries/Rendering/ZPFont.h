@@ -63,6 +63,10 @@ public:
 
     ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeController> controller);
 
+    // Draws from the font package of this controller from now on; with none, the font holds
+    // no package (nor its texture) until given one. Nothing when it is the font's own already.
+    void useController(std::weak_ptr<ZPNodeController> owner);
+
     // Fills the font table and the shared glyph buffer and indices once per process.
     static void initializeZPFontData();
     // Multiplies the alpha of every text drawn afterwards.
@@ -151,6 +155,7 @@ private:
                        const zcore::Mat4* matrix);
     void drawTextWithMatrix(const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix);
     float advanceOf(unsigned char byte) const;
+    void loadPackage(ZPNodeController& owner);
 
     std::shared_ptr<ZPResourcePackage> package;
     std::weak_ptr<ZPNodeController> controller;

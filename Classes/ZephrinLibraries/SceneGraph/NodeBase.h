@@ -142,6 +142,10 @@ public:
     // This node and its subtree copied by copyBuiltNode under newParent (not asked to redirect
     // them), in the controller's index when registered; empty when a node cannot be copied.
     std::shared_ptr<NodeBase> copyBuiltTree(const std::shared_ptr<NodeBase>& newParent, bool registered) const; // NodeBaseTree.cpp
+    // Called on a copy by copyBuiltTree once it has its new controller (or none): whatever
+    // else of the copy points into a controller's world (its screen, a font's package) is
+    // taken from that controller, so a copy keeps nothing of the tree it came from.
+    virtual void adoptCopiedController();                                              // NodeBaseTree.cpp
     // A new sibling set up as this node was, from its description with only "Sprite" and the
     // name changed, without reading the description again (the parts of a nine-slice). Call it
     // on a node that is set up but not yet loaded; neither node is sent onClusterLoaded. Null

@@ -312,6 +312,11 @@ void NodeBase::detachCopy() {
     isShuttingDown = false;
 }
 
+void NodeBase::adoptCopiedController() {
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    screen = live ? live->getScreen() : std::weak_ptr<ZPScreen>();
+}
+
 std::shared_ptr<NodeBase> NodeBase::copyBuiltTreeUnder(const std::shared_ptr<NodeBase>& newParent,
                                                        std::vector<NodeBase*>& made) const {
     std::shared_ptr<NodeBase> copy = copyBuiltNode();
@@ -325,6 +330,7 @@ std::shared_ptr<NodeBase> NodeBase::copyBuiltTreeUnder(const std::shared_ptr<Nod
         copy->controller = newParent->controller;
         newParent->children.push_back(copy);
     }
+    copy->adoptCopiedController();
     for (const auto& child : children) {
         if (child && !child->copyBuiltTreeUnder(copy, made)) {
             return nullptr;

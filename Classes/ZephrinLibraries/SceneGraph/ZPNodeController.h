@@ -237,6 +237,19 @@ public:
     // package does not exist. A second call for the same ID and density finds the first one.
     std::shared_ptr<ZPResourcePackage> loadOrGetResourcePackageInCacheForBaseResourceID(
         const std::string& baseResourceID, float scale);
+    // A package a cluster build asked for. A copy of the cluster asks for the same, so its
+    // controller holds what the build's held (sprite sheets, stored actions, sounds).
+    struct PackageAsk {
+        std::string baseResourceID;
+        float scale = 1.0f;
+        bool scaled = false;
+        bool operator==(const PackageAsk&) const = default;
+    };
+    // From now on each ask of either load form that finds a package is noted in record, once
+    // each (null: none is noted). Gives the record noted into before.
+    std::vector<PackageAsk>* recordPackageAsks(std::vector<PackageAsk>* record);
+    // Each package asked for again, in order; nothing is noted of a failure.
+    void askForPackages(const std::vector<PackageAsk>& asks);
     // The resolution cache key: the ID directly followed by the multiplier ("Gun+Pistol2").
     static std::string getResolutionedBaseResourceString(const std::string& baseResourceID, int resolution);
     // Erases the entry under exactly this text from both caches.
@@ -387,6 +400,10 @@ private:
         std::shared_ptr<ZPResourcePackage> package;
     };
     std::unordered_map<std::string, ScaledPackageFound> scaledPackagesFound;
+    // Where a cluster build in progress notes the packages it asks for; null otherwise.
+    std::vector<PackageAsk>* packageAskRecord = nullptr;
+    void notePackageAsk(const std::string& baseResourceID, float scale, bool scaled);
+    std::shared_ptr<ZPResourcePackage> loadScaledPackageInCache(const std::string& baseResourceID, float scale);
     // Packages the store was found not to hold (a layout asks for its missing "+Default" map
     // once per node), good while the store's change stamp stays missingPackagesStamp.
     std::unordered_set<std::string> missingPackages;

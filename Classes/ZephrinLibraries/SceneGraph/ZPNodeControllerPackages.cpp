@@ -66,7 +66,48 @@ std::string ZPNodeController::getResolutionedBaseResourceString(const std::strin
 std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInCacheForBaseResourceID(
     const std::string& baseResourceID)
 {
-    return loadPackageInCache(baseResourceID, 0);
+    std::shared_ptr<ZPResourcePackage> package = loadPackageInCache(baseResourceID, 0);
+    if (package && packageAskRecord)
+        notePackageAsk(baseResourceID, 1.0f, false);
+    return package;
+}
+
+std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInCacheForBaseResourceID(
+    const std::string& baseResourceID, float scale)
+{
+    std::shared_ptr<ZPResourcePackage> package = loadScaledPackageInCache(baseResourceID, scale);
+    if (package && packageAskRecord)
+        notePackageAsk(baseResourceID, scale, true);
+    return package;
+}
+
+std::vector<ZPNodeController::PackageAsk>* ZPNodeController::recordPackageAsks(std::vector<PackageAsk>* record)
+{
+    std::vector<PackageAsk>* before = packageAskRecord;
+    packageAskRecord = record;
+    return before;
+}
+
+void ZPNodeController::notePackageAsk(const std::string& baseResourceID, float scale, bool scaled)
+{
+    // Nodes in a row mostly ask for the same package: the last ask first.
+    std::vector<PackageAsk>& record = *packageAskRecord;
+    const auto same = [&](const PackageAsk& ask) {
+        return ask.scaled == scaled && ask.scale == scale && ask.baseResourceID == baseResourceID;
+    };
+    if ((!record.empty() && same(record.back())) || std::any_of(record.begin(), record.end(), same))
+        return;
+    record.push_back(PackageAsk{baseResourceID, scale, scaled});
+}
+
+void ZPNodeController::askForPackages(const std::vector<PackageAsk>& asks)
+{
+    for (const PackageAsk& ask : asks) {
+        if (ask.scaled)
+            loadOrGetResourcePackageInCacheForBaseResourceID(ask.baseResourceID, ask.scale);
+        else
+            loadOrGetResourcePackageInCacheForBaseResourceID(ask.baseResourceID);
+    }
 }
 
 std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const std::string& baseResourceID, int depth)
@@ -150,8 +191,8 @@ std::shared_ptr<ZPResourcePackage> ZPNodeController::loadPackageInCache(const st
     return package;
 }
 
-std::shared_ptr<ZPResourcePackage> ZPNodeController::loadOrGetResourcePackageInCacheForBaseResourceID(
-    const std::string& baseResourceID, float scale)
+std::shared_ptr<ZPResourcePackage> ZPNodeController::loadScaledPackageInCache(const std::string& baseResourceID,
+                                                                             float scale)
 {
     if (!transform)
         return nullptr;
@@ -233,16 +274,12 @@ void ZPNodeController::removeResourcePackageWithBaseResourceID(const std::string
     scaledPackagesFound.clear();
     packageCache.erase(key);
     resolutionPackageCache.erase(key);
-    // Kept clusters may draw from the package that went.
-    forEachDistinctPackage(packageCache, resolutionPackageCache,
-                           [](ZPResourcePackage& package) { package.forgetClusterTemplates(); });
+    // Kept clusters stay: a copy asks its controller again for every package it draws from.
 }
 
 void ZPNodeController::clearPackageCaches()
 {
-    // A package still held elsewhere would keep nodes of this controller alive.
-    forEachDistinctPackage(packageCache, resolutionPackageCache,
-                           [](ZPResourcePackage& package) { package.forgetClusterTemplates(); });
+    // Kept clusters hold no package and no node of this controller: they outlive it.
     scaledPackagesFound.clear();
     packageCache.clear();
     resolutionPackageCache.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -14,10 +15,12 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProductManager.h"
 #include "Platform/ZPProductNodeFactoryBase.h"
+#include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPClusterTemplates.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPUnitExpression.h"
 
@@ -76,22 +79,13 @@ struct ZPResourcePackage::BuildState {
     std::size_t nodes = 0;
     std::vector<std::string> clusterStack;
     bool failed = false;
-    // A unit expression reads the size the cluster is built for, or draws a random number.
+    // A unit expression reads the view and the size the cluster is built for; a random one
+    // draws anew on each build.
     bool holdsExpressions = false;
+    bool drawsRandom = false;
     // The package's "Nodes" map, found once per build.
     const json* nodeTemplates = nullptr;
     bool nodeTemplatesRead = false;
-};
-
-// A cluster without unit expressions as built while the store stayed unchanged (nodes pick
-// their sprite map by the packages installed): its nodes, out of any index, once it was built
-// twice. Without expressions the size it is built for changes nothing in it.
-struct ZPResourcePackage::ClusterTemplate {
-    std::string clusterName;
-    std::uint64_t storeStamp = 0;
-    int builds = 0;
-    bool copyable = true;
-    std::shared_ptr<NodeRoot> root;
 };
 
 namespace package_entry_detail {
@@ -165,19 +159,108 @@ json entryOverTemplate(const json& entry, const json* base)
 
 }  // namespace package_entry_detail
 
-namespace {
-// Whether any text in a node description is a unit expression.
-bool holdsExpression(const json& value)
+namespace package_cluster_detail {
+// Notes whether any text in a node description is a unit expression, and whether one draws
+// a random number. Once one expression is found only random ones are looked for.
+void noteExpressions(const json& value, bool& holds, bool& random)
 {
-    if (value.is_string())
-        return ZPUnitExpression::parse(value.get_ref<const std::string&>()).form != ZPUnitExpression::Form::Plain;
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (holds && text.find("RAND") == std::string::npos)
+            return;
+        const ZPUnitExpression::Parsed parsed = ZPUnitExpression::parse(text);
+        if (parsed.form == ZPUnitExpression::Form::Plain)
+            return;
+        holds = true;
+        random = random || (parsed.form == ZPUnitExpression::Form::Expression && parsed.percent &&
+                            (parsed.command == "RAND" || parsed.command == "FRAND"));
+        return;
+    }
     if (value.is_object() || value.is_array())
-        for (const json& entry : value)
-            if (holdsExpression(entry))
-                return true;
-    return false;
+        for (const json& entry : value) {
+            noteExpressions(entry, holds, random);
+            if (random)
+                return;
+        }
 }
-}  // namespace
+
+// What a build of the cluster reads besides the package data; none while the camera moves
+// (the view is read at the moment of each build).
+std::optional<ZPClusterTemplates::Key> clusterKey(const ZPResourcePackage& package, const std::string& clusterName,
+                                                  zcore::Size size, const std::shared_ptr<ZPNodeController>& live)
+{
+    // Without a tree nothing is asked of a controller, so a copy would not know what to ask.
+    if (!live)
+        return std::nullopt;
+    ZPClusterTemplates::Key key;
+    if (const std::shared_ptr<ZPOpenGLTransformation> camera = live->getTransform()) {
+        if (camera->isInTransition())
+            return std::nullopt;
+        key.hasCamera = true;
+        key.cameraPPM = camera->getCurrentPPM();
+        key.viewport = camera->getViewportSize();
+        key.view = camera->getCurrentTransform();
+    }
+    if (const ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager())
+        key.hardware = zcore::Size(gl->GetHardwareWidth(), gl->GetHardwareHeight());
+    key.packageID = package.getBaseResourceSpecification()->getBaseResourceID();
+    key.packageData = package.getSharedPackageData();
+    key.clusterName = clusterName;
+    key.storeStamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
+    key.packagePPM = package.getScreenPPM();
+    key.resolutionLoaded = package.getResolutionLoaded();
+    key.spriteResourceID = package.getLoadedSpriteResourceID();
+    key.size = size;
+    return key;
+}
+
+// Notes the packages a build asks its controller for; a build inside a build hands its notes
+// on to the outer one.
+class PackageAskRecording {
+public:
+    PackageAskRecording(std::shared_ptr<ZPNodeController> live, bool wanted)
+        : controller(wanted ? std::move(live) : nullptr)
+    {
+        if (controller)
+            outer = controller->recordPackageAsks(&asks);
+    }
+    ~PackageAskRecording() { stop(); }
+    PackageAskRecording(const PackageAskRecording&) = delete;
+    PackageAskRecording& operator=(const PackageAskRecording&) = delete;
+
+    std::vector<ZPNodeController::PackageAsk> stop()
+    {
+        if (!controller)
+            return {};
+        controller->recordPackageAsks(outer);
+        if (outer)
+            outer->insert(outer->end(), asks.begin(), asks.end());
+        controller.reset();
+        return std::move(asks);
+    }
+
+private:
+    std::shared_ptr<ZPNodeController> controller;
+    std::vector<ZPNodeController::PackageAsk>* outer = nullptr;
+    std::vector<ZPNodeController::PackageAsk> asks;
+};
+
+// A copy of the kept nodes under a new root of the tree, in its index in build order.
+std::shared_ptr<NodeRoot> copyKeptCluster(const ZPClusterTemplates::Kept& kept,
+                                          const std::shared_ptr<ZPNodeController>& live, zcore::Size size)
+{
+    // What the build's controller held before its nodes were made, this one holds too.
+    if (live)
+        live->askForPackages(kept.asks);
+    auto root = std::make_shared<NodeRoot>();
+    root->setController(live);
+    root->setOverrideDimensions(size);
+    for (const std::shared_ptr<NodeBase>& top : kept.root->getChildren())
+        if (top && !top->copyBuiltTree(root, true))
+            return nullptr;
+    return root;
+}
+}  // namespace package_cluster_detail
 
 ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
                                      float scale)
@@ -402,69 +485,49 @@ std::shared_ptr<NodeRoot> ZPResourcePackage::createClusterWithName(const std::st
                baseResourceSpecification->getBaseResourceID() + ".");
         return nullptr;
     }
-    const std::uint64_t stamp = ZPZephrinObjectManager::sharedManager()->changeStamp();
-    if (const ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp); kept.root)
-        if (std::shared_ptr<NodeRoot> copy = copyClusterTemplate(kept, size)) {
-            ++copiedClusters;
-            return copy;
-        }
+    const std::shared_ptr<ZPNodeController> live = controller.lock();
+    const std::optional<ZPClusterTemplates::Key> key =
+        package_cluster_detail::clusterKey(*this, clusterName, size, live);
+    ZPClusterTemplates& templates = ZPClusterTemplates::shared();
+    if (key)
+        if (const std::shared_ptr<const ZPClusterTemplates::Kept> kept = templates.find(*key))
+            if (std::shared_ptr<NodeRoot> copy = package_cluster_detail::copyKeptCluster(*kept, live, size)) {
+                ++copiedClusters;
+                return copy;
+            }
     std::shared_ptr<NodeRoot> root = makeClusterRoot();
     root->setOverrideDimensions(size);
     BuildState state;
     const std::string clusterID = baseResourceSpecification->getClusterIDStringForCluster(clusterName);
+    package_cluster_detail::PackageAskRecording recording(live, key.has_value());
     if (!buildCluster(clusterName, root, clusterID, state, 0))
         return nullptr;
-    // Found again: building may have kept templates of other clusters.
-    ClusterTemplate& kept = clusterTemplateFor(clusterName, stamp);
-    if (state.holdsExpressions)
-        kept.copyable = false;
-    if (++kept.builds >= 2 && kept.copyable && !kept.root) {
-        std::shared_ptr<NodeRoot> copied = makeClusterRoot();
-        copied->setOverrideDimensions(size);
+    std::vector<ZPNodeController::PackageAsk> asks = recording.stop();
+    if (key && templates.countBuild(*key, state.holdsExpressions, !state.drawsRandom)) {
+        // Kept under a root of no tree: the nodes take no controller, screen or font package.
+        auto kept = std::make_shared<ZPClusterTemplates::Kept>();
+        kept->key = *key;
+        kept->readsTheView = state.holdsExpressions;
+        kept->asks = std::move(asks);
+        kept->root = std::make_shared<NodeRoot>();
+        kept->root->setOverrideDimensions(size);
+        bool copyable = true;
         for (const std::shared_ptr<NodeBase>& top : root->getChildren())
-            if (top && !top->copyBuiltTree(copied, false)) {
-                kept.copyable = false;
+            if (top && !top->copyBuiltTree(kept->root, false)) {
+                copyable = false;
                 break;
             }
-        if (kept.copyable)
-            kept.root = std::move(copied);
+        if (copyable)
+            templates.keep(std::move(kept));
+        else
+            templates.refuse(*key, state.holdsExpressions);
     }
-    return root;
-}
-
-ZPResourcePackage::ClusterTemplate& ZPResourcePackage::clusterTemplateFor(const std::string& clusterName,
-                                                                          std::uint64_t storeStamp)
-{
-    for (auto it = clusterTemplates.begin(); it != clusterTemplates.end(); ++it) {
-        if (it->clusterName != clusterName)
-            continue;
-        if (it->storeStamp != storeStamp) {
-            it->storeStamp = storeStamp;
-            it->builds = 0;
-            it->copyable = true;
-            it->root.reset();
-        }
-        return *it;
-    }
-    ClusterTemplate& added = clusterTemplates.emplace_back();
-    added.clusterName = clusterName;
-    added.storeStamp = storeStamp;
-    return added;
-}
-
-std::shared_ptr<NodeRoot> ZPResourcePackage::copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const
-{
-    std::shared_ptr<NodeRoot> root = makeClusterRoot();
-    root->setOverrideDimensions(size);
-    for (const std::shared_ptr<NodeBase>& top : kept.root->getChildren())
-        if (top && !top->copyBuiltTree(root, true))
-            return nullptr;
     return root;
 }
 
 void ZPResourcePackage::forgetClusterTemplates()
 {
-    clusterTemplates.clear();
+    ZPClusterTemplates::shared().forgetPackage(baseResourceSpecification->getBaseResourceID());
 }
 
 std::size_t ZPResourcePackage::getCopiedClusterCount() const { return copiedClusters; }
@@ -546,8 +609,8 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + shape.name->dump() + ".");
         }
 
-        if (!state.holdsExpressions)
-            state.holdsExpressions = holdsExpression(description);
+        if (!state.drawsRandom)
+            package_cluster_detail::noteExpressions(description, state.holdsExpressions, state.drawsRandom);
         std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), *name, parent, clusterID);
         if (!node)
             continue;

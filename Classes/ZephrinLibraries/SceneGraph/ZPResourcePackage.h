@@ -85,10 +85,11 @@ public:
     // no startup cluster is named or it is "None"; malformed data is reported, empty result.
     std::shared_ptr<NodeRoot> createDefaultCluster();
     // The named cluster under a new root whose override dimensions are the size; an empty
-    // name builds the default cluster.
+    // name builds the default cluster. A cluster built twice under the same conditions (see
+    // ZPClusterTemplates) is kept, and later builds of it, in any tree, copy its nodes.
     std::shared_ptr<NodeRoot> createClusterWithName(const std::string& clusterName, zcore::Size size);
 
-    // Drops the kept copies of built clusters (a package they read may have gone).
+    // Drops the kept nodes of this package's clusters (ZPClusterTemplates), for every tree.
     void forgetClusterTemplates();
     // How many clusters were copied from an earlier build of theirs rather than built.
     std::size_t getCopiedClusterCount() const;
@@ -129,7 +130,6 @@ public:
 
 private:
     struct BuildState;
-    struct ClusterTemplate;
 
     void loadSprites();
     std::string stringFromData(const char* key) const;
@@ -140,8 +140,6 @@ private:
                     const std::string& clusterID, BuildState& state, int depth);
     bool buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,
                       const std::string& clusterID, BuildState& state, int depth);
-    ClusterTemplate& clusterTemplateFor(const std::string& clusterName, std::uint64_t storeStamp);
-    std::shared_ptr<NodeRoot> copyClusterTemplate(const ClusterTemplate& kept, zcore::Size size) const;
 
     std::shared_ptr<ZPBaseResourceInfo> baseResourceSpecification;
     std::weak_ptr<ZPNodeController> controller;
@@ -156,8 +154,5 @@ private:
     std::vector<std::string> dependencies;
     std::vector<std::string> attachmentInstanceIDs;
     bool activeSkinMode = false;
-    // Clusters built more than once are copied from the nodes of their second build, one
-    // entry per cluster name.
-    std::vector<ClusterTemplate> clusterTemplates;
     std::size_t copiedClusters = 0;
 };

@@ -233,6 +233,13 @@ std::shared_ptr<NodeBase> NodeTextLabel::copyBuiltNode() const
     return copy;
 }
 
+void NodeTextLabel::adoptCopiedController()
+{
+    NodeBase::adoptCopiedController();
+    if (font)
+        font->useController(controller);
+}
+
 zcore::Rect NodeTextLabel::getRenderBoundingRect() const
 {
     if (!font)

@@ -38,6 +38,7 @@ public:
     void cloneDataToNode(NodeBase& other) override;
     // Its own copy of the font: a label sets the font's limit, colour and scale as it draws.
     std::shared_ptr<NodeBase> copyBuiltNode() const override;
+    void adoptCopiedController() override;
     // Measured on the whole text, not on the drawn one.
     zcore::Rect getRenderBoundingRect() const override;
     void render() override;
