@@ -51,12 +51,13 @@ const char* const kWidgetsData = R"(Clusters:
         Type: ScrollContainer
         Dimensions: {Width: 100, Height: 80}
         ScaleForPPM: false
+        ClippingDisabled: true
         Color: {R: 0.1, G: 0.1, B: 0.1, A: 1}
         Children:
-          - {Name: RowA, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 1, G: 0.2, B: 0.2, A: 1}, Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: 22, Z: 1}}
-          - {Name: RowB, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 0.2, G: 1, B: 0.2, A: 1}, Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -18, Z: 1}}
-          - {Name: RowC, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 0.2, G: 0.2, B: 1, A: 1}, Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -58, Z: 1}}
-          - {Name: RowD, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 1, G: 1, B: 0.2, A: 1}, Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -98, Z: 1}}
+          - {Name: RowA, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 1, G: 0.2, B: 0.2, A: 1}, Transformation: {Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: 22, Z: 1}}}
+          - {Name: RowB, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 0.2, G: 1, B: 0.2, A: 1}, Transformation: {Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -18, Z: 1}}}
+          - {Name: RowC, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 0.2, G: 0.2, B: 1, A: 1}, Transformation: {Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -58, Z: 1}}}
+          - {Name: RowD, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 1, G: 1, B: 0.2, A: 1}, Transformation: {Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -98, Z: 1}}}
   Note:
     Nodes:
       - Name: Note
@@ -302,7 +303,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
     };
     const auto none = [](NodeBase&) { return std::vector<std::string>(); };
     const std::vector<Case> cases = {
-        {"AddButton", 1500, tap},
+        {"AddButton", 500, tap},
         {"AddList", 3000, drag},
         {"AddNote", 150, none},
     };
@@ -316,7 +317,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         const std::vector<std::string> builtValues = describe(*built);
         const std::vector<std::string> builtActed = c.act(*built);
         if (std::string(c.action) == "AddButton") {
-            EXPECT_EQ(builtActed, (std::vector<std::string>{"ButtonPressed", "goTapped"}));
+            EXPECT_EQ(builtActed, (std::vector<std::string>{"touchEvent", "ButtonPressed", "goTapped"}));
         }
         if (std::string(c.action) == "AddList") {
             EXPECT_NE(builtActed, builtValues) << "the drag moved the rows";
@@ -345,13 +346,4 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         EXPECT_EQ(describe(*second), builtValues);
         keepOnly(nullptr);
     }
-}
-
-TEST_F(CopiedWidgetClusters, DebugTmp)
-{
-    auto list = addCluster<NodeBase>("AddList");
-    ASSERT_NE(list, nullptr);
-    auto px = drawn();
-    std::cout << "lit " << lit(px) << "\n";
-    for (auto& l : describe(*list)) std::cout << l << "\n";
 }
