@@ -1,4 +1,4 @@
-// A button, a scroll container and a multi-line text added again and again are copied from an
+// A button, a scroll container, a multi-line text and a progress bar added again and again are copied from an
 // earlier build of their cluster; on real GLES2 a copy reads, loads, draws and answers touches
 // as the freshly built one does, and shares nothing with the kept nodes or another copy.
 
@@ -21,6 +21,7 @@
 #include "WidgetSceneKit.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeNineSprite.h"
+#include "Widgets/NodeProgressIndicator.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
@@ -67,10 +68,22 @@ const char* const kWidgetsData = R"(Clusters:
         MaxLength: 120
         Leading: 22
         Position: {X: -60, Y: 40, Z: 1}
+  Bar:
+    Nodes:
+      - Name: Bar
+        Type: ProgressIndicator
+        Width: 120
+        Height: 24
+        SpriteFill: ProgressFill
+        BackgroundSpriteLeft: ProgressLeft
+        BackgroundSpriteCenter: ProgressCenter
+        BackgroundSpriteRight: ProgressRight
+        ProgressPercent: 40
 Actions:
   AddButton: {ActionType: AddCluster, Nodes: Self, ClusterID: Button}
   AddList: {ActionType: AddCluster, Nodes: Self, ClusterID: List}
   AddNote: {ActionType: AddCluster, Nodes: Self, ClusterID: Note}
+  AddBar: {ActionType: AddCluster, Nodes: Self, ClusterID: Bar}
 )";
 
 std::string rectText(const zcore::Rect& r)
@@ -231,6 +244,18 @@ protected:
                               std::to_string(font->maxLength) + " " + std::to_string(font->alignment));
             out.push_back("visible " + std::to_string(text->getVisibleLineFonts().size()));
         }
+        if (auto* bar = dynamic_cast<NodeProgressIndicator*>(&node)) {
+            out.push_back(std::to_string(bar->getProgressPercent()) + " " + std::to_string(bar->getWidth()) + "x" +
+                          std::to_string(bar->getHeight()) + " " + std::to_string(bar->getIsSetUp()));
+            for (auto location : {NodeProgressIndicator::Fill, NodeProgressIndicator::Center,
+                                  NodeProgressIndicator::Left, NodeProgressIndicator::Right}) {
+                const auto part = bar->getPart(location);
+                out.push_back(part ? part->getName() + " " + positionText(*part) + " " +
+                                         sizeText(part->getSpriteSize()) +
+                                         (part->getParent().lock().get() == &node ? " own part" : " not its own")
+                                   : "none");
+            }
+        }
         return out;
     }
 
@@ -264,6 +289,12 @@ protected:
             for (const auto& font : a->getVisibleLineFonts())
                 if (std::find(a->getLineFonts().begin(), a->getLineFonts().end(), font) == a->getLineFonts().end())
                     shared.push_back("a visible font not among its lines");
+        }
+        if (auto* a = dynamic_cast<NodeProgressIndicator*>(&one)) {
+            auto* b = dynamic_cast<NodeProgressIndicator*>(&other);
+            for (auto location : {NodeProgressIndicator::Fill, NodeProgressIndicator::Center,
+                                  NodeProgressIndicator::Left, NodeProgressIndicator::Right})
+                same(a->getPart(location).get(), b->getPart(location).get(), "a bar part");
         }
         return shared;
     }
@@ -306,6 +337,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         {"AddButton", 500, tap},
         {"AddList", 3000, drag},
         {"AddNote", 150, none},
+        {"AddBar", 300, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -345,5 +377,44 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         EXPECT_EQ(drawn(), builtPixels);
         EXPECT_EQ(describe(*second), builtValues);
         keepOnly(nullptr);
+    }
+}
+
+// The bundled layouts of the trade negotiation and of the message popup hold no node that
+// cannot be copied as built: a copy of each cluster has every node, in the same places.
+TEST_F(CopiedWidgetClusters, TheTradeAndPopupLayoutsCopyWhole)
+{
+    struct Case {
+        const char* package;
+        const char* cluster;
+    };
+    const std::vector<Case> cases = {
+        {"KaloMenu+TradeNegotiationScreen", "Main"},
+        {"KaloMenu+ZPEasyPopupScreen", "Main"},
+        {"KaloMenu+ZPEasyPopupScreen", "Window"},
+    };
+    const auto outline = [](NodeBase& top) {
+        std::vector<std::string> out;
+        top.runBlockOnTree([&](NodeBase& node) {
+            out.push_back(node.getType() + " " + node.getName() + " " +
+                          std::to_string(node.getChildren().size()));
+        });
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.package) + " " + c.cluster);
+        const auto layout = controller->loadOrGetResourcePackageInCacheForBaseResourceID(c.package);
+        ASSERT_NE(layout, nullptr);
+        const std::shared_ptr<NodeRoot> built =
+            layout->createClusterWithName(c.cluster, zcore::Size(kSurface, kSurface));
+        ASSERT_NE(built, nullptr);
+        ASSERT_FALSE(built->getChildren().empty());
+        auto copies = std::make_shared<NodeRoot>();
+        copies->setController(controller);
+        for (const auto& top : built->getChildren()) {
+            const std::shared_ptr<NodeBase> copy = top->copyBuiltTree(copies, false);
+            ASSERT_NE(copy, nullptr) << top->getName();
+            EXPECT_EQ(outline(*copy), outline(*top));
+        }
     }
 }
