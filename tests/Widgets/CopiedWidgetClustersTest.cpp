@@ -32,7 +32,7 @@ constexpr const char* kWidgets = "KaloMenu+CopiedWidgets";
 constexpr int kSurface = 160;
 
 // A rows list taller than its view (rows of the menu's plain square), a button of the white
-// slices with a text, and a text that wraps.
+// slices with a text, a text that wraps, in a box, and a bar.
 const char* const kWidgetsData = R"(Clusters:
   Button:
     Nodes:
@@ -61,13 +61,16 @@ const char* const kWidgetsData = R"(Clusters:
           - {Name: RowD, Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, ScaleForPPM: false, Color: {R: 1, G: 1, B: 0.2, A: 1}, Transformation: {Scale: {X: 90, Y: 30, Z: 1}, Position: {X: 0, Y: -98, Z: 1}}}
   Note:
     Nodes:
-      - Name: Note
-        Type: TextMultiLine
-        Text: "FIRST LINE\nA SECOND LINE LONG ENOUGH TO WRAP"
-        FontSize: 18
-        MaxLength: 120
-        Leading: 22
-        Position: {X: -60, Y: 40, Z: 1}
+      - Name: NoteBox
+        Type: Base
+        Children:
+          - Name: Note
+            Type: TextMultiLine
+            Text: "FIRST LINE\nA SECOND LINE LONG ENOUGH TO WRAP"
+            FontSize: 18
+            MaxLength: 120
+            Leading: 22
+            Position: {X: -60, Y: 40, Z: 1}
   Bar:
     Nodes:
       - Name: Bar
@@ -185,6 +188,17 @@ protected:
         for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
             count += pixels[i] > 40 || pixels[i + 1] > 40 || pixels[i + 2] > 40;
         return count;
+    }
+
+    // The first widget of a cluster's tree (the top node when there is none).
+    static NodeBase& widgetOf(NodeBase& top)
+    {
+        NodeBase* found = nullptr;
+        top.runBlockOnTree([&](NodeBase& node) {
+            if (!found && node.getType() != NodeBaseConstants::TypeNodeBase)
+                found = &node;
+        });
+        return found ? *found : top;
     }
 
     // What the node's class reads and its load made, as text a copy must give alike.
@@ -330,7 +344,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         dragUp({6.0f, 10.0f, 10.0f, 10.0f});
         for (int i = 0; i < 120; ++i)
             frame();
-        return describe(node);
+        return describe(widgetOf(node));
     };
     const auto none = [](NodeBase&) { return std::vector<std::string>(); };
     const std::vector<Case> cases = {
@@ -346,7 +360,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         keepOnly(built);
         const std::vector<uint8_t> builtPixels = drawn();
         EXPECT_GT(lit(builtPixels), c.minimumLit);
-        const std::vector<std::string> builtValues = describe(*built);
+        const std::vector<std::string> builtValues = describe(widgetOf(*built));
         const std::vector<std::string> builtActed = c.act(*built);
         if (std::string(c.action) == "AddButton") {
             EXPECT_EQ(builtActed, (std::vector<std::string>{"touchEvent", "ButtonPressed", "goTapped"}));
@@ -363,7 +377,7 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         ASSERT_EQ(package->getCopiedClusterCount(), copiedBefore + 1) << "the third add is a copy";
         keepOnly(copy);
         EXPECT_EQ(drawn(), builtPixels);
-        EXPECT_EQ(describe(*copy), builtValues);
+        EXPECT_EQ(describe(widgetOf(*copy)), builtValues);
         EXPECT_EQ(c.act(*copy), builtActed);
         EXPECT_EQ(drawn(), builtActedPixels);
 
@@ -371,12 +385,33 @@ TEST_F(CopiedWidgetClusters, ACopyReadsLoadsDrawsAndAnswersTouchesAsTheBuiltOne)
         const auto second = addCluster<NodeBase>(c.action);
         ASSERT_NE(second, nullptr);
         ASSERT_EQ(package->getCopiedClusterCount(), copiedBefore + 2);
-        EXPECT_EQ(sharedBetween(*copy, *second), std::vector<std::string>());
-        EXPECT_EQ(sharedBetween(*second, *copy), std::vector<std::string>());
+        EXPECT_EQ(sharedBetween(widgetOf(*copy), widgetOf(*second)), std::vector<std::string>());
+        EXPECT_EQ(sharedBetween(widgetOf(*second), widgetOf(*copy)), std::vector<std::string>());
         keepOnly(second);
         EXPECT_EQ(drawn(), builtPixels);
-        EXPECT_EQ(describe(*second), builtValues);
+        EXPECT_EQ(describe(widgetOf(*second)), builtValues);
         keepOnly(nullptr);
+    }
+}
+
+// Copies straight from the package, before anything loads them (an added cluster lays its
+// texts out again, a screen's own layout does not): two copies share no node or font.
+TEST_F(CopiedWidgetClusters, TwoCopiesOfAClusterShareNothingBeforeTheyLoad)
+{
+    for (const char* cluster : {"Button", "List", "Note", "Bar"}) {
+        SCOPED_TRACE(cluster);
+        for (int build = 0; build < 2; ++build)
+            ASSERT_NE(package->createClusterWithName(cluster, zcore::Size(100.0f, 100.0f)), nullptr);
+        const std::size_t copiedBefore = package->getCopiedClusterCount();
+        const auto one = package->createClusterWithName(cluster, zcore::Size(100.0f, 100.0f));
+        const auto other = package->createClusterWithName(cluster, zcore::Size(100.0f, 100.0f));
+        ASSERT_EQ(package->getCopiedClusterCount(), copiedBefore + 2);
+        ASSERT_TRUE(one && other && one->getChildren().size() == 1u && other->getChildren().size() == 1u);
+        NodeBase& a = widgetOf(*one->getChildren().front());
+        NodeBase& b = widgetOf(*other->getChildren().front());
+        EXPECT_NE(a.getType(), NodeBaseConstants::TypeNodeBase);
+        EXPECT_EQ(sharedBetween(a, b), std::vector<std::string>());
+        EXPECT_EQ(describe(a), describe(b));
     }
 }
 
