@@ -58,6 +58,7 @@ protected:
             fs::copy(file.path(), packages, fs::copy_options::overwrite_existing);
         resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "ZephrinEngineShaderConfig.yaml");
         resourcepackage::copyFromBuiltBundle(bundle.bundleDir(), "Shaders");
+        prepareBundle(packages);
 
         ZPSystem::resetDeviceValuesForTesting();
         ZPPlatform::setAvailableMemoryForTesting(2048);
@@ -94,6 +95,9 @@ protected:
         zcore::Director::getInstance()->setOpenGLView(nullptr);
         gl.reset();
     }
+
+    // Last changes to the bundle's packages before the start-up scan installs them.
+    virtual void prepareBundle(const std::filesystem::path&) {}
 
     // A node of the factory's type under the root, loaded.
     template <class T>

@@ -470,6 +470,11 @@ protected:
         copy->detachCopy();
         return copy;
     }
+    // Called on a copy once copyBuiltTree has copied original's children under it, in their
+    // order: a class that keeps links to children of its own points them at the copied ones.
+    virtual void linkCopiedChildren(const NodeBase& original);
+    // In such a copy: the node copied from node, a descendant of original; null for any other.
+    std::shared_ptr<NodeBase> copiedNodeFor(const NodeBase& original, const NodeBase* node) const;
 
 private:
     // A copy's own identity: a new node ID, no parent or children, not shutting down.

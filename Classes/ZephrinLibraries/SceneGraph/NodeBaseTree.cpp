@@ -301,6 +301,49 @@ std::shared_ptr<NodeBase> NodeBase::copyBuiltNode() const {
     return copyBuiltNodeAs<NodeBase>();
 }
 
+void NodeBase::linkCopiedChildren(const NodeBase&) {}
+
+std::shared_ptr<NodeBase> NodeBase::copiedNodeFor(const NodeBase& original, const NodeBase* node) const {
+    // Its place under original, one position per level; the copy left out empty entries.
+    std::vector<std::size_t> path;
+    const NodeBase* at = node;
+    while (at && at != &original) {
+        const std::shared_ptr<NodeBase> up = at->parent.lock();
+        if (!up) {
+            return nullptr;
+        }
+        std::size_t position = 0;
+        bool found = false;
+        for (const auto& child : up->children) {
+            if (child.get() == at) {
+                found = true;
+                break;
+            }
+            if (child) {
+                ++position;
+            }
+        }
+        if (!found) {
+            return nullptr;
+        }
+        path.push_back(position);
+        at = up.get();
+    }
+    if (!at || path.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<NodeBase> copied;
+    const NodeBase* level = this;
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        if (*step >= level->children.size()) {
+            return nullptr;
+        }
+        copied = level->children[*step];
+        level = copied.get();
+    }
+    return copied;
+}
+
 void NodeBase::detachCopy() {
     // The copied ID's type part, as the description gave it, and a number of its own.
     const std::size_t cut = nodeID.rfind('_');
@@ -336,6 +379,7 @@ std::shared_ptr<NodeBase> NodeBase::copyBuiltTreeUnder(const std::shared_ptr<Nod
             return nullptr;
         }
     }
+    copy->linkCopiedChildren(*this);
     return copy;
 }
 

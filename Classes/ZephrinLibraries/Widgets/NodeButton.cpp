@@ -201,6 +201,15 @@ void NodeButton::onClusterLoaded()
     createTouch(size);
 }
 
+std::shared_ptr<NodeBase> NodeButton::copyBuiltNode() const
+{
+    // A loaded button's parts are nodes of its own; a copy only of one not yet loaded, which
+    // makes its parts when it loads.
+    if (!backgroundNode.expired() || iconNode || textNode || touchNode)
+        return nullptr;
+    return copyBuiltNodeAs<NodeButton>();
+}
+
 void NodeButton::createBackground()
 {
     if (!(nineSpriteWidth > 0.0f && nineSpriteHeight > 0.0f && hasBackgroundNames()))

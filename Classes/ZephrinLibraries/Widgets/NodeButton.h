@@ -34,6 +34,7 @@ public:
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;
     void reassignTransformationData() override;
     void onClusterLoaded() override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     zcore::Size getSpriteSize() const override;
     zcore::Rect getRenderBoundingRect() const override;
 

@@ -106,6 +106,14 @@ void NodeProgressIndicator::onClusterLoaded()
     setupAndInitializeProgressIndicatorNodes();
 }
 
+std::shared_ptr<NodeBase> NodeProgressIndicator::copyBuiltNode() const
+{
+    // Its bar parts are nodes of its own, made when it loads: a loaded one is built instead.
+    if (isSetUp || !progressSprites.empty())
+        return nullptr;
+    return copyBuiltNodeAs<NodeProgressIndicator>();
+}
+
 zcore::Size NodeProgressIndicator::getSpriteSize() const { return zcore::Size(width, height); }
 
 zcore::Rect NodeProgressIndicator::getRenderBoundingRect() const

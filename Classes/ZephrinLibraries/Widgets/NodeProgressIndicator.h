@@ -29,6 +29,7 @@ public:
     void overrideDefaults() override;
     void reassignTransformationData() override;
     void onClusterLoaded() override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     zcore::Size getSpriteSize() const override;
     zcore::Rect getRenderBoundingRect() const override;
 

@@ -420,6 +420,35 @@ void NodeScrollContainer::cloneDataToNode(NodeBase& other)
     copy->lastWorldPosition = lastWorldPosition;
 }
 
+std::shared_ptr<NodeBase> NodeScrollContainer::copyBuiltNode() const
+{
+    // Loaded (its touch made), or bounding a node outside its own tree: not redone in a copy.
+    if (touchNode)
+        return nullptr;
+    for (const std::shared_ptr<NodeBase>& extreme : {topmostNode, bottommostNode, rightmostNode, leftmostNode})
+        if (extreme && !extreme->isDescendantOf(*this))
+            return nullptr;
+    std::shared_ptr<NodeScrollContainer> copy = copyBuiltNodeAs<NodeScrollContainer>();
+    if (copy) {
+        // Its panel and bounding nodes are found among the copied children; the owner's
+        // callback stays with the owner.
+        copy->scrollPanel.reset();
+        copy->clearExtremes();
+        copy->panelMoved = nullptr;
+    }
+    return copy;
+}
+
+void NodeScrollContainer::linkCopiedChildren(const NodeBase& original)
+{
+    const auto& container = static_cast<const NodeScrollContainer&>(original);
+    scrollPanel = copiedNodeFor(original, container.scrollPanel.get());
+    topmostNode = copiedNodeFor(original, container.topmostNode.get());
+    bottommostNode = copiedNodeFor(original, container.bottommostNode.get());
+    rightmostNode = copiedNodeFor(original, container.rightmostNode.get());
+    leftmostNode = copiedNodeFor(original, container.leftmostNode.get());
+}
+
 std::shared_ptr<NodeBase> NodeScrollContainer::cloneTreeWithNewParent(std::weak_ptr<NodeBase> newParent)
 {
     std::shared_ptr<NodeBase> copy = NodeBase::cloneTreeWithNewParent(std::move(newParent));

@@ -36,6 +36,7 @@ public:
     std::shared_ptr<NodeBase> cloneTreeWithNewParent(std::weak_ptr<NodeBase> parent) override;
     std::shared_ptr<NodeBase> cloneNode() override;
     void cloneDataToNode(NodeBase& other) override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     void advanceByTime(float seconds) override;
     bool verifyTouchMove(const TouchInformation& touch) const override;
 
@@ -81,6 +82,9 @@ public:
     // nodes are placed and clipped again, so an owner can add the content that came near the
     // view. The owner's, never copied with the container.
     std::function<void(NodeScrollContainer&)> panelMoved;
+
+protected:
+    void linkCopiedChildren(const NodeBase& original) override;
 
 private:
     void setupScrollPanelNode();

@@ -202,6 +202,23 @@ void NodeTextMultiLine::onClusterLoaded()
     handleOutOfBoundsRenderingWithBoundingBox(getRenderBoundingRect());
 }
 
+std::shared_ptr<NodeBase> NodeTextMultiLine::copyBuiltNode() const
+{
+    std::shared_ptr<NodeTextMultiLine> copy = copyBuiltNodeAs<NodeTextMultiLine>();
+    if (!copy)
+        return copy;
+    // Drawing writes each line's font: the copy's lines get fonts of their own, and its
+    // visible lines are its own fonts at the same lines.
+    copy->visibleLineFonts.clear();
+    for (std::size_t i = 0; i < lineFonts.size(); ++i) {
+        if (lineFonts[i])
+            copy->lineFonts[i] = std::make_shared<ZPFont>(*lineFonts[i]);
+        if (std::find(visibleLineFonts.begin(), visibleLineFonts.end(), lineFonts[i]) != visibleLineFonts.end())
+            copy->visibleLineFonts.push_back(copy->lineFonts[i]);
+    }
+    return copy;
+}
+
 void NodeTextMultiLine::reassignTransformationData()
 {
     fontSize = 32.0f;

@@ -24,6 +24,7 @@ public:
     void setupWithParent(const nlohmann::json& description, std::weak_ptr<NodeBase>& parent) override;
     void reassignTransformationData() override;
     void onClusterLoaded() override;
+    std::shared_ptr<NodeBase> copyBuiltNode() const override;
     zcore::Rect getRenderBoundingRect() const override;
     void render() override;
     void handleOutOfBoundsRenderingWithBoundingBox(const zcore::Rect& box) override;
