@@ -21,6 +21,7 @@
 #include "WebImageTestKit.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
 #include "Rendering/ZPFont.h"
 
 using namespace zptest::webimage;
@@ -35,7 +36,7 @@ constexpr const char* kSheet = "KaloMenu+KeptSheet";
 const std::array<uint8_t, 4> kPicture{40, 200, 90, 255};
 
 // A panel sized to the view, a caption placed by the view's height, a touch area, a picture
-// placed by the view's width, and a plain corner node: every kind of node a kept layout copies.
+// placed by the view's width, a text of several lines and a plain corner node: every kind of node a kept layout copies.
 std::string layoutData(const std::string& caption)
 {
     return R"(StartupCluster: Screen
@@ -71,6 +72,13 @@ Clusters:
             UseFade: false
             UseSpinner: false
             Transformation: {Position: {X: "-20%W", Y: -12, Z: 1}}
+          - Name: Lines
+            Type: TextMultiLine
+            Text: "KEPT LINES"
+            FontSize: 10
+            MaxLength: 30
+            Color: {R: 0.9, G: 0.1, B: 0.1, A: 1}
+            Transformation: {Position: {X: -20, Y: -24, Z: 1}}
       - Name: Corner
         Type: Base
         SpriteMapBaseResourceID: KaloMenu+KeptSheet
@@ -252,6 +260,17 @@ TEST_F(KeptLayout, ALayoutShownThroughFreshTreesIsCopiedAndIsWhatItsFirstBuildWa
         ASSERT_NE(label->getFont()->getPackage(), nullptr);
         EXPECT_EQ(label->getFont()->getPackage(), tree->loadOrGetResourcePackageInCacheForBaseResourceID(
                                                       "ZPFont+Standard", label->getFontSize()));
+        // So do the lines of the multi-line text, each.
+        std::shared_ptr<NodeBase> linesNode = tree->getRootNode()->getFirstDescendantMatching("", "", "", "Lines", "", "");
+        auto* lines = dynamic_cast<NodeTextMultiLine*>(linesNode.get());
+        ASSERT_NE(lines, nullptr);
+        ASSERT_GE(lines->getLineFonts().size(), 2u);
+        for (const auto& lineFont : lines->getLineFonts()) {
+            ASSERT_NE(lineFont, nullptr);
+            ASSERT_NE(lineFont->getPackage(), nullptr);
+            EXPECT_EQ(lineFont->getPackage(), tree->loadOrGetResourcePackageInCacheForBaseResourceID(
+                                                  "ZPFont+Standard", lines->getFontSize()));
+        }
         // Nothing kept holds the tree before, nor its font package and so its sheet.
         EXPECT_TRUE(previousTree.expired());
         EXPECT_TRUE(previousFont.expired());

@@ -219,6 +219,16 @@ std::shared_ptr<NodeBase> NodeTextMultiLine::copyBuiltNode() const
     return copy;
 }
 
+// A copy's line fonts draw from its own controller's font package, not the one of the tree it
+// was copied from (a kept tree has none).
+void NodeTextMultiLine::adoptCopiedController()
+{
+    NodeBase::adoptCopiedController();
+    for (const std::shared_ptr<ZPFont>& lineFont : lineFonts)
+        if (lineFont)
+            lineFont->useController(controller);
+}
+
 void NodeTextMultiLine::reassignTransformationData()
 {
     fontSize = 32.0f;

@@ -25,6 +25,7 @@ public:
     void reassignTransformationData() override;
     void onClusterLoaded() override;
     std::shared_ptr<NodeBase> copyBuiltNode() const override;
+    void adoptCopiedController() override;
     zcore::Rect getRenderBoundingRect() const override;
     void render() override;
     void handleOutOfBoundsRenderingWithBoundingBox(const zcore::Rect& box) override;
