@@ -6,6 +6,10 @@
 //   BM_MultiLineTexts     60 multi-line texts of chat length (30 points, wrapped at 520).
 //   BM_TextLabels         60 single-line name labels.
 //   BM_ChatWidgets        the 60 bubbles and 60 texts interleaved, as a chat of 60 messages.
+//   BM_LayoutButtons      the 14 buttons of the trade negotiation's layout (nine-slice background,
+//                         text, touch area), made as a layout makes them (the factory's "Button",
+//                         then onClusterLoaded) under a node of a controller new to each build,
+//                         as after a full unload; its packages are loaded before the timing.
 // The bubble figures count the bubbles per build whose drawing node was copied from a kept one.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
+#include "Widgets/NodeButton.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -187,6 +192,79 @@ void runBuild(benchmark::State& state, Build build)
             static_cast<double>(NodeNineSprite::getKeptMeshCopyCount() - copiedBefore) /
             static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
+
+// The negotiation's buttons: its action and panel templates with their entries' texts, and the flag.
+std::vector<json> layoutButtons()
+{
+    const json nine = json::parse(R"(["button_TL", "button_TC", "button_TR", "button_CL", "button_CC",
+        "button_CR", "button_BL", "button_BC", "button_BR"])");
+    const auto button = [&](float width, float height, int fontSize, const char* text, const char* activity, float x,
+                            float y) {
+        return json{{"Type", "Button"},   {"NineSprites", nine},        {"NineSpriteWidth", width},
+                    {"NineSpriteHeight", height}, {"FontSize", fontSize}, {"TextAlignment", 1},
+                    {"Text", text},       {"GenerateActivity", activity},
+                    {"Position", {{"X", x}, {"Y", y}, {"Z", 3}}}};
+    };
+    std::vector<json> made;
+    const char* const actions[][2] = {{"BACK", "backButtonTapped"},       {"VALUES", "tradeGuideTapped"},
+                                      {"ACCEPT", "acceptButtonTapped"},   {"COUNTER", "counterButtonTapped"},
+                                      {"DECLINE", "declineButtonTapped"}, {"MESSAGE", "messageButtonTapped"},
+                                      {"SEND", "sendTapped"},             {"CLOSE", "closeTapped"}};
+    float x = -1000.0f;
+    for (const auto& entry : actions) {
+        made.push_back(button(360, 110, 40, entry[0], entry[1], x, -600));
+        x += 390.0f;
+    }
+    const char* const panels[][2] = {{"DON'T WANT THEIR CARDS", "declineDontWantTapped"},
+                                     {"KEEP MY CARDS", "declineKeepCardsTapped"},
+                                     {"UNFAIR TRADE", "declineUnfairTapped"},
+                                     {"OFFENSIVE", "declineOffensiveTapped"},
+                                     {"CANCEL", "declineCancelTapped"}};
+    float y = 240.0f;
+    for (const auto& entry : panels) {
+        made.push_back(button(900, 100, 36, entry[0], entry[1], 0, y));
+        y -= 130.0f;
+    }
+    made.push_back(button(120, 100, 36, "!", "flagTapped", 1150, 660));
+    return made;
+}
+
+void BM_LayoutButtons(benchmark::State& state)
+{
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no headless scene with the bundled packages");
+        return;
+    }
+    const std::vector<json> buttons = layoutButtons();
+    const json holderData = json::parse(R"({"SpriteMapBaseResourceID": "KaloMenu+Default"})");
+    ZPNodeFactory* factory = ZPNodeFactory::sharedManager();
+    std::size_t built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = ZPNodeController::createNodeController();
+        controller->setTransform(s.camera);
+        for (const char* package : {"KaloMenu+Default", "KaloMenu+NineSlice"})
+            controller->loadOrGetResourcePackageInCacheForBaseResourceID(package);
+        const std::shared_ptr<NodeBase> holder =
+            factory->createNode("Base", holderData, "Holder", nullptr, "", "", controller->getRootNode());
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const std::shared_ptr<NodeBase> node = factory->createNode(
+                "Button", buttons[i], "Button" + std::to_string(i), holder->getBaseResourceSpecification(),
+                holder->getSpriteMapResourceID(), holder->getClusterID(), holder);
+            node->onClusterLoaded();
+            benchmark::DoNotOptimize(node);
+        }
+        state.PauseTiming();
+        built = holder->getChildren().size();
+        controller->removeAllNodes();
+        controller.reset();
+        state.ResumeTiming();
+    }
+    state.counters["buttons"] = static_cast<double>(built);
+}
+BENCHMARK(BM_LayoutButtons)->Unit(benchmark::kMicrosecond);
 
 void BM_NineSliceBubbles(benchmark::State& state) { runBuild(state, Build::Bubbles); }
 BENCHMARK(BM_NineSliceBubbles)->Unit(benchmark::kMicrosecond);

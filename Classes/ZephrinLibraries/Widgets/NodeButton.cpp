@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/ZPString.h"
@@ -41,6 +42,52 @@ json positionY(const json& transformation)
             return (*position)["Y"];
     }
     return nullptr;
+}
+// The parts' descriptions but for their values: a copy filled in place costs far less than
+// a description built key by key, and a part keeps its description as its node data.
+const json& touchSkeleton()
+{
+    static const json skeleton = {{"TouchEvents", {{"TouchUp", "touchEvent"}}},
+                                  {"Width", 0.0},
+                                  {"Height", 0.0},
+                                  {"Sensitivity", 15},
+                                  {"LayerField", 0.0001}};
+    return skeleton;
+}
+
+const json& textSkeleton()
+{
+    static const json skeleton = {{"Text", ""},          {"Font", ""},          {"FontSize", nullptr},
+                                  {"TextAlignment", 1},  {"Transformation", nullptr}, {"Color", nullptr},
+                                  {"MaxLength", 0.0},    {"LayerField", 0.001}, {"RenderEnabled", true}};
+    return skeleton;
+}
+
+const json& backgroundSkeleton(bool named)
+{
+    static const json listed = {{"NineSpriteWidth", 0.0},
+                                {"NineSpriteHeight", 0.0},
+                                {"LayerField", -0.0001},
+                                {"RenderEnabled", true},
+                                {"NineSprites", json::array()}};
+    static const json byName = {{"NineSpriteWidth", 0.0},
+                                {"NineSpriteHeight", 0.0},
+                                {"LayerField", -0.0001},
+                                {"RenderEnabled", true},
+                                {"NineSpriteName", ""}};
+    return named ? byName : listed;
+}
+
+// The value of a key a skeleton holds.
+json& slot(json& description, const char* key) { return *description.find(key); }
+
+// "<button name><suffix>", made in one allocation.
+std::string partName(const std::string& button, std::string_view suffix)
+{
+    std::string made;
+    made.reserve(button.size() + suffix.size());
+    made.append(button).append(suffix);
+    return made;
 }
 } // namespace node_button_detail
 
@@ -180,6 +227,22 @@ void NodeButton::setupWithParent(const json& description, std::weak_ptr<NodeBase
     textMaxWidth = (1.0f - 2.0f * textMargin) * getSpriteSize().width;
 }
 
+template <class T>
+std::shared_ptr<T> NodeButton::makePart(std::string_view suffix, json data)
+{
+    std::string part = partName(name, suffix);
+    // What createAndLoad does with a live parent whose name is given, without copying data. A
+    // touch area's size from the button is no default here: the description always names one.
+    if (const std::shared_ptr<NodeBase> self = weak_from_this().lock()) {
+        std::shared_ptr<T> node = ZPNodeFactory::create<T>(std::move(data), std::move(part), baseResourceSpecification,
+                                                           spriteMapResourceID, clusterID, self);
+        if (node)
+            node->onClusterLoaded();
+        return node;
+    }
+    return ZPNodeFactory::createAndLoad<T>(std::move(part), weak_from_this(), data);
+}
+
 bool NodeButton::hasBackgroundNames() const { return nineSprites.size() == 9 || !nineSpriteName.empty(); }
 
 bool NodeButton::autoAlignApplies() const { return autoAlignTextToIcons && !text.empty() && !buttonSprite.empty(); }
@@ -214,15 +277,15 @@ void NodeButton::createBackground()
 {
     if (!(nineSpriteWidth > 0.0f && nineSpriteHeight > 0.0f && hasBackgroundNames()))
         return;
-    json data = {{"NineSpriteWidth", nineSpriteWidth},
-                 {"NineSpriteHeight", nineSpriteHeight},
-                 {"LayerField", -0.0001},
-                 {"RenderEnabled", renderEnabled}};
+    json data = backgroundSkeleton(nineSprites.empty());
+    slot(data, "NineSpriteWidth") = nineSpriteWidth;
+    slot(data, "NineSpriteHeight") = nineSpriteHeight;
+    slot(data, "RenderEnabled") = renderEnabled;
     if (!nineSprites.empty())
-        data["NineSprites"] = nineSprites;
+        slot(data, "NineSprites") = nineSprites;
     else
-        data["NineSpriteName"] = nineSpriteName;
-    auto background = ZPNodeFactory::createAndLoad<NodeNineSprite>(name + "_NineSprite", weak_from_this(), data);
+        slot(data, "NineSpriteName") = nineSpriteName;
+    auto background = makePart<NodeNineSprite>("_NineSprite", std::move(data));
     backgroundNode = background;
     if (background) {
         background->setColor(color);
@@ -239,7 +302,7 @@ void NodeButton::createIcon()
                  {"RenderEnabled", renderEnabled}};
     if (!buttonSpriteResourceID.empty())
         data["SpriteMapBaseResourceID"] = buttonSpriteResourceID;
-    iconNode = ZPNodeFactory::createAndLoad<NodeBase>(name + "_Icon", weak_from_this(), data);
+    iconNode = makePart<NodeBase>("_Icon", std::move(data));
 }
 
 void NodeButton::createText()
@@ -269,26 +332,24 @@ void NodeButton::createText()
                 *x = number + textMaxWidth / 2.0;
         }
     }
-    const json data = {{"Text", text},
-                       {"Font", font},
-                       {"FontSize", fontSize},
-                       {"TextAlignment", textAlignment},
-                       {"Transformation", textTransformation},
-                       {"Color", textColor},
-                       {"MaxLength", textMaxWidth},
-                       {"LayerField", 0.001},
-                       {"RenderEnabled", renderEnabled}};
-    textNode = ZPNodeFactory::createAndLoad<NodeTextLabel>(name + "_Text", weak_from_this(), data);
+    json data = textSkeleton();
+    slot(data, "Text") = text;
+    slot(data, "Font") = font;
+    slot(data, "FontSize") = fontSize;
+    slot(data, "TextAlignment") = textAlignment;
+    slot(data, "Transformation") = textTransformation;
+    slot(data, "Color") = textColor;
+    slot(data, "MaxLength") = textMaxWidth;
+    slot(data, "RenderEnabled") = renderEnabled;
+    textNode = makePart<NodeTextLabel>("_Text", std::move(data));
 }
 
 void NodeButton::createTouch(const zcore::Size& size)
 {
-    const json data = {{"TouchEvents", {{"TouchUp", "touchEvent"}}},
-                       {"Width", size.width * touchExpand * touchExpandX},
-                       {"Height", size.height * touchExpand * touchExpandY},
-                       {"Sensitivity", 15},
-                       {"LayerField", 0.0001}};
-    touchNode = ZPNodeFactory::createAndLoad<NodeTouch>(name + "_Touch", weak_from_this(), data);
+    json data = touchSkeleton();
+    slot(data, "Width") = size.width * touchExpand * touchExpandX;
+    slot(data, "Height") = size.height * touchExpand * touchExpandY;
+    touchNode = makePart<NodeTouch>("_Touch", std::move(data));
     if (touchNode)
         touchNode->touchEnabled = touchEnabled;
 }
@@ -346,7 +407,7 @@ void NodeButton::autoAlignTextAndIcons()
         data["Transformation"] = transform;
         if (!buttonSpriteResourceID.empty())
             data["SpriteMapBaseResourceID"] = buttonSpriteResourceID;
-        iconNode = ZPNodeFactory::createAndLoad<NodeBase>(name + "_Icon", weak_from_this(), data);
+        iconNode = makePart<NodeBase>("_Icon", std::move(data));
     }
 
     if (textNode) {
@@ -365,7 +426,7 @@ void NodeButton::autoAlignTextAndIcons()
         const json y = positionY(textTransformation);
         if (!y.is_null())
             data["Position"] = {{"Y", y}};
-        textNode = ZPNodeFactory::createAndLoad<NodeTextLabel>(name + "_Text", weak_from_this(), data);
+        textNode = makePart<NodeTextLabel>("_Text", std::move(data));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,10 @@ private:
     // Runs one action for the tap through the controller's action controller.
     void runTapAction(const nlohmann::json& action);
     void applyTouchEnabledStatus();
+    // A part of class T named after the button with suffix, made from data and loaded under
+    // the button as ZPNodeFactory::createAndLoad makes it.
+    template <class T>
+    std::shared_ptr<T> makePart(std::string_view suffix, nlohmann::json data);
 
     std::string text;
     std::string font = "Bold";

@@ -120,13 +120,19 @@ std::vector<KeptMesh>* keptMeshes()
 constexpr std::string_view kLocationWords[] = {"TopLeft",     "TopCenter",  "TopRight",     "CenterLeft", "Center",
                                                "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
 
-// "<node>_<location word>".
-std::string partName(const std::string& node, int location)
+// "<node>_<location word>" written over out, in its own buffer when that is large enough.
+void writePartName(std::string& out, const std::string& node, int location)
 {
     const std::string_view word = kLocationWords[location];
+    out.clear();
+    out.reserve(node.size() + 1 + word.size());
+    out.append(node).append(1, '_').append(word);
+}
+
+std::string partName(const std::string& node, int location)
+{
     std::string made;
-    made.reserve(node.size() + 1 + word.size());
-    made.append(node).append(1, '_').append(word);
+    writePartName(made, node, location);
     return made;
 }
 // Whether a part's matrix would come out as the node's own: the same inputs, read bit for bit
@@ -453,9 +459,15 @@ void NodeNineSprite::setupAndInitializeNineSpriteNodes()
         }
     }
 
-    const auto sizeOf = [this](int location) {
+    // A part's size depends on that part alone and is read before it is placed: each drawn
+    // part's is read once, before any is placed.
+    std::array<zcore::Size, 9> drawnSizes{};
+    if (mesh)
+        for (std::size_t i = 0; i < drawnSizes.size(); ++i)
+            drawnSizes[i] = mesh->partSpriteSize(i);
+    const auto sizeOf = [this, &drawnSizes](int location) {
         if (mesh)
-            return mesh->partSpriteSize(static_cast<std::size_t>(location));
+            return drawnSizes[static_cast<std::size_t>(location)];
         const auto& part = nineSpriteNodes[static_cast<std::size_t>(location)];
         return part ? part->getSpriteSize() : zcore::Size(0.0f, 0.0f);
     };
@@ -531,7 +543,7 @@ std::shared_ptr<NodeNineSpriteMesh> NodeNineSprite::copyKeptMesh(const std::shar
         liveController->addNodeIDToNode(*drawn, drawn->getNodeID());
         liveController->addNameToNode(*drawn, drawn->getName());
         for (std::size_t i = 0; i < 9; ++i)
-            drawn->parts[i].name = partName(name, static_cast<int>(i));
+            writePartName(drawn->parts[i].name, name, static_cast<int>(i));
         if (entry != kept->begin())
             std::rotate(kept->begin(), entry, entry + 1);
         ++KeptMeshCopies;
