@@ -223,10 +223,8 @@ void NodeFrame::onClusterLoaded()
     std::shared_ptr<ZPActionController> actions = controller ? controller->getActionController() : nullptr;
     std::shared_ptr<ZPBaseResourceInfo> info = getBaseResourceSpecification();
     if (actions && info) {
-        const nlohmann::json& stored = actions->getStoredActions();
-        const std::string id = info->getBaseResourceID();
-        if (stored.is_object() && stored.contains(id) && stored[id].is_object() && stored[id].contains("FadeLight")) {
-            const nlohmann::json& fade = stored[id]["FadeLight"];
+        if (const nlohmann::json* found = actions->findStoredAction(info->getBaseResourceID(), "FadeLight")) {
+            const nlohmann::json& fade = *found;
             if (fade.is_object() && fade.contains("Duration") && fade["Duration"].is_number())
                 flashPulseDuration = fade["Duration"].get<float>();
         }

@@ -245,6 +245,50 @@ TEST_F(ActionTest, StoredActionsAreFiledIntoBuckets)
     EXPECT_TRUE(actions->getStoredActions()["Pack+Two"].is_null());
 }
 
+// The table read between stores shows every store made before the read: a later package
+// that replaces an entry, adds one to another bucket or owns only an empty bucket is seen in
+// the table, the lookups in place and the bucket copies alike.
+TEST_F(ActionTest, TheTableReadBetweenStoresShowsEveryStoreBeforeIt)
+{
+    const auto first = std::make_shared<const json>(json::parse(R"({"Actions": {
+        "A": {"ActionType":"Pause","Duration":1},
+        "G": {"ActionType":"Pause","Global":true}}})"));
+    actions->storeActionData((*first)["Actions"], "Pack+One", first);
+    EXPECT_EQ(actions->getStoredActions(), json::parse(R"({
+        "Pack+One": {"A": {"ActionType":"Pause","Duration":1,"ActionName":"A"}},
+        "GLOBAL": {"G": {"ActionType":"Pause","Global":true,"ActionName":"G"}}})"));
+
+    actions->storeActionData(json::parse(R"({"A": {"ActionType":"Wait"}, "B": "A",
+                                             "H": {"ActionType":"Wait","Global":true}})"),
+                             "Pack+One");
+    const auto elsewhere = std::make_shared<const json>(json::parse(R"({"Actions": {"E": {"Global": true}}})"));
+    actions->storeActionData((*elsewhere)["Actions"], "Pack+Two", elsewhere);
+
+    const json expected = json::parse(R"({
+        "Pack+One": {"A": {"ActionType":"Wait","ActionName":"A"}, "B": "A"},
+        "Pack+Two": null,
+        "GLOBAL": {"G": {"ActionType":"Pause","Global":true,"ActionName":"G"},
+                   "H": {"ActionType":"Wait","Global":true,"ActionName":"H"},
+                   "E": {"Global":true,"ActionName":"E"}}})");
+    EXPECT_EQ(actions->getStoredActions(), expected);
+    for (const auto& [bucket, entries] : expected.items()) {
+        SCOPED_TRACE(bucket);
+        EXPECT_TRUE(actions->hasStoredBucket(bucket));
+        EXPECT_EQ(actions->getActionData(bucket), entries);
+        if (!entries.is_object())
+            continue;
+        for (const auto& [name, value] : entries.items()) {
+            const json* found = actions->findStoredAction(bucket, name);
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(*found, value);
+            EXPECT_EQ(found, actions->getSharedStoredAction(bucket, name).get()) << "read in place";
+        }
+    }
+    EXPECT_FALSE(actions->hasStoredBucket("Pack+Three"));
+    EXPECT_EQ(actions->findStoredAction("Pack+Two", "E"), nullptr);
+    EXPECT_TRUE(actions->getActionData("Pack+Three").is_null());
+}
+
 // A package's actions stored from its unchanged document by one controller after another (a
 // screen shown, hidden and shown again): each table, and what each store reports, is what
 // storing the list afresh gives, also on top of what a table already holds.

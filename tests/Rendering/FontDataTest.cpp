@@ -133,6 +133,53 @@ TEST(FontData, MissingOrBrokenDataGivesAFontThatDrawsNothing)
     EXPECT_FLOAT_EQ(font->getRenderedTextLength("abW"), 5.0f);
 }
 
+// Fonts of one face and size made one after another (a screen's labels) measure alike and
+// share one set of glyph tables; another size keeps its own scale; an unknown name takes the
+// Standard density on every font; and once the tables are forgotten the next font reads the file as it is now.
+TEST(FontData, FontsOfOneFaceAndSizeShareTheirMetricsUntilTheTablesAreForgotten)
+{
+    zptest::ObjectStoreFixture bundle = makeFontBundle();
+    addFontData(bundle, "Bold", fixtureFontData());
+    addFontData(bundle, "Comic", fixtureFontData());
+    ZPFontData::clearCache();
+    auto controller = ZPNodeController::createNodeController();
+
+    struct Case {
+        const char* name;
+        float size;
+        float baseScale;
+        float lengthOfW;
+    };
+    const std::vector<Case> cases = {{"Bold", 180, 1.0f, 3.0f}, {"Bold", 90, 0.5f, 1.5f}, {"Bold", 180, 1.0f, 3.0f},
+                                     {"Standard", 360, 2.0f, 0.0f}, {"Bold", 90, 0.5f, 1.5f}};
+    std::unique_ptr<ZPFont> firstBold = std::make_unique<ZPFont>("Bold", 180, controller);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+        const ZPFont font(c.name, c.size, controller);
+        EXPECT_FLOAT_EQ(font.baseScale, c.baseScale);
+        EXPECT_FLOAT_EQ(font.getRenderedTextLength("W"), c.lengthOfW);
+        EXPECT_EQ(font.hasFontData(), c.lengthOfW != 0.0f);
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const ZPFont unknown("Comic", 90, controller);
+        EXPECT_FLOAT_EQ(unknown.baseScale, 0.5f) << "the Standard density";
+        EXPECT_FLOAT_EQ(unknown.getRenderedTextLength("W"), 1.5f);
+    }
+
+    // Only "W" now, advancing 7.
+    const std::string changed = R"({"font":{"common":{"_scaleW":"64","_scaleH":"32"},"chars":{"char":[)"
+                                R"({"_id":"87","_x":"0","_y":"16","_width":"10","_height":"12","_xoffset":"0",)"
+                                R"("_yoffset":"-1","_xadvance":"7"}]}}})";
+    addFontData(bundle, "Bold", changed);
+    EXPECT_FLOAT_EQ(ZPFont("Bold", 180, controller).getRenderedTextLength("W"), 3.0f) << "the tables are kept";
+    ZPFontData::clearCache();
+    EXPECT_FLOAT_EQ(ZPFont("Bold", 180, controller).getRenderedTextLength("W"), 7.0f);
+    EXPECT_FLOAT_EQ(ZPFont("Bold", 90, controller).getRenderedTextLength("W"), 3.5f);
+    EXPECT_FLOAT_EQ(firstBold->getRenderedTextLength("W"), 3.0f) << "a font built before keeps its tables";
+}
+
 TEST(FontData, UnknownFontNameUsesTheStandardDensity)
 {
     zptest::ObjectStoreFixture bundle = makeFontBundle();

@@ -557,14 +557,10 @@ void ZPActionController::storeActionList(const json& actions, const std::string&
                              " is not a map of names to actions (" + actions.dump() + "); nothing stored");
         return;
     }
-    json& stored = *storedActions;
-    if (!stored.is_object())
-        stored = json::object();
-    if (!stored.contains(baseResourceID))
-        stored[baseResourceID] = json();
+    storedActionsStale = true;
+    sharedStoredActions.try_emplace(baseResourceID);
     for (auto it = actions.begin(); it != actions.end(); ++it) {
         if (!it.value().is_object()) {
-            stored[baseResourceID][it.key()] = it.value();
             sharedStoredActions[baseResourceID][it.key()] = std::make_shared<const json>(it.value());
             continue;
         }
@@ -576,9 +572,6 @@ void ZPActionController::storeActionList(const json& actions, const std::string&
         else if (copy.contains("BaseResourceID"))
             bucket = ZPActionData::readString(copy, "BaseResourceID", baseResourceID,
                                               "ZPActionController storeActionData");
-        if (!stored.contains(bucket))
-            stored[bucket] = json();
-        stored[bucket][it.key()] = copy;
         sharedStoredActions[bucket][it.key()] = std::make_shared<const json>(std::move(copy));
     }
 }
@@ -672,50 +665,77 @@ bool ZPActionController::storedEntriesOf(const json& actions, const std::string&
 
 void ZPActionController::storeEntries(const std::vector<StoredActionEntry>& entries, const std::string& baseResourceID)
 {
-    json& stored = *storedActions;
-    if (!stored.is_object())
-        stored = json::object();
-    if (!stored.contains(baseResourceID))
-        stored[baseResourceID] = json();
-    for (const StoredActionEntry& entry : entries) {
-        if (!stored.contains(entry.bucket))
-            stored[entry.bucket] = json();
-        stored[entry.bucket][entry.name] = *entry.value;
+    storedActionsStale = true;
+    sharedStoredActions.try_emplace(baseResourceID);
+    for (const StoredActionEntry& entry : entries)
         sharedStoredActions[entry.bucket][entry.name] = entry.value;
+}
+
+namespace action_store_detail {
+
+// A bucket as the table shows it: null until an entry goes under it.
+json bucketTable(const std::unordered_map<std::string, std::shared_ptr<const json>>& entries)
+{
+    if (entries.empty())
+        return json();
+    json table = json::object();
+    for (const auto& [name, value] : entries)
+        table[name] = *value;
+    return table;
+}
+
+}  // namespace action_store_detail
+
+const json& ZPActionController::getStoredActions() const
+{
+    if (storedActionsStale) {
+        json table = json::object();
+        for (const auto& [bucket, entries] : sharedStoredActions)
+            table[bucket] = action_store_detail::bucketTable(entries);
+        *storedActions = std::move(table);
+        storedActionsStale = false;
     }
+    return *storedActions;
+}
+
+const json* ZPActionController::findStoredAction(const std::string& bucket, const std::string& name) const
+{
+    const std::shared_ptr<const json>& found = getSharedStoredActionRef(bucket, name);
+    return found ? found.get() : nullptr;
+}
+
+bool ZPActionController::hasStoredBucket(const std::string& bucket) const
+{
+    return sharedStoredActions.count(bucket) != 0;
 }
 
 bool ZPActionController::doesStoredActionExistWithName(const std::string& name,
                                                        const std::string& baseResourceID) const
 {
-    const json& stored = *storedActions;
-    if (!stored.is_object())
-        return false;
-    for (const std::string& bucket : {std::string("GLOBAL"), baseResourceID}) {
-        const auto found = stored.find(bucket);
-        if (found != stored.end() && found->is_object() && found->contains(name))
-            return true;
-    }
-    return false;
+    return findStoredAction("GLOBAL", name) != nullptr || findStoredAction(baseResourceID, name) != nullptr;
+}
+
+const std::shared_ptr<const json>& ZPActionController::getSharedStoredActionRef(const std::string& bucket,
+                                                                                const std::string& name) const
+{
+    static const std::shared_ptr<const json> none;
+    const auto inBucket = sharedStoredActions.find(bucket);
+    if (inBucket == sharedStoredActions.end())
+        return none;
+    const auto entry = inBucket->second.find(name);
+    return entry == inBucket->second.end() ? none : entry->second;
 }
 
 std::shared_ptr<const json> ZPActionController::getSharedStoredAction(const std::string& bucket,
                                                                       const std::string& name) const
 {
-    const auto inBucket = sharedStoredActions.find(bucket);
-    if (inBucket == sharedStoredActions.end())
-        return nullptr;
-    const auto entry = inBucket->second.find(name);
-    return entry == inBucket->second.end() ? nullptr : entry->second;
+    return getSharedStoredActionRef(bucket, name);
 }
 
 json ZPActionController::getActionData(const std::string& baseResourceID) const
 {
-    const json& stored = *storedActions;
-    if (!stored.is_object())
-        return json();
-    const auto found = stored.find(baseResourceID);
-    return found == stored.end() ? json() : *found;
+    const auto found = sharedStoredActions.find(baseResourceID);
+    return found == sharedStoredActions.end() ? json() : action_store_detail::bucketTable(found->second);
 }
 
 void ZPActionController::reset()

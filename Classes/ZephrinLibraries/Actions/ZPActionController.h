@@ -98,7 +98,15 @@ public:
     };
     bool doesStoredActionExistWithName(const std::string& name, const std::string& baseResourceID) const;
     // Buckets (base resource IDs and "GLOBAL") of action name -> description; null at first.
-    const nlohmann::json& getStoredActions() const { return *storedActions; }
+    // Made from the shared entries when asked for after a change: lookups while actions are
+    // built go through findStoredAction and hasStoredBucket, which copy nothing.
+    const nlohmann::json& getStoredActions() const;
+    // The entry under bucket and name, read in place; null when there is none. Valid until
+    // a later store replaces that entry.
+    const nlohmann::json* findStoredAction(const std::string& bucket, const std::string& name) const;
+    // True when something was stored for the bucket (a package's own bucket exists even when
+    // all its actions went elsewhere).
+    bool hasStoredBucket(const std::string& bucket) const;
     // The entry under bucket and name as an immutable shared description (kept in step with
     // getStoredActions); empty when there is none.
     std::shared_ptr<const nlohmann::json> getSharedStoredAction(const std::string& bucket,
@@ -133,6 +141,8 @@ private:
     static bool storedEntriesOf(const nlohmann::json& actions, const std::string& baseResourceID,
                                 std::vector<StoredActionEntry>& entries);
     void storeEntries(const std::vector<StoredActionEntry>& entries, const std::string& baseResourceID);
+    const std::shared_ptr<const nlohmann::json>& getSharedStoredActionRef(const std::string& bucket,
+                                                                          const std::string& name) const;
 
     // One entry of the step list. An entry removed while a step runs stays, marked, until the
     // outermost step ends: the step still reaches it and keeps it alive, as a copy would.
@@ -192,10 +202,12 @@ private:
     std::size_t stepReach = 0;
     ActionTable pendingAppends;
     ActionTable pendingManualActions;
-    // Behind a pointer so that this widely included header needs only the JSON declarations.
+    // getStoredActions' table, behind a pointer so that this widely included header needs only
+    // the JSON declarations; stale after a store until asked for again.
     std::unique_ptr<nlohmann::json> storedActions;
-    // The same entries shared, so that actions hold them without copies; an entry replaced by a
-    // later package stays alive for the actions built from it.
+    mutable bool storedActionsStale = false;
+    // The stored entries, shared, so that actions hold them without copies; an entry replaced
+    // by a later package stays alive for the actions built from it.
     std::unordered_map<std::string, std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>>>
         sharedStoredActions;
     float timeMultiplier = 1.0f;

@@ -249,27 +249,21 @@ const json& noStoredEntry()
     return none;
 }
 
-// The stored entry under bucket and name, found in one walk; null when the bucket or the
-// name is absent.
-const json* findStored(const json& stored, const std::string& bucket, const std::string& name)
+// The stored entry under bucket and name, read in place; null when the bucket or the name is
+// absent.
+const json* findStored(const ZPActionController& stored, const std::string& bucket, const std::string& name)
 {
-    if (!stored.is_object())
-        return nullptr;
-    const auto inBucket = stored.find(bucket);
-    if (inBucket == stored.end() || !inBucket->is_object())
-        return nullptr;
-    const auto entry = inBucket->find(name);
-    return entry == inBucket->end() ? nullptr : &*entry;
+    return stored.findStoredAction(bucket, name);
 }
 
 // The stored entry under bucket and name; null when absent.
-const json& storedEntry(const json& stored, const std::string& bucket, const std::string& name)
+const json& storedEntry(const ZPActionController& stored, const std::string& bucket, const std::string& name)
 {
     const json* found = findStored(stored, bucket, name);
     return found ? *found : noStoredEntry();
 }
 
-bool bucketHolds(const json& stored, const std::string& bucket, const std::string& name)
+bool bucketHolds(const ZPActionController& stored, const std::string& bucket, const std::string& name)
 {
     return findStored(stored, bucket, name) != nullptr;
 }
@@ -553,8 +547,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::dispatch(const json& dataIn, const st
             const std::string& id = prioritizedBaseResourceIDs[i];
             if (id.empty() || id == "ZPDefault+Default" || id == "GLOBAL")
                 continue;
-            const json& stored = actions->getStoredActions();
-            if (stored.is_object() && stored.contains(id))
+            if (actions->hasStoredBucket(id))
                 continue;
             if (!ownerIn && !copied) {
                 copied = std::make_shared<const json>(dataIn);
@@ -670,7 +663,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     guardOverrides(overrides, "ZPAction createStoredActionWithName");
 
     const std::vector<std::string> parts = splitResourceAndLoad(name, controller);
-    const json& stored = actions->getStoredActions();
+    const ZPActionController& stored = *actions;
     std::string bucket;
     std::string bare = name;
     // Read in place: the dispatcher copies it before anything can change the table.
@@ -729,7 +722,7 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
     const std::shared_ptr<ZPActionController>& actions = services.actions;
     guardOverrides(overrides, "ZPAction createOveriddenActionWithData");
 
-    const json& stored = actions->getStoredActions();
+    const ZPActionController& stored = *actions;
     const std::string ownName =
         ZPActionData::has(data, "ActionName") && data["ActionName"].is_string() ? data["ActionName"].get<std::string>()
                                                                                : std::string();

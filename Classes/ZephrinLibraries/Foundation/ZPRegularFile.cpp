@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace zpfile {
 
@@ -121,10 +122,90 @@ std::string describe(ReadResult result, std::size_t maxBytes)
     return "cannot be read";
 }
 
+namespace zpfile_status_detail {
+
+struct Answer {
+    std::string path;
+    bool followLinks = true;
+    bool found = false;
+    struct stat info {};
+};
+
+struct Scope {
+    int depth = 0;
+    std::uint64_t serial = 0;
+    std::uint64_t lastSerial = 0;
+    std::vector<Answer> answers;
+};
+
+// A package load asks about a handful of files; a scope that asks about more keeps the first.
+constexpr std::size_t kMostAnswers = 64;
+
+Scope& scope()
+{
+    thread_local Scope open;
+    return open;
+}
+
+}  // namespace zpfile_status_detail
+
+StatusScope::StatusScope()
+{
+    zpfile_status_detail::Scope& open = zpfile_status_detail::scope();
+    if (open.depth++ == 0)
+        open.serial = ++open.lastSerial;
+}
+
+StatusScope::~StatusScope()
+{
+    zpfile_status_detail::Scope& open = zpfile_status_detail::scope();
+    if (--open.depth == 0) {
+        open.answers.clear();
+        open.serial = 0;
+    }
+}
+
+bool StatusScope::isOpen()
+{
+    return zpfile_status_detail::scope().depth > 0;
+}
+
+std::uint64_t StatusScope::serial()
+{
+    return zpfile_status_detail::scope().serial;
+}
+
+bool statusOf(const std::string& path, bool followLinks, struct stat& info)
+{
+    zpfile_status_detail::Scope& open = zpfile_status_detail::scope();
+    if (open.depth == 0)
+        return (followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0;
+    for (const zpfile_status_detail::Answer& answer : open.answers) {
+        if (answer.path != path)
+            continue;
+        // A name that is no link has the status of what it names.
+        const bool serves = answer.followLinks == followLinks ||
+                            (!answer.followLinks && answer.found && !S_ISLNK(answer.info.st_mode));
+        if (serves) {
+            info = answer.info;
+            return answer.found;
+        }
+    }
+    zpfile_status_detail::Answer answer;
+    answer.path = path;
+    answer.followLinks = followLinks;
+    answer.found = (followLinks ? ::stat(path.c_str(), &answer.info) : ::lstat(path.c_str(), &answer.info)) == 0;
+    info = answer.info;
+    const bool found = answer.found;
+    if (open.answers.size() < zpfile_status_detail::kMostAnswers)
+        open.answers.push_back(std::move(answer));
+    return found;
+}
+
 bool readFileStamp(const std::string& path, FileStamp& stamp)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!statusOf(path, true, info) || !S_ISREG(info.st_mode))
         return false;
     stamp.device = static_cast<std::uintmax_t>(info.st_dev);
     stamp.inode = static_cast<std::uintmax_t>(info.st_ino);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+struct stat;
+
 // Reading a file that came from outside the program: only a regular file is read (a pipe or
 // a device could block or stream forever), and only up to a size cap.
 namespace zpfile {
@@ -42,6 +44,24 @@ struct FileStamp {
 };
 // False (stamp unchanged) when path is no regular file.
 bool readFileStamp(const std::string& path, FileStamp& stamp);
+
+// While one is open on this thread (they nest), the status of a path is asked of the system
+// once: loading a package looks at its few files from several places, and nothing in it writes
+// them. Closing the outermost forgets every answer, so the next load looks again.
+class StatusScope {
+public:
+    StatusScope();
+    ~StatusScope();
+    StatusScope(const StatusScope&) = delete;
+    StatusScope& operator=(const StatusScope&) = delete;
+    static bool isOpen();
+    // Changes each time an outermost scope opens; 0 while none is open.
+    static std::uint64_t serial();
+};
+
+// stat (followLinks) or lstat of path: true with info filled when the call succeeds. Inside a
+// StatusScope a path asked before is answered from that answer.
+bool statusOf(const std::string& path, bool followLinks, struct stat& info);
 
 // A short reason for a failed read ("no such file", "not a regular file", ...).
 std::string describe(ReadResult result, std::size_t maxBytes);

@@ -3,13 +3,17 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 #include "Foundation/ZPServiceHooks.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -82,7 +86,7 @@ bool staysInItsFolder(const std::string& path)
     // A regular file whose own name is no link lies in its folder whatever links lead to the
     // folder: only a link needs resolving (one status call instead of a walk per component).
     struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0)
+    if (!zpfile::statusOf(path, false, own))
         return false;
     if (S_ISREG(own.st_mode))
         return true;
@@ -241,9 +245,54 @@ std::string ZPFileManager::getPathForResourceID(std::string resourceID)
     return getBundlePathForFile(resourceID);
 }
 
+namespace file_manager_paths {
+
+// The paths found while a file status scope is open (one package load asks for its picture
+// from several places), for as long as neither the file table nor the file lookups change.
+struct ScopedPaths {
+    std::uint64_t scopeSerial = 0;
+    std::uint64_t storeStamp = 0;
+    unsigned long long lookupGeneration = 0;
+    std::vector<std::pair<std::string, std::string>> found;  // file key -> path
+};
+
+constexpr std::size_t kMostScopedPaths = 32;
+
+ScopedPaths& scopedPaths(std::uint64_t storeStamp)
+{
+    thread_local ScopedPaths paths;
+    const std::uint64_t serial = zpfile::StatusScope::serial();
+    const unsigned long long generation = zcore::FileUtils::lookupGeneration();
+    if (paths.scopeSerial != serial || paths.storeStamp != storeStamp || paths.lookupGeneration != generation) {
+        paths.found.clear();
+        paths.scopeSerial = serial;
+        paths.storeStamp = storeStamp;
+        paths.lookupGeneration = generation;
+    }
+    return paths;
+}
+
+}  // namespace file_manager_paths
+
 std::string ZPFileManager::getPathForFile(std::string fileName, std::string packageType, std::string packageKey)
 {
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    if (!zpfile::StatusScope::isOpen())
+        return findPathForFile(store, fileName, packageType, packageKey);
+    file_manager_paths::ScopedPaths& paths = file_manager_paths::scopedPaths(store->changeStamp());
+    const std::string fileKey = fileKeyFor(packageType, packageKey, fileName);
+    for (const auto& [key, path] : paths.found)
+        if (key == fileKey)
+            return path;
+    std::string path = findPathForFile(store, fileName, packageType, packageKey);
+    if (paths.found.size() < file_manager_paths::kMostScopedPaths)
+        paths.found.emplace_back(fileKey, path);
+    return path;
+}
+
+std::string ZPFileManager::findPathForFile(ZPZephrinObjectManager* store, const std::string& fileName,
+                                           const std::string& packageType, const std::string& packageKey)
+{
     for (const std::string& key : {packageKey, std::string("Default")}) {
         const std::string fileKey = fileKeyFor(packageType, key, fileName);
         if (!isPlainFileName(fileKey))

@@ -72,4 +72,9 @@ public:
     // The file-table key of a package's file: type + "+" + key + "+" + file.
     static std::string fileKeyFor(const std::string& packageType, const std::string& packageKey,
                                   const std::string& fileName);
+
+private:
+    // getPathForFile's lookup in the file table, without the answers of an open status scope.
+    static std::string findPathForFile(ZPZephrinObjectManager* store, const std::string& fileName,
+                                       const std::string& packageType, const std::string& packageKey);
 };

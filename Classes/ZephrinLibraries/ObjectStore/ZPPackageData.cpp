@@ -108,8 +108,7 @@ FileLook lookAt(const std::string& path, bool followLinks = true)
     // Taken before any read: a file changed while it is read is read again next time.
     look.lookupGeneration = zcore::FileUtils::lookupGeneration();
     struct stat info {};
-    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-    look.stamped = status == 0 && S_ISREG(info.st_mode);
+    look.stamped = zpfile::statusOf(path, followLinks, info) && S_ISREG(info.st_mode);
     if (look.stamped) {
         look.stamp.device = info.st_dev;
         look.stamp.inode = info.st_ino;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPJSON.h"
@@ -342,9 +343,52 @@ std::shared_ptr<ZPFontData> ZPFontData::getFontDataForFontName(const std::string
     return data;
 }
 
+namespace zpfont_metrics_detail {
+
+// Bumped whenever the glyph tables are forgotten: metrics kept before hold the old tables.
+std::uint64_t tablesGeneration = 0;
+
+// What every font of one face and size works out alike, kept for the next label of that face
+// and size: a screen builds dozens of labels of two or three.
+struct FaceMetrics {
+    std::string name;
+    float height = 0;
+    float baseScale = 0;
+    std::shared_ptr<ZPFontData> data;
+    std::uint64_t generation = 0;
+};
+
+constexpr std::size_t kFacesKept = 16;
+
+std::vector<FaceMetrics>& keptFaces()
+{
+    thread_local std::vector<FaceMetrics> faces;
+    return faces;
+}
+
+const FaceMetrics* keptFace(const std::string& name, float height)
+{
+    for (const FaceMetrics& face : keptFaces())
+        if (face.height == height && face.generation == tablesGeneration && face.name == name)
+            return &face;
+    return nullptr;
+}
+
+void keepFace(const std::string& name, float height, float baseScale, const std::shared_ptr<ZPFontData>& data)
+{
+    std::vector<FaceMetrics>& faces = keptFaces();
+    std::erase_if(faces, [](const FaceMetrics& face) { return face.generation != tablesGeneration; });
+    if (faces.size() >= kFacesKept)
+        faces.erase(faces.begin());
+    faces.push_back(FaceMetrics{name, height, baseScale, data, tablesGeneration});
+}
+
+}  // namespace zpfont_metrics_detail
+
 void ZPFontData::clearCache()
 {
     MapDataCache().clear();
+    ++zpfont_metrics_detail::tablesGeneration;
 }
 
 // ---- the font ----
@@ -402,14 +446,22 @@ ZPFont::ZPFont(std::string name, float fontHeight, std::weak_ptr<ZPNodeControlle
     else
         ZPLogMessage("ZPFont: no node controller for font " + name + "; its texture is not loaded");
 
-    float ppm = getPixelsPerMillimeterForFont(name);
-    if (ppm == 0.0f) {
-        ZPAlertMessage("Illegal Font " + name);
-        ppm = getPixelsPerMillimeterForFont("Standard");
+    if (const zpfont_metrics_detail::FaceMetrics* kept = zpfont_metrics_detail::keptFace(fontName, fontHeight)) {
+        baseScale = kept->baseScale;
+        fontData = kept->data;
+    } else {
+        float ppm = getPixelsPerMillimeterForFont(name);
+        const bool known = ppm != 0.0f;
+        if (!known) {
+            ZPAlertMessage("Illegal Font " + name);
+            ppm = getPixelsPerMillimeterForFont("Standard");
+        }
+        baseScale = fontHeight / (ppm * 16.0f);
+        fontData = ZPFontData::getFontDataForFontName(fontName);
+        // An unknown name alerts on every font; tables that failed to read are read again.
+        if (known && fontData->glyphCount > 0)
+            zpfont_metrics_detail::keepFace(fontName, fontHeight, baseScale, fontData);
     }
-    baseScale = fontHeight / (ppm * 16.0f);
-
-    fontData = ZPFontData::getFontDataForFontName(fontName);
     lastGlyphHeight = fontData->lastGlyphHeight;
     maxGlyphBottom = fontData->maxGlyphBottom;
     minGlyphTop = fontData->minGlyphTop;

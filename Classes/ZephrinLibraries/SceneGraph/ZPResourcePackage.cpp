@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPRegularFile.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPPackageData.h"
@@ -268,6 +269,8 @@ ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::wea
       controller(std::move(nodeController)),
       packageData(std::make_shared<const json>(json::object()))
 {
+    // Its data file, picture and frame table are each looked at once in this load.
+    const zpfile::StatusScope fileChecks;
     doesExist = baseResourceSpecification->doesExist();
     if (doesExist)
         packageData = baseResourceSpecification->getSharedPackageData();
@@ -334,6 +337,7 @@ void ZPResourcePackage::loadSprites()
     ZPSpriteManager* manager = ZPSpriteManager::sharedManager();
     if (!manager)
         return;
+    const zpfile::StatusScope fileChecks;
     // A sheet without its frame table is still a loaded texture (fonts bind it whole); the
     // manager has dropped it again only when the table is unusable.
     manager->addSpritesWithResourceID(spriteResourceID, spriteShader);

@@ -12,6 +12,7 @@
 #include <plist/plist.h>
 
 #include "Foundation/Core/ZCLog.h"
+#include "Foundation/ZPRegularFile.h"
 #include "Foundation/ZPServiceHooks.h"
 #include "Platform/Host/HostPaths.h"
 
@@ -22,7 +23,7 @@ namespace {
 bool pathExists(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return zpfile::statusOf(path, true, info);
 }
 
 // False when the relative path climbs above its starting folder ("..", "a/../..").
