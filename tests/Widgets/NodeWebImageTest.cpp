@@ -663,3 +663,37 @@ TEST_F(WebImageTest, ADownloadLeftBehindByANewPictureNeitherReplacesNorReportsIt
         EXPECT_EQ(server.requestCount(slowPath), 1u);
     }
 }
+
+TEST_F(WebImageTest, ItemColumnsThatAreEmptyOrSqlNullCountAsAbsent)
+{
+    struct Case {
+        const char* key;
+        std::unordered_map<std::string, std::string> columns;
+        const char* shader;
+        int blend;
+        const char* version;
+    };
+    // In order: a column that names nothing keeps what the image had.
+    const std::vector<Case> cases = {
+        {"Nulls", {{"shader", "NULL"}, {"previewShader", "NULL"}, {"blend", "NULL"}, {"versionAvailable", "NULL"}},
+         "Basic", 0, ""},
+        {"ShaderOnly", {{"shader", "Holo"}, {"previewShader", "NULL"}, {"blend", "2"}, {"versionAvailable", "4"}},
+         "Holo", 2, "4"},
+        {"Empty", {{"shader", ""}, {"previewShader", ""}, {"versionAvailable", ""}}, "Holo", 0, ""},
+        {"PreviewWins", {{"shader", "Holo"}, {"previewShader", "Standard"}, {"versionAvailable", "NULL"}}, "Standard",
+         0, ""},
+    };
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(R"({"PPM": 8})", calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        putCard(c.key, c.columns);
+        testing::internal::CaptureStdout();
+        image->swapToImage("KaloCard", c.key);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(image->getShaderName(), c.shader);
+        EXPECT_EQ(image->getBlendMode(), c.blend);
+        EXPECT_EQ(image->getImageURL(),
+                  ZPZephrinObjectConfig::getCDNPath() + "KaloCard+" + c.key + "+PreviewV" + c.version + ".png");
+    }
+}

@@ -398,16 +398,19 @@ bool NodeWebImage::rowHas(const ZPRow& row, const std::string& column)
 
 std::string NodeWebImage::rowText(const ZPRow& row, const std::string& column)
 {
-    return rowHas(row, column) ? row[column] : std::string();
+    // A column the row lacks reads as "".
+    const std::string& text = row[column];
+    return text == "NULL" ? std::string() : text;
 }
 
 void NodeWebImage::takeShaderFromRow(const ZPRow& row)
 {
     // Every row of a table has every column; an empty one names no shader, so the default stays.
-    if (!rowText(row, "shader").empty())
-        shaderName = rowText(row, "shader");
-    if (!rowText(row, "previewShader").empty())
-        shaderName = rowText(row, "previewShader");
+    for (const char* column : {"shader", "previewShader"}) {
+        std::string shader = rowText(row, column);
+        if (!shader.empty())
+            shaderName = std::move(shader);
+    }
 }
 
 int NodeWebImage::blendFromRow(const ZPRow& row, int fallback) const
