@@ -316,7 +316,12 @@ std::shared_ptr<T> TradeNegotiationScreen::typedLayoutNode(const std::string& na
 
 void TradeNegotiationScreen::setLayoutText(const std::string& name, const std::string& text)
 {
-    std::shared_ptr<NodeBase> found = layoutNode(name, true);
+    setFoundText(layoutNode(name, true), name, text);
+}
+
+void TradeNegotiationScreen::setFoundText(const std::shared_ptr<NodeBase>& found, const std::string& name,
+                                          const std::string& text)
+{
     std::shared_ptr<NodeTextLabel> label = std::dynamic_pointer_cast<NodeTextLabel>(found);
     if (found && !label)
         reportWrongNodeType(name, "ZPScreen setTextNode");
@@ -385,11 +390,11 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
         const std::string card = hasCard ? counts[static_cast<size_t>(i - 1)].first : std::string();
 
         std::shared_ptr<NodeBase> circle = layoutNode("QuantityCircle" + n + suffix, true);
-        std::shared_ptr<NodeBase> quantity = layoutNode("Card" + n + "QuantityText" + suffix, true);
+        const std::string quantityName = "Card" + n + "QuantityText" + suffix;
+        std::shared_ptr<NodeBase> quantity = layoutNode(quantityName, true);
         if (circle && quantity) {
             if (hasCard && counts[static_cast<size_t>(i - 1)].second > 1)
-                setLayoutText("Card" + n + "QuantityText" + suffix,
-                            std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x");
+                setFoundText(quantity, quantityName, std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x");
             else
                 circle->getTransformation().offset.x = kOutOfView;
         }
@@ -455,12 +460,13 @@ void TradeNegotiationScreen::showOwnedCounts()
             continue;
         const std::string n = std::to_string(j + 1);
         std::shared_ptr<NodeBase> circle = layoutNode("CircleInner" + n, true);
-        std::shared_ptr<NodeBase> count = layoutNode("CardOwnedCount" + n, true);
+        const std::string countName = "CardOwnedCount" + n;
+        std::shared_ptr<NodeBase> count = layoutNode(countName, true);
         if (!circle || !count || givingCounts[j].second < ownedCopies(row))
             continue;
         circle->setRenderEnabled(true);
         count->setRenderEnabled(true);
-        setLayoutText("CardOwnedCount" + n, row["count"]);
+        setFoundText(count, countName, row["count"]);
         circle->setColor(zcore::Vec4(1.0f, 1.0f, 0.0f, 1.0f));
         warning = true;
     }
@@ -488,7 +494,8 @@ void TradeNegotiationScreen::showGlobalCounts(const std::vector<std::pair<std::s
         boxNode->setRenderEnabled(true);
         labelNode->setRenderEnabled(true);
         countNode->setRenderEnabled(true);
-        setLayoutText(count + n, ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)));
+        setFoundText(countNode, count + n,
+                     ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)));
     }
 }
 

@@ -148,6 +148,8 @@ private:
     template <class T>
     std::shared_ptr<T> typedLayoutNode(const std::string& name);
     void setLayoutText(const std::string& name, const std::string& text);
+    // setLayoutText on the node found for name already.
+    void setFoundText(const std::shared_ptr<NodeBase>& found, const std::string& name, const std::string& text);
 
     NegotiationNodeIndex fillIndex_;
     // The chat as last filled: all its items, and the nodes made of them so far in the order

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Foundation/Core/FileUtils.h"
+#include "Networking/ZPDownloadManager.h"
 #include "SceneGraph/NodeTouch.h"
 #include "WebImageTestKit.h"
 
@@ -16,6 +19,32 @@ namespace node_web_image_test {
 
 const std::array<uint8_t, 4> kWebImageRed{255, 0, 0, 255};
 const std::array<uint8_t, 4> kWebImageBlue{0, 0, 255, 255};
+
+// Frames of 1/60 s for every image until done holds.
+bool webImageFramesUntil(const std::vector<std::shared_ptr<NodeWebImage>>& images, const std::function<bool()>& done)
+{
+    return zptest::pumpMainThreadUntil(
+        [&] {
+            if (done())
+                return true;
+            for (const std::shared_ptr<NodeWebImage>& image : images)
+                image->advanceByTime(1.0f / 60.0f);
+            return done();
+        },
+        std::chrono::milliseconds(8000));
+}
+
+// Whether the download manager has settled a request of its own for these files: it joins the
+// same group as the images' request, so its callbacks run right after theirs.
+struct WebImageDownloadWatch {
+    explicit WebImageDownloadWatch(const std::string& url)
+    {
+        ZPDownloadManager::sharedManager()->downloadFilesAtURL(
+            {url}, 0, [ended = ended](const json&) { *ended = true; },
+            [ended = ended](const json&, const std::string&) { *ended = true; });
+    }
+    std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+};
 
 } // namespace node_web_image_test
 
@@ -475,4 +504,196 @@ TEST_F(WebImageTest, ImagesWithoutAnAddressStartQuietly)
         EXPECT_EQ(calls.loaded + calls.failed, 0);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(WebImageTest, ImagesAskingForAPictureOnItsWayWaitEachInItsOwnWayAndOneRequestServesThemAll)
+{
+    const std::string url = servePNG("/pics/Shared@ZP1X.png", kWebImageRed, {.delayMs = 300});
+    const std::string address = server.url("/pics/Shared.png");
+    writePNG(bundle + "/SharedBack@ZP1X.png", kWebImageBlue);
+    Calls firstCalls, secondCalls, flippingCalls, placeholderCalls;
+    std::shared_ptr<NodeWebImage> first = makeImage(R"({"URL": ")" + address + R"(", "PPM": 8})", firstCalls, "First");
+    std::shared_ptr<NodeWebImage> second =
+        makeImage(R"({"URL": ")" + address + R"(", "PPM": 8, "UseFade": false})", secondCalls, "Second");
+    std::shared_ptr<NodeWebImage> flipping = makeImage(
+        R"({"URL": ")" + address + R"(", "PPM": 8, "FlipFromPreviousImage": true})", flippingCalls, "Flipping");
+    std::shared_ptr<NodeWebImage> behindPlaceholder = makeImage(
+        R"({"URL": ")" + address + R"(", "PPM": 8, "PlaceHolderBaseResource": "SharedBack.png"})", placeholderCalls,
+        "BehindPlaceholder");
+    const std::vector<std::shared_ptr<NodeWebImage>> images{first, second, flipping, behindPlaceholder};
+    for (const std::shared_ptr<NodeWebImage>& image : images) {
+        SCOPED_TRACE(image->getName());
+        EXPECT_EQ(image->getDownloadURLs(), std::vector<std::string>{url});
+    }
+    EXPECT_EQ(second->spinnerState, NodeDynamic::SpinnerTurning) << "each waits as its own keys say";
+    EXPECT_FALSE(second->useFade);
+    EXPECT_EQ(flipping->getFlipState(), NodeWebImage::FlipWaiting);
+    EXPECT_TRUE(behindPlaceholder->getShowingPlaceholder());
+
+    ASSERT_TRUE(webImageFramesUntil(images, [&] {
+        return std::all_of(images.begin(), images.end(), [](const auto& image) { return image->getDownloadURLs().empty(); });
+    }));
+    for (const Calls* calls : {&firstCalls, &secondCalls}) {
+        EXPECT_EQ(calls->loaded, 1);
+        EXPECT_EQ(calls->failed, 0);
+    }
+    EXPECT_EQ(first->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_EQ(second->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_EQ(second->spinnerState, NodeDynamic::SpinnerFading);
+    ASSERT_TRUE(webImageFramesUntil(images, [&] {
+        return first->getTextureReady() && second->getTextureReady() &&
+               flipping->getFlipState() == NodeWebImage::FlipIdle &&
+               behindPlaceholder->getFlipState() == NodeWebImage::FlipIdle;
+    })) << "every image shows the picture";
+    EXPECT_EQ(flipping->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_FALSE(behindPlaceholder->getShowingPlaceholder());
+    EXPECT_EQ(flippingCalls.loaded, 1);
+    EXPECT_EQ(placeholderCalls.loaded, 1);
+    EXPECT_EQ(server.requestCount("/pics/Shared@ZP1X.png"), 1u);
+
+    // Arrived: a later image finds the stored file and asks for nothing.
+    Calls laterCalls;
+    std::shared_ptr<NodeWebImage> later = makeImage(R"({"URL": ")" + address + R"(", "PPM": 8})", laterCalls, "Later");
+    EXPECT_EQ(laterCalls.loaded, 1);
+    EXPECT_TRUE(later->getDownloadURLs().empty());
+    EXPECT_EQ(server.requestCount("/pics/Shared@ZP1X.png"), 1u);
+}
+
+TEST_F(WebImageTest, AFailedDownloadFailsEveryImageWaitingForItAndThePictureCanBeAskedForAgain)
+{
+    const std::string url = servePNG("/pics/Flaky@ZP1X.png", kWebImageRed,
+                                     {.delayMs = 200, .failStatus = 503, .failFirst = 1});
+    const std::string data = R"({"URL": ")" + server.url("/pics/Flaky.png") + R"(", "PPM": 8})";
+    Calls firstCalls, secondCalls;
+    std::shared_ptr<NodeWebImage> first = makeImage(data, firstCalls, "First");
+    std::shared_ptr<NodeWebImage> second = makeImage(data, secondCalls, "Second");
+    testing::internal::CaptureStdout();
+    const bool ended = webImageFramesUntil({first, second}, [&] { return firstCalls.failed + secondCalls.failed == 2; });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    for (const Calls* calls : {&firstCalls, &secondCalls}) {
+        EXPECT_EQ(calls->failed, 1);
+        EXPECT_EQ(calls->message, "Failed to download file");
+        EXPECT_EQ(calls->loaded, 0);
+    }
+    const std::string line = "Failed to download files needed for WebImage: " + server.url("/pics/Flaky.png");
+    const std::size_t once = log.find(line);
+    ASSERT_NE(once, std::string::npos);
+    EXPECT_NE(log.find(line, once + line.size()), std::string::npos) << "each image logs its failure";
+    EXPECT_EQ(first->spinnerState, NodeDynamic::SpinnerFading);
+    EXPECT_EQ(second->spinnerState, NodeDynamic::SpinnerFading);
+    EXPECT_EQ(server.requestCount("/pics/Flaky@ZP1X.png"), 1u);
+
+    // Asked for again: a new request, and it arrives.
+    Calls againCalls;
+    std::shared_ptr<NodeWebImage> again = makeImage(data, againCalls, "Again");
+    EXPECT_EQ(again->getDownloadURLs(), std::vector<std::string>{url});
+    ASSERT_TRUE(webImageFramesUntil({again}, [&] { return again->getTextureReady(); }));
+    EXPECT_EQ(againCalls.loaded, 1);
+    EXPECT_EQ(againCalls.failed, 0);
+    EXPECT_EQ(again->texturePath, NodeWebImage::downloadPathForURL(url));
+    EXPECT_EQ(server.requestCount("/pics/Flaky@ZP1X.png"), 2u);
+}
+
+TEST_F(WebImageTest, AMoreUrgentAskForAPictureOnItsWayRaisesItsPriority)
+{
+    ZPDownloadManager* manager = ZPDownloadManager::sharedManager();
+    const std::string urgent = servePNG("/pics/Urgent@ZP1X.png", kWebImageRed);
+    std::vector<std::shared_ptr<NodeWebImage>> images;
+    std::vector<Calls> calls(5);
+    manager->requestDownloadPause();
+    images.push_back(makeImage(R"({"URL": ")" + server.url("/pics/Urgent.png") + R"(", "PPM": 8})", calls[0], "Low"));
+    for (int i = 0; i < 3; ++i) {
+        servePNG("/pics/Other" + std::to_string(i) + "@ZP1X.png", kWebImageBlue, {.delayMs = 150});
+        images.push_back(makeImage(R"({"URL": ")" + server.url("/pics/Other" + std::to_string(i) + ".png") +
+                                       R"(", "PPM": 8, "Priority": 5})",
+                                   calls[static_cast<std::size_t>(i) + 1], "Other" + std::to_string(i)));
+    }
+    images.push_back(makeImage(R"({"URL": ")" + server.url("/pics/Urgent.png") + R"(", "PPM": 8, "Priority": 10})",
+                               calls[4], "High"));
+    manager->restartDownload();
+    const bool ended = webImageFramesUntil(
+        images, [&] { return std::all_of(calls.begin(), calls.end(), [](const Calls& c) { return c.loaded == 1; }); });
+    ASSERT_TRUE(ended);
+    std::vector<std::string> order;
+    for (const auto& request : server.requests())
+        order.push_back(request.path);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_NE(std::find(order.begin(), order.begin() + 2, "/pics/Urgent@ZP1X.png"), order.begin() + 2)
+        << "fetched among the first two, before the files of priority 5";
+    EXPECT_EQ(images.front()->texturePath, NodeWebImage::downloadPathForURL(urgent));
+}
+
+TEST_F(WebImageTest, ADownloadLeftBehindByANewPictureNeitherReplacesNorReportsIt)
+{
+    struct Case {
+        const char* name;
+        int failStatus;
+    };
+    for (const Case& c : {Case{"Arrives", 0}, Case{"Fails", 404}}) {
+        SCOPED_TRACE(c.name);
+        const std::string slowPath = std::string("/pics/Left") + c.name + "@ZP1X.png";
+        const std::string slow = servePNG(slowPath, kWebImageRed, {.delayMs = 250, .failStatus = c.failStatus});
+        const std::string here = std::string("Here") + c.name;
+        writePNG(bundle + "/" + here + "@ZP1X.png", kWebImageBlue);
+        Calls calls;
+        std::shared_ptr<NodeWebImage> image = makeImage(
+            R"({"URL": ")" + server.url(std::string("/pics/Left") + c.name + ".png") + R"(", "PPM": 8})", calls);
+        ASSERT_EQ(image->getDownloadURLs(), std::vector<std::string>{slow});
+        ASSERT_EQ(image->spinnerState, NodeDynamic::SpinnerTurning);
+
+        image->swapToImage(here + ".png");
+        const std::string bundled = ZPFileManager::getBundlePath() + "/" + here + "@ZP1X.png";
+        EXPECT_EQ(image->texturePath, bundled);
+        EXPECT_TRUE(image->getDownloadURLs().empty());
+        EXPECT_EQ(image->spinnerState, NodeDynamic::SpinnerFading) << "the old download's spinner goes";
+
+        WebImageDownloadWatch watch(slow);
+        testing::internal::CaptureStdout();
+        const bool ended = webImageFramesUntil({image}, [&] { return *watch.ended; });
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(image->texturePath, bundled);
+        EXPECT_EQ(image->getFlipState(), NodeWebImage::FlipIdle);
+        EXPECT_EQ(log.find("Failed to download files needed for WebImage"), std::string::npos) << log;
+        for (int i = 0; i < 10; ++i)
+            frame(*image, 0.1f);
+        EXPECT_EQ(image->texturePath, bundled);
+        EXPECT_EQ(calls.loaded + calls.failed, 0) << "the swap cleared the callbacks";
+        EXPECT_EQ(server.requestCount(slowPath), 1u);
+    }
+}
+
+TEST_F(WebImageTest, ItemColumnsThatAreEmptyOrSqlNullCountAsAbsent)
+{
+    struct Case {
+        const char* key;
+        std::unordered_map<std::string, std::string> columns;
+        const char* shader;
+        int blend;
+        const char* version;
+    };
+    // In order: a column that names nothing keeps what the image had.
+    const std::vector<Case> cases = {
+        {"Nulls", {{"shader", "NULL"}, {"previewShader", "NULL"}, {"blend", "NULL"}, {"versionAvailable", "NULL"}},
+         "Basic", 0, ""},
+        {"ShaderOnly", {{"shader", "Holo"}, {"previewShader", "NULL"}, {"blend", "2"}, {"versionAvailable", "4"}},
+         "Holo", 2, "4"},
+        {"Empty", {{"shader", ""}, {"previewShader", ""}, {"versionAvailable", ""}}, "Holo", 0, ""},
+        {"PreviewWins", {{"shader", "Holo"}, {"previewShader", "Standard"}, {"versionAvailable", "NULL"}}, "Standard",
+         0, ""},
+    };
+    Calls calls;
+    std::shared_ptr<NodeWebImage> image = makeImage(R"({"PPM": 8})", calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        putCard(c.key, c.columns);
+        testing::internal::CaptureStdout();
+        image->swapToImage("KaloCard", c.key);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(image->getShaderName(), c.shader);
+        EXPECT_EQ(image->getBlendMode(), c.blend);
+        EXPECT_EQ(image->getImageURL(),
+                  ZPZephrinObjectConfig::getCDNPath() + "KaloCard+" + c.key + "+PreviewV" + c.version + ".png");
+    }
 }

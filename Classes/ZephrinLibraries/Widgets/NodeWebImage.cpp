@@ -245,6 +245,16 @@ const bool kWebImageTypeRegistered = [] {
 
 } // namespace node_web_image_detail
 
+struct NodeWebImage::PendingDownload {
+    std::string address;  // the picture's tagged address, its key
+    std::vector<std::string> postfixes;
+    std::vector<std::string> urls;
+    int priority = 0;
+    // Each image that waits, with the download generation it waits in; held strongly, so an
+    // image stays alive until its download ends.
+    std::vector<std::pair<std::shared_ptr<NodeWebImage>, unsigned>> waiting;
+};
+
 NodeWebImage::NodeWebImage(const json& description, std::string nodeName,
                            const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapID,
                            std::string cluster)
@@ -388,16 +398,19 @@ bool NodeWebImage::rowHas(const ZPRow& row, const std::string& column)
 
 std::string NodeWebImage::rowText(const ZPRow& row, const std::string& column)
 {
-    return rowHas(row, column) ? row[column] : std::string();
+    // A column the row lacks reads as "".
+    const std::string& text = row[column];
+    return text == "NULL" ? std::string() : text;
 }
 
 void NodeWebImage::takeShaderFromRow(const ZPRow& row)
 {
     // Every row of a table has every column; an empty one names no shader, so the default stays.
-    if (!rowText(row, "shader").empty())
-        shaderName = rowText(row, "shader");
-    if (!rowText(row, "previewShader").empty())
-        shaderName = rowText(row, "previewShader");
+    for (const char* column : {"shader", "previewShader"}) {
+        std::string shader = rowText(row, column);
+        if (!shader.empty())
+            shaderName = std::move(shader);
+    }
 }
 
 int NodeWebImage::blendFromRow(const ZPRow& row, int fallback) const
@@ -555,6 +568,13 @@ void NodeWebImage::downloadOrLoadImage()
     // which was reported where it was read: there is nothing to fetch.
     if (imageURL.empty())
         return;
+    // Whatever this load shows, a download an earlier one started no longer speaks for the node.
+    ++downloadGeneration;
+    // The spinner of a download left behind goes as that download's end would take it; one
+    // that this load starts shows it again.
+    if (!downloadURLs.empty() && spinnerState == SpinnerTurning)
+        spinnerState = SpinnerFading;
+    downloadURLs.clear();
     const std::vector<std::string> postfixes =
         ZPOpenGLManager::sharedManager()->getTexturePostfixesForShaderName(shaderName);
     if (postfixes.empty()) {
@@ -564,13 +584,16 @@ void NodeWebImage::downloadOrLoadImage()
     }
 
     node_web_image_detail::PictureLookups& lookups = node_web_image_detail::PictureLookups::shared();
+    // A picture whose download is still running was missing when it was asked for, and that
+    // download is what stores it: its files need not be looked for again.
+    const std::shared_ptr<PendingDownload> pending = joinablePendingDownload(postfixes);
     bool allPresent = true;
     bool allInBundle = true;
     for (const std::string& postfix : postfixes) {
         if (lookups.inBundle(node_web_image_detail::withPostfix(postfix, imageFileName)))
             continue;
         allInBundle = false;
-        if (lookups.storedFileExists(storagePathForPostfix(postfix)))
+        if (!pending && lookups.storedFileExists(storagePathForPostfix(postfix)))
             continue;
         allPresent = false;
         break;
@@ -602,20 +625,24 @@ void NodeWebImage::downloadOrLoadImage()
     }
 
     pictureInBundle = false;
-    downloadURLs.clear();
     std::vector<std::string> paths;
-    for (const std::string& postfix : postfixes) {
-        const std::string url = secureAddress(node_web_image_detail::withPostfix(postfix, resolvedImageURL));
-        if (url.empty()) {
-            downloadURLs.clear();
-            const std::string message = NodeWebImageConstants::RefusedAddress + resolvedImageURL;
-            ZPLogMessage(message);
-            if (onImageFailed)
-                onImageFailed(message);
-            return;
+    if (pending) {
+        downloadURLs = pending->urls;
+    } else {
+        downloadURLs.clear();
+        for (const std::string& postfix : postfixes) {
+            const std::string url = secureAddress(node_web_image_detail::withPostfix(postfix, resolvedImageURL));
+            if (url.empty()) {
+                downloadURLs.clear();
+                const std::string message = NodeWebImageConstants::RefusedAddress + resolvedImageURL;
+                ZPLogMessage(message);
+                if (onImageFailed)
+                    onImageFailed(message);
+                return;
+            }
+            downloadURLs.push_back(url);
+            paths.push_back(storagePathForPostfix(postfix));
         }
-        downloadURLs.push_back(url);
-        paths.push_back(storagePathForPostfix(postfix));
     }
 
     if (flipFromPreviousImage) {
@@ -635,18 +662,75 @@ void NodeWebImage::downloadOrLoadImage()
         }
     }
 
-    const unsigned generation = ++downloadGeneration;
-    std::shared_ptr<NodeWebImage> self = std::static_pointer_cast<NodeWebImage>(shared_from_this());
+    if (pending)
+        joinPendingDownload(*pending);
+    else
+        startPendingDownload(postfixes, std::move(paths));
+}
+
+
+std::unordered_map<std::string, std::shared_ptr<NodeWebImage::PendingDownload>>& NodeWebImage::pendingDownloads()
+{
+    static std::unordered_map<std::string, std::shared_ptr<PendingDownload>> downloads;
+    return downloads;
+}
+
+std::shared_ptr<NodeWebImage::PendingDownload>
+NodeWebImage::joinablePendingDownload(const std::vector<std::string>& postfixes) const
+{
+    const auto& downloads = pendingDownloads();
+    const auto found = downloads.find(resolvedImageURL);
+    if (found == downloads.end())
+        return nullptr;
+    const std::shared_ptr<PendingDownload>& pending = found->second;
+    // A more urgent ask goes to the download manager, which raises the files' priority.
+    if (pending->postfixes != postfixes || pending->priority < downloadPriority)
+        return nullptr;
+    return pending;
+}
+
+void NodeWebImage::joinPendingDownload(PendingDownload& pending)
+{
+    pending.waiting.emplace_back(std::static_pointer_cast<NodeWebImage>(shared_from_this()), downloadGeneration);
+    // As a new ask would: the files become the most recently wanted of their priority.
+    ZPDownloadManager::sharedManager()->resetRequestTimeForFilesAtURL(downloadURLs);
+}
+
+void NodeWebImage::startPendingDownload(const std::vector<std::string>& postfixes, std::vector<std::string> paths)
+{
+    auto pending = std::make_shared<PendingDownload>();
+    pending->address = resolvedImageURL;
+    pending->postfixes = postfixes;
+    pending->urls = downloadURLs;
+    pending->priority = downloadPriority;
+    pending->waiting.emplace_back(std::static_pointer_cast<NodeWebImage>(shared_from_this()), downloadGeneration);
+    // A later ask of a download that is replaced here (a more urgent one) joins this one; the
+    // replaced one still tells those that joined it.
+    pendingDownloads().insert_or_assign(resolvedImageURL, pending);
     ZPDownloadManager::sharedManager()->downloadFilesAtURLToPaths(
-        downloadURLs, paths, downloadPriority,
-        [self, generation](const json&) {
-            if (generation == self->downloadGeneration)
-                self->onDownloadSucceeded();
-        },
-        [self, generation](const json&, const std::string& message) {
-            if (generation == self->downloadGeneration)
-                self->onDownloadFailed(message);
-        });
+        downloadURLs, std::move(paths), downloadPriority,
+        [pending](const json&) { pendingDownloadEnded(pending, true, std::string()); },
+        [pending](const json&, const std::string& message) { pendingDownloadEnded(pending, false, message); });
+}
+
+void NodeWebImage::pendingDownloadEnded(const std::shared_ptr<PendingDownload>& pending, bool succeeded,
+                                        const std::string& message)
+{
+    auto& downloads = pendingDownloads();
+    const auto found = downloads.find(pending->address);
+    if (found != downloads.end() && found->second == pending)
+        downloads.erase(found);
+    // Taken out first: an image told may start another download of the same picture.
+    const auto waiting = std::move(pending->waiting);
+    pending->waiting.clear();
+    for (const auto& [image, generation] : waiting) {
+        if (generation != image->downloadGeneration)
+            continue;
+        if (succeeded)
+            image->onDownloadSucceeded();
+        else
+            image->onDownloadFailed(message);
+    }
 }
 
 void NodeWebImage::onDownloadSucceeded()

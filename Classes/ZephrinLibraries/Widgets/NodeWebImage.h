@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -172,6 +173,20 @@ private:
     std::string pendingPathOfPicture() const;
     void onDownloadSucceeded();
     void onDownloadFailed(const std::string& message);
+    // A download of one picture's files that later images of the same picture join instead of
+    // asking again; it tells every image that joined it when it ends.
+    struct PendingDownload;
+    // The running download of this picture's files (for these postfixes) that this image may
+    // join, or null.
+    std::shared_ptr<PendingDownload> joinablePendingDownload(const std::vector<std::string>& postfixes) const;
+    // Waits for the pending download, as though it had been asked for again.
+    void joinPendingDownload(PendingDownload& pending);
+    // Asks the download manager for downloadURLs into paths; later asks of the picture join it.
+    void startPendingDownload(const std::vector<std::string>& postfixes, std::vector<std::string> paths);
+    // The pending downloads by the picture's tagged address (main thread only).
+    static std::unordered_map<std::string, std::shared_ptr<PendingDownload>>& pendingDownloads();
+    static void pendingDownloadEnded(const std::shared_ptr<PendingDownload>& pending, bool succeeded,
+                                     const std::string& message);
     // A picture file that the start took as stored and that has gone since starts again
     // (so it is downloaded); false when the file was not such a one.
     bool startAgainIfStoredFileWentAway(const std::string& path);
