@@ -135,6 +135,8 @@ private:
     // which set the scroll range) with the first of them.
     void makeChatNearView(NodeScrollContainer& scroll);
     void makeChatItem(NodeScrollContainer& scroll, size_t index);
+    std::shared_ptr<NodeBase> makeChatNode(NodeScrollContainer& scroll, const ChatItem& item,
+                                           const nlohmann::json& data);
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();
