@@ -320,20 +320,14 @@ std::string trade_chat_detail::paddedForWords(const std::string& text)
 
 bool trade_chat_detail::paddedHasAnyWord(const std::string& padded, const std::vector<std::string>& words)
 {
-    // A hit starts right after a space and ends right before one: only the places after a
-    // space are tried, each against the words that begin with its letter.
-    const size_t size = padded.size();
-    for (size_t space = padded.find(' '); space != std::string::npos && space + 1 < size;
-         space = padded.find(' ', space + 1)) {
-        const size_t at = space + 1;
-        const size_t left = size - at;
-        for (const std::string& word : words) {
-            const size_t length = word.size();
-            if (length == 0 || length >= left || word[0] != padded[at] || padded[at + length] != ' ')
-                continue;
-            if (padded.compare(at, length, word) == 0)
+    // A hit with a space on both sides is the padded word inside the padded text, found
+    // without building the padded words.
+    for (const std::string& word : words) {
+        if (word.empty())
+            continue;
+        for (size_t at = padded.find(word, 1); at != std::string::npos; at = padded.find(word, at + 1))
+            if (padded[at - 1] == ' ' && at + word.size() < padded.size() && padded[at + word.size()] == ' ')
                 return true;
-        }
     }
     return false;
 }
