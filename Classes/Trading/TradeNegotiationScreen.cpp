@@ -64,17 +64,43 @@ bool isWaiting(const std::string& status)
     return status == KaloTradeStatus::Waiting1 || status == KaloTradeStatus::Waiting2;
 }
 
-// A spacing template: a number, else 0 with an alert (the layout's fault).
-float spacing(const ZPScreen& screen, const char* name)
-{
-    if (screen.templates.is_object()) {
-        const auto found = screen.templates.find(name);
-        if (found != screen.templates.end() && found->is_number())
-            return found->get<float>();
+// The chat's spacing templates, read once per chat rather than at every item: numbers, else 0
+// with an alert (the layout's fault) at every use, as a look-up each time would give.
+class ChatSpacing {
+public:
+    enum Kind { NamePre, NamePost, MessagePre, MessagePost, Stopper, KindCount };
+
+    ChatSpacing(const ZPScreen& screen, float height) : height_(height)
+    {
+        static const char* const names[KindCount] = {"NameOffsetPrePercent", "NameOffsetPostPercent",
+                                                     "MessageOffsetPrePercent", "MessageOffsetPostPercent",
+                                                     "ScrollStopperOffsetPercent"};
+        for (int i = 0; i < KindCount; ++i) {
+            names_[i] = names[i];
+            if (!screen.templates.is_object())
+                continue;
+            const auto found = screen.templates.find(names[i]);
+            if (found != screen.templates.end() && found->is_number()) {
+                values_[i] = found->get<float>();
+                numbers_[i] = true;
+            }
+        }
     }
-    ZPAlertMessage(std::string(kScreen) + ": the spacing " + name + " is not a number");
-    return 0.0f;
-}
+
+    // The step of kind: its fraction of the chat's height.
+    float step(Kind kind) const
+    {
+        if (!numbers_[kind])
+            ZPAlertMessage(std::string(kScreen) + ": the spacing " + names_[kind] + " is not a number");
+        return values_[kind] * height_;
+    }
+
+private:
+    float height_;
+    const char* names_[KindCount] = {};
+    float values_[KindCount] = {};
+    bool numbers_[KindCount] = {};
+};
 
 // The chat's templates made ready to place: an item is its template with its Y and, for some,
 // one member set. The item's node takes its own copy of the description, so the template
@@ -692,6 +718,7 @@ void TradeNegotiationScreen::populateChatBox()
     std::vector<ChatItem> items;
     items.reserve(entries->size() * 2 + 16);
     float y = 0.15f * height;
+    const ChatSpacing spacing(*this, height);
     int sender = partnerIndex();
     int previous = 0;
     for (auto entry = entries->rbegin(); entry != entries->rend(); ++entry) {
@@ -710,13 +737,13 @@ void TradeNegotiationScreen::populateChatBox()
         if (previous == 0)
             previous = sender;
         if (previous != sender) {
-            addHeader(items, previous, y, height);
+            addHeader(items, previous, y, spacing);
             previous = sender;
         }
-        addMessage(items, sender, std::move(entry->text), y, height);
+        addMessage(items, sender, std::move(entry->text), y, spacing);
     }
-    addHeader(items, sender, y, height);
-    y += spacing(*this, "ScrollStopperOffsetPercent") * height;
+    addHeader(items, sender, y, spacing);
+    y += spacing.step(ChatSpacing::Stopper);
     items.push_back({ChatItemKind::Stopper, "stopper", "ScrollStopper", y, nullptr, std::string()});
 
     // A refill that would make the same items keeps them, made or not yet: the panel goes back
@@ -854,30 +881,30 @@ bool TradeNegotiationScreen::ChatItem::operator==(const ChatItem& other) const
            same(key, other.key) && value == other.value;
 }
 
-void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender, float& y, float height)
+void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender, float& y, const ChatSpacing& spacing)
 {
     const bool mine = sender == myIndex;
     const std::string index = std::to_string(sender);
     const std::string avatar = "KaloCollectableAvatars+" + (trade ? recordText(*trade, "avatar_" + index) : "");
     const std::string name = trade ? recordText(*trade, "name_" + index) : std::string();
-    y += spacing(*this, "NameOffsetPrePercent") * height;
+    y += spacing.step(ChatSpacing::NamePre);
     items.push_back({ChatItemKind::Avatar, "avatarleft", mine ? "RightAvatar" : "LeftAvatar", y, "ItemPreview", avatar});
     items.push_back({ChatItemKind::Name, "nameleft", mine ? "RightName" : "LeftName", y, "Text", name});
     if (!mine)
         items.push_back({ChatItemKind::Touch, "touchleft", "LeftProfileTouch", y, nullptr, std::string()});
-    y += spacing(*this, "NameOffsetPostPercent") * height;
+    y += spacing.step(ChatSpacing::NamePost);
 }
 
 void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y,
-                                        float height)
+                                        const ChatSpacing& spacing)
 {
     const bool mine = sender == myIndex;
     items.push_back({ChatItemKind::Bubble, mine ? "backgroundright" : "backgroundleft",
                      mine ? "RightMessageBackground" : "LeftMessageBackground", y, nullptr, std::string()});
-    y += spacing(*this, "MessageOffsetPrePercent") * height;
+    y += spacing.step(ChatSpacing::MessagePre);
     items.push_back({ChatItemKind::Text, mine ? "textright" : "textleft", mine ? "RightMessage" : "LeftMessage", y, "Text",
                      std::move(text)});
-    y += spacing(*this, "MessageOffsetPostPercent") * height;
+    y += spacing.step(ChatSpacing::MessagePost);
 }
 
 void TradeNegotiationScreen::appendMessageToTextStream(const std::string& text)

@@ -16,6 +16,7 @@
 class NodeScrollContainer;
 namespace trade_negotiation_detail {
 class ChatTemplates;
+class ChatSpacing;
 }
 
 // One trade between the player and a partner: the cards each side gives (copies, rarity,
@@ -124,8 +125,10 @@ private:
         std::string value;
         bool operator==(const ChatItem& other) const;
     };
-    void addHeader(std::vector<ChatItem>& items, int sender, float& y, float height);
-    void addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y, float height);
+    void addHeader(std::vector<ChatItem>& items, int sender, float& y,
+                   const trade_negotiation_detail::ChatSpacing& spacing);
+    void addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y,
+                    const trade_negotiation_detail::ChatSpacing& spacing);
     // Whether the chat shown in scroll was made from exactly these items (and nothing changed
     // the container's items since), so a refill can keep it. The templates are the layout's,
     // which comes with a new container.
