@@ -1,5 +1,7 @@
 #include "Trading/TradeChat.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPJSON.h"
@@ -71,10 +73,198 @@ TradeChatEntry readEntry(nlohmann::json& element)
     return entry;
 }
 
+// Reads the common stream in one pass straight into entries: an array of flat objects whose
+// values are texts without \u escapes or bytes past ASCII, or small integers. It gives up on
+// anything else (other values, odd text, not JSON at all) and the full parser decides; so what
+// it accepts is valid JSON read as the full parse would read it.
+class PlainStreamReader {
+public:
+    explicit PlainStreamReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    bool read(std::vector<TradeChatEntry>& entries)
+    {
+        skipSpace();
+        if (!take('['))
+            return false;
+        skipSpace();
+        if (take(']'))
+            return finished();
+        do {
+            skipSpace();
+            if (!readElement(entries.emplace_back()))
+                return false;
+            skipSpace();
+        } while (take(','));
+        return take(']') && finished();
+    }
+
+private:
+    // The last member of a key wins, as in the parsed object.
+    struct Member {
+        bool present = false;
+        bool isText = false;
+        bool isInteger = false;
+        std::string text;
+        int integer = 0;
+    };
+
+    bool readElement(TradeChatEntry& entry)
+    {
+        if (!take('{'))
+            return false;
+        entry.isObject = true;
+        Member one, two, reject, other;
+        skipSpace();
+        if (!take('}')) {
+            do {
+                skipSpace();
+                if (!readText(key_))
+                    return false;
+                skipSpace();
+                if (!take(':'))
+                    return false;
+                skipSpace();
+                Member& member = key_ == "1" ? one : key_ == "2" ? two : key_ == "reject" ? reject : other;
+                if (!readValue(member))
+                    return false;
+                skipSpace();
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        entry.hasSide[0] = one.present;
+        entry.hasSide[1] = two.present;
+        Member& sent = one.present ? one : two;
+        if (sent.present && sent.isText) {
+            entry.sender = one.present ? 1 : 2;
+            entry.text = std::move(sent.text);
+        }
+        if (reject.present)
+            entry.reject = reject.isInteger ? reject.integer : 0;
+        return true;
+    }
+
+    bool readValue(Member& member)
+    {
+        member = Member{};
+        member.present = true;
+        if (at_ < end_ && *at_ == '"') {
+            member.isText = true;
+            return readText(member.text);
+        }
+        member.isInteger = true;
+        return readInteger(member.integer);
+    }
+
+    // -?(0|[1-9][0-9]*), at most nine digits so it fits; a fraction or exponent ends the
+    // element's grammar and so gives up.
+    bool readInteger(int& value)
+    {
+        const bool negative = take('-');
+        if (at_ >= end_ || *at_ < '0' || *at_ > '9')
+            return false;
+        if (*at_ == '0') {
+            ++at_;
+            value = 0;
+            return true;
+        }
+        int digits = 0;
+        int read = 0;
+        while (at_ < end_ && *at_ >= '0' && *at_ <= '9') {
+            if (++digits > 9)
+                return false;
+            read = read * 10 + (*at_++ - '0');
+        }
+        value = negative ? -read : read;
+        return true;
+    }
+
+    bool readText(std::string& out)
+    {
+        out.clear();
+        if (!take('"'))
+            return false;
+        for (;;) {
+            const char* run = at_;
+            while (at_ < end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20 &&
+                   static_cast<unsigned char>(*at_) < 0x80)
+                ++at_;
+            out.append(run, at_);
+            if (at_ >= end_)
+                return false;
+            if (*at_ == '"') {
+                ++at_;
+                return true;
+            }
+            if (*at_ != '\\' || end_ - at_ < 2)
+                return false;
+            const char escaped = at_[1];
+            at_ += 2;
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                out.push_back(escaped);
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+
+    void skipSpace()
+    {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
+            ++at_;
+    }
+
+    bool take(char c)
+    {
+        if (at_ < end_ && *at_ == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    bool finished()
+    {
+        skipSpace();
+        return at_ == end_;
+    }
+
+    const char* at_;
+    const char* end_;
+    std::string key_;
+};
+
 } // namespace trade_chat_detail
 
 std::optional<std::vector<TradeChatEntry>> TradeChat::readStream(const nlohmann::json& trade)
 {
+    if (trade.is_object()) {
+        const auto found = trade.find("textStream");
+        if (found != trade.end() && found->is_string()) {
+            std::vector<TradeChatEntry> entries;
+            if (trade_chat_detail::PlainStreamReader(found->get_ref<const std::string&>()).read(entries))
+                return entries;
+        }
+    }
     nlohmann::json stream = trade_chat_detail::streamValue(trade);
     if (stream.is_discarded())
         return std::nullopt;

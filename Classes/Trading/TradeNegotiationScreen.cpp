@@ -1,7 +1,6 @@
 #include "Trading/TradeNegotiationScreen.h"
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -65,77 +64,154 @@ bool isWaiting(const std::string& status)
     return status == KaloTradeStatus::Waiting1 || status == KaloTradeStatus::Waiting2;
 }
 
-// A spacing template: a number, else 0 with an alert (the layout's fault).
-float spacing(const ZPScreen& screen, const char* name)
-{
-    if (screen.templates.is_object()) {
-        const auto found = screen.templates.find(name);
-        if (found != screen.templates.end() && found->is_number())
-            return found->get<float>();
-    }
-    ZPAlertMessage(std::string(kScreen) + ": the spacing " + name + " is not a number");
-    return 0.0f;
-}
-
-// The chat's templates, each copied once per chat and made ready to place: an item is its
-// template with its Y and, for some, one member set. Between two items of one template only
-// those change, and each node takes its own copy of the description it is made from.
-class ChatTemplates {
+// The chat's spacing templates, read once per chat rather than at every item: numbers, else 0
+// with an alert (the layout's fault) at every use, as a look-up each time would give.
+class ChatSpacing {
 public:
-    explicit ChatTemplates(const ZPScreen& screen) : screen_(screen) {}
+    enum Kind { NamePre, NamePost, MessagePre, MessagePost, Stopper, KindCount };
 
-    const nlohmann::json& placed(const char* name, float y, const char* key, const std::string& value)
+    ChatSpacing(const ZPScreen& screen, float height) : height_(height)
     {
-        Prepared& prepared = preparedFor(name, key);
-        *prepared.y = y;
-        if (prepared.member)
-            *prepared.member = value;
-        return prepared.data;
+        static const char* const names[KindCount] = {"NameOffsetPrePercent", "NameOffsetPostPercent",
+                                                     "MessageOffsetPrePercent", "MessageOffsetPostPercent",
+                                                     "ScrollStopperOffsetPercent"};
+        for (int i = 0; i < KindCount; ++i) {
+            names_[i] = names[i];
+            if (!screen.templates.is_object())
+                continue;
+            const auto found = screen.templates.find(names[i]);
+            if (found != screen.templates.end() && found->is_number()) {
+                values_[i] = found->get<float>();
+                numbers_[i] = true;
+            }
+        }
+    }
+
+    // The step of kind: its fraction of the chat's height.
+    float step(Kind kind) const
+    {
+        if (!numbers_[kind])
+            ZPAlertMessage(std::string(kScreen) + ": the spacing " + names_[kind] + " is not a number");
+        return values_[kind] * height_;
     }
 
 private:
-    struct Prepared {
-        const char* name;
-        const char* key;
-        nlohmann::json data;
-        nlohmann::json* y = nullptr;
-        nlohmann::json* member = nullptr;
+    float height_;
+    const char* names_[KindCount] = {};
+    float values_[KindCount] = {};
+    bool numbers_[KindCount] = {};
+};
+
+// The chat's templates made ready to place: an item is its template with its Y and, for some,
+// one member set. The item's node takes its own copy of the description, so the template
+// itself is set for the making and put back as it was right after, rather than copied first.
+class ChatTemplates {
+public:
+    explicit ChatTemplates(ZPScreen& screen) : screen_(screen) {}
+
+    // make(description) with the template placed; value is lent to it and comes back.
+    template <class Make>
+    void withPlaced(const char* name, float y, const char* key, std::string& value, Make&& make)
+    {
+        nlohmann::json* found = nullptr;
+        if (screen_.templates.is_object()) {
+            const auto at = screen_.templates.find(name);
+            if (at != screen_.templates.end() && at->is_object())
+                found = &*at;
+        }
+        if (!found) {
+            // A missing template or one of another type: the item is made from its place alone.
+            nlohmann::json made = {{"Transformation", {{"Position", {{"Y", y}}}}}};
+            if (key)
+                made[key] = value;
+            make(static_cast<const nlohmann::json&>(made));
+            return;
+        }
+        nlohmann::json& data = *found;
+        Kept transformation = Kept::objectIn(data, "Transformation");
+        Kept position = Kept::objectIn(*transformation.slot, "Position");
+        Kept placeY = Kept::valueIn(*position.slot, "Y");
+        *placeY.slot = y;
+        Kept member;
+        if (key) {
+            member = Kept::valueIn(data, key);
+            *member.slot = std::move(value);
+        }
+        struct PutBack {
+            Kept& transformation;
+            Kept& position;
+            Kept& placeY;
+            Kept& member;
+            std::string& value;
+            ~PutBack()
+            {
+                if (member.slot) {
+                    if (member.slot->is_string())
+                        value = std::move(member.slot->get_ref<std::string&>());
+                    member.restore();
+                }
+                placeY.restore();
+                position.restore();
+                transformation.restore();
+            }
+        } putBack{transformation, position, placeY, member, value};
+        make(static_cast<const nlohmann::json&>(data));
+    }
+
+private:
+    // A member of an object as it was before the placing set it, to be put back.
+    struct Kept {
+        nlohmann::json* owner = nullptr;
+        const char* key = nullptr;
+        nlohmann::json* slot = nullptr;
+        bool existed = false;
+        bool replaced = false;
+        nlohmann::json before;
+
+        // The member made an object for the placing (kept as it was when it is one already).
+        static Kept objectIn(nlohmann::json& owner, const char* key)
+        {
+            Kept kept = take(owner, key);
+            if (!kept.slot->is_object()) {
+                kept.before = std::move(*kept.slot);
+                kept.replaced = true;
+                *kept.slot = nlohmann::json::object();
+            }
+            return kept;
+        }
+        // The member's value set aside for the placing.
+        static Kept valueIn(nlohmann::json& owner, const char* key)
+        {
+            Kept kept = take(owner, key);
+            kept.before = std::move(*kept.slot);
+            kept.replaced = true;
+            return kept;
+        }
+        void restore()
+        {
+            if (!slot)
+                return;
+            if (!existed)
+                owner->erase(key);
+            else if (replaced)
+                *slot = std::move(before);
+            slot = nullptr;
+        }
+
+    private:
+        static Kept take(nlohmann::json& owner, const char* key)
+        {
+            Kept kept;
+            kept.owner = &owner;
+            kept.key = key;
+            const auto found = owner.find(key);
+            kept.existed = found != owner.end();
+            kept.slot = kept.existed ? &*found : &owner[key];
+            return kept;
+        }
     };
 
-    static bool same(const char* a, const char* b)
-    {
-        return a == b || (a && b && std::string_view(a) == std::string_view(b));
-    }
-
-    Prepared& preparedFor(const char* name, const char* key)
-    {
-        for (Prepared& prepared : prepared_)
-            if (same(prepared.name, name) && same(prepared.key, key))
-                return prepared;
-        Prepared& made = prepared_.emplace_back(Prepared{name, key, nullptr});
-        if (screen_.templates.is_object()) {
-            const auto found = screen_.templates.find(name);
-            if (found != screen_.templates.end())
-                made.data = *found;
-        }
-        if (!made.data.is_object())
-            made.data = nlohmann::json::object();
-        nlohmann::json& transformation = made.data["Transformation"];
-        if (!transformation.is_object())
-            transformation = nlohmann::json::object();
-        nlohmann::json& position = transformation["Position"];
-        if (!position.is_object())
-            position = nlohmann::json::object();
-        made.y = &position["Y"];
-        if (key)
-            made.member = &made.data[key];
-        return made;
-    }
-
-    const ZPScreen& screen_;
-    // Object members keep their place when others are set, so the pointers stay good; a deque
-    // keeps each entry in place as more are added.
-    std::deque<Prepared> prepared_;
+    ZPScreen& screen_;
 };
 
 // A member of the record read as text ("" for a missing one or another type).
@@ -649,6 +725,7 @@ void TradeNegotiationScreen::populateChatBox()
     std::vector<ChatItem> items;
     items.reserve(entries->size() * 2 + 16);
     float y = 0.15f * height;
+    const ChatSpacing spacing(*this, height);
     int sender = partnerIndex();
     int previous = 0;
     for (auto entry = entries->rbegin(); entry != entries->rend(); ++entry) {
@@ -667,13 +744,13 @@ void TradeNegotiationScreen::populateChatBox()
         if (previous == 0)
             previous = sender;
         if (previous != sender) {
-            addHeader(items, previous, y, height);
+            addHeader(items, previous, y, spacing);
             previous = sender;
         }
-        addMessage(items, sender, std::move(entry->text), y, height);
+        addMessage(items, sender, std::move(entry->text), y, spacing);
     }
-    addHeader(items, sender, y, height);
-    y += spacing(*this, "ScrollStopperOffsetPercent") * height;
+    addHeader(items, sender, y, spacing);
+    y += spacing.step(ChatSpacing::Stopper);
     items.push_back({ChatItemKind::Stopper, "stopper", "ScrollStopper", y, nullptr, std::string()});
 
     // A refill that would make the same items keeps them, made or not yet: the panel goes back
@@ -748,8 +825,18 @@ void TradeNegotiationScreen::makeChatNearView(NodeScrollContainer& scroll)
 
 void TradeNegotiationScreen::makeChatItem(NodeScrollContainer& scroll, size_t index)
 {
-    const ChatItem& item = chatItems_[index];
-    const nlohmann::json& data = chatTemplates_->placed(item.templateName, item.y, item.key, item.value);
+    ChatItem& item = chatItems_[index];
+    std::shared_ptr<NodeBase> node;
+    chatTemplates_->withPlaced(item.templateName, item.y, item.key, item.value, [&](const nlohmann::json& data) {
+        node = makeChatNode(scroll, item, data);
+    });
+    // Its load placed and clipped it (and each part it made) under the panel where it is now.
+    chatNodes_.push_back(node);
+}
+
+std::shared_ptr<NodeBase> TradeNegotiationScreen::makeChatNode(NodeScrollContainer& scroll, const ChatItem& item,
+                                                               const nlohmann::json& data)
+{
     std::shared_ptr<NodeBase> node;
     switch (item.kind) {
     case ChatItemKind::Bubble:
@@ -771,8 +858,7 @@ void TradeNegotiationScreen::makeChatItem(NodeScrollContainer& scroll, size_t in
         node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll.weak_from_this(), data);
         break;
     }
-    // Its load placed and clipped it (and each part it made) under the panel where it is now.
-    chatNodes_.push_back(node);
+    return node;
 }
 
 bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const
@@ -802,30 +888,30 @@ bool TradeNegotiationScreen::ChatItem::operator==(const ChatItem& other) const
            same(key, other.key) && value == other.value;
 }
 
-void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender, float& y, float height)
+void TradeNegotiationScreen::addHeader(std::vector<ChatItem>& items, int sender, float& y, const ChatSpacing& spacing)
 {
     const bool mine = sender == myIndex;
     const std::string index = std::to_string(sender);
     const std::string avatar = "KaloCollectableAvatars+" + (trade ? recordText(*trade, "avatar_" + index) : "");
     const std::string name = trade ? recordText(*trade, "name_" + index) : std::string();
-    y += spacing(*this, "NameOffsetPrePercent") * height;
+    y += spacing.step(ChatSpacing::NamePre);
     items.push_back({ChatItemKind::Avatar, "avatarleft", mine ? "RightAvatar" : "LeftAvatar", y, "ItemPreview", avatar});
     items.push_back({ChatItemKind::Name, "nameleft", mine ? "RightName" : "LeftName", y, "Text", name});
     if (!mine)
         items.push_back({ChatItemKind::Touch, "touchleft", "LeftProfileTouch", y, nullptr, std::string()});
-    y += spacing(*this, "NameOffsetPostPercent") * height;
+    y += spacing.step(ChatSpacing::NamePost);
 }
 
 void TradeNegotiationScreen::addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y,
-                                        float height)
+                                        const ChatSpacing& spacing)
 {
     const bool mine = sender == myIndex;
     items.push_back({ChatItemKind::Bubble, mine ? "backgroundright" : "backgroundleft",
                      mine ? "RightMessageBackground" : "LeftMessageBackground", y, nullptr, std::string()});
-    y += spacing(*this, "MessageOffsetPrePercent") * height;
+    y += spacing.step(ChatSpacing::MessagePre);
     items.push_back({ChatItemKind::Text, mine ? "textright" : "textleft", mine ? "RightMessage" : "LeftMessage", y, "Text",
                      std::move(text)});
-    y += spacing(*this, "MessageOffsetPostPercent") * height;
+    y += spacing.step(ChatSpacing::MessagePost);
 }
 
 void TradeNegotiationScreen::appendMessageToTextStream(const std::string& text)

@@ -16,6 +16,7 @@
 class NodeScrollContainer;
 namespace trade_negotiation_detail {
 class ChatTemplates;
+class ChatSpacing;
 }
 
 // One trade between the player and a partner: the cards each side gives (copies, rarity,
@@ -124,8 +125,10 @@ private:
         std::string value;
         bool operator==(const ChatItem& other) const;
     };
-    void addHeader(std::vector<ChatItem>& items, int sender, float& y, float height);
-    void addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y, float height);
+    void addHeader(std::vector<ChatItem>& items, int sender, float& y,
+                   const trade_negotiation_detail::ChatSpacing& spacing);
+    void addMessage(std::vector<ChatItem>& items, int sender, std::string text, float& y,
+                    const trade_negotiation_detail::ChatSpacing& spacing);
     // Whether the chat shown in scroll was made from exactly these items (and nothing changed
     // the container's items since), so a refill can keep it. The templates are the layout's,
     // which comes with a new container.
@@ -135,6 +138,8 @@ private:
     // which set the scroll range) with the first of them.
     void makeChatNearView(NodeScrollContainer& scroll);
     void makeChatItem(NodeScrollContainer& scroll, size_t index);
+    std::shared_ptr<NodeBase> makeChatNode(NodeScrollContainer& scroll, const ChatItem& item,
+                                           const nlohmann::json& data);
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();

@@ -482,6 +482,53 @@ TEST_F(TradeNegotiationScreenTest, EachChatItemIsItsTemplateWithItsOwnPlaceAndTe
     }
 }
 
+TEST_F(TradeNegotiationScreenTest, MakingTheChatLeavesTheTemplatesAsTheyWereEvenWhereTheyLackThePlacedMembers)
+{
+    open(longChat(60));
+    const auto package = negotiation()->nodeController->loadOrGetResourcePackageInCacheForBaseResourceID(
+        negotiation()->baseResourceInfo->getBaseResourceID());
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(negotiation()->templates, package->getAllTemplateData()) << "after the items made at load";
+
+    // Templates without what an item sets: no place at all, a place that is no object, a
+    // position without Y, no member for the text.
+    json& templates = negotiation()->templates;
+    templates["ScrollStopper"].erase("Transformation");
+    templates["RightMessageBackground"]["Transformation"] = 7;
+    templates["LeftMessageBackground"]["Transformation"]["Position"].erase("Y");
+    templates["LeftName"].erase("Text");
+    templates["RightAvatar"].erase("ItemPreview");
+    const json altered = templates;
+    negotiation()->appendMessageToTextStream("One more from me");
+    negotiation()->populateChatBox();
+    for (int drag = 0; drag < 60 && negotiation()->templates == altered; ++drag) {
+        const auto made = madeChat();
+        if (std::count_if(made.begin(), made.end(), [](const ChatNode& n) { return n.name == "textleft"; }) == 30)
+            break;
+        dragChat(250.0f);
+    }
+    const std::vector<ChatNode> made = madeChat();
+    ASSERT_EQ(std::count_if(made.begin(), made.end(), [](const ChatNode& n) { return n.name == "textleft"; }), 30);
+    EXPECT_EQ(negotiation()->templates, altered) << "after every item was made";
+
+    // Each item still has its own place and member.
+    auto scroll = chatScroll();
+    ASSERT_NE(scroll, nullptr);
+    int names = 0, avatars = 0;
+    for (const auto& child : scroll->scrollPanel->getChildren()) {
+        const json& data = child->getNodeData();
+        ASSERT_TRUE(data.contains("Transformation") && data["Transformation"].contains("Position")) << child->getName();
+        EXPECT_FLOAT_EQ(data["Transformation"]["Position"]["Y"].get<float>(), child->getTransformation().position.y)
+            << child->getName();
+        if (child->getName() == "nameleft")
+            names += std::dynamic_pointer_cast<NodeTextLabel>(child)->getText().empty() ? 0 : 1;
+        if (child->getName() == "avatarleft")
+            avatars += data.value("ItemPreview", "").rfind("KaloCollectableAvatars+", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(names, 20);
+    EXPECT_EQ(avatars, 20);
+}
+
 TEST_F(TradeNegotiationScreenTest, ALongChatMakesWhatIsNearItsViewAtOnceAndTheOlderMessagesAsTheyAreScrolledIn)
 {
     auto trade = longChat(60);
