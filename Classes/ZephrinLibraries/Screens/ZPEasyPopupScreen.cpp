@@ -124,14 +124,14 @@ void ZPEasyPopupScreen::showPopupScreenWithTitle(std::string title, std::string 
         show();
     if (currentWindow)
         removeCurrentPopup();
-    std::shared_ptr<NodeBase> background = nodeNamed("Background", true, nullptr);
+    std::shared_ptr<NodeBase> background = layoutNode("Background");
     if (nodeController)
         if (std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
             actions->runAction(windowActions().addWindow, background, "", 0.0f, false);
     buttonCallback = std::move(callback);
     if (!backgroundNode)
         return;
-    currentWindow = nodeNamed(kWindowName, true, nullptr);
+    currentWindow = layoutNode(kWindowName);
     if (!currentWindow)
         return;
     addTitleToPanel(title);
@@ -155,6 +155,29 @@ void ZPEasyPopupScreen::showPopupNotification(std::string title, std::string mes
 void ZPEasyPopupScreen::showErrorWithMessage(std::string message)
 {
     showPopupScreenWithTitle("ERROR", std::move(message), {"OK"}, [](int) {});
+}
+
+std::shared_ptr<NodeBase> ZPEasyPopupScreen::layoutNode(const std::string& nodeName)
+{
+    if (!nodeController)
+        return nullptr;
+    // Windows taken out stay under the background while they fade (and pile up when no frame
+    // runs between shows), so the tree is walked only when the name index cannot tell.
+    const std::shared_ptr<NodeRoot> root = nodeController->getRootNode();
+    std::shared_ptr<NodeBase> only;
+    size_t live = 0;
+    for (const std::weak_ptr<NodeBase>& entry : nodeController->getNodesWithName(nodeName))
+        if (std::shared_ptr<NodeBase> node = entry.lock()) {
+            if (++live > 1)
+                break;
+            only = std::move(node);
+        }
+    if (live == 1 && root && only != root && only->getName() == nodeName) {
+        for (std::shared_ptr<NodeBase> up = only->getParent().lock(); up; up = up->getParent().lock())
+            if (up == root)
+                return only;
+    }
+    return nodeNamed(nodeName, true, nullptr);
 }
 
 std::shared_ptr<NodeBase> ZPEasyPopupScreen::windowPart(const std::string& partName) const
