@@ -416,8 +416,17 @@ TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
         const nlohmann::json xs = nlohmann::json::parse(c.xs);
         for (size_t i = 0; i < c.count; ++i) {
             SCOPED_TRACE(std::to_string(c.count) + " buttons, button " + std::to_string(i));
+            // Asked twice, with colours in between: nothing of one button's description stays for the next.
+            const std::string text = "T" + std::to_string(i);
+            ZPEasyPopupScreen::buttonDescription(c.count, i, "other", nlohmann::json::parse("[[1,0,0,1],[0,1,0,1],[0,0,1,1]]"),
+                                                 nlohmann::json::parse("[[1,1,0,1],[0,1,1,1],[1,0,1,1]]"));
             const nlohmann::json button =
-                ZPEasyPopupScreen::buttonDescription(c.count, i, "T", nlohmann::json::array(), nullptr);
+                ZPEasyPopupScreen::buttonDescription(c.count, i, text, nlohmann::json::array(), nullptr);
+            EXPECT_EQ(button["Text"], text);
+            EXPECT_EQ(button["FontSize"], "27%PSH");
+            EXPECT_TRUE(button["TextAlignment"].is_number_unsigned());
+            EXPECT_EQ(button["TextAlignment"], 1u);
+            EXPECT_EQ(button.size(), 7u) << button.dump();
             EXPECT_EQ(button["Transformation"]["Position"]["X"], xs[i]);
             EXPECT_EQ(button["Transformation"]["Position"]["Y"], "50.0%PB");
             EXPECT_EQ(button["NineSpriteWidth"], c.width);
@@ -432,6 +441,9 @@ TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
         2, 1, "B", nlohmann::json::parse("[[1,0,0,1],[0,1,0,1]]"), nlohmann::json::parse("[[0,0,1,1],[1,1,0,1]]"));
     EXPECT_EQ(colored["TextColor"], nlohmann::json::parse("[0,1,0,1]"));
     EXPECT_EQ(colored["ButtonSpriteColor"], nlohmann::json::parse("[1,1,0,1]"));
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(0, 0, "B", nullptr, nullptr), nlohmann::json::object());
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(4, 0, "B", nullptr, nullptr), nlohmann::json::object());
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(2, 2, "B", nullptr, nullptr), nlohmann::json::object());
 
     // The live popup creates its buttons under the container with those names.
     ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
