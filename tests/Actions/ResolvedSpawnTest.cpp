@@ -161,4 +161,48 @@ TEST_F(ResolvedSpawnTest, AnOverrideOfOneRunLeaksIntoNeitherItsSiblingsNorTheSto
     EXPECT_EQ(actions->getStoredActions()[kBucket]["FadeInNodes"], storedBefore);
 }
 
+// Windows taken out one after another without a frame between all answer to one name; the
+// take-out aimed at that name reaches every one of them: each fades and each leaves the tree.
+TEST_F(ResolvedSpawnTest, ATakeOutOverSeveralWindowsOfOneNameReachesEveryWindow)
+{
+    actions->storeActionData(json::parse(R"({
+        "FadeOutAndRemove": {"Nodes":"@Old","Group":"Out","Series":[
+            {"ActionType":"AnimateProperty","Property":"Color","End":{"A":0},"Duration":0.5},
+            {"ActionType":"RemoveNodes"}]}
+    })"),
+                             kBucket);
+    for (const int windows : {1, 2, 5}) {
+        SCOPED_TRACE(std::to_string(windows) + " windows");
+        std::vector<std::shared_ptr<ProbeNode>> olds;
+        for (int i = 0; i < windows; ++i) {
+            olds.push_back(addProbe("Old"));
+            olds.back()->setColor(zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        }
+        std::shared_ptr<ZPAction> run = runStored(json::parse(R"({"FadeOutAndRemove":{"Nodes":["@Old"]}})"));
+        ASSERT_NE(run, nullptr);
+        step(0.25f - kFrame);
+        for (const auto& old : olds)
+            EXPECT_NEAR(old->getColor().w, 0.5f, 1e-5f) << "each window fades";
+        step(0.3f, 2);
+        EXPECT_FALSE(isActive(run));
+        for (const auto& old : olds)
+            EXPECT_TRUE(old->getParent().expired()) << "a window left in the tree";
+    }
+}
+
+// A spawn's targets are those of its children, plain actions and composites alike, each once.
+TEST_F(ResolvedSpawnTest, ASpawnTargetsTheNodesOfItsPlainAndCompositeChildren)
+{
+    auto built = std::dynamic_pointer_cast<ActionSpawn>(runStored(json::parse(R"({"Spawn":[
+        {"ActionType":"AnimateProperty","TargetNode":"@Ok","Property":"Color","End":{"A":0},"Duration":1},
+        {"Spawn":[{"ActionType":"AnimateProperty","TargetNode":"@Touch","Property":"Color","End":{"A":0},"Duration":1},
+                  {"ActionType":"AnimateProperty","TargetNode":"@Label","Property":"Color","End":{"A":0},"Duration":1},
+                  {"ActionType":"AnimateProperty","TargetNode":"@Ok","Property":"Color","End":{"A":1},"Duration":1}]}]})")));
+    ASSERT_NE(built, nullptr);
+    std::set<std::string> targets;
+    for (const std::shared_ptr<NodeBase>& node : built->getTargetNodes())
+        targets.insert(node->getName());
+    EXPECT_EQ(targets, (std::set<std::string>{"Ok", "Label", "Touch"}));
+}
+
 }  // namespace resolved_spawn_test

@@ -416,8 +416,17 @@ TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
         const nlohmann::json xs = nlohmann::json::parse(c.xs);
         for (size_t i = 0; i < c.count; ++i) {
             SCOPED_TRACE(std::to_string(c.count) + " buttons, button " + std::to_string(i));
+            // Asked twice, with colours in between: nothing of one button's description stays for the next.
+            const std::string text = "T" + std::to_string(i);
+            ZPEasyPopupScreen::buttonDescription(c.count, i, "other", nlohmann::json::parse("[[1,0,0,1],[0,1,0,1],[0,0,1,1]]"),
+                                                 nlohmann::json::parse("[[1,1,0,1],[0,1,1,1],[1,0,1,1]]"));
             const nlohmann::json button =
-                ZPEasyPopupScreen::buttonDescription(c.count, i, "T", nlohmann::json::array(), nullptr);
+                ZPEasyPopupScreen::buttonDescription(c.count, i, text, nlohmann::json::array(), nullptr);
+            EXPECT_EQ(button["Text"], text);
+            EXPECT_EQ(button["FontSize"], "27%PSH");
+            EXPECT_TRUE(button["TextAlignment"].is_number_unsigned());
+            EXPECT_EQ(button["TextAlignment"], 1u);
+            EXPECT_EQ(button.size(), 7u) << button.dump();
             EXPECT_EQ(button["Transformation"]["Position"]["X"], xs[i]);
             EXPECT_EQ(button["Transformation"]["Position"]["Y"], "50.0%PB");
             EXPECT_EQ(button["NineSpriteWidth"], c.width);
@@ -432,6 +441,9 @@ TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
         2, 1, "B", nlohmann::json::parse("[[1,0,0,1],[0,1,0,1]]"), nlohmann::json::parse("[[0,0,1,1],[1,1,0,1]]"));
     EXPECT_EQ(colored["TextColor"], nlohmann::json::parse("[0,1,0,1]"));
     EXPECT_EQ(colored["ButtonSpriteColor"], nlohmann::json::parse("[1,1,0,1]"));
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(0, 0, "B", nullptr, nullptr), nlohmann::json::object());
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(4, 0, "B", nullptr, nullptr), nlohmann::json::object());
+    EXPECT_EQ(ZPEasyPopupScreen::buttonDescription(2, 2, "B", nullptr, nullptr), nlohmann::json::object());
 
     // The live popup creates its buttons under the container with those names.
     ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
@@ -607,6 +619,60 @@ TEST_F(PopupsTest, APopupShownAgainCarriesOnlyItsOwnTextsButtonsAndTouches)
         frames(30);
         EXPECT_FALSE(shown("ZPEasyPopupScreen"));
     }
+}
+
+// Popups shown one after another with no frame between (a screen's load showing a warning on
+// each of its loads) each find their own window while the windows taken out pile up under the
+// background; the frames after take every old window out and leave the last popup answering.
+TEST_F(PopupsTest, PopupsShownWithoutFramesBetweenEachFindTheirOwnWindow)
+{
+    struct Popup {
+        const char* title;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<Popup> popups = {
+        {"Warning from staff", {"OK"}}, {"Block user?", {"CANCEL", "FLAG", "BLOCK"}}, {"Fix gun?", {"CANCEL", "FIX"}},
+        {"Warning from staff", {"OK"}}, {"Sell card?", {"NO", "SELL"}}};
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    std::vector<std::string> heard;
+    std::vector<std::shared_ptr<NodeBase>> windows;
+    for (size_t n = 0; n < popups.size(); ++n) {
+        const Popup& p = popups[n];
+        SCOPED_TRACE(p.title + (" #" + std::to_string(n)));
+        popup->showPopupScreenWithTitle(p.title, "message " + std::to_string(n), p.buttons,
+                                        [&heard, n](int i) { heard.push_back(std::to_string(n) + ":" + std::to_string(i)); });
+        ASSERT_NE(popup->currentWindow, nullptr);
+        EXPECT_EQ(popup->currentWindow->getName(), "MainContainer");
+        for (const std::shared_ptr<NodeBase>& earlier : windows) {
+            EXPECT_NE(popup->currentWindow, earlier);
+            EXPECT_EQ(earlier->getName(), "OldContainer");
+        }
+        EXPECT_EQ(popup->currentWindow->getParent().lock(), popup->backgroundNode) << "added under the background";
+        windows.push_back(popup->currentWindow);
+        std::shared_ptr<NodeBase> root = popup->nodeController->getRootNode();
+        EXPECT_EQ(root->getAllDescendantsMatching("", "", "", "MainContainer", "", "").size(), 1u);
+        EXPECT_EQ(root->getAllDescendantsMatching("", "", "", "OldContainer", "", "").size(), n);
+        std::string upper = p.title;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        auto title = std::dynamic_pointer_cast<NodeTextLabel>(under(popup->currentWindow, "TitleLabel"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), upper);
+        std::shared_ptr<NodeBase> container = under(popup->currentWindow, "ButtonContainer");
+        ASSERT_NE(container, nullptr);
+        ASSERT_EQ(container->getChildren().size(), p.buttons.size());
+        for (size_t i = 0; i < p.buttons.size(); ++i)
+            EXPECT_EQ(popupButton(static_cast<int>(i))->getText(), p.buttons[i]);
+    }
+    frames(30);
+    ASSERT_TRUE(shown("ZPEasyPopupScreen")) << "the old windows' removeIfReady leaves the last popup up";
+    EXPECT_EQ(popup->nodeNamed("OldContainer", false, nullptr), nullptr) << "every old window is gone";
+    for (size_t n = 0; n + 1 < windows.size(); ++n)
+        EXPECT_TRUE(windows[n]->getParent().expired()) << "window " << n << " still in the tree";
+    ASSERT_TRUE(popup->readyForInput);
+    press(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"4:1"})) << "only the last popup calls back";
+    frames(30);
+    EXPECT_FALSE(shown("ZPEasyPopupScreen"));
 }
 
 TEST_F(PopupsTest, QuickSpinnerCountsItsRequests)

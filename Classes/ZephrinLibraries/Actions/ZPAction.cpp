@@ -275,17 +275,19 @@ std::shared_ptr<ZPAction> ZPAction::resolveIfNeeded()
     json description = getSourceInformation();
     if (!description.is_object())
         description = json::object();
+    // What every child shares is worked out once; each copy then only takes its target.
+    json shape = description;
+    shape.erase("Nodes");
+    shape.erase("Group");
+    shape["ResolveOnRun"] = resolveOnRun;
     json children = json::array();
     children.get_ref<json::array_t&>().reserve(found.size());
     for (const ZPNodeController::SpecifiedNode& pair : found) {
         if (!pair.first)
             continue;
-        json& child = children.emplace_back(description);
+        json& child = children.emplace_back(shape);
         child["TargetNode"] = pair.first->getNodeID();
         child["TargetSpecifier"] = pair.second;
-        child["ResolveOnRun"] = resolveOnRun;
-        child.erase("Nodes");
-        child.erase("Group");
     }
     const json* ownName = ZPActionData::find(description, "ActionName");
     std::string derived = ownName && ownName->is_string() ? ownName->get<std::string>() : getActionIDRef();

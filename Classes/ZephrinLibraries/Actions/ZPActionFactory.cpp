@@ -465,6 +465,9 @@ bool ZPActionFactory::mayAddPackageIDs(const json& data, const ZPActionData::For
 {
     // The same tests as dispatch makes before it reaches the two builders that extend the list.
     if (data.is_object()) {
+        // A type of its own settles it: one lookup instead of a pass over every member.
+        if (!forms && ZPActionData::has(data, "ActionType"))
+            return false;
         const ZPActionData::FormKeys found = forms ? *forms : ZPActionData::FormKeys(data);
         return !found.actionType && !found.forms[0] && !found.forms[1] && !found.forms[2];
     }

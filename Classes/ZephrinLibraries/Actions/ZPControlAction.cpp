@@ -90,6 +90,12 @@ void ZPControlAction::assignParentToChildren()
 
 void ZPControlAction::addTargetNodesOf(const ZPAction& child)
 {
+    // A plain action targets its one node: no set is made for it.
+    if (!child.isControlAction()) {
+        if (std::shared_ptr<NodeBase> target = child.getTargetNode().lock())
+            targetNodes.insert(std::move(target));
+        return;
+    }
     for (const std::shared_ptr<NodeBase>& node : child.getTargetNodes())
         targetNodes.insert(node);
 }

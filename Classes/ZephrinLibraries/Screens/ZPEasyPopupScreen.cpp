@@ -124,14 +124,14 @@ void ZPEasyPopupScreen::showPopupScreenWithTitle(std::string title, std::string 
         show();
     if (currentWindow)
         removeCurrentPopup();
-    std::shared_ptr<NodeBase> background = nodeNamed("Background", true, nullptr);
+    std::shared_ptr<NodeBase> background = layoutNode("Background");
     if (nodeController)
         if (std::shared_ptr<ZPActionController> actions = nodeController->getActionController())
             actions->runAction(windowActions().addWindow, background, "", 0.0f, false);
     buttonCallback = std::move(callback);
     if (!backgroundNode)
         return;
-    currentWindow = nodeNamed(kWindowName, true, nullptr);
+    currentWindow = layoutNode(kWindowName);
     if (!currentWindow)
         return;
     addTitleToPanel(title);
@@ -155,6 +155,29 @@ void ZPEasyPopupScreen::showPopupNotification(std::string title, std::string mes
 void ZPEasyPopupScreen::showErrorWithMessage(std::string message)
 {
     showPopupScreenWithTitle("ERROR", std::move(message), {"OK"}, [](int) {});
+}
+
+std::shared_ptr<NodeBase> ZPEasyPopupScreen::layoutNode(const std::string& nodeName)
+{
+    if (!nodeController)
+        return nullptr;
+    // Windows taken out stay under the background while they fade (and pile up when no frame
+    // runs between shows), so the tree is walked only when the name index cannot tell.
+    const std::shared_ptr<NodeRoot> root = nodeController->getRootNode();
+    std::shared_ptr<NodeBase> only;
+    size_t live = 0;
+    for (const std::weak_ptr<NodeBase>& entry : nodeController->getNodesWithName(nodeName))
+        if (std::shared_ptr<NodeBase> node = entry.lock()) {
+            if (++live > 1)
+                break;
+            only = std::move(node);
+        }
+    if (live == 1 && root && only != root && only->getName() == nodeName) {
+        for (std::shared_ptr<NodeBase> up = only->getParent().lock(); up; up = up->getParent().lock())
+            if (up == root)
+                return only;
+    }
+    return nodeNamed(nodeName, true, nullptr);
 }
 
 std::shared_ptr<NodeBase> ZPEasyPopupScreen::windowPart(const std::string& partName) const
@@ -206,23 +229,34 @@ nlohmann::json ZPEasyPopupScreen::buttonDescription(size_t count, size_t index, 
                                                    const nlohmann::json& buttonSpriteColors)
 {
     using namespace easy_popup_detail;
-    static const nlohmann::json table = nlohmann::json::parse(R"([
-        {"X": [0], "Width": "40%PSW"},
-        {"X": ["28.333%PL", "28.333%PR"], "Width": "40%PSW"},
-        {"X": ["16.66%PL", 0, "16.66%PR"], "Width": "30%PSW"}])");
     if (count < 1 || count > 3 || index >= count)
         return nlohmann::json::object();
-    const nlohmann::json& row = table[count - 1];
-    nlohmann::json button = nlohmann::json::object();
-    button["Transformation"] = {{"Position", {{"X", row["X"][index]}, {"Y", "50.0%PB"}}}};
-    button["NineSpriteWidth"] = row["Width"];
-    button["NineSpriteHeight"] = "75%PSH";
+    // Each button's place and look depend on its count and index only: made once, copied per button.
+    static const std::vector<nlohmann::json> shapes = [] {
+        const nlohmann::json table = nlohmann::json::parse(R"([
+            {"X": [0], "Width": "40%PSW"},
+            {"X": ["28.333%PL", "28.333%PR"], "Width": "40%PSW"},
+            {"X": ["16.66%PL", 0, "16.66%PR"], "Width": "30%PSW"}])");
+        const nlohmann::json nineSprites = nlohmann::json::array({"button_TL", "button_TC", "button_TR", "button_CL",
+                                                                  "button_CC", "button_CR", "button_BL", "button_BC",
+                                                                  "button_BR"});
+        std::vector<nlohmann::json> made;
+        for (const nlohmann::json& row : table)
+            for (const nlohmann::json& x : row["X"]) {
+                nlohmann::json shape = nlohmann::json::object();
+                shape["Transformation"] = {{"Position", {{"X", x}, {"Y", "50.0%PB"}}}};
+                shape["NineSpriteWidth"] = row["Width"];
+                shape["NineSpriteHeight"] = "75%PSH";
+                shape["NineSprites"] = nineSprites;
+                shape["FontSize"] = "27%PSH";
+                shape["TextAlignment"] = 1u;
+                made.push_back(std::move(shape));
+            }
+        return made;
+    }();
+    // Rows of 1, 2 and 3 buttons follow one another.
+    nlohmann::json button = shapes[count * (count - 1) / 2 + index];
     button["Text"] = text;
-    static const nlohmann::json nineSprites = nlohmann::json::array(
-        {"button_TL", "button_TC", "button_TR", "button_CL", "button_CC", "button_CR", "button_BL", "button_BC", "button_BR"});
-    button["NineSprites"] = nineSprites;
-    button["FontSize"] = "27%PSH";
-    button["TextAlignment"] = 1u;
     if (!noColors(textColors) && textColors.is_array() && index < textColors.size())
         button["TextColor"] = textColors[index];
     if (!noColors(buttonSpriteColors) && buttonSpriteColors.is_array() && index < buttonSpriteColors.size())

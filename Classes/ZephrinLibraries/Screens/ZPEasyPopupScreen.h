@@ -54,4 +54,7 @@ private:
     // The layout's ID, the package the window actions are stored under.
     std::string layoutID;
     std::shared_ptr<NodeBase> windowPart(const std::string& partName) const;
+    // The first node of the tree with that name, as ZPScreen::nodeNamed finds it (reported
+    // when missing).
+    std::shared_ptr<NodeBase> layoutNode(const std::string& nodeName);
 };
