@@ -222,6 +222,8 @@ public:
     // ---- simple accessors of the data model ----
     // Null for a node made without a description.
     const nlohmann::json& getNodeData() const { return nodeData ? *nodeData : nullNodeData(); }
+    // The null description, for as long as the process runs.
+    static const nlohmann::json& nullNodeData();
     // The description itself, shared with the nodes built from the same entry and with copies.
     const std::shared_ptr<const nlohmann::json>& getSharedNodeData() const { return nodeData; }
     std::weak_ptr<ZPScreen> getScreen() const { return screen; }
@@ -480,7 +482,6 @@ protected:
     }
 
 private:
-    static const nlohmann::json& nullNodeData();
     // The part of the description constructors after nodeData is set.
     void initializeFromDescription(std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
                                    std::string spriteMapResourceID, std::string clusterID);

@@ -71,8 +71,8 @@ public:
             node = std::make_shared<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                                        std::move(clusterID));
         else
-            node = std::make_shared<T>(data ? nlohmann::json(*data) : nlohmann::json(), std::move(name),
-                                       baseResourceInfo, std::move(spriteMapResourceID), std::move(clusterID));
+            node = std::make_shared<T>(data ? *data : NodeBase::nullNodeData(), std::move(name), baseResourceInfo,
+                                       std::move(spriteMapResourceID), std::move(clusterID));
         if (node)
             node->setupWithParent(node->getNodeData(), parent);
         return node;
