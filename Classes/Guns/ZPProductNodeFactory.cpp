@@ -42,17 +42,17 @@
 #include "Widgets/NodeCollectionViewer.h"
 
 namespace product_node_factory_detail {
-using Maker = std::shared_ptr<NodeBase> (*)(nlohmann::json, std::string,
+using Maker = std::shared_ptr<NodeBase> (*)(std::shared_ptr<const nlohmann::json>, std::string,
                                             const std::shared_ptr<ZPBaseResourceInfo>&, std::string, std::string,
                                             std::weak_ptr<NodeBase>);
 
 template <class T>
-std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
+std::shared_ptr<NodeBase> make(std::shared_ptr<const nlohmann::json> data, std::string name,
                                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
 {
-    return ZPNodeFactory::create<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
-                                    std::move(clusterID), std::move(parent));
+    return ZPNodeFactory::createShared<T>(std::move(data), std::move(name), baseResourceInfo,
+                                          std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
 }
 
 // Exact, case-sensitive whole names of the game's node classes; any other name reaches the
@@ -135,6 +135,18 @@ std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, nlo
                                                            std::string spriteMapResourceID, std::string clusterID,
                                                            std::weak_ptr<NodeBase> parent)
 {
+    std::shared_ptr<const nlohmann::json> shared =
+        data.is_null() ? nullptr : std::make_shared<const nlohmann::json>(std::move(data));
+    return ZPProductNodeFactory::createSharedNode(std::move(type), std::move(shared), std::move(name), baseResourceInfo,
+                                                  std::move(spriteMapResourceID), std::move(clusterID),
+                                                  std::move(parent));
+}
+
+std::shared_ptr<NodeBase> ZPProductNodeFactory::createSharedNode(
+    std::string type, std::shared_ptr<const nlohmann::json> data, std::string name,
+    const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo, std::string spriteMapResourceID, std::string clusterID,
+    std::weak_ptr<NodeBase> parent)
+{
     const auto& types = product_node_factory_detail::table();
     const auto found = types.find(type);
     if (found != types.end())
@@ -142,6 +154,6 @@ std::shared_ptr<NodeBase> ZPProductNodeFactory::createNode(std::string type, nlo
                              std::move(clusterID), std::move(parent));
     product_node_factory_detail::reportUnbuiltType(type);
     // Straight to the engine's implementation: the virtual slot would lead back here.
-    return ZPNodeFactory::createNode(std::move(type), std::move(data), std::move(name), baseResourceInfo,
-                                     std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
+    return ZPNodeFactory::createSharedNode(std::move(type), std::move(data), std::move(name), baseResourceInfo,
+                                           std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
 }

@@ -20,6 +20,11 @@ public:
                                          const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                          std::string spriteMapResourceID, std::string clusterID,
                                          std::weak_ptr<NodeBase> parent) override;
+    std::shared_ptr<NodeBase> createSharedNode(std::string type, std::shared_ptr<const nlohmann::json> data,
+                                               std::string name,
+                                               const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                               std::string spriteMapResourceID, std::string clusterID,
+                                               std::weak_ptr<NodeBase> parent) override;
 
     // Whether createNode builds type itself rather than passing it on.
     static bool isProductType(const std::string& type);

@@ -19,6 +19,13 @@ public:
                                                  const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                  std::string spriteMapResourceID, std::string clusterID,
                                                  std::weak_ptr<NodeBase> parent) = 0;
+    // The same from a description shared with other nodes, which must keep it as it is. A
+    // factory that takes only its own copies builds from one through createNode.
+    virtual std::shared_ptr<NodeBase> createSharedNode(std::string type, std::shared_ptr<const nlohmann::json> data,
+                                                       std::string name,
+                                                       const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                       std::string spriteMapResourceID, std::string clusterID,
+                                                       std::weak_ptr<NodeBase> parent);
 
 protected:
     ZPProductNodeFactoryBase() = default;

@@ -319,10 +319,10 @@ void NodeParticleEmitter::overrideDefaults() {}
 
 void NodeParticleEmitter::reassignTransformationData()
 {
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : kReassignedKeys) {
-            const auto found = nodeData.find(key);
-            if (found != nodeData.end())
+            const auto found = getNodeData().find(key);
+            if (found != getNodeData().end())
                 setNodeValue(*found, key);
         }
     }

@@ -100,18 +100,34 @@ void NodeBase::report(const std::string& text)
 NodeBase::NodeBase(nlohmann::json description, std::string name,
                    const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
                    std::string clusterID)
+    : nodeData(description.is_null() ? nullptr : std::make_shared<const nlohmann::json>(std::move(description)))
+{
+    initializeFromDescription(std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID));
+}
+
+NodeBase::NodeBase(std::shared_ptr<const nlohmann::json> description, std::string name,
+                   const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+                   std::string clusterID)
+    : nodeData(std::move(description))
+{
+    initializeFromDescription(std::move(name), baseResource, std::move(spriteMapResourceID), std::move(clusterID));
+}
+
+void NodeBase::initializeFromDescription(std::string nodeName, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
+                                         std::string mapID, std::string cluster)
 {
     // "<Type>_<n>" written once, without the text of the type copied or a temporary per part.
     char number[16];
     const auto written = std::to_chars(number, number + sizeof number, countNodeCreated());
     const std::string* type = nullptr;
+    const nlohmann::json& description = getNodeData();
     if (description.is_object()) {
         const auto found = description.find(kDescriptionTypeKey);
         if (found != description.end()) {
             if (found->is_string())
                 type = &found->get_ref<const std::string&>();
             else
-                report("NodeBase NodeBase: \"Type\" is not text in the description of node named " + name + ".");
+                report("NodeBase NodeBase: \"Type\" is not text in the description of node named " + nodeName + ".");
         }
     }
     const std::size_t digits = static_cast<std::size_t>(written.ptr - number);
@@ -121,17 +137,29 @@ NodeBase::NodeBase(nlohmann::json description, std::string name,
     nodeID.push_back('_');
     nodeID.append(number, digits);
 
-    std::shared_ptr<ZPBaseResourceInfo> resource = baseResource;
     // An identity without an ID is the invalid one: no "type+name" text built to find that out.
-    if (!resource || !resource->isValid())
-        resource = std::make_shared<ZPBaseResourceInfo>(ZPProductManager::sharedManager()->menuPackageType +
-                                                        kDefaultPackageSuffix);
+    if (baseResource && baseResource->isValid())
+        baseResourceSpecification = baseResource;
+    else
+        baseResourceSpecification = std::make_shared<ZPBaseResourceInfo>(
+            ZPProductManager::sharedManager()->menuPackageType + kDefaultPackageSuffix);
 
-    nodeData = std::move(description);
-    NodeBase::setName(std::move(name));
-    baseResourceSpecification = std::move(resource);
-    setSpriteMapResourceID(std::move(spriteMapResourceID));
-    this->clusterID = std::move(clusterID);
+    NodeBase::setName(std::move(nodeName));
+    setSpriteMapResourceID(std::move(mapID));
+    clusterID = std::move(cluster);
+}
+
+const nlohmann::json& NodeBase::nullNodeData()
+{
+    static const nlohmann::json none;
+    return none;
+}
+
+void NodeBase::setNodeDataValue(const std::string& key, nlohmann::json value)
+{
+    auto own = std::make_shared<nlohmann::json>(nodeData && nodeData->is_object() ? *nodeData : nlohmann::json::object());
+    (*own)[key] = std::move(value);
+    nodeData = std::move(own);
 }
 
 NodeBase::NodeBase() = default;
@@ -286,9 +314,9 @@ void NodeBase::reassignTransformationData()
     transformation = ZPTransformation();
     if (scaleForPPM)
         transformation.ppmScale = ppmScaleForResource();
-    if (nodeData.is_object()) {
-        const auto found = nodeData.find(NodeBaseConstants::PropertyTransformation);
-        if (found != nodeData.end())
+    if (const nlohmann::json& description = getNodeData(); description.is_object()) {
+        const auto found = description.find(NodeBaseConstants::PropertyTransformation);
+        if (found != description.end())
             setNodeValueReporting(*found, NodeBaseConstants::PropertyTransformation);
     }
     adjustMapToScale();

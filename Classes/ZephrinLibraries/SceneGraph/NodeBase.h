@@ -95,6 +95,10 @@ public:
     // The description becomes nodeData: hand it over by move when the caller is done with it.
     NodeBase(nlohmann::json description, std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
              std::string spriteMapResourceID, std::string clusterID);
+    // The same with a description other nodes may share: it is never changed in place.
+    NodeBase(std::shared_ptr<const nlohmann::json> description, std::string name,
+             const std::shared_ptr<ZPBaseResourceInfo>& baseResource, std::string spriteMapResourceID,
+             std::string clusterID);
     // An empty node: defaults, null nodeData, empty texts, no base resource, not counted.
     NodeBase();
     // A snapshot: every field's current value, no shared-self reference, registered nowhere.
@@ -220,7 +224,12 @@ public:
     void updatePositionForSubTree();
 
     // ---- simple accessors of the data model ----
-    const nlohmann::json& getNodeData() const { return nodeData; }
+    // Null for a node made without a description.
+    const nlohmann::json& getNodeData() const { return nodeData ? *nodeData : nullNodeData(); }
+    // The null description, for as long as the process runs.
+    static const nlohmann::json& nullNodeData();
+    // The description itself, shared with the nodes built from the same entry and with copies.
+    const std::shared_ptr<const nlohmann::json>& getSharedNodeData() const { return nodeData; }
     std::weak_ptr<ZPScreen> getScreen() const { return screen; }
     std::weak_ptr<NodePoint> getAnchorPointChild() const { return anchorPointChild; }
     float getRenderDepth() const
@@ -407,7 +416,8 @@ protected:
     std::string name;
     std::string nodeID;
     std::vector<std::string> tags;
-    nlohmann::json nodeData;
+    // Shared, never changed in place: a change goes through setNodeDataValue.
+    std::shared_ptr<const nlohmann::json> nodeData;
     std::weak_ptr<NodeBase> parent;
 
 private:
@@ -460,6 +470,10 @@ protected:
     std::weak_ptr<NodeDelegate> delegate;
 
 protected:
+    // Sets one key of this node's own description (an object from then on); the nodes and the
+    // package data it was shared with keep theirs.
+    void setNodeDataValue(const std::string& key, nlohmann::json value);
+
     // For copyBuiltNode: a copy of T when this node is exactly a T, else empty.
     template <class T>
     std::shared_ptr<T> copyBuiltNodeAs() const
@@ -477,6 +491,9 @@ protected:
     std::shared_ptr<NodeBase> copiedNodeFor(const NodeBase& original, const NodeBase* node) const;
 
 private:
+    // The part of the description constructors after nodeData is set.
+    void initializeFromDescription(std::string name, const std::shared_ptr<ZPBaseResourceInfo>& baseResource,
+                                   std::string spriteMapResourceID, std::string clusterID);
     // A copy's own identity: a new node ID, no parent or children, not shutting down.
     void detachCopy();
     std::shared_ptr<NodeBase> copyBuiltTreeUnder(const std::shared_ptr<NodeBase>& newParent,

@@ -412,12 +412,13 @@ std::shared_ptr<NodeBase> NodeBase::makeSpriteSibling(std::string siblingName, c
     const std::shared_ptr<ZPNodeController> liveController = controller.lock();
     if (typeid(*this) != typeid(NodeBase) || !liveParent || !liveController || isShuttingDown || !children.empty() ||
         !tags.empty() || !animationSprites.empty() || !anchorPointChild.expired() || !pokeReactors.empty() ||
-        !delegate.expired() || !nodeData.is_object())
+        !delegate.expired() || !getNodeData().is_object())
         return nullptr;
     // The sheet must come from the description, not from a look-up of the sprite.
-    const auto map = nodeData.find(NodeBaseConstants::PropertySpriteMapBaseResourceID);
-    const auto own = nodeData.find(NodeBaseConstants::PropertySprite);
-    if (map == nodeData.end() || !map->is_string() || own == nodeData.end() || !own->is_string() ||
+    const nlohmann::json& description = getNodeData();
+    const auto map = description.find(NodeBaseConstants::PropertySpriteMapBaseResourceID);
+    const auto own = description.find(NodeBaseConstants::PropertySprite);
+    if (map == description.end() || !map->is_string() || own == description.end() || !own->is_string() ||
         own->get_ref<const std::string&>() != sprite)
         return nullptr;
     // A sheet that does not load is reported by each node's own set-up.
@@ -432,11 +433,11 @@ std::shared_ptr<NodeBase> NodeBase::makeSpriteSibling(std::string siblingName, c
     copy->parentNode = nullptr;
     copy->controller.reset();
     std::string type;
-    if (const auto found = nodeData.find("Type"); found != nodeData.end() && found->is_string())
+    if (const auto found = description.find("Type"); found != description.end() && found->is_string())
         type = found->get<std::string>();
     copy->nodeID = type + "_" + std::to_string(countNodeCreated());
     copy->name = std::move(siblingName);
-    copy->nodeData[NodeBaseConstants::PropertySprite] = spriteValue;
+    copy->setNodeDataValue(NodeBaseConstants::PropertySprite, spriteValue);
     copy->sprite = siblingSprite;
     copy->resetCachedSpriteSize();
     std::weak_ptr<NodeBase> newParent = liveParent;

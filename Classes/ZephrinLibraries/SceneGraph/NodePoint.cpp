@@ -45,12 +45,12 @@ void NodePoint::reassignTransformationData() {
     transformation.scale = zcore::Vec3(1.0f, 1.0f, 1.0f);
     width = 2;
     height = 2;
-    if (nodeData.is_object()) {
-        if (nodeData.contains(kKeyWidth)) {
-            setNodeValue(nodeData[kKeyWidth], kKeyWidth);
+    if (getNodeData().is_object()) {
+        if (getNodeData().contains(kKeyWidth)) {
+            setNodeValue(getNodeData()[kKeyWidth], kKeyWidth);
         }
-        if (nodeData.contains(kKeyHeight)) {
-            setNodeValue(nodeData[kKeyHeight], kKeyHeight);
+        if (getNodeData().contains(kKeyHeight)) {
+            setNodeValue(getNodeData()[kKeyHeight], kKeyHeight);
         }
     }
     NodeBase::reassignTransformationData();

@@ -171,10 +171,10 @@ void NodeTouch::reassignTransformationData() {
     width = 10.0f;
     height = 10.0f;
     maxFingerTravel = zcore::Vec3(0.0f, 0.0f, 0.0f);
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const std::string* key : {&kTouchKeyHeight, &kTouchKeyWidth, &kKeyMaxFingerTravel}) {
-            if (nodeData.contains(*key)) {
-                setNodeValue(nodeData[*key], *key);
+            if (getNodeData().contains(*key)) {
+                setNodeValue(getNodeData()[*key], *key);
             }
         }
     }

@@ -27,8 +27,8 @@ namespace node_factory_detail {
 using ZPNodeTypes::make;
 
 // A tree's top node takes nothing from a description: its creator gives it a controller.
-std::shared_ptr<NodeBase> makeRoot(json, std::string, const std::shared_ptr<ZPBaseResourceInfo>&, std::string,
-                                   std::string, std::weak_ptr<NodeBase>)
+std::shared_ptr<NodeBase> makeRoot(std::shared_ptr<const json>, std::string, const std::shared_ptr<ZPBaseResourceInfo>&,
+                                   std::string, std::string, std::weak_ptr<NodeBase>)
 {
     return std::make_shared<NodeRoot>();
 }
@@ -101,6 +101,17 @@ std::shared_ptr<NodeBase> ZPNodeFactory::createNode(std::string type, json data,
                                                     const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                                     std::string spriteMapResourceID, std::string clusterID,
                                                     std::weak_ptr<NodeBase> parent)
+{
+    std::shared_ptr<const json> shared = data.is_null() ? nullptr : std::make_shared<const json>(std::move(data));
+    return ZPNodeFactory::createSharedNode(std::move(type), std::move(shared), std::move(name), baseResourceInfo,
+                                           std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
+}
+
+std::shared_ptr<NodeBase> ZPNodeFactory::createSharedNode(std::string type, std::shared_ptr<const json> data,
+                                                          std::string name,
+                                                          const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                          std::string spriteMapResourceID, std::string clusterID,
+                                                          std::weak_ptr<NodeBase> parent)
 {
     ZPNodeTypes::Maker maker = &ZPNodeTypes::make<NodeBase>;
     {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -31,11 +32,18 @@ public:
                                                  std::string spriteMapResourceID, std::string clusterID,
                                                  std::weak_ptr<NodeBase> parent);
 
+    // createNode from a description shared with other nodes, which keep it as it is.
+    virtual std::shared_ptr<NodeBase> createSharedNode(std::string type, std::shared_ptr<const nlohmann::json> data,
+                                                       std::string name,
+                                                       const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                                       std::string spriteMapResourceID, std::string clusterID,
+                                                       std::weak_ptr<NodeBase> parent);
+
     // Whether createNode has a class of its own for type (false for the plain-NodeBase fallback).
     static bool isKnownType(const std::string& type);
 
     // Constructs one T from its description arguments and sets it up under parent. The node
-    // keeps data as its nodeData and is set up from that copy, so data is copied only once.
+    // keeps data as its nodeData and is set up from it, so data is copied at most once.
     template <class T>
     static std::shared_ptr<T> create(nlohmann::json data, std::string name,
                                      const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
@@ -44,6 +52,27 @@ public:
     {
         std::shared_ptr<T> node = std::make_shared<T>(std::move(data), std::move(name), baseResourceInfo,
                                                       std::move(spriteMapResourceID), std::move(clusterID));
+        if (node)
+            node->setupWithParent(node->getNodeData(), parent);
+        return node;
+    }
+
+    // create from a shared description: the node keeps the same one, no copy is made. A class
+    // with a description constructor of its own is built from a copy of the description.
+    template <class T>
+    static std::shared_ptr<T> createShared(std::shared_ptr<const nlohmann::json> data, std::string name,
+                                           const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
+                                           std::string spriteMapResourceID, std::string clusterID,
+                                           std::weak_ptr<NodeBase> parent)
+    {
+        std::shared_ptr<T> node;
+        if constexpr (std::is_constructible_v<T, std::shared_ptr<const nlohmann::json>, std::string,
+                                              const std::shared_ptr<ZPBaseResourceInfo>&, std::string, std::string>)
+            node = std::make_shared<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
+                                       std::move(clusterID));
+        else
+            node = std::make_shared<T>(data ? *data : NodeBase::nullNodeData(), std::move(name), baseResourceInfo,
+                                       std::move(spriteMapResourceID), std::move(clusterID));
         if (node)
             node->setupWithParent(node->getNodeData(), parent);
         return node;

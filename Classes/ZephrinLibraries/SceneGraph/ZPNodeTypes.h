@@ -16,7 +16,7 @@ class ZPBaseResourceInfo;
 // headers.
 namespace ZPNodeTypes {
 
-using Maker = std::shared_ptr<NodeBase> (*)(nlohmann::json data, std::string name,
+using Maker = std::shared_ptr<NodeBase> (*)(std::shared_ptr<const nlohmann::json> data, std::string name,
                                             const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                             std::string spriteMapResourceID, std::string clusterID,
                                             std::weak_ptr<NodeBase> parent);
@@ -25,14 +25,14 @@ using Maker = std::shared_ptr<NodeBase> (*)(nlohmann::json data, std::string nam
 // made on other threads.
 void registerType(const std::string& typeName, Maker maker);
 
-// The maker of class T: ZPNodeFactory::create<T>.
+// The maker of class T: ZPNodeFactory::createShared<T>.
 template <class T>
-std::shared_ptr<NodeBase> make(nlohmann::json data, std::string name,
+std::shared_ptr<NodeBase> make(std::shared_ptr<const nlohmann::json> data, std::string name,
                                const std::shared_ptr<ZPBaseResourceInfo>& baseResourceInfo,
                                std::string spriteMapResourceID, std::string clusterID, std::weak_ptr<NodeBase> parent)
 {
-    return ZPNodeFactory::create<T>(std::move(data), std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
-                                    std::move(clusterID), std::move(parent));
+    return ZPNodeFactory::createShared<T>(std::move(data), std::move(name), baseResourceInfo,
+                                          std::move(spriteMapResourceID), std::move(clusterID), std::move(parent));
 }
 
 // The description merged over defaults for run-time children: only an object is merged (keys

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +80,10 @@ std::atomic<unsigned> attachmentInstances{0};
 
 }  // namespace
 
+namespace package_description_detail {
+struct DescriptionTable;
+}  // namespace package_description_detail
+
 struct ZPResourcePackage::BuildState {
     std::size_t nodes = 0;
     std::vector<std::string> clusterStack;
@@ -84,9 +92,8 @@ struct ZPResourcePackage::BuildState {
     // draws anew on each build.
     bool holdsExpressions = false;
     bool drawsRandom = false;
-    // The package's "Nodes" map, found once per build.
-    const json* nodeTemplates = nullptr;
-    bool nodeTemplatesRead = false;
+    // What the entries of the package's data make, found once per build.
+    std::shared_ptr<package_description_detail::DescriptionTable> descriptions;
 };
 
 namespace package_entry_detail {
@@ -262,6 +269,90 @@ std::shared_ptr<NodeRoot> copyKeptCluster(const ZPClusterTemplates::Kept& kept,
     return root;
 }
 }  // namespace package_cluster_detail
+
+namespace package_description_detail {
+
+// What one cluster entry makes. Its pointers lead into the package data it was read from.
+struct EntryNode {
+    package_entry_detail::EntryShape shape;
+    // The named "Nodes" entry; null when the entry names none or names one that is missing.
+    const json* base = nullptr;
+    // Null when the entry makes no node (it includes a cluster, or its named node is missing).
+    std::shared_ptr<const json> description;
+    bool holdsExpression = false;
+    bool drawsRandom = false;
+};
+
+EntryNode describeEntry(const json& entry, const json& packageData)
+{
+    EntryNode made;
+    made.shape = package_entry_detail::readEntryShape(entry);
+    if (made.shape.cluster)
+        return made;
+    if (const json* reference = made.shape.reference) {
+        const json* templates = member(packageData, kNodesKey);
+        made.base = reference->is_string() && templates ? member(*templates, reference->get_ref<const std::string&>())
+                                                        : nullptr;
+        if (!made.base || !made.base->is_object()) {
+            made.base = nullptr;
+            return made;
+        }
+    }
+    auto description = std::make_shared<const json>(package_entry_detail::entryOverTemplate(entry, made.base));
+    package_cluster_detail::noteExpressions(*description, made.holdsExpression, made.drawsRandom);
+    made.description = std::move(description);
+    return made;
+}
+
+// The entries of one parsed package data described so far, by the address of the entry. Each
+// node built from an entry shares its description, and the data never changes under them.
+struct DescriptionTable {
+    std::mutex mutex;
+    std::unordered_map<const json*, EntryNode> entries;
+
+    EntryNode entryFor(const json& entry, const json& packageData)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto found = entries.find(&entry);
+            if (found != entries.end())
+                return found->second;
+        }
+        // Described unlocked: the preview thread may build from the same data at the same time.
+        EntryNode made = describeEntry(entry, packageData);
+        const std::lock_guard<std::mutex> lock(mutex);
+        return entries.try_emplace(&entry, std::move(made)).first->second;
+    }
+};
+
+// One table per parsed package data, for as long as that data lives: a package read again
+// is parsed into new data and gets a new table, so nothing of the old text is built again.
+struct DescriptionTables {
+    std::mutex mutex;
+    std::vector<std::pair<std::weak_ptr<const json>, std::shared_ptr<DescriptionTable>>> tables;
+};
+
+DescriptionTables& descriptionTables()
+{
+    // Never destroyed: packages may still be built while the process ends.
+    static DescriptionTables* const kept = new DescriptionTables();
+    return *kept;
+}
+
+std::shared_ptr<DescriptionTable> tableFor(const std::shared_ptr<const json>& packageData)
+{
+    DescriptionTables& kept = descriptionTables();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    std::erase_if(kept.tables, [](const auto& table) { return table.first.expired(); });
+    for (const auto& [data, table] : kept.tables)
+        if (!data.owner_before(packageData) && !packageData.owner_before(data))
+            return table;
+    auto table = std::make_shared<DescriptionTable>();
+    kept.tables.emplace_back(packageData, table);
+    return table;
+}
+
+}  // namespace package_description_detail
 
 ZPResourcePackage::ZPResourcePackage(const std::string& baseResourceID, std::weak_ptr<ZPNodeController> nodeController,
                                      float scale)
@@ -571,7 +662,10 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
             reportPackage("createClusterWithName: A cluster entry of " + packageID + " is not a map: " + entry.dump() + ".");
             continue;
         }
-        const package_entry_detail::EntryShape shape = package_entry_detail::readEntryShape(entry);
+        if (!state.descriptions)
+            state.descriptions = package_description_detail::tableFor(packageData);
+        package_description_detail::EntryNode made = state.descriptions->entryFor(entry, *packageData);
+        const package_entry_detail::EntryShape& shape = made.shape;
         if (const json* included = shape.cluster) {
             if (!included->is_string()) {
                 reportPackage("createClusterWithName: A \"Cluster\" entry of " + packageID + " is not text.");
@@ -588,24 +682,13 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
         }
 
         // The description: the named "Nodes" entry, if any, with the entry's own keys over it.
-        const json* base = nullptr;
-        // The node's name, read where it stands: the factory takes its own copy.
-        const std::string* name = &package_entry_detail::kUnnamed;
-        if (shape.reference) {
-            if (!state.nodeTemplatesRead) {
-                state.nodeTemplates = member(*packageData, kNodesKey);
-                state.nodeTemplatesRead = true;
-            }
-            base = shape.reference->is_string() && state.nodeTemplates
-                ? member(*state.nodeTemplates, shape.reference->get_ref<const std::string&>())
-                : nullptr;
-            if (!base || !base->is_object()) {
-                reportPackage("createClusterWithName: No node " + shape.reference->dump() + " in " + packageID + ".");
-                continue;
-            }
-            name = &shape.reference->get_ref<const std::string&>();
+        if (!made.description) {
+            reportPackage("createClusterWithName: No node " + shape.reference->dump() + " in " + packageID + ".");
+            continue;
         }
-        json description = package_entry_detail::entryOverTemplate(entry, base);
+        // The node's name, read where it stands: the factory takes its own copy.
+        const std::string* name = shape.reference ? &shape.reference->get_ref<const std::string&>()
+                                                  : &package_entry_detail::kUnnamed;
         if (shape.name) {
             if (shape.name->is_string())
                 name = &shape.name->get_ref<const std::string&>();
@@ -613,9 +696,11 @@ bool ZPResourcePackage::buildNodes(const json& entries, const std::shared_ptr<No
                 reportPackage("createClusterWithName: A node name in " + packageID + " is not text: " + shape.name->dump() + ".");
         }
 
-        if (!state.drawsRandom)
-            package_cluster_detail::noteExpressions(description, state.holdsExpressions, state.drawsRandom);
-        std::shared_ptr<NodeBase> node = initializeNodeWithData(std::move(description), *name, parent, clusterID);
+        if (made.holdsExpression)
+            state.holdsExpressions = true;
+        if (made.drawsRandom)
+            state.drawsRandom = true;
+        std::shared_ptr<NodeBase> node = initializeNodeWithDescription(std::move(made.description), *name, parent, clusterID);
         if (!node)
             continue;
         if (const json* children = shape.children) {
@@ -632,7 +717,16 @@ std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(json data, c
                                                                     std::weak_ptr<NodeBase> parent,
                                                                     const std::string& clusterID)
 {
-    const json* type = member(data, "Type");
+    return initializeNodeWithDescription(std::make_shared<const json>(std::move(data)), name, std::move(parent),
+                                         clusterID);
+}
+
+std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithDescription(std::shared_ptr<const json> data,
+                                                                           const std::string& name,
+                                                                           std::weak_ptr<NodeBase> parent,
+                                                                           const std::string& clusterID)
+{
+    const json* type = member(*data, "Type");
     if (!type || !type->is_string()) {
         ZPAlertMessage(kTypeRequired);
         return nullptr;
@@ -642,10 +736,8 @@ std::shared_ptr<NodeBase> ZPResourcePackage::initializeNodeWithData(json data, c
         reportPackage("initializeNodeWithData: No product node factory is installed.");
         return nullptr;
     }
-    // Read before data is handed over: type points into it.
-    std::string typeName = type->get<std::string>();
-    return factory->createNode(std::move(typeName), std::move(data), name, baseResourceSpecification,
-                               loadedSpriteResourceID, clusterID, std::move(parent));
+    return factory->createSharedNode(type->get<std::string>(), std::move(data), name, baseResourceSpecification,
+                                     loadedSpriteResourceID, clusterID, std::move(parent));
 }
 
 // ---- attachments ----

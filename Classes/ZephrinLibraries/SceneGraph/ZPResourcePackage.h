@@ -136,6 +136,10 @@ private:
     std::vector<std::string> stringListFromData(const char* key) const;
     const nlohmann::json* clusterNamed(const std::string& clusterName) const;
     std::shared_ptr<NodeRoot> makeClusterRoot() const;
+    // initializeNodeWithData with a description the node shares with others built from it.
+    std::shared_ptr<NodeBase> initializeNodeWithDescription(std::shared_ptr<const nlohmann::json> data,
+                                                            const std::string& name, std::weak_ptr<NodeBase> parent,
+                                                            const std::string& clusterID);
     bool buildNodes(const nlohmann::json& entries, const std::shared_ptr<NodeBase>& parent,
                     const std::string& clusterID, BuildState& state, int depth);
     bool buildCluster(const std::string& clusterName, const std::shared_ptr<NodeBase>& parent,

@@ -439,11 +439,11 @@ void NodeButton::reassignTransformationData()
     touchExpand = 1.0f;
     touchExpandX = 1.0f;
     touchExpandY = 1.0f;
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"FontSize", "TouchExpand", "TouchExpandX", "TouchExpandY", "NineSpriteWidth",
                                 "NineSpriteHeight", "TextMargin"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
 }

@@ -358,10 +358,10 @@ void NodeNineSprite::reassignTransformationData()
 {
     nineSpriteWidth = 1.0f;
     nineSpriteHeight = 1.0f;
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"NineSpriteWidth", "NineSpriteHeight"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
 }
@@ -565,7 +565,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
     std::string meshName;
     meshName.reserve(name.size() + 10);
     meshName.append(name).append("_NineSlice");
-    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, nodeData, sheetID, package, meshName);
+    std::shared_ptr<NodeNineSpriteMesh> drawn = copyKeptMesh(live, controller, getNodeData(), sheetID, package, meshName);
     if (!drawn) {
         nlohmann::json description = data;
         description["Sprite"] = nineSprites.front();
@@ -599,7 +599,7 @@ bool NodeNineSprite::buildMesh(const std::shared_ptr<NodeBase>& live, const nloh
             auto snapshot = std::make_shared<NodeNineSpriteMesh>(static_cast<const NodeNineSpriteMesh&>(*drawn));
             if (kept->size() == kKeptMeshes)
                 kept->pop_back();
-            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), nodeData, nineSprites, sheetID, baseResource,
+            kept->insert(kept->begin(), KeptMesh{std::move(snapshot), getNodeData(), nineSprites, sheetID, baseResource,
                                                  live->getSpriteMapResourceID(), live->getClusterID(), controller,
                                                  controller->getScreen(), package});
         }

@@ -92,10 +92,10 @@ void NodeProgressIndicator::reassignTransformationData()
 {
     width = 1.0f;
     height = 1.0f;
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"Width", "Height"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
 }

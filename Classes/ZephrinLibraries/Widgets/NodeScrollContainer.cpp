@@ -58,8 +58,8 @@ bool NodeScrollContainer::setNodeValue(const json& value, const std::string& key
 void NodeScrollContainer::reassignTransformationData()
 {
     boxPadding = zcore::Size(0.0f, 0.0f);
-    if (nodeData.is_object() && nodeData.contains("BoxPadding"))
-        setNodeValue(nodeData["BoxPadding"], "BoxPadding");
+    if (getNodeData().is_object() && getNodeData().contains("BoxPadding"))
+        setNodeValue(getNodeData()["BoxPadding"], "BoxPadding");
     NodeBase::reassignTransformationData();
 }
 

@@ -60,10 +60,10 @@ void NodeSlider::reassignTransformationData()
     width = 1.0f;
     height = 1.0f;
     spriteTouchScale = 1.0f;
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"Width", "Height", "SpriteTouchScale"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
 }

@@ -171,10 +171,10 @@ void NodeTextLabel::reassignTransformationData()
 {
     fontSize = 1.0f;
     maxLength = -1.0f;
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"FontSize", "MaxLength"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
 }

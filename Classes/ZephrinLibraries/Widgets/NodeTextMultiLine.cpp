@@ -235,10 +235,10 @@ void NodeTextMultiLine::reassignTransformationData()
     maxLength = -1.0f;
     leading = 56.0f;
     setOverrideDimensions(zcore::Size(0.0f, 0.0f));
-    if (nodeData.is_object()) {
+    if (getNodeData().is_object()) {
         for (const char* key : {"FontSize", "MaxLength", "Leading"})
-            if (nodeData.contains(key))
-                setNodeValue(nodeData[key], key);
+            if (getNodeData().contains(key))
+                setNodeValue(getNodeData()[key], key);
     }
     NodeBase::reassignTransformationData();
     setupText();
