@@ -457,6 +457,33 @@ TEST_F(PopupsTest, EasyPopupLaysOutOneTwoOrThreeButtons)
     }
 }
 
+// Taken out, the window fades with everything under it, as it faded in, and all of it leaves.
+TEST_F(PopupsTest, ATakenOutWindowFadesWithEverythingUnderIt)
+{
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    popup->showPopupScreenWithTitle("leaving", "m", {"OK", "NO"}, [](int) {});
+    frames(20);
+    ASSERT_TRUE(popup->readyForInput);
+    const std::shared_ptr<NodeBase> window = popup->currentWindow;
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::shared_ptr<NodeBase>> parts = {window, under(window, "TitleLabel"), under(window, "ContentText"),
+                                                          popupButton(0), popupButton(1)};
+    for (const auto& part : parts) {
+        ASSERT_NE(part, nullptr);
+        EXPECT_FLOAT_EQ(part->getColor().w, 1.0f) << part->getName();
+    }
+    popup->removeCurrentPopup();
+    frames(4);
+    for (const auto& part : parts) {
+        EXPECT_LT(part->getColor().w, 0.9f) << part->getName() << " fades";
+        EXPECT_GT(part->getColor().w, 0.0f) << part->getName() << " is still on its way out";
+    }
+    frames(30);
+    for (const auto& part : parts)
+        EXPECT_TRUE(part->getParent().expired()) << part->getName() << " left the tree";
+    EXPECT_FALSE(shown("ZPEasyPopupScreen"));
+}
+
 TEST_F(PopupsTest, EasyPopupReplacementAndRejectedCalls)
 {
     ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();

@@ -42,6 +42,8 @@ struct WindowActions {
     const nlohmann::json stopScreen = nlohmann::json("StopScreen");
     const nlohmann::json fadeIn = aimedAt("FadeInNodes", ".@", kWindowName);
     const nlohmann::json moveIn = aimedAt("MoveInNode", "@", kWindowName);
+    // The window with everything under it, then the window itself.
+    const nlohmann::json fadeOutAll = aimedAt("FadeOutAndRemoveNodes", ".@", kWindowName);
     const nlohmann::json fadeOut = aimedAt("FadeOutAndRemoveNodes", "@", kWindowName);
 };
 
@@ -298,6 +300,7 @@ void ZPEasyPopupScreen::fadeOutCurrentWindow()
     if (!currentWindow)
         return;
     const std::string window = currentWindow->getName();
+    runLayoutAction(window == kWindowName ? built.fadeOutAll : aimedAt("FadeOutAndRemoveNodes", ".@", window));
     runLayoutAction(window == kWindowName ? built.fadeOut : aimedAt("FadeOutAndRemoveNodes", "@", window));
 }
 
