@@ -103,114 +103,35 @@ private:
 };
 
 // The chat's templates made ready to place: an item is its template with its Y and, for some,
-// one member set. The item's node takes its own copy of the description, so the template
-// itself is set for the making and put back as it was right after, rather than copied first.
+// one member set.
 class ChatTemplates {
 public:
     explicit ChatTemplates(ZPScreen& screen) : screen_(screen) {}
 
-    // make(description) with the template placed; value is lent to it and comes back.
+    // make(description) with the template placed. A missing template, or one of another type,
+    // gives an item made from its place alone.
     template <class Make>
-    void withPlaced(const char* name, float y, const char* key, std::string& value, Make&& make)
+    void withPlaced(const char* name, float y, const char* key, const std::string& value, Make&& make)
     {
-        nlohmann::json* found = nullptr;
+        nlohmann::json data = nlohmann::json::object();
         if (screen_.templates.is_object()) {
             const auto at = screen_.templates.find(name);
             if (at != screen_.templates.end() && at->is_object())
-                found = &*at;
+                data = *at;
         }
-        if (!found) {
-            // A missing template or one of another type: the item is made from its place alone.
-            nlohmann::json made = {{"Transformation", {{"Position", {{"Y", y}}}}}};
-            if (key)
-                made[key] = value;
-            make(static_cast<const nlohmann::json&>(made));
-            return;
-        }
-        nlohmann::json& data = *found;
-        Kept transformation = Kept::objectIn(data, "Transformation");
-        Kept position = Kept::objectIn(*transformation.slot, "Position");
-        Kept placeY = Kept::valueIn(*position.slot, "Y");
-        *placeY.slot = y;
-        Kept member;
-        if (key) {
-            member = Kept::valueIn(data, key);
-            *member.slot = std::move(value);
-        }
-        struct PutBack {
-            Kept& transformation;
-            Kept& position;
-            Kept& placeY;
-            Kept& member;
-            std::string& value;
-            ~PutBack()
-            {
-                if (member.slot) {
-                    if (member.slot->is_string())
-                        value = std::move(member.slot->get_ref<std::string&>());
-                    member.restore();
-                }
-                placeY.restore();
-                position.restore();
-                transformation.restore();
-            }
-        } putBack{transformation, position, placeY, member, value};
+        nlohmann::json& transformation = data["Transformation"];
+        if (!transformation.is_object())
+            transformation = nlohmann::json::object();
+        nlohmann::json& position = transformation["Position"];
+        if (!position.is_object())
+            position = nlohmann::json::object();
+        position["Y"] = y;
+        if (key)
+            data[key] = value;
         make(static_cast<const nlohmann::json&>(data));
     }
 
 private:
-    // A member of an object as it was before the placing set it, to be put back.
-    struct Kept {
-        nlohmann::json* owner = nullptr;
-        const char* key = nullptr;
-        nlohmann::json* slot = nullptr;
-        bool existed = false;
-        bool replaced = false;
-        nlohmann::json before;
-
-        // The member made an object for the placing (kept as it was when it is one already).
-        static Kept objectIn(nlohmann::json& owner, const char* key)
-        {
-            Kept kept = take(owner, key);
-            if (!kept.slot->is_object()) {
-                kept.before = std::move(*kept.slot);
-                kept.replaced = true;
-                *kept.slot = nlohmann::json::object();
-            }
-            return kept;
-        }
-        // The member's value set aside for the placing.
-        static Kept valueIn(nlohmann::json& owner, const char* key)
-        {
-            Kept kept = take(owner, key);
-            kept.before = std::move(*kept.slot);
-            kept.replaced = true;
-            return kept;
-        }
-        void restore()
-        {
-            if (!slot)
-                return;
-            if (!existed)
-                owner->erase(key);
-            else if (replaced)
-                *slot = std::move(before);
-            slot = nullptr;
-        }
-
-    private:
-        static Kept take(nlohmann::json& owner, const char* key)
-        {
-            Kept kept;
-            kept.owner = &owner;
-            kept.key = key;
-            const auto found = owner.find(key);
-            kept.existed = found != owner.end();
-            kept.slot = kept.existed ? &*found : &owner[key];
-            return kept;
-        }
-    };
-
     ZPScreen& screen_;
 };
 
