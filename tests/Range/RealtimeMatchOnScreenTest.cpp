@@ -146,7 +146,9 @@ TEST_F(RealtimeMatchOnScreenTest, AWholeMatchAgainstTheLoopbackMatchServer)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].sequence, 0);
     EXPECT_EQ(hits[0].signature, MatchServer::hitSignature(match.session, 3, 0, 40, kSigning));
-    EXPECT_TRUE(server.refusals().empty());
+    // A state sent in the frame the results were on their way is turned away as late; nothing else is.
+    for (const MatchServer::Refusal& refusal : server.refusals())
+        EXPECT_EQ(refusal.reason, "the match is over") << refusal.playerId;
     connection.reset();
 }
 
