@@ -102,38 +102,28 @@ private:
     bool numbers_[KindCount] = {};
 };
 
-// The chat's templates made ready to place: an item is its template with its Y and, for some,
-// one member set.
-class ChatTemplates {
-public:
-    explicit ChatTemplates(ZPScreen& screen) : screen_(screen) {}
-
-    // make(description) with the template placed. A missing template, or one of another type,
-    // gives an item made from its place alone.
-    template <class Make>
-    void withPlaced(const char* name, float y, const char* key, const std::string& value, Make&& make)
-    {
-        nlohmann::json data = nlohmann::json::object();
-        if (screen_.templates.is_object()) {
-            const auto at = screen_.templates.find(name);
-            if (at != screen_.templates.end() && at->is_object())
-                data = *at;
-        }
-        nlohmann::json& transformation = data["Transformation"];
-        if (!transformation.is_object())
-            transformation = nlohmann::json::object();
-        nlohmann::json& position = transformation["Position"];
-        if (!position.is_object())
-            position = nlohmann::json::object();
-        position["Y"] = y;
-        if (key)
-            data[key] = value;
-        make(static_cast<const nlohmann::json&>(data));
+// A chat item's description: its template with its Y and, for some, one member set. A missing
+// template, or one of another type, gives an item made from its place alone.
+nlohmann::json placedTemplate(const ZPScreen& screen, const char* name, float y, const char* key,
+                              const std::string& value)
+{
+    nlohmann::json data = nlohmann::json::object();
+    if (screen.templates.is_object()) {
+        const auto at = screen.templates.find(name);
+        if (at != screen.templates.end() && at->is_object())
+            data = *at;
     }
-
-private:
-    ZPScreen& screen_;
-};
+    nlohmann::json& transformation = data["Transformation"];
+    if (!transformation.is_object())
+        transformation = nlohmann::json::object();
+    nlohmann::json& position = transformation["Position"];
+    if (!position.is_object())
+        position = nlohmann::json::object();
+    position["Y"] = y;
+    if (key)
+        data[key] = value;
+    return data;
+}
 
 // A member of the record read as text ("" for a missing one or another type).
 std::string recordText(const nlohmann::json& trade, const std::string& key)
@@ -687,7 +677,6 @@ void TradeNegotiationScreen::populateChatBox()
     chatNodes_.clear();
     chatItems_ = std::move(items);
     chatScroll_ = scroll;
-    chatTemplates_ = std::make_unique<ChatTemplates>(*this);
     chatMade_ = 0;
     chatTopMade_ = false;
     // The top end: what follows the oldest message.
@@ -706,7 +695,7 @@ void TradeNegotiationScreen::populateChatBox()
 
 void TradeNegotiationScreen::makeChatNearView(NodeScrollContainer& scroll)
 {
-    if (chatScroll_.lock().get() != &scroll || !chatTemplates_ || (chatMade_ >= chatTop_ && chatTopMade_))
+    if (chatScroll_.lock().get() != &scroll || (chatMade_ >= chatTop_ && chatTopMade_))
         return;
     // The panel's Y for the top of the view plus the margin, through the panel's placement. A
     // container without a panel, or a panel that is not upright: every item counts as near.
@@ -746,40 +735,32 @@ void TradeNegotiationScreen::makeChatNearView(NodeScrollContainer& scroll)
 
 void TradeNegotiationScreen::makeChatItem(NodeScrollContainer& scroll, size_t index)
 {
-    ChatItem& item = chatItems_[index];
-    std::shared_ptr<NodeBase> node;
-    chatTemplates_->withPlaced(item.templateName, item.y, item.key, item.value, [&](const nlohmann::json& data) {
-        node = makeChatNode(scroll, item, data);
-    });
-    // Its load placed and clipped it (and each part it made) under the panel where it is now.
-    chatNodes_.push_back(node);
-}
-
-std::shared_ptr<NodeBase> TradeNegotiationScreen::makeChatNode(NodeScrollContainer& scroll, const ChatItem& item,
-                                                               const nlohmann::json& data)
-{
+    const ChatItem& item = chatItems_[index];
+    nlohmann::json data = placedTemplate(*this, item.templateName, item.y, item.key, item.value);
+    const std::weak_ptr<NodeBase> panel = scroll.weak_from_this();
     std::shared_ptr<NodeBase> node;
     switch (item.kind) {
     case ChatItemKind::Bubble:
-        node = ZPNodeFactory::createAndLoad<NodeNineSprite>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeNineSprite>(item.name, panel, std::move(data));
         break;
     case ChatItemKind::Text:
-        node = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeTextMultiLine>(item.name, panel, std::move(data));
         break;
     case ChatItemKind::Avatar:
-        node = ZPNodeFactory::createAndLoad<NodeWebImage>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeWebImage>(item.name, panel, std::move(data));
         break;
     case ChatItemKind::Name:
-        node = ZPNodeFactory::createAndLoad<NodeTextLabel>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeTextLabel>(item.name, panel, std::move(data));
         break;
     case ChatItemKind::Touch:
-        node = ZPNodeFactory::createAndLoad<NodeTouch>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeTouch>(item.name, panel, std::move(data));
         break;
     case ChatItemKind::Stopper:
-        node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, scroll.weak_from_this(), data);
+        node = ZPNodeFactory::createAndLoad<NodeBase>(item.name, panel, std::move(data));
         break;
     }
-    return node;
+    // Its load placed and clipped it (and each part it made) under the panel where it is now.
+    chatNodes_.push_back(node);
 }
 
 bool TradeNegotiationScreen::chatStillShows(NodeScrollContainer& scroll, const std::vector<ChatItem>& items) const

@@ -15,7 +15,6 @@
 
 class NodeScrollContainer;
 namespace trade_negotiation_detail {
-class ChatTemplates;
 class ChatSpacing;
 }
 
@@ -138,8 +137,6 @@ private:
     // which set the scroll range) with the first of them.
     void makeChatNearView(NodeScrollContainer& scroll);
     void makeChatItem(NodeScrollContainer& scroll, size_t index);
-    std::shared_ptr<NodeBase> makeChatNode(NodeScrollContainer& scroll, const ChatItem& item,
-                                           const nlohmann::json& data);
     // Sends the flag or block, then declines an open trade whatever the answer.
     void flagOrBlockThenDecline(bool block);
     void acceptConfirmed();
@@ -163,7 +160,6 @@ private:
     std::vector<ChatItem> chatItems_;
     std::vector<std::weak_ptr<NodeBase>> chatNodes_;
     std::weak_ptr<NodeBase> chatScroll_;
-    std::unique_ptr<trade_negotiation_detail::ChatTemplates> chatTemplates_;
     size_t chatMade_ = 0;
     size_t chatTop_ = 0;
     bool chatTopMade_ = false;
