@@ -249,23 +249,11 @@ const json& noStoredEntry()
     return none;
 }
 
-// The stored entry under bucket and name, read in place; null when the bucket or the name is
-// absent.
-const json* findStored(const ZPActionController& stored, const std::string& bucket, const std::string& name)
-{
-    return stored.findStoredAction(bucket, name);
-}
-
-// The stored entry under bucket and name; null when absent.
+// The stored entry under bucket and name, read in place; null when absent.
 const json& storedEntry(const ZPActionController& stored, const std::string& bucket, const std::string& name)
 {
-    const json* found = findStored(stored, bucket, name);
+    const json* found = stored.findStoredAction(bucket, name);
     return found ? *found : noStoredEntry();
-}
-
-bool bucketHolds(const ZPActionController& stored, const std::string& bucket, const std::string& name)
-{
-    return findStored(stored, bucket, name) != nullptr;
 }
 
 // The object data with the overrides merged in, and "ActionType" set to type when one is given.
@@ -677,16 +665,16 @@ std::shared_ptr<ZPAction> ZPActionFactory::createStoredActionWithName(std::strin
     if (parts.size() == 2) {
         bucket = parts[0];
         bare = parts[1];
-        const bool own = bucketHolds(stored, bucket, bare);
-        data = own ? &storedEntry(stored, bucket, bare) : &storedEntry(stored, global, bare);
+        const json* own = stored.findStoredAction(bucket, bare);
+        data = own ? own : &storedEntry(stored, global, bare);
         source = own ? &bucket : &global;
         prioritizedBaseResourceIDs.insert(prioritizedBaseResourceIDs.begin(), parts[0]);
     } else {
         const std::size_t count = prioritizedBaseResourceIDs.size();
         for (std::size_t i = 0; i <= count; ++i) {
             const std::string& entry = i < count ? prioritizedBaseResourceIDs[i] : global;
-            if (bucketHolds(stored, entry, bare)) {
-                data = &storedEntry(stored, entry, bare);
+            if (const json* found = stored.findStoredAction(entry, bare)) {
+                data = found;
                 bucket = entry;
                 break;
             }
@@ -752,13 +740,13 @@ std::shared_ptr<ZPAction> ZPActionFactory::createOverriddenActionWithData(
                     // A stored action overriding its namesake must not find itself.
                     if (candidate == baseResourceID && ownName == key)
                         continue;
-                    if (bucketHolds(stored, candidate, key)) {
+                    if (stored.findStoredAction(candidate, key)) {
                         bucket = candidate;
                         break;
                     }
                 }
             }
-            if (const json* own = findStored(stored, bucket, name)) {
+            if (const json* own = stored.findStoredAction(bucket, name)) {
                 entry = own;
             } else {
                 entry = &storedEntry(stored, "GLOBAL", name);
