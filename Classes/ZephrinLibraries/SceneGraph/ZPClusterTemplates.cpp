@@ -28,11 +28,11 @@ ZPClusterTemplates& ZPClusterTemplates::shared()
     return *store;
 }
 
-void ZPClusterTemplates::dropStale(const Key& key)
+void ZPClusterTemplates::dropStale(const Key& key, std::vector<std::shared_ptr<const Kept>>& dropped)
 {
     if (key.storeStamp != stamp) {
         // A package a node looks for may have come or gone: nothing kept can be trusted.
-        kept.clear();
+        dropped.swap(kept);
         counted.clear();
         stamp = key.storeStamp;
         return;
@@ -40,14 +40,18 @@ void ZPClusterTemplates::dropStale(const Key& key)
     const auto readAnew = [&key](const Key& other) {
         return other.packageID == key.packageID && other.packageData != key.packageData;
     };
-    std::erase_if(kept, [&](const std::shared_ptr<const Kept>& entry) { return readAnew(entry->key); });
+    for (auto& entry : kept)
+        if (readAnew(entry->key))
+            dropped.push_back(std::move(entry));
+    std::erase_if(kept, [](const std::shared_ptr<const Kept>& entry) { return !entry; });
     std::erase_if(counted, [&](const Counted& entry) { return readAnew(entry.key); });
 }
 
 std::shared_ptr<const ZPClusterTemplates::Kept> ZPClusterTemplates::find(const Key& key)
 {
+    std::vector<std::shared_ptr<const Kept>> dropped;
     std::lock_guard<std::mutex> lock(mutex);
-    dropStale(key);
+    dropStale(key, dropped);
     for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
         if (!(*entry)->key.sameAs(key, (*entry)->readsTheView))
             continue;
@@ -59,8 +63,9 @@ std::shared_ptr<const ZPClusterTemplates::Kept> ZPClusterTemplates::find(const K
 
 bool ZPClusterTemplates::countBuild(const Key& key, bool readsTheView, bool copyable)
 {
+    std::vector<std::shared_ptr<const Kept>> dropped;
     std::lock_guard<std::mutex> lock(mutex);
-    dropStale(key);
+    dropStale(key, dropped);
     for (const std::shared_ptr<const Kept>& entry : kept)
         if (entry->key.sameAs(key, entry->readsTheView))
             return false;
@@ -81,11 +86,15 @@ bool ZPClusterTemplates::countBuild(const Key& key, bool readsTheView, bool copy
 
 void ZPClusterTemplates::refuse(const Key& key, bool readsTheView)
 {
+    std::vector<std::shared_ptr<const Kept>> dropped;
     std::lock_guard<std::mutex> lock(mutex);
     for (Counted& entry : counted)
         if (entry.key.sameAs(key, entry.readsTheView))
             entry.copyable = false;
-    std::erase_if(kept, [&](const std::shared_ptr<const Kept>& entry) { return entry->key.sameAs(key, readsTheView); });
+    for (auto& entry : kept)
+        if (entry->key.sameAs(key, readsTheView))
+            dropped.push_back(std::move(entry));
+    std::erase_if(kept, [](const std::shared_ptr<const Kept>& entry) { return !entry; });
 }
 
 void ZPClusterTemplates::keep(std::shared_ptr<const Kept> entry)

@@ -25,7 +25,7 @@ class NodeRoot;
 //
 // Bounded: kMaxKept clusters, the least recently used dropped first. A change of the store's
 // stamp drops everything; a package whose data was read anew drops what its old data built.
-// Any thread; one lock.
+// Any thread; one lock, never held while kept nodes are destroyed.
 class ZPClusterTemplates {
 public:
     static constexpr std::size_t kMaxKept = 16;
@@ -88,8 +88,8 @@ private:
         bool copyable = true;
     };
 
-    // Caller holds the lock.
-    void dropStale(const Key& key);
+    // Caller holds the lock; what goes is moved to dropped, to be released after it.
+    void dropStale(const Key& key, std::vector<std::shared_ptr<const Kept>>& dropped);
 
     mutable std::mutex mutex;
     std::uint64_t stamp = 0;

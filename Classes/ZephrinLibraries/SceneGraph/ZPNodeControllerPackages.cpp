@@ -95,7 +95,7 @@ void ZPNodeController::notePackageAsk(const std::string& baseResourceID, float s
     const auto same = [&](const PackageAsk& ask) {
         return ask.scaled == scaled && ask.scale == scale && ask.baseResourceID == baseResourceID;
     };
-    if ((!record.empty() && same(record.back())) || std::any_of(record.begin(), record.end(), same))
+    if (std::any_of(record.rbegin(), record.rend(), same))
         return;
     record.push_back(PackageAsk{baseResourceID, scale, scaled});
 }
