@@ -319,10 +319,11 @@ void NodeParticleEmitter::overrideDefaults() {}
 
 void NodeParticleEmitter::reassignTransformationData()
 {
-    if (getNodeData().is_object()) {
+    const nlohmann::json& description = getNodeData();
+    if (description.is_object()) {
         for (const char* key : kReassignedKeys) {
-            const auto found = getNodeData().find(key);
-            if (found != getNodeData().end())
+            const auto found = description.find(key);
+            if (found != description.end())
                 setNodeValue(*found, key);
         }
     }

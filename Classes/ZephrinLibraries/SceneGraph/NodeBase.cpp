@@ -162,6 +162,20 @@ void NodeBase::setNodeDataValue(const std::string& key, nlohmann::json value)
     nodeData = std::move(own);
 }
 
+void NodeBase::setNodeValuesFromDescription(std::initializer_list<std::string_view> keys)
+{
+    // Held for the loop: a value set may give this node a description of its own.
+    const std::shared_ptr<const nlohmann::json> description = nodeData;
+    if (!description || !description->is_object())
+        return;
+    for (const std::string_view key : keys) {
+        const std::string name(key);
+        const auto found = description->find(name);
+        if (found != description->end())
+            setNodeValue(*found, name);
+    }
+}
+
 NodeBase::NodeBase() = default;
 
 NodeBase::NodeBase(const NodeBase& other) = default;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -473,6 +475,8 @@ protected:
     // Sets one key of this node's own description (an object from then on); the nodes and the
     // package data it was shared with keep theirs.
     void setNodeDataValue(const std::string& key, nlohmann::json value);
+    // Each of keys that the description holds, set through setNodeValue in order.
+    void setNodeValuesFromDescription(std::initializer_list<std::string_view> keys);
 
     // For copyBuiltNode: a copy of T when this node is exactly a T, else empty.
     template <class T>

@@ -45,14 +45,7 @@ void NodePoint::reassignTransformationData() {
     transformation.scale = zcore::Vec3(1.0f, 1.0f, 1.0f);
     width = 2;
     height = 2;
-    if (getNodeData().is_object()) {
-        if (getNodeData().contains(kKeyWidth)) {
-            setNodeValue(getNodeData()[kKeyWidth], kKeyWidth);
-        }
-        if (getNodeData().contains(kKeyHeight)) {
-            setNodeValue(getNodeData()[kKeyHeight], kKeyHeight);
-        }
-    }
+    setNodeValuesFromDescription({kKeyWidth, kKeyHeight});
     NodeBase::reassignTransformationData();
 }
 

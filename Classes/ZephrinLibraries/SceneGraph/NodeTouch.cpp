@@ -171,13 +171,7 @@ void NodeTouch::reassignTransformationData() {
     width = 10.0f;
     height = 10.0f;
     maxFingerTravel = zcore::Vec3(0.0f, 0.0f, 0.0f);
-    if (getNodeData().is_object()) {
-        for (const std::string* key : {&kTouchKeyHeight, &kTouchKeyWidth, &kKeyMaxFingerTravel}) {
-            if (getNodeData().contains(*key)) {
-                setNodeValue(getNodeData()[*key], *key);
-            }
-        }
-    }
+    setNodeValuesFromDescription({kTouchKeyHeight, kTouchKeyWidth, kKeyMaxFingerTravel});
     NodeBase::reassignTransformationData();
 }
 
@@ -464,16 +458,22 @@ const bool kTouchTypeRegistered = [] {
 
 template <>
 std::shared_ptr<NodeTouch> ZPNodeFactory::createAndLoad<NodeTouch>(std::string name, std::weak_ptr<NodeBase> parent,
-                                                                   const nlohmann::json& data)
+                                                                   nlohmann::json data)
 {
     std::shared_ptr<NodeTouch> node;
     if (std::shared_ptr<NodeBase> live = parent.lock()) {
         if (name.empty())
             name = live->getName() + "_Touch";
-        // Sized like the parent unless the caller's data names a size.
-        const zcore::Size size = live->getSpriteSize();
-        const nlohmann::json description = ZPNodeTypes::descriptionOverDefaults({{"Height", size.height}, {"Width", size.width}}, data);
-        node = create<NodeTouch>(description, std::move(name), live->getBaseResourceSpecification(),
+        // Sized like the parent unless the caller's data names a size; data naming both is
+        // taken as it is.
+        nlohmann::json description;
+        if (data.is_object() && data.contains("Height") && data.contains("Width")) {
+            description = std::move(data);
+        } else {
+            const zcore::Size size = live->getSpriteSize();
+            description = ZPNodeTypes::descriptionOverDefaults({{"Height", size.height}, {"Width", size.width}}, data);
+        }
+        node = create<NodeTouch>(std::move(description), std::move(name), live->getBaseResourceSpecification(),
                                  live->getSpriteMapResourceID(), live->getClusterID(), parent);
     } else {
         node = createOrphan<NodeTouch>(data, std::move(name), "Null_Touch", parent);

@@ -81,15 +81,16 @@ public:
     // A child of class T for parent, with the parent's resource identity, sent onClusterLoaded.
     // Unnamed children are called "<parent name>_Child"; with the parent gone the node is
     // "Null_Child" (or name) built from an empty description and an empty resource identity.
-    // NodeTouch and NodeWaiting have forms of their own (below).
+    // NodeTouch and NodeWaiting have forms of their own (below). Hand data over by move when
+    // the caller is done with it: the node keeps it as its description.
     template <class T>
-    static std::shared_ptr<T> createAndLoad(std::string name, std::weak_ptr<NodeBase> parent, const nlohmann::json& data)
+    static std::shared_ptr<T> createAndLoad(std::string name, std::weak_ptr<NodeBase> parent, nlohmann::json data)
     {
         std::shared_ptr<T> node;
         if (std::shared_ptr<NodeBase> live = parent.lock()) {
             if (name.empty())
                 name = live->getName() + "_Child";
-            node = create<T>(data, std::move(name), live->getBaseResourceSpecification(), live->getSpriteMapResourceID(),
+            node = create<T>(std::move(data), std::move(name), live->getBaseResourceSpecification(), live->getSpriteMapResourceID(),
                              live->getClusterID(), parent);
         } else {
             node = createOrphan<T>(nlohmann::json::object(), std::move(name), "Null_Child", parent);
@@ -123,11 +124,11 @@ private:
 // areas are called "<parent name>_Touch" ("Null_Touch" with the parent gone).
 template <>
 std::shared_ptr<NodeTouch> ZPNodeFactory::createAndLoad<NodeTouch>(std::string name, std::weak_ptr<NodeBase> parent,
-                                                                   const nlohmann::json& data);
+                                                                   nlohmann::json data);
 
 // The loading spinner: half-transparent white, tagged "ToSpin", named "Waiting_<n>" from a
 // process-wide count when unnamed, and set spinning through the controller's actions.
 template <>
 std::shared_ptr<NodeWaiting> ZPNodeFactory::createAndLoad<NodeWaiting>(std::string name,
                                                                        std::weak_ptr<NodeBase> parent,
-                                                                       const nlohmann::json& data);
+                                                                       nlohmann::json data);

@@ -230,17 +230,7 @@ void NodeButton::setupWithParent(const json& description, std::weak_ptr<NodeBase
 template <class T>
 std::shared_ptr<T> NodeButton::makePart(std::string_view suffix, json data)
 {
-    std::string part = partName(name, suffix);
-    // What createAndLoad does with a live parent whose name is given, without copying data. A
-    // touch area's size from the button is no default here: the description always names one.
-    if (const std::shared_ptr<NodeBase> self = weak_from_this().lock()) {
-        std::shared_ptr<T> node = ZPNodeFactory::create<T>(std::move(data), std::move(part), baseResourceSpecification,
-                                                           spriteMapResourceID, clusterID, self);
-        if (node)
-            node->onClusterLoaded();
-        return node;
-    }
-    return ZPNodeFactory::createAndLoad<T>(std::move(part), weak_from_this(), data);
+    return ZPNodeFactory::createAndLoad<T>(partName(name, suffix), weak_from_this(), std::move(data));
 }
 
 bool NodeButton::hasBackgroundNames() const { return nineSprites.size() == 9 || !nineSpriteName.empty(); }
@@ -439,12 +429,8 @@ void NodeButton::reassignTransformationData()
     touchExpand = 1.0f;
     touchExpandX = 1.0f;
     touchExpandY = 1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"FontSize", "TouchExpand", "TouchExpandX", "TouchExpandY", "NineSpriteWidth",
-                                "NineSpriteHeight", "TextMargin"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"FontSize", "TouchExpand", "TouchExpandX", "TouchExpandY", "NineSpriteWidth",
+                                  "NineSpriteHeight", "TextMargin"});
     NodeBase::reassignTransformationData();
 }
 

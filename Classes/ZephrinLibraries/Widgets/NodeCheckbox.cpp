@@ -68,11 +68,7 @@ void NodeCheckbox::reassignTransformationData()
 {
     fontSize = "35%PSH";
     maxLength = -1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"FontSize", "MaxLength"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"FontSize", "MaxLength"});
     NodeBase::reassignTransformationData();
 }
 

@@ -358,11 +358,7 @@ void NodeNineSprite::reassignTransformationData()
 {
     nineSpriteWidth = 1.0f;
     nineSpriteHeight = 1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"NineSpriteWidth", "NineSpriteHeight"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"NineSpriteWidth", "NineSpriteHeight"});
     NodeBase::reassignTransformationData();
 }
 

@@ -92,11 +92,7 @@ void NodeProgressIndicator::reassignTransformationData()
 {
     width = 1.0f;
     height = 1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"Width", "Height"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"Width", "Height"});
     NodeBase::reassignTransformationData();
 }
 

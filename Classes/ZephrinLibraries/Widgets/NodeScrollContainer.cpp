@@ -58,8 +58,7 @@ bool NodeScrollContainer::setNodeValue(const json& value, const std::string& key
 void NodeScrollContainer::reassignTransformationData()
 {
     boxPadding = zcore::Size(0.0f, 0.0f);
-    if (getNodeData().is_object() && getNodeData().contains("BoxPadding"))
-        setNodeValue(getNodeData()["BoxPadding"], "BoxPadding");
+    setNodeValuesFromDescription({"BoxPadding"});
     NodeBase::reassignTransformationData();
 }
 

@@ -60,11 +60,7 @@ void NodeSlider::reassignTransformationData()
     width = 1.0f;
     height = 1.0f;
     spriteTouchScale = 1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"Width", "Height", "SpriteTouchScale"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"Width", "Height", "SpriteTouchScale"});
     NodeBase::reassignTransformationData();
 }
 

@@ -171,11 +171,7 @@ void NodeTextLabel::reassignTransformationData()
 {
     fontSize = 1.0f;
     maxLength = -1.0f;
-    if (getNodeData().is_object()) {
-        for (const char* key : {"FontSize", "MaxLength"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"FontSize", "MaxLength"});
     NodeBase::reassignTransformationData();
 }
 

@@ -235,11 +235,7 @@ void NodeTextMultiLine::reassignTransformationData()
     maxLength = -1.0f;
     leading = 56.0f;
     setOverrideDimensions(zcore::Size(0.0f, 0.0f));
-    if (getNodeData().is_object()) {
-        for (const char* key : {"FontSize", "MaxLength", "Leading"})
-            if (getNodeData().contains(key))
-                setNodeValue(getNodeData()[key], key);
-    }
+    setNodeValuesFromDescription({"FontSize", "MaxLength", "Leading"});
     NodeBase::reassignTransformationData();
     setupText();
 }

@@ -122,7 +122,7 @@ int ZPNodeFactory::waitingNodesCreated()
 template <>
 std::shared_ptr<NodeWaiting> ZPNodeFactory::createAndLoad<NodeWaiting>(std::string name,
                                                                        std::weak_ptr<NodeBase> parent,
-                                                                       const nlohmann::json& data)
+                                                                       nlohmann::json data)
 {
     std::shared_ptr<NodeBase> live = parent.lock();
     if (!live) {
@@ -149,9 +149,9 @@ std::shared_ptr<NodeWaiting> ZPNodeFactory::createAndLoad<NodeWaiting>(std::stri
         }
     }
 
-    const json description = ZPNodeTypes::descriptionOverDefaults(
+    json description = ZPNodeTypes::descriptionOverDefaults(
         {{"Color", json::array({1.0, 1.0, 1.0, 0.5})}, {"Tags", json::array({"ToSpin"})}}, data);
-    std::shared_ptr<NodeWaiting> node = create<NodeWaiting>(description, std::move(name), resourceInfo,
+    std::shared_ptr<NodeWaiting> node = create<NodeWaiting>(std::move(description), std::move(name), resourceInfo,
                                                             live->getSpriteMapResourceID(), live->getClusterID(), parent);
     if (!node)
         return node;
