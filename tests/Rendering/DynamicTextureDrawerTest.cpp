@@ -166,7 +166,8 @@ TEST_F(DynamicTextureDrawerTest, UnrepeatedRequestsExpireRepeatedOnesStay)
 }
 
 // A corrupt file: the read-phase log line; the loader pauses 1 s (loading nothing else), then
-// the request is marked failed; the next ask answers 5 and removes it, the one after asks anew.
+// the request is marked failed and the other one loads; the next ask answers 5 and removes it,
+// the one after asks anew.
 TEST_F(DynamicTextureDrawerTest, CorruptFileFailsAfterPauseThenRetries)
 {
     const std::string bad = writeBytes("bad.png", "\x89PNG\r\n\x1a\n this is no image");
@@ -197,16 +198,18 @@ TEST_F(DynamicTextureDrawerTest, CorruptFileFailsAfterPauseThenRetries)
                        bad + "\n"),
               std::string::npos)
         << log;
+    // Before the failed file is asked for again: its new attempt would pause the loader once
+    // more, on a clock that no longer moves.
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] {
+        ask(good);
+        return drawer->isLoaded(good);
+    })) << "the other request loads after the pause";
 
     EXPECT_EQ(ask(bad), kFailed);
     EXPECT_FALSE(drawer->isRequested(bad));
     EXPECT_EQ(ask(bad), kRequested) << "a new attempt";
     EXPECT_TRUE(drawer->isRequested(bad));
     EXPECT_FALSE(requestFailed(bad));
-    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] {
-        ask(good);
-        return drawer->isLoaded(good);
-    })) << "the other request loads after the pause";
     EXPECT_FALSE(drawer->isLoaded(bad));
 }
 

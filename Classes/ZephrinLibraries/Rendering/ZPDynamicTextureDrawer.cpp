@@ -487,10 +487,9 @@ void ZPDynamicTextureDrawer::loaderLoop()
     loaderStopped.notify_all();
 }
 
-void ZPDynamicTextureDrawer::waitOnClock(double seconds)
+void ZPDynamicTextureDrawer::waitOnClockUntil(double deadline)
 {
     // Measured on the global clock, so that a test's virtual clock decides when it is over.
-    const double deadline = now() + seconds;
     while (!stopping.load() && now() < deadline)
         std::this_thread::sleep_for(kClockPollStep);
 }
@@ -574,7 +573,6 @@ bool ZPDynamicTextureDrawer::loadNextRequest()
             ZPLogMessage("An error occured in the background loading of requested file durring read phase. "
                          "Check file existance for " +
                          request.path);
-            ++loaderPasses;
             loadFailedInBackgroundForPath(request.path, request.ticket);
             return true;
         }
@@ -592,10 +590,14 @@ void ZPDynamicTextureDrawer::loadFailedInBackgroundForPath(const std::string& pa
 {
     // On fixed hand-overs the failure is handed over a pause after the load's own refresh;
     // the loader still pauses (on the virtual clock, which moves only after the hand-over).
+    // The pause runs from the failure: its end is fixed before the pass is counted, so a
+    // clock moved by someone who saw the count cannot push it back.
+    const double resumeAt = now() + FailurePause;
+    ++loaderPasses;
     std::function<void()> fail = [this, path] { markFailed(path); };
     const auto pauseRefreshes = static_cast<std::uint64_t>(FailurePause * zhost::HostRunLoop::kRefreshRate);
     const bool handed = zhost::HostHandOver::instance().post(ticket, fail, mainScheduler, true, pauseRefreshes);
-    waitOnClock(FailurePause);
+    waitOnClockUntil(resumeAt);
     if (!handed)
         mainScheduler->performFunctionInMainThread(std::move(fail));
 }

@@ -111,7 +111,7 @@ public:
     void flushOldRequests();
     // The next request to load, or "" (most recent first; preferred ones before the rest).
     std::string getKeyForNextTextureToLoad();
-    // Pauses, then has the main thread mark the request failed.
+    // Counts the pass, pauses, then has the main thread mark the request failed.
     void loadFailedInBackgroundForPath(const std::string& path, const zhost::HandOverTicket& ticket);
     // ---- end loader thread ----
 
@@ -152,8 +152,8 @@ private:
     // file; the zero rectangle otherwise.
     static zcore::Rect areaOfFiles(const std::vector<std::pair<std::string, ZPTextureFile*>>& files,
                                    bool useActiveArea);
-    // Waits until the global clock has moved on by seconds, or until the process ends.
-    void waitOnClock(double seconds);
+    // Waits until the global clock reads the deadline, or until the process ends.
+    void waitOnClockUntil(double deadline);
     void stopLoaderAtExit();
 
     mutable std::shared_mutex lock;
