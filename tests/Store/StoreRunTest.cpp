@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,13 +99,43 @@ const char* const kScript = R"(@1 await screen.shown screen HomeScreenV2
 +120 quit
 )";
 
+// The coin pack draws from the demo group's standard cards, seeded by the new player's random
+// identity; a first pack of two cards the player already has would leave out the set's progress
+// that the script taps through. The player starts without any of them, so every first pack
+// brings new ones.
+std::string contentWithoutStartingPackCards()
+{
+    const std::string folder = zptest::contentWithoutWelcomeReward("store-content");
+    std::set<std::string> pool;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const json document = json::parse(zptest::readFile(file.path().string()));
+        const json cards = document.value("tables", json::object()).value("KaloCollectableCards", json::array());
+        for (const json& card : cards)
+            if (card.value("setKey", "") == "DemoSet" && card.value("groupKey", "") == "DemoGroup" &&
+                card.value("variantKey", "") == "Standard")
+                pool.insert(card.value("key", ""));
+    }
+    const std::string cardsFile = folder + "/cards.json";
+    json content = json::parse(zptest::readFile(cardsFile));
+    json& starting = content["collectableCards"]["startingCards"];
+    json kept = json::array();
+    for (const json& owned : starting)
+        if (!pool.count(owned.value("card", "")))
+            kept.push_back(owned);
+    EXPECT_LT(kept.size(), starting.size()) << "the demo group's standard cards are among the starting cards";
+    starting = kept;
+    zptest::writeFile(cardsFile, content.dump(2));
+    return folder;
+}
+
 }  // namespace store_run_test
 
 using namespace store_run_test;
 
 TEST(StoreRunSlowTest, TheStoreSellsCoinPacksOneAndFiveAtATimeAndRubiesForMoney)
 {
-    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("store-content"));
+    const std::string contentFolder = contentWithoutStartingPackCards();
+    zptest::InProcessGameServer server(contentFolder);
     const std::string folder = zptest::freshFolder("store-run-files");
     const std::string script = folder + "/store.txt";
     zptest::writeFile(script, kScript);
@@ -172,7 +203,7 @@ TEST(StoreRunSlowTest, TheStoreSellsCoinPacksOneAndFiveAtATimeAndRubiesForMoney)
     EXPECT_EQ(set.count("bought1") ? set.at("bought1") : "", "6");
     EXPECT_EQ(personal.count("quantity") ? personal.at("quantity") : "", "6");
     // The player's starting cards, then two cards a pack.
-    const json content = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/cards.json"));
+    const json content = json::parse(zptest::readFile(contentFolder + "/cards.json"));
     int starting = 0;
     for (const json& owned : content["collectableCards"]["startingCards"])
         starting += owned.value("count", 0);
