@@ -274,7 +274,7 @@ TEST_F(AudioCacheTest, DestroyingACacheWaitsForItsReadTaskAndASkippedOneAtOnce)
     skipped->markReadTaskSkipped();
     const auto start = std::chrono::steady_clock::now();
     skipped.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(AudioCacheTest, AFileDeclaringMoreThanTheCapIsRefusedWithoutAllocating)

@@ -320,9 +320,16 @@ TEST_F(AsyncTaskPoolTest, WithoutAPosterCallbacksWaitForAnExplicitRun)
     for (int i = 0; i < 3; ++i)
         pool->enqueue(AsyncTaskPool::TASK_IO, record, &params[i], [&] { tasksDone.hit(); });
     ASSERT_TRUE(tasksDone.waitFor(3));
-    std::this_thread::sleep_for(20ms);  // the last post follows its task
+    std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(callbacks.empty());
-    EXPECT_EQ(AsyncTaskPool::runPendingCallbacks(), 3u);
+    // A task's post follows its completion, so the last one may still be on its way.
+    std::size_t ran = AsyncTaskPool::runPendingCallbacks();
+    for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+         ran < 3 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(1ms);
+        ran += AsyncTaskPool::runPendingCallbacks();
+    }
+    EXPECT_EQ(ran, 3u);
     EXPECT_EQ(callbacks, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(AsyncTaskPool::runPendingCallbacks(), 0u);

@@ -337,7 +337,7 @@ TEST_F(WebSocketTest, CloseAsyncReturnsAtOnceAndOneCloseFollows)
         server.setHoldBack(c.serverHoldsBack);
         const auto start = std::chrono::steady_clock::now();
         ws.closeAsync();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "a close that waited for the answer takes 2 s";
         ws.closeAsync();
         ws.send("after close");
         awaitClose(delegate, 6000ms);

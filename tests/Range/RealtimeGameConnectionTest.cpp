@@ -135,6 +135,9 @@ TEST_F(RealtimeGameConnectionTest, StatePacketsKeepToSeventyASecondWhileTheAimFo
         clock->advance(1.0 / 240.0);
         connection->sendState(static_cast<float>(i), 0.0f);
     }
+    // The lower bound is waited for (the server's thread may lag behind), the upper one read
+    // after a moment for stragglers.
+    EXPECT_TRUE(server.waitForDatagrams(1 + 55));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::size_t sent = server.datagrams().size() - 1;
     EXPECT_LE(sent, 70u);
