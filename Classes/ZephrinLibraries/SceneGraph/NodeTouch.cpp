@@ -464,15 +464,10 @@ std::shared_ptr<NodeTouch> ZPNodeFactory::createAndLoad<NodeTouch>(std::string n
     if (std::shared_ptr<NodeBase> live = parent.lock()) {
         if (name.empty())
             name = live->getName() + "_Touch";
-        // Sized like the parent unless the caller's data names a size; data naming both is
-        // taken as it is.
-        nlohmann::json description;
-        if (data.is_object() && data.contains("Height") && data.contains("Width")) {
-            description = std::move(data);
-        } else {
-            const zcore::Size size = live->getSpriteSize();
-            description = ZPNodeTypes::descriptionOverDefaults({{"Height", size.height}, {"Width", size.width}}, data);
-        }
+        // Sized like the parent unless the caller's data names a size.
+        const zcore::Size size = live->getSpriteSize();
+        nlohmann::json description =
+            ZPNodeTypes::descriptionOverDefaults({{"Height", size.height}, {"Width", size.width}}, std::move(data));
         node = create<NodeTouch>(std::move(description), std::move(name), live->getBaseResourceSpecification(),
                                  live->getSpriteMapResourceID(), live->getClusterID(), parent);
     } else {

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/ZPPlatformHooks.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -68,11 +67,17 @@ void ZPNodeTypes::registerType(const std::string& typeName, Maker maker)
     table.makers[typeName] = maker;
 }
 
-json ZPNodeTypes::descriptionOverDefaults(json defaults, const json& data)
+json ZPNodeTypes::descriptionOverDefaults(json defaults, json data)
 {
-    if (data.is_object())
-        ZPJSON::merge(defaults, data);
-    else if (!data.is_null())
+    if (data.is_object()) {
+        // The defaults fill in what data leaves out: the shallow merge of data over them.
+        if (defaults.is_object())
+            for (auto& [key, value] : defaults.items())
+                if (!data.contains(key))
+                    data[key] = std::move(value);
+        return data;
+    }
+    if (!data.is_null())
         ZPAlertMessage("ZPNodeFactory::createAndLoad: node data is not an object; using the defaults");
     return defaults;
 }

@@ -36,7 +36,8 @@ std::shared_ptr<NodeBase> make(std::shared_ptr<const nlohmann::json> data, std::
 }
 
 // The description merged over defaults for run-time children: only an object is merged (keys
-// of data win); any other value would not fit into an object and is reported and ignored.
-nlohmann::json descriptionOverDefaults(nlohmann::json defaults, const nlohmann::json& data);
+// of data win); any other value would not fit into an object and is reported and ignored. An
+// object handed over by move is filled in where it stands, without a copy.
+nlohmann::json descriptionOverDefaults(nlohmann::json defaults, nlohmann::json data);
 
 } // namespace ZPNodeTypes

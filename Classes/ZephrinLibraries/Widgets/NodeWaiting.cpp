@@ -150,7 +150,7 @@ std::shared_ptr<NodeWaiting> ZPNodeFactory::createAndLoad<NodeWaiting>(std::stri
     }
 
     json description = ZPNodeTypes::descriptionOverDefaults(
-        {{"Color", json::array({1.0, 1.0, 1.0, 0.5})}, {"Tags", json::array({"ToSpin"})}}, data);
+        {{"Color", json::array({1.0, 1.0, 1.0, 0.5})}, {"Tags", json::array({"ToSpin"})}}, std::move(data));
     std::shared_ptr<NodeWaiting> node = create<NodeWaiting>(std::move(description), std::move(name), resourceInfo,
                                                             live->getSpriteMapResourceID(), live->getClusterID(), parent);
     if (!node)
