@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "Foundation/ZPNarrow.h"
@@ -38,7 +40,7 @@ struct FloatKey {
 };
 
 // Keys re-applied after a transformation reset, in this order.
-const char* const kReassignedKeys[] = {
+constexpr std::string_view kReassignedKeys[] = {
     "Acceleration", "AccelerationRandom", "Velocity", "VelocityRandom", "PositionStart1", "PositionStart2",
     "PositionStart", "PositionStartRandom", "WigglePeriod", "WigglePeriodRandom", "WiggleAmplitude",
     "WiggleAmplitudeRandom", "WiggleOffset", "WiggleOffsetRandom", "ScaleStart", "ScaleStartRandom", "ScaleEnd",
@@ -319,14 +321,7 @@ void NodeParticleEmitter::overrideDefaults() {}
 
 void NodeParticleEmitter::reassignTransformationData()
 {
-    const nlohmann::json& description = getNodeData();
-    if (description.is_object()) {
-        for (const char* key : kReassignedKeys) {
-            const auto found = description.find(key);
-            if (found != description.end())
-                setNodeValue(*found, key);
-        }
-    }
+    setNodeValuesFromDescription(kReassignedKeys, std::size(kReassignedKeys));
     NodeBase::reassignTransformationData();
 }
 

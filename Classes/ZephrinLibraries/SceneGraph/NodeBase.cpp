@@ -162,17 +162,16 @@ void NodeBase::setNodeDataValue(const std::string& key, nlohmann::json value)
     nodeData = std::move(own);
 }
 
-void NodeBase::setNodeValuesFromDescription(std::initializer_list<std::string_view> keys)
+void NodeBase::setNodeValuesFromDescription(const std::string_view* keys, std::size_t count)
 {
     // Held for the loop: a value set may give this node a description of its own.
     const std::shared_ptr<const nlohmann::json> description = nodeData;
     if (!description || !description->is_object())
         return;
-    for (const std::string_view key : keys) {
-        const std::string name(key);
-        const auto found = description->find(name);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto found = description->find(keys[i]);
         if (found != description->end())
-            setNodeValue(*found, name);
+            setNodeValue(*found, std::string(keys[i]));
     }
 }
 

@@ -476,7 +476,11 @@ protected:
     // package data it was shared with keep theirs.
     void setNodeDataValue(const std::string& key, nlohmann::json value);
     // Each of keys that the description holds, set through setNodeValue in order.
-    void setNodeValuesFromDescription(std::initializer_list<std::string_view> keys);
+    void setNodeValuesFromDescription(std::initializer_list<std::string_view> keys)
+    {
+        setNodeValuesFromDescription(keys.begin(), keys.size());
+    }
+    void setNodeValuesFromDescription(const std::string_view* keys, std::size_t count);
 
     // For copyBuiltNode: a copy of T when this node is exactly a T, else empty.
     template <class T>
