@@ -369,12 +369,13 @@ TEST(DemoGunRunSlowTest, AtScaleTwoTheFirstFrameLineComesWithTheFadeOverAndTheTe
     // The fonts' pages for two pixels a point are in the bundle: no fall-back to a coarser one.
     EXPECT_EQ(run.log.find("is not downloaded"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("No downloaded resolution"), std::string::npos) << run.log;
-    // The flash notice's title is drawn: white glyphs in its line, where the popup's layout puts it.
+    // The flash notice's title is drawn: light glyphs in its line, where the popup's layout puts it.
+    // Its strokes are about a pixel wide here, so their pixels are partly covered, not pure white.
     const zptest::LayoutPoint titlePoint = zptest::layoutNodePoint("KaloMenu+ZPEasyPopupScreen", "TitleLabel", "Window");
     ASSERT_TRUE(titlePoint.found);
     const zptest::SurfacePixel title = zptest::surfacePixel(titlePoint, 896, 414);
     const int tx = static_cast<int>(title.x), ty = static_cast<int>(title.y);
-    EXPECT_GT(pixelsOf(frame, [](const unsigned char* p) { return p[0] >= 230 && p[1] >= 230 && p[2] >= 230; }, tx - 48,
+    EXPECT_GT(pixelsOf(frame, [](const unsigned char* p) { return p[0] >= 160 && p[1] >= 160 && p[2] >= 160; }, tx - 48,
                        ty - 8, tx + 47, ty + 6)
                   .count,
               50)

@@ -2,7 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -12,6 +14,8 @@
 #include "FontTestKit.h"
 #include "Foundation/Core/Mat4.h"
 #include "GLStateFixture.h"
+#include "KalovexRun.h"
+#include "TestPaths.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPFont.h"
@@ -176,6 +180,106 @@ TEST_F(FontDraw, FirstTextAndSheetSpriteSampleTheirOwnTexels)
     }
 }
 
+// Small text keeps every stroke: each glyph drawn a few pixels high has ink in the rows and
+// columns where the glyph's own shape, averaged over each pixel from the package's densest
+// texture, puts ink (an "E" keeps its bottom bar, a "3" its top, an "N" both stems). A row of
+// the reference may come out a row up or down, never fade to nothing.
+TEST_F(FontDraw, SmallTextKeepsEveryRowAndColumnOfItsGlyphs)
+{
+    std::string atlasPath;
+    for (const char* resolution : {"8", "4", "2", "1"}) {
+        const std::string path = zptest::builtBundleDir() + "/Packages/ZPFont+Standard+SpriteMap@ZP" + resolution + "X.png";
+        if (std::filesystem::exists(path)) {
+            atlasPath = path;
+            break;
+        }
+    }
+    ASSERT_FALSE(atlasPath.empty());
+    const zptest::PngImage atlas = zptest::readPng(atlasPath);
+    ASSERT_TRUE(atlas.ok()) << atlasPath;
+    const auto atlasAlpha = [&atlas](float u, float v) {
+        const int x = std::clamp(static_cast<int>(u * atlas.width), 0, atlas.width - 1);
+        const int y = std::clamp(static_cast<int>(v * atlas.height), 0, atlas.height - 1);
+        return atlas.pixel(x, y)[3] / 255.0f;
+    };
+
+    // One world unit is one pixel, on the projection and for the package's density.
+    controller->getTransform()->setPPMOverride(1.0f);
+    struct Case {
+        const char* text;
+        float size;  // 96 glyph texels to the em: an em of size * 96 / 180 pixels
+    };
+    const Case cases[] = {{"EFFECTS", 18}, {"33.33%", 18}, {"30.77%", 20}, {"The NEW", 22},
+                          {"EFFECTS", 26}, {"33.33%", 30}, {"NEW EMBLEMS", 16}};
+    // Each case at four places within a pixel: which texels the pixel centres meet changes.
+    for (const Case& c : cases)
+    for (const float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        ZPFont font("Standard", c.size, controller);
+        ASSERT_TRUE(font.hasFontData());
+        font.alignment = 0;
+        const zcore::Vec3 at(4.0f + offset, 32.0f + offset, 0);
+        const int glyphs = font.fillGlyphs(c.text, at, nullptr);
+        std::vector<ZPSpriteVertex> quads(font.getGlyphBuffer(), font.getGlyphBuffer() + 4 * glyphs);
+        font.drawText(c.text, at);
+        ZPSpriteManager::sharedManager()->executeDraw();
+        const auto pixels = zptest::readFramebufferRGBA(kWidth, kHeight);  // rows top first
+        const auto drawn = [&pixels](int x, int y) {  // y up from the bottom
+            return pixels[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4] / 255.0f;
+        };
+
+        for (int g = 0; g < glyphs; ++g) {
+            // Corners right-bottom, right-top, left-bottom, left-top.
+            const ZPSpriteVertex* q = &quads[static_cast<size_t>(4 * g)];
+            const float left = q[2].x, right = q[0].x, bottom = q[0].y, top = q[1].y;
+            if (!(right > left && top > bottom))
+                continue;
+            const int x0 = std::max(0, static_cast<int>(std::floor(left))), x1 = std::min(kWidth - 1, static_cast<int>(right));
+            const int y0 = std::max(0, static_cast<int>(std::floor(bottom))), y1 = std::min(kHeight - 1, static_cast<int>(top));
+            const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+            // The glyph's coverage of each pixel, from 8 x 8 points of the densest texture.
+            std::vector<float> reference(static_cast<size_t>(w * h), 0.0f);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    float sum = 0;
+                    for (int j = 0; j < 8; ++j)
+                        for (int i = 0; i < 8; ++i) {
+                            const float sx = x + (i + 0.5f) / 8, sy = y + (j + 0.5f) / 8;
+                            if (sx < left || sx >= right || sy < bottom || sy >= top)
+                                continue;
+                            const float u = q[2].u + (sx - left) / (right - left) * (q[0].u - q[2].u);
+                            const float v = q[0].v + (sy - bottom) / (top - bottom) * (q[1].v - q[0].v);
+                            sum += atlasAlpha(u, v);
+                        }
+                    reference[static_cast<size_t>((y - y0) * w + x - x0)] = sum / 64;
+                }
+            const auto profile = [&](bool rows, bool fromDrawing) {
+                std::vector<float> line(static_cast<size_t>(rows ? h : w), 0.0f);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        line[static_cast<size_t>(rows ? y - y0 : x - x0)] +=
+                            fromDrawing ? drawn(x, y) : reference[static_cast<size_t>((y - y0) * w + x - x0)];
+                return line;
+            };
+            for (bool rows : {true, false}) {
+                const std::vector<float> want = profile(rows, false), got = profile(rows, true);
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    if (want[k] < 0.8f)
+                        continue;
+                    float near = got[k];
+                    if (k > 0) near = std::max(near, got[k - 1]);
+                    if (k + 1 < got.size()) near = std::max(near, got[k + 1]);
+                    EXPECT_GE(near, 0.45f * want[k])
+                        << c.text << " at size " << c.size << " and " << offset << ": glyph " << g << " ('" << c.text[g] << "') "
+                        << (rows ? "row " : "column ") << k << " from the " << (rows ? "bottom" : "left")
+                        << " has " << got[k] << " of ink where its shape has " << want[k];
+                }
+            }
+        }
+    }
+    controller->getTransform()->setPPMOverride(0);
+}
+
 // Labels of one font and size in separate trees share one glyph texture, and a tree made after
 // the others are gone reads no image again. The texture goes with the context it was made in
 // (not with another one that ends); the next font loads it afresh in the context current then.
@@ -275,10 +379,10 @@ TEST_F(FontDraw, AFontTakesThePackageItsTreeGivesForItsSize)
     };
     const Step steps[] = {
         {"first", 45, 0, false},           {"again", 45, 0, false},
-        {"larger", 400, 0, false},         {"first size again", 45, 0, false},
-        {"denser camera", 45, 40, false},  {"denser and larger", 400, 40, false},
+        {"larger", 800, 0, false},         {"first size again", 45, 0, false},
+        {"denser camera", 45, 40, false},  {"denser and larger", 800, 40, false},
         {"camera back", 45, 0, false},     {"tree reset", 45, 0, true},
-        {"after the drop", 400, 0, false},
+        {"after the drop", 800, 0, false},
     };
     const std::shared_ptr<ZPOpenGLTransformation> camera = controller->getTransform();
     std::set<const ZPResourcePackage*> seen;

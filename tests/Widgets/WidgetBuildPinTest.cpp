@@ -350,34 +350,34 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
     const Case cases[] = {
         {"Would you add one more card from that set? #3", 30, 520, false, 0,
          R"(size 520.00 x 40.00 visible 1
-[Would you add one more card from that set? #3] Standard 30.00 520.00 0 390.50 45 37724.00 3511.67 85.6680 84.7930
+[Would you add one more card from that set? #3] Standard 30.00 520.00 0 390.50 45 37718.00 4051.50 70.4219 112.9062
 )"},
         {"Not sure yet, the print run of that card was small and I would like to keep it for a while longer unless "
          "you can add the gold variant from the winter set as well. #7",
          30, 520, false, 0,
          R"(size 520.00 x 120.00 visible 3
-[Not sure yet, the print run of that card was small and I would] Standard 30.00 520.00 0 492.17 62 62674.67 4798.00 112.7383 121.2891
-[like to keep it for a while longer unless you can add the gold] Standard 30.00 520.00 0 487.33 62 60730.67 4815.67 115.1836 111.5820
-[variant from the winter set as well. #7] Standard 30.00 520.00 0 310.67 39 25826.67 3047.67 70.7852 79.1758
+[Not sure yet, the print run of that card was small and I would] Standard 30.00 520.00 0 492.17 62 62682.67 5580.67 110.7969 160.4688
+[like to keep it for a while longer unless you can add the gold] Standard 30.00 520.00 0 487.33 62 60735.34 5597.33 104.4375 150.1719
+[variant from the winter set as well. #7] Standard 30.00 520.00 0 310.67 39 25832.67 3471.17 77.6406 102.2656
 )"},
         {"  **Offer**\nfirst line\n\nafter a gap  ", 24, 300, true, 1,
          R"(size 300.00 x 160.00 visible 4
-[Offer] Bold 28.80 300.00 1 44.48 5 233.92 417.92 13.3008 8.0703
-[first line] Standard 24.00 300.00 1 52.40 10 308.27 810.13 18.3789 17.5391
+[Offer] Bold 28.80 300.00 1 44.48 5 235.84 419.20 12.7812 9.8750
+[first line] Standard 24.00 300.00 1 52.40 10 312.53 859.47 22.6250 22.4062
 [] Standard 24.00 300.00 1 0.00 0 0.00 0.00 0.0000 0.0000
-[after a gap] Standard 24.00 300.00 1 70.80 11 348.27 850.13 17.5918 19.6016
+[after a gap] Standard 24.00 300.00 1 70.80 11 348.00 943.33 26.0312 26.2969
 )"},
         {"**Bold** start\n**second bold**\nplain", 20, 200, true, 2,
          R"(size 200.00 x 120.00 visible 3
-[Bold start] Bold 24.00 200.00 2 71.33 10 -965.33 806.93 20.5039 20.6719
-[second bold] Bold 24.00 200.00 2 86.93 11 -1445.33 885.33 23.1641 20.1172
-[plain] Standard 20.00 200.00 2 26.11 5 -61.11 404.44 9.8457 6.7344
+[Bold start] Bold 24.00 200.00 2 71.33 10 -961.07 854.40 16.7812 26.2188
+[second bold] Bold 24.00 200.00 2 86.93 11 -1442.67 934.40 22.1875 25.6562
+[plain] Standard 20.00 200.00 2 26.11 5 -58.22 403.89 16.7188 9.0625
 )"},
         {"Supercalifragilisticexpialidociousandmore words here", 30, 200, false, 0,
          R"(size 200.00 x 120.00 visible 3
-[Supercalifragilisticexpia-] Standard 30.00 200.00 0 197.83 26 11676.33 2121.67 46.5371 41.0039
-[lidociousandmore words] Standard 30.00 200.00 0 195.83 22 9111.00 1780.00 45.2246 38.8047
-[here] Standard 30.00 200.00 0 36.33 4 462.33 326.67 7.2598 7.5078
+[Supercalifragilisticexpia-] Standard 30.00 200.00 0 197.83 26 11681.33 2116.00 62.8750 54.2812
+[lidociousandmore words] Standard 30.00 200.00 0 195.83 22 9108.67 1839.67 36.5312 52.7344
+[here] Standard 30.00 200.00 0 36.33 4 461.33 327.33 7.1250 9.8906
 )"},
         {"", 30, 520, false, 0,
          R"(size 520.00 x 40.00 visible 1
@@ -385,7 +385,7 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
 )"},
         {"one line no wrap at all even when it is long", 18, -1, false, 0,
          R"(size -1.00 x 40.00 visible 0
-[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 207.70 44 20231.80 3441.20 83.9355 85.6641
+[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 207.70 44 20238.40 3798.60 83.9531 114.6875
 )"},
     };
     float y = 0;
@@ -417,9 +417,9 @@ TEST_F(WidgetBuildPin, LabelsKeepTheirDrawnTextAndGlyphs)
         const char* shown;
     };
     const Case cases[] = {
-        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 304.27 568.80 13.1094 14.5664)"},
-        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name far too long f...] Standard -1.00 1 24 1540.00 1833.60 40.6035 48.8906)"},
-        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1689.74 2994.31 74.1133 83.8164)"},
+        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 304.80 568.40 19.8750 18.5938)"},
+        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name far too long f...] Standard -1.00 1 24 1544.00 2074.67 51.7500 63.8281)"},
+        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1697.43 3202.94 89.9219 105.2031)"},
         {"", 24, 100, true, "Standard", R"([] Standard -1.00 1 0 0.00 0.00 0.0000 0.0000)"},
     };
     for (const Case& c : cases) {

@@ -1,20 +1,27 @@
 // make_font_package <font.ttf> <font name> <output folder> [pixel size]
 // Renders the printable ASCII characters of a TrueType font into a bundled package of type
 // "ZPFont" keyed by the font name, as flat files named by their full resource ID:
-//   ZPFont+<name>+SpriteMap@ZP1X.png  glyph texture: white, coverage in alpha
-//   ZPFont+<name>+SpriteMap@ZP2X.png  the same layout at twice the pixels, glyphs rendered
-//   ZPFont+<name>+SpriteMap@ZP4X.png  at that size (and four times), for denser screens
+//   ZPFont+<name>+SpriteMap@ZP8X.png  glyph texture at the pixel size: white, coverage in alpha
+//   ZPFont+<name>+SpriteMap@ZP4X.png  the same layout at a half, a quarter and an eighth of
+//   ZPFont+<name>+SpriteMap@ZP2X.png  the pixels, each glyph rendered at that size, so that
+//   ZPFont+<name>+SpriteMap@ZP1X.png  small text samples a texture about as dense as the screen
 //   ZPFont+<name>+SpriteMap.json      sprite sheet frame table (one frame: the whole texture)
-//   ZPFont+<name>+FontData.json       glyph metrics, every number written as text
+//   ZPFont+<name>+FontData.json       glyph metrics in 8X texels, every number written as text
 //   ZPFont+<name>+Data.yaml           package data
 //   ZPFont+<name>+Package.yaml        the row the start-up scan fills
 // The output depends only on the font file and the arguments (no dates, fixed order).
+//
+// Linear filtering without mipmaps reads a texel or two per screen pixel: a texture much
+// denser than the screen skips whole strokes ("E" drawn as "F"). The package therefore carries
+// the glyphs at four densities and states the density of its 1X texture, so that a font loads
+// the texture nearest its drawn size (the metrics of every file are the same).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,36 +40,55 @@ using zptool::writeFile;
 
 constexpr int kFirstCode = 32;   // space first: a character the font lacks draws nothing
 constexpr int kLastCode = 126;
-constexpr int kPadding = 2;      // empty pixels around every glyph, so filtering never bleeds
+constexpr int kPadding = 1;      // empty 1X texels around every cell, so filtering never bleeds
 constexpr int kMaxTextureSide = 4096;
+// The densities written, as multiples of the 1X texture; the densest is rendered at the pixel
+// size and its texels are the unit of the metrics.
+constexpr int kResolutions[] = {1, 2, 4, 8};
+constexpr int kMetricResolution = 8;
+// Glyph metrics are in 8X texels; the font scales them by its height / 180 (11.25 pixels per
+// millimetre times 16), so one 8X texel is 1/180 mm at scale 1 and one 1X texel 8/180 mm.
+constexpr double kMetricTexelsPerMillimetre = 180.0;
+
+// One rendering of a glyph at one density: its coverage and where it lies from the pen, in
+// that density's texels (x right, y down from the baseline's top line).
+struct Bitmap {
+    int width = 0;
+    int rows = 0;
+    int left = 0;   // from the pen
+    int top = 0;    // above the baseline
+    std::vector<unsigned char> coverage;
+};
 
 struct Glyph {
     int code = 0;
-    int width = 0;
-    int height = 0;
-    int xOffset = 0;
-    int yOffset = 0;
-    int xAdvance = 0;
+    int xAdvance = 0;                      // 8X texels
+    std::vector<Bitmap> bitmaps;           // one per entry of kResolutions
+    // The cell, the same at every density: its size and place in 1X texels, and the offset
+    // of its top-left corner from the pen and the top line in 8X texels.
+    int cellWidth = 0;
+    int cellHeight = 0;
     int x = 0;
     int y = 0;
-    std::vector<unsigned char> coverage;  // width x height, top row first
+    double xOffset = 0;
+    double yOffset = 0;
 };
 
-// Shelf packing in the given order; false when the glyphs do not fit.
+// Shelf packing in the given order, in 1X texels; false when the glyphs do not fit.
 bool pack(std::vector<Glyph*>& order, int width, int height)
 {
     int x = kPadding, y = kPadding, shelf = 0;
     for (Glyph* glyph : order) {
-        if (x + glyph->width + kPadding > width) {
+        if (x + glyph->cellWidth + kPadding > width) {
             x = kPadding;
             y += shelf + kPadding;
             shelf = 0;
         }
-        if (glyph->width + 2 * kPadding > width || y + glyph->height + kPadding > height) return false;
+        if (glyph->cellWidth + 2 * kPadding > width || y + glyph->cellHeight + kPadding > height) return false;
         glyph->x = x;
         glyph->y = y;
-        x += glyph->width + kPadding;
-        shelf = std::max(shelf, glyph->height);
+        x += glyph->cellWidth + kPadding;
+        shelf = std::max(shelf, glyph->cellHeight);
     }
     return true;
 }
@@ -72,43 +98,88 @@ std::string text(int value)
     return std::to_string(value);
 }
 
-// Resolutions besides 1X: the same texture layout at `factor` times its pixels, each glyph
-// rendered at `factor` times the size and set on its cell so that its pen origin lands where
-// the 1X glyph's does. The glyph metrics (in 1X texels) and texture coordinates serve all.
-constexpr int kHigherResolutions[] = {2, 4};
-
-bool renderResolution(FT_Face face, int pixelSize, int factor, const std::vector<Glyph>& glyphs, int width,
-                      int height, std::vector<unsigned char>& rgba)
+// A decimal written with no more digits than it needs ("12", "-3.25").
+std::string text(double value)
 {
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize * factor)))
-        return false;
-    const int ascender = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
-    const int scaledWidth = width * factor, scaledHeight = height * factor;
-    rgba.assign(static_cast<size_t>(scaledWidth) * scaledHeight * 4, 0);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", value);
+    std::string written = buffer;
+    while (!written.empty() && written.back() == '0') written.pop_back();
+    if (!written.empty() && written.back() == '.') written.pop_back();
+    return written == "-0" ? "0" : written;
+}
+
+bool renderBitmap(FT_Face face, int code, Bitmap& out)
+{
+    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) return false;
+    out.width = static_cast<int>(bitmap.width);
+    out.rows = static_cast<int>(bitmap.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.coverage.resize(static_cast<size_t>(out.width) * out.rows);
+    for (int row = 0; row < out.rows; ++row)
+        std::copy_n(bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, out.width,
+                    out.coverage.begin() + static_cast<ptrdiff_t>(row) * out.width);
+    return true;
+}
+
+// The cell of a glyph: the ink of every density, in 8X texels from the pen (x) and from the
+// top line (y down), with room around it: a quad's edge pixels are drawn only where their
+// centres fall inside it, so ink within a pixel of the edge would be lost when the texture is
+// drawn smaller than its size; a texel and a half of empty cell on every side keeps it in.
+void placeCell(Glyph& glyph, double ascender)
+{
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (std::size_t i = 0; i < glyph.bitmaps.size(); ++i) {
+        const Bitmap& bitmap = glyph.bitmaps[i];
+        if (bitmap.width == 0 || bitmap.rows == 0) continue;
+        const double toMetric = static_cast<double>(kMetricResolution) / kResolutions[i];
+        left = std::min(left, bitmap.left * toMetric);
+        right = std::max(right, (bitmap.left + bitmap.width) * toMetric);
+        top = std::min(top, ascender - bitmap.top * toMetric);
+        bottom = std::max(bottom, ascender - (bitmap.top - bitmap.rows) * toMetric);
+    }
+    if (left > right) {
+        glyph.cellWidth = glyph.cellHeight = 0;
+        glyph.xOffset = glyph.yOffset = 0;
+        return;
+    }
+    const double unit = kMetricResolution;  // 8X texels per 1X texel
+    glyph.cellWidth = static_cast<int>(std::ceil((right - left) / unit)) + 3;
+    glyph.cellHeight = static_cast<int>(std::ceil((bottom - top) / unit)) + 3;
+    glyph.xOffset = left - (glyph.cellWidth * unit - (right - left)) * 0.5;
+    glyph.yOffset = top - (glyph.cellHeight * unit - (bottom - top)) * 0.5;
+}
+
+// One density's texture: each glyph's own rendering set on its cell, its pen where the
+// metrics put it (to the nearest texel of that density).
+std::vector<unsigned char> renderTexture(const std::vector<Glyph>& glyphs, std::size_t level, int width1X,
+                                         int height1X, double ascender)
+{
+    const int factor = kResolutions[level];
+    const double scale = static_cast<double>(factor) / kMetricResolution;
+    const int width = width1X * factor, height = height1X * factor;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
     for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-    // A glyph may come out a texel or two larger than its scaled cell; it may use half the
-    // padding around the cell, never a neighbour's.
-    const int margin = kPadding * factor / 2;
-    for (const auto& glyph : glyphs) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(glyph.code), FT_LOAD_RENDER)) return false;
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) return false;
-        const int left = glyph.x * factor + slot->bitmap_left - glyph.xOffset * factor;
-        const int top = glyph.y * factor + (ascender - slot->bitmap_top) - glyph.yOffset * factor;
-        const int minX = glyph.x * factor - margin, maxX = (glyph.x + glyph.width) * factor + margin;
-        const int minY = glyph.y * factor - margin, maxY = (glyph.y + glyph.height) * factor + margin;
-        for (int row = 0; row < static_cast<int>(bitmap.rows); ++row)
-            for (int column = 0; column < static_cast<int>(bitmap.width); ++column) {
-                const int x = left + column, y = top + row;
-                if (x < minX || x >= maxX || y < minY || y >= maxY || x < 0 || y < 0 || x >= scaledWidth ||
-                    y >= scaledHeight)
-                    continue;
-                rgba[(static_cast<size_t>(y) * scaledWidth + x) * 4 + 3] =
-                    bitmap.buffer[static_cast<ptrdiff_t>(row) * bitmap.pitch + column];
+    for (const Glyph& glyph : glyphs) {
+        const Bitmap& bitmap = glyph.bitmaps[level];
+        if (glyph.cellWidth == 0 || bitmap.width == 0) continue;
+        const int penX = static_cast<int>(std::lround(glyph.x * factor - glyph.xOffset * scale));
+        const int baseline = static_cast<int>(std::lround(glyph.y * factor + (ascender - glyph.yOffset) * scale));
+        const int minX = glyph.x * factor, maxX = (glyph.x + glyph.cellWidth) * factor;
+        const int minY = glyph.y * factor, maxY = (glyph.y + glyph.cellHeight) * factor;
+        for (int row = 0; row < bitmap.rows; ++row)
+            for (int column = 0; column < bitmap.width; ++column) {
+                const int x = penX + bitmap.left + column, y = baseline - bitmap.top + row;
+                if (x < minX || x >= maxX || y < minY || y >= maxY) continue;
+                rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] =
+                    bitmap.coverage[static_cast<size_t>(row) * bitmap.width + column];
             }
     }
-    return true;
+    return rgba;
 }
 
 }  // namespace
@@ -123,7 +194,7 @@ int main(int argc, char** argv)
     const std::string name = argv[2];
     const std::filesystem::path outDir = argv[3];
     const int pixelSize = argc == 5 ? std::atoi(argv[4]) : 96;
-    if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 8 || pixelSize > 512) {
+    if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 64 || pixelSize > 512) {
         std::fprintf(stderr, "make_font_package: bad font name or pixel size\n");
         return 2;
     }
@@ -140,58 +211,54 @@ int main(int argc, char** argv)
 
     std::vector<Glyph> glyphs;
     for (int code = kFirstCode; code <= kLastCode; ++code) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) {
+        Glyph glyph;
+        glyph.code = code;
+        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_DEFAULT)) {
             std::fprintf(stderr, "make_font_package: no glyph for character %d\n", code);
             return 1;
         }
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) {
-            std::fprintf(stderr, "make_font_package: unexpected bitmap mode for character %d\n", code);
-            return 1;
-        }
-        Glyph glyph;
-        glyph.code = code;
-        glyph.width = static_cast<int>(bitmap.width);
-        glyph.height = static_cast<int>(bitmap.rows);
-        glyph.xOffset = slot->bitmap_left;
-        glyph.yOffset = ascender - slot->bitmap_top;
-        glyph.xAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
-        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.height);
-        for (int row = 0; row < glyph.height; ++row)
-            std::copy_n(bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, glyph.width,
-                        glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width);
+        glyph.xAdvance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
         glyphs.push_back(std::move(glyph));
     }
+    for (std::size_t level = 0; level < std::size(kResolutions); ++level) {
+        const int size = pixelSize * kResolutions[level] / kMetricResolution;
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(size, 1)))) {
+            std::fprintf(stderr, "make_font_package: cannot set the size %d\n", size);
+            return 1;
+        }
+        for (auto& glyph : glyphs) {
+            Bitmap bitmap;
+            if (!renderBitmap(face, glyph.code, bitmap)) {
+                std::fprintf(stderr, "make_font_package: cannot render character %d\n", glyph.code);
+                return 1;
+            }
+            glyph.bitmaps.push_back(std::move(bitmap));
+        }
+    }
+    for (auto& glyph : glyphs) placeCell(glyph, ascender);
 
     // Tallest first packs the shelves tightly; ties keep code order, so the layout is fixed.
     std::vector<Glyph*> order;
     for (auto& glyph : glyphs) order.push_back(&glyph);
-    std::stable_sort(order.begin(), order.end(), [](const Glyph* a, const Glyph* b) { return a->height > b->height; });
-    int width = 64, height = 64;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Glyph* a, const Glyph* b) { return a->cellHeight > b->cellHeight; });
+    int width = 8, height = 8;
     while (!pack(order, width, height)) {
         if (width == height) width *= 2; else height *= 2;
-        if (width > kMaxTextureSide) {
+        if (width * kMetricResolution > kMaxTextureSide) {
             std::fprintf(stderr, "make_font_package: glyphs do not fit a %d texture\n", kMaxTextureSide);
             return 1;
         }
     }
 
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-    for (const auto& glyph : glyphs)
-        for (int row = 0; row < glyph.height; ++row)
-            for (int column = 0; column < glyph.width; ++column)
-                rgba[(static_cast<size_t>(glyph.y + row) * width + glyph.x + column) * 4 + 3] =
-                    glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
-
+    const int m = kMetricResolution;
     nlohmann::ordered_json chars = nlohmann::ordered_json::array();
     for (const auto& glyph : glyphs)
         chars.push_back({{"_id", text(glyph.code)},
-                         {"_x", text(glyph.x)},
-                         {"_y", text(glyph.y)},
-                         {"_width", text(glyph.width)},
-                         {"_height", text(glyph.height)},
+                         {"_x", text(glyph.x * m)},
+                         {"_y", text(glyph.y * m)},
+                         {"_width", text(glyph.cellWidth * m)},
+                         {"_height", text(glyph.cellHeight * m)},
                          {"_xoffset", text(glyph.xOffset)},
                          {"_yoffset", text(glyph.yOffset)},
                          {"_xadvance", text(glyph.xAdvance)}});
@@ -200,30 +267,24 @@ int main(int argc, char** argv)
          {{"common",
            {{"_lineHeight", text(lineHeight)},
             {"_base", text(ascender)},
-            {"_scaleW", text(width)},
-            {"_scaleH", text(height)}}},
+            {"_scaleW", text(width * m)},
+            {"_scaleH", text(height * m)}}},
           {"chars", {{"_count", text(static_cast<int>(glyphs.size()))}, {"char", chars}}}}}};
 
     nlohmann::ordered_json sheet = {
         {"frames", nlohmann::ordered_json::array(
-                       {{{"filename", "Glyphs.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", width}, {"h", height}}}}})},
-        {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
+                       {{{"filename", "Glyphs.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", width * m}, {"h", height * m}}}}})},
+        {"meta", {{"size", {{"w", width * m}, {"h", height * m}}}}}};
 
-    std::string png;
-    if (!encodePNG(rgba, width, height, png)) {
-        std::fprintf(stderr, "make_font_package: cannot encode the glyph texture\n");
-        return 1;
-    }
-    std::vector<std::string> higherPngs;
-    for (int factor : kHigherResolutions) {
-        std::vector<unsigned char> scaled;
-        std::string scaledPng;
-        if (!renderResolution(face, pixelSize, factor, glyphs, width, height, scaled) ||
-            !encodePNG(scaled, width * factor, height * factor, scaledPng)) {
-            std::fprintf(stderr, "make_font_package: cannot render the %dX glyph texture\n", factor);
+    std::vector<std::string> pngs;
+    for (std::size_t level = 0; level < std::size(kResolutions); ++level) {
+        std::string png;
+        const int factor = kResolutions[level];
+        if (!encodePNG(renderTexture(glyphs, level, width, height, ascender), width * factor, height * factor, png)) {
+            std::fprintf(stderr, "make_font_package: cannot encode the %dX glyph texture\n", factor);
             return 1;
         }
-        higherPngs.push_back(std::move(scaledPng));
+        pngs.push_back(std::move(png));
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
@@ -234,18 +295,17 @@ int main(int argc, char** argv)
         "StartupCluster: None\n";
     const std::string packageYaml =
         "Version: 1\n"
-        "PixelsPerMillimeter: 11.25\n"
-        "Resolutions: [1, 2, 4]\n"
+        "PixelsPerMillimeter: " + text(kMetricTexelsPerMillimetre / kMetricResolution) + "\n"
+        "Resolutions: [1, 2, 4, 8]\n"
         "Row:\n"
         "  name: " + name + "\n"
         "  isActive: 1\n";
 
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
-    bool written = writeFile(outDir / (prefix + "SpriteMap@ZP1X.png"), png);
-    for (std::size_t i = 0; i < higherPngs.size(); ++i)
-        written = written && writeFile(outDir / (prefix + "SpriteMap@ZP" + text(kHigherResolutions[i]) + "X.png"),
-                                       higherPngs[i]);
+    bool written = true;
+    for (std::size_t i = 0; i < pngs.size(); ++i)
+        written = written && writeFile(outDir / (prefix + "SpriteMap@ZP" + text(kResolutions[i]) + "X.png"), pngs[i]);
     written = written &&
                          writeFile(outDir / (prefix + "SpriteMap.json"), sheet.dump(1) + "\n") &&
                          writeFile(outDir / (prefix + "FontData.json"), fontData.dump(1) + "\n") &&
