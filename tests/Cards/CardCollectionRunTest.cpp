@@ -154,5 +154,10 @@ TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBac
                 rarity = p;
             }
     ASSERT_NE(rarity, nullptr);
-    EXPECT_TRUE(near(rarity, 171, 175, 173)) << "the common rarity's grey, not the labels' white";
+    // Strokes about a pixel wide cover no pixel wholly: the brightest is the grey at most, a
+    // little darker where the background shows through, and far from the labels' white.
+    EXPECT_TRUE(rarity[0] <= 171 + 12 && rarity[1] <= 175 + 12 && rarity[2] <= 173 + 12 && rarity[1] >= 175 * 4 / 5 &&
+                std::abs(rarity[0] - rarity[1]) <= 12 && std::abs(rarity[1] - rarity[2]) <= 12)
+        << "the common rarity's grey, not the labels' white: " << int(rarity[0]) << "," << int(rarity[1]) << ","
+        << int(rarity[2]);
 }
