@@ -111,6 +111,10 @@ TEST_F(InputForm, EachButtonCountUsesItsRowAndGivesIndicesInRowOrder)
             auto button = formNode<NodeButton>(c.row[i]);
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->getText(), c.texts[i]);
+            // The label shows it: the layout's button has a text child to write it into.
+            ASSERT_NE(button->getTextNode(), nullptr) << c.row[i] << " has no label";
+            EXPECT_EQ(button->getTextNode()->getDrawText(), c.texts[i]);
+            EXPECT_TRUE(button->getTextNode()->getRenderEnabled());
             EXPECT_TRUE(button->determineTouchEnabledStatus());
             // The button's own tap: "ButtonPressed" (ignored), then its generated activity.
             button->buttonTapped();
