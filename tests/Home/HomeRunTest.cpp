@@ -68,14 +68,15 @@ int changedPixels(const PngImage& a, const PngImage& b, int x0, int y0, int x1, 
     return changed;
 }
 
-// Near-white pixels inside the box: drawn text.
+// Light pixels inside the box: drawn text (white glyphs; their edges and thin strokes cover
+// their pixels only partly).
 int whitePixels(const PngImage& image, int x0, int y0, int x1, int y1)
 {
     int count = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const unsigned char* p = image.pixel(x, y);
-            if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+            if (p[0] > 120 && p[1] > 120 && p[2] > 120)
                 ++count;
         }
     return count;

@@ -187,10 +187,10 @@ TEST(MatchRunSlowTest, FromTheHomeScreenThroughMatchmakingAndTheMatchToTheResult
     ASSERT_EQ(table->size(), 3u);
 
     // The results: a row per player, each with its place in gold; the winner's change is a
-    // green "+", the last one's a red "-".
+    // green "+", the last one's a red "-" (thin strokes: reddish pixels, partly covered, count).
     const auto gold = [](const unsigned char* p) { return p[0] > 200 && p[1] > 180 && p[2] < 140; };
     const auto green = [](const unsigned char* p) { return p[1] > 180 && p[0] < 140 && p[2] < 140; };
-    const auto red = [](const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] < 140; };
+    const auto red = [](const unsigned char* p) { return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; };
     for (std::size_t row = 0; row < 4; ++row) {
         const int y = 164 + 121 * static_cast<int>(row);
         EXPECT_EQ(pixelsIn(results, 160, 215, y - 15, y + 15, gold) > 10, row < table->size()) << "place of row " << row;
