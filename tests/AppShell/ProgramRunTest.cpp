@@ -157,6 +157,69 @@ TEST(KalovexProgramSlowTest, HeadlessRunAgainstTheGameServerRegistersOnceAndReac
             EXPECT_NE(name, "RegisterUser") << later[i];
 }
 
+std::string storeQuickCheck(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            verdict = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+// The store of a home as a power cut or a disk fault leaves it after a session: its log
+// deleted or garbled, or one page in the middle of the file overwritten. The next start finds
+// every row the session had, or finds the damage and rebuilds the store with them.
+TEST(KalovexProgramSlowTest, AStoreDamagedOnTheDiskAfterASessionStillStartsWithEveryRow)
+{
+    for (const char* damage : {"deleted log", "garbled log", "overwritten page"}) {
+        SCOPED_TRACE(damage);
+        // Stage 2 follows the start-up scan.
+        const ProgramRun first = runKalovex("damaged-store", "--headless --until-stage 2");
+        ASSERT_EQ(first.exitCode, 0) << first.log;
+        const long long files = rowCount(first.home, "ZPFileTable");
+        const long long guns = rowCount(first.home, "KaloGun");
+        ASSERT_GT(files, 0);
+        ASSERT_GT(guns, 0);
+
+        const std::string path = first.home + "/Library/com.kalovex.game/Assets/db/primary.db";
+        const std::string noise(4096, '\xA5');
+        const std::string what = damage;
+        if (what == "deleted log") {
+            std::filesystem::remove(path + "-wal");
+        } else {
+            const std::string target = what == "garbled log" ? path + "-wal" : path;
+            std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+            if (!file)
+                file.open(target, std::ios::out | std::ios::binary);
+            if (what == "overwritten page") {
+                file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) / 4096 / 2 * 4096));
+            }
+            file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        }
+        if (what == "overwritten page") {
+            ASSERT_NE(storeQuickCheck(path), "ok") << "the page held nothing";
+        }
+
+        std::filesystem::remove(first.home + "/journal.jsonl");
+        const ProgramRun second = runKalovex("damaged-store", "--headless --until-stage 2", first.home);
+        EXPECT_EQ(second.exitCode, 0) << second.log;
+        EXPECT_EQ(rowCount(first.home, "ZPFileTable"), files) << second.log;
+        EXPECT_EQ(rowCount(first.home, "KaloGun"), guns);
+        EXPECT_EQ(storeQuickCheck(path), "ok");
+        if (what == "overwritten page") {
+            EXPECT_NE(second.log.find("(the quick check found: "), std::string::npos) << second.log;
+        }
+    }
+}
+
 // What a headless first start left on a home that is a file system of its own: a tmpfs
 // mounted in a private mount namespace (no privilege needed), holding one file of the player's
 // before the run, then made read-only or filled up by `prepare`.

@@ -82,7 +82,11 @@ void ZPLifecycleManager::stage0_StartReset()
     services->setSplashBlocks([this] { stage1_StartPreLoad(); },
                               [this] {
                                   if (auto intro = servicesFor("the intro hand-over"))
-                                      intro->showIntro([this] { stage2_DetermineUser(); });
+                                      intro->showIntro([this] { stage2_DetermineUser(); },
+                                                       [this](const std::string& error) {
+                                                           resetAllowed = true;
+                                                           showRetryPromptWithErrorMessage(error);
+                                                       });
                               });
 }
 

@@ -28,6 +28,7 @@
 #include "Rendering/ZPTextureFile.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPScreenManager.h"
+#include "Screens/ZPStartupProblem.h"
 #include "Screens/ZPiOSKeyboardBridge.h"
 #include "Skinning/ZPSkinningPackageHook.h"
 #include "Widgets/ZPAudioSceneHooks.h"
@@ -250,6 +251,9 @@ bool ZPAppDelegateBase::applicationDidFinishLaunching()
 void ZPAppDelegateBase::applicationDidEnterBackground()
 {
     ZPLifecycleManager::sharedManager()->applicationDidEnterBackground();
+    // A process in the background may be ended at any time, and the device may lose power:
+    // what the session wrote leaves the write-ahead log for the database file now.
+    ZPZephrinObjectManager::sharedManager()->checkpoint();
     zcore::Director::getInstance()->stopAnimation();
     ZPLogMessage("DidEnterBackground");
     AmInBackground = true;
@@ -280,11 +284,7 @@ void reportStoreProblemAtStart()
         return;
     const std::string message = "Kalovex cannot start: it cannot keep its data in its folder (" + problem +
                                 "). Free some space there or make it writable, then start Kalovex again.";
-    ZPLogMessage(message);
-    if (zhost::HostApplication::options().headless)
-        zhost::HostApplication::requestQuit(zhost::HostApplication::kExitLaunchFailed);
-    else
-        ZPShowMessage(message, "Startup Problem");
+    ZPReportCannotStart(message, true);
 }
 
 }  // namespace app_delegate_detail
