@@ -25,6 +25,7 @@
 #include "LoopbackGameServer.h"
 #include "Platform/Host/HostKeychain.h"
 #include "TestFiles.h"
+#include "TextCount.h"
 #include "TestPaths.h"
 #include "XTestPointer.h"
 #include "XvfbServer.h"
@@ -97,9 +98,10 @@ std::vector<std::string> commandNames(const std::string& body)
     return names;
 }
 
-long long rowCount(const std::string& home, const std::string& table)
+long long rowCount(const std::string& home, const std::string& table, std::string path = "")
 {
-    const std::string path = home + "/Library/com.kalovex.game/Assets/db/primary.db";
+    if (path.empty())
+        path = home + "/Library/com.kalovex.game/Assets/db/primary.db";
     sqlite3* db = nullptr;
     long long count = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -282,6 +284,109 @@ TEST(KalovexProgramSlowTest, AFirstStartOnAHomeThatCannotBeWrittenSaysSoAndFails
         EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
         EXPECT_EQ(run.storeFiles.find("primary.db.new"), std::string::npos) << "a partial store is left:\n" << run.storeFiles;
         EXPECT_EQ(run.kept, "kept") << "the player's own file is gone";
+    }
+}
+
+// Runs the script in a private mount namespace with a tmpfs home mounted at "$1" (the
+// program is "$2", the test's folder "$3"). In it, `kalovex TAG ARGS...` runs the program
+// headless on the home, its log in TAG.log and its exit code in TAG.exit, and `keep TAG`
+// copies the home's store and keychain to the folder as TAG-db and TAG-keychain.
+std::string runScriptOnOwnHome(const std::string& name, const std::string& tmpfsOptions, const std::string& body)
+{
+    const std::string folder = zptest::freshFolder(name);
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    zptest::writeFile(folder + "/run.sh",
+                      "mount -t tmpfs -o " + tmpfsOptions + " kalovex-home \"$1\" || exit 90\n"
+                      "mkdir \"$1/Documents\" && printf kept > \"$1/Documents/keep.txt\" || exit 91\n"
+                      "kalovex() { tag=$1; shift; KALOVEX_HOME=\"$HOME_DIR\" timeout 120 \"$PROGRAM\" --headless \"$@\" "
+                      "--journal \"$FOLDER/$tag.jsonl\" >\"$FOLDER/$tag.log\" 2>&1; echo $? >\"$FOLDER/$tag.exit\"; }\n"
+                      "keep() { cp -r \"$HOME_DIR/Library/com.kalovex.game/Assets/db\" \"$FOLDER/$1-db\"; "
+                      "cp -r \"$HOME_DIR/Keychain\" \"$FOLDER/$1-keychain\"; "
+                      "find \"$HOME_DIR\" -type f >\"$FOLDER/$1-files\"; }\n"
+                      "HOME_DIR=\"$1\"; PROGRAM=\"$2\"; FOLDER=\"$3\"\n" +
+                          body + "\n");
+    const std::string command = "unshare -Urm sh '" + folder + "/run.sh' '" + home + "' '" + zptest::kalovexProgram() +
+                                "' '" + folder + "' >'" + folder + "/unshare.log' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the private home could not be set up: " << zptest::readFile(folder + "/unshare.log");
+    return folder;
+}
+
+long long storeRows(const std::string& dbFolder, const std::string& table)
+{
+    return rowCount("", table, dbFolder + "/primary.db");
+}
+
+const char* const kNoSpace = "There is no space left on this device to save the game. Free some space: until then, "
+                             "nothing new you do is kept.";
+
+// A first start on a full disk, whichever write fails first (the store's rows, the account in
+// the keychain): one message naming the cause, nothing half written, and a headless run ends
+// with 1 and those words; never the configuration's "Internal App Issue" nor a crash.
+TEST(KalovexProgramSlowTest, AFirstStartOnAFullDiskSaysSoOnceAndLeavesNothingHalfWritten)
+{
+    zptest::InProcessGameServer server;
+    for (const char* size : {"700k", "1m"}) {
+        SCOPED_TRACE(size);
+        const std::string folder = runScriptOnOwnHome(
+            "full-first-start", std::string("size=") + size,
+            "kalovex run --until-stage 5 --frames 3000 --game-server '" + server.descriptorPath() + "'\nkeep after");
+        const std::string log = zptest::readFile(folder + "/run.log");
+        EXPECT_EQ(std::atoi(zptest::readFile(folder + "/run.exit").c_str()), 1) << log;
+        EXPECT_EQ(zptest::countOf(log, kNoSpace), 1u) << log;
+        EXPECT_NE(log.find(std::string("Kalovex cannot start: Startup Problem: Profile: ")), std::string::npos) << log;
+        EXPECT_EQ(log.find("Internal App Issue"), std::string::npos) << log;
+        EXPECT_EQ(log.find("uncaught exception"), std::string::npos) << log;
+        const std::string files = zptest::readFile(folder + "/after-files");
+        for (const char* partial : {".tmp-", "primary.db.new", "items.json."})
+            EXPECT_EQ(files.find(partial), std::string::npos) << partial << " is left:\n" << files;
+        EXPECT_NE(files.find("keep.txt"), std::string::npos) << files;
+    }
+}
+
+// An earlier home that fills up or becomes read-only: the game still starts with what it kept,
+// and the player is told once that nothing new is kept; the store and the account stay whole,
+// and once there is room again the next start keeps its writes.
+TEST(KalovexProgramSlowTest, AnEarlierHomeOnAFullOrReadOnlyDiskTellsThePlayerOnceAndKeepsWhatItHad)
+{
+    zptest::InProcessGameServer server;
+    const std::string serverArgument = " --game-server '" + server.descriptorPath() + "'";
+    struct Case {
+        const char* what;
+        const char* damage;
+        const char* undo;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"full", "dd if=/dev/zero of=\"$HOME_DIR/filler\" bs=4k 2>/dev/null; true", "rm \"$HOME_DIR/filler\"", kNoSpace},
+        {"read-only", "mount -o remount,ro \"$HOME_DIR\"", "mount -o remount,rw \"$HOME_DIR\"",
+         "The game's folder on this device cannot be written, so the game cannot be saved: until it can, nothing new "
+         "you do is kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = runScriptOnOwnHome(
+            std::string("earlier-home-") + c.what, "size=16m",
+            "kalovex first --until-stage 5 --frames 3000" + serverArgument + "\nkeep first\n" + c.damage +
+                "\nkalovex second --frames 1500" + serverArgument + "\nkeep second\n" + c.undo +
+                "\nkalovex third --frames 1500" + serverArgument);
+        const std::string first = zptest::readFile(folder + "/first.log");
+        ASSERT_EQ(zptest::readFile(folder + "/first.exit"), "0\n") << first;
+        const std::string second = zptest::readFile(folder + "/second.log");
+        EXPECT_EQ(zptest::readFile(folder + "/second.exit"), "0\n") << second;
+        EXPECT_NE(second.find("STARTING STAGE 4"), std::string::npos) << second;
+        EXPECT_EQ(zptest::countOf(second, std::string("Storage Problem: ") + c.told), 1u) << second;
+        EXPECT_EQ(second.find("RegisterUser"), std::string::npos) << second;
+        // What the first run kept is still there.
+        EXPECT_EQ(storeRows(folder + "/second-db", "KaloGun"), storeRows(folder + "/first-db", "KaloGun"));
+        EXPECT_EQ(storeRows(folder + "/second-db", "KaloConfig"), storeRows(folder + "/first-db", "KaloConfig"));
+        EXPECT_EQ(zptest::readFile(folder + "/second-keychain/items.json"),
+                  zptest::readFile(folder + "/first-keychain/items.json"));
+        const std::string third = zptest::readFile(folder + "/third.log");
+        EXPECT_EQ(zptest::readFile(folder + "/third.exit"), "0\n") << third;
+        EXPECT_EQ(third.find("Storage Problem"), std::string::npos) << third;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -76,6 +77,7 @@ std::string errorText(sqlite3* db)
 
 void reportStoreFailure(const std::string& text)
 {
+    ZPStorageTrouble::noteDatabaseError(text);
     ZPLogMessage(text);
     ZPAlertMessage(text);
 }
@@ -1162,6 +1164,7 @@ bool ZPZephrinObjectManager::checkpoint(std::string* error)
         reason = errorText(impl_->db);
     if (reason.empty())
         return true;
+    ZPStorageTrouble::noteDatabaseError(reason);
     ZPLogMessage("ZephrinObjectManager: could not checkpoint " + impl_->path + ": " + reason);
     if (error)
         *error = reason;

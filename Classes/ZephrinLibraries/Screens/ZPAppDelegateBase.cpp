@@ -11,6 +11,7 @@
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/Core/Touch.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "Foundation/ZPSystem.h"
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -26,6 +27,7 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Rendering/ZPTextureFile.h"
+#include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPStartupProblem.h"
@@ -116,6 +118,18 @@ void setSpectrumLights(ZPOpenGLManager* gl, const LightState& lights)
     setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
 }
 
+// A game that runs while the device keeps nothing it writes (a full disk, a read-only
+// folder): the player is told once per run, when the start-up has not already told them.
+void tellStorageTroubleOnce()
+{
+    if (ZPLifecycleManager::sharedManager()->currentStage != ZPLifecycleManager::kRunningStage ||
+        !ZPStorageTrouble::takeUntold())
+        return;
+    const std::string message = ZPStorageTrouble::message(ZPStorageTrouble::current());
+    ZPLogMessage("Storage Problem: " + message);
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle("Storage Problem", message, {"OK"}, [](int) {});
+}
+
 }  // namespace app_delegate_detail
 
 using namespace app_delegate_detail;
@@ -185,6 +199,7 @@ void ZPAppDelegateBase::drawScreen()
     glGetIntegerv(GL_CURRENT_PROGRAM, &current_shader);
 
     ZPLifecycleManager::sharedManager()->checkResetRequests();
+    app_delegate_detail::tellStorageTroubleOnce();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->setStartThreadState();
     // A replayed touch may have drawn or changed GL state: back to the start state.

@@ -19,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 
 namespace zhost {
 
@@ -231,6 +232,7 @@ public:
         std::string tempPath = folder_ + "/" + kFileName + ".XXXXXX";
         const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
         if (fd < 0) {
+            ZPStorageTrouble::noteErrno(errno);
             reportKeychain("cannot make a file in " + folder_ + ": " + errnoText());
             return false;
         }
@@ -250,6 +252,7 @@ public:
             error = errno;
         }
         if (!ok) {
+            ZPStorageTrouble::noteErrno(error);
             ::unlinkat(dirFd_, tempName.c_str(), 0);
             reportKeychain("cannot write " + folder_ + "/" + kFileName + ": " + std::strerror(error));
             return false;
