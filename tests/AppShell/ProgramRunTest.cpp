@@ -222,6 +222,31 @@ TEST(KalovexProgramSlowTest, AStoreDamagedOnTheDiskAfterASessionStillStartsWithE
     }
 }
 
+// Cut short at stage 4, after the server granted the welcome reward in the start-up batch: the
+// reward was never shown. The next start shows it (and only once), though the server does not
+// grant it again.
+TEST(KalovexProgramSlowTest, AWelcomeRewardGrantedToAStartUpCutShortIsShownAtTheNextStart)
+{
+    zptest::InProcessGameServer server;
+    const std::string serverArgument = " --game-server '" + server.descriptorPath() + "'";
+    const ProgramRun first = runKalovex("unshown-reward", "--headless --until-stage 4" + serverArgument);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_TRUE(zptest::screenEvents(first, "screen.shown", "RewardsReceivedScreen").empty());
+    ASSERT_EQ(server.commandsSent("GetUserData").size(), 1u);
+
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun second = runKalovex("unshown-reward", "--headless --frames 1500" + serverArgument, first.home);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(zptest::screenEvents(second, "screen.shown", "RewardsReceivedScreen").size(), 1u) << second.log;
+    EXPECT_NE(second.log.find("1 granted rewards were never shown; showing them now"), std::string::npos) << second.log;
+
+    // Shown once: a third start has nothing left to show.
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun third = runKalovex("unshown-reward", "--headless --frames 900" + serverArgument, first.home);
+    EXPECT_EQ(third.exitCode, 0) << third.log;
+    EXPECT_TRUE(zptest::screenEvents(third, "screen.shown", "RewardsReceivedScreen").empty()) << third.log;
+}
+
 // What a headless first start left on a home that is a file system of its own: a tmpfs
 // mounted in a private mount namespace (no privilege needed), holding one file of the player's
 // before the run, then made read-only or filled up by `prepare`.
