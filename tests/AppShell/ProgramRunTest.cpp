@@ -3,7 +3,10 @@
 // against the local game server it starts up to the running stage. A first start on a home
 // that cannot be written says so and fails (in a window, in a dialog); a window run closes
 // its audio device, finishing its wave file, and without a sound card plays into a silent
-// output after one try.
+// output after one try. A home damaged the way power cuts and disk faults leave it (the
+// store's log lost, a page overwritten, the keychain file garbled, the disk full or read-only)
+// starts with what the player had or says why it cannot; a reward granted to a start-up cut
+// short is shown at the next start.
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,30 @@ TEST(KalovexProgramSlowTest, AStoreDamagedOnTheDiskAfterASessionStillStartsWithE
             EXPECT_NE(second.log.find("(the quick check found: "), std::string::npos) << second.log;
         }
     }
+}
+
+// A keychain file damaged between two starts (a torn sector): the account comes from the copy
+// of the file before its latest write, so the next start is the same player, not a new one.
+TEST(KalovexProgramSlowTest, ADamagedKeychainFileKeepsThePlayersAccount)
+{
+    zptest::InProcessGameServer server;
+    const std::string arguments = "--headless --until-stage 5 --game-server '" + server.descriptorPath() + "'";
+    const ProgramRun first = runKalovex("damaged-keychain", arguments);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    ASSERT_EQ(server.commandsSent("RegisterUser").size(), 1u);
+    const std::string items = first.home + "/Keychain/items.json";
+    ASSERT_TRUE(std::filesystem::exists(items + ".bak")) << "the account was written once, the install date after it";
+    {
+        std::fstream file(items, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("\xA5\xA5\xA5\xA5", 4);
+    }
+
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun second = runKalovex("damaged-keychain", arguments, first.home);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(journalledStages(second), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(server.commandsSent("RegisterUser").size(), 1u) << second.log;
+    EXPECT_NE(second.log.find("is damaged; using the copy items.json.bak"), std::string::npos) << second.log;
 }
 
 // Cut short at stage 4, after the server granted the welcome reward in the start-up batch: the
