@@ -244,7 +244,8 @@ TEST(KalovexProgramSlowTest, ADamagedKeychainFileKeepsThePlayersAccount)
     std::filesystem::remove(first.home + "/journal.jsonl");
     const ProgramRun second = runKalovex("damaged-keychain", arguments, first.home);
     EXPECT_EQ(second.exitCode, 0) << second.log;
-    EXPECT_EQ(journalledStages(second), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // A kept account goes from stage 2 to 3 in the same frame.
+    EXPECT_EQ(journalledStages(second), (std::vector<int>{0, 1, 3, 4, 5}));
     EXPECT_EQ(server.commandsSent("RegisterUser").size(), 1u) << second.log;
     EXPECT_NE(second.log.find("is damaged; using the copy items.json.bak"), std::string::npos) << second.log;
 }
