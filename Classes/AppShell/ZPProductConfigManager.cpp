@@ -5,6 +5,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "Networking/ZPCrashReportHelper.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -18,6 +19,16 @@ constexpr const char* kIssueTitle = "Internal App Issue";
 constexpr const char* kConfigType = "KaloConfig";
 
 // Strict parse of a "configData" column; a missing column reads as "" and fails.
+// The configuration's rows are missing or broken: told, unless the device could not keep
+// them, which the start-up prompt tells instead (one message naming the cause).
+void showIssue(const std::string& text)
+{
+    if (ZPStorageTrouble::current() != ZPStorageTrouble::Cause::None)
+        ZPLogMessage(std::string(kIssueTitle) + ": " + text);
+    else
+        ZPShowMessage(text, kIssueTitle);
+}
+
 bool parseConfigData(const ZPRow& row, json& out)
 {
     out = ZPJSON::parseOutside(row["configData"]);
@@ -89,35 +100,34 @@ bool ZPProductConfigManager::startup()
     using namespace product_config_detail;
     splitTestName_ = ZPProductUserManager::getSplitTest();
     if (splitTestName_.empty()) {
-        ZPShowMessage("Error: No Configuration Found. Restarting...", kIssueTitle);
+        showIssue("Error: No Configuration Found. Restarting...");
         return false;
     }
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     const ZPRow splitRow = store->getPackageForType(kConfigType, splitTestName_);
     if (!splitRow.exists) {
-        ZPShowMessage("Error: Assigned Configuration Seems to Be Missing Data. Restarting...", kIssueTitle);
+        showIssue("Error: Assigned Configuration Seems to Be Missing Data. Restarting...");
         return false;
     }
     const ZPRow defaultRow = store->getPackageForType(kConfigType, "default");
     if (!defaultRow.exists) {
-        ZPShowMessage("Error: Default Configuration Seems to Be Missing Data. Restarting...", kIssueTitle);
+        showIssue("Error: Default Configuration Seems to Be Missing Data. Restarting...");
         return false;
     }
     json splitDocument;
     if (!parseConfigData(splitRow, splitDocument)) {
-        ZPShowMessage("Error: Configuration Seems to Be corrupted. Restarting...", kIssueTitle);
+        showIssue("Error: Configuration Seems to Be corrupted. Restarting...");
         return false;
     }
     json merged;
     if (!parseConfigData(defaultRow, merged)) {
-        ZPShowMessage("Error: Default Configuration Seems to Be corrupted. Restarting...", kIssueTitle);
+        showIssue("Error: Default Configuration Seems to Be corrupted. Restarting...");
         return false;
     }
     ZPJSON::merge(merged, splitDocument);
     if (!isSplitDataValid(merged)) {
-        ZPShowMessage("Error: Incorrectly formatted split test... Restarting... STAGE: " +
-                          ZPZephrinObjectConfig::getCurrentStage(),
-                      kIssueTitle);
+        showIssue("Error: Incorrectly formatted split test... Restarting... STAGE: " +
+                  ZPZephrinObjectConfig::getCurrentStage());
         return false;
     }
     configuration_ = std::move(merged);

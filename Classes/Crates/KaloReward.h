@@ -60,6 +60,9 @@ public:
     std::int32_t clanCoins = 0;
     std::int32_t totalEventCurrency = 0;
     std::int32_t totalRubies = 0;
+    // The device's records of the granted rewards folded into this one, dropped once it is
+    // shown (KaloRewardManager).
+    std::vector<std::uint64_t> keptIDs;
     bool isSilent = false;
     std::string message;
     std::string crate = "DailyCrate";

@@ -1,6 +1,7 @@
 #include "Crates/KaloRewardManager.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
@@ -9,6 +10,7 @@
 #include "Crates/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPSecureDictionary.h"
 #include "Networking/ZPMixpanelHelper.h"
 
 using nlohmann::json;
@@ -64,8 +66,89 @@ void KaloRewardManager::reset()
     blockRewardHandling = 1;
 }
 
+void KaloRewardManager::loadKept()
+{
+    if (keptLoaded_)
+        return;
+    keptLoaded_ = true;
+    kept_ = ZPSecureDictionary::LoadSecureDictionaryWithKey(kUnshownRewardsKey);
+    if (!kept_.is_object() || !kept_.value("rewards", json()).is_array())
+        kept_ = json{{"next", 1}, {"rewards", json::array()}};
+    if (!kept_.value("next", json()).is_number_unsigned())
+        kept_["next"] = 1;
+    for (const json& entry : kept_["rewards"]) {
+        const json id = entry.is_object() ? entry.value("id", json()) : json();
+        if (id.is_number_unsigned()) {
+            earlierRunIDs_.push_back(id.get<std::uint64_t>());
+            kept_["next"] = std::max(kept_["next"].get<std::uint64_t>(), id.get<std::uint64_t>() + 1);
+        }
+    }
+}
+
+void KaloRewardManager::saveKept()
+{
+    try {
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(kUnshownRewardsKey, kept_);
+    } catch (const std::exception& error) {
+        // A full disk: the reward is still shown in this run; only a kill before then loses it.
+        ZPLogMessage(std::string("KaloRewardManager: could not keep the unshown rewards: ") + error.what());
+    }
+}
+
+std::uint64_t KaloRewardManager::keepUnshown(const json& reward)
+{
+    const auto silent = reward.is_object() ? reward.find("isSilent") : reward.end();
+    if (!reward.is_object() || (silent != reward.end() && silent->is_boolean() && silent->get<bool>()))
+        return 0;
+    loadKept();
+    const std::uint64_t id = kept_["next"].get<std::uint64_t>();
+    kept_["next"] = id + 1;
+    kept_["rewards"].push_back(json{{"id", id}, {"reward", reward}});
+    saveKept();
+    return id;
+}
+
+void KaloRewardManager::forgetShown(const std::shared_ptr<KaloReward>& reward)
+{
+    if (!reward || reward->keptIDs.empty())
+        return;
+    loadKept();
+    json& rewards = kept_["rewards"];
+    const auto before = rewards.size();
+    for (auto it = rewards.begin(); it != rewards.end();) {
+        const json id = it->is_object() ? it->value("id", json()) : json();
+        const bool shown = id.is_number_unsigned() && std::find(reward->keptIDs.begin(), reward->keptIDs.end(),
+                                                                id.get<std::uint64_t>()) != reward->keptIDs.end();
+        it = shown ? rewards.erase(it) : it + 1;
+    }
+    reward->keptIDs.clear();
+    if (rewards.size() != before)
+        saveKept();
+}
+
 bool KaloRewardManager::startup()
 {
+    // Rewards granted in an earlier run that never reached their screen go first.
+    if (!earlierRunRestored_) {
+        earlierRunRestored_ = true;
+        loadKept();
+        std::vector<json> earlier;
+        std::vector<std::uint64_t> earlierIDs;
+        for (const json& entry : kept_["rewards"]) {
+            const json id = entry.is_object() ? entry.value("id", json()) : json();
+            if (id.is_number_unsigned() && entry.contains("reward") &&
+                std::find(earlierRunIDs_.begin(), earlierRunIDs_.end(), id.get<std::uint64_t>()) != earlierRunIDs_.end()) {
+                earlier.push_back(entry["reward"]);
+                earlierIDs.push_back(id.get<std::uint64_t>());
+            }
+        }
+        if (!earlier.empty())
+            ZPLogMessage("KaloRewardManager: " + std::to_string(earlier.size()) +
+                         " granted rewards were never shown; showing them now");
+        pendingKeptIDs.resize(pendingRawRewards.size(), 0);
+        pendingRawRewards.insert(pendingRawRewards.begin(), earlier.begin(), earlier.end());
+        pendingKeptIDs.insert(pendingKeptIDs.begin(), earlierIDs.begin(), earlierIDs.end());
+    }
     // The card manager started just before and counted the waiting rewards' cards as owned.
     std::vector<std::string> unshownCards;
     for (const json& raw : pendingRawRewards)
@@ -86,11 +169,16 @@ void KaloRewardManager::completeWithoutErrors()
 
 void KaloRewardManager::addRewardFromJson(const json& reward)
 {
+    const std::uint64_t kept = keepUnshown(reward);
     if (!isEnabled) {
+        pendingKeptIDs.resize(pendingRawRewards.size(), 0);
         pendingRawRewards.push_back(reward);
+        pendingKeptIDs.push_back(kept);
         return;
     }
     rewardQueue.push_back(std::make_shared<KaloReward>(reward));
+    if (kept != 0)
+        rewardQueue.back()->keptIDs.push_back(kept);
     if (blockRewardHandling > 0)
         logRewardDidNotShow();
     else
@@ -126,8 +214,13 @@ void KaloRewardManager::queuePendingRawRewards()
         return;
     std::vector<json> raw;
     raw.swap(pendingRawRewards);
-    for (const json& reward : raw)
-        rewardQueue.push_back(std::make_shared<KaloReward>(reward));
+    std::vector<std::uint64_t> ids;
+    ids.swap(pendingKeptIDs);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        rewardQueue.push_back(std::make_shared<KaloReward>(raw[i]));
+        if (i < ids.size() && ids[i] != 0)
+            rewardQueue.back()->keptIDs.push_back(ids[i]);
+    }
 }
 
 void KaloRewardManager::mergeQueuedRewards()
@@ -138,6 +231,8 @@ void KaloRewardManager::mergeQueuedRewards()
     rewardQueue.pop_front();
     while (!rewardQueue.empty()) {
         merged->mergeWith(rewardQueue.front());
+        merged->keptIDs.insert(merged->keptIDs.end(), rewardQueue.front()->keptIDs.begin(),
+                               rewardQueue.front()->keptIDs.end());
         rewardQueue.pop_front();
     }
     rewardQueue.push_back(std::move(merged));
@@ -160,6 +255,8 @@ void KaloRewardManager::processNextReward()
         }
         std::shared_ptr<KaloReward> reward = rewardQueue.front();
         rewardQueue.pop_front();
+        // From here the reward reaches its screen (or is silent): no later start shows it again.
+        forgetShown(reward);
         progressSeasonTasksForReward(reward);
         if (reward->isSilent)
             continue;

@@ -63,8 +63,28 @@ public:
     std::deque<std::shared_ptr<KaloReward>> rewardQueue;
     // Arrived before the first completeWithoutErrors, in arrival order.
     std::vector<nlohmann::json> pendingRawRewards;
+    // The device's record of each pending raw reward (0: none), parallel to it.
+    std::vector<std::uint64_t> pendingKeptIDs;
+
+    // Every granted reward that is not silent is kept on the device under this secure
+    // dictionary key until it is handed to its screen: {"next": id, "rewards": [{"id", "reward"}]}.
+    // A start-up cut short (the process killed) shows the rewards still kept at the next one.
+    static constexpr const char* kUnshownRewardsKey = "KaloUnshownRewards";
 
 private:
     KaloRewardManager() = default;
     void queuePendingRawRewards();
+    // Keeps the reward on the device; its record, or 0 for a silent one.
+    std::uint64_t keepUnshown(const nlohmann::json& reward);
+    // Drops the records of a reward handed to its screen.
+    void forgetShown(const std::shared_ptr<KaloReward>& reward);
+    void loadKept();
+    void saveKept();
+
+    nlohmann::json kept_;
+    bool keptLoaded_ = false;
+    // The records an earlier run left, put back in front of the pending rewards at the first
+    // start-up of this run.
+    std::vector<std::uint64_t> earlierRunIDs_;
+    bool earlierRunRestored_ = false;
 };

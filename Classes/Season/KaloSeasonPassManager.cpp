@@ -474,7 +474,12 @@ void KaloSeasonPassManager::claimAllLastSeasonRewards(SuccessCallback onSuccess,
 
 void KaloSeasonPassManager::saveTaskStatus()
 {
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(taskStatusKey, taskStatus);
+    try {
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(taskStatusKey, taskStatus);
+    } catch (const std::exception& error) {
+        // A full disk must not end the game: the status stays in memory and the next save tries again.
+        ZPLogMessage(std::string("KaloSeasonPassManager: could not save the task status: ") + error.what());
+    }
 }
 
 void KaloSeasonPassManager::loadTaskStatus()

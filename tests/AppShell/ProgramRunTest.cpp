@@ -3,7 +3,10 @@
 // against the local game server it starts up to the running stage. A first start on a home
 // that cannot be written says so and fails (in a window, in a dialog); a window run closes
 // its audio device, finishing its wave file, and without a sound card plays into a silent
-// output after one try.
+// output after one try. A home damaged the way power cuts and disk faults leave it (the
+// store's log lost, a page overwritten, the keychain file garbled, the disk full or read-only)
+// starts with what the player had or says why it cannot; a reward granted to a start-up cut
+// short is shown at the next start.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include "LoopbackGameServer.h"
 #include "Platform/Host/HostKeychain.h"
 #include "TestFiles.h"
+#include "TextCount.h"
 #include "TestPaths.h"
 #include "XTestPointer.h"
 #include "XvfbServer.h"
@@ -97,9 +101,10 @@ std::vector<std::string> commandNames(const std::string& body)
     return names;
 }
 
-long long rowCount(const std::string& home, const std::string& table)
+long long rowCount(const std::string& home, const std::string& table, std::string path = "")
 {
-    const std::string path = home + "/Library/com.kalovex.game/Assets/db/primary.db";
+    if (path.empty())
+        path = home + "/Library/com.kalovex.game/Assets/db/primary.db";
     sqlite3* db = nullptr;
     long long count = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -155,6 +160,119 @@ TEST(KalovexProgramSlowTest, HeadlessRunAgainstTheGameServerRegistersOnceAndReac
     for (std::size_t i = before; i < later.size(); ++i)
         for (const std::string& name : commandNames(later[i]))
             EXPECT_NE(name, "RegisterUser") << later[i];
+}
+
+std::string storeQuickCheck(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            verdict = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+// The store of a home as a power cut or a disk fault leaves it after a session: its log
+// deleted or garbled, or one page in the middle of the file overwritten. The next start finds
+// every row the session had, or finds the damage and rebuilds the store with them.
+TEST(KalovexProgramSlowTest, AStoreDamagedOnTheDiskAfterASessionStillStartsWithEveryRow)
+{
+    for (const char* damage : {"deleted log", "garbled log", "overwritten page"}) {
+        SCOPED_TRACE(damage);
+        // Stage 2 follows the start-up scan.
+        const ProgramRun first = runKalovex("damaged-store", "--headless --until-stage 2");
+        ASSERT_EQ(first.exitCode, 0) << first.log;
+        const long long files = rowCount(first.home, "ZPFileTable");
+        const long long guns = rowCount(first.home, "KaloGun");
+        ASSERT_GT(files, 0);
+        ASSERT_GT(guns, 0);
+
+        const std::string path = first.home + "/Library/com.kalovex.game/Assets/db/primary.db";
+        const std::string noise(4096, '\xA5');
+        const std::string what = damage;
+        if (what == "deleted log") {
+            std::filesystem::remove(path + "-wal");
+        } else {
+            const std::string target = what == "garbled log" ? path + "-wal" : path;
+            std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+            if (!file)
+                file.open(target, std::ios::out | std::ios::binary);
+            if (what == "overwritten page") {
+                file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) / 4096 / 2 * 4096));
+            }
+            file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        }
+        if (what == "overwritten page") {
+            ASSERT_NE(storeQuickCheck(path), "ok") << "the page held nothing";
+        }
+
+        std::filesystem::remove(first.home + "/journal.jsonl");
+        const ProgramRun second = runKalovex("damaged-store", "--headless --until-stage 2", first.home);
+        EXPECT_EQ(second.exitCode, 0) << second.log;
+        EXPECT_EQ(rowCount(first.home, "ZPFileTable"), files) << second.log;
+        EXPECT_EQ(rowCount(first.home, "KaloGun"), guns);
+        EXPECT_EQ(storeQuickCheck(path), "ok");
+        if (what == "overwritten page") {
+            EXPECT_NE(second.log.find("(the quick check found: "), std::string::npos) << second.log;
+        }
+    }
+}
+
+// A keychain file damaged between two starts (a torn sector): the account comes from the copy
+// of the file before its latest write, so the next start is the same player, not a new one.
+TEST(KalovexProgramSlowTest, ADamagedKeychainFileKeepsThePlayersAccount)
+{
+    zptest::InProcessGameServer server;
+    const std::string arguments = "--headless --until-stage 5 --game-server '" + server.descriptorPath() + "'";
+    const ProgramRun first = runKalovex("damaged-keychain", arguments);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    ASSERT_EQ(server.commandsSent("RegisterUser").size(), 1u);
+    const std::string items = first.home + "/Keychain/items.json";
+    ASSERT_TRUE(std::filesystem::exists(items + ".bak")) << "the account was written once, the install date after it";
+    {
+        std::fstream file(items, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("\xA5\xA5\xA5\xA5", 4);
+    }
+
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun second = runKalovex("damaged-keychain", arguments, first.home);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    // A kept account goes from stage 2 to 3 in the same frame.
+    EXPECT_EQ(journalledStages(second), (std::vector<int>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(server.commandsSent("RegisterUser").size(), 1u) << second.log;
+    EXPECT_NE(second.log.find("is damaged; using the copy items.json.bak"), std::string::npos) << second.log;
+}
+
+// Cut short at stage 4, after the server granted the welcome reward in the start-up batch: the
+// reward was never shown. The next start shows it (and only once), though the server does not
+// grant it again.
+TEST(KalovexProgramSlowTest, AWelcomeRewardGrantedToAStartUpCutShortIsShownAtTheNextStart)
+{
+    zptest::InProcessGameServer server;
+    const std::string serverArgument = " --game-server '" + server.descriptorPath() + "'";
+    const ProgramRun first = runKalovex("unshown-reward", "--headless --until-stage 4" + serverArgument);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_TRUE(zptest::screenEvents(first, "screen.shown", "RewardsReceivedScreen").empty());
+    ASSERT_EQ(server.commandsSent("GetUserData").size(), 1u);
+
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun second = runKalovex("unshown-reward", "--headless --frames 1500" + serverArgument, first.home);
+    EXPECT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(zptest::screenEvents(second, "screen.shown", "RewardsReceivedScreen").size(), 1u) << second.log;
+    EXPECT_NE(second.log.find("1 granted rewards were never shown; showing them now"), std::string::npos) << second.log;
+
+    // Shown once: a third start has nothing left to show.
+    std::filesystem::remove(first.home + "/journal.jsonl");
+    const ProgramRun third = runKalovex("unshown-reward", "--headless --frames 900" + serverArgument, first.home);
+    EXPECT_EQ(third.exitCode, 0) << third.log;
+    EXPECT_TRUE(zptest::screenEvents(third, "screen.shown", "RewardsReceivedScreen").empty()) << third.log;
 }
 
 // What a headless first start left on a home that is a file system of its own: a tmpfs
@@ -219,6 +337,109 @@ TEST(KalovexProgramSlowTest, AFirstStartOnAHomeThatCannotBeWrittenSaysSoAndFails
         EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
         EXPECT_EQ(run.storeFiles.find("primary.db.new"), std::string::npos) << "a partial store is left:\n" << run.storeFiles;
         EXPECT_EQ(run.kept, "kept") << "the player's own file is gone";
+    }
+}
+
+// Runs the script in a private mount namespace with a tmpfs home mounted at "$1" (the
+// program is "$2", the test's folder "$3"). In it, `kalovex TAG ARGS...` runs the program
+// headless on the home, its log in TAG.log and its exit code in TAG.exit, and `keep TAG`
+// copies the home's store and keychain to the folder as TAG-db and TAG-keychain.
+std::string runScriptOnOwnHome(const std::string& name, const std::string& tmpfsOptions, const std::string& body)
+{
+    const std::string folder = zptest::freshFolder(name);
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    zptest::writeFile(folder + "/run.sh",
+                      "mount -t tmpfs -o " + tmpfsOptions + " kalovex-home \"$1\" || exit 90\n"
+                      "mkdir \"$1/Documents\" && printf kept > \"$1/Documents/keep.txt\" || exit 91\n"
+                      "kalovex() { tag=$1; shift; KALOVEX_HOME=\"$HOME_DIR\" timeout 120 \"$PROGRAM\" --headless \"$@\" "
+                      "--journal \"$FOLDER/$tag.jsonl\" >\"$FOLDER/$tag.log\" 2>&1; echo $? >\"$FOLDER/$tag.exit\"; }\n"
+                      "keep() { cp -r \"$HOME_DIR/Library/com.kalovex.game/Assets/db\" \"$FOLDER/$1-db\"; "
+                      "cp -r \"$HOME_DIR/Keychain\" \"$FOLDER/$1-keychain\"; "
+                      "find \"$HOME_DIR\" -type f >\"$FOLDER/$1-files\"; }\n"
+                      "HOME_DIR=\"$1\"; PROGRAM=\"$2\"; FOLDER=\"$3\"\n" +
+                          body + "\n");
+    const std::string command = "unshare -Urm sh '" + folder + "/run.sh' '" + home + "' '" + zptest::kalovexProgram() +
+                                "' '" + folder + "' >'" + folder + "/unshare.log' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the private home could not be set up: " << zptest::readFile(folder + "/unshare.log");
+    return folder;
+}
+
+long long storeRows(const std::string& dbFolder, const std::string& table)
+{
+    return rowCount("", table, dbFolder + "/primary.db");
+}
+
+const char* const kNoSpace = "There is no space left on this device to save the game. Free some space: until then, "
+                             "nothing new you do is kept.";
+
+// A first start on a full disk, whichever write fails first (the store's rows, the account in
+// the keychain): one message naming the cause, nothing half written, and a headless run ends
+// with 1 and those words; never the configuration's "Internal App Issue" nor a crash.
+TEST(KalovexProgramSlowTest, AFirstStartOnAFullDiskSaysSoOnceAndLeavesNothingHalfWritten)
+{
+    zptest::InProcessGameServer server;
+    for (const char* size : {"700k", "1m"}) {
+        SCOPED_TRACE(size);
+        const std::string folder = runScriptOnOwnHome(
+            "full-first-start", std::string("size=") + size,
+            "kalovex run --until-stage 5 --frames 3000 --game-server '" + server.descriptorPath() + "'\nkeep after");
+        const std::string log = zptest::readFile(folder + "/run.log");
+        EXPECT_EQ(std::atoi(zptest::readFile(folder + "/run.exit").c_str()), 1) << log;
+        EXPECT_EQ(zptest::countOf(log, kNoSpace), 1u) << log;
+        EXPECT_NE(log.find(std::string("Kalovex cannot start: Startup Problem: Profile: ")), std::string::npos) << log;
+        EXPECT_EQ(log.find("Internal App Issue"), std::string::npos) << log;
+        EXPECT_EQ(log.find("uncaught exception"), std::string::npos) << log;
+        const std::string files = zptest::readFile(folder + "/after-files");
+        for (const char* partial : {".tmp-", "primary.db.new", "items.json."})
+            EXPECT_EQ(files.find(partial), std::string::npos) << partial << " is left:\n" << files;
+        EXPECT_NE(files.find("keep.txt"), std::string::npos) << files;
+    }
+}
+
+// An earlier home that fills up or becomes read-only: the game still starts with what it kept,
+// and the player is told once that nothing new is kept; the store and the account stay whole,
+// and once there is room again the next start keeps its writes.
+TEST(KalovexProgramSlowTest, AnEarlierHomeOnAFullOrReadOnlyDiskTellsThePlayerOnceAndKeepsWhatItHad)
+{
+    zptest::InProcessGameServer server;
+    const std::string serverArgument = " --game-server '" + server.descriptorPath() + "'";
+    struct Case {
+        const char* what;
+        const char* damage;
+        const char* undo;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"full", "dd if=/dev/zero of=\"$HOME_DIR/filler\" bs=4k 2>/dev/null; true", "rm \"$HOME_DIR/filler\"", kNoSpace},
+        {"read-only", "mount -o remount,ro \"$HOME_DIR\"", "mount -o remount,rw \"$HOME_DIR\"",
+         "The game's folder on this device cannot be written, so the game cannot be saved: until it can, nothing new "
+         "you do is kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = runScriptOnOwnHome(
+            std::string("earlier-home-") + c.what, "size=16m",
+            "kalovex first --until-stage 5 --frames 3000" + serverArgument + "\nkeep first\n" + c.damage +
+                "\nkalovex second --frames 1500" + serverArgument + "\nkeep second\n" + c.undo +
+                "\nkalovex third --frames 1500" + serverArgument);
+        const std::string first = zptest::readFile(folder + "/first.log");
+        ASSERT_EQ(zptest::readFile(folder + "/first.exit"), "0\n") << first;
+        const std::string second = zptest::readFile(folder + "/second.log");
+        EXPECT_EQ(zptest::readFile(folder + "/second.exit"), "0\n") << second;
+        EXPECT_NE(second.find("STARTING STAGE 4"), std::string::npos) << second;
+        EXPECT_EQ(zptest::countOf(second, std::string("Storage Problem: ") + c.told), 1u) << second;
+        EXPECT_EQ(second.find("RegisterUser"), std::string::npos) << second;
+        // What the first run kept is still there.
+        EXPECT_EQ(storeRows(folder + "/second-db", "KaloGun"), storeRows(folder + "/first-db", "KaloGun"));
+        EXPECT_EQ(storeRows(folder + "/second-db", "KaloConfig"), storeRows(folder + "/first-db", "KaloConfig"));
+        EXPECT_EQ(zptest::readFile(folder + "/second-keychain/items.json"),
+                  zptest::readFile(folder + "/first-keychain/items.json"));
+        const std::string third = zptest::readFile(folder + "/third.log");
+        EXPECT_EQ(zptest::readFile(folder + "/third.exit"), "0\n") << third;
+        EXPECT_EQ(third.find("Storage Problem"), std::string::npos) << third;
     }
 }
 

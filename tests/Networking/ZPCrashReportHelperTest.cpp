@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeProductHooks.h"
+#include "FileSizeLimit.h"
 #include "MainThreadPump.h"
 #include "TestHttpsServer.h"
 #include "Foundation/ZPSecureDictionary.h"
@@ -250,3 +251,17 @@ TEST_F(ZPCrashReportHelperTest, ADamagedStoreIsClearedWithoutSending) {
 }
 
 }  // namespace
+
+// The record of one failure on a full disk must not become a second failure: the call returns
+// and the earlier record stays whole.
+TEST_F(ZPCrashReportHelperTest, ARecordThatCannotBeKeptOnAFullDiskEndsNothing) {
+    ZPCrashReportHelper::logCrashReportDataToFile("Earlier", json{{"line", 1}});
+    const json earlier = storedRecord();
+    const zptest::ChildEnd end = zptest::runWithFileSizeLimit(64, false, [] {
+        ZPCrashReportHelper::logCrashReportDataToFile("Later", json{{"trace", std::string(4096, 'x')}});
+        return 7;
+    });
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.exitCode, 7);
+    EXPECT_EQ(storedRecord(), earlier);
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
@@ -275,3 +276,91 @@ TEST_F(ZPStartupScan, RemovingABundledPackageKeepsTheBundleFiles)
 }
 
 }  // namespace
+
+namespace {
+
+long long fileRowsIn(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    long long count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ZPFileTable", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+}  // namespace
+
+// A power cut keeps the database file and may lose the log: the scan's rows must be in the file
+// itself before its flags say "already scanned".
+TEST_F(ZPStartupScan, TheScannedRowsAreInTheDatabaseFileBeforeTheFlagsAreCleared)
+{
+    setFlags(true, false);
+    initializeAndWait();
+    const std::string path = store()->databasePath();
+    const long long rows = store()->itemCountForType("ZPFileTable");
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(fs::file_size(path + "-wal"), 0u);
+    // The database file alone, as a power cut would leave it without its log.
+    const std::string alone = fs::path(path).parent_path().string() + "/alone.db";
+    fs::copy_file(path, alone, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(fileRowsIn(alone), rows);
+    EXPECT_EQ(environment()->getDataForKey(kBundleFlag), json(false));
+    EXPECT_EQ(ZPEnvironmentManager().getDataForKey(ZPZephrinObjectManager::kRecordedFilesKey),
+              (json{{"store", path}, {"files", rows}}));
+}
+
+// The rows of a store written but still in its log when the log is lost (deleted or garbled):
+// the store opens as the empty template. Against the recorded count it is rebuilt and the
+// scan asked for again.
+TEST_F(ZPStartupScan, AStoreThatLostTheRowsItWasKnownToHoldIsRebuiltAtOpening)
+{
+    struct Case {
+        const char* what;
+        bool recordThisStore;
+        bool rebuilt;
+    };
+    int run = 0;
+    for (const Case c : {Case{"deleted log", true, true}, Case{"garbled log", true, true},
+                         Case{"another store's record", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ZPFileManager::getStoragePathForFile("lost-" + std::to_string(++run));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string written = folder + "/written.db";
+        const std::string path = folder + "/primary.db";
+        {
+            ZPZephrinObjectManager writer(written);
+            for (const char* file : {"a.png", "b.png", "c.png"})
+                ASSERT_TRUE(ZPFileManager::recordFile("KaloMenu", "IntroScreen", file, "B", &writer));
+            // The files as a power cut finds them: the rows only in the log.
+            fs::copy_file(written, path);
+            fs::copy_file(written + "-wal", path + "-wal");
+        }
+        ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+        if (std::string(c.what) == "deleted log") {
+            fs::remove(path + "-wal");
+        } else {
+            std::fstream wal(path + "-wal", std::ios::in | std::ios::out | std::ios::binary);
+            const std::string noise(4096, '\xA5');
+            wal.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        }
+        setFlags(false, false);
+        environment()->setData(json{{"store", c.recordThisStore ? path : written}, {"files", 3}},
+                               ZPZephrinObjectManager::kRecordedFilesKey, ZPEnvironmentManagerDataLevel::Persistent);
+        std::string log = capturedStdout([&] {
+            ZPZephrinObjectManager reopened(path);
+            EXPECT_EQ(reopened.itemCountForType("ZPFileTable"), 0);
+        });
+        const std::string line = "rebuilding " + path + " (its file table is empty, though 3 package files were recorded)";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.rebuilt) << log;
+        EXPECT_EQ(fs::exists(path + ".bak"), c.rebuilt);
+        EXPECT_EQ(environment()->getDataForKey(kBundleFlag), json(c.rebuilt));
+        EXPECT_EQ(environment()->getDataForKey(kStorageFlag), json(c.rebuilt));
+    }
+}

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,55 @@ TEST_F(HostKeychainFile, DamagedFileReadsAsNothingAndIsKeptAsideOnTheNextWrite)
     EXPECT_EQ(readFile(folder + "/items.json.damaged"), "{\"com.kalovex");
 }
 
+// The secret is written once and other items after it: whichever file a fault damages or
+// removes, the other still holds it, and the next write makes a good file again.
+TEST_F(HostKeychainFile, TheAccountSurvivesOneDamagedOrMissingFile)
+{
+    const std::string previous = folder + "/items.json.bak";
+    for (const char* damage : {"garbled", "emptied", "removed"}) {
+        SCOPED_TRACE(damage);
+        std::filesystem::remove_all(folder);
+        HostKeychain keychain(folder);
+        ASSERT_TRUE(keychain.set("ZP_Current_User", "secret-1"));
+        ASSERT_TRUE(keychain.set("DEVICE_INSTALL_DATE_KEY", "1700000000"));
+        EXPECT_EQ(modeOf(previous), 0600u);
+        if (std::string(damage) == "removed") {
+            std::filesystem::remove(file);
+        } else {
+            std::ofstream out(file, std::ios::trunc);
+            out << (std::string(damage) == "garbled" ? "{\"com.kalovex\": {\"ZP_Cur" : "");
+        }
+        ::testing::internal::CaptureStdout();
+        HostKeychain later(folder);
+        EXPECT_EQ(later.get("ZP_Current_User"), "secret-1");
+        EXPECT_TRUE(later.set("ZP_Other", "x"));
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("using the copy items.json.bak"), std::string::npos) << log;
+        EXPECT_EQ(log.find("secret-1"), std::string::npos) << log;
+        HostKeychain third(folder);
+        EXPECT_EQ(third.get("ZP_Current_User"), "secret-1");
+        EXPECT_EQ(third.get("ZP_Other"), "x");
+        EXPECT_EQ(modeOf(file), 0600u);
+        // Now the copy is whole too.
+        std::filesystem::remove(file);
+        EXPECT_EQ(HostKeychain(folder).get("ZP_Current_User"), "secret-1");
+    }
+}
+
+// An erased item is gone from both files.
+TEST_F(HostKeychainFile, AnErasedItemDoesNotStayInThePreviousCopy)
+{
+    HostKeychain keychain(folder);
+    ASSERT_TRUE(keychain.set("a", "1"));
+    ASSERT_TRUE(keychain.set("ZP_Default_User_Secret", "gone-secret"));
+    ASSERT_TRUE(keychain.erase("ZP_Default_User_Secret"));
+    EXPECT_EQ(readFile(folder + "/items.json.bak").find("ZP_Default_User_Secret"), std::string::npos);
+    std::filesystem::remove(file);
+    HostKeychain later(folder);
+    EXPECT_EQ(later.get("a"), "1");
+    EXPECT_FALSE(later.get("ZP_Default_User_Secret").has_value());
+}
+
 TEST_F(HostKeychainFile, ValuesNeverReachTheLog)
 {
     HostKeychain keychain(folder);
@@ -257,12 +307,14 @@ TEST_F(HostKeychainFile, WriteCutShortMidFileKeepsTheOldItems)
         EXPECT_EQ(modeOf(file), 0600u);
     }
 
-    // The next write clears what the killed writer left behind, old secrets included.
+    // The next write clears what the killed writer left behind, old secrets included; the
+    // previous copy is the new file, without the erased item.
     ASSERT_TRUE(keychain.erase("CurrentUser"));
-    std::vector<std::string> names;
+    std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"items.json"});
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"items.json", "items.json.bak"}));
+    EXPECT_EQ(readFile(folder + "/items.json.bak"), readFile(file));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Foundation/Core/Director.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommandObject.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
@@ -392,6 +393,27 @@ TEST_F(LifecycleStagesTest, RequiredScreenResourcesAreCheckedBeforeTheFinishBloc
     ASSERT_TRUE(tickUntil([&] { return lifecycle->currentStage == 5; })) << "stage " << lifecycle->currentStage;
     EXPECT_EQ(entriesStartingWith("finish").size(), 4u);
     EXPECT_EQ(popupShown().second, 0);
+}
+
+// A store without the intro's package (its rows lost): the intro would never play its
+// sequence. The start-up gives up instead: once silently, then with the prompt and RETRY.
+TEST_F(LifecycleStagesTest, AnIntroWhosePackageIsMissingGivesUpWithTheRetryPrompt)
+{
+    registerBlocks();
+    ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->deleteRow("KaloMenu", "ZPIntroScreen"));
+    lifecycle->requestReset();
+    ASSERT_TRUE(tickUntil([&] { return popupShown().second == 1; }, 1200))
+        << "stage " << lifecycle->currentStage << "\n" << logText();
+    EXPECT_EQ(lifecycle->currentStage, 1) << "no account is made without the game's screens";
+    EXPECT_EQ(zptest::countOf(logText(), "STARTING STAGE 0"), 2u) << "the first failure retries silently";
+    EXPECT_NE(popupShown().first.find("STARTUP PROBLEM"), std::string::npos) << popupShown().first;
+    EXPECT_NE(logText().find("Kalovex cannot start: Startup Problem: Profile: "), std::string::npos) << logText();
+    EXPECT_NE(logText().find("Error: the game's data lacks the start-up screen KaloMenu+ZPIntroScreen"),
+              std::string::npos)
+        << logText();
+    EXPECT_FALSE(lifecycle->resetRequested);
+    pressPopupButton(0);
+    EXPECT_TRUE(lifecycle->resetRequested);
 }
 
 TEST_F(LifecycleStagesTest, WithNothingToWaitForStageOneEndsInTheFrameItStarts)

@@ -12,6 +12,7 @@
 
 #include "Crates/KaloRewardDefinition.h"
 #include "FakeServices.h"
+#include "FileSizeLimit.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -490,6 +491,21 @@ TEST_F(SeasonPassRowsTest, TheTaskStorePrunesEntriesOlderThanFortyFiveDays)
     EXPECT_FALSE(manager()->taskStatus.contains("Old"));
     const json saved = ZPSecureDictionary::LoadSecureDictionaryWithKey("TaskStatusDictionary");
     EXPECT_TRUE(saved.contains("Edge") && saved.contains("Young") && !saved.contains("Old")) << saved.dump();
+}
+
+// A save on a full disk must not end the game: the status stays in memory, the saved one whole.
+TEST_F(SeasonPassRowsTest, TheTaskStoreThatCannotBeSavedOnAFullDiskEndsNothing)
+{
+    manager()->taskStatus = json{{"Kept", {{"Date", 1.0}, {"Count", 1}}}};
+    manager()->saveTaskStatus();
+    const zptest::ChildEnd end = zptest::runWithFileSizeLimit(64, false, [] {
+        manager()->taskStatus["Later"] = {{"Date", 2.0}, {"Count", std::string(4096, '9')}};
+        manager()->saveTaskStatus();
+        return manager()->taskStatus.contains("Later") ? 7 : 8;
+    });
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.exitCode, 7);
+    EXPECT_EQ(ZPSecureDictionary::LoadSecureDictionaryWithKey("TaskStatusDictionary"), manager()->taskStatus);
 }
 
 }  // namespace season_rows_test

@@ -1,5 +1,7 @@
 #include "Foundation/ZPFileWrite.h"
 
+#include "Foundation/ZPStorageTrouble.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@ bool writeAll(int fd, const std::string& bytes)
 Result replaceFile(const std::string& path, const std::string& bytes, unsigned mode, std::string* error)
 {
     auto fail = [error](Result result, const std::string& what) {
+        ZPStorageTrouble::noteErrno(errno);
         if (error)
             *error = what + ": " + std::strerror(errno);
         return result;

@@ -46,7 +46,12 @@ void ZPCrashReportHelper::logCrashReportDataToFile(std::string name, json data) 
     record = json::parse(dumpText(record, -1));
 
     ZPLogMessage("Logging Crash\n" + key + "\n" + dumpText(crashLine(record), 4));
-    ZPSecureDictionary::SaveSecureDictionaryWithKey(kStoreKey, record);
+    try {
+        ZPSecureDictionary::SaveSecureDictionaryWithKey(kStoreKey, record);
+    } catch (const std::exception& error) {
+        // Recording one failure must not become a second one (a full disk): the log line stays.
+        ZPLogMessage(std::string("ZPCrashReportHelper: could not keep the record: ") + error.what());
+    }
 }
 
 void ZPCrashReportHelper::sendCrashReportDataFromFile() {

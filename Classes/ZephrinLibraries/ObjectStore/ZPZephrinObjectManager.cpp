@@ -17,6 +17,7 @@
 
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
@@ -76,6 +77,7 @@ std::string errorText(sqlite3* db)
 
 void reportStoreFailure(const std::string& text)
 {
+    ZPStorageTrouble::noteDatabaseError(text);
     ZPLogMessage(text);
     ZPAlertMessage(text);
 }
@@ -1001,7 +1003,30 @@ struct ZPZephrinObjectManager::Impl {
         fs::copy_file(path, backup, code);
     }
 
-    // Opens the store, rebuilding it when it is missing, unreadable or of another schema.
+    // A store that lacks the rows the start-up scan vouched for: its write-ahead log was lost
+    // or damaged before it reached the database file. "" when it holds them.
+    std::string lostRowsProblem()
+    {
+        const json recorded = ZPEnvironmentManager::sharedManager()->getDataForKey(kRecordedFilesKey);
+        if (!recorded.is_object() || recorded.value("store", std::string()) != path)
+            return "";
+        const json files = recorded.value("files", json());
+        const double expected = files.is_number() ? files.get<double>() : 0.0;
+        if (expected <= 0.0)
+            return "";
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = "SELECT COUNT(*) FROM " + identifier(kFileTableName);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            return "";
+        Statement stmt(raw);
+        if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_int64(raw, 0) > 0)
+            return "";
+        return "its file table is empty, though " + std::to_string(static_cast<long long>(expected)) +
+               " package files were recorded";
+    }
+
+    // Opens the store, rebuilding it when it is missing, unreadable, of another schema or
+    // lacking the rows it was known to hold.
     bool openOrRebuild(bool forceRebuild)
     {
         zhost::HostPaths::makePrivateFolder(fs::path(path).parent_path().string());
@@ -1010,9 +1035,11 @@ struct ZPZephrinObjectManager::Impl {
         const bool existed = fs::exists(path);
         if (existed && !forceRebuild) {
             if (openDatabase(&error)) {
-                const std::string schemaFault = schemaProblem(db, tables, schemaVersion);
-                if (!schemaFault.empty()) {
-                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + schemaFault + ")");
+                std::string fault = schemaProblem(db, tables, schemaVersion);
+                if (fault.empty())
+                    fault = lostRowsProblem();
+                if (!fault.empty()) {
+                    ZPLogMessage("ZephrinObjectManager: rebuilding " + path + " (" + fault + ")");
                     rebuild = true;
                 }
             } else {
@@ -1121,6 +1148,53 @@ bool ZPZephrinObjectManager::reopenFromTemplate()
         exec(impl_->db, "ROLLBACK");
     impl_->close();
     return impl_->openOrRebuild(true);
+}
+
+bool ZPZephrinObjectManager::checkpoint(std::string* error)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::string reason;
+    if (!impl_->db)
+        reason = impl_->problem.empty() ? "no database" : impl_->problem;
+    else if (sqlite3_get_autocommit(impl_->db) == 0)
+        reason = "a transaction is open";
+    // TRUNCATE syncs the database file before it empties the log, so the rows are on the disk
+    // whatever happens to the log afterwards.
+    else if (sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        reason = errorText(impl_->db);
+    if (reason.empty())
+        return true;
+    ZPStorageTrouble::noteDatabaseError(reason);
+    ZPLogMessage("ZephrinObjectManager: could not checkpoint " + impl_->path + ": " + reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool ZPZephrinObjectManager::quickCheck(std::string* problem)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    std::string verdict = "no database";
+    if (impl_->db) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(impl_->db, "PRAGMA quick_check(1)", -1, &raw, nullptr) != SQLITE_OK) {
+            verdict = errorText(impl_->db);
+        } else {
+            Statement stmt(raw);
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(raw, 0);
+                verdict = text ? reinterpret_cast<const char*>(text) : "";
+            } else {
+                verdict = errorText(impl_->db);
+            }
+        }
+    }
+    if (verdict == "ok")
+        return true;
+    if (problem)
+        *problem = verdict;
+    return false;
 }
 
 // ---- Maintenance ----

@@ -36,9 +36,15 @@ public:
 
     // The hidden column of every table: "1" for rows that came with the app.
     static constexpr const char* kBundledColumn = "zpBundled";
+    // The engine's table of package files.
+    static constexpr const char* kFileTableName = "ZPFileTable";
     // Environment keys set (level 2, saved) whenever the store is rebuilt.
     static constexpr const char* kRescanBundleKey = "RescanBundleIsNeeded";
     static constexpr const char* kRescanStorageKey = "RescanStorageIsNeeded";
+    // Environment key (level 2) the start-up scan writes once its rows are durable:
+    // {"store": database path, "files": file-table rows}. A store that opens with an empty
+    // file table against a count above 0 lost its rows and is rebuilt.
+    static constexpr const char* kRecordedFilesKey = "StoreFilesRecorded";
 
     // ---- Start-up scan (implemented with the package scan) ----
     // Once per process: starts the background scan of the bundle and storage packages.
@@ -67,6 +73,13 @@ public:
     // Used by the start-up scan: closes the store, replaces it with the template (a fresh
     // schema), reopens it and sets the rescan flags. False when it could not be reopened.
     bool reopenFromTemplate();
+    // Moves every committed row from the write-ahead log into the database file and syncs it,
+    // so a power cut cannot lose them. False (with the reason) inside a transaction or when
+    // the file cannot be written.
+    bool checkpoint(std::string* error = nullptr);
+    // SQLite's quick check of every page; false with its first complaint when the file is
+    // damaged. Reads the whole file.
+    bool quickCheck(std::string* problem = nullptr);
     // The database file of this store: <storage>/db/primary.db for the shared one.
     std::string databasePath() const;
     // Equal on two calls only when nothing the store holds can have changed between them (no

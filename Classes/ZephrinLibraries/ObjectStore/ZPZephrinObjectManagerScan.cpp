@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kScanFileTable = "ZPFileTable";
+constexpr const char* kScanFileTable = ZPZephrinObjectManager::kFileTableName;
 // A folder with more entries than this is not one the app made; the rest is left alone.
 constexpr std::size_t kMaxFolderEntries = 200000;
 
@@ -380,11 +380,49 @@ void finishScan(unsigned generation)
         done();
 }
 
+// A damaged page is looked for here, off the main thread while the splash is up anyway, so
+// a damaged store is rebuilt (and scanned below) before anything reads it.
+void rebuildIfDamaged(ZPZephrinObjectManager* store)
+{
+    std::string damage;
+    if (!store->openProblem().empty() || store->quickCheck(&damage))
+        return;
+    ZPLogMessage("ZephrinObjectManager: rebuilding " + store->databasePath() + " (the quick check found: " + damage + ")");
+    if (!store->reopenFromTemplate())
+        reportScanFailure("Package scan: the damaged store could not be rebuilt");
+}
+
+// After the rows are durable: clears the flags of the scans that finished and records how many
+// package files the store holds, so that a store found without them later is rebuilt.
+void recordDurableScan(ZPZephrinObjectManager* store, const std::vector<const char*>& doneFlags)
+{
+    ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
+    if (!store->checkpoint()) {
+        // The flags stay set: the next launch scans again rather than trust rows still in the log.
+        scanLog("the rows are not yet on the disk; the next launch scans again");
+        return;
+    }
+    bool changed = false;
+    for (const char* flag : doneFlags) {
+        environment->setData(false, flag, ZPEnvironmentManagerDataLevel::Persistent);
+        changed = true;
+    }
+    const json recorded = {{"store", store->databasePath()},
+                           {"files", store->itemCountForType(ZPZephrinObjectManager::kFileTableName)}};
+    if (environment->getDataForKey(ZPZephrinObjectManager::kRecordedFilesKey) != recorded) {
+        environment->setData(recorded, ZPZephrinObjectManager::kRecordedFilesKey, ZPEnvironmentManagerDataLevel::Persistent);
+        changed = true;
+    }
+    if (changed)
+        environment->saveEnvironment();
+}
+
 void runScan(ZPZephrinObjectManager* store, unsigned generation)
 {
     scanLog("started");
+    rebuildIfDamaged(store);
     ZPEnvironmentManager* environment = ZPEnvironmentManager::sharedManager();
-    bool changed = false;
+    std::vector<const char*> doneFlags;
     for (const auto& [flag, scan] : {std::pair{ZPZephrinObjectManager::kRescanBundleKey, &scanBundle},
                                      std::pair{ZPZephrinObjectManager::kRescanStorageKey, &scanStorage}}) {
         if (!flagIsSet(environment, flag))
@@ -396,13 +434,11 @@ void runScan(ZPZephrinObjectManager* store, unsigned generation)
             reportScanFailure(std::string("Package scan: failed: ") + error.what());
         }
         // A failed scan keeps its flag, so the next launch tries again.
-        if (done) {
-            environment->setData(false, flag, ZPEnvironmentManagerDataLevel::Persistent);
-            changed = true;
-        }
+        if (done)
+            doneFlags.push_back(flag);
     }
-    if (changed)
-        environment->saveEnvironment();
+    if (store->openProblem().empty())
+        recordDurableScan(store, doneFlags);
     store->addDebugPackages();
     scanLog("finished");
     finishScan(generation);

@@ -8,6 +8,7 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "Foundation/ZPString.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPLifecycleStageServices.h"
@@ -82,7 +83,11 @@ void ZPLifecycleManager::stage0_StartReset()
     services->setSplashBlocks([this] { stage1_StartPreLoad(); },
                               [this] {
                                   if (auto intro = servicesFor("the intro hand-over"))
-                                      intro->showIntro([this] { stage2_DetermineUser(); });
+                                      intro->showIntro([this] { stage2_DetermineUser(); },
+                                                       [this](const std::string& error) {
+                                                           resetAllowed = true;
+                                                           showRetryPromptWithErrorMessage(error);
+                                                       });
                               });
 }
 
@@ -337,6 +342,13 @@ void ZPLifecycleManager::showRetryPromptWithErrorMessage(std::string error)
         // Without a prompt to press, retrying at once is the only way on.
         resetRequested = true;
         return;
+    }
+    // A device that keeps nothing fails the start-up in many ways; the player is told the
+    // cause, once, and RETRY tries again once there is room.
+    if (ZPStorageTrouble::current() != ZPStorageTrouble::Cause::None) {
+        ZPStorageTrouble::takeUntold();
+        ZPLogMessage("ZPLifecycleManager: the start-up failed with \"" + error + "\" while the device keeps nothing");
+        error = ZPStorageTrouble::message(ZPStorageTrouble::current());
     }
     const std::string title = "Startup Problem: Profile: " + services->profileID();
     if (error == kInvalidChecksum) {

@@ -39,8 +39,9 @@ public:
     // Lets the splash fade out.
     virtual void splashPreLoadFinished() = 0;
     // Hides every screen and shows the intro; introFinished runs when its intro sequence has
-    // played (the progress bar already at 0.2); its exit sequence hides it.
-    virtual void showIntro(Block introFinished) = 0;
+    // played (the progress bar already at 0.2); its exit sequence hides it. When the store
+    // lacks the intro's package (it would never play), missing runs instead, with the reason.
+    virtual void showIntro(Block introFinished, Failure missing) = 0;
     virtual void setIntroProgress(float percent) = 0;
     // Plays the intro's exit sequence.
     virtual void introLoadFinished() = 0;
@@ -69,7 +70,8 @@ public:
     virtual void sendStartupBatch(CommandList gameCommands, Block onUserData, Failure onUserDataFailure) = 0;
 
     // ---- prompts ----
-    // A popup with the buttons; onButton gets the index of the one pressed.
+    // A popup with the buttons; onButton gets the index of the one pressed. The start-up
+    // stops at it: a headless run, with nobody to press, ends with a failure and the message.
     virtual void showPopup(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                            ButtonHandler onButton) = 0;
 

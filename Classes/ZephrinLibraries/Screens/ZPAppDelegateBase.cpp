@@ -11,6 +11,7 @@
 #include "Foundation/Core/Mat4.h"
 #include "Foundation/Core/Touch.h"
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 #include "Foundation/ZPSystem.h"
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -26,8 +27,10 @@
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "Rendering/ZPTextureFile.h"
+#include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPScreenManager.h"
+#include "Screens/ZPStartupProblem.h"
 #include "Screens/ZPiOSKeyboardBridge.h"
 #include "Skinning/ZPSkinningPackageHook.h"
 #include "Widgets/ZPAudioSceneHooks.h"
@@ -115,6 +118,18 @@ void setSpectrumLights(ZPOpenGLManager* gl, const LightState& lights)
     setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
 }
 
+// A game that runs while the device keeps nothing it writes (a full disk, a read-only
+// folder): the player is told once per run, when the start-up has not already told them.
+void tellStorageTroubleOnce()
+{
+    if (ZPLifecycleManager::sharedManager()->currentStage != ZPLifecycleManager::kRunningStage ||
+        !ZPStorageTrouble::takeUntold())
+        return;
+    const std::string message = ZPStorageTrouble::message(ZPStorageTrouble::current());
+    ZPLogMessage("Storage Problem: " + message);
+    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle("Storage Problem", message, {"OK"}, [](int) {});
+}
+
 }  // namespace app_delegate_detail
 
 using namespace app_delegate_detail;
@@ -184,6 +199,7 @@ void ZPAppDelegateBase::drawScreen()
     glGetIntegerv(GL_CURRENT_PROGRAM, &current_shader);
 
     ZPLifecycleManager::sharedManager()->checkResetRequests();
+    app_delegate_detail::tellStorageTroubleOnce();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->setStartThreadState();
     // A replayed touch may have drawn or changed GL state: back to the start state.
@@ -250,6 +266,9 @@ bool ZPAppDelegateBase::applicationDidFinishLaunching()
 void ZPAppDelegateBase::applicationDidEnterBackground()
 {
     ZPLifecycleManager::sharedManager()->applicationDidEnterBackground();
+    // A process in the background may be ended at any time, and the device may lose power:
+    // what the session wrote leaves the write-ahead log for the database file now.
+    ZPZephrinObjectManager::sharedManager()->checkpoint();
     zcore::Director::getInstance()->stopAnimation();
     ZPLogMessage("DidEnterBackground");
     AmInBackground = true;
@@ -280,11 +299,7 @@ void reportStoreProblemAtStart()
         return;
     const std::string message = "Kalovex cannot start: it cannot keep its data in its folder (" + problem +
                                 "). Free some space there or make it writable, then start Kalovex again.";
-    ZPLogMessage(message);
-    if (zhost::HostApplication::options().headless)
-        zhost::HostApplication::requestQuit(zhost::HostApplication::kExitLaunchFailed);
-    else
-        ZPShowMessage(message, "Startup Problem");
+    ZPReportCannotStart(message, true);
 }
 
 }  // namespace app_delegate_detail

@@ -16,11 +16,13 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPLifecycleStageServices.h"
 #include "Platform/ZPProductCommandQueueBase.h"
+#include "Platform/ZPProductConfigManagerBase.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPIntroScreen.h"
 #include "Screens/ZPLogoSplashScreen.h"
 #include "Screens/ZPScreenManager.h"
+#include "Screens/ZPStartupProblem.h"
 #include "Widgets/NodeProgressIndicator.h"
 
 namespace startup_stage_detail {
@@ -47,9 +49,16 @@ public:
 
     void splashPreLoadFinished() override { ZPLogoSplashScreen::screen()->preLoadFinished(); }
 
-    void showIntro(Block introFinished) override
+    void showIntro(Block introFinished, Failure missing) override
     {
         ZPIntroScreen* intro = ZPIntroScreen::screen();
+        // Without its package the intro never plays its sequence, and the start-up would
+        // wait for it for ever on a black screen.
+        const std::string introID = screenResourceID("ZPIntroScreen", intro->baseResourceInfo);
+        if (!introID.empty() && !ZPBaseResourceInfo(introID).doesExist()) {
+            missing("Error: the game's data lacks the start-up screen " + introID);
+            return;
+        }
         intro->introFinishedBlock = [this, introFinished = std::move(introFinished)] {
             setIntroProgress(0.2f);
             introFinished();
@@ -108,12 +117,17 @@ public:
                 ZPPackageDependency::dependenciesWithBaseResourceID(info, density, 1.0f, false);
             dependencies.insert(dependencies.end(), found.begin(), found.end());
         }
-        if (dependencies.empty()) {
+        // The installed packages' rows reach the database file before the game relies on them.
+        Block durable = [onInstalled = std::move(onInstalled)] {
+            ZPZephrinObjectManager::sharedManager()->checkpoint();
             onInstalled();
+        };
+        if (dependencies.empty()) {
+            durable();
             return;
         }
         ZPPackageDependencyInstaller::verifyOrInstallDependencyList(
-            dependencies, false, true, [onInstalled = std::move(onInstalled)](const nlohmann::json&) { onInstalled(); },
+            dependencies, false, true, [durable = std::move(durable)](const nlohmann::json&) { durable(); },
             [onFailure = std::move(onFailure)](const nlohmann::json&, const std::string& error) { onFailure(error); });
     }
 
@@ -139,7 +153,23 @@ public:
     void showPopup(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                    ButtonHandler onButton) override
     {
-        ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(title, message, std::move(buttons), std::move(onButton));
+        ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+        // A store without the popup's own package could draw nothing: the dialog tells instead.
+        const std::string popupID = screenResourceID("ZPEasyPopupScreen", popup->baseResourceInfo);
+        const bool drawable = popupID.empty() || ZPBaseResourceInfo(popupID).doesExist();
+        ZPReportCannotStart("Kalovex cannot start: " + title + ": " + message, !drawable);
+        if (drawable)
+            popup->showPopupScreenWithTitle(title, message, std::move(buttons), std::move(onButton));
+    }
+
+private:
+    // The package a screen loads: its override from the configuration, else its own.
+    static std::string screenResourceID(const std::string& screenName, const ZPBaseResourceInfo* own)
+    {
+        if (ZPProductConfigManagerBase* config = ZPProductConfigManagerBase::sharedManagerIfInstalled())
+            if (std::string override = config->getScreenResourceOverride(screenName); !override.empty())
+                return override;
+        return own ? own->getBaseResourceID() : std::string();
     }
 };
 

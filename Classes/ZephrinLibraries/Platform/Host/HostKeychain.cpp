@@ -19,12 +19,15 @@
 #include <openssl/evp.h>
 
 #include "Foundation/ZPMessages.h"
+#include "Foundation/ZPStorageTrouble.h"
 
 namespace zhost {
 
 namespace {
 
 constexpr const char* kDamagedName = "items.json.damaged";
+// The items as they were before the latest write: one damaged file never loses the account.
+constexpr const char* kPreviousName = "items.json.bak";
 
 // Reports name files and reasons only: never a key's value.
 void reportKeychain(const std::string& text)
@@ -145,13 +148,39 @@ public:
 
     bool ready() const { return ready_; }
 
-    // Reads every service's items; a missing file is an empty store.
+    // Reads every service's items; a missing file is an empty store. When the file is damaged
+    // or gone, the previous copy stands in for it (and the next write replaces the file).
     Read read(nlohmann::json& items)
     {
-        const std::string path = folder_ + "/" + kFileName;
-        const int fd = ::openat(dirFd_, kFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        bool missing = false;
+        const Read main = readFile(kFileName, items, missing);
+        mainState_ = main == Read::Ok ? (missing ? MainState::Missing : MainState::Good) : MainState::Damaged;
+        if (main == Read::Refused || (main == Read::Ok && !missing))
+            return main;
+        nlohmann::json previous;
+        bool previousMissing = false;
+        if (readFile(kPreviousName, previous, previousMissing) != Read::Ok || previousMissing)
+            return main;
+        reportKeychain(folder_ + "/" + kFileName + (missing ? " is missing" : " is damaged") + "; using the copy " +
+                       kPreviousName);
+        items = std::move(previous);
+        return Read::Ok;
+    }
+
+    // Whether the latest read found the items file good, missing or damaged.
+    bool mainDamaged() const { return mainState_ == MainState::Damaged; }
+
+private:
+    enum class MainState { Missing, Good, Damaged };
+
+    Read readFile(const char* name, nlohmann::json& items, bool& missing)
+    {
+        missing = false;
+        const std::string path = folder_ + "/" + name;
+        const int fd = ::openat(dirFd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) {
+                missing = true;
                 items = nlohmann::json::object();
                 return Read::Ok;
             }
@@ -193,13 +222,17 @@ public:
         return Read::Ok;
     }
 
+public:
     // Replaces the file with the items: a new private file, synced, renamed over the old one.
-    bool write(const std::string& text)
+    // The old file stays as the previous copy, unless `forget`: an erased value must not
+    // linger there, so the copy is then the new file too.
+    bool write(const std::string& text, bool forget)
     {
         removeStaleTemporaryFiles();
         std::string tempPath = folder_ + "/" + kFileName + ".XXXXXX";
         const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
         if (fd < 0) {
+            ZPStorageTrouble::noteErrno(errno);
             reportKeychain("cannot make a file in " + folder_ + ": " + errnoText());
             return false;
         }
@@ -210,15 +243,22 @@ public:
             error = errno;
         }
         const std::string tempName = tempPath.substr(folder_.size() + 1);
+        // The good file stays as the previous copy (a second name for it) before the new one
+        // takes its name.
+        if (ok && mainState_ == MainState::Good && !forget)
+            keepAsPrevious(kFileName);
         if (ok && ::renameat(dirFd_, tempName.c_str(), dirFd_, kFileName) != 0) {
             ok = false;
             error = errno;
         }
         if (!ok) {
+            ZPStorageTrouble::noteErrno(error);
             ::unlinkat(dirFd_, tempName.c_str(), 0);
             reportKeychain("cannot write " + folder_ + "/" + kFileName + ": " + std::strerror(error));
             return false;
         }
+        if (forget)
+            keepAsPrevious(kFileName);
         // The rename itself must survive a power loss too.
         if (::fsync(dirFd_) != 0)
             reportKeychain("cannot sync the folder " + folder_ + ": " + errnoText());
@@ -237,6 +277,14 @@ public:
     }
 
 private:
+    // The file becomes the previous copy too (a second name for it, so always a whole file).
+    void keepAsPrevious(const char* name)
+    {
+        ::unlinkat(dirFd_, kPreviousName, 0);
+        if (::linkat(dirFd_, name, dirFd_, kPreviousName, 0) != 0)
+            reportKeychain(std::string("cannot keep the copy ") + kPreviousName + ": " + errnoText());
+    }
+
     // A writer that died mid-write leaves its temporary file, which may hold secrets that
     // were erased since. Under the exclusive lock no other writer is at work.
     void removeStaleTemporaryFiles()
@@ -264,6 +312,7 @@ private:
     const std::string folder_;
     int dirFd_ = -1;
     bool ready_ = false;
+    MainState mainState_ = MainState::Missing;
 };
 
 HostKeychain::HostKeychain(std::string folder, std::string service)
@@ -313,7 +362,7 @@ std::optional<std::string> HostKeychain::get(const std::string& key)
 }
 
 template <typename Change>
-bool HostKeychain::update(const char* action, Change&& change)
+bool HostKeychain::update(const char* action, bool forget, Change&& change)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Session session(resolvedFolder(), true);
@@ -324,6 +373,9 @@ bool HostKeychain::update(const char* action, Change&& change)
     nlohmann::json items;
     switch (session.read(items)) {
     case Session::Read::Ok:
+        // Restored from the previous copy: the damaged file is kept aside, not made the copy.
+        if (session.mainDamaged() && !session.moveDamagedAside())
+            return false;
         break;
     case Session::Read::Refused:
         reportKeychain(std::string(action) + " refused");
@@ -347,12 +399,12 @@ bool HostKeychain::update(const char* action, Change&& change)
         reportKeychain(std::string(action) + " refused: the key is not valid UTF-8");
         return false;
     }
-    return session.write(text);
+    return session.write(text, forget);
 }
 
 bool HostKeychain::set(const std::string& key, const std::string& bytes)
 {
-    return update("storing an item", [&](nlohmann::json& service) {
+    return update("storing an item", false, [&](nlohmann::json& service) {
         service[key] = encode(bytes);
         return true;
     });
@@ -360,7 +412,7 @@ bool HostKeychain::set(const std::string& key, const std::string& bytes)
 
 bool HostKeychain::erase(const std::string& key)
 {
-    return update("erasing an item", [&](nlohmann::json& service) { return service.erase(key) > 0; });
+    return update("erasing an item", true, [&](nlohmann::json& service) { return service.erase(key) > 0; });
 }
 
 std::optional<std::string> MemoryKeychain::get(const std::string& key)

@@ -16,7 +16,9 @@ namespace zhost {
 // a 0700 folder, both owned by this user; a file or folder that others can reach, or that
 // belongs to someone else, is neither read nor written, and that is reported. Every write
 // makes a whole new file beside the old one, syncs it and renames it over, under an
-// exclusive flock on the folder, so a crash leaves either the old or the new items.
+// exclusive flock on the folder, so a crash leaves either the old or the new items. The file
+// before the latest write stays as items.json.bak (after an erase, the new file does), and
+// stands in for a damaged or missing items.json.
 // Values never appear in a report.
 class HostKeychain final : public IKeychain {
 public:
@@ -41,8 +43,9 @@ private:
 
     const std::string& resolvedFolder();
     // Applies `change` to this service's items and writes the file; false when not stored.
+    // `forget`: the previous copy must not keep what the change removes.
     template <typename Change>
-    bool update(const char* action, Change&& change);
+    bool update(const char* action, bool forget, Change&& change);
 
     std::mutex mutex_;
     std::string folder_;
