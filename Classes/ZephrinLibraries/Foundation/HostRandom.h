@@ -22,6 +22,15 @@ public:
     static std::uint32_t below(std::uint32_t bound);
     // Uniform in [0, 1).
     static double unit();
+
+    // The source as a standard random bit generator, for the standard algorithms
+    // (std::shuffle and the distributions): every value comes from next().
+    struct Bits {
+        using result_type = std::uint32_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return 0xffffffffu; }
+        result_type operator()() const { return next(); }
+    };
 };
 
 }  // namespace zhost
