@@ -4,8 +4,8 @@
 
 namespace zhost {
 
-// The one source of the randomness the game draws for look and play (particles, shell
-// ejection, charm swings, sound variations, unit expressions). A headless run seeds it
+// The one source of every draw the game makes for look and play (particles, shell ejection,
+// charm swings, sound variations, unit expressions, offers' pools, shuffles). A headless run seeds it
 // (--seed), so a script plays the same way every time; otherwise it starts from the
 // system's entropy. Not for secrets or identifiers: those take the system's own source.
 // Any thread; draws from several threads interleave in no fixed order.
