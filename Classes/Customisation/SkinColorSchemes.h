@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <random>
 #include <vector>
+
+#include "Foundation/HostRandom.h"
 
 class ZoneSkinValue;
 
@@ -12,12 +13,14 @@ class ZoneSkinValue;
 namespace skin_color_schemes {
 
 using ZoneList = std::vector<std::shared_ptr<ZoneSkinValue>>;
+// The run's seeded source: a scripted run's randomised skin comes out the same every time.
+using SchemeRandom = zhost::HostRandom::Bits;
 
-void randomizeHue(ZoneList& zones, std::mt19937& random);
-void randomizeSaturation(ZoneList& zones, std::mt19937& random);
-void randomizeComplementary(ZoneList& zones, std::mt19937& random);
-void randomizeBrightnessAndSaturation(ZoneList& zones, std::mt19937& random);
-void randomizeBrightness(ZoneList& zones, std::mt19937& random);
+void randomizeHue(ZoneList& zones, SchemeRandom& random);
+void randomizeSaturation(ZoneList& zones, SchemeRandom& random);
+void randomizeComplementary(ZoneList& zones, SchemeRandom& random);
+void randomizeBrightnessAndSaturation(ZoneList& zones, SchemeRandom& random);
+void randomizeBrightness(ZoneList& zones, SchemeRandom& random);
 
 // The scheme the button used last in this process (0 to 4); -1 before the first press.
 int lastSchemeUsed();

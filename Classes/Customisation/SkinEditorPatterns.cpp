@@ -285,7 +285,7 @@ namespace color_scheme_detail {
 int lastScheme = -1;
 
 // A 32-bit draw divided by 4294967295: uniform in [0, 1], both ends included.
-float uniform(std::mt19937& random)
+float uniform(SchemeRandom& random)
 {
     return static_cast<float>(static_cast<double>(random()) / 4294967295.0);
 }
@@ -304,7 +304,7 @@ using Step = void (*)(float& h, float& s, float& p, float& hue, int k, float sig
 
 // The base colour goes to the last zone; from there towards the first, each zone gets the
 // running values (kept unwrapped) wrapped into [0, 1]. Only red, green and blue change.
-void colourZones(ZoneList& zones, std::mt19937& random, int stepCount, bool hueSteps, Step step)
+void colourZones(ZoneList& zones, SchemeRandom& random, int stepCount, bool hueSteps, Step step)
 {
     const float r = uniform(random);
     const float g = uniform(random);
@@ -342,7 +342,7 @@ void colourZones(ZoneList& zones, std::mt19937& random, int stepCount, bool hueS
 
 }  // namespace color_scheme_detail
 
-void randomizeHue(ZoneList& zones, std::mt19937& random)
+void randomizeHue(ZoneList& zones, SchemeRandom& random)
 {
     color_scheme_detail::colourZones(zones, random, 1, true,
                                      [](float& h, float&, float&, float& hue, int k, float sign, const float* steps) {
@@ -351,7 +351,7 @@ void randomizeHue(ZoneList& zones, std::mt19937& random)
                                      });
 }
 
-void randomizeSaturation(ZoneList& zones, std::mt19937& random)
+void randomizeSaturation(ZoneList& zones, SchemeRandom& random)
 {
     color_scheme_detail::colourZones(zones, random, 1, false,
                                      [](float&, float& s, float&, float&, int k, float sign, const float* steps) {
@@ -359,7 +359,7 @@ void randomizeSaturation(ZoneList& zones, std::mt19937& random)
                                      });
 }
 
-void randomizeComplementary(ZoneList& zones, std::mt19937& random)
+void randomizeComplementary(ZoneList& zones, SchemeRandom& random)
 {
     color_scheme_detail::colourZones(zones, random, 2, false,
                                      [](float&, float& s, float& p, float& hue, int k, float sign, const float* steps) {
@@ -370,7 +370,7 @@ void randomizeComplementary(ZoneList& zones, std::mt19937& random)
                                      });
 }
 
-void randomizeBrightnessAndSaturation(ZoneList& zones, std::mt19937& random)
+void randomizeBrightnessAndSaturation(ZoneList& zones, SchemeRandom& random)
 {
     color_scheme_detail::colourZones(zones, random, 2, false,
                                      [](float&, float& s, float& p, float&, int k, float sign, const float* steps) {
@@ -379,7 +379,7 @@ void randomizeBrightnessAndSaturation(ZoneList& zones, std::mt19937& random)
                                      });
 }
 
-void randomizeBrightness(ZoneList& zones, std::mt19937& random)
+void randomizeBrightness(ZoneList& zones, SchemeRandom& random)
 {
     color_scheme_detail::colourZones(zones, random, 1, false,
                                      [](float&, float&, float& p, float&, int k, float sign, const float* steps) {
@@ -394,8 +394,7 @@ int lastSchemeUsed()
 
 int applyNextScheme(ZoneList& zones)
 {
-    // Seeded once per process from the system's random device.
-    static std::mt19937 random{std::random_device{}()};
+    SchemeRandom random;
     std::shuffle(zones.begin(), zones.end(), random);
     color_scheme_detail::lastScheme = (color_scheme_detail::lastScheme + 1) % 5;
     switch (color_scheme_detail::lastScheme) {

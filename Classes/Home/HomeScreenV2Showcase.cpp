@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <unordered_set>
 
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeSortScreen.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -129,12 +129,8 @@ std::vector<std::size_t> HomeScreenV2::shuffledOrder(std::size_t n)
         order[i] = i;
     if (n < 2)
         return order;
-    std::random_device device;
-    std::mt19937 generator(static_cast<std::mt19937::result_type>(device()));
-    for (std::size_t i = n - 1; i > 0; --i) {
-        std::uniform_int_distribution<std::size_t> pick(0, i);
-        std::swap(order[i], order[pick(generator)]);
-    }
+    for (std::size_t i = n - 1; i > 0; --i)
+        std::swap(order[i], order[zhost::HostRandom::below(static_cast<std::uint32_t>(i + 1))]);
     return order;
 }
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "AppShell/KaloServerCommand.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -423,9 +423,7 @@ float NewsFeedScreen::layoutButtons(const ZPRow& row, float y)
         ZPAlertMessage(news_feed_detail::kBadJSON);
         return y;
     }
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::shuffle(entries->begin(), entries->end(), generator);
+    std::shuffle(entries->begin(), entries->end(), zhost::HostRandom::Bits{});
     if (entries->empty()) {
         container->getTransformation().position = offscreenPosition;
         container->updateTransformationMatrix();

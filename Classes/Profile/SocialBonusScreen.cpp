@@ -1,6 +1,5 @@
 #include "Profile/SocialBonusScreen.h"
 
-#include <random>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Cards/ChallengesPopupScreen.h"
 #include "Clans/ClanMenuBar.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -102,9 +102,7 @@ void SocialBonusScreen::loadAll()
     const int points = ZPProductUserManager::sharedManager()->points;
     std::string layout = kTradeLayout;
     if (clanIncentiveActive && points < ZPProductConfigManager::sharedManager()->getClanJoinRewardMinCP()) {
-        std::random_device device;
-        std::mt19937 draw(device());
-        layout = kClanJoiningLayouts[std::uniform_int_distribution<int>(0, 2)(draw)];
+        layout = kClanJoiningLayouts[zhost::HostRandom::below(3)];
     } else if (clanIncentiveActive) {
         layout = kClanLayout;
     } else if (!tradeIncentiveActive) {

@@ -5,6 +5,7 @@
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -94,7 +95,7 @@ void MultiplayerMatchFoundScreen::setConnection(std::shared_ptr<RealtimeGameConn
 void MultiplayerMatchFoundScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
-    const float r = static_cast<float>(std::rand()) / 2147483648.0f;
+    const float r = static_cast<float>(zhost::HostRandom::next() >> 1) / 2147483648.0f;
     ticksLeft = static_cast<std::int32_t>(20.0f + 4.0f * r);
     tickTime = 0.0f;
     rouletteStopped = false;

@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Actions/ZPInterpolate.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
@@ -84,14 +84,6 @@ const std::array<std::pair<const char*, RuleField>, 18> kRuleKeys{{
     {"MeshB", &KaloRangeRules::meshB},
     {"MeshA", &KaloRangeRules::meshA},
 }};
-
-// Seeded at each load from the level's seed text, as the targets' schedule is, so a scripted
-// run's kicks (and the shots after them) land the same way every time.
-std::mt19937& recoilRandom()
-{
-    static std::mt19937 generator;
-    return generator;
-}
 
 void setLabelText(const std::shared_ptr<NodeBase>& node, const std::string& text)
 {
@@ -323,7 +315,6 @@ void TargetRangeScreen::didLoadAll()
 {
     ZPScreen::didLoadAll();
     const std::string seedText = practiceMode ? std::string(kPracticeSeed) : matchID;
-    target_range_detail::recoilRandom().seed(static_cast<std::uint32_t>(ZPMath::getIntegerFromString(seedText)));
     KaloRangeManager* ranges = KaloRangeManager::sharedManager();
     if (nodeController) {
         nodeController->setRandomSeed(static_cast<std::uint32_t>(ZPMath::getIntegerFromString(seedText)));
@@ -964,7 +955,9 @@ void TargetRangeScreen::fireShot()
         playEffect(target_range_detail::kTing);
     }
     updateRoundsLabel();
-    const auto bits = static_cast<double>(target_range_detail::recoilRandom()() & 0x7fffffffu);
+    // The run's seeded source, so a scripted run's kicks (and the shots after them) land the
+    // same way every time.
+    const auto bits = static_cast<double>(zhost::HostRandom::next() >> 1);
     recoilDirection = static_cast<float>(bits * std::ldexp(1.0, -31) - 0.5);
     recoilTimer = recoilDuration;
     // A gun without a shot of its own is heard with the bundle's, which the load keeps ready.

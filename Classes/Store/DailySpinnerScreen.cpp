@@ -15,6 +15,7 @@
 #include "Crates/RewardsReceivedScreen.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "GunParts/NodeShell.h"
 #include "Networking/ZPSynchedTimeManager.h"
@@ -59,7 +60,7 @@ double minutesSinceLastSpin()
 // A uniform value in [0, 1); game randomness only.
 double unitRandom()
 {
-    return static_cast<double>(std::rand()) / 2147483648.0;
+    return zhost::HostRandom::unit();
 }
 
 std::string sixDecimals(double value)

@@ -3,7 +3,6 @@
 #include "Store/KaloCollectableStoreManager.h"
 
 #include <algorithm>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +12,7 @@
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
@@ -263,8 +263,7 @@ std::vector<std::string> KaloCollectableStoreManager::getActiveVariantsForSets(c
                 continue;
             keys.push_back(row["key"]);
         }
-        std::mt19937 generator{std::random_device{}()};
-        std::shuffle(keys.begin(), keys.end(), generator);
+        std::shuffle(keys.begin(), keys.end(), zhost::HostRandom::Bits{});
         lists.push_back(std::move(keys));
     }
     std::vector<std::string> result;

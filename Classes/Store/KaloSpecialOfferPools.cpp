@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Common/KaloConstants.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPJSON.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -254,11 +255,9 @@ std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items
     }
     auto chosen = items.begin();
     if (items.size() > 1) {
-        // Opened once; every pick still seeds its own generator from it.
-        static std::random_device device;
-        std::mt19937 generator(device());
-        std::uniform_int_distribution<std::size_t> index(0, items.size() - 1);
-        std::advance(chosen, static_cast<std::ptrdiff_t>(index(generator)));
+        // The run's seeded source, so a scripted run offers the same cards every time.
+        const std::uint32_t index = zhost::HostRandom::below(static_cast<std::uint32_t>(items.size()));
+        std::advance(chosen, static_cast<std::ptrdiff_t>(index));
     }
     std::string item = *chosen;
     items.erase(chosen);

@@ -15,6 +15,7 @@
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardSeams.h"
 #include "Foundation/Core/FileUtils.h"
+#include "Foundation/HostClock.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -386,7 +387,12 @@ void KaloSpecialOfferManager::scheduleExpiryNotifications()
         const double fireTime = offer.deadline - special_offer_triggers::kExpiryLeadSeconds;
         if (fireTime <= now)
             continue;
-        ZPPlatform::scheduleNotification(fireTime, title, body, special_offer_triggers::cratePreviewPath(offer.crate),
-                                         identifier);
+        // The deadline is on the server's clock, the notification centre on the device's (a
+        // headless run's own): the same span from now on the device's clock, in whole
+        // milliseconds, so that two runs on one clock hand over the same time.
+        const double deviceFireTime =
+            std::round((zhost::HostClock::current()->wallNow() + (fireTime - now)) * 1000.0) / 1000.0;
+        ZPPlatform::scheduleNotification(deviceFireTime, title, body,
+                                         special_offer_triggers::cratePreviewPath(offer.crate), identifier);
     }
 }

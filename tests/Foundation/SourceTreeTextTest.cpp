@@ -81,25 +81,11 @@ TEST(SourceTreeTextTest, TheMatchFindsThePhraseHoweverItIsWrapped)
 
 TEST(SourceTreeTextTest, NoProductSourceSaysATargetIsNotBuiltYet)
 {
-    namespace fs = std::filesystem;
     std::vector<std::string> places;
-    std::size_t read = 0;
-    for (const char* folder : {"Classes", "StickerExtension"}) {
-        const fs::path root = fs::path(zptest::sourceDir()) / folder;
-        ASSERT_TRUE(fs::is_directory(root)) << root;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file())
-                continue;
-            const std::string text = zptest::readFile(entry.path().string());
-            // Pictures, sounds and other binary files hold no text.
-            if (text.find('\0') != std::string::npos)
-                continue;
-            ++read;
-            const std::string name = fs::relative(entry.path(), zptest::sourceDir()).string();
-            for (const std::string& place : unbuiltPlaces(text, name))
-                places.push_back(place);
-        }
-    }
+    const std::size_t read = zptest::forEachProductSource([&places](const std::string& name, const std::string& text) {
+        for (const std::string& place : unbuiltPlaces(text, name))
+            places.push_back(place);
+    });
     EXPECT_GT(read, 500u) << "the source tree was found";
     std::sort(places.begin(), places.end());
     std::string listed;

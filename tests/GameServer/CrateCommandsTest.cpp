@@ -46,6 +46,7 @@ protected:
         logic = std::make_unique<GameServerLogic>(
             zpgameserver::ReplyPhrases::random(), contentWith(earned),
             (folder.empty() ? zptest::freshFolder("crate-commands") : folder) + "/" + zpgameserver::PlayerStore::kFileName);
+        logic->setDrawSeed(118);
         json registration = json::parse(R"({"commands":[{"command":"RegisterUser","index":0}],"platform":"linux"})");
         registration["commands"][0]["UserID"] = kPlayer;
         registration["commands"][0]["SharedSecret"] = kSecret;
@@ -171,7 +172,7 @@ TEST_F(CrateCommandsTest, AnOpenedSlotGrantsItsCrateAndSaysSoInTheReply)
     // The record and the answer come before the reward, so the client holds the cards first.
     EXPECT_LT(record - &commands[0], reward - &commands[0]);
 
-    // The same player and slot draw the same cards on another server.
+    // The same player and slot draw the same cards on another server with the same seed.
     const json first = (*reward)["KaloCollectableCards"];
     start(json::parse(R"([{"status": "Ready", "contest": "A-1765152000", "type": "SlotTestCrate"}])"));
     const json again = open(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/HostHandOver.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Platform/Host/HostClock.h"
 
@@ -44,6 +45,25 @@ TEST_F(ZPSynchedTimeManagerTest, OffsetRoundTripKeepsTheFractionAndFollowsTheLoc
     // A server behind the device works the same way.
     manager()->updateDeltaWithServerTime(clock->wallNow() - 3600.75);
     EXPECT_NEAR(manager()->getServerTimeInSeconds(), clock->wallNow() - 3600.75, 1e-6);
+}
+
+TEST_F(ZPSynchedTimeManagerTest, AHeadlessRunLearnsTheServersTimeOnceAndThenKeepsItsOwnClock)
+{
+    zhost::HostHandOver::instance().enable();
+    const double first = clock->wallNow() + 30.0;
+    manager()->updateDeltaWithServerTime(first);
+    clock->advance(10.0);
+    // Ten seconds of the run took the server four of its own: its later answers change nothing.
+    manager()->updateDeltaWithServerTime(first + 4.0);
+    manager()->updateDeltaWithServerTime(first + 7.0);
+    EXPECT_NEAR(manager()->getServerTimeInSeconds(), first + 10.0, 1e-6);
+
+    // Without the hand-over every answer sets the clock again.
+    zhost::HostHandOver::instance().disable();
+    manager()->updateDeltaWithServerTime(first + 4.0);
+    EXPECT_NEAR(manager()->getServerTimeInSeconds(), first + 4.0, 1e-6);
+    manager()->updateDeltaWithServerTime(first + 5.0);
+    EXPECT_NEAR(manager()->getServerTimeInSeconds(), first + 5.0, 1e-6);
 }
 
 TEST_F(ZPSynchedTimeManagerTest, ImplausibleServerTimesLeaveTheClockWhereItWas)

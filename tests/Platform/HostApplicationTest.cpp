@@ -129,6 +129,10 @@ TEST(HostOptionsTest, AcceptedCommandLines)
     ASSERT_TRUE(HostOptions::parse({"--headless", "--net-latency", "0", "--seed=18446744073709551615"}, options, error));
     EXPECT_EQ(options.netLatency, 0u);
     EXPECT_EQ(options.seed, 18446744073709551615u);
+    EXPECT_FALSE(options.has("start-time"));
+
+    ASSERT_TRUE(HostOptions::parse({"--headless", "--start-time", "4102444800"}, options, error));
+    EXPECT_EQ(options.startTime, 4102444800u);
 }
 
 TEST(HostOptionsTest, RejectedCommandLinesSayWhy)
@@ -162,6 +166,9 @@ TEST(HostOptionsTest, RejectedCommandLinesSayWhy)
         {{"--net-latency", "six"}, "--net-latency"},
         {{"--seed", "18446744073709551616"}, "--seed"},
         {{"--seed", "+3"}, "--seed"},
+        {{"--start-time", "4102444801"}, "--start-time"},
+        {{"--start-time", "-1"}, "--start-time"},
+        {{"--start-time", "1.5"}, "--start-time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());

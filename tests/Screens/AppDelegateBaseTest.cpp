@@ -406,7 +406,8 @@ TEST_F(AppDelegateBaseTest, TheEngineLaunchBlocksGoIntoTheirLists)
 {
     delegate->setupLifecycleManager();
     EXPECT_EQ(lifecycle->appPreLaunchBlocks.size(), 1u);
-    EXPECT_EQ(lifecycle->appPreLaunchOnlyOnceBlocks.size(), 3u);
+    // The platform's set-up and the object store; the game's randomness is seeded by the host.
+    EXPECT_EQ(lifecycle->appPreLaunchOnlyOnceBlocks.size(), 2u);
     ASSERT_EQ(lifecycle->appPreLaunchDoneChecks.size(), 1u);
     EXPECT_EQ(lifecycle->pauseSessionBlocks.size(), 1u);
     EXPECT_EQ(lifecycle->backgroundTaskBlocks.size(), 1u);

@@ -124,5 +124,7 @@ TEST(OfferRunSlowTest, AnOfferLeftUnboughtIsRemindedOfSixHoursBeforeItEnds)
     const std::vector<json> scheduled = zptest::journalEvents(run, "notify.schedule");
     ASSERT_EQ(scheduled.size(), 1u) << run.log;
     EXPECT_EQ(scheduled[0].value("identifier", ""), "Offer0");
-    EXPECT_DOUBLE_EQ(scheduled[0].value("fireTime", 0.0), deadline - 6 * 3600.0);
+    // The deadline is on the server's clock, the fire time on the run's: a headless run learns
+    // the server's time from its first answer, a few wall seconds after its clock started.
+    EXPECT_NEAR(scheduled[0].value("fireTime", 0.0), deadline - 6 * 3600.0, 30.0);
 }

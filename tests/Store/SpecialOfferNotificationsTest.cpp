@@ -11,6 +11,7 @@
 #include "AppShell/ZPProductConfigManager.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Networking/ZPIdentityManager.h"
+#include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/Host/HostLocalNotifications.h"
@@ -160,6 +161,21 @@ TEST_F(SpecialOfferNotificationsTest, ANamedPlayerGetsTheBodiesWithTheName)
     ZPProductUserManager::sharedManager()->name = "";
     offers()->scheduleExpiryNotifications();
     EXPECT_TRUE(filled(kNamelessBodies, "", "Spring Pack Bundle").count(scheduled().back()["body"].get<std::string>()));
+}
+
+TEST_F(SpecialOfferNotificationsTest, TheFireTimeIsOnTheDevicesClockWhereverTheServersStands)
+{
+    const double deviceNow = zhost::HostClock::current()->wallNow();
+    // The server's clock runs 1000.25 s ahead of the device's: the offer ends ten hours from
+    // now on the server's, so the reminder comes four hours from now on the device's.
+    ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(deviceNow + 1000.25);
+    putOffer("Ahead", "ahead", "10");
+    offers()->addOffer("Ahead", {}, {}, "", "", "");
+    offers()->scheduleExpiryNotifications();
+    ASSERT_EQ(scheduled().size(), 1u);
+    EXPECT_DOUBLE_EQ(scheduled()[0]["fireTime"].get<double>(), deviceNow + 4 * 3600.0);
+    ASSERT_EQ(pending().size(), 1u);
+    EXPECT_DOUBLE_EQ(pending()[0].fireTime, deviceNow + 4 * 3600.0);
 }
 
 TEST_F(SpecialOfferNotificationsTest, AnOfferEndingWithinSixHoursGetsNone)

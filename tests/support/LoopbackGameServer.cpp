@@ -151,10 +151,13 @@ InProcessGameServer::~InProcessGameServer() {
 
 GameServerProcess::GameServerProcess() : GameServerProcess(gameServerContentDir()) {}
 
-GameServerProcess::GameServerProcess(const std::string& contentFolder)
+GameServerProcess::GameServerProcess(const std::string& contentFolder) : GameServerProcess(contentFolder, {}) {}
+
+GameServerProcess::GameServerProcess(const std::string& contentFolder, const std::vector<std::string>& options)
     : parent_(loopback_game_server_detail::makeTempParent()) {
     const std::string program = gameServerProgram();
     std::vector<std::string> args = {program, "--folder", folder(), "--content", contentFolder};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -41,6 +41,8 @@ public:
     GameServerProcess();
     // Serving another content folder than the shipped one.
     explicit GameServerProcess(const std::string& contentFolder);
+    // With more of the program's options ("--seed", "7").
+    GameServerProcess(const std::string& contentFolder, const std::vector<std::string>& options);
     ~GameServerProcess();
     GameServerProcess(const GameServerProcess&) = delete;
     GameServerProcess& operator=(const GameServerProcess&) = delete;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace zptest {
 
@@ -32,6 +33,29 @@ mode_t modeOf(const std::string& path)
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+std::size_t forEachProductSource(const std::function<void(const std::string& name, const std::string& text)>& visit)
+{
+    namespace fs = std::filesystem;
+    std::size_t visited = 0;
+    for (const char* folder : {"Classes", "StickerExtension"}) {
+        const fs::path root = fs::path(sourceDir()) / folder;
+        EXPECT_TRUE(fs::is_directory(root)) << root;
+        if (!fs::is_directory(root))
+            continue;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = readFile(entry.path().string());
+            // Pictures, sounds and other binary files hold no text.
+            if (text.find('\0') != std::string::npos)
+                continue;
+            ++visited;
+            visit(fs::relative(entry.path(), sourceDir()).string(), text);
+        }
+    }
+    return visited;
 }
 
 std::string freshFolder(const std::string& name)

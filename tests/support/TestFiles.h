@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -21,6 +23,11 @@ std::pair<int, int> pngSize(const std::string& bytes);
 
 // A new, empty folder of its own below the process home, named after name.
 std::string freshFolder(const std::string& name);
+
+// Calls visit with the name (from the checkout's top, "Classes/...") and the text of every text
+// file of the product's sources (Classes and StickerExtension; binary files are passed over);
+// the number of files visited. A missing folder fails the test.
+std::size_t forEachProductSource(const std::function<void(const std::string& name, const std::string& text)>& visit);
 
 // What fn printed to standard output (alerts and log lines go there).
 template <typename Fn>

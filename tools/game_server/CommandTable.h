@@ -30,6 +30,8 @@ struct CommandContext {
     MatchServer* matchServer = nullptr;
     // Where the range levels' layout files are ("": none), to hash the level of a match.
     std::string levelFolder = std::string();
+    // The server's seed of its draws (commands/SeededDraws.h).
+    std::uint64_t drawSeed = 0;
 };
 
 // What a handler returns. Client commands of every handler of a batch go first, in command

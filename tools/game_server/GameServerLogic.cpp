@@ -16,6 +16,7 @@
 #include "GameContent.h"
 #include "MatchServer.h"
 #include "PlayerStore.h"
+#include "commands/SeededDraws.h"
 
 namespace zpgameserver {
 
@@ -134,7 +135,8 @@ GameServerLogic::GameServerLogic(ReplyPhrases phrases, const json& content, cons
     : phrases_(std::move(phrases)),
       secrets_(std::move(secrets)),
       content_(std::make_unique<GameContent>(content)),
-      commands_(std::make_unique<CommandTable>()) {
+      commands_(std::make_unique<CommandTable>()),
+      drawSeed_(seeded_draws::systemSeed()) {
     if (!phrases_.valid())
         throw std::invalid_argument("game server: the reply phrases must be 67 and 51 characters long");
     if (!secrets_.valid())
@@ -288,6 +290,7 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
             continue;
         }
         CommandContext context{playerID, command, player, *content_, secrets_, now, matchServer_.get(), levelFolder_};
+        context.drawSeed = drawSeed_;
         CommandResult result;
         Savepoint savepoint(*store_);
         try {

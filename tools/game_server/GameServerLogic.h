@@ -108,6 +108,10 @@ public:
     // The rows it serves of the game's signed tables are signed by this; set before the first
     // request (without it they go out unsigned).
     void setRowSigning(RowSigning signing) { rowSigning_ = std::move(signing); }
+    // The seed of the handlers' draws (commands/SeededDraws.h): the system's unless set, before
+    // the first request.
+    void setDrawSeed(std::uint64_t seed) { drawSeed_ = seed; }
+    std::uint64_t drawSeed() const { return drawSeed_; }
     // Runs fn with the player store in a transaction of its own (rolled back when fn throws,
     // and the exception passed on), for the server's services beside the commands.
     void withStore(const std::function<void(PlayerStore&)>& fn);
@@ -156,6 +160,7 @@ private:
     mutable std::mutex stateMutex_;
     std::unique_ptr<PlayerStore> store_;
     std::unique_ptr<MatchServer> matchServer_;
+    std::uint64_t drawSeed_;
     std::string levelFolder_;
     std::set<std::string> unknownCommandsLogged_;  // stateMutex_
 };

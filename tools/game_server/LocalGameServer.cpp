@@ -165,6 +165,8 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     }
     if (!options.rowSigningFile.empty())
         logic_->setRowSigning(RowSigning::readFile(options.rowSigningFile));
+    if (options.drawSeed)
+        logic_->setDrawSeed(*options.drawSeed);
 
     zploopback::LoopbackHttpsServer::Options listenerOptions;
     listenerOptions.folder = folder_;

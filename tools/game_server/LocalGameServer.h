@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ public:
         // The range match's wait and shooting phase in seconds; 0 keeps the match server's own.
         double matchWaitSeconds = 0.0;
         double matchPlaySeconds = 0.0;
+        // The seed of the handlers' draws (pack cards, spins, crates); none: the system's.
+        std::optional<std::uint64_t> drawSeed;
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
     };

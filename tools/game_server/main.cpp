@@ -1,7 +1,7 @@
 // kalovex-game-server: the game's server on 127.0.0.1 for tests and local play.
 //
 //   kalovex-game-server --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE]
-//                       [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS]
+//                       [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS] [--seed N]
 //
 // DIR (new, empty, or an earlier run's) receives the CA, the certificate, the player store
 // "players.sqlite" and "game-server.json", the descriptor the game reads with --game-server;
@@ -11,9 +11,13 @@
 // served under the web image path the descriptor names, the CDN folder's pictures and package
 // archives (default: the build's) under its CDN path. Rows of the game's signed tables go out
 // signed by the row-signing settings (default: the build's, made from the bundle's store
-// configuration). The range match waits 15 s and shoots for 40 s unless the two last say otherwise.
+// configuration). The range match waits 15 s and shoots for 40 s unless the match options say
+// otherwise. --seed N (0 to 2^64 - 1) seeds the draws of packs, spins and crates, so a test can
+// replay them; without it the seed comes from the system, and either way it is printed at start.
 #include <signal.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,8 +36,9 @@ int main(int argc, char** argv) {
         const std::string name = argv[i];
         if (i + 1 >= argc ||
             (name != "--folder" && name != "--content" && name != "--web" && name != "--cdn" &&
-             name != "--phrases-file" && name != "--row-signing" && name != "--match-wait" && name != "--match-play")) {
-            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE] [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS]\n",
+             name != "--phrases-file" && name != "--row-signing" && name != "--match-wait" && name != "--match-play" &&
+             name != "--seed")) {
+            std::fprintf(stderr, "usage: %s --folder DIR [--content DIR] [--web DIR] [--cdn DIR] [--phrases-file FILE] [--row-signing FILE] [--match-wait SECONDS] [--match-play SECONDS] [--seed N]\n",
                          argv[0]);
             return 2;
         }
@@ -56,6 +61,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             (name == "--match-wait" ? options.matchWaitSeconds : options.matchPlaySeconds) = seconds;
+        }
+        else if (name == "--seed") {
+            // Digits only: strtoull would take a sign or blanks and wrap a negative number.
+            errno = 0;
+            const unsigned long long seed = std::strtoull(value.c_str(), nullptr, 10);
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE) {
+                std::fprintf(stderr, "%s: --seed wants a whole number from 0 to 18446744073709551615\n", argv[0]);
+                return 2;
+            }
+            options.drawSeed = static_cast<std::uint64_t>(seed);
         }
         else
             phrasesFile = value;
@@ -81,6 +96,8 @@ int main(int argc, char** argv) {
         }
         zpgameserver::LocalGameServer server(options);
         std::printf("kalovex-game-server: listening at %s\n", server.endpoint().c_str());
+        std::printf("kalovex-game-server: draws seeded with %llu\n",
+                    static_cast<unsigned long long>(server.logic().drawSeed()));
         std::fflush(stdout);
         int received = 0;
         sigwait(&stopSignals, &received);

@@ -4,8 +4,8 @@
 
 namespace zhost {
 
-// The one source of the randomness the game draws for look and play (particles, shell
-// ejection, charm swings, sound variations, unit expressions). A headless run seeds it
+// The one source of every draw the game makes for look and play (particles, shell ejection,
+// charm swings, sound variations, unit expressions, offers' pools, shuffles). A headless run seeds it
 // (--seed), so a script plays the same way every time; otherwise it starts from the
 // system's entropy. Not for secrets or identifiers: those take the system's own source.
 // Any thread; draws from several threads interleave in no fixed order.
@@ -22,6 +22,15 @@ public:
     static std::uint32_t below(std::uint32_t bound);
     // Uniform in [0, 1).
     static double unit();
+
+    // The source as a standard random bit generator, for the standard algorithms
+    // (std::shuffle and the distributions): every value comes from next().
+    struct Bits {
+        using result_type = std::uint32_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return 0xffffffffu; }
+        result_type operator()() const { return next(); }
+    };
 };
 
 }  // namespace zhost

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Foundation/HostHandOver.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostClock.h"
 
@@ -92,6 +93,12 @@ void ZPSynchedTimeManager::updateDeltaWithServerTime(double serverSeconds)
         ZPLogMessage("Ignoring implausible server time " + std::to_string(serverSeconds));
         return;
     }
+    // A headless run lives on its own clock: the server's time is learnt from the first answer
+    // and then follows the run's clock, never the wall time at which later answers were made.
+    if (!zhost::HostHandOver::instance().enabled())
+        learnt_.store(false);
+    else if (learnt_.exchange(true))
+        return;
     offset_.store(zhost::HostClock::current()->wallNow() - serverSeconds);
 }
 

@@ -14,7 +14,9 @@ public:
     // Stores local time minus the given server time (seconds, with fraction). A server
     // time that is not finite or lies outside [kEarliestServerTime, kLatestServerTime) is
     // refused with a log line and the stored offset is kept: a reply with a broken or
-    // mis-scaled (milliseconds) time must not throw every timer years away.
+    // mis-scaled (milliseconds) time must not throw every timer years away. While the host
+    // hands answers over at fixed refreshes (a headless run), only the first plausible time
+    // counts: the server's clock then runs on with the run's.
     void updateDeltaWithServerTime(double serverSeconds);
     // The local wall clock minus the stored offset, with fraction; the local clock alone
     // until the first update.
@@ -53,4 +55,6 @@ private:
 
     // Local minus server, in seconds.
     std::atomic<double> offset_{0.0};
+    // A headless run's offset is set.
+    std::atomic<bool> learnt_{false};
 };

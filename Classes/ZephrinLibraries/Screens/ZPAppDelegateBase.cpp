@@ -308,8 +308,7 @@ void ZPAppDelegateBase::setupLifecycleManager()
 {
     ZPLifecycleManager* lifecycle = ZPLifecycleManager::sharedManager();
     lifecycle->addAppPreLaunchBlock([] { ZPAudioManager::sharedManager()->setupAudio(); });
-    // A fixed seed: rand() only ever drives look and feel, never anything secret.
-    lifecycle->addAppPreLaunchOnlyOnceBlock([] { srand(3928427); });
+    // The game's randomness is the host's seeded source, seeded before the launch (--seed).
     lifecycle->addAppPreLaunchOnlyOnceBlock([] { ZPPlatform::OSSpecificSetupAfterLaunchOnce(); });
     lifecycle->addAppPreLaunchOnlyOnceBlock([] {
         ZPZephrinObjectManager::sharedManager()->initialize();

@@ -10,6 +10,7 @@
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "HomeCards.h"
 #include "StoreDraws.h"
 
@@ -221,7 +222,8 @@ CommandResult claimClanRewards(const CommandTable& table, CommandContext& contex
     }
 
     const json offer = offerOfWeek(context.content, lastWeek);
-    std::mt19937 generator(static_cast<std::mt19937::result_type>(context.nowSeconds));
+    std::mt19937 generator = seeded_draws::generatorFor(
+        context, "clanrewards/" + membership->clan + "/" + std::to_string(lastWeek));
     CommandResult result = CommandResult::reply(json::object());
     json granted = json::array();
     for (std::size_t tier = 0; tier < columns.size(); ++tier)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "HomeCards.h"
 #include "StoreDraws.h"
 
@@ -128,9 +129,9 @@ CommandResult openCrate(const CommandTable& table, CommandContext& context)
     context.player.store().execute(
         "INSERT INTO crates_opened_slots (player_id, slot_index, contest, opened_at) VALUES (?, ?, ?, ?)",
         {context.player.playerID(), index, contest, context.nowSeconds});
-    // Seeded by the player and the slot, so an opening can be replayed when a player asks.
-    const std::string seedText = context.player.playerID() + "/earned/" + std::to_string(index) + "/" + contest;
-    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}(seedText)));
+    // Seeded by the server, the player's registration and the slot, so an opening can be replayed.
+    std::mt19937 generator =
+        seeded_draws::generatorFor(context, "earned/" + std::to_string(index) + "/" + contest);
     const std::vector<std::string> cards = store_draws::drawCards(context, reward, generator);
     const Amounts amounts = {{"goldCoins", wholeOf(reward, "GoldCoins")}, {"Rubies", wholeOf(reward, "Rubies")}};
     context.player.credit(amounts);

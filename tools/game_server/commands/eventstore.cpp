@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "HomeCards.h"
 #include "OwnedItems.h"
 #include "StoreDraws.h"
@@ -165,9 +166,10 @@ CommandResult buyEventItem(CommandContext& context)
     for (const std::string& id : ownedOnce) {
         data["KaloOwnedItems"].push_back(owned_items::grantItem(context, id));
     }
-    // Seeded by the player, the item and the time, so a draw can be replayed when a player asks.
-    const std::string seedText = context.playerID + "/" + key + "/" + std::to_string(context.nowSeconds);
-    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}(seedText)));
+    // Seeded by the server, the player's registration, the item and the currency left, so a
+    // draw can be replayed.
+    std::mt19937 generator = seeded_draws::generatorFor(
+        context, "eventstore/" + key + "/" + std::to_string(context.player.balance(kCurrency)));
     const std::vector<std::string> cards = cardsOf(context, reward, generator);
     if (!cards.empty())
         data["KaloOwnedCollectableCards"] = home_cards::addCopies(context, cards);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "HomeCards.h"
 
 namespace zpgameserver {
@@ -148,17 +149,6 @@ void checkEntries(CommandContext& context, const json& source, const std::vector
         throw CommandError(kMalformed);
 }
 
-// 64-bit FNV-1a: the same draw for the same player and merge number in every run.
-std::uint64_t drawSeed(const std::string& text)
-{
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::string drawReward(CommandContext& context, const std::string& merge)
 {
     const json& rewards = mergingContent(context.content, "rewards");
@@ -172,7 +162,9 @@ std::string drawReward(CommandContext& context, const std::string& merge)
     const json done = store.query("SELECT merges FROM merging_counts WHERE player_id = ?", {player});
     const std::int64_t number = done.empty() ? 0 : done[0]["merges"].get<std::int64_t>();
     store.execute("INSERT OR REPLACE INTO merging_counts (player_id, merges) VALUES (?, ?)", {player, number + 1});
-    const json& card = pool[drawSeed(player + ":" + merge + ":" + std::to_string(number)) % pool.size()];
+    // The same draw for the same server seed, player's registration and merge number.
+    std::mt19937 generator = seeded_draws::generatorFor(context, "merging/" + merge + "/" + std::to_string(number));
+    const json& card = pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(generator)];
     if (!card.is_string() || !context.content.row("KaloCollectableCards", card.get<std::string>()))
         throw CommandError(kBadContent);
     return card.get<std::string>();

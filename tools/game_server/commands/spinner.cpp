@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "HomeCards.h"
 #include "OwnedItems.h"
 
@@ -102,8 +103,7 @@ CommandResult spinSpinner(CommandContext& context)
     // A spin within two periods of the last keeps the streak going; a gap starts it again.
     state.streak = state.count >= 1 && minutesSince <= 2 * config.minutes ? (state.streak + 1) % 7 : 0;
     const std::int64_t multiplier = config.multipliers[static_cast<std::size_t>(state.streak)];
-    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}(context.playerID) ^
-                                                      static_cast<std::uint64_t>(nowMs)));
+    std::mt19937 generator = seeded_draws::generatorFor(context, "spinner/" + std::to_string(state.count));
     std::uniform_int_distribution<std::size_t> slices(0, config.rewards.size() - 1);
     const std::size_t index = slices(generator);
     const json& slice = config.rewards[index];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "SeededDraws.h"
 #include "StoreDraws.h"
 #include "HomeCards.h"
 
@@ -334,10 +335,9 @@ CommandResult buyCollectableCardPack(CommandContext& context)
         throw CommandError(shortText);
 
     const json personalRow = recordPurchase(context, resolved);
-    // Seeded by the player and the purchase, so a draw can be replayed when a player asks.
-    const std::string seedText = context.player.playerID() + "/" + personalRow["key"].get<std::string>() + "/" +
-                                 personalRow["quantity"].get<std::string>() + "/" + std::to_string(context.nowSeconds);
-    std::mt19937 generator(static_cast<std::uint32_t>(std::hash<std::string>{}(seedText)));
+    // Seeded by the server, the player's registration and the purchase, so a draw can be replayed.
+    std::mt19937 generator = seeded_draws::generatorFor(
+        context, "store/" + personalRow["key"].get<std::string>() + "/" + personalRow["quantity"].get<std::string>());
     json reward = resolved.pack.value("Reward", json::object());
     if (!reward.is_object())
         reward = json::object();

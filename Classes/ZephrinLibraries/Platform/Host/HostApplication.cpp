@@ -390,7 +390,9 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     g_memorySignal.store(false);
 
     // Headless runs live on virtual time: every frame exactly 1/60 s, every run the same.
-    HostClock::setCurrent(options.headless ? HostClock::createVirtual() : HostClock::createReal());
+    // Two runs given one --start-time read the same wall times too (a notification's fire time).
+    const double launchWall = options.has("start-time") ? static_cast<double>(options.startTime) : -1.0;
+    HostClock::setCurrent(options.headless ? HostClock::createVirtual(launchWall) : HostClock::createReal());
     // And on fixed hand-overs: answers from other threads come at refreshes fixed by when
     // they were asked, and the game's randomness starts from a given seed.
     if (options.headless)

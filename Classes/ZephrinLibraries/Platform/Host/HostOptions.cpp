@@ -90,7 +90,7 @@ const std::set<std::string>& HostOptions::valueNames()
         "demo-gun",
         "demo-input",
         "demo-range",
-        "net-latency", "seed",
+        "net-latency", "seed", "start-time",
     };
     return names;
 }
@@ -216,6 +216,12 @@ bool HostOptions::parse(const std::vector<std::string>& arguments, HostOptions& 
     }
     if (out.has("seed") && !parseWhole(out.value("seed"), out.seed)) {
         error = "Option --seed needs a whole number from 0 to 18446744073709551615, not \"" + out.value("seed") + "\"";
+        return false;
+    }
+    if (out.has("start-time") &&
+        (!parseWhole(out.value("start-time"), out.startTime) || out.startTime > kLatestStartTime)) {
+        error = "Option --start-time needs whole seconds since 1970 from 0 to " + std::to_string(kLatestStartTime) +
+                ", not \"" + out.value("start-time") + "\"";
         return false;
     }
     out.home = defaultHome();

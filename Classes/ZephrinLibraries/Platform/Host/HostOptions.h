@@ -39,6 +39,10 @@ struct HostOptions {
     static constexpr std::uint64_t kMaxNetLatency = 3600;
     std::uint64_t netLatency = kDefaultNetLatency;
     std::uint64_t seed = 1;
+    // Headless runs: the wall time (whole seconds since 1970) the virtual clock reads at the
+    // launch (--start-time); without it the system's time then. Up to 2100-01-01.
+    static constexpr std::uint64_t kLatestStartTime = 4102444800;
+    std::uint64_t startTime = 0;
 
     // The app's data folder: $KALOVEX_HOME, else $XDG_DATA_HOME/kalovex, else
     // ~/.local/share/kalovex.
