@@ -2,8 +2,130 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#include "ObjectStore/ZPRow.h"
 
 namespace ZPObjectStoreText {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number read in place: its digits (the integer part, then the fraction) without
+// leading and trailing zeros, and the power of ten of the first of them. Its value is
+// 0.d1d2d3... times 10 to the magnitude; no significant digit means zero.
+struct Decimal {
+    const char* integer = nullptr;
+    std::size_t integerLength = 0;
+    const char* fraction = nullptr;
+    std::size_t fractionLength = 0;
+    std::size_t first = 0;  // index of the first significant digit
+    std::size_t last = 0;   // one past the last significant digit
+    long long magnitude = 0;
+    bool negative = false;
+
+    bool isZero() const { return first == last; }
+    char digit(std::size_t index) const
+    {
+        return index < integerLength ? integer[index] : fraction[index - integerLength];
+    }
+};
+
+// Far beyond any text SQLite holds; keeps the magnitude from overflowing.
+constexpr long long kExponentLimit = 1000000000LL;
+
+bool readDecimal(std::string_view text, Decimal& out)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p < end && (*p == '+' || *p == '-')) {
+        out.negative = *p == '-';
+        ++p;
+    }
+    out.integer = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    out.integerLength = static_cast<std::size_t>(p - out.integer);
+    out.fraction = p;
+    if (p < end && *p == '.') {
+        out.fraction = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        out.fractionLength = static_cast<std::size_t>(p - out.fraction);
+    }
+    if (out.integerLength + out.fractionLength == 0)
+        return false;
+    long long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        const char* digits = p;
+        while (p < end && isDigit(*p)) {
+            if (exponent < kExponentLimit)
+                exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == digits)
+            return false;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (p != end)
+        return false;
+    const std::size_t count = out.integerLength + out.fractionLength;
+    while (out.first < count && out.digit(out.first) == '0')
+        ++out.first;
+    out.last = count;
+    while (out.last > out.first && out.digit(out.last - 1) == '0')
+        --out.last;
+    out.magnitude = static_cast<long long>(out.integerLength) + exponent - static_cast<long long>(out.first);
+    return true;
+}
+
+// Only a text starting like a number needs the full reading.
+bool mayBeNumber(std::string_view text)
+{
+    const char c = text.front();
+    return isDigit(c) || c == '-' || c == '+' || c == '.';
+}
+
+int compareBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
+    const int bytes = shorter ? std::memcmp(a.data(), b.data(), shorter) : 0;
+    if (bytes != 0)
+        return bytes;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int compareDecimals(const Decimal& a, const Decimal& b)
+{
+    const int signA = a.isZero() ? 0 : (a.negative ? -1 : 1);
+    const int signB = b.isZero() ? 0 : (b.negative ? -1 : 1);
+    if (signA != signB)
+        return signA < signB ? -1 : 1;
+    if (signA == 0)
+        return 0;
+    int order = 0;
+    if (a.magnitude != b.magnitude) {
+        order = a.magnitude < b.magnitude ? -1 : 1;
+    } else {
+        std::size_t i = a.first, j = b.first;
+        for (; i < a.last && j < b.last; ++i, ++j)
+            if (a.digit(i) != b.digit(j)) {
+                order = a.digit(i) < b.digit(j) ? -1 : 1;
+                break;
+            }
+        if (order == 0 && (i < a.last) != (j < b.last))
+            order = i < a.last ? 1 : -1;
+    }
+    return signA < 0 ? -order : order;
+}
+
+}  // namespace
 
 std::string fixed(double value)
 {
@@ -29,6 +151,34 @@ bool parseNumber(const std::string& text, double& value)
         return false;
     value = parsed;
     return true;
+}
+
+bool isDecimalNumber(std::string_view text)
+{
+    Decimal ignored;
+    return !text.empty() && mayBeNumber(text) && readDecimal(text, ignored);
+}
+
+int compare(std::string_view a, std::string_view b)
+{
+    // Ranks: the empty text, numbers, other texts.
+    if (a.empty() || b.empty())
+        return a.empty() ? (b.empty() ? 0 : -1) : 1;
+    Decimal numberA, numberB;
+    const bool isNumberA = mayBeNumber(a) && readDecimal(a, numberA);
+    const bool isNumberB = mayBeNumber(b) && readDecimal(b, numberB);
+    if (isNumberA && isNumberB)
+        return compareDecimals(numberA, numberB);
+    if (isNumberA != isNumberB)
+        return isNumberA ? -1 : 1;
+    return compareBytes(a, b);
+}
+
+const std::string& textOrEmpty(const ZPRow& row, const std::string& column)
+{
+    static const std::string empty;
+    const std::string& text = row[column];
+    return text == "NULL" ? empty : text;
 }
 
 }  // namespace ZPObjectStoreText
