@@ -19,6 +19,25 @@ namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
+// The declared collation of a column, read on a connection of its own.
+struct RawDatabaseCollation {
+    std::string path;
+    std::string of(const std::string& table, const std::string& column) const
+    {
+        sqlite3* db = nullptr;
+        std::string result = "unopened";
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            const char* collation = nullptr;
+            result = sqlite3_table_column_metadata(db, nullptr, table.c_str(), column.c_str(), nullptr, &collation,
+                                                   nullptr, nullptr, nullptr) == SQLITE_OK && collation
+                         ? collation
+                         : "none";
+        }
+        sqlite3_close(db);
+        return result;
+    }
+};
+
 TEST(ZPObjectStoreTextOrder, TextsCompareEmptyFirstThenNumbersByValueThenBytes)
 {
     struct Case {
@@ -52,7 +71,11 @@ TEST(ZPObjectStoreTextOrder, TextsCompareEmptyFirstThenNumbersByValueThenBytes)
                           Case{"1e", "1", 1},
                           Case{"-", "0", 1},
                           Case{".", "0", 1},
-                          Case{"0x10", "16", 1}}) {
+                          Case{"0x10", "16", 1},
+                          Case{"12345678x", "9", 1},
+                          Case{"1234567890123.5", "1234567890123.49", 1},
+                          Case{"123456789012345678901234567890", "123456789012345678901234567891", -1},
+                          Case{"00000000000000000001", "1.0000000000", 0}}) {
         SCOPED_TRACE(std::string(c.a) + " against " + c.b);
         EXPECT_EQ(sign(ZPObjectStoreText::compare(c.a, c.b)), c.order);
         EXPECT_EQ(sign(ZPObjectStoreText::compare(c.b, c.a)), -c.order);
@@ -87,7 +110,10 @@ protected:
                                                              "    Columns: [key, priority, percentile, position, "
                                                              "datePublished, name]\n"
                                                              "  Tags:\n"
-                                                             "    Columns: [key, ranked]\n"))
+                                                             "    Columns: [key, ranked]\n"
+                                                             "  Owned:\n"
+                                                             "    KeyColumns: [card]\n"
+                                                             "    Columns: [key, card, count]\n"))
     {
     }
 
@@ -162,6 +188,26 @@ TEST_F(ZPObjectStoreNumbers, JoinsAndTextsFollowTheSameRule)
     EXPECT_EQ(keys(store()->getPackagesForTypeWhere("Ranked", "priority > 0 ORDER BY key")), "a b");
     EXPECT_EQ(keys(store()->getPackagesForTypeWhere("Ranked", "priority = '7.000'")), "a");
     EXPECT_EQ(keys(store()->getPackagesForTypeWhere("Ranked", "name LIKE 'se%'")), "a") << "LIKE is untouched";
+}
+
+// Keys are names: the primary key and the key columns compare as plain text, so "7" and "7.0"
+// are two keys, while the other columns of the same rows compare by value.
+TEST_F(ZPObjectStoreNumbers, KeysAndKeyColumnsCompareAsPlainText)
+{
+    for (const char* key : {"7", "7.0", "07"})
+        ASSERT_TRUE(store()->setRowValue(nlohmann::json{{"key", key}, {"card", key}, {"count", 2}}, "Owned"));
+    EXPECT_EQ(store()->itemCountForType("Owned"), 3);
+    EXPECT_EQ(store()->getPackageForType("Owned", "7.0")["key"], "7.0");
+    EXPECT_EQ(keys(store()->getPackagesForTypeWhere("Owned", "card = ?", {"7"})), "7");
+    EXPECT_EQ(keys(store()->getPackagesForTypeWhere("Owned", "count = 2 ORDER BY key")), "07 7 7.0");
+    put({{"key", "7.0"}, {"name", "Seven"}});
+    const std::vector<ZPRow> joined = store()->getPackagesForTypeWithRawSQL(
+        "Owned", "SELECT Owned.key AS key FROM Owned JOIN Ranked ON Owned.card = Ranked.key");
+    EXPECT_EQ(keys(joined), "7.0");
+    RawDatabaseCollation expected{store()->databasePath()};
+    EXPECT_EQ(expected.of("Owned", "key"), "BINARY");
+    EXPECT_EQ(expected.of("Owned", "card"), "BINARY");
+    EXPECT_EQ(expected.of("Owned", "count"), ZPObjectStoreText::kCollationName);
 }
 
 // Whatever compares as a number, every value reads back as the text that was written.

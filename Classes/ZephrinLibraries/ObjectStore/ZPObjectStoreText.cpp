@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "ObjectStore/ZPRow.h"
@@ -11,6 +12,25 @@ namespace ZPObjectStoreText {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the run of digits from p, eight bytes at a time: the store's numbers are
+// millisecond dates and six-decimal texts, and the collation reads both sides of every
+// comparison.
+const char* skipDigits(const char* p, const char* end)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        // A high bit is set where a byte is below '0', above '9' or not ASCII.
+        if (((word - 0x3030303030303030ULL) | (word + 0x4646464646464646ULL) | word) & kHighBits)
+            break;
+        p += 8;
+    }
+    while (p < end && isDigit(*p))
+        ++p;
+    return p;
+}
 
 // A decimal number read in place: its digits (the integer part, then the fraction) without
 // leading and trailing zeros, and the power of ten of the first of them. Its value is
@@ -85,11 +105,64 @@ bool readDecimal(std::string_view text, Decimal& out)
     return true;
 }
 
-// Only a text starting like a number needs the full reading.
-bool mayBeNumber(std::string_view text)
+// The forms the store holds in one pass, without the full reading: digits with an optional
+// fraction ("1750000000000", "10.000000", ".5"). A sign or an exponent leaves it to
+// readDecimal; any other character makes the text no number.
+enum class Shape { Plain, General, Text };
+
+struct PlainNumber {
+    const char* integer = nullptr;
+    std::size_t integerLength = 0;
+    const char* fraction = nullptr;
+    std::size_t fractionLength = 0;
+};
+
+Shape shapeOf(std::string_view text, PlainNumber& out)
 {
-    const char c = text.front();
-    return isDigit(c) || c == '-' || c == '+' || c == '.';
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (*p == '+' || *p == '-')
+        return Shape::General;
+    if (!isDigit(*p) && *p != '.')
+        return Shape::Text;
+    out.integer = p;
+    p = skipDigits(p, end);
+    out.integerLength = static_cast<std::size_t>(p - out.integer);
+    out.fraction = p;
+    if (p < end && *p == '.') {
+        out.fraction = ++p;
+        p = skipDigits(p, end);
+        out.fractionLength = static_cast<std::size_t>(p - out.fraction);
+    }
+    if (p == end)
+        return out.integerLength + out.fractionLength ? Shape::Plain : Shape::Text;
+    return *p == 'e' || *p == 'E' ? Shape::General : Shape::Text;
+}
+
+int signOf(int value) { return (value > 0) - (value < 0); }
+
+int comparePlain(PlainNumber a, PlainNumber b)
+{
+    while (a.integerLength && *a.integer == '0') {
+        ++a.integer;
+        --a.integerLength;
+    }
+    while (b.integerLength && *b.integer == '0') {
+        ++b.integer;
+        --b.integerLength;
+    }
+    if (a.integerLength != b.integerLength)
+        return a.integerLength < b.integerLength ? -1 : 1;
+    if (const int order = a.integerLength ? std::memcmp(a.integer, b.integer, a.integerLength) : 0)
+        return signOf(order);
+    while (a.fractionLength && a.fraction[a.fractionLength - 1] == '0')
+        --a.fractionLength;
+    while (b.fractionLength && b.fraction[b.fractionLength - 1] == '0')
+        --b.fractionLength;
+    const std::size_t shorter = a.fractionLength < b.fractionLength ? a.fractionLength : b.fractionLength;
+    if (const int order = shorter ? std::memcmp(a.fraction, b.fraction, shorter) : 0)
+        return signOf(order);
+    return a.fractionLength < b.fractionLength ? -1 : (a.fractionLength > b.fractionLength ? 1 : 0);
 }
 
 int compareBytes(std::string_view a, std::string_view b)
@@ -155,8 +228,12 @@ bool parseNumber(const std::string& text, double& value)
 
 bool isDecimalNumber(std::string_view text)
 {
+    if (text.empty())
+        return false;
+    PlainNumber plain;
     Decimal ignored;
-    return !text.empty() && mayBeNumber(text) && readDecimal(text, ignored);
+    const Shape shape = shapeOf(text, plain);
+    return shape == Shape::Plain || (shape == Shape::General && readDecimal(text, ignored));
 }
 
 int compare(std::string_view a, std::string_view b)
@@ -164,9 +241,19 @@ int compare(std::string_view a, std::string_view b)
     // Ranks: the empty text, numbers, other texts.
     if (a.empty() || b.empty())
         return a.empty() ? (b.empty() ? 0 : -1) : 1;
+    // The same bytes are the same value: most comparisons of flags and keys end here.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return 0;
+    PlainNumber plainA, plainB;
+    const Shape shapeA = shapeOf(a, plainA);
+    const Shape shapeB = shapeOf(b, plainB);
+    if (shapeA == Shape::Plain && shapeB == Shape::Plain)
+        return comparePlain(plainA, plainB);
+    if (shapeA == Shape::Text && shapeB == Shape::Text)
+        return compareBytes(a, b);
     Decimal numberA, numberB;
-    const bool isNumberA = mayBeNumber(a) && readDecimal(a, numberA);
-    const bool isNumberB = mayBeNumber(b) && readDecimal(b, numberB);
+    const bool isNumberA = shapeA != Shape::Text && readDecimal(a, numberA);
+    const bool isNumberB = shapeB != Shape::Text && readDecimal(b, numberB);
     if (isNumberA && isNumberB)
         return compareDecimals(numberA, numberB);
     if (isNumberA != isNumberB)

@@ -336,8 +336,11 @@ std::string createTableSQL(const ZPObjectTableSchema& table)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + identifier(table.name) + " (";
     for (const std::string& column : allColumns(table)) {
-        // Numbers are kept as written ("10000.000000") and compare by value.
-        sql += identifier(column) + " TEXT COLLATE " + ZPObjectStoreText::kCollationName;
+        sql += identifier(column) + " TEXT";
+        // Numbers are kept as written ("10000.000000") and compare by value; keys stay plain
+        // text, which keeps SQLite's own fast comparisons for the joins and groups on them.
+        if (!table.isKeyColumn(column))
+            sql += std::string(" COLLATE ") + ZPObjectStoreText::kCollationName;
         if (column == table.primaryKey)
             sql += " NOT NULL";
         for (const auto& [name, value] : table.defaults)
@@ -409,10 +412,11 @@ std::string schemaProblem(sqlite3* db, const std::vector<ZPObjectTableSchema>& t
             if (std::find(present.begin(), present.end(), column) == present.end())
                 return "table " + table.name + " lacks column " + column;
             const char* collation = nullptr;
+            const char* wanted = table.isKeyColumn(column) ? "BINARY" : ZPObjectStoreText::kCollationName;
             if (sqlite3_table_column_metadata(db, nullptr, table.name.c_str(), column.c_str(), nullptr, &collation,
                                               nullptr, nullptr, nullptr) != SQLITE_OK ||
-                !collation || sqlite3_stricmp(collation, ZPObjectStoreText::kCollationName) != 0)
-                return "table " + table.name + " compares column " + column + " as plain text";
+                !collation || sqlite3_stricmp(collation, wanted) != 0)
+                return "table " + table.name + " column " + column + " does not compare as " + wanted;
         }
     }
     return std::string();
