@@ -13,23 +13,35 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The end of the run of digits from p, eight bytes at a time: the store's numbers are
-// millisecond dates and six-decimal texts, and the collation reads both sides of every
-// comparison.
-const char* skipDigits(const char* p, const char* end)
+// Whether every byte of [p, end) is a digit, eight (or four) bytes at a time with the last
+// word overlapping: the store's numbers are millisecond dates and six-decimal texts, and the
+// collation reads both sides of every comparison.
+bool allDigits(const char* p, const char* end)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        // A high bit is set where a byte is below '0', above '9' or not ASCII.
-        if (((word - 0x3030303030303030ULL) | (word + 0x4646464646464646ULL) | word) & kHighBits)
-            break;
-        p += 8;
+    // A high bit is set where a byte is below '0', above '9' or not ASCII.
+    const auto word = [](const char* at) {
+        std::uint64_t bits;
+        std::memcpy(&bits, at, sizeof bits);
+        return (((bits - 0x3030303030303030ULL) | (bits + 0x4646464646464646ULL) | bits) & 0x8080808080808080ULL) == 0;
+    };
+    const auto half = [](const char* at) {
+        std::uint32_t bits;
+        std::memcpy(&bits, at, sizeof bits);
+        return (((bits - 0x30303030U) | (bits + 0x46464646U) | bits) & 0x80808080U) == 0;
+    };
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length >= 8) {
+        for (; end - p > 8; p += 8)
+            if (!word(p))
+                return false;
+        return word(end - 8);
     }
-    while (p < end && isDigit(*p))
-        ++p;
-    return p;
+    if (length >= 4)
+        return half(p) && half(end - 4);
+    for (; p < end; ++p)
+        if (!isDigit(*p))
+            return false;
+    return true;
 }
 
 // A decimal number read in place: its digits (the integer part, then the fraction) without
@@ -125,18 +137,18 @@ Shape shapeOf(std::string_view text, PlainNumber& out)
         return Shape::General;
     if (!isDigit(*p) && *p != '.')
         return Shape::Text;
+    const char* point = static_cast<const char*>(std::memchr(p, '.', text.size()));
+    const char* integerEnd = point ? point : end;
     out.integer = p;
-    p = skipDigits(p, end);
-    out.integerLength = static_cast<std::size_t>(p - out.integer);
-    out.fraction = p;
-    if (p < end && *p == '.') {
-        out.fraction = ++p;
-        p = skipDigits(p, end);
-        out.fractionLength = static_cast<std::size_t>(p - out.fraction);
-    }
-    if (p == end)
+    out.integerLength = static_cast<std::size_t>(integerEnd - p);
+    out.fraction = point ? point + 1 : end;
+    out.fractionLength = static_cast<std::size_t>(end - out.fraction);
+    if (allDigits(p, integerEnd) && allDigits(out.fraction, end))
         return out.integerLength + out.fractionLength ? Shape::Plain : Shape::Text;
-    return *p == 'e' || *p == 'E' ? Shape::General : Shape::Text;
+    // Not plain: an exponent leaves it to readDecimal; anything else is text.
+    while (p < end && (isDigit(*p) || *p == '.'))
+        ++p;
+    return p < end && (*p == 'e' || *p == 'E') ? Shape::General : Shape::Text;
 }
 
 int signOf(int value) { return (value > 0) - (value < 0); }
