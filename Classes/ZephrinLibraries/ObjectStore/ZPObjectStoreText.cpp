@@ -137,9 +137,16 @@ Shape shapeOf(std::string_view text, PlainNumber& out)
         return Shape::General;
     if (!isDigit(*p) && *p != '.')
         return Shape::Text;
+    out.integer = p;
+    if (allDigits(p, end)) {
+        // A whole number, as the dates are.
+        out.integerLength = text.size();
+        out.fraction = end;
+        out.fractionLength = 0;
+        return Shape::Plain;
+    }
     const char* point = static_cast<const char*>(std::memchr(p, '.', text.size()));
     const char* integerEnd = point ? point : end;
-    out.integer = p;
     out.integerLength = static_cast<std::size_t>(integerEnd - p);
     out.fraction = point ? point + 1 : end;
     out.fractionLength = static_cast<std::size_t>(end - out.fraction);
