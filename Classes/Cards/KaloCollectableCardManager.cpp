@@ -723,7 +723,8 @@ std::vector<std::string> KaloCollectableCardManager::getUnownedCards(const std::
                                                                      const std::string& groupKey,
                                                                      const std::string& variantKey)
 {
-    // The store keeps counts as text: the cast lets a row with count "0" count as unowned.
+    // COALESCE makes an expression, not a column, so the store's numeric comparison of
+    // columns does not reach it: the cast lets a count of "0.000000" count as unowned.
     const std::vector<ZPRow> rows = ccm::rawRows(
         "SELECT KaloCollectableCards.variantKey AS variantKey, KaloCollectableCards.groupKey AS groupKey,\n"
         "    KaloCollectableCards.setKey AS setKey, KaloCollectableCards.\"key\" AS \"key\",\n"

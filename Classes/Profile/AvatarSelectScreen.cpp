@@ -175,8 +175,8 @@ void AvatarSelectScreen::didLoadAll()
 
     buildProfileItemGroups(kAvatars, "", avatarGroups);
     buildProfileItemGroups(kBanners, "", bannerGroups);
-    buildProfileItemGroups(kTitles, "position != 'Right'", leftTitleGroups);
-    buildProfileItemGroups(kTitles, "position != 'Left'", rightTitleGroups);
+    buildProfileItemGroups(kTitles, kLeftTitleClause, leftTitleGroups);
+    buildProfileItemGroups(kTitles, kRightTitleClause, rightTitleGroups);
     // The collected group always exists, so "NONE" is the first title on both sides.
     rightTitleGroups.front().keys.insert(rightTitleGroups.front().keys.begin(), kNone);
     leftTitleGroups.front().keys.insert(leftTitleGroups.front().keys.begin(), kNone);

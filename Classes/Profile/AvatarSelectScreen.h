@@ -20,6 +20,10 @@ public:
     static constexpr int kAvatarTab = 0;
     static constexpr int kBannerTab = 1;
     static constexpr int kTitleTab = 2;
+    // The title lists' clauses. A row without a "position" reads it as the empty text, so
+    // such a title is offered on both sides.
+    static constexpr const char* kLeftTitleClause = "coalesce(position, '') != 'Right'";
+    static constexpr const char* kRightTitleClause = "coalesce(position, '') != 'Left'";
 
     AvatarSelectScreen();
     ~AvatarSelectScreen() override;

@@ -14,6 +14,7 @@
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
@@ -129,7 +130,8 @@ int NewsFeedScreen::countUnreadNews()
     // a count stays good while nothing it depends on has moved.
     const std::uint64_t stamp = store->changeStamp();
     if (unreadMemo && unreadMemo->store == store && unreadMemo->stamp == stamp && unreadMemo->lastRead == lastRead &&
-        now >= unreadMemo->countedAt && (!unreadMemo->nextPublished || now <= *unreadMemo->nextPublished))
+        ZPObjectStoreText::compare(now, unreadMemo->countedAt) >= 0 &&
+        (!unreadMemo->nextPublished || ZPObjectStoreText::compare(now, *unreadMemo->nextPublished) <= 0))
         return unreadMemo->count;
     unreadMemo.reset();
 

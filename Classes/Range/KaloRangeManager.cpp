@@ -9,6 +9,7 @@
 
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
+#include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Season/KaloEventManager.h"
 
@@ -247,7 +248,11 @@ std::string KaloRangeManager::resolveRangeKey(const std::string& rangeKey)
         range_manager_detail::report("Unable to find range?");
         return "";
     }
-    const std::string& proxy = row["proxyTo"];
-    // The store reads an unset column as "NULL", which is no range of ours.
-    return proxy.size() < 2 || proxy == "NULL" ? rangeKey : proxy;
+    return rangeKeyForRow(row, rangeKey);
+}
+
+std::string KaloRangeManager::rangeKeyForRow(const ZPRow& row, const std::string& ownKey)
+{
+    const std::string& proxy = ZPObjectStoreText::textOrEmpty(row, "proxyTo");
+    return proxy.size() < 2 ? ownKey : proxy;
 }

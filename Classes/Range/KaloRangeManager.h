@@ -58,6 +58,9 @@ public:
     // The key whose package "KaloRange+<key>" is loaded: the row's "proxyTo" when it holds two
     // or more characters (one step only), else the key; "" when there is no such row.
     std::string resolveRangeKey(const std::string& rangeKey);
+    // The same for a row at hand: its "proxyTo" when that names a range (two or more
+    // characters; SQL NULL names none), else ownKey.
+    static std::string rangeKeyForRow(const ZPRow& row, const std::string& ownKey);
 
     // The clause of getAvailableRanges for these tags: one quoted LIKE per tag, joined by AND.
     static std::string tagClause(const std::vector<std::string>& tags);

@@ -9,6 +9,7 @@
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -144,7 +145,7 @@ void ReticleSelectScreen::itemWasTapped(int, int section, int indexInSection, No
     } else if (section == 1) {
         ReticleConfirmPurchaseScreen::showScreenForReticleKey(row["key"]);
     } else {
-        const std::string& howToGet = row["howToGet"];
+        const std::string& howToGet = ZPObjectStoreText::textOrEmpty(row, "howToGet");
         ZPFadingTextPopup::showText(howToGet == "." ? std::string("You have not collected this Reticle") : howToGet);
     }
 }

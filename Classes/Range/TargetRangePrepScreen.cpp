@@ -111,8 +111,7 @@ void TargetRangePrepScreen::install()
 
 std::string TargetRangePrepScreen::imageKeyForLevel(const ZPRow& level)
 {
-    const std::string proxy = level["proxyTo"];
-    return proxy.size() > 1 ? proxy : level["key"];
+    return KaloRangeManager::rangeKeyForRow(level, level["key"]);
 }
 
 void TargetRangePrepScreen::downloadAllRanges(DownloadSuccess onSuccess, DownloadFailure onFailure)

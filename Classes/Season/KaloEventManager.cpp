@@ -81,10 +81,9 @@ ZPRow KaloEventManager::getCurrentEvent()
     using namespace kalo_event_manager_detail;
     const std::string now = nowMillisecondsText();
     std::vector<ZPRow> usable;
-    // The store keeps every column as text, under which "1700000000000" sorts before
-    // "1700000000000.000000": compare the dates as numbers so both bounds stay strict.
+    // The store compares the dates as numbers, so both bounds stay strict.
     for (ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWhere(
-             "KaloEvent", "CAST(startDate AS REAL) < " + now + " AND CAST(endDate AS REAL) > " + now)) {
+             "KaloEvent", "startDate < " + now + " AND endDate > " + now)) {
         if (row.isUsable())
             usable.push_back(std::move(row));
     }

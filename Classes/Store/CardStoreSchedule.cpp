@@ -10,6 +10,7 @@
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
+#include "ObjectStore/ZPObjectStoreText.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 
@@ -119,7 +120,8 @@ std::unordered_map<std::string, std::string> latestGroups(const std::vector<std:
         for (const ZPRow& row : rows) {
             const std::string& variant = row["variantKey"];
             const auto known = dates.find(variant);
-            if (known != dates.end() && !(known->second < row["dateModified"]))
+            // The newest row, with dates compared as the store compares them.
+            if (known != dates.end() && ZPObjectStoreText::compare(known->second, row["dateModified"]) >= 0)
                 continue;
             dates[variant] = row["dateModified"];
             groups[variant] = row["groupKey"];

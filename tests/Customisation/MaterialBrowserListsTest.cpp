@@ -190,6 +190,22 @@ TEST_F(MaterialBrowserListsTest, MetalsComeByPriorityWithTheirRarityAndAreNeverF
     EXPECT_EQ(editor->pendingPanel.panelType, 3);
 }
 
+// Priorities as the server writes them ("10.000000") order by value, and one at -20000 is
+// below the list's floor of -10000.
+TEST_F(MaterialBrowserListsTest, MetalsOrderByPriorityAsNumbers)
+{
+    for (const auto& [key, priority] : {std::pair{"Iron", 10}, std::pair{"GoldFive", 5}, std::pair{"Sunk", -20000}})
+        ASSERT_TRUE(store()->setRowValue(nlohmann::json{{"key", key}, {"name", key}, {"rarity", 0}, {"priority", priority},
+                                                        {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", 4}},
+                                         "ZPMaterial"));
+    editor->loadMetals();
+    std::vector<std::string> listed;
+    for (const auto& item : editor->pendingPanel.items)
+        if (item->key == "Iron" || item->key == "GoldFive" || item->key == "Sunk")
+            listed.push_back(item->key);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Iron", "GoldFive"}));
+}
+
 TEST_F(MaterialBrowserListsTest, ActiveColoursAreTheEditedSkinsColoursAtFullAlpha)
 {
     editor->loadActiveColors();

@@ -87,6 +87,8 @@ TEST(ZPZephrinObjectConfig, NamesThatAreNotPlainIdentifiersAreRefused)
         R"({"SchemaVersion": 1, "Tables": {"KaloGun": {"Columns": ["key"], "Indexes": [[]]}}})",
         R"({"SchemaVersion": 1, "Tables": {"KaloGun": {"Columns": ["key"], "Indexes": ["key"]}}})",
         R"({"SchemaVersion": 1, "Tables": {"KaloGun": {"Columns": ["key"], "Indexes": [["key\"); DROP"]]}}})",
+        R"({"SchemaVersion": 1, "Tables": {"KaloGun": {"Columns": ["key"], "KeyColumns": ["name"]}}})",
+        R"({"SchemaVersion": 1, "Tables": {"KaloGun": {"Columns": ["key"], "KeyColumns": "key"}}})",
         R"({"SchemaVersion": 0})",
         R"({"Tables": {}})",
         R"([])",

@@ -253,6 +253,14 @@ TEST(ZPZephrinObjectManagerOpen, ABrokenOrOutdatedStoreIsBackedUpAndRebuilt)
              raw.exec("CREATE TABLE KaloNews (key TEXT PRIMARY KEY, zpBundled TEXT)");
          },
          true},
+        {"a store made before the columns compared numbers (plain TEXT columns)",
+         [](const std::string& path) {
+             RawDatabase raw(path);
+             raw.exec("DROP TABLE KaloNews");
+             raw.exec("CREATE TABLE KaloNews (key TEXT NOT NULL, name TEXT, datePublished TEXT, dateModified TEXT, "
+                      "isActive TEXT, productTarget TEXT, zpBundled TEXT, PRIMARY KEY (key))");
+         },
+         true},
         {"a configured table is missing",
          [](const std::string& path) {
              RawDatabase raw(path);

@@ -156,6 +156,9 @@ TEST_F(AvatarSelect, ListsPutCollectedItemsFirstThenRarityGroupsFromMythicalDown
           {"B", "1", "0", "Both", false, true},
           {"N", "0", "3", "", false, true}},
          nullptr, "OWNED: L B | 3: N", "OWNED: R B | 3: N"},
+        {"a title row without a position is offered on both sides",
+         {{"L", "1", "0", "Left", false, true}, {"U", "1", "0", nullptr, false, true}},
+         nullptr, "OWNED: L U", "OWNED: U"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,12 +166,15 @@ TEST_F(AvatarSelect, ListsPutCollectedItemsFirstThenRarityGroupsFromMythicalDown
         clearTable(table);
         clearTable("KaloOwnedItems");
         for (const Row& row : c.rows) {
-            put(table, {{"key", row.key},
-                        {"name", row.key},
-                        {"isFree", row.isFree},
-                        {"rarity", row.rarity},
-                        {"position", row.position},
-                        {"isActive", row.active ? "1" : "0"}});
+            ZPRow stored(table, {{"key", row.key},
+                                 {"name", row.key},
+                                 {"isFree", row.isFree},
+                                 {"rarity", row.rarity},
+                                 {"isActive", row.active ? "1" : "0"}});
+            // No position: the column stays SQL NULL.
+            if (row.position)
+                stored["position"] = row.position;
+            put(table, stored.data);
             if (row.owned)
                 put("KaloOwnedItems", {{"key", table + "+" + row.key}, {"itemType", table}, {"itemKey", row.key}});
         }
@@ -178,9 +184,9 @@ TEST_F(AvatarSelect, ListsPutCollectedItemsFirstThenRarityGroupsFromMythicalDown
             EXPECT_EQ(describe(groups), c.avatars);
         }
         if (c.left) {
-            AvatarSelectScreen::buildProfileItemGroups(table, "position != 'Right'", groups);
+            AvatarSelectScreen::buildProfileItemGroups(table, AvatarSelectScreen::kLeftTitleClause, groups);
             EXPECT_EQ(describe(groups), c.left);
-            AvatarSelectScreen::buildProfileItemGroups(table, "position != 'Left'", groups);
+            AvatarSelectScreen::buildProfileItemGroups(table, AvatarSelectScreen::kRightTitleClause, groups);
             EXPECT_EQ(describe(groups), c.right);
         }
     }

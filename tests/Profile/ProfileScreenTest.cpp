@@ -10,6 +10,9 @@
 #include "AppShell/KaloLifecycleSetup.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
+#include "Contests/GenericContestEntryCarouselScreen.h"
+#include "Contests/NodeContestEntryCarousel.h"
+#include "Widgets/CarouselItem.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "Networking/ZPUserObject.h"
@@ -446,6 +449,61 @@ TEST_F(ProfileScreenTest, TheBadgeListsFollowTheStoreBetweenShowings)
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Priorities as the server writes them ("%f") and as text order by value, and one below
+// -10000 stays hidden, whatever its digits.
+TEST_F(ProfileScreenTest, BadgesListByPriorityAsNumbersAndHideThoseAtMinusTenThousandOrLess)
+{
+    push("me");
+    const nlohmann::json priorities[] = {100, "10", 9, -20000};
+    const char* keys[] = {"P100", "P10", "P9", "Hidden"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(ZPZephrinObjectManager::sharedManager()->setRowValue(
+            json{{"key", keys[i]}, {"name", keys[i]}, {"imageName", keys[i]}, {"priority", priorities[i]},
+                 {"isMultiClaim", "0"}, {"isActive", "1"}, {"productTarget", "128"}, {"dateModified", 9}},
+            "KaloBadge"));
+    profile()->rebuild();
+    settle();
+    frames(3);
+    settle();
+    std::vector<std::string> listed;
+    for (const ZPRow& badge : profile()->unclaimedBadges)
+        if (std::find(std::begin(keys), std::end(keys), badge["key"]) != std::end(keys))
+            listed.push_back(badge["key"]);
+    EXPECT_EQ(listed, (std::vector<std::string>{"P100", "P10", "P9"}));
+}
+
+// MY TOP ENTRIES lists by percentile as a number (5 before 10 before 50), with a placed entry
+// at percentile 0 first and the 100th percentile left out.
+TEST_F(ProfileScreenTest, MyTopEntriesListByPercentileAsNumbers)
+{
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    for (ZPRow entry : store->getPackagesForType("KaloEntries"))
+        ASSERT_TRUE(store->deleteRow(entry));
+    struct Entry {
+        const char* name;
+        json percentile;
+        json position;
+    };
+    for (const Entry& entry : {Entry{"Ten", 10, 0}, Entry{"Five", "5", 0}, Entry{"Fifty", 50.5, 0},
+                               Entry{"Placed", 0, 2}, Entry{"Last", 100, 0}})
+        ASSERT_TRUE(store->setRowValue(json{{"key", entry.name}, {"designName", entry.name}, {"design", "{}"},
+                                            {"percentile", entry.percentile}, {"position", entry.position},
+                                            {"contestStartDate", entry.name}, {"isActive", "1"}, {"productTarget", "128"},
+                                            {"dateModified", 1}},
+                                       "KaloEntries"));
+    push("me");
+    profile()->showMyTopEntries();
+    settle();
+    frames(3);
+    settle();
+    const auto carousel = GenericContestEntryCarouselScreen::screen()->carousel;
+    ASSERT_TRUE(carousel);
+    std::vector<std::string> names;
+    for (const auto& item : carousel->getEntries())
+        names.push_back(item->data["BottomTitle1"].value("Text", std::string()));
+    EXPECT_EQ(names, (std::vector<std::string>{"\"Placed\"", "\"Five\"", "\"Ten\"", "\"Fifty\""}));
 }
 
 TEST_F(ProfileScreenTest, TheBannerOpensTheLookChoiceOnlyOnTheOwnProfile)

@@ -13,6 +13,7 @@
 #include "Foundation/HostClock.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPServerCommand.h"
+#include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"
 #include "Platform/ZPPlatform.h"
 #include "Profile/KnowledgeBaseScreen.h"
@@ -197,6 +198,27 @@ TEST_F(SocialScreens, TheUnreadCountFollowsWritesReadsAndTheClock)
     EXPECT_EQ(news()->countUnreadNews(), 2) << "the article ahead came out";
 
     article("Fresh", now - 1000, "[]", "", "0");
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+    zhost::HostClock::setCurrent(previous);
+}
+
+// An article dated exactly now ("1750000000000", now written "1750000000000.000000") is not
+// counted yet, nor taken as read by markAllNewsRead; it counts once its time has passed.
+TEST_F(SocialScreens, AnArticlePublishedExactlyNowCountsOnlyOnceItsTimeHasPassed)
+{
+    const std::shared_ptr<zhost::HostClock> previous = zhost::HostClock::current();
+    zhost::HostClock::setCurrent(zhost::HostClock::createVirtual(previous->wallNow()));
+    // The server's clock, as its reply sets it: a whole second.
+    ZPSynchedTimeManager::sharedManager()->updateDeltaWithServerTime(1750000000.0);
+    ASSERT_EQ(serverMs(), 1750000000000.0);
+    article("Earlier", 1749999999999.0);
+    article("Now", 1750000000000.0);
+    EXPECT_EQ(news()->countUnreadNews(), 1);
+    news()->markAllNewsRead();
+    EXPECT_EQ(ZPEnvironmentManager::sharedManager()->getDataForKey(NewsFeedScreen::lastReadTimeKey),
+              json(1749999999999.0));
+    EXPECT_EQ(news()->countUnreadNews(), 0);
+    ASSERT_TRUE(zhost::HostClock::current()->advance(1.0));
     EXPECT_EQ(news()->countUnreadNews(), 1);
     zhost::HostClock::setCurrent(previous);
 }

@@ -51,6 +51,7 @@ LobbyContent reticleContent()
         reticleRow("Negative", "Negative", "0", "-5", "Win a contest."),
         reticleRow("ZeroAbc", "Zero abc", "0", "0abc"),
         reticleRow("NoNumber", "No Number", "0", "abc"),
+        reticleRow("NoHint", "No Hint", "0", "abc", nullptr),
         reticleRow("Retired", "Retired", "1", "0", ".", "0"),
     });
     content.tables["KaloOwnedItems"] = json::array({ownedRow("OwnedBeta"), ownedRow("OwnedGamma"), ownedRow("OwnedGold"),
@@ -170,7 +171,7 @@ TEST_F(ReticleSelectScreenTest, ReticlesGoToTheirSectionsInOrder)
 
 // An owned reticle becomes the lobby's (stored, shown) and the picker closes; one for sale opens
 // the purchase confirmation over the picker; any other shows how to get it (or that it is not
-// collected, or an empty text for an empty hint); past a section's end nothing happens.
+// collected, or an empty text for an empty or absent hint); past a section's end nothing happens.
 TEST_F(ReticleSelectScreenTest, EachSectionAnswersATapItsOwnWay)
 {
     ReticleSelectScreen* picker = openPicker();
@@ -186,6 +187,7 @@ TEST_F(ReticleSelectScreenTest, EachSectionAnswersATapItsOwnWay)
     } others[] = {{"GoldChevron", "Finish an event's range game in first place."},
                   {"NoNumber", "You have not collected this Reticle"},
                   {"FreeBlank", ""},
+                  {"NoHint", ""},
                   {"ZeroAbc", "You have not collected this Reticle"}};
     for (const auto& c : others) {
         SCOPED_TRACE(c.key);

@@ -269,7 +269,8 @@ TEST_F(TargetRangePrepScreenTest, NoValidGunHidesTheLobby)
 }
 
 // Tapping a level selects it and shows its overview; tapping it again keeps it; an index past
-// the list (or negative) is ignored. A level with a proxy of one character is its own picture.
+// the list (or negative) is ignored. A level with a proxy of one character, or none, is its own
+// picture.
 TEST_F(TargetRangePrepScreenTest, TappingLevelsSelectsThem)
 {
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
@@ -278,6 +279,9 @@ TEST_F(TargetRangePrepScreenTest, TappingLevelsSelectsThem)
     EXPECT_EQ(TargetRangePrepScreen::imageKeyForLevel(dusk), "TrainingFacility");
     dusk["proxyTo"] = "T";
     EXPECT_EQ(TargetRangePrepScreen::imageKeyForLevel(dusk), "TrainingFacilityDusk");
+    // A level without a proxy (SQL NULL, which reads "NULL") is its own picture too.
+    ASSERT_TRUE(store->setRowValue(json{{"key", "NoProxy"}, {"name", "No Proxy"}}, "KaloRange"));
+    EXPECT_EQ(TargetRangePrepScreen::imageKeyForLevel(store->getPackageForType("KaloRange", "NoProxy")), "NoProxy");
 
     openLobby(false);
     ASSERT_EQ(lobby->levels.size(), 2u);

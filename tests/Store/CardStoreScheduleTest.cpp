@@ -143,6 +143,9 @@ TEST_F(CardStoreScheduleTest, TheGroupIsThatOfTheNewestActiveCardOfTheFirstVaria
     putCard("SchedQuoted", {{"variantKey", "O'Brien"}, {"groupKey", "QuotedGroup"}, {"dateModified", "1"}});
     putCard("SchedEOld", {{"variantKey", "SchedE"}, {"groupKey", "OlderGroup"}, {"dateModified", "300"}});
     putCard("SchedENew", {{"variantKey", "SchedE"}, {"groupKey", ""}, {"dateModified", "400"}});
+    // Dates compare as numbers: 1000 is newer than 999 (as text "999" > "1000.000000").
+    putCard("SchedFOld", {{"variantKey", "SchedF"}, {"groupKey", "NinesGroup"}, {"dateModified", "999"}});
+    putCard("SchedFNew", {{"variantKey", "SchedF"}, {"groupKey", "ThousandGroup"}, {"dateModified", "1000.000000"}});
     struct Case {
         const char* name;
         std::vector<std::string> variants;
@@ -154,6 +157,7 @@ TEST_F(CardStoreScheduleTest, TheGroupIsThatOfTheNewestActiveCardOfTheFirstVaria
         {"no variants", {}, "Configured"},
         {"the newest card of the first variant has no group", {"SchedE", "SchedB"}, "NewGroup"},
         {"a quote in a variant key is a plain character", {"O'Brien"}, "QuotedGroup"},
+        {"the newest by number, not by text", {"SchedF"}, "ThousandGroup"},
         {"a variant key cannot widen the query", {"x' OR '1'='1"}, "Configured"},
     };
     for (const Case& c : cases) {

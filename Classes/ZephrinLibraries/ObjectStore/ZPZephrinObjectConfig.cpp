@@ -109,6 +109,7 @@ void addBuiltInTables(std::vector<ZPObjectTableSchema>& tables)
         files.name = "ZPFileTable";
         files.primaryKey = "fileKey";
         files.columns = {"fileKey", "fileName", "packageType", "packageKey", "location"};
+        files.keyColumns = files.columns;
         files.local = true;
         tables.push_back(std::move(files));
     }
@@ -117,6 +118,7 @@ void addBuiltInTables(std::vector<ZPObjectTableSchema>& tables)
         times.name = "DeleteTimes";
         times.primaryKey = "tableName";
         times.columns = {"tableName", "deleteTime"};
+        times.keyColumns = {"tableName"};
         times.local = true;
         tables.push_back(std::move(times));
     }
@@ -177,6 +179,20 @@ bool parseTable(const std::string& name, const json& entry, ZPObjectTableSchema&
         }
         if (!valid) {
             error = "table " + name + " has an index that is not a list of its columns: " + indexes->dump();
+            return false;
+        }
+    }
+    table.keyColumns = {table.primaryKey};
+    if (auto keys = entry.find("KeyColumns"); keys != entry.end()) {
+        bool valid = keys->is_array();
+        for (std::size_t i = 0; valid && i < keys->size(); ++i) {
+            const std::string text = (*keys)[i].is_string() ? (*keys)[i].get<std::string>() : std::string();
+            valid = table.hasColumn(text);
+            if (valid && !table.isKeyColumn(text))
+                table.keyColumns.push_back(text);
+        }
+        if (!valid) {
+            error = "table " + name + " has key columns that are not a list of its columns: " + keys->dump();
             return false;
         }
     }
@@ -300,6 +316,11 @@ const Stage* currentStage()
 bool ZPObjectTableSchema::hasColumn(const std::string& column) const
 {
     return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+bool ZPObjectTableSchema::isKeyColumn(const std::string& column) const
+{
+    return std::find(keyColumns.begin(), keyColumns.end(), column) != keyColumns.end();
 }
 
 std::string ZPZephrinObjectConfig::getCurrentStage()

@@ -18,10 +18,14 @@ struct ZPObjectTableSchema {
     bool isSigned = false;             // rows carry a "signature" column (isColored)
     std::vector<std::string> signedColumns;  // columns covered by the signature, sorted
     std::vector<std::vector<std::string>> indexes;  // column lists of the table's extra indexes
+    // Columns holding keys of rows ("KeyColumns"; the primary key is always one): they compare
+    // as plain text. Every other column compares numbers by value.
+    std::vector<std::string> keyColumns;
     // Column -> text a new row takes when a write leaves the column out (SQL DEFAULT).
     std::vector<std::pair<std::string, std::string>> defaults;
 
     bool hasColumn(const std::string& column) const;
+    bool isKeyColumn(const std::string& column) const;
 };
 
 // The object store's configuration, "ZephrinObjectConfig.yaml" of the app bundle: the server

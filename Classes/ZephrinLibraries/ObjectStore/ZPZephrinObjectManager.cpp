@@ -314,11 +314,35 @@ std::vector<std::string> allColumns(const ZPObjectTableSchema& table)
     return columns;
 }
 
+int compareColumnTexts(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    return ZPObjectStoreText::compare(
+        std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+int addColumnCollation(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    return sqlite3_create_collation_v2(db, ZPObjectStoreText::kCollationName, SQLITE_UTF8, nullptr,
+                                       compareColumnTexts, nullptr);
+}
+
+// Every connection the process opens gets the columns' collation, also those that tools and
+// tests open on a store file themselves: SQLite refuses to compare a column whose collation
+// the connection lacks.
+const bool columnCollationInstalled = [] {
+    return sqlite3_auto_extension(reinterpret_cast<void (*)()>(addColumnCollation)) == SQLITE_OK;
+}();
+
 std::string createTableSQL(const ZPObjectTableSchema& table)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + identifier(table.name) + " (";
     for (const std::string& column : allColumns(table)) {
         sql += identifier(column) + " TEXT";
+        // Numbers are kept as written ("10000.000000") and compare by value; keys stay plain
+        // text, which keeps SQLite's own fast comparisons for the joins and groups on them.
+        if (!table.isKeyColumn(column))
+            sql += std::string(" COLLATE ") + ZPObjectStoreText::kCollationName;
         if (column == table.primaryKey)
             sql += " NOT NULL";
         for (const auto& [name, value] : table.defaults)
@@ -386,9 +410,16 @@ std::string schemaProblem(sqlite3* db, const std::vector<ZPObjectTableSchema>& t
             present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)));
         if (rc != SQLITE_DONE)
             return "unreadable: " + errorText(db);
-        for (const std::string& column : allColumns(table))
+        for (const std::string& column : allColumns(table)) {
             if (std::find(present.begin(), present.end(), column) == present.end())
                 return "table " + table.name + " lacks column " + column;
+            const char* collation = nullptr;
+            const char* wanted = table.isKeyColumn(column) ? "BINARY" : ZPObjectStoreText::kCollationName;
+            if (sqlite3_table_column_metadata(db, nullptr, table.name.c_str(), column.c_str(), nullptr, &collation,
+                                              nullptr, nullptr, nullptr) != SQLITE_OK ||
+                !collation || sqlite3_stricmp(collation, wanted) != 0)
+                return "table " + table.name + " column " + column + " does not compare as " + wanted;
+        }
     }
     return std::string();
 }
