@@ -14,6 +14,7 @@
 #include "Store/CollectableStoreScreen.h"
 #include "Store/StoreScreensSetup.h"
 #include "Widgets/NodeProgressIndicator.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace emblem_upgrade_buy_screen_test {
 
@@ -73,8 +74,11 @@ protected:
     }
     std::string buttonText(const std::string& name)
     {
+        // The label the player sees (a button made without text has none to show it).
         auto node = screen()->typedNodeNamed<NodeButton>(name, "test");
-        return node ? node->getText() : "<none>";
+        if (!node)
+            return "<none>";
+        return node->getTextNode() ? node->getTextNode()->getText() : "<no label>";
     }
     bool rendered(const std::string& name)
     {
@@ -235,6 +239,7 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
     auto buy = screen()->typedNodeNamed<NodeButton>("BuyButton", "test");
     ASSERT_NE(buy, nullptr);
     EXPECT_EQ(buy->getText(), "40");
+    EXPECT_EQ(buttonText("BuyButton"), "40");
     EXPECT_EQ(label("BuyText"), "BUY COMMON");
     tap("buyButtonTapped");
     frames(3);
