@@ -118,6 +118,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         int multiplier;
         int side;  // 0: not served
         bool web = false;
+        int height = 0;  // 0: as wide as high
     };
     const std::vector<Case> cases = {
         {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 1, 64},
@@ -132,6 +133,10 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         {"KaloClanSpecialties+Ranges+PreviewV.png", 8, 512},
         {"KaloRange+TrainingFacility+PreviewV1.png", 1, 64},
         {"KaloCrate+DailyCrate+PreviewV1.png", 2, 128},
+        // The card detail's big picture, the skin editor's patterns and metals: up to 8X too.
+        {"KaloCollectableCards+AwardAK47Card+PreviewV1.png", 8, 512, false, 712},
+        {"KaloPattern+DesertCamo+PreviewV1.png", 8, 512},
+        {"ZPMaterial+Copper+PreviewV.png", 8, 512},
         {"Starter-Medal.png", 1, 64, true},
         {"Founder-Medal.png", 8, 512, true},
         {"NULL-Medal.png", 1, 0, true},
@@ -159,7 +164,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         ASSERT_TRUE(failures[i].empty()) << failures[i];
         const std::pair<int, int> size = zptest::pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].side);
-        EXPECT_EQ(size.second, cases[i].side);
+        EXPECT_EQ(size.second, cases[i].height != 0 ? cases[i].height : cases[i].side);
     }
 }
 

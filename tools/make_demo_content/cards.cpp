@@ -1,6 +1,6 @@
 // The collectable cards' pictures, drawn for the content's "KaloCollectableCards" rows into a
 // folder (the CDN folder the game server serves): "KaloCollectableCards+<key>+PreviewV<versionAvailable>
-// @ZP<n>X.png" for n = 1, 2 and 4, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
+// @ZP<n>X.png" for n = 1, 2, 4 and 8, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
 // the rarity's colour around a panel in the item's shade with the item's mark: a gun's side
 // view, a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
 // gold band, tier cards one bar per tier. The "KaloCollectableAvatars" rows' pictures go beside
@@ -105,8 +105,9 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
         if (key.empty())
             continue;
         const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
+        // Up to 8X: a web image without a density of its own asks for 8X on a phone.
         if (!writePreviewPictures(folder, "KaloCollectableCards+" + key + "+PreviewV" + version, kWidth, kHeight,
-                                  [&row](double x, double y) { return cardPixel(row, x, y); }))
+                                  [&row](double x, double y) { return cardPixel(row, x, y); }, {1, 2, 4, 8}))
             return false;
     }
     const nlohmann::json& avatars =
