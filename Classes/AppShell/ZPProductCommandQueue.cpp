@@ -301,6 +301,14 @@ void ZPProductCommandQueue::answerReply(const std::shared_ptr<ZPServerCommandBat
 
 void ZPProductCommandQueue::handleFailure(const std::shared_ptr<ZPServerCommandBatch>& batch, const ZPErr& error)
 {
+    // No HTTP answer at all: the transport's own words (TLS and socket errors, ports) are for
+    // the log; the player gets a sentence to act on.
+    if (error.status == 0) {
+        ZPLogMessage("ZPProductCommandQueue: the game server was not reached: " + error.message);
+        failAllCommands(*batch, ZPProductCommandQueueConstants::kServerUnreachable);
+        finishCall();
+        return;
+    }
     failAllCommands(*batch, error.message.empty() ? "Failed with code " + std::to_string(error.status)
                                                   : error.message);
     finishCall();

@@ -26,6 +26,9 @@ inline constexpr const char* kInvalidJson = "The response was had invalid JSON";
 inline constexpr const char* kCacheNotReady = "AWS cache not ready";
 inline constexpr const char* kRetryTimerKey = "RetryRequest";
 inline constexpr const char* kServerErrorTitle = "Server Error";
+// A call that got no HTTP answer (no connection, TLS failure, time-out).
+inline constexpr const char* kServerUnreachable =
+    "Could not reach the game server. Check your connection and try again.";
 // "Server issues: failed validation - Contact <support> if this persists".
 std::string failedValidationMessage();
 // "The server had an error. Please contact <support> if the problem persists".

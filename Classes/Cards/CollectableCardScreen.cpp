@@ -10,6 +10,7 @@
 #include "Collection/GunCardScreen.h"
 #include "Collection/GunDetailsColumn.h"
 #include "Common/KaloConstants.h"
+#include "Common/KaloLinks.h"
 #include "Common/KaloRowNumbers.h"
 #include "Common/KaloTradeGate.h"
 #include "Foundation/ZPJSON.h"
@@ -366,7 +367,7 @@ void CollectableCardScreen::wikiButtonTapped()
                      " is not a web or mail link; not opened.");
         return;
     }
-    ZPPlatform::openURL(gun["wiki"]);
+    KaloLinks::openForPlayer(gun["wiki"]);
 }
 
 void CollectableCardScreen::openItemTapped()

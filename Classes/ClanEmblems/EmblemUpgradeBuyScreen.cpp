@@ -402,20 +402,24 @@ void EmblemUpgradeBuyScreen::populateCellWithItem(int flatIndex, int section, in
     (void)flatIndex;
     (void)cellType;
     (void)viewer;
+    // The cell's root comes first, then the named nodes in the order getCollectionDetails gives.
     if (section != 0 || indexInSection < 0 || static_cast<std::size_t>(indexInSection) >= variantKeys.size() ||
-        nodes.size() < 3)
+        nodes.size() < 4)
         return;
+    const std::shared_ptr<NodeBase>& content = nodes[1];
+    const std::shared_ptr<NodeBase>& badge = nodes[2];
+    const std::shared_ptr<NodeBase>& tab = nodes[3];
     const std::string& key = variantKeys[static_cast<std::size_t>(indexInSection)];
     const int rarity = variantRarities[key];
-    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(nodes[0]))
+    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(content))
         image->swapToImage(KaloTables::KaloEmblemLayer, key);
-    if (nodes[1] && rarity >= 0 && rarity <= emblem_buy_detail::kHighestRarity)
-        nodes[1]->setSprite(KaloRarity::RarityCardSprites[static_cast<std::size_t>(rarity)]);
+    if (badge && rarity >= 0 && rarity <= emblem_buy_detail::kHighestRarity)
+        badge->setSprite(KaloRarity::RarityCardSprites[static_cast<std::size_t>(rarity)]);
     const bool dimmed = rarity > ownedMaxRarity;
-    if (nodes[2])
-        nodes[2]->setColor(dimmed ? zcore::Vec4(0.5f, 0.5f, 0.5f, 1.0f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-    if (nodes[1])
-        nodes[1]->setColor(dimmed ? zcore::Vec4(1.0f, 1.0f, 1.0f, 0.4f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    if (tab)
+        tab->setColor(dimmed ? zcore::Vec4(0.5f, 0.5f, 0.5f, 1.0f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    if (badge)
+        badge->setColor(dimmed ? zcore::Vec4(1.0f, 1.0f, 1.0f, 0.4f) : zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void EmblemUpgradeBuyScreen::getCollectionDetails(std::vector<NodeCollectionSection>& sections,

@@ -216,7 +216,12 @@ void GunCardScreen::stickerButtonTapped()
                     ZPFadingTextPopup::showText("not available");
                     return;
                 }
-                GunCardScreen::links().addUserSticker(path, labels.name, labels.type);
+                if (!GunCardScreen::links().addUserSticker(path, labels.name, labels.type)) {
+                    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
+                        gun_card_design::kStickerNotAddedTitle, gun_card_design::kStickerNotAddedMessage, {"OK"},
+                        [](int) {});
+                    return;
+                }
                 ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
                     "STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends",
                     {"OK", "HELP"}, [](int button) {

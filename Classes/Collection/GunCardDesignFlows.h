@@ -30,6 +30,9 @@ struct StickerLabels {
 StickerLabels stickerLabelsForGun(const std::string& gunKey);
 
 inline const std::string kStickerHelpURL = "https://kalovex.example/stickers.html";
+// The sticker store could not save the picture (its log line says why).
+inline const std::string kStickerNotAddedTitle = "STICKER NOT ADDED";
+inline const std::string kStickerNotAddedMessage = "The sticker could not be saved. Please try again.";
 inline const std::string kShareText = "Check out what I designed in Kalovex\nhttps://kalovex.example/";
 
 } // namespace gun_card_design

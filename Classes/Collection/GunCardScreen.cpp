@@ -9,6 +9,7 @@
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Collection/LoadoutsScreen.h"
 #include "Common/KaloConstants.h"
+#include "Common/KaloLinks.h"
 #include "Foundation/ZPMessages.h"
 #include "Guns/GunFiringScreen.h"
 #include "Home/HomeScreenV2.h"
@@ -309,5 +310,5 @@ void GunCardScreen::wikiButtonTapped()
         ZPLogMessage("GunCardScreen: the wiki link of " + gunKey + " is not a web or mail link; not opened.");
         return;
     }
-    ZPPlatform::openURL(url);
+    KaloLinks::openForPlayer(url);
 }

@@ -23,8 +23,8 @@ struct GunCardLinks {
                        std::function<void(std::shared_ptr<ZPItem>)> onCancel)>
         startCustomizeWithItem;
     std::function<void(ZPTransitionType transition)> hideCustomize;
-    // A picture added to the user stickers the messaging extension shares.
-    std::function<void(const std::string& path, const std::string& name, const std::string& type)> addUserSticker;
+    // A picture added to the user stickers the messaging extension shares; false when it was not.
+    std::function<bool(const std::string& path, const std::string& name, const std::string& type)> addUserSticker;
     // The special-offer trigger ("GunCustomized" after a saved design).
     std::function<void(const std::string& trigger)> triggerOffer;
     // The range lobby: its active collectable card, its event mode, the download of the ranges

@@ -17,6 +17,8 @@
 
 namespace home_screen_detail {
 constexpr const char* kScreenName = "HomeScreenV2";
+// How long the player leaves the home screen untouched before a start-up popup comes up.
+constexpr float kPauseBeforePopup = 2.0f;
 // Moves a hidden badge out of view; the node stays in the tree.
 constexpr float kHiddenBadgeX = 10000.0f;
 
@@ -139,9 +141,10 @@ void HomeScreenV2::advanceByTime(float seconds)
         updateFreeCoinsButton();
     }
 
+    secondsSinceTouch += seconds;
     if (!popupShown) {
         popupTimer += seconds;
-        if (popupTimer > 4.5f) {
+        if (popupTimer > 4.5f && secondsSinceTouch >= home_screen_detail::kPauseBeforePopup) {
             popupTimer = 0.0f;
             popupShown = true;
             KaloPopupManager::sharedManager()->showPopupIfNeeded();

@@ -239,6 +239,9 @@ public:
     std::unordered_set<std::string> flippingSetKeys;
     bool popupShown = false;
     float popupTimer = 0.0f;
+    // Seconds since the player last touched the home screen: a start-up popup waits for a
+    // pause, so that it never takes taps the player meant for the home screen.
+    float secondsSinceTouch = 1000.0f;
     std::shared_ptr<NodeCarousel> showcaseCarousel;
     nlohmann::json hotEntries;
     std::shared_ptr<NodeBase> freeCoinsButton;

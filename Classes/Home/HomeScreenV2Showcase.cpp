@@ -342,6 +342,7 @@ void HomeScreenV2::appendFlippingItems()
 
 bool HomeScreenV2::touchBegin(float x, float y, long count)
 {
+    secondsSinceTouch = 0.0f;
     float tx = x;
     float ty = y;
     if (nodeController)
@@ -355,6 +356,7 @@ bool HomeScreenV2::touchBegin(float x, float y, long count)
 
 bool HomeScreenV2::touchMove(float x, float y)
 {
+    secondsSinceTouch = 0.0f;
     if (showcaseTouchDown &&
         std::hypot(x - showcaseTouchStart[0], y - showcaseTouchStart[1]) > home_showcase_detail::kTapMoveLimit)
         showcaseTouchDown = false;
@@ -363,6 +365,7 @@ bool HomeScreenV2::touchMove(float x, float y)
 
 bool HomeScreenV2::touchEnd(float x, float y)
 {
+    secondsSinceTouch = 0.0f;
     if (showcaseTouchDown) {
         if (showcaseTapTimer.PeekElapsedTime() > home_showcase_detail::kTapInterval) {
             showcaseTapTimer.Reset();

@@ -22,6 +22,7 @@
 #include "Rendering/ZPDynamicTextureDrawer.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Actions/ZPActionController.h"
+#include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "Screens/ZPMultiTouchManager.h"

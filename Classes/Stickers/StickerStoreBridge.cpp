@@ -5,14 +5,14 @@
 #include "Shared/AppGroup.h"
 #include "Shared/StickerManager.h"
 
-void addUserSticker(const std::string& imagePath, const std::string& name, const std::string& filterKey)
+bool addUserSticker(const std::string& imagePath, const std::string& name, const std::string& filterKey)
 {
-    StickerManager::sharedStickerManager().addUserSticker(imagePath, name, filterKey);
+    return StickerManager::sharedStickerManager().addUserSticker(imagePath, name, filterKey);
 }
 
 void StickerStoreBridge::install()
 {
     AppGroup::setLogSink([](const std::string& text) { ZPLogMessage(text); });
     GunCardScreen::links().addUserSticker = [](const std::string& path, const std::string& name,
-                                               const std::string& type) { addUserSticker(path, name, type); };
+                                               const std::string& type) { return addUserSticker(path, name, type); };
 }

@@ -4,6 +4,7 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
+#include "Common/KaloLinks.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -159,7 +160,7 @@ bool TradeCardScreen::handleNodeActivity(std::string activity, std::shared_ptr<N
         emptyTradeGroups();
         hideWithTransition(ZPTransitionType::PickUp);
     } else if (activity == "redditButtonTapped")
-        ZPPlatform::openURL(kForumPage);
+        KaloLinks::openForPlayer(kForumPage);
     else if (activity == "discordButtonTapped")
         TradingSeams::genericDiscordButtonTapped(kChatChannelLink, kScreen);
     else if (activity == "feedAddButtonTouched")

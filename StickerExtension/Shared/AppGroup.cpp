@@ -141,7 +141,10 @@ std::string containerPath()
             return "";
         path = dataHome + "/" + identifier();
     }
-    // Parents are the user's own folders; only the container itself is made here.
+    // A fresh account has no ~/.local/share yet: without its parents the container, and with it
+    // every sticker file and lock, could never be made. Only the folders made here get 0700.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
     makeFolder(path);
     return path;
 }

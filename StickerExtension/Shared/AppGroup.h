@@ -23,8 +23,8 @@ void setIdentifier(const std::string& identifier);
 void setLogSink(std::function<void(const std::string&)> sink);
 void log(const std::string& text);
 
-// The container folder without a trailing "/", made (0700) when missing. "" when no location is
-// known (no variable and no HOME).
+// The container folder without a trailing "/", made (0700, with any missing parents) when
+// missing. "" when no location is known (no variable and no HOME).
 std::string containerPath();
 // Makes a folder (0700) when missing; true when it is a directory afterwards.
 bool makeFolder(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,13 +198,13 @@ void StickerManager::loadUserStickersJSON(const std::string& name, nlohmann::jso
         AppGroup::log("error");
 }
 
-void StickerManager::addUserSticker(const std::string& imagePath, const std::string& name, const std::string& type)
+bool StickerManager::addUserSticker(const std::string& imagePath, const std::string& name, const std::string& type)
 {
     const std::string displayName = name.empty() ? "user" : name;
     const std::string folder = getURLPathToUserStickersFolder();
     if (folder.empty()) {
         AppGroup::log("StickerManager addUserSticker: no app group container; " + displayName + " not added");
-        return;
+        return false;
     }
     const std::string stem = "Sticker+" + stickerSafeFileNamePart(displayName) + "_" +
                              stickerStampOf(clock(), "%Y-%m-%d-%H-%M-%S");
@@ -219,10 +220,12 @@ void StickerManager::addUserSticker(const std::string& imagePath, const std::str
         if (stickerPathExists(destination))
             continue;
         bool exists = false;
-        AppGroup::coordinateWriting(destination, [&](const std::string& path) {
+        const bool locked = AppGroup::coordinateWriting(destination, [&](const std::string& path) {
             copied = AppGroup::copyFileExclusive(imagePath, path, reason);
             exists = !copied && errno == EEXIST;
         });
+        if (!locked)
+            reason = std::string("cannot lock ") + destination + ": " + std::strerror(errno);
         if (copied)
             fileName = candidate;
         else if (!exists)
@@ -231,7 +234,7 @@ void StickerManager::addUserSticker(const std::string& imagePath, const std::str
     if (!copied) {
         AppGroup::log("StickerManager addUserSticker: " + displayName + " not added, its image was not copied (" +
                       reason + ")");
-        return;
+        return false;
     }
 
     nlohmann::json entry = nlohmann::json::object();
@@ -242,6 +245,7 @@ void StickerManager::addUserSticker(const std::string& imagePath, const std::str
 
     // Read, append and write under one exclusive lock, so two writers never lose an entry.
     const std::string location = folder + "/UserStickers.json";
+    bool saved = false;
     const bool coordinated = AppGroup::coordinateWriting(location, [&](const std::string& path) {
         nlohmann::json stickers = nlohmann::json::array();
         std::string text;
@@ -267,11 +271,13 @@ void StickerManager::addUserSticker(const std::string& imagePath, const std::str
         nlohmann::json map = nlohmann::json::object();
         map[kStickerRawDataKey] = std::move(stickers);
         const std::optional<std::string> serialized = ZPJSON_OLD::serializeJSONFromObject(map);
-        if (serialized && !AppGroup::writeFileAtomically(path, *serialized))
+        saved = serialized && AppGroup::writeFileAtomically(path, *serialized);
+        if (serialized && !saved)
             AppGroup::log("StickerManager addUserSticker: cannot write " + path);
     });
     if (!coordinated)
         AppGroup::log("StickerManager addUserSticker: cannot lock " + location);
+    return saved;
 }
 
 void StickerManager::saveUserStickersDictionary(const nlohmann::json& map, const std::string& name)

@@ -33,8 +33,9 @@ public:
     // filter's array (when the map has one) and of "All": newest first.
     void loadUserStickersJSON(const std::string& name, nlohmann::json& map);
     // Copies the image into the user folder and appends its entry to the index, only once the
-    // copy succeeded. An empty name is stored as "user".
-    void addUserSticker(const std::string& imagePath, const std::string& name, const std::string& type);
+    // copy succeeded. An empty name is stored as "user". True once the image and its entry are
+    // both saved; every failure is logged.
+    bool addUserSticker(const std::string& imagePath, const std::string& name, const std::string& type);
     // Writes {"user_stickers_raw_data": ...} of the map as <name>.json (atomically).
     void saveUserStickersDictionary(const nlohmann::json& map, const std::string& name);
     // <container>/UserStickers, made (0700) when missing; "" without a container.

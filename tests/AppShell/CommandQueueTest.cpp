@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -232,6 +237,32 @@ TEST_F(CommandQueueTest, EveryFailureReachesEveryCommandWithItsMessage)
     Answers after;
     send({after.command("SubmitSessionStats")});
     EXPECT_EQ(after.list, std::vector<std::string>{"success null"});
+}
+
+// A call that gets no HTTP answer tells the player what to do; the transport's own text (a TLS
+// or socket error naming the port) stays in the log.
+TEST_F(CommandQueueTest, AServerThatCannotBeReachedGivesThePlayerASentenceAndTheLogTheCause)
+{
+    registerUser();
+    // A port that was just free: nothing listens there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    ZPZephrinObjectConfig::setCommandEndpointOverride("https://127.0.0.1:" + std::to_string(port) + "/command");
+
+    Answers answers;
+    const std::string log = zptest::capturedStdout([&] { send({answers.command("GetUserData")}); });
+    EXPECT_EQ(answers.list, std::vector<std::string>{std::string("failure ") +
+                                                     ZPProductCommandQueueConstants::kServerUnreachable});
+    EXPECT_NE(log.find("ZPProductCommandQueue: the game server was not reached: "), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(port)), std::string::npos) << "the cause is kept for whoever reads the log";
 }
 
 // Nothing of a reply that fails the check is believed: not its time and not its commands.

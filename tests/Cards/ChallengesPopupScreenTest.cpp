@@ -6,6 +6,7 @@
 #include "CardScreensKit.h"
 
 #include <cmath>
+#include <set>
 
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/CardScreensSetup.h"
@@ -18,6 +19,7 @@
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeProgressIndicator.h"
@@ -287,3 +289,23 @@ TEST_F(ChallengesPopupScreenTest, TheHomeScreensChallengesTapOpensThePopup)
 }
 
 }  // namespace challenges_popup_test
+
+// Every season task of the shipped content has its icon on the challenges sheet, which the
+// popup's rows and the season pass's challenge tiles draw it from.
+TEST(ChallengesPopupIcons, EveryShippedTaskIconIsOnTheChallengesSheet)
+{
+    const nlohmann::json sheet = nlohmann::json::parse(zptest::readFile(
+        zptest::builtBundleDir() + "/Packages/KaloMenu+V11_ChallengesPopupScreen+SpriteMap.json"));
+    std::set<std::string> frames;
+    for (const nlohmann::json& frame : sheet["frames"])
+        frames.insert(frame.value("filename", ""));
+    const nlohmann::json season =
+        nlohmann::json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/season.json"));
+    int tasks = 0;
+    for (const nlohmann::json& task : season["tables"]["KaloSeasonTask"]) {
+        ++tasks;
+        EXPECT_TRUE(frames.count(task.value("imageKey", "") + ".png")) << task.value("key", "") << " "
+                                                                       << task.value("imageKey", "");
+    }
+    EXPECT_GT(tasks, 10);
+}

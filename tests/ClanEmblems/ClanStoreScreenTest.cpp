@@ -15,6 +15,7 @@
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/NodeCollectionViewer.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace clan_store_screen_test {
 
@@ -244,6 +245,9 @@ TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
         auto button = std::dynamic_pointer_cast<NodeButton>(cellNode(c.flatIndex, 4));
         ASSERT_NE(button, nullptr) << "line " << c.flatIndex;
         EXPECT_EQ(button->getText(), c.text) << "line " << c.flatIndex;
+        // What the player sees: the button's label (a button made without text has none).
+        ASSERT_NE(button->getTextNode(), nullptr) << "line " << c.flatIndex;
+        EXPECT_EQ(button->getTextNode()->getText(), c.text) << "line " << c.flatIndex;
         EXPECT_EQ(button->getButtonSprite(), c.sprite) << "line " << c.flatIndex;
     }
     auto name = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(1, 3));

@@ -14,6 +14,7 @@
 #include "Store/CollectableStoreScreen.h"
 #include "Store/StoreScreensSetup.h"
 #include "Widgets/NodeProgressIndicator.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace emblem_upgrade_buy_screen_test {
 
@@ -73,8 +74,11 @@ protected:
     }
     std::string buttonText(const std::string& name)
     {
+        // The label the player sees (a button made without text has none to show it).
         auto node = screen()->typedNodeNamed<NodeButton>(name, "test");
-        return node ? node->getText() : "<none>";
+        if (!node)
+            return "<none>";
+        return node->getTextNode() ? node->getTextNode()->getText() : "<no label>";
     }
     bool rendered(const std::string& name)
     {
@@ -130,15 +134,31 @@ TEST_F(EmblemUpgradeBuyScreenTest, TheOwnedRarityComesFromTheListElseTheFreeSear
     EmblemUpgradeBuyScreen::showForPurchase(ClanStoreItem{"Badge_Chevron_3", "", "", 0, 60, 0}, chevronAt2, [] {});
     settle();
     EXPECT_EQ(screen()->variantKeys.size(), 6u);
-    NodeVector cell = {std::make_shared<NodeBase>(json::object(), "EmblemContent", nullptr, "", ""),
+    // As the viewer hands a cell over: its root, then the named nodes in their order.
+    NodeVector cell = {std::make_shared<NodeBase>(json::object(), "Cell", nullptr, "", ""),
+                       std::make_shared<NodeBase>(json::object(), "EmblemContent", nullptr, "", ""),
                        std::make_shared<NodeBase>(json::object(), "RarityIcon", nullptr, "", ""),
                        std::make_shared<NodeBase>(json::object(), "Tab", nullptr, "", "")};
     screen()->populateCellWithItem(3, 0, 3, "CollectionSmall", cell, nullptr);
-    EXPECT_FLOAT_EQ(cell[2]->getColor().x, 0.5f);
-    EXPECT_FLOAT_EQ(cell[1]->getColor().w, 0.4f);
+    EXPECT_FLOAT_EQ(cell[3]->getColor().x, 0.5f);
+    EXPECT_FLOAT_EQ(cell[2]->getColor().w, 0.4f);
     screen()->populateCellWithItem(2, 0, 2, "CollectionSmall", cell, nullptr);
-    EXPECT_FLOAT_EQ(cell[2]->getColor().x, 1.0f);
-    EXPECT_EQ(cell[1]->getSprite(), "rare_card");
+    EXPECT_FLOAT_EQ(cell[3]->getColor().x, 1.0f);
+    EXPECT_EQ(cell[2]->getSprite(), "rare_card");
+    EXPECT_EQ(cell[1]->getSprite(), "") << "the picture is not given a badge";
+
+    // The tabs the viewer built: each badge on the gun card's sheet, none drawn from the
+    // screen's own package (which has no sheet).
+    const std::string log = zptest::capturedStdout([&] { frames(3); });
+    EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
+    int badges = 0;
+    screen()->nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+        if (node.getName() != "RarityIcon")
+            return;
+        ++badges;
+        EXPECT_EQ(node.getSprite().find("_card"), node.getSprite().size() - 5) << node.getSprite();
+    });
+    EXPECT_EQ(badges, 6);
 }
 
 TEST_F(EmblemUpgradeBuyScreenTest, AnUpgradeNotToTheNextRarityMovesThereOrSaysItCannot)
@@ -235,6 +255,7 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
     auto buy = screen()->typedNodeNamed<NodeButton>("BuyButton", "test");
     ASSERT_NE(buy, nullptr);
     EXPECT_EQ(buy->getText(), "40");
+    EXPECT_EQ(buttonText("BuyButton"), "40");
     EXPECT_EQ(label("BuyText"), "BUY COMMON");
     tap("buyButtonTapped");
     frames(3);

@@ -166,6 +166,7 @@ TEST_F(DesignPicturesTest, TheStickerIsASquareForTheStickerStoreAndTheShareAPict
                                                 const std::string& type) {
         stickerPath = path;
         stickers.push_back(name + " / " + type);
+        return true;
     };
     EXPECT_FALSE(card->handleNodeActivity("stickerButtonTapped", nullptr, NodeActivityData()));
     EXPECT_TRUE(statusShown());
@@ -179,6 +180,21 @@ TEST_F(DesignPicturesTest, TheStickerIsASquareForTheStickerStoreAndTheShareAPict
     const zptest::PngImage sticker = zptest::readPng(stickerPath);
     EXPECT_EQ(sticker.width, 618);
     EXPECT_EQ(sticker.height, 618);
+    ZPEasyPopupScreen::screen()->removeCurrentPopup();
+    settle();
+
+    // A store that could not save the picture is not reported as success.
+    GunCardScreen::links().addUserSticker = [&](const std::string&, const std::string& name, const std::string&) {
+        stickers.push_back(name);
+        return false;
+    };
+    stickers.clear();
+    EXPECT_FALSE(card->handleNodeActivity("stickerButtonTapped", nullptr, NodeActivityData()));
+    for (int i = 0; i < 10 && stickers.empty(); ++i)
+        frame();
+    settle();
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(zptest::easyPopupTitle(), gun_card_design::kStickerNotAddedTitle);
     ZPEasyPopupScreen::screen()->removeCurrentPopup();
     settle();
 

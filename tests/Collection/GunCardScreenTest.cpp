@@ -10,13 +10,17 @@
 #include "AppShell/ZPProductUserManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"
+#include "Common/KaloLinks.h"
 #include "Guns/GunFiringScreen.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Platform/Host/HostShell.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "SceneGraph/NodeBase.h"
+#include "Screens/ZPOverlayScreen.h"
 #include "TestFiles.h"
 #include "Widgets/NodeScrollContainer.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace gun_card_screen_test {
 
@@ -293,6 +297,23 @@ TEST_F(GunCardScreenTest, TheWikiOpensOnlyWebAndMailLinksOfReleasedGuns)
     services.journal->entries.clear();
     EXPECT_TRUE(activity(card, "wikiButtonTapped"));
     EXPECT_TRUE(services.journal->events("openURL").empty());
+}
+
+TEST_F(GunCardScreenTest, AWikiLinkThatNothingCanOpenTellsThePlayer)
+{
+    // A desktop without a browser: xdg-open cannot be started.
+    zhost::HostShell::Config config;
+    config.interactive = true;
+    config.mailOutbox = false;
+    config.launcher = [](const std::vector<std::string>&) { return false; };
+    zhost::installForTest({.urlOpener = std::make_shared<zhost::HostShell>(config)});
+
+    putSignedGun("WikiNoBrowser", {{"wiki", "https://en.wikipedia.org/wiki/AK-47"}});
+    GunCardScreen* card = open("WikiNoBrowser");
+    ZPFadingTextPopup::node = nullptr;
+    EXPECT_TRUE(activity(card, "wikiButtonTapped"));
+    ASSERT_NE(ZPFadingTextPopup::node, nullptr) << "the tap did nothing the player can see";
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), KaloLinks::kLinkNotOpened);
 }
 
 }  // namespace gun_card_screen_test

@@ -165,3 +165,36 @@ TEST_F(SortScreenTest, NeitherPickerLetsTouchesThroughToTheCollection)
         frame();
     }
 }
+
+// Both pickers' back arrows are drawn button-sized beside their titles (the arrow sprite is 128
+// units square), and their touch areas cover them.
+TEST_F(SortScreenTest, BothPickersBackArrowsAreButtonSizedAndTouchable)
+{
+    struct Case {
+        const char* buttonActivity;
+        const char* picker;
+    };
+    for (const Case& c : {Case{"sortTouched", "SortScreen"}, Case{"filterTouched", "FilterScreen"}}) {
+        SCOPED_TRACE(c.picker);
+        CollectionScreen* collection = showCollection();
+        ZPScreen* picker = c.picker == std::string("SortScreen")
+                               ? static_cast<ZPScreen*>(PickerScreensFixture::openPicker<SortScreen>(
+                                     *collection, c.buttonActivity, c.picker))
+                               : static_cast<ZPScreen*>(PickerScreensFixture::openPicker<FilterScreen>(
+                                     *collection, c.buttonActivity, c.picker));
+        ASSERT_NE(picker, nullptr);
+        const std::shared_ptr<NodeBase> arrow = picker->nodeNamed("BackArrow", false, nullptr);
+        const std::shared_ptr<NodeBase> touch = picker->nodeNamed("BackArrowTouch", false, nullptr);
+        ASSERT_TRUE(arrow && touch);
+        const zcore::Rect drawn = arrow->getRenderBoundingRect();
+        EXPECT_LE(drawn.size.height, 150.0f);
+        EXPECT_GE(drawn.size.height, 60.0f);
+        const zcore::Rect area = touch->getRenderBoundingRect();
+        EXPECT_GE(area.size.height, drawn.size.height * 0.9f) << "the touch area covers the arrow";
+        EXPECT_LE(area.size.height, 200.0f);
+        EXPECT_TRUE(activity(*picker, "removeSelf"));
+        frame();
+        collection->hide();
+        settle();
+    }
+}

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/ZPSystem.h"
+#include "KalovexRun.h"
 #include "LoopbackGameServer.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPDownloadManager.h"
@@ -20,6 +21,7 @@
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace game_server_web_images_test {
 
@@ -118,6 +120,7 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         int multiplier;
         int side;  // 0: not served
         bool web = false;
+        int height = 0;  // 0: as wide as high
     };
     const std::vector<Case> cases = {
         {"KaloEmblemLayer+Icon_Owl_0+PreviewV1.png", 1, 64},
@@ -132,6 +135,10 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         {"KaloClanSpecialties+Ranges+PreviewV.png", 8, 512},
         {"KaloRange+TrainingFacility+PreviewV1.png", 1, 64},
         {"KaloCrate+DailyCrate+PreviewV1.png", 2, 128},
+        // The card detail's big picture, the skin editor's patterns and metals: up to 8X too.
+        {"KaloCollectableCards+AwardAK47Card+PreviewV1.png", 8, 512, false, 712},
+        {"KaloPattern+DesertCamo+PreviewV1.png", 8, 512},
+        {"ZPMaterial+Copper+PreviewV.png", 8, 512},
         {"Starter-Medal.png", 1, 64, true},
         {"Founder-Medal.png", 8, 512, true},
         {"NULL-Medal.png", 1, 0, true},
@@ -159,7 +166,29 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnEmblemPicturesUnderTheDescri
         ASSERT_TRUE(failures[i].empty()) << failures[i];
         const std::pair<int, int> size = zptest::pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].side);
-        EXPECT_EQ(size.second, cases[i].side);
+        EXPECT_EQ(size.second, cases[i].height != 0 ? cases[i].height : cases[i].side);
+    }
+}
+
+// A pistol's card shows a pistol's side view, a rifle's card a long gun: the long gun's stock
+// (left of the panel's centre) is drawn on the rifle's card and not on the pistol's.
+TEST(GameServerCardPictures, APistolsCardShowsAPistolAndARiflesALongGun)
+{
+    struct Case {
+        const char* card;
+        bool stock;
+    };
+    for (const Case& c : {Case{"DemoM1911Epic", false}, Case{"OldGlock17Uncommon", false}, Case{"DemoAK47Common", true}}) {
+        SCOPED_TRACE(c.card);
+        const zptest::PngImage picture = zptest::readPng(zptest::gameServerCdnDir() + "/KaloCollectableCards+" +
+                                                         c.card + "+PreviewV1@ZP1X.png");
+        ASSERT_TRUE(picture.ok());
+        ASSERT_EQ(picture.width, 64);
+        // The panel (no mark) low on the left, the stock 20 pixels left of the centre.
+        const unsigned char* panel = picture.pixel(10, 70);
+        const unsigned char* stock = picture.pixel(12, 42);
+        const bool drawn = panel[0] != stock[0] || panel[1] != stock[1] || panel[2] != stock[2];
+        EXPECT_EQ(drawn, c.stock);
     }
 }
 

@@ -288,3 +288,29 @@ TEST_F(HomeScreenTest, StartupPopupCheckRunsOncePerScreenAfterFourAndAHalfSecond
     advance(1.0);
     EXPECT_TRUE(home->popupShown) << "the fresh screen checks again";
 }
+
+// A player busy on the home screen when the 4.5 s come is not interrupted: the popup waits
+// until the screen has been left untouched for two seconds, so it never takes a tap meant for home.
+TEST_F(HomeScreenTest, TheStartupPopupWaitsForAPauseInThePlayersTaps)
+{
+    zptest::RecordingPopupSteps steps;
+    steps.install(*KaloPopupManager::sharedManager());
+    HomeScreenV2* home = showHome();
+    const auto advance = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i)
+            frame();
+    };
+    advance(3.5);
+    // Taps every half second, on past the 4.5 s.
+    for (int i = 0; i < 6; ++i) {
+        home->touchBegin(10.0f, 10.0f, 1);
+        home->touchEnd(10.0f, 10.0f);
+        advance(0.5);
+        EXPECT_TRUE(steps.calls.empty()) << "shown while the player taps, after " << 3.5 + 0.5 * (i + 1) << " s";
+    }
+    advance(1.0);
+    EXPECT_TRUE(steps.calls.empty()) << "one second after the last tap";
+    advance(1.2);
+    EXPECT_FALSE(steps.calls.empty()) << "two seconds after the last tap";
+    EXPECT_TRUE(home->popupShown);
+}

@@ -348,6 +348,35 @@ TEST_F(ZPPackageDependencyInstallerTest, FailedDownloadLeavesNothingAndHidesProg
     EXPECT_EQ(screen->percents.front(), 0.0f);
 }
 
+// A density the server does not have, of a version installed at a lower one (a bundled package
+// asked for at 4X on a bigger screen): the installed density serves and the install succeeds, so
+// the player is not told of a failure each time; without a lower density it still fails.
+TEST_F(ZPPackageDependencyInstallerTest, AMissingHigherDensityFallsBackToTheInstalledOne)
+{
+    struct Case {
+        const char* key;
+        const char* installed;  // installedResolutions of version 3
+        bool succeeds;
+    };
+    for (const Case& c : {Case{"LowOnly", "1", true}, Case{"NoneBelow", "4", false}}) {
+        SCOPED_TRACE(c.key);
+        putGun(c.key, {{"versionInstalled", "3"}, {"installedResolutions", c.installed}});
+        // Nothing served: the 2X archive is a 404.
+        std::shared_ptr<InstallOutcome> outcome;
+        const std::string log = zptest::capturedStdout([&] {
+            outcome = installTree(std::string("KaloGun+") + c.key);
+            ASSERT_TRUE(pumpUntilEnded({outcome}));
+        });
+        EXPECT_EQ(outcome->successes, c.succeeds ? 1 : 0);
+        EXPECT_EQ(outcome->failures, c.succeeds ? 0 : 1);
+        if (c.succeeds)
+            EXPECT_NE(log.find("could not be downloaded; the installed 1X is used"), std::string::npos) << log;
+        else
+            EXPECT_EQ(outcome->message, "Failed to download file");
+        EXPECT_EQ(gunRow(c.key)["installedResolutions"], c.installed) << "nothing is recorded as installed";
+    }
+}
+
 TEST_F(ZPPackageDependencyInstallerTest, ProgressRisesAndHidesWithPickUp)
 {
     putGun("Big");

@@ -135,6 +135,34 @@ TEST_F(EventScreenTest, TheDemoEventShowsItsBalanceTimeAndStoreInSections)
     EXPECT_EQ(label("CurrencyValue"), "420");
 }
 
+// Every kind of cell shows its price on its buy button (each button needs a label to take it).
+TEST_F(EventScreenTest, EveryStoreCellShowsItsPriceOnItsBuyButton)
+{
+    open();
+    std::map<std::string, std::vector<std::string>> shown;
+    auto collect = [&] {
+        frames(10);
+        event()->nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+            const std::string& name = node.getName();
+            if (name.size() > 9 && name.compare(name.size() - 9, 9, "BuyButton") == 0)
+                if (auto* button = dynamic_cast<NodeButton*>(&node))
+                    shown[name].push_back(button->getTextNode() ? button->getTextNode()->getText() : "<no label>");
+        });
+    };
+    collect();
+    // The list builds the cells in view; the currency cells at its end are built the same way.
+    for (const char* name : {"BannerBuyButton", "CharmBuyButton", "CrateOneUpBuyButton", "CardBuyButton",
+                             "PlayerTitleBuyButton"}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(shown[name].empty()) << "no cell of that kind was built";
+        for (const std::string& text : shown[name]) {
+            EXPECT_NE(text, "<no label>");
+            EXPECT_NE(text, "---") << "the placeholder was never replaced by the price";
+            EXPECT_FALSE(text.empty());
+        }
+    }
+}
+
 TEST_F(EventScreenTest, TheClosingDayMovesTheGamesAwayAndCountsDownTheStore)
 {
     struct Case {

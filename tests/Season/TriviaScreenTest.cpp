@@ -184,6 +184,23 @@ TEST_F(TriviaScreenTest, ThreeWrongTapsEndTheGameWithTimeLeft)
     EXPECT_EQ(text("RewardText"), "Tier 1 Reward");
     for (const char* heart : {"Heart1", "Heart2", "Heart3"})
         EXPECT_FALSE(screen->nodeNamed(heart, false, nullptr)->getRenderEnabled()) << heart;
+    // The results come up alone: the question and its answers leave the screen, also when the
+    // game ends in the middle of a question (they are built after the results and draw over them).
+    const std::shared_ptr<NodeBase> results = screen->nodeNamed("EndScreen", false, nullptr);
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return results->getTransformation().position.y == 0.0f; }));
+    for (int i = 0; i < 30; ++i)
+        frame();
+    int moved = 0;
+    screen->nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+        const std::string& name = node.getName();
+        if (name != "QuestionBox" && name.rfind("AnswerBoxMount", 0) != 0)
+            return;
+        ++moved;
+        const zcore::Vec3 offset = node.getTransformation().offset;
+        EXPECT_GE(std::max(std::fabs(offset.x), std::fabs(offset.y)), 2400.0f) << name << " is still on the screen";
+    });
+    EXPECT_GE(moved, 5);
     // Taps after the end count for nothing.
     tap(2);
     EXPECT_EQ(screen->correctCount, 0);

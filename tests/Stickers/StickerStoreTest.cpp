@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -153,6 +154,35 @@ TEST(StickerStoreTest, ACopiedStickerLogsNoErrorAndAFailedOneSaysWhy)
     ASSERT_EQ(env.logLines.size(), 1u);
     EXPECT_TRUE(env.logged("Absent not added, its image was not copied (cannot read " + env.bundle + "/absent.png: "))
         << env.logLines[0];
+}
+
+TEST(StickerStoreTest, TheAnswerSaysWhetherTheStickerWasAddedAndAFreshAccountGetsItsFolders)
+{
+    StoreTestEnv env;
+    StickerManager& store = StickerManager::sharedStickerManager();
+    EXPECT_TRUE(store.addUserSticker(env.image("yes.png", "Y"), "Yes", "Pistols"));
+    EXPECT_FALSE(store.addUserSticker(env.bundle + "/absent.png", "Absent", "Pistols"));
+
+    // A new account has no ~/.local/share: the container and its parents are made, so the
+    // sticker is added instead of failing for a lock file that could not be opened.
+    const std::string data = zptest::freshFolder("StickerDataHome") + "/not/yet/made";
+    const char* group = std::getenv("KALOVEX_APP_GROUP_DIR");
+    const std::string savedGroup = group ? group : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    unsetenv("KALOVEX_APP_GROUP_DIR");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    env.logLines.clear();
+    const bool added = store.addUserSticker(env.image("fresh.png", "F"), "AK-47", "Rifles");
+    const std::string index = zptest::readFile(data + "/" + AppGroup::kDefaultIdentifier + "/UserStickers/UserStickers.json");
+    setenv("KALOVEX_APP_GROUP_DIR", savedGroup.c_str(), 1);
+    if (xdg)
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(added);
+    EXPECT_EQ(env.logLines, std::vector<std::string>());
+    EXPECT_NE(index.find("AK-47"), std::string::npos) << index;
 }
 
 TEST(StickerStoreTest, AnUnreadableIndexIsKeptAsideNotOverwritten)

@@ -161,6 +161,16 @@ TEST_F(StoreItemCellsTest, StockLabelsAndTheFiveAtOnceButtonFollowThePackAndTheB
         // A real-money pack never offers five; its price comes from the store.
         EXPECT_EQ(money[4]->getTransformation().offset.x, 10000.0f);
         EXPECT_EQ(textOf(money, 7), "SOLD OUT");
+        // The coin stands beside the price, not over its digits.
+        const auto buy = std::dynamic_pointer_cast<NodeButton>(coins[3]);
+        ASSERT_TRUE(buy && buy->getIconNode() && buy->getTextNode());
+        frame();
+        const zcore::Rect icon = buy->getIconNode()->getRenderBoundingRect();
+        const zcore::Rect price = buy->getTextNode()->getRenderBoundingRect();
+        EXPECT_TRUE(icon.origin.x + icon.size.width <= price.origin.x + 1.0f ||
+                    price.origin.x + price.size.width <= icon.origin.x + 1.0f)
+            << "coin " << icon.origin.x << " + " << icon.size.width << ", price " << price.origin.x << " + "
+            << price.size.width;
         popup->hide();
         settle();
     }

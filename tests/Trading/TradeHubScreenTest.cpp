@@ -116,6 +116,17 @@ TEST_F(TradeHubScreenTest, TheTradeTabShowsTheServersTradesInTheirGroupsAndTheRe
     EXPECT_EQ(storedRejection(), hub()->tradeGroups[2][0]->value("dateModified", 0.0));
     EXPECT_NE(TradeNegotiationScreen::screen()->trade, hub()->tradeGroups[2][0]) << "the notice shows a copy";
     tap(TradeNegotiationScreen::screen(), "backButtonTapped");
+    // Each row's status icon fits its row (160 units high), beside the name and the numbers.
+    int icons = 0;
+    hub()->nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+        if (node.getName() != "StatusIcon")
+            return;
+        ++icons;
+        const zcore::Rect drawn = node.getRenderBoundingRect();
+        EXPECT_LE(drawn.size.height, 160.0f) << node.getSprite();
+        EXPECT_GT(drawn.size.height, 20.0f) << node.getSprite();
+    });
+    EXPECT_GE(icons, 4);
     // A fresh ingestion does not notice it again.
     startupTrades();
     EXPECT_FALSE(hub()->showNewlyRejectedTradeIfNeeded());

@@ -10,7 +10,9 @@
 
 #include "Foundation/Core/FileUtils.h"
 #include "Networking/ZPDownloadManager.h"
+#include "SceneFrame.h"
 #include "SceneGraph/NodeTouch.h"
+#include "TestFiles.h"
 #include "WebImageTestKit.h"
 
 using namespace zptest::webimage;
@@ -329,6 +331,62 @@ TEST_F(WebImageTest, TheResolutionTagFollowsTheImageSizeUpToSixteenAndSizesStand
         EXPECT_TRUE(image->getDisplaySize().equals(zcore::Size(3.0f * 2.0f, c.scaleY))) << c.scaleY;
         EXPECT_TRUE(image->getSpriteSize().equals(image->getDisplaySize())) << "texture not loaded";
         EXPECT_EQ(image->getTransformation().scale, zcore::Vec3(1.0f, 1.0f, 1.0f));
+    }
+}
+
+// A picture without a size of its own until it arrives: a scale that measures it ("RPS", "PSW")
+// gives nothing and reports nothing while it waits, and is read again once the picture is up,
+// from the scale it started from.
+TEST_F(WebImageTest, AScaleThatMeasuresThePictureIsReadAgainWhenThePictureArrives)
+{
+    host->setNodeValue(json::parse(R"({"Width": 200, "Height": 100})"), "Dimensions");
+    ASSERT_TRUE(host->getSpriteSize().equals(zcore::Size(200.0f, 100.0f)));
+    struct Case {
+        const char* scale;
+        // The scale once the picture (w x h units) is up.
+        std::function<zcore::Vec3(float w, float h)> expected;
+    };
+    // RPS: min(a x sx x Pw / Sw, b x sy x Ph / Sh); PSW: sx x p x Pw / Sw; each component in
+    // turn, from the scale the node had before the first reading (1, 1, 1).
+    const std::vector<Case> cases = {
+        {R"(["100BY50%RPS", "100BY50%RPS", 1])",
+         [](float w, float h) {
+             const float x = std::min(200.0f / w, 50.0f / h);
+             return zcore::Vec3(x, std::min(x * 200.0f / w, 50.0f / h), 1.0f);
+         }},
+        {R"({"X": "50%PSW", "Y": 2})", [](float w, float) { return zcore::Vec3(100.0f / w, 2.0f, 1.0f); }},
+    };
+    int picture = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        // A picture of its own each time: one the drawer holds already has its size at once.
+        const std::string name = "Measured" + std::to_string(picture++);
+        writePNG(bundle + "/" + name + "@ZP1X.png", kWebImageRed, 16);
+        Calls calls;
+        std::shared_ptr<NodeWebImage> image;
+        const std::string log = zptest::capturedStdout([&] {
+            image = makeImage(R"({"URL": ")" + server.url("/pics/" + name + ".png") + R"(", "PPM": 8, "Transformation": {"Scale": )" +
+                                  c.scale + "}}",
+                              calls);
+        });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(log.find("has no finite value"), std::string::npos) << log;
+        EXPECT_TRUE(image->isSpriteSizePending());
+        EXPECT_EQ(image->getTransformation().scale.x, 0.0f) << "nothing to measure yet";
+
+        for (int i = 0; i < 600 && image->isSpriteSizePending(); ++i) {
+            frame(*image, 1.0f / 60.0f);
+            zptest::drawSceneFrame(*ZPOpenGLManager::sharedManager(), *controller->getTransform(), *controller);
+        }
+        ASSERT_FALSE(image->isSpriteSizePending());
+        // Read again at the next draw once the picture is there.
+        zptest::drawSceneFrame(*ZPOpenGLManager::sharedManager(), *controller->getTransform(), *controller);
+        const zcore::Size size = image->getSpriteSize();
+        ASSERT_GT(size.width, 0.0f);
+        const zcore::Vec3 expected = c.expected(size.width, size.height);
+        EXPECT_NEAR(image->getTransformation().scale.x, expected.x, 1e-4);
+        EXPECT_NEAR(image->getTransformation().scale.y, expected.y, 1e-4);
+        host->detachChild(*image);
     }
 }
 

@@ -1,14 +1,15 @@
 // The collectable cards' pictures, drawn for the content's "KaloCollectableCards" rows into a
 // folder (the CDN folder the game server serves): "KaloCollectableCards+<key>+PreviewV<versionAvailable>
-// @ZP<n>X.png" for n = 1, 2 and 4, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
+// @ZP<n>X.png" for n = 1, 2, 4 and 8, 64 x 89 pixels at 1X (the rows' 256 x 356 at 4X). A frame in
 // the rarity's colour around a panel in the item's shade with the item's mark: a gun's side
-// view, a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
+// view (a pistol's for a "Pistol" row of the catalogue), a pattern's stripes, an attachment's ring, a sticker's diamond; award cards carry a
 // gold band, tier cards one bar per tier. The "KaloCollectableAvatars" rows' pictures go beside
 // them, 64 x 64 at 1X ("PreviewV" + the row's version, none when it has none): a face on a disc
 // in the avatar's shade; and the "KaloProfileBanner" rows', 128 x 32: a band in the banner's shade.
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 #include <string>
 
@@ -37,9 +38,13 @@ std::string text(const nlohmann::json& row, const char* column)
     return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// Whether the item's mark covers (x, y), in pixels from the panel's centre, y up.
-bool inMark(const std::string& itemType, double x, double y)
+// Whether the item's mark covers (x, y), in pixels from the panel's centre, y up. A pistol's
+// card shows a pistol (slide and grip), any other gun's a long gun.
+bool inMark(const std::string& itemType, const std::string& gunType, double x, double y)
 {
+    if (itemType == "KaloGun" && gunType == "Pistol")
+        return inRect(x, y, -14.0, 2.0, 16.0, 9.0) || inRect(x, y, 4.0, -14.0, 12.0, 2.0) ||
+               inRect(x, y, -2.0, -3.0, 4.0, 2.0);
     if (itemType == "KaloGun")
         return inRect(x, y, -24.0, 1.0, -8.0, 4.0) || inRect(x, y, -8.0, -2.0, 12.0, 6.0) ||
                inRect(x, y, 2.0, -12.0, 7.0, -2.0) || inRect(x, y, 12.0, -4.0, 24.0, 4.0);
@@ -52,7 +57,7 @@ bool inMark(const std::string& itemType, double x, double y)
     return std::abs(x) + std::abs(y) <= 16.0;
 }
 
-RGBA cardPixel(const nlohmann::json& row, double x, double y)
+RGBA cardPixel(const nlohmann::json& row, const std::string& gunType, double x, double y)
 {
     const int rarity = std::clamp(std::atoi(text(row, "rarity").c_str()), 0, 5);
     const std::string variant = text(row, "variantKey");
@@ -70,7 +75,7 @@ RGBA cardPixel(const nlohmann::json& row, double x, double y)
             return kRarityColours[rarity];
     }
     const RGBA panel = shade(shadeForKey(text(row, "itemKey")), 0.45);
-    return inMark(text(row, "itemType"), x, y) ? shade(shadeForKey(text(row, "itemKey")), 1.1) : panel;
+    return inMark(text(row, "itemType"), gunType, x, y) ? shade(shadeForKey(text(row, "itemKey")), 1.1) : panel;
 }
 
 RGBA avatarPixel(const std::string& key, double x, double y)
@@ -100,13 +105,22 @@ bool writeCardPictures(const std::filesystem::path& folder, const nlohmann::json
         return true;
     const nlohmann::json none = nlohmann::json::array();
     const nlohmann::json& cards = tables->contains("KaloCollectableCards") ? (*tables)["KaloCollectableCards"] : none;
+    const nlohmann::json& guns = tables->contains("KaloGun") ? (*tables)["KaloGun"] : none;
+    std::map<std::string, std::string> gunTypes;
+    for (const nlohmann::json& gun : guns)
+        if (gun.is_object())
+            gunTypes[text(gun, "key")] = text(gun, "gunType");
     for (const nlohmann::json& row : cards) {
         const std::string key = text(row, "key");
         if (key.empty())
             continue;
+        const auto type = gunTypes.find(text(row, "itemKey"));
+        const std::string gunType = type == gunTypes.end() ? std::string() : type->second;
         const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
+        // Up to 8X: a web image without a density of its own asks for 8X on a phone.
         if (!writePreviewPictures(folder, "KaloCollectableCards+" + key + "+PreviewV" + version, kWidth, kHeight,
-                                  [&row](double x, double y) { return cardPixel(row, x, y); }))
+                                  [&row, &gunType](double x, double y) { return cardPixel(row, gunType, x, y); },
+                                  {1, 2, 4, 8}))
             return false;
     }
     const nlohmann::json& avatars =

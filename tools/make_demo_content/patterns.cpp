@@ -179,7 +179,7 @@ bool writeMetalPicture(const std::filesystem::path& folder, const nlohmann::json
     const RGBA base{static_cast<unsigned char>(std::clamp(channel(row, "R"), 0.0, 1.0) * 255.0),
                     static_cast<unsigned char>(std::clamp(channel(row, "G"), 0.0, 1.0) * 255.0),
                     static_cast<unsigned char>(std::clamp(channel(row, "B"), 0.0, 1.0) * 255.0), 255};
-    for (const int n : {1, 2, 4}) {
+    for (const int n : {1, 2, 4, 8}) {
         const int side = kSide * n;
         std::vector<unsigned char> rgba(static_cast<std::size_t>(side) * side * 4);
         for (int py = 0; py < side; ++py)
@@ -223,7 +223,7 @@ bool writePatternPictures(const std::filesystem::path& folder, const nlohmann::j
                 if (text(row, "key") != pattern.key)
                     continue;
                 const std::string version = text(row, "versionAvailable").empty() ? "1" : text(row, "versionAvailable");
-                for (const int n : {1, 2, 4})
+                for (const int n : {1, 2, 4, 8})
                     if (!writePreview(folder / (std::string("KaloPattern+") + pattern.key + "+PreviewV" + version +
                                                 "@ZP" + std::to_string(n) + "X.png"),
                                       pattern, n))

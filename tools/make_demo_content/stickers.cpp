@@ -11,7 +11,7 @@
 //   KaloStickerSheet+Default: the stored action "PlaceSticker" (the art fades in, then
 //       "shiftToNextSticker" goes to the sheet screen)
 // and, into the CDN folder, each listed sheet's picker preview
-//   KaloStickerSheet+<key>+PreviewV<versionAvailable>.png (and @ZP<n>X, n = 1, 2, 4): the sheet's
+//   KaloStickerSheet+<key>+PreviewV<versionAvailable>.png (and @ZP<n>X, n = 1, 2, 4, 8): the sheet's
 //       stickers as dots
 #include <cmath>
 #include <string>
@@ -243,7 +243,7 @@ bool writeStickerSheetPreviews(const std::filesystem::path& folder, const nlohma
                 continue;
             const std::string version = row.value("versionAvailable", std::string());
             const std::string name = std::string("KaloStickerSheet+") + sheet.key + "+PreviewV" + version;
-            for (const char* suffix : {".png", "@ZP1X.png", "@ZP2X.png", "@ZP4X.png"})
+            for (const char* suffix : {".png", "@ZP1X.png", "@ZP2X.png", "@ZP4X.png", "@ZP8X.png"})
                 if (!writePreview(folder / (name + suffix), sheet))
                     return false;
         }

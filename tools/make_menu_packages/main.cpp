@@ -72,7 +72,8 @@
 //                     rewards name whatever screen shows them
 //   <menu>+CustomColorScreen+SpriteMap  the custom colour screen's sheet: the colour wheel
 //                     "ColorWheel" (256 x 256, hue by angle, saturation by radius) and its "1x1"
-//   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon and "1x1"
+//   <menu>+V11_ChallengesPopupScreen+SpriteMap  the challenges list's "collection" icon, the season tasks'
+//                     icons "TaskRange" ... (by the content's "imageKey") and "1x1"
 //   <menu>+GroupCardLockScreen+SpriteMap  the card lock screen's padlock "locked" and "1x1"
 //   KaloEvent+DemoEvent+SpriteMap  the demo event's sheet (its layout ships in the bundle): the
 //                     currency's snowflake "FullMap", the gun card's rarity badges and "1x1"
@@ -404,6 +405,28 @@ int main(int argc, char** argv)
          }},
     };
     // The card lock screen's mark on a picked card: the card screen's shut padlock.
+    // The season tasks' icons, named by the tasks' "imageKey": a ring in the task's colour
+    // around a white mark (a star for the medal-star task), one colour per kind of task.
+    const std::pair<const char*, RGBA> taskIcons[] = {
+        {"TaskRange", {230, 80, 70, 255}},     {"TaskWiki", {90, 160, 230, 255}},
+        {"TaskCollect", {80, 190, 120, 255}},  {"TaskContest", {200, 120, 230, 255}},
+        {"TaskStar", {250, 200, 60, 255}},     {"TaskMerge", {120, 220, 210, 255}},
+        {"TaskTradeGive", {240, 150, 70, 255}}, {"TaskTradeGet", {170, 200, 90, 255}},
+        {"TaskVote", {230, 110, 170, 255}},    {"TaskRequest", {150, 150, 240, 255}},
+        {"TaskFollow", {100, 200, 250, 255}},  {"TaskGold", {240, 190, 40, 255}},
+        {"TaskIron", {140, 140, 150, 255}},    {"TaskMetal", {170, 180, 200, 255}},
+        {"TaskPatternInPattern", {210, 90, 210, 255}}, {"TaskRoseGold", {230, 150, 140, 255}},
+        {"TaskSilver", {200, 205, 215, 255}},
+    };
+    for (const auto& [name, colour] : taskIcons) {
+        const bool star = std::string(name) == "TaskStar";
+        challengesSprites.push_back({name, [=](int x, int y) {
+                                         if (disc(x, y, 7.5) && !disc(x, y, 5.5))
+                                             return colour;
+                                         const bool mark = star ? inStar(x, y, kCell) && disc(x, y, 5.0) : disc(x, y, 2.5);
+                                         return mark ? white : clear;
+                                     }});
+    }
     std::vector<Sprite> lockScreenSprites = {{"locked", cardScreenSprites.front().pixel}};
     for (const Sprite& sprite : defaults)
         if (sprite.name == "1x1") {

@@ -55,6 +55,10 @@ struct Job {
     std::set<std::string> arrived;          // ... and which are in the storage folder
     bool failed = false;                    // a download failed; the job is over
     bool downloaded = false;                // unpacking has begun; nothing left to cancel
+    // This version is installed at a lower density already: when the server has no archive of
+    // the density asked for, the one installed serves (the sheets fall back to it) instead of
+    // the install failing, and the player being told, each time the picture is asked for.
+    int installedDensity = 0;
 
     // No install wants the job's archives any more.
     bool abandoned() const { return failed || waiting.empty(); }
@@ -420,10 +424,17 @@ void archiveSettled(const std::shared_ptr<Job>& job, const std::string& url, boo
         return;
     }
     if (!arrived) {
-        ZPLogMessage("ZPPackageDependencyInstaller: the archives of " + job->baseResourceID() +
-                     " could not be downloaded");
         job->failed = true;
         abandonDownloads(*job);
+        if (job->installedDensity > 0) {
+            ZPLogMessage("ZPPackageDependencyInstaller: the archives of " + job->baseResourceID() +
+                         " could not be downloaded; the installed " + std::to_string(job->installedDensity) +
+                         "X is used");
+            jobEnded(job, "");
+            return;
+        }
+        ZPLogMessage("ZPPackageDependencyInstaller: the archives of " + job->baseResourceID() +
+                     " could not be downloaded");
         jobEnded(job, kDownloadFailed);
         return;
     }
@@ -664,6 +675,12 @@ void ZPPackageDependencyInstaller::installDependencies(const std::vector<ZPPacka
         job->key = infos[id]->getPackageName();
         job->version = version;
         job->checksums = checksumsOfRow(row);
+        if (!missing.count(0)) {
+            const unsigned mask = ZPBaseResourceInfo::resolutionMaskFromText(row["installedResolutions"]);
+            for (int n = 1; n < *std::min_element(rest.begin(), rest.end()); n *= 2)
+                if (mask & static_cast<unsigned>(n))
+                    job->installedDensity = n;
+        }
         for (int n : rest) {
             job->resolutions.push_back(n);
             job->urls.push_back(packageArchiveURL(job->type, job->key, version, n));

@@ -519,10 +519,10 @@ void ZPPlatform::socialShareMessage(const std::string& text, const std::string& 
         sheet->share({text, imagePath, url});
 }
 
-void ZPPlatform::openURL(const std::string& url)
+bool ZPPlatform::openURL(const std::string& url)
 {
-    if (const std::shared_ptr<zhost::IUrlOpener> opener = zhost::services().urlOpener)
-        opener->openURL(url);
+    const std::shared_ptr<zhost::IUrlOpener> opener = zhost::services().urlOpener;
+    return opener && opener->openURL(url);
 }
 
 bool ZPPlatform::canOpenURL(const std::string& url)

@@ -105,7 +105,9 @@ public:
                             const std::string& attachmentPath);
     // The share sheet with the text, then the image and the link when they are not empty.
     static void socialShareMessage(const std::string& text, const std::string& imagePath, const std::string& url);
-    static void openURL(const std::string& url);
+    // True when the link was handed on; false when nothing could open it (no browser), so the
+    // screen that asked can tell the player.
+    static bool openURL(const std::string& url);
     static bool canOpenURL(const std::string& url);
 
     // Local notifications. time: seconds since 1970-01-01 UTC; the notification fires then.

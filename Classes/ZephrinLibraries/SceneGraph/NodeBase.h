@@ -163,6 +163,9 @@ public:
     virtual void advanceByTime(float seconds);
     virtual void updatePosition();
     virtual zcore::Size getSpriteSize() const;
+    // True while the node's sprite size is still to come (a picture not loaded yet): the
+    // expressions that measure it are read again once it has come.
+    virtual bool isSpriteSizePending() const { return false; }
     virtual zcore::Rect getRenderBoundingRect() const;
     virtual void render();
     virtual void renderSprite();
@@ -472,6 +475,18 @@ protected:
     std::weak_ptr<NodeDelegate> delegate;
 
 protected:
+    // Sets again the keys whose values measured the sprite size before it had come, once it
+    // has (cheap when there are none: the dynamic nodes call it on every draw).
+    void readValuesAwaitingSpriteSize()
+    {
+        if (!valuesAwaitingSpriteSize.is_null())
+            readValuesAwaitingSpriteSizeNow();
+    }
+    void readValuesAwaitingSpriteSizeNow();
+    // Keeps the value of a placing key that measures a sprite size still to come.
+    void awaitSpriteSizeFor(const std::string& key, const nlohmann::json& value);
+    // Key -> the value as given, for the keys above; null when there are none.
+    nlohmann::json valuesAwaitingSpriteSize;
     // Sets one key of this node's own description (an object from then on); the nodes and the
     // package data it was shared with keep theirs.
     void setNodeDataValue(const std::string& key, nlohmann::json value);

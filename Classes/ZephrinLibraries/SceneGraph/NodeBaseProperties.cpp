@@ -175,6 +175,39 @@ json NodeBase::sizeToJSON(const Size& value)
     return json{{"Width", static_cast<double>(value.width)}, {"Height", static_cast<double>(value.height)}};
 }
 
+void NodeBase::awaitSpriteSizeFor(const std::string& key, const json& value)
+{
+    // The key's value before the first waiting one: the expressions read the node's scale, so
+    // they are read again from where they first started, not from the zeros they gave.
+    json before;
+    if (!valuesAwaitingSpriteSize.is_null()) {
+        if (const auto it = valuesAwaitingSpriteSize.find(key); it != valuesAwaitingSpriteSize.end()) {
+            before = std::move((*it)[0]);
+            valuesAwaitingSpriteSize.erase(it);
+        }
+    }
+    // Numbers (what animations and most layouts give) measure nothing.
+    if (value.is_number() || !isSpriteSizePending() || !ZPUnitExpression::readsNodeSize(value))
+        return;
+    if (before.is_null())
+        before = getJSONValueForKey(key);
+    if (valuesAwaitingSpriteSize.is_null())
+        valuesAwaitingSpriteSize = json::object();
+    valuesAwaitingSpriteSize[key] = json::array({std::move(before), value});
+}
+
+void NodeBase::readValuesAwaitingSpriteSizeNow()
+{
+    if (isSpriteSizePending())
+        return;
+    json values = std::move(valuesAwaitingSpriteSize);
+    valuesAwaitingSpriteSize = nullptr;
+    for (const auto& [key, entry] : values.items()) {
+        setNodeValue(entry[0], key);
+        setNodeValue(entry[1], key);
+    }
+}
+
 bool NodeBase::setNodeValue(const json& value, const std::string& key)
 {
     const Key which = keyNamed(key);
@@ -216,11 +249,11 @@ bool NodeBase::setNodeValue(const json& value, const std::string& key)
         }
         return true;
     }
-    case Key::Position: vectorXYZFromJSON(value, transformation.position); return true;
-    case Key::Scale: vectorXYZFromJSON(value, transformation.scale); return true;
-    case Key::Anchor: vectorXYZFromJSON(value, transformation.anchor); return true;
+    case Key::Position: awaitSpriteSizeFor(key, value); vectorXYZFromJSON(value, transformation.position); return true;
+    case Key::Scale: awaitSpriteSizeFor(key, value); vectorXYZFromJSON(value, transformation.scale); return true;
+    case Key::Anchor: awaitSpriteSizeFor(key, value); vectorXYZFromJSON(value, transformation.anchor); return true;
     case Key::Rotation: vectorXYZFromJSON(value, transformation.rotation); return true;
-    case Key::Offset: vectorXYZFromJSON(value, transformation.offset); return true;
+    case Key::Offset: awaitSpriteSizeFor(key, value); vectorXYZFromJSON(value, transformation.offset); return true;
     case Key::TileOffset: vectorXYZFromJSON(value, tileOffset); return true;
     case Key::LayerField: {
         const json number = evaluated();

@@ -85,6 +85,11 @@ zcore::Size NodeDynamic::getSpriteSize() const
     return zcore::Size(1.0f, 1.0f);
 }
 
+bool NodeDynamic::isSpriteSizePending() const
+{
+    return !isSizeSet(overrideDimensions) && !isSizeSet(fileSize());
+}
+
 zcore::Rect NodeDynamic::getRenderBoundingRect() const
 {
     zcore::Size size = fileSize();
@@ -115,6 +120,10 @@ void NodeDynamic::renderSprite()
         if (transformation.position.z < NodeDynamicConstants::EchoDepth && !drawDepthEcho())
             return;
         drawer->executeQueue();
+
+        // The picture has a size now (also when another node loaded it first).
+        if (status == ZPDynamicTextureDrawer::StatusFirstDraw || status == ZPDynamicTextureDrawer::StatusLoaded)
+            readValuesAwaitingSpriteSize();
 
         switch (status) {
         case ZPDynamicTextureDrawer::StatusFailed:

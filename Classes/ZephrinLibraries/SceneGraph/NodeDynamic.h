@@ -41,6 +41,8 @@ public:
     void advanceByTime(float seconds) override;
     // Override dimensions, else the loaded file's size, else 1 x 1; scaled by the node.
     zcore::Size getSpriteSize() const override;
+    // Until the file has been drawn its size is unknown (unless override dimensions give one).
+    bool isSpriteSizePending() const override;
     // The file's size when known, else the override dimensions, else 1 x 1, through the world matrix.
     zcore::Rect getRenderBoundingRect() const override;
     // Flushes the batch, draws the dynamic texture (or the ordinary sprite) and the spinner.

@@ -69,6 +69,16 @@ bool measuresTheView(bool percent, const std::string& command)
     return false;
 }
 
+// Percentage commands that divide by the node's own sprite size.
+bool measuresNodeSize(const std::string& command)
+{
+    static const std::string kCommands[] = {"SWH", "SW", "SH", "PSW", "PSH", "NSW", "NNSW", "PSHFMW", "RPS", "RSS"};
+    for (const std::string& name : kCommands)
+        if (command == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 ZPUnitExpression::Parsed ZPUnitExpression::parse(const std::string& text)
@@ -160,8 +170,13 @@ json ZPUnitExpression::evaluate(const json& input, Size nodeSize, Size parentSiz
                    + ". Parent has likely been deallocated and is either expired or empty.");
             return input;
         }
-        if (isZeroSize(nodeSize))
+        if (isZeroSize(nodeSize)) {
+            // A picture that has not arrived has no size to measure yet: the node reads the
+            // value again once it has one, so nothing is wrong and nothing is reported.
+            if (parsed.percent && measuresNodeSize(parsed.command) && node.isSpriteSizePending())
+                return 0.0;
             nodeSize = node.getSpriteSize();
+        }
         if (isZeroSize(parentSize))
             parentSize = parent->getSpriteSize();
         return evaluateExpression(parsed, nodeSize, parentSize);
@@ -172,6 +187,23 @@ json ZPUnitExpression::evaluate(const json& input, Size nodeSize, Size parentSiz
         break;
     }
     return input;
+}
+
+bool ZPUnitExpression::readsNodeSize(const json& value)
+{
+    const auto one = [](const json& text) {
+        if (!text.is_string())
+            return false;
+        const Parsed parsed = parse(text.get_ref<const std::string&>());
+        return parsed.form == Form::Expression && parsed.percent && measuresNodeSize(parsed.command);
+    };
+    if (value.is_object() || value.is_array()) {
+        for (const json& component : value)
+            if (one(component))
+                return true;
+        return false;
+    }
+    return one(value);
 }
 
 bool ZPUnitExpression::keepsItsValue(const json& input) const

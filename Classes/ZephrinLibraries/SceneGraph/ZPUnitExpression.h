@@ -33,6 +33,9 @@ public:
         std::string kept;     // Kept: the text without the final "%S"
     };
     static Parsed parse(const std::string& text);
+    // Whether a value (a text, or the components of a vector, colour or size) holds an
+    // expression that measures the node's own sprite size (SW, PSW, RPS ...).
+    static bool readsNodeSize(const nlohmann::json& value);
 
     explicit ZPUnitExpression(const NodeBase& node, Reporter reporter = {});
 

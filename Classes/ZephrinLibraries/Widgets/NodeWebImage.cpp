@@ -984,6 +984,13 @@ zcore::Size NodeWebImage::getSpriteSize() const
     return size;
 }
 
+bool NodeWebImage::isSpriteSizePending() const
+{
+    if (imageSize.width != 0.0f && imageSize.height != 0.0f)
+        return false;
+    return NodeDynamic::isSpriteSizePending();
+}
+
 void NodeWebImage::onChildLoaded(NodeBase& child)
 {
     NodeBase::onChildLoaded(child);

@@ -78,6 +78,8 @@ public:
     void onChildLoaded(NodeBase& child) override;
     void advanceByTime(float seconds) override;
     zcore::Size getSpriteSize() const override;
+    // A row's "ImageSize" gives the size before the picture comes.
+    bool isSpriteSizePending() const override;
     void preDynamicDraw() override;
     void hadReload() override;
     // Only a node whose loading has not started: a download's answers and the callbacks go to
