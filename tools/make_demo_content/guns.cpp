@@ -10,6 +10,8 @@
 //       pixels per millimetre times n
 //   KaloGun+DemoPistol+SpriteMap-SkinInfo@ZP<n>X.png: the skin zones the player paints, the
 //       zone number in blue: 1 slide, 2 frame, 3 grip, 4 magazine, 5 trigger, 6 slide catch
+//   KaloGun+<key>+SpriteMap-Normal@ZP<n>X.png (every gun): the flat normal map that lights its
+//       previews
 //   KaloGun+<key>+<sound>.wav: "SlideBack", "SlideForward", "DryFire", "MagOut", "MagIn"
 //   KaloGun+<long gun>+SpriteMap@ZP<n>X.png and SpriteMap.json: "Receiver" (barrel, body,
 //       grip, stock), "Magazine", "Trigger", "ChargingHandle", "Flash", "Shell", "Round", drawn
@@ -510,6 +512,7 @@ bool drawPistol(const std::filesystem::path& outDir, const std::string& key, con
     return zptool::writeFile(outDir / (pistol + "+Data.yaml"), pistolData(name, rounds)) &&
            writeSheets(outDir, pistol, gun, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
            writeZoneSheets(outDir, pistol, gun, pistolZone, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
+           writeNormalSheets(outDir, pistol, gun, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
            writeClick(outDir / (pistol + "+SlideBack.wav"), 0.12, 1400.0, 60.0, 0.0) &&
            writeClick(outDir / (pistol + "+SlideForward.wav"), 0.18, 1100.0, 50.0, 0.07) &&
            writeClick(outDir / (pistol + "+DryFire.wav"), 0.08, 2200.0, 90.0, 0.0) &&
@@ -832,6 +835,7 @@ bool drawLongGun(const std::filesystem::path& outDir, const LongGun& gun)
            zptool::writeFile(outDir / (package + "+Data.yaml"), longGunData(gun)) &&
            writeSheets(outDir, package, sprites, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
            writeZoneSheets(outDir, package, sprites, zoneOf, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
+           writeNormalSheets(outDir, package, sprites, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
            writeClick(outDir / (package + "+SlideBack.wav"), 0.14, 900.0, 45.0, 0.0) &&
            writeClick(outDir / (package + "+SlideForward.wav"), 0.2, 760.0, 40.0, 0.08) &&
            writeClick(outDir / (package + "+DryFire.wav"), 0.08, 1900.0, 90.0, 0.0) &&

@@ -101,7 +101,7 @@ bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& c
         const bool drawn =
             writePicture(webDir, stem,
                          [&](double x, double y) { return gunSideView(gunParts(), shade, 0.5, backdrop, x, y); }) &&
-            writePicture(webDir, stem + "-Normal", [](double, double) { return RGBA{128, 128, 255, 255}; });
+            writePicture(webDir, stem + "-Normal", [](double, double) { return kFlatNormal; });
         if (!drawn)
             return false;
     }
