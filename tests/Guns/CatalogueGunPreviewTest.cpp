@@ -11,6 +11,7 @@
 
 #include "Items/ZPItem.h"
 #include "DecodedPicture.h"
+#include "GunKeyTestNames.h"
 #include "MainThreadPump.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -115,10 +116,4 @@ TEST_P(CatalogueGunPreview, AStoredPreviewShowsTheSheetsColoursAndItsNormalMap)
 
 // A curved-magazine rifle, a stockless machine pistol and a pistol of the pistol design.
 INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGunPreview, ::testing::Values("AK-47", "Uzi", "M1911"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* p = info.param; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return zptest::gunKeyTestName(info.param); });

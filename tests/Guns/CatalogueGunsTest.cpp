@@ -2,7 +2,8 @@
 // each on the firing screen of a 256 x 192 headless surface, installed by the start-up scan and
 // built by the real item generation on the virtual clock: drawn, their sounds present and
 // preloaded, worked by hand into a first shot, and a skin saved on them keeps only the zones
-// their sheets draw. The player's card is given by the fixed card lookup.
+// their sheets draw; on every gun the demo content draws, each touch area covers the part it
+// works. The player's card is given by the fixed card lookup.
 
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "FixedCardLookup.h"
+#include "GunKeyTestNames.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
@@ -180,10 +182,43 @@ TEST_P(CatalogueGun, ASavedSkinKeepsTheZonesItsSheetDrawsAndNoOthers)
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGun, ::testing::ValuesIn(kCatalogueGuns),
-                         [](const ::testing::TestParamInfo<GunCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.key; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<GunCase>& info) { return zptest::gunKeyTestName(info.param.key); });
+
+// Every gun the demo content draws, on the firing screen: each touch area covers the whole of
+// the part it works as the part is drawn (its sprite's rectangle), so a drag started anywhere on
+// a magazine, a slide or a handle takes.
+class CatalogueGunTouches : public zptest::screens::BundledScreensFixture,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CatalogueGunTouches, EachTouchAreaCoversThePartItWorks)
+{
+    ZPScreen::hideAll();
+    frames(2);
+    auto cards = zptest::FixedCardLookup::installForGame(GetParam());
+    GunFiringScreen::showScreenForItem(GetParam());
+    settle();
+    GunFiringScreen* firing = GunFiringScreen::screen();
+    ASSERT_NE(firing->gunController, nullptr);
+    int checked = 0;
+    firing->gunController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+        if (!node.amIOfType("NodeTouch"))
+            return;
+        std::shared_ptr<NodeBase> part = node.getParent().lock();
+        if (!part || part->getSpriteSize().width <= 0.0f || part->amIOfType("NodeFrame"))
+            return;
+        const zcore::Rect touch = node.getRenderBoundingRect();
+        const zcore::Rect drawn = part->getRenderBoundingRect();
+        constexpr float kSlack = 0.5f;  // millimetres
+        EXPECT_LE(touch.origin.x, drawn.origin.x + kSlack) << node.getName();
+        EXPECT_LE(touch.origin.y, drawn.origin.y + kSlack) << node.getName();
+        EXPECT_GE(touch.origin.x + touch.size.width, drawn.origin.x + drawn.size.width - kSlack) << node.getName();
+        EXPECT_GE(touch.origin.y + touch.size.height, drawn.origin.y + drawn.size.height - kSlack) << node.getName();
+        ++checked;
+    });
+    EXPECT_GE(checked, 2) << "a magazine and a part that chambers a round at least";
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGunTouches,
+                         ::testing::Values("DemoPistol", "M1911", "Glock17", "AK-47", "M4", "MP5", "Thompson", "Kar98k",
+                                           "M1Garand", "Uzi", "FAL", "SPAS12"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return zptest::gunKeyTestName(info.param); });

@@ -361,14 +361,19 @@ RGBA slideShape(double x, double y)
     return steel;
 }
 
+// Every magazine's blue body and dark base plate: the part a player drags to reload reads apart
+// from the steel and the frame on every gun.
+const RGBA kMagazineBlue{72, 96, 150, 255};
+const RGBA kMagazineBase{40, 50, 82, 255};
+
 // The magazine: a blue body, a dark base plate and witness holes along its back.
 RGBA magazineShape(double x, double y)
 {
-    const RGBA body{72, 96, 150, 255};
+    const RGBA body = kMagazineBlue;
     if (x < -9.0 || x > 9.0 || y < -26.0 || y > 26.0)
         return kClear;
     if (y < -22.0)
-        return {40, 50, 82, 255};
+        return kMagazineBase;
     if (x < -8.2 || x > 8.2 || y > 25.2)
         return shade(body, 0.7);
     for (int hole = 0; hole < 7; ++hole)
@@ -625,18 +630,17 @@ Shape receiverShape(const LongGun& gun)
 
 Shape longMagazineShape(const LongGun& gun)
 {
-    const LongGunLook look = lookOf(gun);
-    return [gun, look](double x, double y) -> RGBA {
+    return [gun](double x, double y) -> RGBA {
         // A curved magazine leans forwards (left) towards its bottom.
         const double centre = gun.curvedMagazine ? -0.0035 * (24.0 - y) * (24.0 - y) + 3.0 : 0.0;
         const double half = 6.5;
         if (y < -24.0 || y > 24.0 || std::abs(x - centre) > half)
             return kClear;
         if (y < -21.0)
-            return shade(look.steel, 0.5);
+            return kMagazineBase;
         if (std::abs(x - centre) > half - 1.0)
-            return shade(look.steel, 0.65);
-        return shade(look.steel, 0.85);
+            return shade(kMagazineBlue, 0.7);
+        return kMagazineBlue;
     };
 }
 
