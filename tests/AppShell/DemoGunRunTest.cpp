@@ -503,9 +503,9 @@ TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
 }  // namespace demo_gun_run_test
 
 // The AK-47 in a window of the run's aspect (1792 x 828 scaled to fit the private display): the
-// mouse racks it and empties it by 35 presses anywhere, then drags its magazine from its middle
-// down a little past its end, as a player pulls it out: the magazine leaves the receiver and
-// comes back full.
+// mouse racks it and empties it with a press held anywhere (its round count goes), then drags
+// its magazine from its middle down a little past its end, as a player pulls it out: the
+// magazine leaves the receiver and comes back full (the count with it).
 TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddleOfItsMagazine)
 {
     using namespace demo_gun_run_test;
@@ -547,15 +547,25 @@ TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddl
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         pointer.release();
     };
-    // Until a round is chambered a drag right anywhere works the charging handle; then every
-    // press anywhere off the parts is a shot, and 35 of them empty the 30-round magazine.
+    // The ammo indicator's round (brass) left of and below the magazine: a count while rounds
+    // are left, nothing once the gun is empty.
+    const auto indicatorRounds = [&](const PngImage& frame) {
+        return pixelsOf(frame, [](const unsigned char* p) { return p[0] > 180 && p[1] >= 140 && p[1] <= 195 && p[2] < 110; },
+                        0, rest.maxY, rest.minX, kH - 80)
+            .count;
+    };
+    ASSERT_GT(indicatorRounds(pointer.grab()), 50) << "the round count is shown";
+    // Until a round is chambered a drag right anywhere works the charging handle; then a press
+    // held anywhere off the parts fires the automatic gun until its 30 rounds are gone.
     drag(150, 480, 400, 480);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (int shot = 0; shot < 35; ++shot) {
-        pointer.click(150, 480);
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pointer.moveTo(150, 480);
+    pointer.press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    pointer.release();
+    // The last cases have flown out of the view.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(indicatorRounds(pointer.grab()), 0) << "the gun is empty";
 
     const int midX = (rest.minX + rest.maxX) / 2;
     const int upperEnd = (rest.minY + rest.maxY) / 2;
@@ -571,7 +581,10 @@ TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddl
         back = out && upper > upperAtRest * 9 / 10;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int roundsAfter = indicatorRounds(pointer.grab());
     const ProgramRun run = game.finish();
+    EXPECT_GT(roundsAfter, 50) << "the count is back with the full magazine";
     EXPECT_TRUE(out) << "the magazine never left the receiver\n" << run.log;
     EXPECT_TRUE(back) << "the magazine did not come back\n" << run.log;
     EXPECT_EQ(run.exitCode, 0) << run.log;

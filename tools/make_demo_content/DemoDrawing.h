@@ -90,6 +90,15 @@ bool writePreviewPictures(const std::filesystem::path& folder, const std::string
                           const std::function<RGBA(double x, double y)>& pixel,
                           const std::vector<int>& multipliers = {1, 2, 4});
 
+// A gun's side view in millimetres about its middle, and the size of what it covers.
+struct GunPicture {
+    Shape shape;
+    double widthMM = 0, heightMM = 0;
+};
+// The side view of a gun of guns.cpp (the demo pistol, the catalogue's pistols and long guns) as
+// its parts rest in its package; false for a key it does not draw.
+bool catalogueGunPicture(const std::string& key, GunPicture& picture);
+
 // Draws one package's files into the packages folder; false when a file cannot be written.
 using PackageDrawer = std::function<bool(const std::filesystem::path& outDir)>;
 // Resource package name ("KaloGun+DemoPistol") to its drawer.
