@@ -15,6 +15,7 @@
 #include "MainThreadPump.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Skinning/ZPPreviewImageGenerator.h"
 #include "Skinning/ZPPreviewManager.h"
 
 namespace catalogue_gun_preview_test {
@@ -117,3 +118,51 @@ TEST_P(CatalogueGunPreview, AStoredPreviewShowsTheSheetsColoursAndItsNormalMap)
 // A curved-magazine rifle, a stockless machine pistol and a pistol of the pistol design.
 INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGunPreview, ::testing::Values("AK-47", "Uzi", "M1911"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return zptest::gunKeyTestName(info.param); });
+
+// The generator called right after drawing that left another blend behind (a sprite's
+// premultiplied mode, or blending off): the colour channel's coverage is the gun's outline, the
+// same as its normal channel's, not its sprites' whole rectangles (which hid the magazine behind
+// the receiver's clear corners and framed the gun in black).
+class CatalogueGunPreviewAfterOtherDrawing : public zptest::screens::BundledScreensFixture,
+                                             public ::testing::WithParamInterface<int> {};
+
+TEST_P(CatalogueGunPreviewAfterOtherDrawing, TheColourChannelDoesNotDependOnTheBlendLeftBehind)
+{
+    auto gun = std::make_shared<ZPItem>(nlohmann::json{{"T", "KaloGun"}, {"K", "AK-47"}}, nullptr);
+    if (GetParam() == 0) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    const ZPPreviewChannels channels =
+        ZPPreviewImageGenerator::generateFixedSizePreviewForItem(gun, "B", zcore::Size(240, 80));
+    ASSERT_EQ(channels.size(), 2u);
+    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    const auto coverage = [gl](const std::string& frameBuffer, bool* blue) {
+        const zcore::Size size = gl->getFramebufferSize(frameBuffer);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(size.width * size.height * 4));
+        gl->bindFrameBuffer(frameBuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, static_cast<int>(size.width), static_cast<int>(size.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        int covered = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            covered += pixels[i + 3] > 200 ? 1 : 0;
+            if (blue && pixels[i + 3] > 200 && std::abs(pixels[i] - 72) <= 6 && std::abs(pixels[i + 1] - 96) <= 6 &&
+                std::abs(pixels[i + 2] - 150) <= 6)
+                *blue = true;
+        }
+        return covered;
+    };
+    bool magazineBlue = false;
+    const int colour = coverage(channels.at("-Color"), &magazineBlue);
+    const int normal = coverage(channels.at("-Normal"), nullptr);
+    ASSERT_GT(normal, 1000);
+    EXPECT_NEAR(colour, normal, normal / 10) << "the colour's coverage is the gun's outline";
+    EXPECT_TRUE(magazineBlue) << "the magazine is drawn";
+    ZPPreviewManager::deleteFrameBuffers(channels);
+}
+
+// Blending off; the premultiplied blend of a sprite drawn before.
+INSTANTIATE_TEST_SUITE_P(LeftBlend, CatalogueGunPreviewAfterOtherDrawing, ::testing::Values(0, 1));
