@@ -74,6 +74,7 @@ const char* const kSharedClusters = R"yaml(  # Added under the muzzle for each s
         Padding: 3.2
         Sprite: Round
         LayerField: -10
+        IncludeInMaxBoundingRect: false
         Transformation: {Position: {X: 0, Y: MAG_SHELL_Y, Z: 0}}
   # One icon of the ammo indicator.
   Round:
@@ -82,6 +83,7 @@ const char* const kSharedClusters = R"yaml(  # Added under the muzzle for each s
         Type: Base
         Tags: [AmmoIndicatorShell]
         Sprite: AmmoRound
+        IncludeInMaxBoundingRect: false
   NotSpentShell:
     Nodes:
       - Name: NotSpentShell
