@@ -551,7 +551,7 @@ TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddl
     // are left, nothing once the gun is empty.
     const auto indicatorRounds = [&](const PngImage& frame) {
         return pixelsOf(frame, [](const unsigned char* p) { return p[0] > 180 && p[1] >= 140 && p[1] <= 195 && p[2] < 110; },
-                        0, rest.maxY, rest.minX, kH - 80)
+                        0, rest.maxY, rest.minX, kH)
             .count;
     };
     ASSERT_GT(indicatorRounds(pointer.grab()), 50) << "the round count is shown";
