@@ -3,7 +3,8 @@
 // off, racks the slide, fires three shots, drags the magazine out to reload and fires again;
 // the journal, the saved frames and the mixed sound (on the virtual clock) show each step. Once in an SDL window
 // under a private X server, the run reaches the firing screen and draws the pistol, and the
-// mouse, moved through XTEST as a person's would be, drags the magazine out. A long headless
+// mouse, moved through XTEST as a person's would be, drags the magazine out; the AK-47 is emptied
+// and reloaded by a drag from the middle of its magazine. A long headless
 // run that saves no frames keeps its memory. A headless run at two pixels a point logs the
 // firing screen's first frame once its fade is over, and draws text from the fonts' 2X pages.
 
@@ -501,3 +502,91 @@ TEST(DemoGunRunSlowTest, AHeadlessRunThatSavesNoFramesKeepsItsMemory)
 }
 
 }  // namespace demo_gun_run_test
+
+// The AK-47 in a window of the run's aspect (1792 x 828 scaled to fit the private display): the
+// mouse racks it and empties it with a press held anywhere (its round count goes), then drags
+// its magazine from its middle down a little past its end, as a player pulls it out: the
+// magazine leaves the receiver and comes back full (the count with it).
+TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddleOfItsMagazine)
+{
+    using namespace demo_gun_run_test;
+    constexpr int kW = 1200, kH = 554;
+    zptest::XvfbServer display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    zptest::GameServerProcess server(zptest::contentWithoutWelcomeReward("rifle-content"));
+    zptest::KalovexProcess game("rifle-mouse", "--size 1200x554 --no-dialogs --demo-gun AK-47 --game-server '" +
+                                                   server.descriptorPath() + "'");
+    ASSERT_TRUE(game.running());
+    ASSERT_TRUE(game.waitForJournalEvent("demo-gun.first-frame", 180.0)) << game.finish().log;
+    zptest::XTestPointer pointer;
+    ASSERT_EQ(pointer.error(), "");
+    if (!pointer.findWindow(kW, kH, 60.0))
+        FAIL() << pointer.error() << "\n" << game.finish().log;
+    const zptest::SurfacePixel off = zptest::surfacePixel(
+        zptest::layoutBoxPoint("KaloMenu+ZPEasyPopupScreen", "ButtonContainer", 0.71667, 0.5, "Window"), kW, kH);
+    pointer.click(static_cast<int>(off.x), static_cast<int>(off.y));
+
+    // The magazine's blue, between the screen's buttons (blue too) at the top and bottom.
+    const auto magazine = [&](const PngImage& frame, int y0, int y1) {
+        return pixelsOf(frame, isMagazineUnderAnyLight, 0, y0, kW, y1);
+    };
+    Box rest;
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        rest = magazine(pointer.grab(), 80, kH - 80);
+    } while (rest.count <= 3000 && std::chrono::steady_clock::now() < settled);
+    ASSERT_GT(rest.count, 3000) << "the magazine hangs under the receiver";
+
+    const auto drag = [&](int x0, int y0, int x1, int y1) {
+        pointer.moveTo(x0, y0);
+        pointer.press();
+        for (int i = 1; i <= 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pointer.moveTo(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pointer.release();
+    };
+    // The ammo indicator's round (brass) left of and below the magazine: a count while rounds
+    // are left, nothing once the gun is empty.
+    const auto indicatorRounds = [&](const PngImage& frame) {
+        return pixelsOf(frame, [](const unsigned char* p) { return p[0] > 180 && p[1] >= 140 && p[1] <= 195 && p[2] < 110; },
+                        0, rest.maxY, rest.minX, kH)
+            .count;
+    };
+    ASSERT_GT(indicatorRounds(pointer.grab()), 50) << "the round count is shown";
+    // Until a round is chambered a drag right anywhere works the charging handle; then a press
+    // held anywhere off the parts fires the automatic gun until its 30 rounds are gone.
+    drag(150, 480, 400, 480);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pointer.moveTo(150, 480);
+    pointer.press();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    pointer.release();
+    // The last cases have flown out of the view.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(indicatorRounds(pointer.grab()), 0) << "the gun is empty";
+
+    const int midX = (rest.minX + rest.maxX) / 2;
+    const int upperEnd = (rest.minY + rest.maxY) / 2;
+    const int upperAtRest = magazine(pointer.grab(), rest.minY, upperEnd).count;
+    ASSERT_GT(upperAtRest, 1000);
+    drag(midX, upperEnd, midX, std::min(kH - 5, rest.maxY + 20));
+    bool out = false;
+    bool back = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!back && std::chrono::steady_clock::now() < deadline) {
+        const int upper = magazine(pointer.grab(), rest.minY, upperEnd).count;
+        out = out || upper < upperAtRest / 10;
+        back = out && upper > upperAtRest * 9 / 10;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int roundsAfter = indicatorRounds(pointer.grab());
+    const ProgramRun run = game.finish();
+    EXPECT_GT(roundsAfter, 50) << "the count is back with the full magazine";
+    EXPECT_TRUE(out) << "the magazine never left the receiver\n" << run.log;
+    EXPECT_TRUE(back) << "the magazine did not come back\n" << run.log;
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+}

@@ -5,6 +5,7 @@
 // path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Networking/ZPLocalGameServer.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
+#include "KalovexRun.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 
@@ -100,6 +102,53 @@ TEST_F(GameServerWebImages, TheProgramServesTheDrawnCardPicturesUnderTheDescript
         const std::pair<int, int> size = zptest::pngSize(zptest::readFile(paths[i]));
         EXPECT_EQ(size.first, cases[i].width);
         EXPECT_EQ(size.second, cases[i].width / 2);
+    }
+}
+
+// The factory pictures the trivia asks "WHICH GUN IS THIS?" with (and the range and match screens
+// show): each catalogue gun drawn as its own package draws it, so no two of them have the same
+// outline, and a long gun shows its magazine's blue. At 8X, as a phone asks.
+TEST(GameServerWebImagesDrawn, EveryCatalogueGunsFactoryPictureShowsThatGunsOwnOutline)
+{
+    const char* const guns[] = {"AK-47", "M4", "MP5", "Thompson", "Kar98k", "M1Garand", "Uzi", "FAL", "SPAS12",
+                                "M1911", "Glock17", "DemoPistol"};
+    struct Outline {
+        std::string gun;
+        std::vector<bool> drawn;
+        bool magazineBlue = false;
+    };
+    std::vector<Outline> outlines;
+    for (const char* gun : guns) {
+        const zptest::PngImage picture = zptest::readPng(zptest::gameServerWebDir() + "/KaloGun+" + gun +
+                                                         "+FactoryPreviewV1@ZP8X.png");
+        ASSERT_TRUE(picture.ok() && picture.width == 256 && picture.height == 128) << gun;
+        // The backdrop is the first pixel's colour.
+        const unsigned char* ground = picture.pixel(0, 0);
+        Outline outline{gun, {}, false};
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned char* p = picture.pixel(x, y);
+                outline.drawn.push_back(p[0] != ground[0] || p[1] != ground[1] || p[2] != ground[2]);
+                outline.magazineBlue = outline.magazineBlue || (p[0] == 72 && p[1] == 96 && p[2] == 150);
+            }
+        outlines.push_back(std::move(outline));
+    }
+    for (std::size_t a = 0; a < outlines.size(); ++a) {
+        if (outlines[a].gun != "M1911" && outlines[a].gun != "Glock17")  // their parts take their tint
+            EXPECT_TRUE(outlines[a].magazineBlue) << outlines[a].gun;
+        const long drawn = std::count(outlines[a].drawn.begin(), outlines[a].drawn.end(), true);
+        EXPECT_GT(drawn, 256 * 128 / 8) << outlines[a].gun << " fills its picture";
+        for (std::size_t b = a + 1; b < outlines.size(); ++b) {
+            int differ = 0;
+            for (std::size_t i = 0; i < outlines[a].drawn.size(); ++i)
+                differ += outlines[a].drawn[i] != outlines[b].drawn[i] ? 1 : 0;
+            // The catalogue's pistols share the demo pistol's design, shaded apart.
+            const auto pistol = [](const std::string& gun) {
+                return gun == "M1911" || gun == "Glock17" || gun == "DemoPistol";
+            };
+            if (!pistol(outlines[a].gun) || !pistol(outlines[b].gun))
+                EXPECT_GT(differ, 256 * 128 / 50) << outlines[a].gun << " and " << outlines[b].gun;
+        }
     }
 }
 

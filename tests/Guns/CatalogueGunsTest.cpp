@@ -2,7 +2,8 @@
 // each on the firing screen of a 256 x 192 headless surface, installed by the start-up scan and
 // built by the real item generation on the virtual clock: drawn, their sounds present and
 // preloaded, worked by hand into a first shot, and a skin saved on them keeps only the zones
-// their sheets draw. The player's card is given by the fixed card lookup.
+// their sheets draw; on every gun the demo content draws, each touch area covers the part it
+// works. The player's card is given by the fixed card lookup.
 
 #include <set>
 
@@ -11,6 +12,8 @@
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "FixedCardLookup.h"
+#include "GunKeyTestNames.h"
+#include "GunParts/NodeAmmoIndicator.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
@@ -53,22 +56,36 @@ bool isCatalogueFlashColour(const std::array<uint8_t, 4>& c) { return c[0] > 230
 
 using namespace catalogue_guns_test_detail;
 
-class CatalogueGun : public zptest::screens::BundledScreensFixture, public ::testing::WithParamInterface<GunCase> {
+// A catalogue gun the player owns, on its firing screen.
+class CatalogueGunOnScreen : public zptest::screens::BundledScreensFixture {
+protected:
+    void showGun(const char* key)
+    {
+        ZPScreen::hideAll();
+        frames(2);
+        cards = zptest::FixedCardLookup::installForGame(key);
+        GunFiringScreen::showScreenForItem(key);
+        settle();
+        firing = GunFiringScreen::screen();
+        ASSERT_TRUE(shown("GunFiringScreen"));
+        ASSERT_NE(firing->gunController, nullptr) << "the gun was built";
+        gun = firing->gunController;
+    }
+    std::shared_ptr<zptest::FixedCardLookup> cards;
+    GunFiringScreen* firing = nullptr;
+    std::shared_ptr<ZPNodeController> gun;
+};
+
+class CatalogueGun : public CatalogueGunOnScreen, public ::testing::WithParamInterface<GunCase> {
 protected:
     void SetUp() override
     {
         BundledScreensFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ZPScreen::hideAll();
-        frames(2);
-        cards = zptest::FixedCardLookup::installForGame(GetParam().key);
-        GunFiringScreen::showScreenForItem(GetParam().key);
-        settle();
-        firing = GunFiringScreen::screen();
-        ASSERT_TRUE(shown("GunFiringScreen"));
-        ASSERT_NE(firing->gunController, nullptr) << "the gun was built";
-        gun = firing->gunController;
+        showGun(GetParam().key);
+        if (HasFatalFailure())
+            return;
         frame = std::dynamic_pointer_cast<NodeFrame>(
             gun->getRootNode()->getFirstDescendantMatching(GetParam().frameType, "", "", "", "", ""));
         ASSERT_NE(frame, nullptr) << GetParam().frameType;
@@ -99,9 +116,6 @@ protected:
         }
         touch(ZPTouchEvent::Ended, at);
     }
-    std::shared_ptr<zptest::FixedCardLookup> cards;
-    GunFiringScreen* firing = nullptr;
-    std::shared_ptr<ZPNodeController> gun;
     std::shared_ptr<NodeFrame> frame;
 };
 
@@ -151,6 +165,12 @@ TEST_P(CatalogueGun, IsDrawnWithItsSoundsLoadedAndFiresOnceWorked)
     EXPECT_TRUE(flashDrawn) << "the muzzle flash is drawn";
     EXPECT_EQ(frame->getMagazine()->getRoundCount(), c.rounds - 2) << "the shot chambered the next round";
     EXPECT_EQ(frame->chamberState, 1);
+    // The round count lost the one whose case left; the chambered one still counts.
+    frames(30);
+    auto indicator = std::dynamic_pointer_cast<NodeAmmoIndicator>(
+        gun->getRootNode()->getFirstDescendantMatching("NodeAmmoIndicator", "", "", "", "", ""));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->getDisplayedRoundCount(), c.rounds - 1);
 }
 
 TEST_P(CatalogueGun, ASavedSkinKeepsTheZonesItsSheetDrawsAndNoOthers)
@@ -180,10 +200,69 @@ TEST_P(CatalogueGun, ASavedSkinKeepsTheZonesItsSheetDrawsAndNoOthers)
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGun, ::testing::ValuesIn(kCatalogueGuns),
-                         [](const ::testing::TestParamInfo<GunCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.key; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<GunCase>& info) { return zptest::gunKeyTestName(info.param.key); });
+
+// Every gun the demo content draws, on the firing screen: each touch area covers the whole of
+// the part it works as the part is drawn (its sprite's rectangle), so a drag started anywhere on
+// a magazine, a slide or a handle takes.
+class CatalogueGunTouches : public CatalogueGunOnScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        if (!HasFatalFailure())
+            showGun(GetParam());
+    }
+};
+
+TEST_P(CatalogueGunTouches, EachTouchAreaCoversThePartItWorks)
+{
+    int checked = 0;
+    firing->gunController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
+        if (!node.amIOfType("NodeTouch"))
+            return;
+        std::shared_ptr<NodeBase> part = node.getParent().lock();
+        if (!part || part->getSpriteSize().width <= 0.0f || part->amIOfType("NodeFrame"))
+            return;
+        const zcore::Rect touch = node.getRenderBoundingRect();
+        const zcore::Rect drawn = part->getRenderBoundingRect();
+        constexpr float kSlack = 0.5f;  // millimetres
+        EXPECT_LE(touch.origin.x, drawn.origin.x + kSlack) << node.getName();
+        EXPECT_LE(touch.origin.y, drawn.origin.y + kSlack) << node.getName();
+        EXPECT_GE(touch.origin.x + touch.size.width, drawn.origin.x + drawn.size.width - kSlack) << node.getName();
+        EXPECT_GE(touch.origin.y + touch.size.height, drawn.origin.y + drawn.size.height - kSlack) << node.getName();
+        ++checked;
+    });
+    EXPECT_GE(checked, 2) << "a magazine and a part that chambers a round at least";
+}
+
+// The design carries an ammo indicator: laid out from the magazine's own round once the gun is
+// built, it shows the full magazine, an icon a round (its row holds them all), inside the view
+// the firing screen frames.
+TEST_P(CatalogueGunTouches, ItsAmmoIndicatorShowsTheFullMagazineInTheView)
+{
+    frames(10);
+    auto indicator = std::dynamic_pointer_cast<NodeAmmoIndicator>(
+        firing->gunController->getRootNode()->getFirstDescendantMatching("NodeAmmoIndicator", "", "", "", "", ""));
+    ASSERT_NE(indicator, nullptr);
+    auto frame = std::dynamic_pointer_cast<NodeFrame>(
+        firing->gunController->getRootNode()->getFirstDescendantMatching("NodeFrame", "", "", "", "", ""));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->getMagazine(), nullptr);
+    EXPECT_EQ(indicator->getDisplayMode(), NodeAmmoIndicator::PerRound);
+    EXPECT_EQ(indicator->getDisplayedRoundCount(), frame->getMagazine()->getCapacity());
+    int icons = 0;
+    indicator->runBlockOnTree([&icons](NodeBase& node) { icons += node.getName() == "AmmoRound" ? 1 : 0; });
+    EXPECT_EQ(icons, frame->getMagazine()->getCapacity());
+    const zcore::Vec3 at = indicator->getTransformation().position;
+    for (float x : {at.x, at.x + firing->gunTransform->getWidth() * 0.5f}) {
+        float sx = x, sy = at.y;
+        firing->gunTransform->inverseTransformTouchPoints(sx, sy);
+        EXPECT_TRUE(sx >= 0 && sx <= kWidth && sy >= 0 && sy <= kHeight) << sx << ", " << sy;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoContent, CatalogueGunTouches,
+                         ::testing::Values("DemoPistol", "M1911", "Glock17", "AK-47", "M4", "MP5", "Thompson", "Kar98k",
+                                           "M1Garand", "Uzi", "FAL", "SPAS12"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return zptest::gunKeyTestName(info.param); });

@@ -114,6 +114,13 @@ protected:
         touch(ZPTouchEvent::Ended, at);
     }
     std::shared_ptr<NodeBase> flash() { return demoNode<NodeBase>(*gun, "", "Flash"); }
+    // A case thrown out of the port (the magazine's own full-magazine round is a shell too).
+    std::shared_ptr<NodeShell> thrownCase()
+    {
+        if (auto spent = demoNode<NodeShell>(*gun, "NodeShell", "SpentShell"))
+            return spent;
+        return demoNode<NodeShell>(*gun, "NodeShell", "NotSpentShell");
+    }
     std::shared_ptr<NodeMagazine> magazine() { return pistol->getMagazine(); }
 
     std::shared_ptr<zptest::FixedCardLookup> cards;
@@ -180,7 +187,7 @@ TEST_F(DemoPistol, RackFireEmptyTheMagazineReleaseTheCatchAndReload)
             const zcore::Vec2 at = centreOf(shown);
             flashDrawn = flashDrawn || isFlashColour(gl->pixel(static_cast<int>(at.x), static_cast<int>(at.y)));
         }
-        caseSeen = caseSeen || demoNode<NodeShell>(*gun, "NodeShell") != nullptr;
+        caseSeen = caseSeen || thrownCase() != nullptr;
         frame();
     }
     EXPECT_TRUE(flashSeen && flashDrawn) << "the flash cluster is added and drawn";
@@ -189,7 +196,7 @@ TEST_F(DemoPistol, RackFireEmptyTheMagazineReleaseTheCatchAndReload)
     EXPECT_EQ(magazine()->getRoundCount(), 5);
     EXPECT_EQ(pistol->chamberState, 1);
     frames(90);
-    EXPECT_EQ(demoNode<NodeShell>(*gun, "NodeShell"), nullptr) << "the cases remove themselves";
+    EXPECT_EQ(thrownCase(), nullptr) << "the cases remove themselves";
 
     // Six more shots empty the gun: the last one leaves the slide back on its catch.
     for (int shot = 0; shot < 6; ++shot) {

@@ -92,6 +92,16 @@ TEST_F(PreviewTest, FixedSizePreviewFramesTheGunInColourAndNormalAndDropsItsScra
     const int inGap = box[0] + static_cast<int>(2.5f * scale);
     EXPECT_EQ(colour.at(inStock, midY)[3], 255);
     EXPECT_EQ(colour.at(inGap, midY)[3], 0);
+    // The colour is the sheet's own, not only its coverage: the stock white, the body grey.
+    const Picture sheet = decode(zptest::fixturesDir() + "/sprites/sheet@ZP1X.png");
+    const int inBody = box[2] - static_cast<int>(scale);
+    for (const auto& [at, sheetAt] : {std::pair{colour.at(inStock, midY), sheet.at(56, 8)},
+                                      std::pair{colour.at(inBody, midY), sheet.at(24, 24)}}) {
+        EXPECT_EQ(at[3], 255);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(at[k], sheetAt[k], 2) << "channel " << k;
+    }
+    EXPECT_NE(sheet.at(56, 8), sheet.at(24, 24));
     const RGBA n = normal.at(inStock, midY);
     EXPECT_NEAR(n[0], 128, 2);
     EXPECT_NEAR(n[2], 255, 2);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../Items/ItemNodeTestKit.h"
+#include "DecodedPicture.h"
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPPNG.h"
@@ -54,33 +55,9 @@ inline void addPreviewBundleFiles(const std::string& bundleDir, const std::strin
 inline const char* const kBareGun = R"({"T": "KaloGun", "K": "TestGun"})";
 
 // A decoded PNG, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    ZPPixelBuffer pixels;
-    RGBA at(int x, int y) const
-    {
-        const unsigned char* p = pixels.get() + (static_cast<std::size_t>(y) * width + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Bounding box (x0, y0, x1, y1) of the pixels with alpha above 127; x1 < x0 when none.
-    std::array<int, 4> opaqueBox() const
-    {
-        std::array<int, 4> box{width, height, -1, -1};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y)[3] > 127)
-                    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
-        return box;
-    }
-};
+using Picture = zptest::DecodedPicture;
 
-inline Picture decode(const std::string& path)
-{
-    Picture picture;
-    EXPECT_EQ(LoadPNG24(picture.pixels, path, &picture.width, &picture.height), ZPPNGSuccess) << path;
-    return picture;
-}
+inline Picture decode(const std::string& path) { return zptest::decodePicture(path); }
 
 // The pixels of a frame buffer of the calling thread's manager, bottom row first.
 inline Picture readFrameBuffer(const std::string& name)

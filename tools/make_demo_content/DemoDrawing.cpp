@@ -113,30 +113,54 @@ bool writeSheets(const std::filesystem::path& outDir, const std::string& resourc
     return zptool::writeFile(outDir / (prefix + ".json"), frameTable(sprites, widthPx, heightPx, ppm));
 }
 
+// Sheets beside the colour sheets ("<resourceID>+SpriteMap<postfix>@ZP<n>X.png"), each sprite drawn
+// as `derive` makes it from its own shape.
+bool writeDerivedSheets(const std::filesystem::path& outDir, const std::string& resourceID, const std::string& postfix,
+                        const std::vector<Sprite>& sprites, const std::function<Shape(const Sprite&)>& derive,
+                        int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers)
+{
+    std::vector<Sprite> derived;
+    for (const Sprite& sprite : sprites) {
+        Sprite copy = sprite;
+        copy.shape = derive(sprite);
+        derived.push_back(std::move(copy));
+    }
+    const std::string prefix = resourceID + "+SpriteMap" + postfix;
+    for (int n : multipliers) {
+        std::string png;
+        if (!zptool::encodePNG(drawSheet(derived, widthPx, heightPx, n, ppm), widthPx * n, heightPx * n, png) ||
+            !zptool::writeFile(outDir / (prefix + "@ZP" + std::to_string(n) + "X.png"), png))
+            return false;
+    }
+    return true;
+}
+
 bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& resourceID,
                      const std::vector<Sprite>& sprites, const std::function<int(const std::string& sprite, double x, double y)>& zoneOf,
                      int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers)
 {
-    std::vector<Sprite> zoneSprites;
-    for (const Sprite& sprite : sprites) {
-        Sprite zones = sprite;
-        zones.shape = [&zoneOf, sprite](double x, double y) -> RGBA {
+    const auto zones = [&zoneOf](const Sprite& sprite) -> Shape {
+        return [&zoneOf, sprite](double x, double y) -> RGBA {
             // Only where the part itself is drawn solid: edges stay out of every zone.
             if (sprite.shape(x, y)[3] < 128)
                 return kClear;
             const int zone = zoneOf(sprite.name, x, y);
             return zone > 0 ? RGBA{0, 0, static_cast<unsigned char>(zone), 255} : kClear;
         };
-        zoneSprites.push_back(std::move(zones));
-    }
-    const std::string prefix = resourceID + "+SpriteMap-SkinInfo";
-    for (int n : multipliers) {
-        std::string png;
-        if (!zptool::encodePNG(drawSheet(zoneSprites, widthPx, heightPx, n, ppm), widthPx * n, heightPx * n, png) ||
-            !zptool::writeFile(outDir / (prefix + "@ZP" + std::to_string(n) + "X.png"), png))
-            return false;
-    }
-    return true;
+    };
+    return writeDerivedSheets(outDir, resourceID, "-SkinInfo", sprites, zones, widthPx, heightPx, ppm, multipliers);
+}
+
+bool writeNormalSheets(const std::filesystem::path& outDir, const std::string& resourceID,
+                       const std::vector<Sprite>& sprites, int widthPx, int heightPx, int ppm,
+                       const std::vector<int>& multipliers)
+{
+    const auto flat = [](const Sprite& sprite) -> Shape {
+        return [sprite](double x, double y) -> RGBA {
+            return {kFlatNormal[0], kFlatNormal[1], kFlatNormal[2], sprite.shape(x, y)[3]};
+        };
+    };
+    return writeDerivedSheets(outDir, resourceID, "-Normal", sprites, flat, widthPx, heightPx, ppm, multipliers);
 }
 
 // ---- sounds ----

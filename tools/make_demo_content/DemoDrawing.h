@@ -20,6 +20,8 @@ using RGBA = std::array<unsigned char, 4>;
 using Shape = std::function<RGBA(double x, double y)>;
 
 const RGBA kClear{0, 0, 0, 0};
+// A normal facing the viewer, (0, 0, 1) encoded.
+const RGBA kFlatNormal{128, 128, 255, 255};
 
 struct Sprite {
     std::string name;
@@ -66,6 +68,14 @@ bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& res
                      const std::vector<Sprite>& sprites, const std::function<int(const std::string& sprite, double x, double y)>& zoneOf,
                      int widthPx, int heightPx, int ppm, const std::vector<int>& multipliers);
 
+// Writes the normal maps "<resourceID>+SpriteMap-Normal@ZP<n>X.png" beside the sheets: the flat
+// normal facing the viewer wherever a sprite draws, with its alpha. The lit programs and the
+// preview generator's normal pass read them; a package without them has no normal at all, and
+// its stored previews are lit as if they faced away (black).
+bool writeNormalSheets(const std::filesystem::path& outDir, const std::string& resourceID,
+                       const std::vector<Sprite>& sprites, int widthPx, int heightPx, int ppm,
+                       const std::vector<int>& multipliers);
+
 // A mechanical click: a tone under a fast decay with a little fixed noise, optionally a second,
 // softer click later (a slide that reaches its stop). 16-bit mono, 44.1 kHz.
 bool writeClick(const std::filesystem::path& path, double seconds, double tone, double decay, double secondAt);
@@ -79,6 +89,15 @@ bool writeShot(const std::filesystem::path& path, double seconds, double boomHz,
 bool writePreviewPictures(const std::filesystem::path& folder, const std::string& stem, int width1X, int height1X,
                           const std::function<RGBA(double x, double y)>& pixel,
                           const std::vector<int>& multipliers = {1, 2, 4});
+
+// A gun's side view in millimetres about its middle, and the size of what it covers.
+struct GunPicture {
+    Shape shape;
+    double widthMM = 0, heightMM = 0;
+};
+// The side view of a gun of guns.cpp (the demo pistol, the catalogue's pistols and long guns) as
+// its parts rest in its package; false for a key it does not draw.
+bool catalogueGunPicture(const std::string& key, GunPicture& picture);
 
 // Draws one package's files into the packages folder; false when a file cannot be written.
 using PackageDrawer = std::function<bool(const std::filesystem::path& outDir)>;

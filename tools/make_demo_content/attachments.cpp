@@ -1,6 +1,6 @@
 // The demo attachments' packages and the pictures the selection screen fetches for them:
 //   KaloAttachment+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the attachment's
-//       sprites at four pixels per millimetre times n
+//       sprites at four pixels per millimetre times n, and the "-Normal" sheets that light previews
 //   KaloAttachment+<key>+Data.yaml: no skin zones (nothing of theirs is painted), the "Attach"
 //       node (base width, attach type) and its clusters per orientation: the rail scope "Up" and "Left", the suppressor "Left", the
 //       charm "Up", the grip "Down"
@@ -151,6 +151,8 @@ bool drawAttachment(const std::filesystem::path& outDir, const DemoAttachment& a
     const std::string id = std::string("KaloAttachment+") + attachment.key;
     return writeSheets(outDir, id, attachment.sprites, attachment.sheetWidth, attachment.sheetHeight,
                        kAttachmentPixelsPerMM, {1, 2, 4}) &&
+           writeNormalSheets(outDir, id, attachment.sprites, attachment.sheetWidth, attachment.sheetHeight,
+                             kAttachmentPixelsPerMM, {1, 2, 4}) &&
            zptool::writeFile(outDir / (id + "+Data.yaml"), attachment.dataYaml) &&
            zptool::writeFile(outDir / (id + "+Package.yaml"),
                              "# Drawn by make_demo_content (attachments.cpp); the row comes from the game server.\n"

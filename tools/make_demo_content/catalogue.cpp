@@ -7,7 +7,7 @@
 //       same, since a served row lands on the bundled one and its signature covers them)
 //   KaloGun+<key>+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and SpriteMap.json: "Silhouette",
 //       120 x 40 millimetres at n pixels per millimetre, its parts in tones of the gun's shade. Every multiplier a device may ask for
-//       is bundled: a preview asks for the one its size needs (4X for a wall slot on a phone),
+//       is bundled, with its "-Normal" sheets: a preview asks for the one its size needs (4X for a wall slot on a phone),
 //       and the demo server's CDN has no package archives to download it from.
 #include <vector>
 
@@ -42,8 +42,10 @@ bool drawCatalogueGun(const std::filesystem::path& outDir, const std::string& ke
     const std::string metadata = "# A catalogue gun of the demo content, drawn at build time (tools/make_demo_content).\n"
                                  "Version: 1\nPixelsPerMillimeter: 1\nResolutions: [1, 2, 4, 8]\nRow:\n  name: \"" +
                                  key + "\"\n  isActive: yes\n  productTarget: 128\n  widthInMM: 120\n  heightInMM: 40\n";
+    const std::vector<Sprite> sprites = {{"Silhouette", 120, 40, 0, 0, silhouetteOf(key)}};
     return zptool::writeFile(outDir / (package + "+Package.yaml"), metadata) &&
-           writeSheets(outDir, package, {{"Silhouette", 120, 40, 0, 0, silhouetteOf(key)}}, 128, 48, 1, {1, 2, 4, 8});
+           writeSheets(outDir, package, sprites, 128, 48, 1, {1, 2, 4, 8}) &&
+           writeNormalSheets(outDir, package, sprites, 128, 48, 1, {1, 2, 4, 8});
 }
 
 }  // namespace demo_catalogue_detail

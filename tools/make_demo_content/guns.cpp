@@ -6,18 +6,23 @@
 //   KaloGun+<key>+FiringSound.wav for the catalogue's (the demo pistol's is make_firing_sound's)
 //   KaloGun+DemoPistol+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and its frame table SpriteMap.json:
 //       the pistol's parts ("Frame", "Slide", "Magazine", "Trigger", "SlideCatch"), the muzzle
-//       "Flash", a spent "Shell" and a live "Round", drawn from one design in millimetres at four
-//       pixels per millimetre times n
+//       "Flash", a spent "Shell" and a live "Round" (and the ammo indicator's smaller "AmmoRound"
+//       and "Round_spent"), drawn from one design in millimetres at four pixels per millimetre times n
 //   KaloGun+DemoPistol+SpriteMap-SkinInfo@ZP<n>X.png: the skin zones the player paints, the
 //       zone number in blue: 1 slide, 2 frame, 3 grip, 4 magazine, 5 trigger, 6 slide catch
+//   KaloGun+<key>+SpriteMap-Normal@ZP<n>X.png (every gun): the flat normal map that lights its
+//       previews
 //   KaloGun+<key>+<sound>.wav: "SlideBack", "SlideForward", "DryFire", "MagOut", "MagIn"
 //   KaloGun+<long gun>+SpriteMap@ZP<n>X.png and SpriteMap.json: "Receiver" (barrel, body,
-//       grip, stock), "Magazine", "Trigger", "ChargingHandle", "Flash", "Shell", "Round", drawn
+//       grip, stock), "Magazine", "Trigger", "ChargingHandle", "Flash", "Shell", "Round",
+//       "AmmoRound", "Round_spent", drawn
 //       at two pixels per millimetre times n on a 240 x 80 millimetre design; its zones: 1 body
 //       and barrel, 2 grip, stock and handguard, 3 magazine, 4 trigger, 5 charging handle
+// Every gun carries an ammo indicator under it: the rounds left, a row of one icon a round.
 // The gun points left: its slide is pulled to the right. Colours are distinct per part (grey
 // steel slide, dark frame, blue magazine, white-yellow flash) so pictures of a run can tell
 // them apart.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -59,6 +64,26 @@ const char* const kSharedClusters = R"yaml(  # Added under the muzzle for each s
         YVelocityRandom: 120
         Gravity: -1400
         ApplyPhysics: true
+  # Under the magazine's top, behind the gun: a player never sees it.
+  MagShell:
+    Nodes:
+      - Name: MagShell
+        Type: Shell
+        Tags: [FullMagShell]
+        ShellType: Round
+        Padding: 3.2
+        Sprite: Round
+        LayerField: -10
+        IncludeInMaxBoundingRect: false
+        Transformation: {Position: {X: 0, Y: MAG_SHELL_Y, Z: 0}}
+  # One icon of the ammo indicator.
+  Round:
+    Nodes:
+      - Name: AmmoRound
+        Type: Base
+        Tags: [AmmoIndicatorShell]
+        Sprite: AmmoRound
+        IncludeInMaxBoundingRect: false
   NotSpentShell:
     Nodes:
       - Name: NotSpentShell
@@ -96,8 +121,17 @@ const char* const kSharedActions = R"yaml(  DryFireSequence:
     ClusterID: MuzzleFlash
     Nodes: ["@Muzzle"]
     SpecifiedActions: ["*", {ActionType: RemoveNodes, Duration: FLASH_SECONDS}]
-  # The magazine asks for a shell to show while it is full; these guns show none.
-  EmitFullMagShell: {ActionType: Pause, Duration: 0}
+  # The magazine's full-magazine round, hidden inside the gun: it tells the ammo indicator the
+  # kind and spacing of its icons.
+  EmitFullMagShell: {ActionType: AddCluster, ClusterID: MagShell, Nodes: [Self]}
+  # The ammo indicator's icons: one live round per round left, shown spent once fired and
+  # dropped when its case leaves.
+  EmitShell: {ActionType: AddCluster, ClusterID: Round, Nodes: [Self]}
+  OffsetShell: {ActionType: AnimateProperty, Property: Position, Offset: {X: 0}, Duration: 0, Nodes: [Self]}
+  SetSpentShell: {ActionType: SetSprite, Sprite: Round_spent, Nodes: [Self]}
+  DropShell: {ActionType: AnimateProperty, Property: Position, Offset: {Y: -8}, Duration: 0.12, Nodes: [Self]}
+  RemoveShell: {ActionType: RemoveNodes, Nodes: [Self]}
+  Disappear: {ActionType: Pause, Duration: 0}
   # Its duration is the length of the torch pulse that goes with a shot.
   FadeLight: {ActionType: Pause, Duration: PULSE_SECONDS})yaml";
 
@@ -124,7 +158,7 @@ Nodes:
   TopRail: {Type: Mount, Width: 60, Orientation: Up, RealType: [Rail_Up, Scope_Up], Position: {X: -6, Y: 47, Z: 0}}
   MuzzleMount: {Type: Mount, Width: 1, Orientation: Left, RealType: [Muzzle_Left], Position: {X: -56, Y: 40, Z: 0}}
   CharmMount: {Type: Mount, Width: 1, Orientation: Up, RealType: [Charm_Up], Position: {X: 42, Y: -38, Z: 0}}
-  MagWell: {Type: Mount, Width: 1, Orientation: Down, RealType: [Magazine_Down], AttachmentRequiredToOperate: true, Position: {X: 31, Y: -9, Z: 0}}
+  MagWell: {Type: Mount, Width: 1, Orientation: Down, RealType: [Magazine_Down], AttachmentRequiredToOperate: true, Position: {X: MAG_X, Y: MAG_Y, Z: 0}}
   MagAttach: {Type: Attach, BaseWidth: 1, AttachType: Magazine_Down, DisplayName: Magazine, DisplayOrientation: Down}
 
 Clusters:
@@ -160,7 +194,7 @@ Clusters:
           - Name: Trigger
             Type: Trigger
             Sprite: Trigger
-            Position: {X: 3, Y: 12, Z: 0}
+            Position: {X: TRIGGER_X, Y: TRIGGER_Y, Z: 0}
             Children:
               - Name: Trigger_Touch
                 Type: Touch
@@ -173,7 +207,7 @@ Clusters:
             Type: Slide
             UsesSlideShell: false
             Sprite: Slide
-            Position: {X: -4, Y: 38, Z: 0}
+            Position: {X: SLIDE_X, Y: SLIDE_Y, Z: 0}
             Children:
               - Name: Slide_Touch
                 Type: Touch
@@ -186,7 +220,7 @@ Clusters:
           - Name: SlideCatch
             Type: SlideCatch
             Sprite: SlideCatch
-            Position: {X: 10, Y: 27, Z: 0}
+            Position: {X: CATCH_X, Y: CATCH_Y, Z: 0}
             Children:
               - Name: SlideCatch_Touch
                 Type: Touch
@@ -199,22 +233,22 @@ Clusters:
           - Node: TopRail
           - Node: MuzzleMount
           - Node: CharmMount
-
+AMMO_INDICATOR
 SHARED_CLUSTERS
 Actions:
   # ---- the trigger: a pull that breaks at its end, and the spring back ----
   TriggerPullSequence:
     TargetNode: "@Trigger"
     Series:
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 3}, End: {X: 7}, Duration: 0.06, Nodes: ["@Trigger"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: TRIGGER_X}, End: {X: TRIGGER_PULLED_X}, Duration: 0.06, Nodes: ["@Trigger"]}
       - {ActionType: Notify, Message: StartFire, Nodes: ["@Trigger"]}
   TriggerReleaseSequence:
     ActionType: AnimateProperty
     TargetNode: "@Trigger"
     Nodes: ["@Trigger"]
     Property: Position
-    Start: {X: 7}
-    End: {X: 3}
+    Start: {X: TRIGGER_PULLED_X}
+    End: {X: TRIGGER_X}
     Duration: 0.08
   # The trigger aims StartFire at the frame itself; EndFire is aimed at the frame here.
   StartFire: {ActionType: Notify, Message: StartFire, Nodes: ["@Gun"]}
@@ -226,8 +260,8 @@ Actions:
     TargetNode: "@Slide"
     Nodes: ["@Slide"]
     Property: Position
-    Start: {X: -4}
-    End: {X: 22}
+    Start: {X: SLIDE_X}
+    End: {X: SLIDE_BACK_X}
     Duration: 0.1
   SlideSlideBackSound: {ActionType: PlaySound, Sound: SlideBack.wav, RandomPitch: false, TargetNode: "@Slide", Nodes: ["@Slide"]}
   SlideSlideForwardSound: {ActionType: PlaySound, Sound: SlideForward.wav, RandomPitch: false, TargetNode: "@Slide", Nodes: ["@Slide"]}
@@ -248,10 +282,10 @@ Actions:
       - {ActionType: Notify, Message: FireMuzzleFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireSoundFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireRecoilFX, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: -4}, End: {X: 22}, Duration: 0.035, Nodes: ["@Slide"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: SLIDE_X}, End: {X: SLIDE_BACK_X}, Duration: 0.035, Nodes: ["@Slide"]}
       - {ActionType: Notify, Message: EmitShell, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: ChamberRound, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 22}, End: {X: -4}, Duration: 0.05, Nodes: ["@Slide"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: SLIDE_BACK_X}, End: {X: SLIDE_X}, Duration: 0.05, Nodes: ["@Slide"]}
   # The last round: the slide stays back and the catch holds it.
   FiringSequenceFinalShot:
     TargetNode: "@Gun"
@@ -259,7 +293,7 @@ Actions:
       - {ActionType: Notify, Message: FireMuzzleFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireSoundFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireRecoilFX, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: -4}, End: {X: 22}, Duration: 0.035, Nodes: ["@Slide"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: SLIDE_X}, End: {X: SLIDE_BACK_X}, Duration: 0.035, Nodes: ["@Slide"]}
       - {ActionType: Notify, Message: EmitShell, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: ChamberRound, Nodes: ["@Gun"]}
       - SlideCatchRotate
@@ -291,20 +325,76 @@ std::string replacedAll(std::string text, const std::string& from, const std::st
     return text;
 }
 
+// Where a gun's ammo indicator goes: the left end of its row, millimetres of the gun's world.
+struct AmmoPlace {
+    std::string x, y;
+};
+
+const char* const kAmmoIndicator = R"yaml(      # The rounds left, a row of them under the gun: one icon a round, shown spent when fired
+      # and dropped when its case leaves. The row (half the view) holds every round of
+      # the magazine, so the indicator never falls back to its count text: a font sized in this
+      # world's millimetres would ask for a page no font has, so its size is left tiny.
+      - Name: Ammo
+        Type: AmmoIndicator
+        Tags: [MagazinePresent, ShellPresent, SpentShell, DropShell, AdvanceSection, RecedeSection,
+               MagazineReloading, MagazineReloaded]
+        AmmoBoxScreenWidthPercentage: 0.5
+        FontSize: 0.01
+        LayerField: 20
+        Position: {X: AMMO_X, Y: AMMO_Y, Z: 0}
+)yaml";
+
 // A gun's data with the shared clusters and actions in their places.
 std::string withSharedParts(const std::string& data, const std::string& portX, const std::string& portY,
-                            const std::string& flashSeconds, const std::string& pulseSeconds)
+                            const std::string& flashSeconds, const std::string& pulseSeconds, const AmmoPlace& ammo,
+                            const std::string& magShellY)
 {
-    const std::string clusters = replacedAll(replacedAll(kSharedClusters, "PORT_X", portX), "PORT_Y", portY);
+    const std::string indicator = replacedAll(replacedAll(kAmmoIndicator, "AMMO_X", ammo.x), "AMMO_Y", ammo.y);
+    const std::string clusters = replacedAll(
+        replacedAll(replacedAll(kSharedClusters, "PORT_X", portX), "PORT_Y", portY), "MAG_SHELL_Y", magShellY);
     const std::string actions =
         replacedAll(replacedAll(kSharedActions, "FLASH_SECONDS", flashSeconds), "PULSE_SECONDS", pulseSeconds);
-    return replacedAll(replacedAll(data, "SHARED_CLUSTERS", clusters), "SHARED_ACTIONS", actions);
+    return replacedAll(replacedAll(replacedAll(data, "AMMO_INDICATOR", indicator), "SHARED_CLUSTERS", clusters),
+                       "SHARED_ACTIONS", actions);
 }
+
+std::string millimetres(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A part's sprite where it rests, millimetres from the frame's (or receiver's) centre.
+struct Placed {
+    const char* sprite;
+    double x, y;
+};
+
+// The data's place names of the parts with their values; a part's travel is added to its rest.
+using PlaceNames = std::vector<std::pair<std::string, double>>;
+
+std::string withPlaces(std::string text, const PlaceNames& places)
+{
+    for (const auto& [name, value] : places)
+        text = replacedAll(text, name, millimetres(value));
+    return text;
+}
+
+// The pistol's parts as the frame holds them, in the order they are drawn.
+const Placed kPistolMagazine{"Magazine", 31, -9}, kPistolTrigger{"Trigger", 3, 12}, kPistolSlide{"Slide", -4, 38},
+    kPistolCatch{"SlideCatch", 10, 27};
+const std::vector<Placed> kPistolParts = {{"Frame", 0, 0}, kPistolMagazine, kPistolTrigger, kPistolSlide, kPistolCatch};
 
 std::string pistolData(const std::string& name, int rounds)
 {
-    const std::string data = withSharedParts(kPistolData, "2", "42", "0.07", "0.12");
-    return replacedAll(replacedAll(data, "NAME", name), "ROUNDS", std::to_string(rounds));
+    const std::string data = withSharedParts(kPistolData, "2", "42", "0.07", "0.12", {"-45", "-46"}, "20");
+    const PlaceNames places = {{"MAG_X", kPistolMagazine.x},        {"MAG_Y", kPistolMagazine.y},
+                               {"TRIGGER_PULLED_X", kPistolTrigger.x + 4}, {"TRIGGER_X", kPistolTrigger.x},
+                               {"TRIGGER_Y", kPistolTrigger.y},     {"SLIDE_BACK_X", kPistolSlide.x + 26},
+                               {"SLIDE_X", kPistolSlide.x},         {"SLIDE_Y", kPistolSlide.y},
+                               {"CATCH_X", kPistolCatch.x},         {"CATCH_Y", kPistolCatch.y}};
+    return withPlaces(replacedAll(replacedAll(data, "NAME", name), "ROUNDS", std::to_string(rounds)), places);
 }
 
 // ---- the pistol's parts ----
@@ -359,14 +449,19 @@ RGBA slideShape(double x, double y)
     return steel;
 }
 
+// Every magazine's blue body and dark base plate: the part a player drags to reload reads apart
+// from the steel and the frame on every gun.
+const RGBA kMagazineBlue{72, 96, 150, 255};
+const RGBA kMagazineBase{40, 50, 82, 255};
+
 // The magazine: a blue body, a dark base plate and witness holes along its back.
 RGBA magazineShape(double x, double y)
 {
-    const RGBA body{72, 96, 150, 255};
+    const RGBA body = kMagazineBlue;
     if (x < -9.0 || x > 9.0 || y < -26.0 || y > 26.0)
         return kClear;
     if (y < -22.0)
-        return {40, 50, 82, 255};
+        return kMagazineBase;
     if (x < -8.2 || x > 8.2 || y > 25.2)
         return shade(body, 0.7);
     for (int hole = 0; hole < 7; ++hole)
@@ -435,6 +530,10 @@ RGBA roundShape(double x, double y)
     return {210, 166, 74, 255};
 }
 
+// The ammo indicator's icons: a live round and a spent case at seven tenths of their size.
+RGBA ammoRoundShape(double x, double y) { return roundShape(x / 0.7, y / 0.7); }
+RGBA ammoCaseShape(double x, double y) { return shellShape(x / 0.7, y / 0.7); }
+
 // The paintable zones of the pistol's parts (0: none).
 int pistolZone(const std::string& sprite, double x, double y)
 {
@@ -499,6 +598,8 @@ std::vector<Sprite> pistolSprites(RGBA tint)
         {"SlideCatch", 12, 4, 440, 144, part(slideCatchShape)},
         {"Shell", 4, 10, 472, 88, shellShape},
         {"Round", 4, 12, 492, 88, roundShape},
+        {"AmmoRound", 2.8, 8.4, 440, 170, ammoRoundShape},
+        {"Round_spent", 2.8, 7, 492, 144, ammoCaseShape},
     };
 }
 
@@ -510,6 +611,7 @@ bool drawPistol(const std::filesystem::path& outDir, const std::string& key, con
     return zptool::writeFile(outDir / (pistol + "+Data.yaml"), pistolData(name, rounds)) &&
            writeSheets(outDir, pistol, gun, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
            writeZoneSheets(outDir, pistol, gun, pistolZone, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
+           writeNormalSheets(outDir, pistol, gun, 512, 512, kGunPixelsPerMM, {1, 2, 4}) &&
            writeClick(outDir / (pistol + "+SlideBack.wav"), 0.12, 1400.0, 60.0, 0.0) &&
            writeClick(outDir / (pistol + "+SlideForward.wav"), 0.18, 1100.0, 50.0, 0.07) &&
            writeClick(outDir / (pistol + "+DryFire.wav"), 0.08, 2200.0, 90.0, 0.0) &&
@@ -549,7 +651,7 @@ const LongGun kLongGuns[] = {
     {"MP5", "The MP5", 30, "[FullAuto]", 800, 40, true, true, 110.0},
     {"Thompson", "The Thompson", 20, "[FullAuto]", 700, 55, true, false, 85.0},
     {"Kar98k", "The Kar98k", 5, "[SingleShot]", 600, 90, true, false, 70.0},
-    {"M1Garand", "The M1 Garand", 8, "[SingleShot]", 600, 90, true, false, 75.0},
+    {"M1Garand", "The M1 Garand", 8, "[SingleShot]", 600, 60, true, false, 75.0},
     {"Uzi", "The Uzi", 32, "[FullAuto]", 600, 25, false, false, 115.0},
     {"FAL", "The FN FAL", 20, "[SingleShot]", 600, 85, true, false, 75.0},
     {"SPAS12", "The SPAS-12", 8, "[SingleShot]", 600, 75, true, false, 60.0},
@@ -622,18 +724,19 @@ Shape receiverShape(const LongGun& gun)
 
 Shape longMagazineShape(const LongGun& gun)
 {
-    const LongGunLook look = lookOf(gun);
-    return [gun, look](double x, double y) -> RGBA {
+    return [gun](double x, double y) -> RGBA {
         // A curved magazine leans forwards (left) towards its bottom.
         const double centre = gun.curvedMagazine ? -0.0035 * (24.0 - y) * (24.0 - y) + 3.0 : 0.0;
         const double half = 6.5;
-        if (y < -24.0 || y > 24.0 || std::abs(x - centre) > half)
+        // As long as its rounds need: a five-round magazine barely shows under the receiver.
+        const double bottom = 24.0 - std::clamp(12.0 + gun.rounds * 1.2, 16.0, 48.0);
+        if (y < bottom || y > 24.0 || std::abs(x - centre) > half)
             return kClear;
-        if (y < -21.0)
-            return shade(look.steel, 0.5);
+        if (y < bottom + 3.0)
+            return kMagazineBase;
         if (std::abs(x - centre) > half - 1.0)
-            return shade(look.steel, 0.65);
-        return shade(look.steel, 0.85);
+            return shade(kMagazineBlue, 0.7);
+        return kMagazineBlue;
     };
 }
 
@@ -655,13 +758,6 @@ int longGunZone(const LongGun& gun, const std::string& sprite, double x, double 
     if (sprite == "ChargingHandle")
         return 5;
     return 0;
-}
-
-std::string millimetres(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
 }
 
 const char* const kLongGunData = R"yaml(# NAME, drawn at build time (tools/make_demo_content): a closed-bolt long gun pointing left.
@@ -698,7 +794,7 @@ Clusters:
             NumSections: 1
             NumRoundsPerSection: ROUNDS
             Sprite: Magazine
-            Position: {X: -12, Y: -22, Z: 0}
+            Position: {X: MAG_X, Y: MAG_Y, Z: 0}
             LayerField: -1
             Tags: [FireRecoil]
             PokeReactors: {"#FireRecoil": MagRecoil}
@@ -714,7 +810,7 @@ Clusters:
           - Name: Trigger
             Type: Trigger
             Sprite: Trigger
-            Position: {X: 8, Y: -6, Z: 0}
+            Position: {X: TRIGGER_X, Y: TRIGGER_Y, Z: 0}
             Children:
               - Name: Trigger_Touch
                 Type: Touch
@@ -727,7 +823,7 @@ Clusters:
             Type: ChargingHandle
             ChargingHandleType: Standard
             Sprite: ChargingHandle
-            Position: {X: 30, Y: 27, Z: 0}
+            Position: {X: HANDLE_X, Y: HANDLE_Y, Z: 0}
             Children:
               - Name: ChargingHandle_Touch
                 Type: Touch
@@ -742,20 +838,20 @@ Clusters:
             Position: {X: MUZZLE_X, Y: 11, Z: 0}
           - Node: TopRail
           - Node: MuzzleMount
-
+AMMO_INDICATOR
 SHARED_CLUSTERS
 Actions:
   TriggerPullSequence:
     TargetNode: "@Trigger"
     Series:
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 8}, End: {X: 11}, Duration: 0.05, Nodes: ["@Trigger"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: TRIGGER_X}, End: {X: TRIGGER_PULLED_X}, Duration: 0.05, Nodes: ["@Trigger"]}
       - {ActionType: Notify, Message: StartFire, Nodes: ["@Trigger"]}
   # Letting go ends an automatic burst.
   TriggerReleaseSequence:
     TargetNode: "@Trigger"
     Series:
       - {ActionType: Notify, Message: EndFire, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 11}, End: {X: 8}, Duration: 0.06, Nodes: ["@Trigger"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: TRIGGER_PULLED_X}, End: {X: TRIGGER_X}, Duration: 0.06, Nodes: ["@Trigger"]}
   StartFire: {ActionType: Notify, Message: StartFire, Nodes: ["@Gun"]}
   EndFire: {ActionType: Notify, Message: EndFire, Nodes: ["@Gun"]}
 
@@ -765,8 +861,8 @@ Actions:
     TargetNode: "@ChargingHandle"
     Nodes: ["@ChargingHandle"]
     Property: Position
-    Start: {X: 30}
-    End: {X: 54}
+    Start: {X: HANDLE_X}
+    End: {X: HANDLE_BACK_X}
     Duration: 0.1
   ChargingHandleSlideBackSound: {ActionType: PlaySound, Sound: SlideBack.wav, RandomPitch: false, Nodes: ["@ChargingHandle"]}
   ChargingHandleSlideForwardSound: {ActionType: PlaySound, Sound: SlideForward.wav, RandomPitch: false, Nodes: ["@ChargingHandle"]}
@@ -779,10 +875,10 @@ Actions:
       - {ActionType: Notify, Message: FireMuzzleFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireSoundFX, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: FireRecoilFX, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 30}, End: {X: 54}, Duration: 0.025, Nodes: ["@ChargingHandle"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: HANDLE_X}, End: {X: HANDLE_BACK_X}, Duration: 0.025, Nodes: ["@ChargingHandle"]}
       - {ActionType: Notify, Message: EmitShell, Nodes: ["@Gun"]}
       - {ActionType: Notify, Message: ChamberRound, Nodes: ["@Gun"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {X: 54}, End: {X: 30}, Duration: 0.035, Nodes: ["@ChargingHandle"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {X: HANDLE_BACK_X}, End: {X: HANDLE_X}, Duration: 0.035, Nodes: ["@ChargingHandle"]}
 SHARED_ACTIONS
   MagRecoil:
     Series:
@@ -794,30 +890,39 @@ SHARED_ACTIONS
     TargetNode: "@Mag"
     Series:
       - {ActionType: Notify, Message: MagazineOutSoundFX, Nodes: ["@Mag"]}
-      - {ActionType: AnimateProperty, Property: Position, Start: {Y: -22}, End: {Y: -62}, Duration: 0.2, Nodes: ["@Mag"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {Y: MAG_Y}, End: {Y: MAG_OUT_Y}, Duration: 0.2, Nodes: ["@Mag"]}
       - {ActionType: Pause, Duration: 0.35}
-      - {ActionType: AnimateProperty, Property: Position, Start: {Y: -62}, End: {Y: -22}, Duration: 0.2, Nodes: ["@Mag"]}
+      - {ActionType: AnimateProperty, Property: Position, Start: {Y: MAG_OUT_Y}, End: {Y: MAG_Y}, Duration: 0.2, Nodes: ["@Mag"]}
       - {ActionType: Notify, Message: MagazineInSoundFX, Nodes: ["@Mag"]}
       - {ActionType: Notify, Message: ReloadCompleted, Nodes: ["@Mag", "@Gun"]}
   MagSoundRemove: {ActionType: PlaySound, Sound: MagOut.wav, RandomPitch: false, Nodes: ["@Mag"]}
   MagSoundInsert: {ActionType: PlaySound, Sound: MagIn.wav, RandomPitch: false, Nodes: ["@Mag"]}
 )yaml";
 
+// The long gun's parts as the receiver holds them, in the order they are drawn (the magazine
+// behind the receiver).
+const Placed kLongMagazine{"Magazine", -12, -22}, kLongTrigger{"Trigger", 8, -6}, kLongHandle{"ChargingHandle", 30, 27};
+const std::vector<Placed> kLongGunParts = {kLongMagazine, {"Receiver", 0, 0}, kLongTrigger, kLongHandle};
+
 // Positions in millimetres from the receiver sprite's centre.
 std::string longGunData(const LongGun& gun)
 {
-    std::string text = withSharedParts(kLongGunData, "10", "16", "0.05", "0.08");
+    std::string text = withSharedParts(kLongGunData, "10", "16", "0.05", "0.08", {"-45", "-58"}, "18");
     text = replacedAll(text, "NAME", gun.name);
     text = replacedAll(text, "ROUNDS", std::to_string(gun.rounds));
     text = replacedAll(text, "FIRING_MODES", gun.firingModes);
     text = replacedAll(text, "RATE", std::to_string(gun.rateOfFire));
+    text = withPlaces(text, {{"MAG_OUT_Y", kLongMagazine.y - 40}, {"MAG_X", kLongMagazine.x}, {"MAG_Y", kLongMagazine.y},
+                             {"TRIGGER_PULLED_X", kLongTrigger.x + 3}, {"TRIGGER_X", kLongTrigger.x},
+                             {"TRIGGER_Y", kLongTrigger.y}, {"HANDLE_BACK_X", kLongHandle.x + 24},
+                             {"HANDLE_X", kLongHandle.x}, {"HANDLE_Y", kLongHandle.y}});
     return replacedAll(text, "MUZZLE_X", millimetres(kReceiverFront - gun.barrelMM - 2.0));
 }
 
-bool drawLongGun(const std::filesystem::path& outDir, const LongGun& gun)
+// Sizes in millimetres; places in 1X pixels (2 per millimetre), eight pixels apart.
+std::vector<Sprite> longGunSprites(const LongGun& gun)
 {
-    // Sizes in millimetres; places in 1X pixels (2 per millimetre), eight pixels apart.
-    const std::vector<Sprite> sprites = {
+    return {
         {"Receiver", 240, 80, 0, 0, receiverShape(gun)},
         {"Magazine", 20, 48, 0, 168, longMagazineShape(gun)},
         {"Trigger", 6, 12, 48, 168, triggerShape},
@@ -825,13 +930,21 @@ bool drawLongGun(const std::filesystem::path& outDir, const LongGun& gun)
         {"Flash", 28, 20, 108, 168, flashShape},
         {"Shell", 4, 10, 172, 168, shellShape},
         {"Round", 4, 12, 188, 168, roundShape},
+        {"AmmoRound", 2.8, 8.4, 216, 168, ammoRoundShape},
+        {"Round_spent", 2.8, 7, 204, 168, ammoCaseShape},
     };
+}
+
+bool drawLongGun(const std::filesystem::path& outDir, const LongGun& gun)
+{
+    const std::vector<Sprite> sprites = longGunSprites(gun);
     const std::string package = std::string("KaloGun+") + gun.key;
     auto zoneOf = [&gun](const std::string& sprite, double x, double y) { return longGunZone(gun, sprite, x, y); };
     return zptool::writeFile(outDir / (package + "+Package.yaml"), catalogueMetadata(gun.key, "long gun", 2, 240, 80)) &&
            zptool::writeFile(outDir / (package + "+Data.yaml"), longGunData(gun)) &&
            writeSheets(outDir, package, sprites, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
            writeZoneSheets(outDir, package, sprites, zoneOf, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
+           writeNormalSheets(outDir, package, sprites, 512, 272, kLongGunPixelsPerMM, {1, 2, 4}) &&
            writeClick(outDir / (package + "+SlideBack.wav"), 0.14, 900.0, 45.0, 0.0) &&
            writeClick(outDir / (package + "+SlideForward.wav"), 0.2, 760.0, 40.0, 0.08) &&
            writeClick(outDir / (package + "+DryFire.wav"), 0.08, 1900.0, 90.0, 0.0) &&
@@ -840,7 +953,73 @@ bool drawLongGun(const std::filesystem::path& outDir, const LongGun& gun)
            writeShot(outDir / (package + "+FiringSound.wav"), 0.5, gun.shotBoomHz, 11.0);
 }
 
+// The gun as its parts rest in it: the last part drawn over a point that colours it. The picture
+// is centred on what is drawn (not on the sprites' rectangles, which a short gun leaves mostly
+// clear).
+GunPicture assembled(const std::vector<Sprite>& sprites, const std::vector<Placed>& parts)
+{
+    struct Part {
+        Sprite sprite;
+        double x, y;
+    };
+    std::vector<Part> placed;
+    for (const Placed& part : parts)
+        for (const Sprite& sprite : sprites)
+            if (sprite.name == part.sprite)
+                placed.push_back({sprite, part.x, part.y});
+    const auto colourAt = [placed](double x, double y) {
+        RGBA colour = kClear;
+        for (const Part& part : placed) {
+            const double px = x - part.x, py = y - part.y;
+            if (std::abs(px) > part.sprite.widthMM / 2 || std::abs(py) > part.sprite.heightMM / 2)
+                continue;
+            const RGBA c = part.sprite.shape(px, py);
+            if (c[3] >= 128)
+                colour = c;
+        }
+        return colour;
+    };
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const Part& part : placed)
+        for (double x = part.x - part.sprite.widthMM / 2; x <= part.x + part.sprite.widthMM / 2; x += 0.5)
+            for (double y = part.y - part.sprite.heightMM / 2; y <= part.y + part.sprite.heightMM / 2; y += 0.5)
+                if (colourAt(x, y)[3] != 0) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+    GunPicture picture;
+    if (maxX < minX)
+        return picture;
+    picture.widthMM = maxX - minX;
+    picture.heightMM = maxY - minY;
+    const double centreX = (minX + maxX) / 2, centreY = (minY + maxY) / 2;
+    picture.shape = [colourAt, centreX, centreY](double x, double y) { return colourAt(x + centreX, y + centreY); };
+    return picture;
+}
+
 }  // namespace demo_guns_detail
+
+bool catalogueGunPicture(const std::string& key, GunPicture& picture)
+{
+    using namespace demo_guns_detail;
+    if (key == "DemoPistol") {
+        picture = assembled(pistolSprites(kClear), kPistolParts);
+        return true;
+    }
+    for (const CataloguePistol& gun : kCataloguePistols)
+        if (key == gun.key) {
+            picture = assembled(pistolSprites(shadeForKey(gun.key)), kPistolParts);
+            return true;
+        }
+    for (const LongGun& gun : kLongGuns)
+        if (key == gun.key) {
+            picture = assembled(longGunSprites(gun), kLongGunParts);
+            return true;
+        }
+    return false;
+}
 
 void addGunPackages(PackageDrawers& drawers)
 {

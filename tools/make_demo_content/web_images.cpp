@@ -1,12 +1,15 @@
 // The pictures the game fetches under the web image path, drawn for the content's rows into the
 // game server's web folder (served at "/web/", docs/formats/game-server.md), as flat files:
 //   KaloGun+<key>+FactoryPreviewV<versionAvailable>@ZP<n>X.png and its "-Normal" channel: the
-//       factory picture of each catalogue gun but "Default", its parts in tones of its shade (version 1, where packages start,
+//       factory picture of each catalogue gun but "Default": the gun as its own package draws it
+//       (guns.cpp), so the trivia's "WHICH GUN IS THIS?" can be answered by sight; a gun without
+//       a package of guns.cpp, its parts in tones of its shade (version 1, where packages start,
 //       for a row that names none, as the bundled demo pistol's)
 //   <key>-CardPreview@ZP<n>X.png: the own picture of each announced gun with "hasPreview" "1"
 //   MISSING-CardPreview@ZP<n>X.png: the placeholder
 // Each is 32 x 16 pixels at 1X, for n = 1, 2, 4 and 8: a card shows the picture at 32 pixels
 // per its width, whatever that width is.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -97,11 +100,19 @@ bool writeWebImages(const std::filesystem::path& webDir, const nlohmann::json& c
             continue;
         const std::string stem = "KaloGun+" + key + "+FactoryPreviewV" + std::to_string(number);
         const RGBA shade = shadeForKey(key);
-        // The gun's parts in tones of its shade on a dark backdrop; a flat normal channel.
-        const bool drawn =
-            writePicture(webDir, stem,
-                         [&](double x, double y) { return gunSideView(gunParts(), shade, 0.5, backdrop, x, y); }) &&
-            writePicture(webDir, stem + "-Normal", [](double, double) { return RGBA{128, 128, 255, 255}; });
+        // The gun as its own package draws it, fitted to the picture on a dark backdrop; a gun
+        // without a package of ours, its parts in tones of its shade. A flat normal channel.
+        GunPicture own;
+        Shape picture = [&](double x, double y) { return gunSideView(gunParts(), shade, 0.5, backdrop, x, y); };
+        if (catalogueGunPicture(key, own) && own.widthMM > 0 && own.heightMM > 0) {
+            const double perMM = 0.92 * std::min(kWidth / own.widthMM, kHeight / own.heightMM);
+            picture = [own, perMM, backdrop](double x, double y) {
+                const RGBA c = own.shape(x / perMM, y / perMM);
+                return c[3] == 0 ? backdrop : c;
+            };
+        }
+        const bool drawn = writePicture(webDir, stem, picture) &&
+                           writePicture(webDir, stem + "-Normal", [](double, double) { return kFlatNormal; });
         if (!drawn)
             return false;
     }

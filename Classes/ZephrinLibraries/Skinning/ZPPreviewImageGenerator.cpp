@@ -86,6 +86,12 @@ Stage makeStage(const char* entryPoint)
         return {};
     }
     stage.controller->setUsedForPreviews(true);
+    // The passes are written for the standard blend; whatever the thread drew last (a sprite's
+    // own blend mode, a pass with blending off) must not decide the picture: under a
+    // premultiplied blend the coverage pass fills every sprite's whole rectangle.
+    ZPOpenGLManager::sharedManager()->flushSpriteBatch();
+    glEnable(GL_BLEND);
+    standardBlend();
     return stage;
 }
 
