@@ -1,5 +1,5 @@
 // The game server's listener with real sockets: idle and trickling peers are dropped after the
-// head timeout, connections past the cap are closed at once, and the clan chat endpoint speaks
+// head timeout, connections past the cap wait in the backlog, and the clan chat endpoint speaks
 // WebSocket over TLS to the engine's client under the descriptor's CA only.
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ struct TlsClient {
     }
 };
 
-TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCapClosedAtOnce)
+TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCapWaitTheirTurn)
 {
     const std::string folder = zptest::freshFolder("game-server-listener");
     zpgameserver::LocalGameServer::Options options;
@@ -147,22 +147,21 @@ TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCap
     zploopback::LoopbackHttpsServer& listener = server.listener();
     const int port = listener.port();
 
-    // Twenty peers that never say a word: eight are held, twelve closed at once.
+    // Twenty peers that never say a word: eight are held, twelve wait in the backlog and are
+    // taken in turn as the held ones get their head timeout; none is closed unheard.
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i) {
         idle.push_back(connectTo(port));
         ASSERT_GE(idle.back(), 0);
     }
-    ASSERT_TRUE(zptest::pumpMainThreadUntil(
-        [&] { return listener.currentConnections() + listener.refusedConnections() == 20; }, 5000ms));
-    EXPECT_EQ(listener.currentConnections(), 8);
-    EXPECT_EQ(listener.refusedConnections(), 12);
-    EXPECT_EQ(listener.maxConcurrentConnections(), 8);
     const auto start = Clock::now();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentConnections() == 8; }, 5000ms));
+    EXPECT_FALSE(closedByPeer(idle.back(), 300ms)) << "a peer past the cap waits; it is not reset";
     for (int fd : idle)
         EXPECT_TRUE(closedByPeer(fd, 4000ms));
     const auto dropped = Clock::now() - start;
-    EXPECT_GE(dropped, 700ms) << "the held ones get their head timeout";
+    EXPECT_GE(dropped, 2500ms) << "three rounds of eight, each after its own head timeout";
+    EXPECT_EQ(listener.maxConcurrentConnections(), 8);
     for (int fd : idle)
         close(fd);
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentConnections() == 0; }, 2000ms));

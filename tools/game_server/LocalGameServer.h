@@ -31,8 +31,12 @@ public:
     static constexpr std::size_t kMaxRequestBytes = 1u << 20;
     // A peer gets this long for its TLS handshake and request head; idle ones are dropped.
     static constexpr int kHeadTimeoutMs = 5000;
-    // Connections open at once (clan chat sockets included); more are closed at once.
+    // Requests served at once; the next peers wait in the listen backlog until one ends.
     static constexpr int kMaxConnections = 64;
+    // Clan chat sockets open at once, apart from the requests; an upgrade past it gets 503.
+    // Each running game holds one, and one that has not authenticated within the head timeout
+    // is closed.
+    static constexpr int kMaxChatConnections = 512;
 
     struct Options {
         // Must not exist yet, or be an empty folder of ours, or the folder of an earlier run
@@ -52,6 +56,7 @@ public:
         double matchPlaySeconds = 0.0;
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
+        int maxChatConnections = kMaxChatConnections;
     };
 
     // Throws std::runtime_error when the folder, the content or the listener cannot be set up.
@@ -73,6 +78,7 @@ public:
     std::string cdnPath() const;
     std::string caFile() const;
     zploopback::LoopbackHttpsServer& listener() { return *listener_; }
+    // Stops listening and removes the descriptor, which names an endpoint that is gone.
     void stop();
 
     // Reads phrases from a 0600-style settings file holding "replySuffixPhrase" and
