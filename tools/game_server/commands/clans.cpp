@@ -550,7 +550,9 @@ void registerClanCommands(CommandTable& table)
                     "created_by TEXT NOT NULL, created_at INTEGER NOT NULL, used_by TEXT, used_at INTEGER);"
                     "CREATE TABLE IF NOT EXISTS clans_data_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
                     "flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key));",
-                    {{"clans_join_requests", "player_id = ?"}, {"clans_invite_codes", "created_by = ? OR used_by = ?"}, {"clans_data_flags", "player_id = ?"}});
+                    {{"clans_join_requests", "player_id = ?"},
+                     {"clans_invite_codes", "created_by = ? OR used_by = ?"},
+                     {"clans_data_flags", "player_id = ?"}});
     table.add("GetClan", clan_page_commands::getClan);
     table.add("JoinClan", clan_page_commands::joinClan);
     table.add("RequestJoinClan", clan_page_commands::requestJoinClan);
@@ -562,7 +564,8 @@ void registerClanCommands(CommandTable& table)
                     "denied INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (user_id, clan_key));"
                     "CREATE TABLE IF NOT EXISTS clans_invite_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
                     "other_user TEXT NOT NULL, flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key, other_user));",
-                    {{"clans_invitation_state", "user_id = ?"}, {"clans_invite_flags", "player_id = ? OR other_user = ?"}});
+                    {{"clans_invitation_state", "user_id = ?"},
+                     {"clans_invite_flags", "player_id = ? OR other_user = ?"}});
     table.add("FindClan", clan_list_commands::findClan);
     table.add("DenyInvite", clan_list_commands::denyInvite);
     table.add("ApproveRequestToJoinClan", clan_list_commands::approveRequestToJoinClan);

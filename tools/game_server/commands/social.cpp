@@ -205,7 +205,9 @@ void passwords::rememberChangeDigest(PlayerStore& store, const std::string& play
 
 void registerSocialCommands(CommandTable& table)
 {
-    table.addTables(social_commands_detail::kTables, {{"social_survey_votes", "player_id = ?"}, {"social_chat_link_states", "player_id = ?"}, {"social_password_change", "player_id = ?"}});
+    table.addTables(social_commands_detail::kTables, {{"social_survey_votes", "player_id = ?"},
+                                                      {"social_chat_link_states", "player_id = ?"},
+                                                      {"social_password_change", "player_id = ?"}});
     table.add("SubmitSurvey", social_commands_detail::submitSurvey);
     table.add("GetChatLinkState", social_commands_detail::getChatLinkState);
     table.add("ChangePassword", social_commands_detail::changePassword, CommandTable::kPasswordCost);
