@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -188,6 +189,88 @@ TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCap
     EXPECT_EQ(prompt.readAll().rfind("HTTP/1.1 405", 0), 0u);
 }
 
+// A WebSocket upgrade of the clan chat that says nothing after.
+const std::string kChatUpgrade = "GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                 "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+
+TEST(GameServerListener, ChatSocketsHaveACapOfTheirOwnAndOneThatNeverAuthenticatesIsClosed)
+{
+    const std::string folder = zptest::freshFolder("game-server-chat-cap");
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = folder + "/server";
+    options.contentFolder = zptest::gameServerContentDir();
+    options.headTimeoutMs = 1000;
+    options.maxConnections = 2;
+    options.maxChatConnections = 3;
+    zpgameserver::LocalGameServer server(options);
+    zploopback::LoopbackHttpsServer& listener = server.listener();
+    const int port = listener.port();
+
+    // Three upgraded sockets, more than the requests' places, that never send "GetConnection".
+    std::vector<std::unique_ptr<TlsClient>> silent;
+    const auto start = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<TlsClient>(port, server.caFile()));
+        ASSERT_TRUE(silent.back()->handshake());
+        ASSERT_TRUE(silent.back()->write(kChatUpgrade));
+        std::string head;
+        silent.back()->closedWithin(300ms, &head);
+        ASSERT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << head;
+    }
+    // A fourth is refused in words; requests are still answered beside the three.
+    TlsClient fourth(port, server.caFile());
+    ASSERT_TRUE(fourth.handshake());
+    ASSERT_TRUE(fourth.write(kChatUpgrade));
+    EXPECT_EQ(fourth.readAll().rfind("HTTP/1.1 503", 0), 0u);
+    for (int i = 0; i < 3; ++i) {
+        TlsClient request(port, server.caFile());
+        ASSERT_TRUE(request.handshake());
+        ASSERT_TRUE(request.write("GET /command HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_EQ(request.readAll().rfind("HTTP/1.1 405", 0), 0u);
+    }
+    EXPECT_EQ(listener.refusedWebSocketUpgrades(), 1);
+
+    // Unauthenticated, each is closed (1008) once its time is up.
+    for (auto& client : silent) {
+        std::string frames;
+        EXPECT_TRUE(client->closedWithin(3000ms, &frames));
+        EXPECT_EQ(frames, std::string("\x88\x02\x03\xf0", 4));
+    }
+    EXPECT_GE(Clock::now() - start, 1000ms) << "each had its time";
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentWebSocketSessions() == 0; }, 2000ms));
+    TlsClient later(port, server.caFile());
+    ASSERT_TRUE(later.handshake());
+    ASSERT_TRUE(later.write(kChatUpgrade));
+    std::string head;
+    later.closedWithin(300ms, &head);
+    EXPECT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << "the places are free again";
+}
+
+TEST(GameServerListener, ACleanStopRemovesTheDescriptorAndAnEmptiedStoreIsRefused)
+{
+    const std::string folder = zptest::freshFolder("game-server-stop") + "/server";
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = folder;
+    options.contentFolder = zptest::gameServerContentDir();
+    {
+        zpgameserver::LocalGameServer server(options);
+        EXPECT_TRUE(std::filesystem::exists(server.descriptorPath()));
+        server.stop();
+        EXPECT_FALSE(std::filesystem::exists(server.descriptorPath())) << "it names an endpoint that is gone";
+    }
+    // The earlier run's folder starts again; emptied, it is refused and stays as it is.
+    { zpgameserver::LocalGameServer again(options); }
+    std::filesystem::resize_file(folder + "/players.sqlite", 0);
+    try {
+        zpgameserver::LocalGameServer emptied(options);
+        ADD_FAILURE() << "an emptied store was taken as a new one";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is empty"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder + "/players.sqlite"), 0u);
+}
+
 // Records the delegate calls as short texts, in order.
 struct ChatDelegate : WebSocket::Delegate {
     std::vector<std::string> events;
@@ -349,6 +432,12 @@ TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsA
         {"a fragmented ping", clientFrame(0x09, "p"), close1002},
         {"a reserved opcode", clientFrame(0x83, "hi"), close1002},
         {"a new message inside a fragmented one", clientFrame(0x01, "a") + clientFrame(0x81, "b"), close1002},
+        // Codes a peer may not send, and half a code, are protocol errors; a private code goes back.
+        {"a close with code 5000", clientFrame(0x88, "\x13\x88"), close1002},
+        {"a close with code 999", clientFrame(0x88, "\x03\xe7"), close1002},
+        {"a close with code 1005", clientFrame(0x88, "\x03\xed"), close1002},
+        {"a close of one byte", clientFrame(0x88, "\x03"), close1002},
+        {"a close with code 4000", clientFrame(0x88, "\x0f\xa0"), std::string("\x88\x02\x0f\xa0", 4)},
         {"a ping, two fragments, then a close",
          clientFrame(0x89, "p") + clientFrame(0x01, "ab") + clientFrame(0x80, "cd") + clientFrame(0x88, "\x03\xe8"),
          std::string("\x8a\x01p\x81\x04" "abcd\x88\x02\x03\xe8", 13)},
