@@ -12,9 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,9 +29,12 @@
 #include "Foundation/HostClock.h"
 #include "Foundation/HostHandOver.h"
 #include "Foundation/HostRunLoop.h"
+#include "Foundation/ZPCrypto.h"
+#include "GameServerLoad.h"
 #include "LocalGameServer.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpsServer.h"
+#include "LoopbackPort.h"
 #include "MainThreadPump.h"
 #include "Networking/WebSocket.h"
 #include "Networking/ZPLocalGameServer.h"
@@ -43,21 +49,8 @@ namespace game_server_listener_test {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using zcore::network::WebSocket;
-
-// A plain TCP connection to 127.0.0.1:port; -1 when it cannot be made.
-int connectTo(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        close(fd);
-    return -1;
-}
+using json = nlohmann::json;
+using zpgameserver::GameServerLogic;
 
 // True once the server has closed the connection (end of stream or reset) within the wait.
 bool closedByPeer(int fd, std::chrono::milliseconds wait)
@@ -88,7 +81,7 @@ struct TlsClient {
         signal(SIGPIPE, SIG_IGN);
         SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-        fd = connectTo(port);
+        fd = zptest::connectToLoopback(port);
         ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         SSL_set1_host(ssl, "127.0.0.1");
@@ -152,7 +145,7 @@ TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCap
     // taken in turn as the held ones get their head timeout; none is closed unheard.
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i) {
-        idle.push_back(connectTo(port));
+        idle.push_back(zptest::connectToLoopback(port));
         ASSERT_GE(idle.back(), 0);
     }
     const auto start = Clock::now();
@@ -455,6 +448,26 @@ TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsA
         ASSERT_NE(head, std::string::npos);
         EXPECT_EQ(answer.substr(head + 4), c.expectedAfterHead);
     }
+}
+
+}  // namespace game_server_listener_test
+
+namespace game_server_listener_test {
+
+// More games than the old cap of 64 connections, each holding its authenticated clan chat
+// socket for the whole run while it sends its requests at the same time as all the others:
+// no connection is refused, every command is answered, and each player's vote is kept once.
+TEST(GameServerListenerSlowTest, MoreGamesThanTheRequestCapEachWithItsChatSocketAreAllServed)
+{
+    constexpr int kGames = 100;
+    constexpr int kRequests = 4;
+    zptest::InProcessGameServer local;
+    const zptest::GameServerLoad load = zptest::runGameServerLoad(local, kGames, kRequests);
+    EXPECT_EQ(load.faults, std::vector<std::string>{});
+    EXPECT_EQ(load.chatsAuthenticated, kGames);
+    EXPECT_EQ(load.requestsAnswered, kGames * kRequests);
+    EXPECT_GE(local.server().listener().maxConcurrentConnections(), kGames);
+    EXPECT_EQ(load.votesKept, kGames);
 }
 
 }  // namespace game_server_listener_test
