@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "CommandTable.h"
 #include "Foundation/ZPCrypto.h"
 #include "GameServerLogic.h"
+#include "LoginThrottle.h"
 #include "LoopbackGameServer.h"
 #include "PlayerStore.h"
 #include "TestFiles.h"
@@ -188,6 +190,36 @@ TEST_F(GameServerAttackTest, FailedLoginsLockTheAddressAndTheAskerNotTheOthers)
     EXPECT_EQ(answerOf(third, thirdSecret, login("bystander@example.test", "Right4343")), kLocked);
     const json reply = batch(kPlayer, kSecret, json::array({login("bystander@example.test", "Right4343")}));
     EXPECT_EQ(switchedSecret(reply), kOtherSecret);
+}
+
+TEST(LoginThrottle, LocksDoubleUpToTheLongestAndASuccessOrTheirEndFreesThem)
+{
+    using zpgameserver::LoginThrottle;
+    LoginThrottle throttle;
+    std::int64_t now = 1000;
+    for (int i = 0; i < LoginThrottle::kFreeFailures - 1; ++i)
+        throttle.failed("a@example.test", "guesser", now);
+    EXPECT_EQ(throttle.lockedFor("a@example.test", "guesser", now), 0);
+    // The fifth failure locks; each one after doubles the lock, up to the longest.
+    const std::int64_t expected[] = {30, 60, 120, 240, 480, 900, 900};
+    for (std::int64_t lock : expected) {
+        throttle.failed("a@example.test", "guesser", now);
+        EXPECT_EQ(throttle.lockedFor("a@example.test", "someone", now), lock) << "the address, for everyone";
+        EXPECT_EQ(throttle.lockedFor("b@example.test", "guesser", now), lock) << "the asker, for every address";
+        EXPECT_EQ(throttle.lockedFor("b@example.test", "someone", now), 0);
+    }
+    EXPECT_EQ(throttle.lockedFor("a@example.test", "someone", now + 899), 1);
+    EXPECT_EQ(throttle.lockedFor("a@example.test", "someone", now + 900), 0) << "a lock ends";
+    throttle.succeeded("a@example.test", "guesser");
+    throttle.failed("a@example.test", "guesser", now + 900);
+    EXPECT_EQ(throttle.lockedFor("a@example.test", "guesser", now + 900), 0) << "a success starts the count again";
+
+    // Addresses without end: the entries stay bounded.
+    for (std::size_t i = 0; i < LoginThrottle::kMaxTracked + 50; ++i)
+        throttle.failed("many" + std::to_string(i) + "@example.test", "flooder", now + 1000 + static_cast<std::int64_t>(i));
+    EXPECT_LE(throttle.tracked(), LoginThrottle::kMaxTracked);
+    const std::int64_t last = now + 1000 + static_cast<std::int64_t>(LoginThrottle::kMaxTracked + 49);
+    EXPECT_EQ(throttle.lockedFor("x@example.test", "flooder", last), 900) << "the busiest asker is kept";
 }
 
 TEST_F(GameServerAttackTest, ManyLargeRequestsLeaveNothingBehindAndLogBoundedNames)
