@@ -196,6 +196,7 @@ TEST(GameServerListener, ChatSocketsHaveACapOfTheirOwnAndOneThatNeverAuthenticat
     options.headTimeoutMs = 1000;
     options.maxConnections = 2;
     options.maxChatConnections = 3;
+    options.chatAuthenticateMs = 1000;
     zpgameserver::LocalGameServer server(options);
     zploopback::LoopbackHttpsServer& listener = server.listener();
     const int port = listener.port();

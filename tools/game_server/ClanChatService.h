@@ -38,7 +38,7 @@ public:
     static constexpr std::size_t kRecentMessages = 50;
     static constexpr std::size_t kKeptMessages = 1000;
     static constexpr std::size_t kMaxTextBytes = 1000;
-    static constexpr int kDefaultAuthenticateWithinMs = 5000;
+    static constexpr int kDefaultAuthenticateWithinMs = 10000;
     static constexpr std::size_t kMaxTextsPerWindow = 60;
     static constexpr std::int64_t kTextWindowMs = 60000;
     // journal() keeps the newest lines only.

@@ -181,7 +181,7 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     listenerOptions.maxWebSocketSessions = options.maxChatConnections;
     listener_ = std::make_unique<zploopback::LoopbackHttpsServer>(listenerOptions);
     clanChat_ = std::make_unique<ClanChatService>(*logic_, *listener_, secrets_.clanChatIntegrityText,
-                                                  options.headTimeoutMs);
+                                                  options.chatAuthenticateMs);
     for (const char* stage : {"", "/sandbox", "/prod"})
         listener_->setWebSocketSessionHandler(std::string(kClanChatPath) + stage, clanChat_->handler());
     ClanChatService* chat = clanChat_.get();

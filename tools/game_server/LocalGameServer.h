@@ -34,9 +34,11 @@ public:
     // Requests served at once; the next peers wait in the listen backlog until one ends.
     static constexpr int kMaxConnections = 64;
     // Clan chat sockets open at once, apart from the requests; an upgrade past it gets 503.
-    // Each running game holds one, and one that has not authenticated within the head timeout
-    // is closed.
+    // Each running game holds one.
     static constexpr int kMaxChatConnections = 512;
+    // A chat socket that has not authenticated this long after its upgrade is closed (a game
+    // busy starting up may take a few seconds to answer).
+    static constexpr int kChatAuthenticateMs = 10000;
 
     struct Options {
         // Must not exist yet, or be an empty folder of ours, or the folder of an earlier run
@@ -57,6 +59,7 @@ public:
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
         int maxChatConnections = kMaxChatConnections;
+        int chatAuthenticateMs = kChatAuthenticateMs;
     };
 
     // Throws std::runtime_error when the folder, the content or the listener cannot be set up.
