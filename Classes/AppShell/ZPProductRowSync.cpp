@@ -2,6 +2,7 @@
 
 #include "AppShell/ZPProductRowSync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -292,7 +293,11 @@ void ZPProductCommandQueue::periodicSync()
     addOwnedCardsSyncCommands(commands);
     addUpvoteSyncCommands(commands);
     addFavoriteSyncCommands(commands);
-    if (commands.empty())
-        return;
-    addCommandBatch(std::make_shared<ZPServerCommandBatch>(std::move(commands), 3));
+    for (std::size_t first = 0; first < commands.size(); first += kMaxSyncBatchCommands) {
+        const std::size_t last = std::min(commands.size(), first + kMaxSyncBatchCommands);
+        addCommandBatch(std::make_shared<ZPServerCommandBatch>(
+            std::vector<std::shared_ptr<ZPServerCommandObject>>(commands.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                commands.begin() + static_cast<std::ptrdiff_t>(last)),
+            3));
+    }
 }

@@ -85,6 +85,20 @@ TEST_F(RowSyncTest, WaitingRowsOfTheThreeTablesGoInOneRequestAndAreSettledByTheA
     EXPECT_EQ(sync(), json()) << "a settled row was sent again";
 }
 
+TEST_F(RowSyncTest, MoreRowsThanTheServerTakesInOneRequestGoInSeveralAndAreAllSettled)
+{
+    // The server refuses a request of more than 100 commands whole.
+    for (int i = 0; i < 120; ++i)
+        putOwnedCard("many" + std::to_string(i));
+    sync();
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = before; i < bodies().size(); ++i)
+        sizes.push_back(json::parse(bodies()[i])["commands"].size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{kMaxSyncBatchCommands, kMaxSyncBatchCommands, 20}));
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(state("KaloOwnedCards", "many" + std::to_string(i)), "0/2") << i;
+}
+
 TEST_F(RowSyncTest, AFavouriteNotMarkedAddedIsSentAsARemovalAndDeletedOnSuccess)
 {
     struct Case {

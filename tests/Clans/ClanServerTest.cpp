@@ -109,6 +109,32 @@ protected:
     zptest::InProcessGameServer local;
 };
 
+TEST_F(ClanServerTest, AFloodOfTextsIsNotBroadcastAndADeletedAccountsConnectionsClose)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    alice.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(alice.waitFor(2));
+    ChatClient bob(chatURL(), local.server().caFile());
+    bob.authenticate(kBob, kBobSecret, integrity());
+    ASSERT_TRUE(bob.waitFor(2));
+    ASSERT_TRUE(alice.waitFor(3));  // Bob came online
+
+    // 100 texts at once: the member's bound goes out, the rest is dropped.
+    for (int i = 0; i < 100; ++i)
+        bob.sendTagged({{"Type", "ClanText"}, {"Text", "flood " + std::to_string(i)}}, integrity());
+    const std::size_t bound = zpgameserver::ClanChatService::kMaxTextsPerWindow;
+    ASSERT_TRUE(bob.waitFor(2 + bound));
+    zptest::pumpMainThreadUntil([] { return false; }, 500ms);
+    EXPECT_EQ(bob.received.size(), 2 + bound);
+    EXPECT_EQ(alice.received.size(), 3 + bound);
+    EXPECT_EQ(bob.received.back()["Text"], "flood " + std::to_string(bound - 1));
+
+    // Bob deletes his account: his connection closes, Alice's stays.
+    EXPECT_TRUE(command(kBob, kBobSecret, {{"command", "DeleteMe"}, {"Confirm", true}}).is_null());
+    EXPECT_TRUE(zptest::pumpMainThreadUntil([&] { return bob.closed; }, 5000ms));
+    EXPECT_FALSE(alice.closed);
+}
+
 TEST_F(ClanServerTest, AnAuthenticatedPlayerGetsTheClanAndItsChatAndEveryTextGoesToTheWholeClan)
 {
     ChatClient alice(chatURL(), local.server().caFile());

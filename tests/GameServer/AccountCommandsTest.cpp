@@ -103,6 +103,31 @@ TEST_F(AccountCommandsTest, LoginSwitchesToTheAccountOfTheAddressOnlyWithItsPass
     EXPECT_NE(demoUser, firstUser);
 }
 
+TEST_F(AccountCommandsTest, ChangingTheFirstPasswordGivesTheDeviceItsNewSecretAsCurrentAndDefaultUser)
+{
+    registerUser();
+    ZPIdentityManager* identity = ZPIdentityManager::sharedManager();
+    const std::string user = identity->currentUser->UserID;
+    const std::string oldSecret = identity->currentUser->SharedSecret;
+    ASSERT_EQ(identity->getDefaultUser()->UserID, user) << "the device's own account";
+    ASSERT_EQ(answerOf("AuthenticateUser", parameters(R"({"email": "own@example.test", "password": "OwnPass42"})")),
+              "success null");
+
+    std::string outcome;
+    identity->changePasswordWithOldPassword(
+        "OwnPass42", "NewPass42", "own@example.test", [&](const json&) { outcome = "success"; },
+        [&](const json&, const std::string& message) { outcome = "failure " + message; });
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(outcome, "success");
+    const std::string newSecret = identity->currentUser->SharedSecret;
+    EXPECT_EQ(identity->currentUser->UserID, user);
+    EXPECT_NE(newSecret, oldSecret) << "the server rotated the secret";
+    EXPECT_EQ(identity->getDefaultUser()->SharedSecret, newSecret);
+    // Logging out to the device's own account keeps a secret that signs.
+    identity->switchToDefaultUser();
+    EXPECT_EQ(answerOf("EnterReferralCode", parameters(R"({"code": "KALOFRIEND"})")), "success null");
+}
+
 TEST_F(AccountCommandsTest, PasswordRecoveryAndReferralCodesAnswerFromTheServersOwnRecords)
 {
     registerUser();

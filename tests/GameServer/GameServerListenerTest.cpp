@@ -1,5 +1,5 @@
 // The game server's listener with real sockets: idle and trickling peers are dropped after the
-// head timeout, connections past the cap are closed at once, and the clan chat endpoint speaks
+// head timeout, connections past the cap wait in the backlog, and the clan chat endpoint speaks
 // WebSocket over TLS to the engine's client under the descriptor's CA only.
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +29,12 @@
 #include "Foundation/HostClock.h"
 #include "Foundation/HostHandOver.h"
 #include "Foundation/HostRunLoop.h"
+#include "Foundation/ZPCrypto.h"
+#include "GameServerLoad.h"
 #include "LocalGameServer.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpsServer.h"
+#include "LoopbackPort.h"
 #include "MainThreadPump.h"
 #include "Networking/WebSocket.h"
 #include "Networking/ZPLocalGameServer.h"
@@ -42,21 +49,8 @@ namespace game_server_listener_test {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using zcore::network::WebSocket;
-
-// A plain TCP connection to 127.0.0.1:port; -1 when it cannot be made.
-int connectTo(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        close(fd);
-    return -1;
-}
+using json = nlohmann::json;
+using zpgameserver::GameServerLogic;
 
 // True once the server has closed the connection (end of stream or reset) within the wait.
 bool closedByPeer(int fd, std::chrono::milliseconds wait)
@@ -87,7 +81,7 @@ struct TlsClient {
         signal(SIGPIPE, SIG_IGN);
         SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-        fd = connectTo(port);
+        fd = zptest::connectToLoopback(port);
         ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
         SSL_set1_host(ssl, "127.0.0.1");
@@ -135,7 +129,7 @@ struct TlsClient {
     }
 };
 
-TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCapClosedAtOnce)
+TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCapWaitTheirTurn)
 {
     const std::string folder = zptest::freshFolder("game-server-listener");
     zpgameserver::LocalGameServer::Options options;
@@ -147,22 +141,21 @@ TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCap
     zploopback::LoopbackHttpsServer& listener = server.listener();
     const int port = listener.port();
 
-    // Twenty peers that never say a word: eight are held, twelve closed at once.
+    // Twenty peers that never say a word: eight are held, twelve wait in the backlog and are
+    // taken in turn as the held ones get their head timeout; none is closed unheard.
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i) {
-        idle.push_back(connectTo(port));
+        idle.push_back(zptest::connectToLoopback(port));
         ASSERT_GE(idle.back(), 0);
     }
-    ASSERT_TRUE(zptest::pumpMainThreadUntil(
-        [&] { return listener.currentConnections() + listener.refusedConnections() == 20; }, 5000ms));
-    EXPECT_EQ(listener.currentConnections(), 8);
-    EXPECT_EQ(listener.refusedConnections(), 12);
-    EXPECT_EQ(listener.maxConcurrentConnections(), 8);
     const auto start = Clock::now();
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentConnections() == 8; }, 5000ms));
+    EXPECT_FALSE(closedByPeer(idle.back(), 300ms)) << "a peer past the cap waits; it is not reset";
     for (int fd : idle)
         EXPECT_TRUE(closedByPeer(fd, 4000ms));
     const auto dropped = Clock::now() - start;
-    EXPECT_GE(dropped, 700ms) << "the held ones get their head timeout";
+    EXPECT_GE(dropped, 2500ms) << "three rounds of eight, each after its own head timeout";
+    EXPECT_EQ(listener.maxConcurrentConnections(), 8);
     for (int fd : idle)
         close(fd);
     ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentConnections() == 0; }, 2000ms));
@@ -187,6 +180,89 @@ TEST(GameServerListener, IdleAndTricklingPeersAreDroppedAndConnectionsPastTheCap
     ASSERT_TRUE(prompt.handshake());
     ASSERT_TRUE(prompt.write("GET /command HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(prompt.readAll().rfind("HTTP/1.1 405", 0), 0u);
+}
+
+// A WebSocket upgrade of the clan chat that says nothing after.
+const std::string kChatUpgrade = "GET /clan-chat HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                 "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+
+TEST(GameServerListener, ChatSocketsHaveACapOfTheirOwnAndOneThatNeverAuthenticatesIsClosed)
+{
+    const std::string folder = zptest::freshFolder("game-server-chat-cap");
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = folder + "/server";
+    options.contentFolder = zptest::gameServerContentDir();
+    options.headTimeoutMs = 1000;
+    options.maxConnections = 2;
+    options.maxChatConnections = 3;
+    options.chatAuthenticateMs = 1000;
+    zpgameserver::LocalGameServer server(options);
+    zploopback::LoopbackHttpsServer& listener = server.listener();
+    const int port = listener.port();
+
+    // Three upgraded sockets, more than the requests' places, that never send "GetConnection".
+    std::vector<std::unique_ptr<TlsClient>> silent;
+    const auto start = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<TlsClient>(port, server.caFile()));
+        ASSERT_TRUE(silent.back()->handshake());
+        ASSERT_TRUE(silent.back()->write(kChatUpgrade));
+        std::string head;
+        silent.back()->closedWithin(300ms, &head);
+        ASSERT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << head;
+    }
+    // A fourth is refused in words; requests are still answered beside the three.
+    TlsClient fourth(port, server.caFile());
+    ASSERT_TRUE(fourth.handshake());
+    ASSERT_TRUE(fourth.write(kChatUpgrade));
+    EXPECT_EQ(fourth.readAll().rfind("HTTP/1.1 503", 0), 0u);
+    for (int i = 0; i < 3; ++i) {
+        TlsClient request(port, server.caFile());
+        ASSERT_TRUE(request.handshake());
+        ASSERT_TRUE(request.write("GET /command HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_EQ(request.readAll().rfind("HTTP/1.1 405", 0), 0u);
+    }
+    EXPECT_EQ(listener.refusedWebSocketUpgrades(), 1);
+
+    // Unauthenticated, each is closed (1008) once its time is up.
+    for (auto& client : silent) {
+        std::string frames;
+        EXPECT_TRUE(client->closedWithin(3000ms, &frames));
+        EXPECT_EQ(frames, std::string("\x88\x02\x03\xf0", 4));
+    }
+    EXPECT_GE(Clock::now() - start, 1000ms) << "each had its time";
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return listener.currentWebSocketSessions() == 0; }, 2000ms));
+    TlsClient later(port, server.caFile());
+    ASSERT_TRUE(later.handshake());
+    ASSERT_TRUE(later.write(kChatUpgrade));
+    std::string head;
+    later.closedWithin(300ms, &head);
+    EXPECT_EQ(head.rfind("HTTP/1.1 101", 0), 0u) << "the places are free again";
+}
+
+TEST(GameServerListener, ACleanStopRemovesTheDescriptorAndAnEmptiedStoreIsRefused)
+{
+    const std::string folder = zptest::freshFolder("game-server-stop") + "/server";
+    zpgameserver::LocalGameServer::Options options;
+    options.folder = folder;
+    options.contentFolder = zptest::gameServerContentDir();
+    {
+        zpgameserver::LocalGameServer server(options);
+        EXPECT_TRUE(std::filesystem::exists(server.descriptorPath()));
+        server.stop();
+        EXPECT_FALSE(std::filesystem::exists(server.descriptorPath())) << "it names an endpoint that is gone";
+    }
+    // The earlier run's folder starts again; emptied, it is refused and stays as it is.
+    { zpgameserver::LocalGameServer again(options); }
+    std::filesystem::resize_file(folder + "/players.sqlite", 0);
+    try {
+        zpgameserver::LocalGameServer emptied(options);
+        ADD_FAILURE() << "an emptied store was taken as a new one";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is empty"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder + "/players.sqlite"), 0u);
 }
 
 // Records the delegate calls as short texts, in order.
@@ -350,6 +426,12 @@ TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsA
         {"a fragmented ping", clientFrame(0x09, "p"), close1002},
         {"a reserved opcode", clientFrame(0x83, "hi"), close1002},
         {"a new message inside a fragmented one", clientFrame(0x01, "a") + clientFrame(0x81, "b"), close1002},
+        // Codes a peer may not send, and half a code, are protocol errors; a private code goes back.
+        {"a close with code 5000", clientFrame(0x88, "\x13\x88"), close1002},
+        {"a close with code 999", clientFrame(0x88, "\x03\xe7"), close1002},
+        {"a close with code 1005", clientFrame(0x88, "\x03\xed"), close1002},
+        {"a close of one byte", clientFrame(0x88, "\x03"), close1002},
+        {"a close with code 4000", clientFrame(0x88, "\x0f\xa0"), std::string("\x88\x02\x0f\xa0", 4)},
         {"a ping, two fragments, then a close",
          clientFrame(0x89, "p") + clientFrame(0x01, "ab") + clientFrame(0x80, "cd") + clientFrame(0x88, "\x03\xe8"),
          std::string("\x8a\x01p\x81\x04" "abcd\x88\x02\x03\xe8", 13)},
@@ -367,6 +449,26 @@ TEST_F(GameServerClanChat, AClientBreakingTheFrameRulesIsClosedWith1002AndPingsA
         ASSERT_NE(head, std::string::npos);
         EXPECT_EQ(answer.substr(head + 4), c.expectedAfterHead);
     }
+}
+
+}  // namespace game_server_listener_test
+
+namespace game_server_listener_test {
+
+// More games than the old cap of 64 connections, each holding its authenticated clan chat
+// socket for the whole run while it sends its requests at the same time as all the others:
+// no connection is refused, every command is answered, and each player's vote is kept once.
+TEST(GameServerListenerSlowTest, MoreGamesThanTheRequestCapEachWithItsChatSocketAreAllServed)
+{
+    constexpr int kGames = 100;
+    constexpr int kRequests = 4;
+    zptest::InProcessGameServer local;
+    const zptest::GameServerLoad load = zptest::runGameServerLoad(local, kGames, kRequests);
+    EXPECT_EQ(load.faults, std::vector<std::string>{});
+    EXPECT_EQ(load.chatsAuthenticated, kGames);
+    EXPECT_EQ(load.requestsAnswered, kGames * kRequests);
+    EXPECT_GE(local.server().listener().maxConcurrentConnections(), kGames);
+    EXPECT_EQ(load.votesKept, kGames);
 }
 
 }  // namespace game_server_listener_test

@@ -141,6 +141,8 @@ InProcessGameServer::InProcessGameServer(const std::string& contentFolder)
     options.cdnFolder = gameServerCdnDir();
     options.rowSigningFile = gameServerRowSigningFile();
     server_ = std::make_unique<zpgameserver::LocalGameServer>(options);
+    // commandsSent() reads what the player sent.
+    server_->logic().keepRequestBodies(true);
 }
 
 InProcessGameServer::~InProcessGameServer() {

@@ -1,5 +1,6 @@
 #include "ClanChatService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -35,9 +36,63 @@ std::string textOf(const json& message, const char* key)
 }  // namespace clan_chat_detail
 
 ClanChatService::ClanChatService(GameServerLogic& logic, zploopback::LoopbackHttpsServer& listener,
-                                 std::string integrityText)
-    : logic_(logic), listener_(listener), integrityText_(std::move(integrityText))
+                                 std::string integrityText, int authenticateWithinMs)
+    : logic_(logic),
+      listener_(listener),
+      integrityText_(std::move(integrityText)),
+      authenticateWithin_(authenticateWithinMs)
 {
+    watchdog_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopSignal_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+            lock.unlock();
+            closeUnauthenticated();
+            lock.lock();
+        }
+    });
+}
+
+ClanChatService::~ClanChatService()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    watchdog_.join();
+}
+
+void ClanChatService::closeUnauthenticated()
+{
+    std::vector<int> late;
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, connection] : connections_)
+            if (connection.playerID.empty() && !connection.closing && now - connection.opened >= authenticateWithin_) {
+                connection.closing = true;
+                late.push_back(id);
+            }
+    }
+    for (int id : late) {
+        note("not authenticated in time");
+        listener_.closeWebSocket(id, clan_chat_detail::kPolicyViolation);
+    }
+}
+
+void ClanChatService::closePlayer(const std::string& playerID)
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, connection] : connections_)
+            if (connection.playerID == playerID && !connection.closing) {
+                connection.closing = true;
+                ids.push_back(id);
+            }
+    }
+    for (int id : ids)
+        listener_.closeWebSocket(id, clan_chat_detail::kPolicyViolation);
 }
 
 zploopback::LoopbackHttpsServer::WebSocketSessionHandler ClanChatService::handler()
@@ -58,12 +113,14 @@ void ClanChatService::note(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.push_back(line);
+    if (journal_.size() > kJournalLines)
+        journal_.pop_front();
 }
 
 std::vector<std::string> ClanChatService::journal() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return journal_;
+    return std::vector<std::string>(journal_.begin(), journal_.end());
 }
 
 void ClanChatService::opened(int id)
@@ -84,6 +141,9 @@ void ClanChatService::closed(int id)
         clan = it->second.clan;
         player = it->second.playerID;
         connections_.erase(it);
+        if (std::none_of(connections_.begin(), connections_.end(),
+                         [&player](const auto& entry) { return entry.second.playerID == player; }))
+            textTimes_.erase(player);
         if (clan.empty() || onlineIn(clan).count(player) != 0)
             return;
     }
@@ -121,7 +181,10 @@ void ClanChatService::received(int id, const std::string& frame)
         connectionID = randomPhrase(kConnectionIDLength);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            connections_[id] = Connection{connectionID, "", ""};
+            Connection& connection = connections_[id];
+            connection.connectionID = connectionID;
+            connection.playerID.clear();
+            connection.clan.clear();
         }
         sendTo(id, json{{"Type", "Authenticate"}, {"ConnectionID", connectionID}});
         return;
@@ -134,7 +197,7 @@ void ClanChatService::received(int id, const std::string& frame)
         listener_.closeWebSocket(id, kPolicyViolation);
         return;
     }
-    const json message = json::parse(text, nullptr, false);
+    const json message = GameServerLogic::parseOutside(text);
     if (!message.is_object()) {
         note("not JSON");
         listener_.closeWebSocket(id, kPolicyViolation);
@@ -225,6 +288,22 @@ void ClanChatService::clanText(int id, const json& message)
     }
     if (connection.clan.empty() || text.empty() || text.size() > kMaxTextBytes)
         return;
+    bool overRate = false;
+    {
+        // A person typing never sends this many; a script flooding the clan is not broadcast.
+        const std::int64_t now = clan_chat_detail::nowMs();
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<std::int64_t>& times = textTimes_[connection.playerID];
+        while (!times.empty() && times.front() <= now - kTextWindowMs)
+            times.pop_front();
+        overRate = times.size() >= kMaxTextsPerWindow;
+        if (!overRate)
+            times.push_back(now);
+    }
+    if (overRate) {
+        note("ClanText over the rate");
+        return;
+    }
     TestSwitches switches = logic_.switches();
     if (switches.dropClanChatOnText > 0) {
         --switches.dropClanChatOnText;
@@ -233,11 +312,18 @@ void ClanChatService::clanText(int id, const json& message)
         return;
     }
     json member;
+    bool account = false;
     logic_.withStore([&](PlayerStore& store) {
+        // A deleted account's connection is being closed; it posts nothing meanwhile.
+        account = store.sharedSecret(connection.playerID).has_value();
         member = clan_directory::memberRecord(logic_.content(), connection.playerID,
                                               clan_directory::membershipOf(store, connection.playerID)
                                                   .value_or(clan_directory::Membership{connection.clan, 0}));
     });
+    if (!account) {
+        closePlayer(connection.playerID);
+        return;
+    }
     json chat = {{"Type", "AddChat"},
                  {"User", connection.playerID},
                  {"Name", member.value("name", std::string())},
@@ -256,6 +342,10 @@ void ClanChatService::clanText(int id, const json& message)
 
 void ClanChatService::push(const json& push)
 {
+    if (push.is_object() && push.value("disconnect", json()).is_string()) {
+        closePlayer(push["disconnect"].get<std::string>());
+        return;
+    }
     if (!push.is_object() || !push.value("clan", json()).is_string() || !push.contains("message"))
         return;
     const std::string clan = push["clan"].get<std::string>();

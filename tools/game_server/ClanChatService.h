@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,21 +28,33 @@ class GameServerLogic;
 // who is online. "ClanText" goes to every connection of the clan as "AddChat", the sender's
 // included. The handlers' pushes reach the clan's connections through push().
 //
+// A connection that has not authenticated within authenticateWithinMs of its upgrade is
+// closed (1008), so idle sockets cannot hold the chat's places. A member's texts past
+// kMaxTextsPerWindow in kTextWindowMs are dropped.
+//
 // Neither the integrity text nor a key or a frame is ever logged.
 class ClanChatService {
 public:
     static constexpr std::size_t kRecentMessages = 50;
     static constexpr std::size_t kKeptMessages = 1000;
     static constexpr std::size_t kMaxTextBytes = 1000;
+    static constexpr int kDefaultAuthenticateWithinMs = 10000;
+    static constexpr std::size_t kMaxTextsPerWindow = 60;
+    static constexpr std::int64_t kTextWindowMs = 60000;
+    // journal() keeps the newest lines only.
+    static constexpr std::size_t kJournalLines = 1000;
 
-    ClanChatService(GameServerLogic& logic, zploopback::LoopbackHttpsServer& listener, std::string integrityText);
+    ClanChatService(GameServerLogic& logic, zploopback::LoopbackHttpsServer& listener, std::string integrityText,
+                    int authenticateWithinMs = kDefaultAuthenticateWithinMs);
+    ~ClanChatService();
     ClanChatService(const ClanChatService&) = delete;
     ClanChatService& operator=(const ClanChatService&) = delete;
 
     zploopback::LoopbackHttpsServer::WebSocketSessionHandler handler();
 
     // {"clan": ID, "message": {...}} to every connection of the clan; with "detach": a player
-    // ID, that player's connections leave the clan afterwards.
+    // ID, that player's connections leave the clan afterwards. {"disconnect": a player ID}
+    // closes that player's connections (its account or its secret is gone).
     void push(const nlohmann::json& push);
     // Shuts every chat connection down at once, without a close frame.
     void dropConnections();
@@ -51,6 +67,8 @@ private:
         std::string connectionID;
         std::string playerID;  // once authenticated
         std::string clan;      // once the player's clan data went out
+        std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+        bool closing = false;
     };
 
     void opened(int id);
@@ -63,6 +81,8 @@ private:
     void note(const std::string& line);
     std::vector<nlohmann::json>& messagesOf(const std::string& clan);  // mutex_ held
     std::set<std::string> onlineIn(const std::string& clan) const;   // mutex_ held
+    void closeUnauthenticated();
+    void closePlayer(const std::string& playerID);
 
     GameServerLogic& logic_;
     zploopback::LoopbackHttpsServer& listener_;
@@ -70,7 +90,13 @@ private:
     mutable std::mutex mutex_;
     std::map<int, Connection> connections_;
     std::map<std::string, std::vector<nlohmann::json>> messages_;
-    std::vector<std::string> journal_;
+    std::deque<std::string> journal_;
+    // Per member with a connection: the times of its texts of the last kTextWindowMs.
+    std::map<std::string, std::deque<std::int64_t>> textTimes_;
+    const std::chrono::milliseconds authenticateWithin_;
+    bool stopping_ = false;
+    std::condition_variable stopSignal_;
+    std::thread watchdog_;  // closes the connections that did not authenticate in time
 };
 
 }  // namespace zpgameserver

@@ -40,13 +40,25 @@ bool wholeNumber(const json& value, std::int64_t& out)
 
 using namespace command_table_detail;
 
-void CommandTable::add(const std::string& name, CommandHandler handler)
+void CommandTable::add(const std::string& name, CommandHandler handler, int cost)
 {
     if (!handlers_.emplace(name, std::move(handler)).second)
         throw std::logic_error("game server: two handlers for the command " + name);
+    costs_[name] = cost;
 }
 
-void CommandTable::addTables(std::string statements) { tableStatements_.push_back(std::move(statements)); }
+int CommandTable::costOf(const std::string& name) const
+{
+    auto it = costs_.find(name);
+    return it == costs_.end() ? kOrdinaryCost : it->second;
+}
+
+void CommandTable::addTables(std::string statements, PlayerRows playerRows)
+{
+    tableStatements_.push_back(std::move(statements));
+    for (auto& entry : playerRows)
+        playerRows_.push_back(std::move(entry));
+}
 
 void CommandTable::addUserTable(const std::string& table, UserTableRows rows)
 {

@@ -15,6 +15,7 @@
 
 namespace zpgameserver {
 
+class LoginThrottle;
 class MatchServer;
 
 // What a handler is given. playerID is the authenticated player (the account whose secret
@@ -30,6 +31,8 @@ struct CommandContext {
     MatchServer* matchServer = nullptr;
     // Where the range levels' layout files are ("": none), to hash the level of a match.
     std::string levelFolder = std::string();
+    // The failed logins of the run ("Login" consults it before digesting a password).
+    LoginThrottle* loginThrottle = nullptr;
     // The server's seed of its draws (commands/SeededDraws.h).
     std::uint64_t drawSeed = 0;
 };
@@ -85,11 +88,17 @@ using UserDataMembers = std::function<void(CommandContext&, nlohmann::json& user
 // another's files. Filled before the server serves; read-only afterwards.
 class CommandTable {
 public:
+    // What a command may cost a batch: an ordinary one 1, one that digests a password (20,000
+    // PBKDF2 rounds, some 5 ms) kPasswordCost. A batch may cost GameServerLogic::kMaxBatchCost.
+    static constexpr int kOrdinaryCost = 1;
+    static constexpr int kPasswordCost = 20;
+
     // Throws std::logic_error when the name has a handler already: one command, one area.
-    void add(const std::string& name, CommandHandler handler);
+    void add(const std::string& name, CommandHandler handler, int cost = kOrdinaryCost);
     // CREATE TABLE IF NOT EXISTS statements of an area's own tables (named after the area),
-    // run when the player store opens.
-    void addTables(std::string statements);
+    // run when the player store opens, with where each keeps a player's rows. The server
+    // refuses to start with a table of the statements that playerRows does not name.
+    void addTables(std::string statements, PlayerRows playerRows);
     // Rows sent with every request that carries "userTableTimes", for that table; a table that
     // several areas add gets the rows of each, in the order added.
     void addUserTable(const std::string& table, UserTableRows rows);
@@ -104,14 +113,20 @@ public:
     nlohmann::json currentUserData(CommandContext& context) const;
 
     const CommandHandler* find(const std::string& name) const;
+    // The cost declared with the handler; an unknown name costs an ordinary command's.
+    int costOf(const std::string& name) const;
     const std::vector<std::string>& tableStatements() const { return tableStatements_; }
+    // The areas' declarations, in the order added.
+    const PlayerRows& playerRows() const { return playerRows_; }
     const std::map<std::string, UserTableRows>& userTables() const { return userTables_; }
     const std::vector<UserDataMembers>& userData() const { return userData_; }
     const std::vector<CommandHandler>& startupGrants() const { return startupGrants_; }
 
 private:
     std::map<std::string, CommandHandler> handlers_;
+    std::map<std::string, int> costs_;
     std::vector<std::string> tableStatements_;
+    PlayerRows playerRows_;
     std::map<std::string, UserTableRows> userTables_;
     std::vector<UserDataMembers> userData_;
     std::vector<CommandHandler> startupGrants_;

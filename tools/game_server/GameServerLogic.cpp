@@ -95,6 +95,22 @@ std::string quotedName(const std::string& name) {
     return json(name).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The name as the unknown ones are kept and logged: its first bytes, so a client sending long
+// names grows neither the log nor the server.
+std::string boundedName(const std::string& name) {
+    return name.size() <= GameServerLogic::kMaxLoggedNameBytes ? name : name.substr(0, GameServerLogic::kMaxLoggedNameBytes);
+}
+
+std::string loggedName(const std::string& name) {
+    std::string text = quotedName(boundedName(name));
+    if (name.size() > GameServerLogic::kMaxLoggedNameBytes)
+        text += " (cut from " + std::to_string(name.size()) + " bytes)";
+    return text;
+}
+
+// Thrown from the parser's callback to stop at the first level too deep.
+struct TooDeep {};
+
 // Undoes a failed command's writes; the batch's other commands keep theirs.
 class Savepoint {
 public:
@@ -122,6 +138,22 @@ private:
     bool open_ = true;
 };
 
+// Every table the areas make says where it keeps a player's rows, and names a real table: a
+// table "DeleteMe" would not know of cannot be added unnoticed.
+void checkPlayerRowsDeclared(const CommandTable& commands) {
+    std::set<std::string> declared;
+    for (const PlayerRows* rows : {&commands.playerRows(), &PlayerStore::sharedPlayerRows()})
+        for (const auto& entry : *rows)
+            declared.insert(entry.first);
+    PlayerStore scratch(":memory:", commands.tableStatements());
+    const std::vector<std::string> made = scratch.tableNames();
+    for (const std::string& table : made)
+        if (declared.erase(table) == 0)
+            throw std::logic_error("game server: the table " + table + " does not declare its player rows");
+    if (!declared.empty())
+        throw std::logic_error("game server: player rows declared for the unknown table " + *declared.begin());
+}
+
 }  // namespace game_server_detail
 
 using namespace game_server_detail;
@@ -142,6 +174,7 @@ GameServerLogic::GameServerLogic(ReplyPhrases phrases, const json& content, cons
     if (!secrets_.valid())
         throw std::invalid_argument("game server: the run secrets are malformed");
     registerAllCommands(*commands_);
+    checkPlayerRowsDeclared(*commands_);
     store_ = std::make_unique<PlayerStore>(stateFile, commands_->tableStatements());
     matchServer_ = std::make_unique<MatchServer>(secrets_.matchSigningText);
 }
@@ -200,6 +233,29 @@ TestSwitches GameServerLogic::switches() const {
 std::vector<std::string> GameServerLogic::requestBodies() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requestBodies_;
+}
+
+void GameServerLogic::keepRequestBodies(bool keep) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepRequestBodies_ = keep;
+    if (!keep)
+        requestBodies_.clear();
+}
+
+json GameServerLogic::parseOutside(const std::string& text) {
+    // The parser itself keeps its levels on the heap; the depth it reports is the number of
+    // levels open around the value that starts.
+    const json::parser_callback_t depthCheck = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth)
+            throw TooDeep{};
+        return true;
+    };
+    try {
+        return json::parse(text, depthCheck, false);
+    } catch (const TooDeep&) {
+        return json(json::value_t::discarded);
+    }
 }
 
 bool GameServerLogic::hasUser(const std::string& userID) const {
@@ -285,11 +341,13 @@ void GameServerLogic::runCommands(const std::string& playerID, const json& comma
         const std::string name = command["command"].get<std::string>();
         const CommandHandler* handler = commands_->find(name);
         if (!handler) {
-            if (unknownCommandsLogged_.size() < kMaxLoggedUnknownCommands && unknownCommandsLogged_.insert(name).second)
-                log("no handler for the command " + quotedName(name) + ": it succeeds with no data");
+            if (unknownCommandsLogged_.size() < kMaxLoggedUnknownCommands &&
+                unknownCommandsLogged_.insert(boundedName(name)).second)
+                log("no handler for the command " + loggedName(name) + ": it succeeds with no data");
             continue;
         }
-        CommandContext context{playerID, command, player, *content_, secrets_, now, matchServer_.get(), levelFolder_};
+        CommandContext context{playerID,           command,      player,         *content_, secrets_, now,
+                               matchServer_.get(), levelFolder_, &loginThrottle_};
         context.drawSeed = drawSeed_;
         CommandResult result;
         Savepoint savepoint(*store_);
@@ -331,7 +389,8 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
     const TestSwitches switches = this->switches();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        requestBodies_.push_back(request.body);
+        if (keepRequestBodies_)
+            requestBodies_.push_back(request.body);
     }
     reply.delayMs = switches.delayMs;
     if (switches.failStatus != 0) {
@@ -365,7 +424,7 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
         return reply;
     }
 
-    const json envelope = json::parse(request.body, nullptr, false);
+    const json envelope = parseOutside(request.body);
     const json* commands = nullptr;
     if (envelope.is_object()) {
         auto found = envelope.find("commands");
@@ -383,6 +442,17 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
     }
     if (!switches.zephrinError.empty()) {
         reply.body = errorReply(switches.zephrinError);
+        return reply;
+    }
+    if (commands->size() > kMaxCommandsPerBatch) {
+        reply.body = errorReply(kBatchTooLarge);
+        return reply;
+    }
+    int cost = 0;
+    for (const json& command : *commands)
+        cost += commands_->costOf(command["command"].get_ref<const std::string&>());
+    if (cost > kMaxBatchCost) {
+        reply.body = errorReply(kBatchTooLarge);
         return reply;
     }
 
@@ -409,6 +479,12 @@ ServerReply GameServerLogic::handle(const ServerRequest& request) {
                 if (!sameText(sentChecksum, checksum(request.body, secret.get<std::string>()))) {
                     store_->execute("ROLLBACK");
                     reply.body = errorReply(kInvalidChecksum);
+                    return reply;
+                }
+                // A deleted account stays deleted: its ID never gets a second welcome.
+                if (store_->wasDeleted(userID.get<std::string>())) {
+                    store_->execute("ROLLBACK");
+                    reply.body = errorReply(kUserExists);
                     return reply;
                 }
                 const auto existing = store_->sharedSecret(userID.get<std::string>());

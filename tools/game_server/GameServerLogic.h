@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "LoginThrottle.h"
 #include "RowSigning.h"
 #include "RunSecrets.h"
 
@@ -77,6 +78,18 @@ public:
     static constexpr const char* kBadCommand = "Error: Bad request";
     // The player store failed: the request changed nothing.
     static constexpr const char* kServerError = "Error: Server error";
+    // A batch over kMaxCommandsPerBatch commands or kMaxBatchCost (CommandTable costs): nothing runs.
+    static constexpr const char* kBatchTooLarge = "Error: Too many commands in one request";
+
+    // Outside JSON nests at most this deep (as the game's client reads it): copying and
+    // writing a value recurse once per level.
+    static constexpr int kMaxJsonDepth = 256;
+    // The state lock is held for a whole batch: these bound how long one request holds every
+    // other player. The game's own batches carry a few dozen commands at most.
+    static constexpr std::size_t kMaxCommandsPerBatch = 100;
+    static constexpr int kMaxBatchCost = 160;
+    // An unknown command's name goes into the log cut to this many bytes.
+    static constexpr std::size_t kMaxLoggedNameBytes = 64;
 
     // content: {"tables": {table: [rows]}, "newUserData": {...}} (GameContent). stateFile: the
     // player store (PlayerStore); ":memory:" keeps it in this object only. Throws
@@ -118,11 +131,17 @@ public:
 
     ServerReply handle(const ServerRequest& request);
 
+    // parse(text, nullptr, false) for what a player sent: discarded when it is not JSON or
+    // nests deeper than kMaxJsonDepth (found while parsing, before anything is copied).
+    static nlohmann::json parseOutside(const std::string& text);
+
     void setSwitches(const TestSwitches& switches);
     TestSwitches switches() const;
     bool hasUser(const std::string& userID) const;
-    // The body of every request handled so far, in arrival order.
+    // The body of every request handled since keepRequestBodies(true), in arrival order; a
+    // server that no test asks keeps none.
     std::vector<std::string> requestBodies() const;
+    void keepRequestBodies(bool keep);
 
     // The reply text for the members (an object): the signature first, at offsets 22-61.
     static std::string signedReplyText(const nlohmann::json& members, const ReplyPhrases& phrases);
@@ -153,6 +172,7 @@ private:
     std::unique_ptr<CommandTable> commands_;
     mutable std::mutex mutex_;  // switches_, requestBodies_, logSink_
     TestSwitches switches_;
+    bool keepRequestBodies_ = false;
     std::vector<std::string> requestBodies_;
     std::function<void(const std::string&)> logSink_;
     std::function<void(const nlohmann::json&)> pushSink_;
@@ -162,7 +182,8 @@ private:
     std::unique_ptr<MatchServer> matchServer_;
     std::uint64_t drawSeed_;
     std::string levelFolder_;
-    std::set<std::string> unknownCommandsLogged_;  // stateMutex_
+    std::set<std::string> unknownCommandsLogged_;  // stateMutex_; names cut to kMaxLoggedNameBytes
+    LoginThrottle loginThrottle_;                  // stateMutex_
 };
 
 }  // namespace zpgameserver

@@ -44,6 +44,12 @@ void makePrivateFolder(const std::string& folder) {
             !(earlierRun || std::filesystem::is_empty(folder, error)))
             throw std::runtime_error("game server: " + folder +
                                      " must be a new or empty folder of this user, or an earlier run's");
+        // The store is made (with its schema) before the CA: an empty one beside the CA lost its players.
+        struct stat ca {};
+        if (earlierRun && store.st_size == 0 && lstat((folder + "/ca.pem").c_str(), &ca) == 0)
+            throw std::runtime_error("game server: " + storePath +
+                                     " is empty, but the folder held an earlier run's players; not starting "
+                                     "over them (restore the file, or give a new folder)");
     }
     if (chmod(folder.c_str(), 0700) != 0)
         throw std::runtime_error("game server: cannot protect " + folder);
@@ -174,8 +180,10 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
     listenerOptions.recordRequests = false;
     listenerOptions.headTimeoutMs = options.headTimeoutMs;
     listenerOptions.maxConnections = options.maxConnections;
+    listenerOptions.maxWebSocketSessions = options.maxChatConnections;
     listener_ = std::make_unique<zploopback::LoopbackHttpsServer>(listenerOptions);
-    clanChat_ = std::make_unique<ClanChatService>(*logic_, *listener_, secrets_.clanChatIntegrityText);
+    clanChat_ = std::make_unique<ClanChatService>(*logic_, *listener_, secrets_.clanChatIntegrityText,
+                                                  options.chatAuthenticateMs);
     for (const char* stage : {"", "/sandbox", "/prod"})
         listener_->setWebSocketSessionHandler(std::string(kClanChatPath) + stage, clanChat_->handler());
     ClanChatService* chat = clanChat_.get();
@@ -240,6 +248,7 @@ std::string LocalGameServer::caFile() const { return listener_->caFile(); }
 void LocalGameServer::stop() {
     if (listener_)
         listener_->stop();
+    unlink(descriptorPath().c_str());
 }
 
 }  // namespace zpgameserver

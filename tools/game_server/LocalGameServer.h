@@ -32,8 +32,14 @@ public:
     static constexpr std::size_t kMaxRequestBytes = 1u << 20;
     // A peer gets this long for its TLS handshake and request head; idle ones are dropped.
     static constexpr int kHeadTimeoutMs = 5000;
-    // Connections open at once (clan chat sockets included); more are closed at once.
+    // Requests served at once; the next peers wait in the listen backlog until one ends.
     static constexpr int kMaxConnections = 64;
+    // Clan chat sockets open at once, apart from the requests; an upgrade past it gets 503.
+    // Each running game holds one.
+    static constexpr int kMaxChatConnections = 512;
+    // A chat socket that has not authenticated this long after its upgrade is closed (a game
+    // busy starting up may take a few seconds to answer).
+    static constexpr int kChatAuthenticateMs = 10000;
 
     struct Options {
         // Must not exist yet, or be an empty folder of ours, or the folder of an earlier run
@@ -55,6 +61,8 @@ public:
         std::optional<std::uint64_t> drawSeed;
         int headTimeoutMs = kHeadTimeoutMs;
         int maxConnections = kMaxConnections;
+        int maxChatConnections = kMaxChatConnections;
+        int chatAuthenticateMs = kChatAuthenticateMs;
     };
 
     // Throws std::runtime_error when the folder, the content or the listener cannot be set up.
@@ -76,6 +84,7 @@ public:
     std::string cdnPath() const;
     std::string caFile() const;
     zploopback::LoopbackHttpsServer& listener() { return *listener_; }
+    // Stops listening and removes the descriptor, which names an endpoint that is gone.
     void stop();
 
     // Reads phrases from a 0600-style settings file holding "replySuffixPhrase" and

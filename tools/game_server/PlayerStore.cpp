@@ -1,10 +1,12 @@
 #include "PlayerStore.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -71,6 +73,9 @@ CREATE TABLE IF NOT EXISTS season_progress (
     xp INTEGER NOT NULL DEFAULT 0,
     tier INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (player_id, season_key));
+CREATE TABLE IF NOT EXISTS deleted_accounts (
+    id_digest TEXT PRIMARY KEY NOT NULL,
+    deleted_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS votes (
     player_id TEXT NOT NULL,
     subject TEXT NOT NULL,
@@ -142,6 +147,22 @@ json columnValue(sqlite3_stmt* statement, int column)
         return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
     }
     }
+}
+
+// A deleted account's ID as it is remembered: SHA-256, hex.
+std::string idDigest(const std::string& playerID)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(playerID.data(), playerID.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("game server: player store: SHA-256 failed");
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 15];
+    }
+    return text;
 }
 
 }  // namespace player_store_detail
@@ -246,6 +267,49 @@ void PlayerStore::addAccount(const std::string& playerID, const std::string& sec
 {
     execute("INSERT OR IGNORE INTO accounts (player_id, shared_secret, created_at) VALUES (?, ?, ?)",
             {playerID, secret, nowSeconds});
+}
+
+void PlayerStore::setSharedSecret(const std::string& playerID, const std::string& secret)
+{
+    execute("UPDATE accounts SET shared_secret = ? WHERE player_id = ?", {secret, playerID});
+}
+
+const PlayerRows& PlayerStore::sharedPlayerRows()
+{
+    static const PlayerRows rows = {{"currencies", "player_id = ?"},   {"owned_cards", "player_id = ?"},
+                                    {"claims", "player_id = ?"},       {"trades", "player_id = ? OR partner_id = ?"},
+                                    {"clan_members", "player_id = ?"}, {"clan_coins", ""},
+                                    {"clan_records", ""},              {"season_progress", "player_id = ?"},
+                                    {"votes", "player_id = ?"},        {"deleted_accounts", ""},
+                                    {"accounts", "player_id = ?"}};
+    return rows;
+}
+
+void PlayerStore::deletePlayer(const std::string& playerID, const PlayerRows& areaRows, std::int64_t nowSeconds)
+{
+    for (const PlayerRows* rows : {&areaRows, &sharedPlayerRows()})
+        for (const auto& [table, condition] : *rows) {
+            if (condition.empty())
+                continue;
+            const std::size_t marks = static_cast<std::size_t>(std::count(condition.begin(), condition.end(), '?'));
+            execute("DELETE FROM " + table + " WHERE " + condition, std::vector<json>(marks, json(playerID)));
+        }
+    execute("INSERT OR IGNORE INTO deleted_accounts (id_digest, deleted_at) VALUES (?, ?)",
+            {idDigest(playerID), nowSeconds});
+}
+
+bool PlayerStore::wasDeleted(const std::string& playerID)
+{
+    return !query("SELECT 1 FROM deleted_accounts WHERE id_digest = ?", {idDigest(playerID)}).empty();
+}
+
+std::vector<std::string> PlayerStore::tableNames()
+{
+    std::vector<std::string> names;
+    for (const json& row : query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                 "ORDER BY name"))
+        names.push_back(row["name"].get<std::string>());
+    return names;
 }
 
 std::int64_t PlayerState::balance(const std::string& currency)

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +18,11 @@ namespace zpgameserver {
 // docs/formats/game-server.md: the shared tables below, and the tables each game area adds
 // for itself (named after the area) through CommandTable::addTables.
 //
+// Where tables keep a player's rows, table by table in the order they are emptied: a condition
+// over the table's columns in which every "?" is the player's ID ("player_id = ?"), or "" for a
+// table that holds no player's rows. Every table is declared, so "DeleteMe" forgets none.
+using PlayerRows = std::vector<std::pair<std::string, std::string>>;
+
 // Not thread-safe: the game server calls it under one lock, inside one transaction per request.
 class PlayerStore {
 public:
@@ -47,6 +53,14 @@ public:
     std::optional<std::string> sharedSecret(const std::string& playerID);
     // Adds the account, or keeps it when it is there already.
     void addAccount(const std::string& playerID, const std::string& secret, std::int64_t nowSeconds);
+    void setSharedSecret(const std::string& playerID, const std::string& secret);
+    // Every row of the player, in the areas' tables first, then in the shared ones (the
+    // account last); the ID is remembered only as a digest, so it is never registered again.
+    void deletePlayer(const std::string& playerID, const PlayerRows& areaRows, std::int64_t nowSeconds);
+    bool wasDeleted(const std::string& playerID);
+    // The shared tables' declaration.
+    static const PlayerRows& sharedPlayerRows();
+    std::vector<std::string> tableNames();
 
 private:
     sqlite3* db_ = nullptr;

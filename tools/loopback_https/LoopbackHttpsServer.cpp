@@ -133,6 +133,9 @@ void blockSigpipeOnThisThread() {
 
 using Clock = std::chrono::steady_clock;
 
+// Peers waiting for a place while maxConnections are served (the kernel may take fewer).
+constexpr int kListenBacklog = 1024;
+
 const char* reasonPhrase(int status) {
     switch (status) {
     case 101: return "Switching Protocols";
@@ -168,6 +171,11 @@ bool hasToken(const std::string& list, const std::string& token) {
         start = end + 1;
     }
     return false;
+}
+
+// The close codes a peer may put in a close frame (RFC 6455 7.4).
+bool sendableCloseCode(unsigned code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
 }  // namespace loopback_https_detail
@@ -252,6 +260,7 @@ struct LoopbackHttpsServer::Impl {
     bool recordRequests = true;
     int headTimeoutMs = 0;
     int maxConnections = 0;
+    int maxWebSocketSessions = 0;
     SSL_CTX* ctx = nullptr;
     int listenFd = -1;
     int port = 0;
@@ -269,10 +278,19 @@ struct LoopbackHttpsServer::Impl {
     std::vector<int> silentFds;
     int current = 0;
     int maxCurrent = 0;
+    int webSockets = 0;  // of current, the upgraded ones counted apart (maxWebSocketSessions)
     int serving = 0;     // requests read and not yet answered
     int maxServing = 0;
-    int refused = 0;
+    int refusedUpgrades = 0;
     int resumed = 0;
+
+    // Whether the connections served count maxConnections; mutex held.
+    bool full() const { return maxConnections > 0 && current - webSockets >= maxConnections; }
+    // A place was freed: the accept loop takes the next peer of the backlog.
+    void wakeAcceptLoop() {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+    }
 
     // When a read must have completed: never, unless a head timeout is set.
     Clock::time_point readDeadline() const {
@@ -535,9 +553,37 @@ struct LoopbackHttpsServer::Impl {
         if (!offered.empty())
             head += "Sec-WebSocket-Protocol: " + trim(offered.substr(0, offered.find(','))) + "\r\n";
         head += "\r\n";
+
+        bool counted = false;
+        if (maxWebSocketSessions > 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            counted = webSockets < maxWebSocketSessions;
+            if (counted)
+                ++webSockets;
+            else
+                ++refusedUpgrades;
+        }
+        if (maxWebSocketSessions > 0 && !counted) {
+            Reply refusal;
+            refusal.status = 503;
+            refusal.body = "too many WebSocket connections";
+            sendReply(ssl, fd, refusal);
+            return;
+        }
+        // Once upgraded it no longer holds a place of the requests.
+        if (counted)
+            wakeAcceptLoop();
+        serveUpgraded(ssl, fd, head, std::move(pending), handler);
+        if (counted) {
+            std::lock_guard<std::mutex> lock(mutex);
+            --webSockets;
+        }
+    }
+
+    void serveUpgraded(SSL* ssl, int fd, const std::string& head, std::string pending,
+                       const WebSocketSessionHandler& handler) {
         if (!writeAll(ssl, fd, head.data(), head.size()))
             return;
-
         auto session = std::make_shared<Session>();
         if (pipe2(session->wake, O_NONBLOCK | O_CLOEXEC) != 0)
             return;
@@ -601,8 +647,15 @@ struct LoopbackHttpsServer::Impl {
                 payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
 
             if (opcode == 0x8) {
-                // The peer's code goes back; a close without one is answered without one.
-                sendFrame(ssl, fd, 0x8, payload.substr(0, std::min<std::size_t>(payload.size(), 2)));
+                // The peer's code goes back; a close without one is answered without one, and
+                // one whose code may not be sent (or half a code) is a protocol error.
+                const unsigned code = payload.size() >= 2 ? (static_cast<unsigned char>(payload[0]) << 8) |
+                                                                 static_cast<unsigned char>(payload[1])
+                                                           : 0;
+                if (payload.size() == 1 || (payload.size() >= 2 && !sendableCloseCode(code)))
+                    sendClose(ssl, fd, 1002);
+                else
+                    sendFrame(ssl, fd, 0x8, payload.substr(0, std::min<std::size_t>(payload.size(), 2)));
                 return;
             }
             if (opcode == 0x9) {
@@ -715,6 +768,7 @@ struct LoopbackHttpsServer::Impl {
         close(fd);
         std::lock_guard<std::mutex> lock(mutex);
         --current;
+        wakeAcceptLoop();
     }
 
     void joinFinished(bool all) {
@@ -734,9 +788,20 @@ struct LoopbackHttpsServer::Impl {
 
     void acceptLoop() {
         blockSigpipeOnThisThread();
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         while (!stopping) {
+            bool waiting = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                waiting = full();
+            }
+            // While every place is taken the listener is not polled: peers wait in its backlog.
+            pollfd fds[2] = {{waiting ? -1 : listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             const int ready = poll(fds, 2, 100);
+            if (fds[1].revents & POLLIN) {
+                char drain[256];
+                while (read(wakePipe[0], drain, sizeof drain) > 0) {
+                }
+            }
             joinFinished(false);
             if (ready <= 0 || !(fds[0].revents & POLLIN))
                 continue;
@@ -744,11 +809,6 @@ struct LoopbackHttpsServer::Impl {
             if (fd < 0)
                 continue;
             std::lock_guard<std::mutex> lock(mutex);
-            if (maxConnections > 0 && current >= maxConnections) {
-                ++refused;
-                close(fd);
-                continue;
-            }
             ++current;
             maxCurrent = std::max(maxCurrent, current);
             if (silent) {
@@ -777,7 +837,7 @@ void LoopbackHttpsServer::makeCertificates(const std::string& folder, Certificat
 }
 
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
-    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true, 0, 0}) {}
+    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true, 0, 0, 0}) {}
 
 LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::make_unique<Impl>()) {
     const Certificate certificate = options.certificate;
@@ -785,6 +845,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::ma
     impl_->recordRequests = options.recordRequests;
     impl_->headTimeoutMs = options.headTimeoutMs;
     impl_->maxConnections = options.maxConnections;
+    impl_->maxWebSocketSessions = options.maxWebSocketSessions;
     if (options.folder.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -810,11 +871,11 @@ LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::ma
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (impl_->listenFd < 0 || bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(impl_->listenFd, 128) != 0 ||
+        listen(impl_->listenFd, kListenBacklog) != 0 ||
         getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error(std::string("LoopbackHttpsServer: cannot listen: ") + std::strerror(errno));
     impl_->port = ntohs(address.sin_port);
-    if (pipe2(impl_->wakePipe, O_CLOEXEC) != 0)
+    if (pipe2(impl_->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("LoopbackHttpsServer: cannot make a pipe");
     impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
 }
@@ -971,9 +1032,14 @@ int LoopbackHttpsServer::maxConcurrentRequests() const {
     return impl_->maxServing;
 }
 
-int LoopbackHttpsServer::refusedConnections() const {
+int LoopbackHttpsServer::currentWebSocketSessions() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->refused;
+    return impl_->webSockets;
+}
+
+int LoopbackHttpsServer::refusedWebSocketUpgrades() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->refusedUpgrades;
 }
 
 int LoopbackHttpsServer::currentConnections() const {

@@ -88,9 +88,14 @@ public:
         // > 0: a connection that has not completed its TLS handshake and request head this
         // long after it was accepted is closed, and so is one whose body stalls that long.
         int headTimeoutMs = 0;
-        // > 0: connections past this many open at once are closed as soon as accepted, so
-        // idle peers cannot hold threads without bound.
+        // > 0: at most this many connections are served at once; the next ones wait in the
+        // listen backlog until one ends, so idle peers cannot hold threads without bound and
+        // no peer is refused. Upgraded WebSocket connections count here unless
+        // maxWebSocketSessions sets them a cap of their own.
         int maxConnections = 0;
+        // > 0: WebSocket connections leave maxConnections once upgraded and at most this many
+        // are open at once; an upgrade past it is answered 503.
+        int maxWebSocketSessions = 0;
     };
 
     explicit LoopbackHttpsServer(Certificate certificate = Certificate::TestCA);
@@ -138,8 +143,10 @@ public:
     // leaves this count before its answer is written, so a client's next request cannot race it.
     int maxConcurrentRequests() const;
     int currentConnections() const;
-    // Connections closed at once because maxConnections were open.
-    int refusedConnections() const;
+    // Of those, the upgraded WebSocket connections.
+    int currentWebSocketSessions() const;
+    // Upgrades answered 503 because maxWebSocketSessions were open.
+    int refusedWebSocketUpgrades() const;
     // Handshakes that resumed an earlier TLS session instead of a full one.
     int resumedSessions() const;
 

@@ -401,9 +401,18 @@ void ZPIdentityManager::changePasswordWithOldPassword(std::string oldPassword, s
         return;
     }
     std::string authCode = passwordChangeAuthCode(oldPassword, currentUser->UserID, salt1, salt2);
+    // The server gives the account a new secret with the change ("SwitchUser", which has run
+    // when this answer comes): when it is the device's own account, its default keeps step, or
+    // logging out to it would sign with a secret the server no longer takes.
+    auto keepDefaultUser = [this, user = currentUser->UserID, onSuccess = std::move(onSuccess)](const nlohmann::json& reply) {
+        if (currentUser && currentUser->UserID == user && getDefaultUser()->UserID == user)
+            ZPPlatform::deepStoreSetKeyValue(identity_keys::kDefaultUserSecretKey, currentUser->SharedSecret);
+        if (onSuccess)
+            onSuccess(reply);
+    };
     identity_detail::queueCommand("ChangePassword",
                  {{"email", std::move(email)}, {"password", std::move(newPassword)}, {"authCode", std::move(authCode)}},
-                 std::move(onSuccess), std::move(onFailure));
+                 std::move(keepDefaultUser), std::move(onFailure));
 }
 
 void ZPIdentityManager::factoryReset()

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "CommandTable.h"
-#include "Passwords.h"
 #include "GameServerLogic.h"
+#include "LoginThrottle.h"
+#include "Passwords.h"
 
 namespace zpgameserver {
 
@@ -28,6 +29,7 @@ constexpr const char* kBadLogin = "Error: Invalid email or password";
 constexpr const char* kNoAccount = "Error: No account for that email";
 constexpr const char* kBadReferral = "Error: Invalid referral code";
 constexpr const char* kReferredAlready = "Error: Referral already entered";
+constexpr const char* kTooManyLogins = "Error: Too many failed logins, try again later";
 
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS account_logins (
@@ -105,6 +107,8 @@ CommandResult authenticateUser(CommandContext& context)
     store.execute("INSERT INTO account_logins (email, player_id, salt, password_digest, created_at) "
                   "VALUES (?, ?, ?, ?, ?)",
                   {email, context.playerID, salt, passwordDigest(password, salt), context.nowSeconds});
+    // So the first "ChangePassword" has an old password to be checked against.
+    passwords::rememberChangeDigest(store, context.playerID, password, context.secrets);
     return CommandResult::none();
 }
 
@@ -114,6 +118,14 @@ CommandResult login(CommandContext& context)
     const std::string password = command_input::text(context.command, "password");
     command_input::text(context.command, "device");
     PlayerStore& store = context.player.store();
+    // Guessing stops being worth it: a locked address or asker is refused before any digest.
+    if (context.loginThrottle && context.loginThrottle->lockedFor(email, context.playerID, context.nowSeconds) > 0)
+        return CommandResult::failure(kTooManyLogins);
+    auto refused = [&context, &email] {
+        if (context.loginThrottle)
+            context.loginThrottle->failed(email, context.playerID, context.nowSeconds);
+        return CommandResult::failure(kBadLogin);
+    };
 
     std::string playerID;
     if (email == demoEmail(context.content)) {
@@ -123,14 +135,16 @@ CommandResult login(CommandContext& context)
                                  ? GameServerLogic::constantTimeEqual(passwordDigest(password, changed->salt), changed->digest)
                                  : GameServerLogic::constantTimeEqual(password, context.secrets.demoAccountPassword);
         if (!matches)
-            return CommandResult::failure(kBadLogin);
+            return refused();
         playerID = demoPlayer(context, email);
     } else {
         const std::optional<Login> known = loginFor(store, email);
         if (!known || !GameServerLogic::constantTimeEqual(passwordDigest(password, known->salt), known->digest))
-            return CommandResult::failure(kBadLogin);
+            return refused();
         playerID = known->playerID;
     }
+    if (context.loginThrottle)
+        context.loginThrottle->succeeded(email, context.playerID);
     const std::optional<std::string> secret = store.sharedSecret(playerID);
     if (!secret)
         return CommandResult::failure(kBadLogin);
@@ -167,9 +181,9 @@ CommandResult enterReferralCode(CommandContext& context)
 
 void registerAccountCommands(CommandTable& table)
 {
-    table.addTables(account_commands_detail::kTables);
-    table.add("AuthenticateUser", account_commands_detail::authenticateUser);
-    table.add("Login", account_commands_detail::login);
+    table.addTables(account_commands_detail::kTables, {{"account_logins", "player_id = ?"}});
+    table.add("AuthenticateUser", account_commands_detail::authenticateUser, CommandTable::kPasswordCost);
+    table.add("Login", account_commands_detail::login, CommandTable::kPasswordCost);
     table.add("ForgotPassword", account_commands_detail::forgotPassword);
     table.add("EnterReferralCode", account_commands_detail::enterReferralCode);
 }

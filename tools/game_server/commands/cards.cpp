@@ -273,7 +273,7 @@ CommandResult claimSetReward(CommandContext& context)
 void registerCardsCommands(CommandTable& table)
 {
     using namespace cards_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"cards_rewards_complete", "player_id = ?"}});
     table.add("GetGlobalCardCountAndPrice", getGlobalCardCountAndPrice);
     table.add("SetCollectableCardFlags", setCollectableCardFlags);
     table.add("ClaimSetReward", claimSetReward);

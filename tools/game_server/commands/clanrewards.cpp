@@ -249,7 +249,7 @@ CommandResult claimClanRewards(const CommandTable& table, CommandContext& contex
 void registerClanRewardCommands(CommandTable& table)
 {
     using namespace clan_reward_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"clanrewards_claims", "player_id = ?"}});
     // The table outlives its handlers: both belong to the server.
     table.add("ClaimClanRewards", [&table](CommandContext& context) { return claimClanRewards(table, context); });
     // The player's weekly clan XP, in this week and the last, and the last week claimed.

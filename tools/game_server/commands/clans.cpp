@@ -535,7 +535,8 @@ void registerClanCommands(CommandTable& table)
     using namespace clan_commands_detail;
     table.addTables("CREATE TABLE IF NOT EXISTS clans_flags (player_id TEXT NOT NULL, other_user TEXT NOT NULL, "
                     "date_modified REAL NOT NULL, flagged_at INTEGER NOT NULL, "
-                    "PRIMARY KEY (player_id, other_user, date_modified));");
+                    "PRIMARY KEY (player_id, other_user, date_modified));",
+                    {{"clans_flags", "player_id = ? OR other_user = ?"}});
     table.add("GetClanInvitations", getClanInvitations);
     table.add("KickClanUser", kickClanUser);
     table.add("PromoteClanUser", promoteClanUser);
@@ -548,7 +549,10 @@ void registerClanCommands(CommandTable& table)
                     "CREATE TABLE IF NOT EXISTS clans_invite_codes (code TEXT PRIMARY KEY, clan_key TEXT NOT NULL, "
                     "created_by TEXT NOT NULL, created_at INTEGER NOT NULL, used_by TEXT, used_at INTEGER);"
                     "CREATE TABLE IF NOT EXISTS clans_data_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
-                    "flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key));");
+                    "flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key));",
+                    {{"clans_join_requests", "player_id = ?"},
+                     {"clans_invite_codes", "created_by = ? OR used_by = ?"},
+                     {"clans_data_flags", "player_id = ?"}});
     table.add("GetClan", clan_page_commands::getClan);
     table.add("JoinClan", clan_page_commands::joinClan);
     table.add("RequestJoinClan", clan_page_commands::requestJoinClan);
@@ -559,7 +563,9 @@ void registerClanCommands(CommandTable& table)
     table.addTables("CREATE TABLE IF NOT EXISTS clans_invitation_state (user_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
                     "denied INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (user_id, clan_key));"
                     "CREATE TABLE IF NOT EXISTS clans_invite_flags (player_id TEXT NOT NULL, clan_key TEXT NOT NULL, "
-                    "other_user TEXT NOT NULL, flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key, other_user));");
+                    "other_user TEXT NOT NULL, flagged_at INTEGER NOT NULL, PRIMARY KEY (player_id, clan_key, other_user));",
+                    {{"clans_invitation_state", "user_id = ?"},
+                     {"clans_invite_flags", "player_id = ? OR other_user = ?"}});
     table.add("FindClan", clan_list_commands::findClan);
     table.add("DenyInvite", clan_list_commands::denyInvite);
     table.add("ApproveRequestToJoinClan", clan_list_commands::approveRequestToJoinClan);

@@ -91,7 +91,7 @@ CommandResult setCardConfiguration(CommandContext& context)
 
 void registerCollectionCommands(CommandTable& table)
 {
-    table.addTables(collection_commands_detail::kTables);
+    table.addTables(collection_commands_detail::kTables, {{"collection_gun_requests", "player_id = ?"}});
     table.add("CreateGunStatusRow", collection_commands_detail::createGunStatusRow);
     table.add("RequestGun", collection_commands_detail::requestGun);
     table.add("SetCardConfiguration", collection_commands_detail::setCardConfiguration);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "GameServerLogic.h"
 
 namespace zpgameserver {
 
@@ -48,7 +49,7 @@ json parsedDesign(const json& command)
     const auto found = command.find("design");
     if (found == command.end())
         throw CommandError(kBadDesign);
-    json design = found->is_string() ? json::parse(found->get<std::string>(), nullptr, false) : *found;
+    json design = found->is_string() ? GameServerLogic::parseOutside(found->get<std::string>()) : *found;
     if (!design.is_object() || design.value("T", json()) != "KaloGun" || !design.value("K", json()).is_string())
         throw CommandError(kBadDesign);
     return design;

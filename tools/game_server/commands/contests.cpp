@@ -314,7 +314,10 @@ void keepPlayerEntries(CommandContext& context, json&)
 void registerContestsCommands(CommandTable& table)
 {
     using namespace contests_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"contests_favorites", "player_id = ?"},
+                              {"contests_votes", "player_id = ?"},
+                              {"contests_player_entries", "player_id = ?"},
+                              {"contests_ballots", "player_id = ?"}});
     table.add("SetFavorites", setFavorites);
     table.add("SetUpvotes", setUpvotes);
     table.add("GetFavorites", getFavorites);

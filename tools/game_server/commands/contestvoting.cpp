@@ -87,7 +87,7 @@ void keepTeam(CommandContext& context, json& userData)
 void registerContestVotingCommands(CommandTable& table)
 {
     using namespace contest_voting_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"contestvoting_teams", "player_id = ?"}});
     table.add("JoinTeam", joinTeam);
     table.addUserData(keepTeam);
 }

@@ -54,7 +54,7 @@ CommandResult startingCounters(CommandContext& context)
 void registerCrateDataCommands(CommandTable& table)
 {
     using namespace cratedata_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"cratedata_bad_luck", "player_id = ?"}});
     table.addStartupGrant(startingCounters);
     table.addUserTable("KaloBadLuckTracking", [](PlayerState& player, double since) {
         const json found = player.store().query(

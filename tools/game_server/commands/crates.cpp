@@ -160,7 +160,7 @@ CommandResult openCrate(const CommandTable& table, CommandContext& context)
 void registerCrateCommands(CommandTable& table)
 {
     using namespace crate_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"crates_opened_slots", "player_id = ?"}, {"crates_entries", "player_id = ?"}});
     table.addUserData(earnedSlots);
     // The table outlives its handlers: both belong to the server.
     table.add("OpenCrate", [&table](CommandContext& context) { return openCrate(table, context); });

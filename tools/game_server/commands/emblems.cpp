@@ -334,7 +334,7 @@ std::set<std::string> clanUsableEmblemKeys(CommandContext& context, const std::s
 void registerEmblemCommands(CommandTable& table)
 {
     using namespace emblem_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"emblems_owned", ""}, {"emblems_seeded", ""}});
     table.add("GetClanOwnershipTable", getClanOwnershipTable);
     table.add("BuyEmblem", buyEmblem);
     table.add("UpgradeEmblem", upgradeEmblem);

@@ -114,7 +114,7 @@ CommandResult setSpecialOffer(CommandContext& context)
 
 void registerEventCommands(CommandTable& table)
 {
-    table.addTables(event_commands_detail::kTables);
+    table.addTables(event_commands_detail::kTables, {{"events_chosen_offers", "player_id = ?"}});
     table.add("SetSpecialOffer", event_commands_detail::setSpecialOffer);
 }
 

@@ -229,7 +229,7 @@ json grantItem(CommandContext& context, const std::string& id)
 void registerEventStoreCommands(CommandTable& table)
 {
     using namespace eventstore_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"eventstore_owned", "player_id = ?"}});
     table.add("BuyEventItem", buyEventItem);
     table.addUserData([](CommandContext& context, json& userData) {
         userData["eventCurrency"] = context.player.balance(kCurrency);

@@ -274,7 +274,7 @@ json home_cards::removeCopies(CommandContext& context, const std::map<std::strin
 void registerHomeCommands(CommandTable& table)
 {
     using namespace home_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"home_rewards", "player_id = ?"}, {"home_collectable_cards", "player_id = ?"}});
     table.add("GetTopEntries", getTopEntries);
     table.add("ClaimCollectableGoldReward", claimGoldReward);
     table.add("ClaimCollectableCardReward", claimCardReward);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "GameServerLogic.h"
 
 namespace zpgameserver {
 
@@ -80,7 +81,7 @@ CommandResult setCardLoadout2(CommandContext& context)
     if (card == command.end() || !card->is_string() || !ownsGun(context.content, card->get<std::string>()) ||
         index == command.end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
         loadout == command.end() || !loadout->is_string() ||
-        json::parse(loadout->get<std::string>(), nullptr, false).is_discarded())
+        GameServerLogic::parseOutside(loadout->get<std::string>()).is_discarded())
         return CommandResult::failure(kInvalidLoadout);
     grantStartingDesigns(context.player, context.content);
     const json row = loadoutRow(*card, index->get<std::int64_t>(), *loadout, context.nowSeconds);
@@ -95,7 +96,7 @@ CommandResult setCardLoadout2(CommandContext& context)
 void registerLoadoutsCommands(CommandTable& table)
 {
     using namespace loadouts_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"loadouts_designs", "player_id = ?"}});
     table.add("SetCardLoadout2", setCardLoadout2);
     // Granted with the start-up's user record; the rows reach the client with the next request.
     table.addUserData([](CommandContext& context, json&) { grantStartingDesigns(context.player, context.content); });

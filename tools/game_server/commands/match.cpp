@@ -252,7 +252,9 @@ void settleMatches(CommandContext& context)
 void registerMatchCommands(CommandTable& table)
 {
     using namespace match_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"range_searches", "player = ?"},
+                              {"range_matches", "player = ?"},
+                              {"range_skills", "player = ?"}});
     table.add("StartRangeSearch", startRangeSearch);
     table.add("GetRangeStatus", getRangeStatus);
     table.add("StopRangeSearch", stopRangeSearch);

@@ -212,7 +212,7 @@ CommandResult mergeCards(CommandContext& context)
 void registerMergingCommands(CommandTable& table)
 {
     using namespace merging_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"merging_counts", "player_id = ?"}});
     table.add("MergeCards", mergeCards);
 }
 

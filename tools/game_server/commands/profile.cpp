@@ -538,7 +538,10 @@ bool profileDemoPlayerExists(const GameContent& content, const std::string& play
 void registerProfileCommands(CommandTable& table)
 {
     using namespace profile_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"profile_follows", "player_id = ? OR followed_id = ?"},
+                              {"profile_name_flags", "player_id = ? OR target_id = ?"},
+                              {"profile_clan_invitations", "target_id = ? OR sent_by = ?"},
+                              {"profile_settings", "player_id = ?"}});
     table.addStartupGrant(demoSocialStart);
     table.addUserData([](CommandContext& context, json& userData) {
         userData["clanInvites"] = acceptsInvitations(context, context.playerID);

@@ -240,7 +240,7 @@ const json* board_players::find(const GameContent& content, const std::string& p
 void registerProfileBoardCommands(CommandTable& table)
 {
     using namespace profile_boards_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"profile_boards_looks", "player_id = ?"}});
     table.add("SetProfile", setProfile);
     table.add("GetTopSkillUsers", [](CommandContext& context) { return rankedBoard(context, "skill"); });
     table.add("GetTopPointsUsers", [](CommandContext& context) { return rankedBoard(context, "points"); });

@@ -55,7 +55,7 @@ CommandResult payForRangeRewards(CommandContext& context)
 void registerRangeCommands(CommandTable& table)
 {
     using namespace range_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"range_players", "player = ?"}});
     table.add("PayForRangeRewards", payForRangeRewards);
     // A refill bought here outlasts the content's starting values.
     table.addUserData([](CommandContext& context, json& userData) {

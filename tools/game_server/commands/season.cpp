@@ -419,7 +419,7 @@ json rowsSince(PlayerState& player, const char* table, double since)
 void registerSeasonCommands(CommandTable& table)
 {
     using namespace season_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"season_status", "player_id = ?"}, {"season_entries", "player_id = ?"}});
     table.add("GetTasks", getTasks);
     table.add("FinishTasks", finishTasks);
     table.add("ClaimReward", claimReward);

@@ -121,6 +121,15 @@ CommandResult getChatLinkState(CommandContext& context)
     return CommandResult::reply({{"state", state}, {"expiresIn", seconds}});
 }
 
+// As the game makes its own: 32 random bytes, 64 upper-case hex digits.
+std::string newSharedSecret()
+{
+    std::string secret = randomHex(32);
+    for (char& c : secret)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return secret;
+}
+
 bool strongEnough(const std::string& password)
 {
     if (password.size() < 6)
@@ -160,35 +169,51 @@ CommandResult changePassword(CommandContext& context)
     const std::string salt = randomHex(16);
     store.execute("UPDATE account_logins SET salt = ?, password_digest = ? WHERE email = ?",
                   {salt, passwordDigest(password, salt), email});
-    store.execute("INSERT OR REPLACE INTO social_password_change (player_id, change_digest) VALUES (?, ?)",
-                  {context.playerID, hmacSHA1Hex(password, context.secrets.passwordSalt1)});
-    return CommandResult::none();
+    passwords::rememberChangeDigest(store, context.playerID, password, context.secrets);
+    // A device that logged in with the old password holds the old secret: a new one ends it.
+    // The device that changed the password gets the new one, as a login hands it over.
+    const std::string secret = newSharedSecret();
+    store.setSharedSecret(context.playerID, secret);
+    CommandResult result;
+    result.clientCommands.push_back({{"command", "SwitchUser"}, {"user", context.playerID}, {"secret", secret}});
+    result.pushes.push_back({{"disconnect", context.playerID}});
+    return result;
 }
 
-// {"Confirm": true}: the player's account and state go; later requests are refused as from
-// an unknown user.
-CommandResult deleteMe(CommandContext& context)
+// {"Confirm": true}: every row of the player in every table goes (as the areas declared them)
+// and its chat connections close; later requests are refused as from an unknown user, and
+// the ID is never registered again.
+CommandResult deleteMe(const CommandTable& table, CommandContext& context)
 {
     const auto confirm = context.command.find("Confirm");
     if (confirm == context.command.end() || !confirm->is_boolean() || !confirm->get<bool>())
         return CommandResult::failure(kConfirmationRequired);
-    PlayerStore& store = context.player.store();
-    for (const char* table : {"account_logins", "social_survey_votes", "social_chat_link_states",
-                              "social_password_change", "currencies", "owned_cards", "claims"})
-        store.execute(std::string("DELETE FROM ") + table + " WHERE player_id = ?", {context.playerID});
-    store.execute("DELETE FROM accounts WHERE player_id = ?", {context.playerID});
-    return CommandResult::none();
+    context.player.store().deletePlayer(context.playerID, table.playerRows(), context.nowSeconds);
+    CommandResult result;
+    result.pushes.push_back({{"disconnect", context.playerID}});
+    return result;
 }
 
 }  // namespace social_commands_detail
 
+void passwords::rememberChangeDigest(PlayerStore& store, const std::string& playerID, const std::string& password,
+                                     const RunSecrets& secrets)
+{
+    store.execute("INSERT OR REPLACE INTO social_password_change (player_id, change_digest) VALUES (?, ?)",
+                  {playerID, social_commands_detail::hmacSHA1Hex(password, secrets.passwordSalt1)});
+}
+
 void registerSocialCommands(CommandTable& table)
 {
-    table.addTables(social_commands_detail::kTables);
+    table.addTables(social_commands_detail::kTables, {{"social_survey_votes", "player_id = ?"},
+                                                      {"social_chat_link_states", "player_id = ?"},
+                                                      {"social_password_change", "player_id = ?"}});
     table.add("SubmitSurvey", social_commands_detail::submitSurvey);
     table.add("GetChatLinkState", social_commands_detail::getChatLinkState);
-    table.add("ChangePassword", social_commands_detail::changePassword);
-    table.add("DeleteMe", social_commands_detail::deleteMe);
+    table.add("ChangePassword", social_commands_detail::changePassword, CommandTable::kPasswordCost);
+    // The table outlives its handlers: both belong to the server.
+    table.add("DeleteMe",
+              [&table](CommandContext& context) { return social_commands_detail::deleteMe(table, context); });
     // The address the player logs in with, which the account screen is for.
     table.addUserData([](CommandContext& context, json& userData) {
         const json login =

@@ -160,7 +160,7 @@ CommandResult spinSpinner(CommandContext& context)
 void registerSpinnerCommands(CommandTable& table)
 {
     using namespace spinner_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"spinner_state", "player_id = ?"}});
     table.add("SpinSpinner", spinSpinner);
     table.addUserData([](CommandContext& context, json& userData) {
         const SpinState state = stateOf(context);

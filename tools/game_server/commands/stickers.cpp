@@ -95,7 +95,7 @@ void badgesMember(CommandContext& context, json& userData)
 void registerStickerCommands(CommandTable& table)
 {
     using namespace sticker_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"stickers_badges", "player_id = ?"}});
     table.addUserData(badgesMember);
     table.add("ClaimBadge", claimBadge);
 }

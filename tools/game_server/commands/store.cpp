@@ -411,7 +411,9 @@ std::vector<std::string> store_draws::drawCards(CommandContext& context, const j
 void registerStoreCommands(CommandTable& table)
 {
     using namespace store_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"store_pack_stock", ""},
+                              {"store_personal_purchases", "player_id = ?"},
+                              {"store_pending_purchases", "player_id = ?"}});
     table.add("BuyCollectableCardPack", buyCollectableCardPack);
     table.add("SetiAPCollectableCardPack", setiAPCollectableCardPack);
     table.add("SetiAPToSpecial", setiAPToSpecial);

@@ -78,7 +78,7 @@ bool owned_items::ownsReticle(CommandContext& context, const std::string& key)
 void registerStorePopupCommands(CommandTable& table)
 {
     using namespace reticle_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"reticle_owned", "player_id = ?"}});
     table.add("BuyReticle", buyReticle);
     table.addUserTable("KaloOwnedItems", [](PlayerState& player, double since) {
         const json found = player.store().query(

@@ -776,8 +776,13 @@ CommandResult flagTradingPostMessage(CommandContext& context)
 void registerTradingCommands(CommandTable& table)
 {
     using namespace trading_commands_detail;
-    table.addTables(kTables);
-    table.addTables(kPostTables);
+    table.addTables(kTables, {{"trading_streams", "trade_id IN (SELECT trade_id FROM trades WHERE player_id = ? OR partner_id = ?)"},
+                              {"trading_blocks", "player_id = ? OR target_id = ?"},
+                              {"trading_flags", "player_id = ? OR target_id = ?"}});
+    // Flags of its posts go before the posts.
+    table.addTables(kPostTables,
+                    {{"trading_post_flags", "player_id = ? OR post_id IN (SELECT post_id FROM trading_posts WHERE player_id = ?)"},
+                     {"trading_posts", "player_id = ?"}});
     table.addStartupGrant([](CommandContext& context) {
         ensureDemoContent(context);
         return CommandResult::none();

@@ -209,7 +209,7 @@ CommandResult submitTrivia(CommandContext& context)
 void registerTriviaCommands(CommandTable& table)
 {
     using namespace trivia_commands_detail;
-    table.addTables(kTables);
+    table.addTables(kTables, {{"trivia_games", "player = ?"}, {"trivia_players", "player = ?"}});
     table.add("GetTrivia", getTrivia);
     table.add("SubmitTrivia", submitTrivia);
     table.addUserData([](CommandContext& context, json& userData) {
