@@ -27,6 +27,7 @@
 #include "Rendering/ZPSpriteManager.h"
 #include "Rendering/ZPTextureFile.h"
 #include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreenDescription.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPiOSKeyboardBridge.h"
 #include "Skinning/ZPSkinningPackageHook.h"
@@ -208,6 +209,7 @@ void ZPAppDelegateBase::connectEngineLayers()
     ZPiOSKeyboardBridge::install();
     ZPAudioSceneHooks::install();
     ZPSkinningPackageHook::install();
+    ZPScreenDescription::install();
 }
 
 bool ZPAppDelegateBase::applicationDidFinishLaunching()
