@@ -233,7 +233,7 @@ protected:
 // its lines there are.
 TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
 {
-    // The trade screen's flag warning is the longest message the game shows: five lines.
+    // The trade screen's flag warning is the longest message the game shows: six lines.
     const std::string longest =
         "You can block any user for any reason, but only flag them for review if they have been offensive. This would "
         "include profanity, racisim, threats, or any other vulgar or agressive behavior.\n\nWARNING: Flagging "
@@ -253,10 +253,10 @@ TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
         {"short, one button", "Saved", "Your design is saved.", {"OK"}, 1},
         {"short, two buttons", "STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends",
          {"OK", "HELP"}, 1},
-        {"four lines with a blank one, two buttons", "Non-Functional Gun", unfixed, {"CANCEL", "FIX"}, 4},
-        {"five lines, one button", "OFFENSIVE CONTENT?", longest, {"OK"}, 5},
-        {"five lines, two buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF"}, 5},
-        {"five lines, three buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, 5},
+        {"five lines with a blank one, two buttons", "Non-Functional Gun", unfixed, {"CANCEL", "FIX"}, 5},
+        {"six lines, one button", "OFFENSIVE CONTENT?", longest, {"OK"}, 6},
+        {"six lines, two buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF"}, 6},
+        {"six lines, three buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -349,35 +349,40 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
     };
     const Case cases[] = {
         {"Would you add one more card from that set? #3", 30, 520, false, 0,
-         R"(size 520.00 x 40.00 visible 1
-[Would you add one more card from that set? #3] Standard 30.00 520.00 0 390.50 45 37724.00 3511.67 85.6680 84.7930
+         R"(size 520.00 x 80.00 visible 2
+[Would you add one more card] Standard 30.00 520.00 0 454.00 27 26050.67 2040.67 35.8164 46.2461
+[from that set? #3] Standard 30.00 520.00 0 266.00 17 9478.00 1338.67 33.6152 28.2969
 )"},
         {"Not sure yet, the print run of that card was small and I would like to keep it for a while longer unless "
          "you can add the gold variant from the winter set as well. #7",
          30, 520, false, 0,
-         R"(size 520.00 x 120.00 visible 3
-[Not sure yet, the print run of that card was small and I would] Standard 30.00 520.00 0 492.17 62 62674.67 4798.00 112.7383 121.2891
-[like to keep it for a while longer unless you can add the gold] Standard 30.00 520.00 0 487.33 62 60730.67 4815.67 115.1836 111.5820
-[variant from the winter set as well. #7] Standard 30.00 520.00 0 310.67 39 25826.67 3047.67 70.7852 79.1758
+         R"(size 520.00 x 200.00 visible 5
+[Not sure yet, the print run of that] Standard 30.00 520.00 0 502.00 35 37134.00 2612.00 59.2910 62.4688
+[card was small and I would like to] Standard 30.00 520.00 0 509.33 34 37258.00 2603.33 46.1895 58.0508
+[keep it for a while longer unless] Standard 30.00 520.00 0 480.67 33 32490.00 2511.33 46.4824 55.9492
+[you can add the gold variant from] Standard 30.00 520.00 0 513.00 33 35375.34 2506.00 48.0449 55.0430
+[the winter set as well. #7] Standard 30.00 520.00 0 384.67 26 21030.67 1975.33 44.3750 46.9414
 )"},
         {"  **Offer**\nfirst line\n\nafter a gap  ", 24, 300, true, 1,
          R"(size 300.00 x 160.00 visible 4
-[Offer] Bold 28.80 300.00 1 44.48 5 233.92 417.92 13.3008 8.0703
-[first line] Standard 24.00 300.00 1 52.40 10 308.27 810.13 18.3789 17.5391
+[Offer] Bold 28.80 300.00 1 83.20 5 262.72 429.44 9.3945 7.5508
+[first line] Standard 24.00 300.00 1 97.87 10 232.53 817.60 16.6094 15.8477
 [] Standard 24.00 300.00 1 0.00 0 0.00 0.00 0.0000 0.0000
-[after a gap] Standard 24.00 300.00 1 70.80 11 348.27 850.13 17.5918 19.6016
+[after a gap] Standard 24.00 300.00 1 132.27 11 268.27 820.80 15.7305 17.7148
 )"},
         {"**Bold** start\n**second bold**\nplain", 20, 200, true, 2,
          R"(size 200.00 x 120.00 visible 3
-[Bold start] Bold 24.00 200.00 2 71.33 10 -965.33 806.93 20.5039 20.6719
-[second bold] Bold 24.00 200.00 2 86.93 11 -1445.33 885.33 23.1641 20.1172
-[plain] Standard 20.00 200.00 2 26.11 5 -61.11 404.44 9.8457 6.7344
+[Bold start] Bold 24.00 200.00 2 133.87 10 -2160.53 807.47 23.0059 17.8594
+[second bold] Bold 24.00 200.00 2 162.67 11 -3081.60 881.60 29.7637 16.7969
+[plain] Standard 20.00 200.00 2 48.67 5 -285.78 407.11 8.0332 6.3047
 )"},
         {"Supercalifragilisticexpialidociousandmore words here", 30, 200, false, 0,
-         R"(size 200.00 x 120.00 visible 3
-[Supercalifragilisticexpia-] Standard 30.00 200.00 0 197.83 26 11676.33 2121.67 46.5371 41.0039
-[lidociousandmore words] Standard 30.00 200.00 0 195.83 22 9111.00 1780.00 45.2246 38.8047
-[here] Standard 30.00 200.00 0 36.33 4 462.33 326.67 7.2598 7.5078
+         R"(size 200.00 x 200.00 visible 5
+[Supercalifra-] Standard 30.00 200.00 0 191.00 13 5974.00 1070.00 16.2051 20.6680
+[gilisticexpial-] Standard 30.00 200.00 0 196.67 15 6404.00 1251.33 24.7070 20.4570
+[idociousan-] Standard 30.00 200.00 0 171.33 11 4120.67 910.67 12.9121 18.6719
+[dmore words] Standard 30.00 200.00 0 197.00 11 4990.67 866.00 16.4258 18.9258
+[here] Standard 30.00 200.00 0 68.00 4 726.00 330.67 4.8184 7.0312
 )"},
         {"", 30, 520, false, 0,
          R"(size 520.00 x 40.00 visible 1
@@ -385,7 +390,7 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
 )"},
         {"one line no wrap at all even when it is long", 18, -1, false, 0,
          R"(size -1.00 x 40.00 visible 0
-[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 207.70 44 20231.80 3441.20 83.9355 85.6641
+[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 387.60 44 36236.80 3366.80 63.2617 78.6445
 )"},
     };
     float y = 0;
@@ -417,9 +422,9 @@ TEST_F(WidgetBuildPin, LabelsKeepTheirDrawnTextAndGlyphs)
         const char* shown;
     };
     const Case cases[] = {
-        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 304.27 568.80 13.1094 14.5664)"},
-        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name far too long f...] Standard -1.00 1 24 1540.00 1833.60 40.6035 48.8906)"},
-        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1689.74 2994.31 74.1133 83.8164)"},
+        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 324.27 574.40 12.2090 13.1133)"},
+        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name fa...] Standard -1.00 1 12 848.53 860.80 13.3848 23.5781)"},
+        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1694.20 2986.56 96.0020 71.8320)"},
         {"", 24, 100, true, "Standard", R"([] Standard -1.00 1 0 0.00 0.00 0.0000 0.0000)"},
     };
     for (const Case& c : cases) {

@@ -35,6 +35,12 @@ constexpr int kFirstCode = 32;   // space first: a character the font lacks draw
 constexpr int kLastCode = 126;
 constexpr int kPadding = 2;      // empty pixels around every glyph, so filtering never bleeds
 constexpr int kMaxTextureSide = 4096;
+// The engine draws a font's glyphs at their metrics times (font height / 180): its metrics are
+// those of a font 180 pixels high, so that a label's font size is the height of its font in
+// layout units. The glyphs are rasterised smaller (the pixel size below) and their metrics
+// written at 180, so the texture stays small; texture coordinates are fractions of the texture
+// and hold either way.
+constexpr double kDesignPixelSize = 180.0;
 
 struct Glyph {
     int code = 0;
@@ -72,9 +78,22 @@ std::string text(int value)
     return std::to_string(value);
 }
 
+// A metric of the rasterised font at the design size, as a decimal number.
+std::string metric(int value, double scale)
+{
+    char out[32];
+    std::snprintf(out, sizeof out, "%.4f", value * scale);
+    std::string number = out;
+    while (number.back() == '0')
+        number.pop_back();
+    if (number.back() == '.')
+        number.pop_back();
+    return number;
+}
+
 // Resolutions besides 1X: the same texture layout at `factor` times its pixels, each glyph
 // rendered at `factor` times the size and set on its cell so that its pen origin lands where
-// the 1X glyph's does. The glyph metrics (in 1X texels) and texture coordinates serve all.
+// the 1X glyph's does. The glyph metrics (at the design size) and texture coordinates serve all.
 constexpr int kHigherResolutions[] = {2, 4};
 
 bool renderResolution(FT_Face face, int pixelSize, int factor, const std::vector<Glyph>& glyphs, int width,
@@ -122,7 +141,7 @@ int main(int argc, char** argv)
     const std::string fontPath = argv[1];
     const std::string name = argv[2];
     const std::filesystem::path outDir = argv[3];
-    const int pixelSize = argc == 5 ? std::atoi(argv[4]) : 96;
+    const int pixelSize = argc == 5 ? std::atoi(argv[4]) : 90;
     if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 8 || pixelSize > 512) {
         std::fprintf(stderr, "make_font_package: bad font name or pixel size\n");
         return 2;
@@ -185,23 +204,24 @@ int main(int argc, char** argv)
                 rgba[(static_cast<size_t>(glyph.y + row) * width + glyph.x + column) * 4 + 3] =
                     glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
 
+    const double scale = kDesignPixelSize / pixelSize;
     nlohmann::ordered_json chars = nlohmann::ordered_json::array();
     for (const auto& glyph : glyphs)
         chars.push_back({{"_id", text(glyph.code)},
-                         {"_x", text(glyph.x)},
-                         {"_y", text(glyph.y)},
-                         {"_width", text(glyph.width)},
-                         {"_height", text(glyph.height)},
-                         {"_xoffset", text(glyph.xOffset)},
-                         {"_yoffset", text(glyph.yOffset)},
-                         {"_xadvance", text(glyph.xAdvance)}});
+                         {"_x", metric(glyph.x, scale)},
+                         {"_y", metric(glyph.y, scale)},
+                         {"_width", metric(glyph.width, scale)},
+                         {"_height", metric(glyph.height, scale)},
+                         {"_xoffset", metric(glyph.xOffset, scale)},
+                         {"_yoffset", metric(glyph.yOffset, scale)},
+                         {"_xadvance", metric(glyph.xAdvance, scale)}});
     nlohmann::ordered_json fontData = {
         {"font",
          {{"common",
-           {{"_lineHeight", text(lineHeight)},
-            {"_base", text(ascender)},
-            {"_scaleW", text(width)},
-            {"_scaleH", text(height)}}},
+           {{"_lineHeight", metric(lineHeight, scale)},
+            {"_base", metric(ascender, scale)},
+            {"_scaleW", metric(width, scale)},
+            {"_scaleH", metric(height, scale)}}},
           {"chars", {{"_count", text(static_cast<int>(glyphs.size()))}, {"char", chars}}}}}};
 
     nlohmann::ordered_json sheet = {
