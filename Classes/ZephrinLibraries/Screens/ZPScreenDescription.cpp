@@ -23,6 +23,7 @@
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeNineSprite.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeTextMultiLine.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace ZPScreenDescription {
@@ -108,17 +109,16 @@ std::string packageOf(const NodeBase& node)
 
 bool draws(const NodeBase& node) { return !node.doNotRender() && node.getColor().w > 0.0f; }
 
-// The glyphs' box of a label as it was drawn, in pixels; empty when it draws nothing.
-Box labelBox(NodeTextLabel& label, const Projector& projector, double& tallest)
+// The glyphs' box of a line as the font drew it (at the position, through the matrix when
+// given), in pixels; empty when it draws nothing.
+Box glyphBox(ZPFont* font, const std::string& text, const zcore::Vec3& position, const zcore::Mat4* matrix,
+             const Projector& projector, double& tallest)
 {
     Box box;
     tallest = 0.0;
-    const std::shared_ptr<ZPFont>& font = label.getFont();
-    const std::string& text = label.getDrawText();
     if (!font || text.empty() || !font->hasFontData())
         return box;
-    const zcore::Mat4 world = label.getTransformation().worldMatrix;
-    const int glyphs = font->fillGlyphs(text, zcore::Vec3(0, 0, 0), &world);
+    const int glyphs = font->fillGlyphs(text, position, matrix);
     const ZPSpriteVertex* vertices = ZPFont::getGlyphBuffer();
     for (int n = 0; n < glyphs; ++n) {
         if (text[static_cast<std::size_t>(n)] == ' ')
@@ -137,6 +137,29 @@ Box labelBox(NodeTextLabel& label, const Projector& projector, double& tallest)
         box.add(glyph.x1, glyph.y1);
     }
     return box;
+}
+
+// One drawn text line of a screen: its glyphs cut to the view and the node's clipping.
+void addLabel(json& labels, const NodeBase& node, const std::string& text, const Box& glyphs, double tallest,
+              const Box& view, const Projector& projector)
+{
+    if (glyphs.empty())
+        return;
+    Box shown = glyphs.cut(view);
+    const zcore::Rect clip = node.getClippingPlane();
+    if (clip.size.width != 0.0f)
+        shown = shown.cut(projector.scissor(clip));
+    if (shown.empty())
+        return;
+    const zcore::Vec4 c = node.getColor();
+    labels.push_back({{"node", node.getName()},
+                      {"text", text},
+                      {"package", packageOf(node)},
+                      {"color", json::array({c.x, c.y, c.z, c.w})},
+                      {"rect", shown.toJSON()},
+                      {"pixelHeight", std::round(tallest * 10.0) / 10.0},
+                      {"clipped", shown.x0 > glyphs.x0 + 0.5 || shown.y0 > glyphs.y0 + 0.5 || shown.x1 < glyphs.x1 - 0.5 ||
+                                      shown.y1 < glyphs.y1 - 0.5}});
 }
 
 // Whether a node under a button shows a text, and whether one shows a picture of its own (not
@@ -178,24 +201,24 @@ json describeScreen(ZPScreen& screen, int width, int height)
             continue;
         if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node)) {
             double tallest = 0.0;
-            const Box glyphs = labelBox(*label, projector, tallest);
-            if (glyphs.empty())
-                continue;
-            Box shown = glyphs.cut(view);
-            const zcore::Rect clip = label->getClippingPlane();
-            if (clip.size.width != 0.0f)
-                shown = shown.cut(projector.scissor(clip));
-            if (shown.empty())
-                continue;
-            const zcore::Vec4 c = label->getColor();
-            out["labels"].push_back({{"node", label->getName()},
-                                     {"text", label->getDrawText()},
-                                     {"package", packageOf(*label)},
-                                     {"color", json::array({c.x, c.y, c.z, c.w})},
-                                     {"rect", shown.toJSON()},
-                                     {"pixelHeight", std::round(tallest * 10.0) / 10.0},
-                                     {"clipped", shown.x0 > glyphs.x0 + 0.5 || shown.y0 > glyphs.y0 + 0.5 ||
-                                                     shown.x1 < glyphs.x1 - 0.5 || shown.y1 < glyphs.y1 - 0.5}});
+            const zcore::Mat4 world = label->getTransformation().worldMatrix;
+            const Box glyphs =
+                glyphBox(label->getFont().get(), label->getDrawText(), zcore::Vec3(0, 0, 0), &world, projector, tallest);
+            addLabel(out["labels"], *label, label->getDrawText(), glyphs, tallest, view, projector);
+        } else if (auto block = std::dynamic_pointer_cast<NodeTextMultiLine>(node)) {
+            // Each line as the block draws it: at its place, one leading under the one before.
+            const zcore::Vec3 at = block->getTransformation().getRawPosition();
+            const auto& lines = block->getLines();
+            const auto& fonts = block->getLineFonts();
+            const auto& visible = block->getVisibleLineFonts();
+            for (std::size_t i = 0; i < lines.size() && i < fonts.size(); ++i) {
+                if (std::find(visible.begin(), visible.end(), fonts[i]) == visible.end())
+                    continue;
+                double tallest = 0.0;
+                const zcore::Vec3 place(at.x, at.y - block->getLeading() * static_cast<float>(i), at.z);
+                const Box glyphs = glyphBox(fonts[i].get(), lines[i], place, nullptr, projector, tallest);
+                addLabel(out["labels"], *block, lines[i], glyphs, tallest, view, projector);
+            }
         } else if (auto button = std::dynamic_pointer_cast<NodeButton>(node)) {
             const zcore::Size size = button->getSpriteSize();
             const zcore::Mat4 world = button->getTransformation().worldMatrix;

@@ -12,7 +12,8 @@ namespace ZPScreenDescription {
 // "layer", "coversBelow", "labels" and "buttons". A label: "node", "text" (as drawn), "package",
 // "color" [r, g, b, a] (0..1), "rect" [x, y, w, h] (drawable pixels from the top left, its glyphs'
 // box cut to the view and its clipping), "pixelHeight" (its tallest glyph, in pixels) and
-// "clipped" (part of it cut away). Only labels that draw something inside the view are listed.
+// "clipped" (part of it cut away). Only labels that draw something inside the view are listed;
+// a multi-line text gives one label a drawn line, under its own node name.
 // A button: "node", "package", "rect", "hasLabel", "hasIcon". width and height are the
 // drawable's size in pixels.
 std::string describeShownScreens(int width, int height);
