@@ -11,6 +11,8 @@ const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const zcore::Vec4 kDimmed(0.5f, 0.5f, 0.5f, 0.8f);
 const zcore::Vec4 kGrey(0.6f, 0.6f, 0.6f, 1.0f);
 const zcore::Vec4 kRed(0.69f, 0.137f, 0.137f, 1.0f);
+// The size not chosen: dark on its grey background, so its name still reads.
+const zcore::Vec4 kOtherText(0.2f, 0.2f, 0.22f, 1.0f);
 }  // namespace card_grid_controls_detail
 
 int CardGridControls::cardsFound(const CardCollectionState& state)
@@ -78,8 +80,8 @@ bool CardGridControls::switchCardSize(ZPScreen& screen, CardCollectionState& sta
     staged.cellType = toLarge ? largeCellType : smallCellType;
     bigBackground->setColor(toLarge ? kWhite : kGrey);
     smallBackground->setColor(toLarge ? kGrey : kWhite);
-    bigText->setColor(toLarge ? kRed : kGrey);
-    smallText->setColor(toLarge ? kGrey : kRed);
+    bigText->setColor(toLarge ? kRed : kOtherText);
+    smallText->setColor(toLarge ? kOtherText : kRed);
     return true;
 }
 

@@ -43,7 +43,8 @@ constexpr int kHeaderRarities = 5;
 const zcore::Vec4 kChosenBackground(1.0f, 1.0f, 1.0f, 1.0f);
 const zcore::Vec4 kOtherBackground(0.6f, 0.6f, 0.6f, 1.0f);
 const zcore::Vec4 kChosenText(0.69f, 0.137f, 0.137f, 1.0f);
-const zcore::Vec4 kOtherText(0.6f, 0.6f, 0.6f, 1.0f);
+// Dark on the other size's grey, so its name still reads.
+const zcore::Vec4 kOtherText(0.2f, 0.2f, 0.22f, 1.0f);
 
 void linkMissing(const std::string& what)
 {

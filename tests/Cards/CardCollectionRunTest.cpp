@@ -131,7 +131,7 @@ TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBac
     };
     for (int row : {0, 266}) {
         SCOPED_TRACE(row);
-        EXPECT_TRUE(near(small.pixel(320, 196 + row), 30, 30, 36)) << "the count disc";
+        EXPECT_TRUE(near(small.pixel(309, 208 + row), 30, 30, 36)) << "the count disc, left of its count";
         EXPECT_GT(whiteIn(small, 314, 200 + row, 326, 214 + row), 10) << "its count";
     }
     EXPECT_TRUE(near(small.pixel(478, 196), 20, 22, 33)) << "no second award: the others are not owned";
@@ -145,10 +145,19 @@ TEST(CardCollectionRunSlowTest, FromHomeThroughSizeSortSearchToALockedCardAndBac
     EXPECT_TRUE(near(search.pixel(230, 205), 40, 170, 70)) << "the buy flag";
     EXPECT_GT(whiteIn(search, 211, 200, 297, 228), 50) << "its price";
     EXPECT_TRUE(near(search.pixel(225, 566), 200, 50, 50)) << "the sell flag";
+    // The details' rarity value, where the capture's tree file says it is drawn.
+    json rarityBox;
+    const json tree = json::parse(zptest::readFile(folder + "/card.tree.json"), nullptr, false);
+    for (const json& screen : tree.value("screens", json::array()))
+        for (const json& label : screen.value("labels", json::array()))
+            if (label.value("node", "") == "Rarity_Value")
+                rarityBox = label["rect"];
+    ASSERT_EQ(rarityBox.size(), 4u) << tree.dump();
     int brightest = 0;
     const unsigned char* rarity = nullptr;
-    for (int y = 308; y < 324; ++y)
-        for (int x = 400; x < 456; ++x)
+    const int left = rarityBox[0].get<int>(), top = rarityBox[1].get<int>();
+    for (int y = top; y < top + rarityBox[3].get<int>(); ++y)
+        for (int x = left; x < left + rarityBox[2].get<int>(); ++x)
             if (const unsigned char* p = card.pixel(x, y); p[0] + p[1] + p[2] > brightest) {
                 brightest = p[0] + p[1] + p[2];
                 rarity = p;

@@ -186,7 +186,7 @@ TEST_F(CardCollectionScreenTest, ActionsStageABuildThatTheViewerTakesOverAtItsMi
     rebuild(*cards);
     EXPECT_EQ(titles(cards->collectionViewer->sections)[0], "LEGENDARY 1 CollectionLarge");
     EXPECT_EQ(cards->nodeNamed("BigCardBackgorund", false, nullptr)->getColor(), zcore::Vec4(1, 1, 1, 1));
-    EXPECT_EQ(cards->nodeNamed("SmallCardText", false, nullptr)->getColor(), zcore::Vec4(0.6f, 0.6f, 0.6f, 1));
+    EXPECT_EQ(cards->nodeNamed("SmallCardText", false, nullptr)->getColor(), zcore::Vec4(0.2f, 0.2f, 0.22f, 1));
     EXPECT_EQ(cards->nodeNamed("BigCardText", false, nullptr)->getColor(), zcore::Vec4(0.69f, 0.137f, 0.137f, 1));
 
     // Sorting by owned count: the most copies first within each section.

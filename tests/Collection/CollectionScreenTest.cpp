@@ -283,18 +283,22 @@ TEST_F(CollectionScreenTest, TheBarFollowsTheControls)
 {
     CollectionScreen* collection = showCollection();
     auto colorOf = [&](const char* name) { return collection->nodeNamed(name, false, nullptr)->getColor(); };
-    const zcore::Vec4 chosenBackground(1, 1, 1, 1), otherColour(0.6f, 0.6f, 0.6f, 1), chosenText(0.69f, 0.137f, 0.137f, 1);
+    // The size not chosen keeps a name that reads: dark on its grey, never grey on grey.
+    const zcore::Vec4 chosenBackground(1, 1, 1, 1), otherColour(0.6f, 0.6f, 0.6f, 1), chosenText(0.69f, 0.137f, 0.137f, 1),
+        otherText(0.2f, 0.2f, 0.22f, 1);
+    EXPECT_EQ(colorOf("BigCardText"), otherText);
 
     collection->toggleCardSize();
     EXPECT_EQ(colorOf("BigCardBackgorund"), chosenBackground);
     EXPECT_EQ(colorOf("SmallCardBackground"), otherColour);
     EXPECT_EQ(colorOf("BigCardText"), chosenText);
-    EXPECT_EQ(colorOf("SmallCardText"), otherColour);
+    EXPECT_EQ(colorOf("SmallCardText"), otherText);
     collection->toggleCardSize();
     EXPECT_EQ(collection->pendingState.cellType, "CollectionSmall");
     EXPECT_EQ(colorOf("SmallCardBackground"), chosenBackground);
     EXPECT_EQ(colorOf("SmallCardText"), chosenText);
     EXPECT_EQ(colorOf("BigCardBackgorund"), otherColour);
+    EXPECT_EQ(colorOf("BigCardText"), otherText);
 
     collection->setSortField("Barrel Length (mm)");
     EXPECT_EQ(textOf(*collection, "SortText"), "BARREL LENGTH (MM)");

@@ -3,6 +3,8 @@
 // acted on, and prices come from the server's content.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -133,6 +135,10 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
         }
         EXPECT_EQ(reply[1 + welcome + social]["command"], "SetUserData");
         EXPECT_EQ(reply[1 + welcome + social]["name"], "Tester");
+        // The player is active as it starts: its profile and friends rows do not call it idle.
+        const json modified = reply[1 + welcome + social].value("dateModified", json());
+        ASSERT_TRUE(modified.is_number()) << reply.dump();
+        EXPECT_NEAR(modified.get<double>() / 1000.0, static_cast<double>(std::time(nullptr)), 120.0);
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);

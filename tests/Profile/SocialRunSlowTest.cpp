@@ -127,11 +127,21 @@ std::pair<int, int> pixelOf(const zptest::LayoutPoint& point)
     return {static_cast<int>(kWidth / 2.0 + point.x * scale), static_cast<int>(kHeight / 2.0 - point.y * scale)};
 }
 
-// The layout's blue button face, against the dark rows and backdrops around it.
+// The layout's blue button face, against the dark rows and backdrops around it: a third of a
+// band across the button's middle at least is the face, the rest its caption.
 bool looksBlue(const zptest::PngImage& image, const std::pair<int, int>& at)
 {
-    const zptest::MeanColour colour = image.meanColour(at.first - 3, at.second - 3, at.first + 3, at.second + 3);
-    return colour.b > 150 && colour.r < 120;
+    int blue = 0;
+    int all = 0;
+    for (int y = at.second - 3; y <= at.second + 3; ++y)
+        for (int x = at.first - 10; x <= at.first + 10; ++x) {
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                continue;
+            const unsigned char* p = image.pixel(x, y);
+            ++all;
+            blue += p[2] > 150 && p[0] < 120;
+        }
+    return all > 0 && blue * 3 >= all;
 }
 
 // Base64 (the keychain's encoding) read back; "" for text that is not.
@@ -235,8 +245,9 @@ TEST(SocialRunSlowTest, FriendsNewsKnowledgeAndTheDemoAccountFromStartUp)
     ASSERT_TRUE(before.ok() && after.ok());
     const zptest::MeanColour shownBadge = before.meanColour(badge.first - 1, badge.second - 1, badge.first + 1, badge.second + 1);
     const zptest::MeanColour goneBadge = after.meanColour(badge.first - 1, badge.second - 1, badge.first + 1, badge.second + 1);
-    EXPECT_TRUE(shownBadge.r > 150 && shownBadge.g < 100) << shownBadge.describe();
-    EXPECT_FALSE(goneBadge.r > 150 && goneBadge.g < 100) << goneBadge.describe();
+    // Red, with the white of its count in the middle: red well above green, not white or grey.
+    EXPECT_TRUE(shownBadge.r > 150 && shownBadge.r > shownBadge.g + 60) << shownBadge.describe();
+    EXPECT_FALSE(goneBadge.r > 150 && goneBadge.r > goneBadge.g + 60) << goneBadge.describe();
 
     // One vote went to the server, the second tap was refused on the device; the link opened.
     const std::vector<json> votes = server.commandsSent("SubmitSurvey");

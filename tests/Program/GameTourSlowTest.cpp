@@ -492,12 +492,8 @@ TEST(GameTourSlowTest, EveryAreaAndBackHomeWithTheServerAgreeing)
     zptest::writeFile(scriptPath, game_tour::tourScript());
     // The app store file lists the special offers' products; a whole game takes longer than
     // one area's run.
-    const zptest::ProgramRun run = zptest::runKalovex(
-        "game-tour",
-        "--headless --size " + std::to_string(game_tour::kTourWidth) + "x" + std::to_string(game_tour::kTourHeight) +
-            " --frames 40000 --net-latency 6 --seed 97 --game-server '" + server.descriptorPath() + "' --store-file '" +
-            zptest::sourceDir() + "/Resources/DevStore.json' --script '" + scriptPath + "' --out '" + folder + "'",
-        "", 780);
+    const zptest::ProgramRun run = zptest::runGameScript("game-tour", game_tour::kTourWidth, game_tour::kTourHeight, 40000,
+                                                         server.descriptorPath(), scriptPath, folder, 780);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     game_tour::checkTourFirstHalf(run, server);

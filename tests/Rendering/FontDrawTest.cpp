@@ -108,7 +108,9 @@ protected:
 
 TEST_F(FontDraw, TheStandardFontDrawsWhereItMeasures)
 {
-    ZPFont font("Standard", 45, controller);  // a quarter of the glyph pixels
+    // The camera as dense as the projection, so the font loads the texture for its drawn size.
+    controller->getTransform()->setPPMOverride(1.0f);
+    ZPFont font("Standard", 45, controller);  // an em of 45 pixels
     ASSERT_TRUE(font.hasFontData());
     ASSERT_NE(font.getPackage(), nullptr);
     ASSERT_FALSE(font.getPackage()->getLoadedSpriteResourceID().empty());
@@ -207,10 +209,10 @@ TEST_F(FontDraw, SmallTextKeepsEveryRowAndColumnOfItsGlyphs)
     controller->getTransform()->setPPMOverride(1.0f);
     struct Case {
         const char* text;
-        float size;  // 96 glyph texels to the em: an em of size * 96 / 180 pixels
+        float size;  // the em in pixels
     };
-    const Case cases[] = {{"EFFECTS", 18}, {"33.33%", 18}, {"30.77%", 20}, {"The NEW", 22},
-                          {"EFFECTS", 26}, {"33.33%", 30}, {"NEW EMBLEMS", 16}};
+    const Case cases[] = {{"EFFECTS", 9.6f}, {"33.33%", 9.6f}, {"30.77%", 10.67f}, {"The NEW", 11.73f},
+                          {"EFFECTS", 13.87f}, {"33.33%", 16}, {"NEW EMBLEMS", 8.53f}};
     // Each case at four places within a pixel: which texels the pixel centres meet changes.
     for (const Case& c : cases)
     for (const float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {

@@ -51,7 +51,7 @@ public:
     {
         NodeBase::render();
         if (!font)
-            font = std::make_unique<ZPFont>("Standard", 45.0f, controller);
+            font = std::make_unique<ZPFont>("Standard", 24.0f, controller);
         const float* m = transformation.worldMatrix.m;
         font->drawText(text, zcore::Vec3(m[12], m[13], 0.0f));
     }

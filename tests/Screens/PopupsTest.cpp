@@ -13,6 +13,7 @@
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
+#include "Screens/ZPScreenDescription.h"
 #include "SceneGraph/NodeDynamic.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -233,7 +234,7 @@ protected:
 // its lines there are.
 TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
 {
-    // The trade screen's flag warning is the longest message the game shows: five lines.
+    // The trade screen's flag warning is the longest message the game shows: six lines.
     const std::string longest =
         "You can block any user for any reason, but only flag them for review if they have been offensive. This would "
         "include profanity, racisim, threats, or any other vulgar or agressive behavior.\n\nWARNING: Flagging "
@@ -253,10 +254,10 @@ TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
         {"short, one button", "Saved", "Your design is saved.", {"OK"}, 1},
         {"short, two buttons", "STICKERS ADDED!", "In Messages, open the Kalovex stickers app to send ont to your friends",
          {"OK", "HELP"}, 1},
-        {"four lines with a blank one, two buttons", "Non-Functional Gun", unfixed, {"CANCEL", "FIX"}, 4},
-        {"five lines, one button", "OFFENSIVE CONTENT?", longest, {"OK"}, 5},
-        {"five lines, two buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF"}, 5},
-        {"five lines, three buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, 5},
+        {"five lines with a blank one, two buttons", "Non-Functional Gun", unfixed, {"CANCEL", "FIX"}, 5},
+        {"six lines, one button", "OFFENSIVE CONTENT?", longest, {"OK"}, 6},
+        {"six lines, two buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF"}, 6},
+        {"six lines, three buttons", "OFFENSIVE CONTENT?", longest, {"CANCEL", "FLAG FOR STAFF", "BLOCK THIS USER"}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,6 +324,69 @@ TEST_F(EasyPopupDrawingTest, TitleMessageAndButtonsAllSitOnThePanel)
             written += line.empty() ? 0 : 1;
         EXPECT_EQ(bands, written);
     }
+}
+
+// The tree a capture writes beside its frame: the popup's title where the frame shows its
+// glyphs, each drawn line of its message in order (the blank one left out), a title left empty
+// not listed, and its buttons with their labels.
+TEST_F(EasyPopupDrawingTest, TheTreeListsTheDrawnTextsWhereTheFrameShowsThemAndTheButtonsLabels)
+{
+    using nlohmann::json;
+    const std::vector<std::string> buttons = {"OK", "HELP"};
+    const auto popupOf = [](const json& tree) {
+        for (const json& screen : tree.value("screens", json::array()))
+            if (screen.value("screen", "") == "ZPEasyPopupScreen")
+                return screen;
+        return json();
+    };
+    const auto labelsNamed = [](const json& screen, const std::string& node) {
+        std::vector<json> found;
+        for (const json& label : screen.value("labels", json::array()))
+            if (label.value("node", "") == node)
+                found.push_back(label);
+        return found;
+    };
+
+    const Frame bare = shownFrame("", "", buttons);
+    const json untitled = popupOf(json::parse(ZPScreenDescription::describeShownScreens(kViewWidth, kViewHeight)));
+    ASSERT_TRUE(untitled.is_object());
+    EXPECT_TRUE(labelsNamed(untitled, "TitleLabel").empty()) << untitled.dump();
+
+    const Frame titled = shownFrame("Saved", "", buttons);
+    const Box drawn = changed(bare, titled);
+    ASSERT_FALSE(drawn.empty());
+    shownFrame("Saved", "The first line\n\nand the last one", buttons);
+    const json popup = popupOf(json::parse(ZPScreenDescription::describeShownScreens(kViewWidth, kViewHeight)));
+    ASSERT_TRUE(popup.is_object());
+
+    const std::vector<json> titles = labelsNamed(popup, "TitleLabel");
+    ASSERT_EQ(titles.size(), 1u) << popup.dump();
+    EXPECT_EQ(titles[0]["text"], "SAVED");  // the popup shows its title in capitals
+    EXPECT_FALSE(titles[0]["clipped"].get<bool>());
+    const json rect = titles[0]["rect"];
+    // The glyphs' box against the pixels the title changed (a pixel of edge either way).
+    EXPECT_NEAR(rect[0].get<double>(), drawn.x0, 2.0);
+    EXPECT_NEAR(rect[1].get<double>(), drawn.y0, 2.0);
+    EXPECT_NEAR(rect[0].get<double>() + rect[2].get<double>(), drawn.x1, 2.0);
+    EXPECT_NEAR(rect[1].get<double>() + rect[3].get<double>(), drawn.y1, 2.0);
+    // Its tallest glyph is the height of its box; the message's smaller font is shorter.
+    EXPECT_NEAR(titles[0]["pixelHeight"].get<double>(), rect[3].get<double>(), 1.5);
+
+    const std::vector<json> lines = labelsNamed(popup, "ContentText");
+    ASSERT_EQ(lines.size(), 2u) << popup.dump();
+    EXPECT_EQ(lines[0]["text"], "The first line");
+    EXPECT_EQ(lines[1]["text"], "and the last one");
+    EXPECT_GT(lines[1]["rect"][1].get<double>(), lines[0]["rect"][1].get<double>() + lines[0]["rect"][3].get<double>());
+    EXPECT_LT(lines[0]["pixelHeight"].get<double>(), titles[0]["pixelHeight"].get<double>());
+
+    int labelled = 0;
+    for (const json& button : popup.value("buttons", json::array()))
+        if (button.value("node", "").rfind("PopupButton", 0) == 0) {
+            ++labelled;
+            EXPECT_TRUE(button["hasLabel"].get<bool>()) << button.dump();
+            EXPECT_EQ(button["package"], "KaloMenu+ZPEasyPopupScreen");
+        }
+    EXPECT_EQ(labelled, 2) << popup.dump();
 }
 
 // A popup shown after others were taken out is drawn exactly as the same popup shown first:

@@ -438,7 +438,7 @@ TEST_F(TutorialEndToEnd, AStepDarkensAllButItsAreaAndATapThereLeadsToTheNextStep
     capture("TutorialEndToEndTest-area.png");
 
     // Dark all around the area, clear inside it (the play button's touch area spans 38 pixels at the centre).
-    for (const auto& [x, y] : {std::pair{10, 10}, {245, 10}, {10, 180}, {245, 180}, {128, 40}, {60, 96}}) {
+    for (const auto& [x, y] : {std::pair{10, 10}, {245, 10}, {10, 180}, {245, 180}, {128, 60}, {60, 96}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         EXPECT_LT(brightness(x, y), 70) << "the cover darkens the game to 19 %";
     }

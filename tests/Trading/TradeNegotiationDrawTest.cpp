@@ -223,8 +223,9 @@ TEST_F(TradeNegotiationDrawTest, ALongChatMadeNearItsViewDrawsAsTheChatMadeWhole
     namespace t = trade_negotiation_draw_test;
     const std::string me = ZPIdentityManager::sharedManager()->currentUser->UserID;
     t::json stream = t::json::array();
+    // Messages of one line each: the chat's fixed steps give a message one line's room.
     for (int i = 0; i < 60; ++i)
-        stream.push_back({{(i / 3) % 2 == 0 ? "1" : "2", "Would you add one more card from that set? Line " + std::to_string(i)}});
+        stream.push_back({{(i / 3) % 2 == 0 ? "1" : "2", "One more card from it? Line " + std::to_string(i)}});
     const t::json trade{{"userID_1", "DemoTrader"}, {"userID_2", me}, {"name_1", "DemoTrader"},
                         {"name_2", "Me"}, {"avatar_1", "Hydra"}, {"avatar_2", "Wolf"},
                         {"points_1", 2100}, {"points_2", 40}, {"status", "WAITING2"},

@@ -349,35 +349,40 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
     };
     const Case cases[] = {
         {"Would you add one more card from that set? #3", 30, 520, false, 0,
-         R"(size 520.00 x 40.00 visible 1
-[Would you add one more card from that set? #3] Standard 30.00 520.00 0 390.50 45 37718.00 4051.50 70.4219 112.9062
+         R"(size 520.00 x 80.00 visible 2
+[Would you add one more card] Standard 30.00 520.00 0 453.67 27 26026.33 2604.69 37.6406 68.2031
+[from that set? #3] Standard 30.00 520.00 0 266.17 17 9460.67 1680.06 32.3750 41.2656
 )"},
         {"Not sure yet, the print run of that card was small and I would like to keep it for a while longer unless "
          "you can add the gold variant from the winter set as well. #7",
          30, 520, false, 0,
-         R"(size 520.00 x 120.00 visible 3
-[Not sure yet, the print run of that card was small and I would] Standard 30.00 520.00 0 492.17 62 62682.67 5580.67 110.7969 160.4688
-[like to keep it for a while longer unless you can add the gold] Standard 30.00 520.00 0 487.33 62 60735.34 5597.33 104.4375 150.1719
-[variant from the winter set as well. #7] Standard 30.00 520.00 0 310.67 39 25832.67 3471.17 77.6406 102.2656
+         R"(size 520.00 x 200.00 visible 5
+[Not sure yet, the print run of that] Standard 30.00 520.00 0 502.33 35 37192.00 3401.81 65.4375 92.1875
+[card was small and I would like to] Standard 30.00 520.00 0 508.00 34 37176.33 3402.75 59.2500 83.7031
+[keep it for a while longer unless] Standard 30.00 520.00 0 480.33 33 32473.00 3189.81 60.0938 81.6094
+[you can add the gold variant from] Standard 30.00 520.00 0 512.67 33 35385.00 3186.69 62.5625 80.3438
+[the winter set as well. #7] Standard 30.00 520.00 0 384.83 26 21055.67 2545.00 44.7188 68.1875
 )"},
         {"  **Offer**\nfirst line\n\nafter a gap  ", 24, 300, true, 1,
          R"(size 300.00 x 160.00 visible 4
-[Offer] Bold 28.80 300.00 1 44.48 5 235.84 419.20 12.7812 9.8750
-[first line] Standard 24.00 300.00 1 52.40 10 312.53 859.47 22.6250 22.4062
+[Offer] Bold 28.80 300.00 1 83.20 5 264.96 436.00 12.7812 9.8750
+[first line] Standard 24.00 300.00 1 97.87 10 236.53 911.10 22.6250 22.4062
 [] Standard 24.00 300.00 1 0.00 0 0.00 0.00 0.0000 0.0000
-[after a gap] Standard 24.00 300.00 1 70.80 11 348.00 943.33 26.0312 26.2969
+[after a gap] Standard 24.00 300.00 1 132.13 11 270.40 997.95 26.0312 26.2969
 )"},
         {"**Bold** start\n**second bold**\nplain", 20, 200, true, 2,
          R"(size 200.00 x 120.00 visible 3
-[Bold start] Bold 24.00 200.00 2 71.33 10 -961.07 854.40 16.7812 26.2188
-[second bold] Bold 24.00 200.00 2 86.93 11 -1442.67 934.40 22.1875 25.6562
-[plain] Standard 20.00 200.00 2 26.11 5 -58.22 403.89 16.7188 9.0625
+[Bold start] Bold 24.00 200.00 2 133.87 10 -2153.33 901.60 16.7812 26.2188
+[second bold] Bold 24.00 200.00 2 163.20 11 -3093.33 981.60 22.1875 25.6562
+[plain] Standard 20.00 200.00 2 48.67 5 -280.67 407.29 16.7188 9.0625
 )"},
         {"Supercalifragilisticexpialidociousandmore words here", 30, 200, false, 0,
-         R"(size 200.00 x 120.00 visible 3
-[Supercalifragilisticexpia-] Standard 30.00 200.00 0 197.83 26 11681.33 2116.00 62.8750 54.2812
-[lidociousandmore words] Standard 30.00 200.00 0 195.83 22 9108.67 1839.67 36.5312 52.7344
-[here] Standard 30.00 200.00 0 36.33 4 461.33 327.33 7.1250 9.8906
+         R"(size 200.00 x 200.00 visible 5
+[Supercalifra-] Standard 30.00 200.00 0 191.33 13 5983.67 1070.94 33.1250 28.7344
+[gilisticexpial-] Standard 30.00 200.00 0 197.50 15 6435.00 1250.94 36.7500 29.9531
+[idociousan-] Standard 30.00 200.00 0 171.67 11 4127.33 909.69 21.4219 26.2344
+[dmore words] Standard 30.00 200.00 0 196.67 11 4977.67 982.94 15.2656 28.4375
+[here] Standard 30.00 200.00 0 68.33 4 725.33 333.75 7.1250 9.8906
 )"},
         {"", 30, 520, false, 0,
          R"(size 520.00 x 40.00 visible 1
@@ -385,7 +390,7 @@ TEST_F(WidgetBuildPin, MultiLineTextsKeepTheirLinesAndGlyphs)
 )"},
         {"one line no wrap at all even when it is long", 18, -1, false, 0,
          R"(size -1.00 x 40.00 visible 0
-[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 207.70 44 20238.40 3798.60 83.9531 114.6875
+[one line no wrap at all even when it is long] Standard 18.00 -1.00 0 387.20 44 36217.00 4039.37 83.9531 114.6875
 )"},
     };
     float y = 0;
@@ -417,9 +422,9 @@ TEST_F(WidgetBuildPin, LabelsKeepTheirDrawnTextAndGlyphs)
         const char* shown;
     };
     const Case cases[] = {
-        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 304.80 568.40 19.8750 18.5938)"},
-        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name far too long f...] Standard -1.00 1 24 1544.00 2074.67 51.7500 63.8281)"},
-        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1697.43 3202.94 89.9219 105.2031)"},
+        {"Partner", 24, -1, false, "Standard", R"([Partner] Standard -1.00 1 7 324.80 575.75 19.8750 18.5938)"},
+        {"A name far too long for its place here", 24, 150, true, "Standard", R"([A name fa...] Standard -1.00 1 12 861.07 1043.20 30.9531 32.8906)"},
+        {"A name far too long for its place here", 24, 150, false, "Bold", R"([A name far too long for its place here] Bold 150.00 1 38 1695.70 3201.54 89.9219 105.2031)"},
         {"", 24, 100, true, "Standard", R"([] Standard -1.00 1 0 0.00 0.00 0.0000 0.0000)"},
     };
     for (const Case& c : cases) {

@@ -211,10 +211,10 @@ TEST_F(WidgetsLayoutRender, ATappedButtonChangesAndTheWidgetsDrawWhereTheLayoutS
         checkbox = add<NodeCheckbox>("Checkbox", "Music", R"({"Sprite": "CheckBox",
             "SpriteMapBaseResourceID": "KaloMenu+Default", "CheckedSprite": "CheckMark", "Text": "",
             "Transformation": {"Position": {"X": 100, "Y": 56}}})");
-        label = add<NodeTextLabel>("TextLabel", "Score", R"({"Text": "SCORE 42", "FontSize": 20,
+        label = add<NodeTextLabel>("TextLabel", "Score", R"({"Text": "SCORE 42", "FontSize": 10.67,
             "TextAlignment": 1, "Transformation": {"Position": {"X": 40, "Y": 20}}})");
         block = add<NodeTextMultiLine>("TextMultiLine", "Story", R"({"Text": "First line\nSecond line",
-            "FontSize": 16, "Leading": 20, "MaxLength": 100, "Transformation": {"Position": {"X": -120, "Y": 20}}})");
+            "FontSize": 8.53, "Leading": 20, "MaxLength": 100, "Transformation": {"Position": {"X": -120, "Y": 20}}})");
         progress = add<NodeProgressIndicator>("ProgressIndicator", "Loading", R"({"Width": 200, "Height": 12,
             "SpriteFill": "ProgressFill", "BackgroundSpriteLeft": "ProgressLeft",
             "BackgroundSpriteCenter": "ProgressCenter", "BackgroundSpriteRight": "ProgressRight",

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -115,7 +116,18 @@ ProgramRun KalovexProcess::finish()
     return run;
 }
 
-std::string welcomeRevealTaps()
+ProgramRun runGameScript(const std::string& name, int width, int height, int frames, const std::string& serverDescriptor,
+                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds)
+{
+    return runKalovex(name,
+                      "--headless --size " + std::to_string(width) + "x" + std::to_string(height) + " --frames " +
+                          std::to_string(frames) + " --net-latency 6 --seed 97 --game-server '" + serverDescriptor +
+                          "' --store-file '" + sourceDir() + "/Resources/DevStore.json' --script '" + scriptPath +
+                          "' --out '" + outFolder + "'",
+                      "", limitSeconds);
+}
+
+std::string welcomeRevealTaps(int width, int height)
 {
     const nlohmann::json content =
         nlohmann::json::parse(readFile(sourceDir() + "/tools/game_server/content/rewards.json"));
@@ -123,14 +135,20 @@ std::string welcomeRevealTaps()
     const std::size_t parts = (reward.value("goldCoins", 0) > 0) + (reward.value("totalRubies", 0) > 0) +
                               reward.value("KaloSticker", nlohmann::json::array()).size() +
                               reward.value("KaloCollectableCards", nlohmann::json::array()).size();
-    // A point the reveal's backdrop covers and the home screen leaves empty (1334 x 750).
+    // Layout units (1500 high, the origin in the middle, Y up) to the run's pixels.
+    const double unit = height / 1500.0;
+    auto at = [&](double y) {
+        return std::to_string(width / 2) + " " + std::to_string(static_cast<long>(std::lround(height / 2.0 - y * unit)));
+    };
+    // A point the reveal's backdrop covers and the home screen leaves empty, 330 below the middle.
+    const std::string backdrop = at(-330);
     std::string lines = "+0 await screen.shown screen RewardsReceivedScreen\n";
     for (std::size_t i = 0; i < parts; ++i)
-        lines += "+200 down 1 667 540\n+2 up 1 667 540\n";
-    // The progress screen's done button (1500 layout units high, 640 below the middle) takes
-    // a tap once its rows have run.
+        lines += "+200 down 1 " + backdrop + "\n+2 up 1 " + backdrop + "\n";
+    // The progress screen's done button (640 below the middle) takes a tap once its rows have run.
+    const std::string done = at(-640);
     return lines + "+0 await screen.shown screen RewardsReceivedProgressScreen\n"
-                   "+150 down 1 667 695\n+2 up 1 667 695\n"
+                   "+150 down 1 " + done + "\n+2 up 1 " + done + "\n"
                    "+0 await screen.hidden screen RewardsReceivedProgressScreen\n"
                    "+0 await screen.hidden screen RewardsReceivedScreen\n";
 }

@@ -24,6 +24,12 @@ struct ProgramRun {
 ProgramRun runKalovex(const std::string& name, const std::string& arguments, const std::string& home = "",
                       int limitSeconds = 240);
 
+// A whole game played headless by a script against a loopback game server (its descriptor
+// file), with the development app store file: width x height pixels, at most `frames` refreshes,
+// the net latency 6 and seed 97 every such run uses, captures into outFolder.
+ProgramRun runGameScript(const std::string& name, int width, int height, int frames, const std::string& serverDescriptor,
+                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds);
+
 // The built Kalovex running in the background, as runKalovex starts it, for a test that
 // drives it from outside (a window under a private X server) while it runs.
 class KalovexProcess {
@@ -51,7 +57,8 @@ private:
 // tap once per part of the shipped welcome reward (each tap after that part's animation), close
 // the card-set progress screen its new cards bring and wait for the reveal to leave. A script
 // on a fresh home puts them before touching the home screen.
-std::string welcomeRevealTaps();
+// On a run of that size in pixels (the tours' 1334 x 750 unless given).
+std::string welcomeRevealTaps(int width = 1334, int height = 750);
 
 // The journal lines of one event, in order.
 std::vector<nlohmann::json> journalEvents(const ProgramRun& run, const std::string& event);

@@ -1,4 +1,5 @@
 // make_font_package <font.ttf> <font name> <output folder> [pixel size]
+// (pixel size: the densest texture's pixels to the em, a multiple of 8; 96 when not given)
 // Renders the printable ASCII characters of a TrueType font into a bundled package of type
 // "ZPFont" keyed by the font name, as flat files named by their full resource ID:
 //   ZPFont+<name>+SpriteMap@ZP8X.png  glyph texture at the pixel size: white, coverage in alpha
@@ -6,7 +7,7 @@
 //   ZPFont+<name>+SpriteMap@ZP2X.png  the pixels, each glyph rendered at that size, so that
 //   ZPFont+<name>+SpriteMap@ZP1X.png  small text samples a texture about as dense as the screen
 //   ZPFont+<name>+SpriteMap.json      sprite sheet frame table (one frame: the whole texture)
-//   ZPFont+<name>+FontData.json       glyph metrics in 8X texels, every number written as text
+//   ZPFont+<name>+FontData.json       glyph metrics of the font 180 pixels high, as text
 //   ZPFont+<name>+Data.yaml           package data
 //   ZPFont+<name>+Package.yaml        the row the start-up scan fills
 // The output depends only on the font file and the arguments (no dates, fixed order).
@@ -43,12 +44,15 @@ constexpr int kLastCode = 126;
 constexpr int kPadding = 1;      // empty 1X texels around every cell, so filtering never bleeds
 constexpr int kMaxTextureSide = 4096;
 // The densities written, as multiples of the 1X texture; the densest is rendered at the pixel
-// size and its texels are the unit of the metrics.
+// size.
 constexpr int kResolutions[] = {1, 2, 4, 8};
-constexpr int kMetricResolution = 8;
-// Glyph metrics are in 8X texels; the font scales them by its height / 180 (11.25 pixels per
-// millimetre times 16), so one 8X texel is 1/180 mm at scale 1 and one 1X texel 8/180 mm.
-constexpr double kMetricTexelsPerMillimetre = 180.0;
+constexpr int kDensest = 8;
+// The engine draws a font's metrics times (font height / 180): they are those of the font 180
+// pixels to the em, so that a label's font size is its em in layout units. A texture of P
+// pixels to the em then holds P texels per layout unit at scale 1, which is the density the
+// package states for its 1X texture; the engine asks with scale = font height and loads the
+// least density not under the drawn size / 1.1.
+constexpr int kDesignPixelSize = 180;
 
 // One rendering of a glyph at one density: its coverage and where it lies from the pen, in
 // that density's texels (x right, y down from the baseline's top line).
@@ -62,10 +66,10 @@ struct Bitmap {
 
 struct Glyph {
     int code = 0;
-    int xAdvance = 0;                      // 8X texels
+    int xAdvance = 0;                      // metric units
     std::vector<Bitmap> bitmaps;           // one per entry of kResolutions
     // The cell, the same at every density: its size and place in 1X texels, and the offset
-    // of its top-left corner from the pen and the top line in 8X texels.
+    // of its top-left corner from the pen and the top line in metric units.
     int cellWidth = 0;
     int cellHeight = 0;
     int x = 0;
@@ -126,17 +130,17 @@ bool renderBitmap(FT_Face face, int code, Bitmap& out)
     return true;
 }
 
-// The cell of a glyph: the ink of every density, in 8X texels from the pen (x) and from the
+// The cell of a glyph: the ink of every density, in metric units from the pen (x) and from the
 // top line (y down), with room around it: a quad's edge pixels are drawn only where their
 // centres fall inside it, so ink within a pixel of the edge would be lost when the texture is
 // drawn smaller than its size; a texel and a half of empty cell on every side keeps it in.
-void placeCell(Glyph& glyph, double ascender)
+void placeCell(Glyph& glyph, double ascender, double unit)
 {
     double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
     for (std::size_t i = 0; i < glyph.bitmaps.size(); ++i) {
         const Bitmap& bitmap = glyph.bitmaps[i];
         if (bitmap.width == 0 || bitmap.rows == 0) continue;
-        const double toMetric = static_cast<double>(kMetricResolution) / kResolutions[i];
+        const double toMetric = unit / kResolutions[i];
         left = std::min(left, bitmap.left * toMetric);
         right = std::max(right, (bitmap.left + bitmap.width) * toMetric);
         top = std::min(top, ascender - bitmap.top * toMetric);
@@ -147,7 +151,6 @@ void placeCell(Glyph& glyph, double ascender)
         glyph.xOffset = glyph.yOffset = 0;
         return;
     }
-    const double unit = kMetricResolution;  // 8X texels per 1X texel
     glyph.cellWidth = static_cast<int>(std::ceil((right - left) / unit)) + 3;
     glyph.cellHeight = static_cast<int>(std::ceil((bottom - top) / unit)) + 3;
     glyph.xOffset = left - (glyph.cellWidth * unit - (right - left)) * 0.5;
@@ -157,10 +160,10 @@ void placeCell(Glyph& glyph, double ascender)
 // One density's texture: each glyph's own rendering set on its cell, its pen where the
 // metrics put it (to the nearest texel of that density).
 std::vector<unsigned char> renderTexture(const std::vector<Glyph>& glyphs, std::size_t level, int width1X,
-                                         int height1X, double ascender)
+                                         int height1X, double ascender, double unit)
 {
     const int factor = kResolutions[level];
-    const double scale = static_cast<double>(factor) / kMetricResolution;
+    const double scale = factor / unit;
     const int width = width1X * factor, height = height1X * factor;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
     for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
@@ -194,7 +197,8 @@ int main(int argc, char** argv)
     const std::string name = argv[2];
     const std::filesystem::path outDir = argv[3];
     const int pixelSize = argc == 5 ? std::atoi(argv[4]) : 96;
-    if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 64 || pixelSize > 512) {
+    if (name.empty() || name.find_first_of("+/\\") != std::string::npos || pixelSize < 64 || pixelSize > 512 ||
+        pixelSize % kDensest != 0) {
         std::fprintf(stderr, "make_font_package: bad font name or pixel size\n");
         return 2;
     }
@@ -202,12 +206,15 @@ int main(int argc, char** argv)
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&library) || FT_New_Face(library, fontPath.c_str(), 0, &face) ||
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(kDesignPixelSize))) {
         std::fprintf(stderr, "make_font_package: cannot open %s\n", fontPath.c_str());
         return 1;
     }
     const int ascender = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
     const int lineHeight = static_cast<int>((face->size->metrics.height + 32) >> 6);
+    // Metric units to a 1X texel.
+    const int pixelSize1X = pixelSize / kDensest;
+    const double unit = static_cast<double>(kDesignPixelSize) / pixelSize1X;
 
     std::vector<Glyph> glyphs;
     for (int code = kFirstCode; code <= kLastCode; ++code) {
@@ -221,7 +228,7 @@ int main(int argc, char** argv)
         glyphs.push_back(std::move(glyph));
     }
     for (std::size_t level = 0; level < std::size(kResolutions); ++level) {
-        const int size = pixelSize * kResolutions[level] / kMetricResolution;
+        const int size = pixelSize1X * kResolutions[level];
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(size, 1)))) {
             std::fprintf(stderr, "make_font_package: cannot set the size %d\n", size);
             return 1;
@@ -235,7 +242,7 @@ int main(int argc, char** argv)
             glyph.bitmaps.push_back(std::move(bitmap));
         }
     }
-    for (auto& glyph : glyphs) placeCell(glyph, ascender);
+    for (auto& glyph : glyphs) placeCell(glyph, ascender, unit);
 
     // Tallest first packs the shelves tightly; ties keep code order, so the layout is fixed.
     std::vector<Glyph*> order;
@@ -245,20 +252,20 @@ int main(int argc, char** argv)
     int width = 8, height = 8;
     while (!pack(order, width, height)) {
         if (width == height) width *= 2; else height *= 2;
-        if (width * kMetricResolution > kMaxTextureSide) {
+        if (width * kDensest > kMaxTextureSide) {
             std::fprintf(stderr, "make_font_package: glyphs do not fit a %d texture\n", kMaxTextureSide);
             return 1;
         }
     }
 
-    const int m = kMetricResolution;
+    const auto m = [unit](int texels1X) { return text(texels1X * unit); };
     nlohmann::ordered_json chars = nlohmann::ordered_json::array();
     for (const auto& glyph : glyphs)
         chars.push_back({{"_id", text(glyph.code)},
-                         {"_x", text(glyph.x * m)},
-                         {"_y", text(glyph.y * m)},
-                         {"_width", text(glyph.cellWidth * m)},
-                         {"_height", text(glyph.cellHeight * m)},
+                         {"_x", m(glyph.x)},
+                         {"_y", m(glyph.y)},
+                         {"_width", m(glyph.cellWidth)},
+                         {"_height", m(glyph.cellHeight)},
                          {"_xoffset", text(glyph.xOffset)},
                          {"_yoffset", text(glyph.yOffset)},
                          {"_xadvance", text(glyph.xAdvance)}});
@@ -267,20 +274,21 @@ int main(int argc, char** argv)
          {{"common",
            {{"_lineHeight", text(lineHeight)},
             {"_base", text(ascender)},
-            {"_scaleW", text(width * m)},
-            {"_scaleH", text(height * m)}}},
+            {"_scaleW", m(width)},
+            {"_scaleH", m(height)}}},
           {"chars", {{"_count", text(static_cast<int>(glyphs.size()))}, {"char", chars}}}}}};
 
+    // Texture coordinates are fractions of the sheet size: the 1X size serves every density.
     nlohmann::ordered_json sheet = {
         {"frames", nlohmann::ordered_json::array(
-                       {{{"filename", "Glyphs.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", width * m}, {"h", height * m}}}}})},
-        {"meta", {{"size", {{"w", width * m}, {"h", height * m}}}}}};
+                       {{{"filename", "Glyphs.png"}, {"frame", {{"x", 0}, {"y", 0}, {"w", width}, {"h", height}}}}})},
+        {"meta", {{"size", {{"w", width}, {"h", height}}}}}};
 
     std::vector<std::string> pngs;
     for (std::size_t level = 0; level < std::size(kResolutions); ++level) {
         std::string png;
         const int factor = kResolutions[level];
-        if (!encodePNG(renderTexture(glyphs, level, width, height, ascender), width * factor, height * factor, png)) {
+        if (!encodePNG(renderTexture(glyphs, level, width, height, ascender, unit), width * factor, height * factor, png)) {
             std::fprintf(stderr, "make_font_package: cannot encode the %dX glyph texture\n", factor);
             return 1;
         }
@@ -295,7 +303,7 @@ int main(int argc, char** argv)
         "StartupCluster: None\n";
     const std::string packageYaml =
         "Version: 1\n"
-        "PixelsPerMillimeter: " + text(kMetricTexelsPerMillimetre / kMetricResolution) + "\n"
+        "PixelsPerMillimeter: " + text(pixelSize1X) + "\n"
         "Resolutions: [1, 2, 4, 8]\n"
         "Row:\n"
         "  name: " + name + "\n"

@@ -291,9 +291,14 @@ void saveDueCaptures(zhost::HostSurface& surface)
     for (std::size_t i = 3; i < image.size(); i += 4) {
         image[i] = 255;
     }
-    for (const zhost::HostCapture::Due& file : due) {
-        zhost::HostCapture::recordWritten(file, ZPPlatform::saveBufferToPNG(image.data(), file.path, width, height));
-    }
+    std::vector<zhost::HostCapture::Due> files = due;
+    std::vector<bool> written;
+    for (const zhost::HostCapture::Due& file : files)
+        written.push_back(ZPPlatform::saveBufferToPNG(image.data(), file.path, width, height));
+    // The tree is read now, as the frame just drawn shows it.
+    zhost::HostCapture::writeTrees(files, written, width, height);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        zhost::HostCapture::recordWritten(files[i], written[i]);
 }
 }  // namespace zceaglview_detail
 

@@ -29,6 +29,7 @@
 #include "Rendering/ZPTextureFile.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPMultiTouchManager.h"
+#include "Screens/ZPScreenDescription.h"
 #include "Screens/ZPScreenManager.h"
 #include "Screens/ZPStartupProblem.h"
 #include "Screens/ZPiOSKeyboardBridge.h"
@@ -224,6 +225,7 @@ void ZPAppDelegateBase::connectEngineLayers()
     ZPiOSKeyboardBridge::install();
     ZPAudioSceneHooks::install();
     ZPSkinningPackageHook::install();
+    ZPScreenDescription::install();
 }
 
 bool ZPAppDelegateBase::applicationDidFinishLaunching()

@@ -27,6 +27,8 @@ CommandResult getUserData(const CommandTable& table, CommandContext& context)
         for (json& clientCommand : grant(context).clientCommands)
             result.clientCommands.push_back(std::move(clientCommand));
     json userData = table.currentUserData(context);
+    // The player asking is playing: its last activity is now, in milliseconds as the record keeps it.
+    userData["dateModified"] = context.nowSeconds * 1000;
     userData["command"] = "SetUserData";
     result.clientCommands.push_back(std::move(userData));
     return result;

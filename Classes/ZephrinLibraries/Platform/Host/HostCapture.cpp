@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,12 @@ std::string captureFileName(std::uint64_t refresh)
     char name[48];
     std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(refresh));
     return name;
+}
+
+HostCapture::FrameDescriber& describer()
+{
+    static HostCapture::FrameDescriber installed;
+    return installed;
 }
 
 }  // namespace host_capture_detail
@@ -162,6 +169,45 @@ std::vector<HostCapture::Due> HostCapture::takeDue(std::uint64_t refresh)
     return due;
 }
 
+void HostCapture::setFrameDescriber(FrameDescriber describer)
+{
+    host_capture_detail::describer() = std::move(describer);
+}
+
+std::string HostCapture::treeFileName(const std::string& captureName)
+{
+    const std::string png = ".png";
+    if (captureName.size() > png.size() && captureName.compare(captureName.size() - png.size(), png.size(), png) == 0)
+        return captureName.substr(0, captureName.size() - png.size()) + ".tree.json";
+    return captureName + ".tree.json";
+}
+
+void HostCapture::writeTrees(std::vector<Due>& due, const std::vector<bool>& written, int width, int height)
+{
+    const FrameDescriber& describe = host_capture_detail::describer();
+    if (!describe)
+        return;
+    std::string text;
+    bool described = false;
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        if (i >= written.size() || !written[i])
+            continue;
+        if (!described) {
+            text = describe(width, height);
+            described = true;
+        }
+        const std::string name = treeFileName(due[i].name);
+        const std::string path = due[i].path.substr(0, due[i].path.size() - due[i].name.size()) + name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text << '\n';
+        out.close();
+        if (out)
+            due[i].treeWritten = true;
+        else
+            ZPLogMessage("HostCapture: could not write " + path);
+    }
+}
+
 void HostCapture::recordWritten(const Due& due, bool written)
 {
     if (!written) {
@@ -171,6 +217,8 @@ void HostCapture::recordWritten(const Due& due, bool written)
     nlohmann::json record = {{"event", "screenshot"}, {"file", due.name}, {"path", due.path}};
     if (due.requested >= 0)
         record["refresh"] = due.requested;
+    if (due.treeWritten)
+        record["tree"] = treeFileName(due.name);
     services().journal->append(record);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ public:
         std::string path;
         std::string name;
         std::int64_t requested = -1;  // the --capture refresh; -1 for a script screenshot
+        bool treeWritten = false;     // its tree file (writeTrees) is beside it
     };
     // Inside the swap of the frame made at `refresh`: the files due now (captures at or before
     // this refresh that are still pending, and every screenshot asked for), taken off the list.
@@ -49,8 +51,20 @@ public:
     // (UINT64_MAX: none; 0, as a script's run starts, until it has played a refresh).
     static void expectScriptChange(std::uint64_t refresh);
 
-    // Journals {"event": "screenshot", "file", "path", ("refresh")} for a written file, or
-    // logs the failure.
+    // What a saved frame shows besides its pixels, as JSON text for a drawable of that size:
+    // the screens' texts and buttons, so a check can hold each text against its pixels. A
+    // higher layer installs it; without one no tree file is written. Kept across runs' resets.
+    using FrameDescriber = std::function<std::string(int width, int height)>;
+    static void setFrameDescriber(FrameDescriber describer);
+    // The tree file beside a capture: "home.png" -> "home.tree.json" (another name gets
+    // ".tree.json" added).
+    static std::string treeFileName(const std::string& captureName);
+    // Writes the describer's text beside each written file (described once for the frame);
+    // the due files whose tree was written get treeWritten set. Nothing without a describer.
+    static void writeTrees(std::vector<Due>& due, const std::vector<bool>& written, int width, int height);
+
+    // Journals {"event": "screenshot", "file", "path", ("refresh"), ("tree")} for a written
+    // file, or logs the failure.
     static void recordWritten(const Due& due, bool written);
 
     // The --capture value as refresh numbers; false for anything but whole numbers and commas.
