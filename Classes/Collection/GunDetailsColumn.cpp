@@ -20,6 +20,10 @@ using nlohmann::json;
 
 namespace gun_details_column_detail {
 
+// The size of a label/value line. A little above 1.5% of the screen width, where the bundled
+// fonts' capitals come out 11 px high in the default 1792 px window: readable text needs 12.
+const char* const kLineFontSize = "1.7%SW";
+
 ZPRow abbreviationRow(const std::string& key)
 {
     return ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloAbbreviation", key);
@@ -131,7 +135,7 @@ void addGunSpecLabelValue(const std::string& label, const std::string& value, fl
                           const std::shared_ptr<NodeBase>& parent)
 {
     if (!label.empty()) {
-        const json data = {{"FontSize", "1.5%SW"},
+        const json data = {{"FontSize", gun_details_column_detail::kLineFontSize},
                            {"MaxLength", "60%PSW"},
                            {"TextAlignment", 0},
                            {"Transformation", {{"Position", {{"X", "5%PL"}, {"Y", gunSpecYText(y)}}}}},
@@ -140,7 +144,7 @@ void addGunSpecLabelValue(const std::string& label, const std::string& value, fl
     }
     if (!value.empty()) {
         const std::string shown = gun_details_column_detail::trimmedValue(value);
-        const json data = {{"FontSize", "1.5%SW"},
+        const json data = {{"FontSize", gun_details_column_detail::kLineFontSize},
                            {"Font", "StandardNoShadow"},
                            {"MaxLength", "60%PSW"},
                            {"TextAlignment", 2},
