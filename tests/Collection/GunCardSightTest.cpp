@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Collection/GunCardScreen.h"
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "LabelSight.h"
 #include "SceneGraph/NodeBase.h"
 #include "Widgets/NodeScrollContainer.h"
@@ -50,6 +51,26 @@ protected:
         box.transitionToDeltaClamped(0.0f, -middle, 0.1f);
         frames(12);
     }
+
+    // Every text under the scroll box, scrolled into view in turn, shows at least 12 px high;
+    // the texts named are among them.
+    void expectEveryTextShows(NodeScrollContainer& box, const std::vector<std::string>& named)
+    {
+        const std::vector<std::shared_ptr<NodeTextLabel>> texts = textsUnder(box);
+        std::vector<std::string> seen;
+        for (const auto& label : texts)
+            seen.push_back(label->getDrawText());
+        for (const std::string& text : named)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
+        for (const auto& label : texts) {
+            SCOPED_TRACE(label->getName() + " \"" + label->getDrawText() + "\"");
+            scrollIntoView(box, *label);
+            const zptest::LabelSight sight = zptest::labelSight(
+                *label, [&] { frame(0.0); }, surfaceWidth, surfaceHeight);
+            EXPECT_GT(sight.changed, 0) << "hidden: drawn under a sprite or in the colour of what lies under it";
+            EXPECT_GE(sight.height(), 12);
+        }
+    }
 };
 
 }  // namespace gun_card_sight_test
@@ -79,24 +100,34 @@ TEST_F(GunCardSightTest, EveryTextOfAnOwnedGunsCardAndItsDetailsShowsAtLeast12Px
         auto box = std::dynamic_pointer_cast<NodeScrollContainer>(card->scrollBox);
         ASSERT_TRUE(box);
 
-        const std::vector<std::shared_ptr<NodeTextLabel>> texts = textsUnder(*box);
-        std::vector<std::string> seen;
-        for (const auto& label : texts)
-            seen.push_back(label->getDrawText());
-        // The card's name, the origin lines the card used to cover, and the rest of the column.
-        for (const char* text : {"Test Rifle", "Origin", "Designers", "Mikhail Kalashnikov", "Hugo Schmeisser",
-                                 "Service Start", "1949", "Country of Origin", "Specifications", "880", "OPEN WIKI"})
-            EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
-
-        for (const auto& label : texts) {
-            SCOPED_TRACE(label->getName() + " \"" + label->getDrawText() + "\"");
-            scrollIntoView(*box, *label);
-            const zptest::LabelSight sight = zptest::labelSight(
-                *label, [&] { frame(0.0); }, surfaceWidth, surfaceHeight);
-            EXPECT_GT(sight.changed, 0) << "hidden: drawn under a sprite or in the colour of what lies under it";
-            EXPECT_GE(sight.height(), 12);
-        }
+        expectEveryTextShows(*box,
+                             {"Test Rifle", "Origin", "Designers", "Mikhail Kalashnikov", "Hugo Schmeisser",
+                              "Service Start", "1949", "Country of Origin", "Specifications", "880", "OPEN WIKI"});
         card->hide();
         settle();
     }
+}
+
+// An announced gun's card stands where a released gun's does, with its details column below.
+TEST_F(GunCardSightTest, EveryTextOfAnAnnouncedGunsCardAndItsDetailsShowsAtLeast12PxHigh)
+{
+    put("KaloUnreleasedGun", {{"key", "Next"},
+                              {"name", "Next Rifle"},
+                              {"isActive", "1"},
+                              {"productTarget", "128"},
+                              {"dateModified", "1"},
+                              {"hasPreview", "0"},
+                              {"linkToGun", ""},
+                              {"caliber", "6.8x51mm"},
+                              {"serviceStart", "2024"},
+                              {"country", "Norway"},
+                              {"designers", "Ann Smith"}});
+    GunCardScreen* card = GunCardScreen::showScreenForGunKey("Next", true);
+    settle();
+    ASSERT_TRUE(shown("GunCardScreen"));
+    ASSERT_EQ(card->baseResourceInfo->getBaseResourceID(), "KaloMenu+V3_GunCardScreen_Unreleased");
+    auto box = std::dynamic_pointer_cast<NodeScrollContainer>(card->scrollBox);
+    ASSERT_TRUE(box);
+    expectEveryTextShows(
+        *box, {"Next Rifle", "Origin", "Ann Smith", "Service Start", "2024", "Norway", "6.8x51mm", "OPEN WIKI"});
 }
