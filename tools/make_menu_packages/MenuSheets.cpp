@@ -183,9 +183,14 @@ std::vector<Sprite> gunCardSprites()
     constexpr int kBorder = 14;
     const RGBA clear{0, 0, 0, 0};
     const RGBA white{255, 255, 255, 255};
+    // The card's name is drawn in the labels' default white near the top of the card: a dark
+    // band there carries it, and the light face below keeps the gun's picture clear.
+    constexpr int kNameBand = 68;
+    const RGBA band{44, 48, 60, 255};
     std::vector<Sprite> sprites = {
-        {"cardBG", [=](int x, int y) { return inRoundedRect(x, y, kCardWidth, kCardHeight, 24) ? white : clear; },
-         kCardWidth, 512, kCardHeight},
+        {"cardBG", [=](int x, int y) {
+             return !inRoundedRect(x, y, kCardWidth, kCardHeight, 24) ? clear : y < kNameBand ? band : white;
+         }, kCardWidth, 512, kCardHeight},
         {"cardFrame", [=](int x, int y) {
              const bool outer = inRoundedRect(x, y, kCardWidth, kCardHeight, 24);
              const bool inner = inRoundedRect(x - kBorder, y - kBorder, kCardWidth - 2 * kBorder,

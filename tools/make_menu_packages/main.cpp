@@ -24,8 +24,8 @@
 //   <menu>+ClanRewardsScreen  the clan rewards' sheet: "coin", "clanCoin", "ruby", "CheckMark",
 //                     "locked" and the chosen cell's glow "rewardGlow"
 //   <menu>+RewardsHowToEarnPopup  the how-to-earn list's rarity and tier badges
-//   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" and
-//                     "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
+//   <menu>+GunCardSmall  the gun card's parts, white where the card tints them: "cardBG" (with a
+//                     dark band along its top under the card's name) and "cardFrame" (503 x 400), "cardSubBox" (the tray, 128 x 32), the rarity
 //                     badges "common_card" ... "mythical_card" (64 x 64 corner triangles in the
 //                     rarity colours) and the medal stars "goldStar" and "goldStarInlay" (32 x 32)
 //   <menu>+CollectableCardScreen+SpriteMap and <menu>+V8_CollectableCardScreen+SpriteMap  the card

@@ -1,0 +1,48 @@
+#include "LabelSight.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "HeadlessGL.h"
+#include "SceneGraph/NodeBase.h"
+
+namespace zptest {
+
+LabelSight labelSight(NodeBase& label, const std::function<void()>& drawFrame, int width, int height)
+{
+    const bool wasOn = label.getRenderEnabled();
+    label.setRenderEnabled(true);
+    drawFrame();
+    const std::vector<uint8_t> with = readFramebufferRGBA(width, height);
+    label.setRenderEnabled(false);
+    drawFrame();
+    const std::vector<uint8_t> without = readFramebufferRGBA(width, height);
+    label.setRenderEnabled(wasOn);
+
+    LabelSight sight;
+    if (with.size() != without.size())
+        return sight;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+            bool differs = false;
+            for (std::size_t c = 0; c < 3; ++c)
+                differs = differs || std::abs(int(with[at + c]) - int(without[at + c])) > 64;
+            if (!differs)
+                continue;
+            if (sight.changed == 0) {
+                sight.left = sight.right = x;
+                sight.top = sight.bottom = y;
+            }
+            ++sight.changed;
+            sight.left = x < sight.left ? x : sight.left;
+            sight.right = x > sight.right ? x : sight.right;
+            sight.top = y < sight.top ? y : sight.top;
+            sight.bottom = y > sight.bottom ? y : sight.bottom;
+        }
+    return sight;
+}
+
+}  // namespace zptest
