@@ -19,10 +19,19 @@ varying vec2 vTexCoord;
 varying vec4 vColor;
 varying vec3 vWorldPosition;
 
+// The lights and the camera stand thousands of units away: at medium precision (half floats
+// on phones and on Mesa) the squared length of such a vector overflows and normalize() gives
+// zero, which leaves only the ambient term. Scaled to its largest component first it cannot.
+vec3 direction(vec3 v)
+{
+    float largest = max(max(abs(v.x), abs(v.y)), abs(v.z));
+    return largest > 0.0 ? normalize(v / largest) : vec3(0.0, 0.0, 1.0);
+}
+
 vec2 light(vec3 lightPosition, float intensity, vec3 toEye)
 {
     vec3 normal = vec3(0.0, 0.0, 1.0);
-    vec3 toLight = normalize(lightPosition - vWorldPosition);
+    vec3 toLight = direction(lightPosition - vWorldPosition);
     float diffuse = max(dot(normal, toLight), 0.0);
     float specular = pow(max(dot(reflect(-toLight, normal), toEye), 0.0), shine);
     return intensity * vec2(diffuse, specular);
@@ -38,7 +47,7 @@ void main()
         picture = above + picture * (1.0 - above.a);
     }
     picture *= vColor;
-    vec3 toEye = normalize(cameraPosition - vWorldPosition);
+    vec3 toEye = direction(cameraPosition - vWorldPosition);
     vec2 lit = light(light1Position, light1Intensity, toEye) + light(light2Position, light2Intensity, toEye);
     vec3 rgb = picture.rgb * (channelIntensities.x + channelIntensities.y * lit.x)
              + vec3(channelIntensities.z * lit.y) * picture.a;

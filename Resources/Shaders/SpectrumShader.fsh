@@ -24,9 +24,18 @@ vec3 spectrum(float hue)
     return clamp(abs(k) - 1.0, 0.0, 1.0);
 }
 
+// The lights and the camera stand thousands of units away: at medium precision (half floats
+// on phones and on Mesa) the squared length of such a vector overflows and normalize() gives
+// zero, which leaves only the ambient term. Scaled to its largest component first it cannot.
+vec3 direction(vec3 v)
+{
+    float largest = max(max(abs(v.x), abs(v.y)), abs(v.z));
+    return largest > 0.0 ? normalize(v / largest) : vec3(0.0, 0.0, 1.0);
+}
+
 vec2 light(vec3 lightPosition, float intensity, vec3 normal, vec3 toEye)
 {
-    vec3 toLight = normalize(lightPosition - vWorldPosition);
+    vec3 toLight = direction(lightPosition - vWorldPosition);
     float diffuse = max(dot(normal, toLight), 0.0);
     float specular = pow(max(dot(reflect(-toLight, normal), toEye), 0.0), shine);
     return intensity * vec2(diffuse, specular);
@@ -38,7 +47,7 @@ void main()
     vec3 n = texture2D(NormalMap, vTexCoord).xyz * 2.0 - 1.0;
     n.xy = vec2(n.x * vRotation.x - n.y * vRotation.y, n.x * vRotation.y + n.y * vRotation.x);
     n = normalize(n);
-    vec3 toEye = normalize(cameraPosition - vWorldPosition);
+    vec3 toEye = direction(cameraPosition - vWorldPosition);
     vec2 lit = light(light1Position, light1Intensity, n, toEye) + light(light2Position, light2Intensity, n, toEye);
     vec3 tint = spectrum(vTexCoord.x + vTexCoord.y + n.x * 0.5 + timeOffset);
     vec3 rgb = base.rgb * (channelIntensities.x + channelIntensities.y * lit.x)

@@ -8,6 +8,7 @@
 #include "Collection/GunCardNodes.h"
 #include "Collection/GunCardPreviews.h"
 #include "Collection/KaloCard.h"
+#include "Screens/ZPScreenManager.h"
 #include "GunCardTestKit.h"
 #include "Items/NodePreview.h"
 #include "Items/ZPItem.h"
@@ -356,6 +357,44 @@ TEST_F(GunCardNodesTest, PicturesTakeTheirShareOfTheParentsSpriteWidth)
         EXPECT_EQ(c.image->getImagePPM(), ppm);
         EXPECT_EQ(data["Transformation"]["Position"], json::parse(R"([0, "48%PB", "6.5%PW"])"));
     }
+}
+
+// A factory picture as a screen draws it: lit by "Standard" with the lights and colour terms
+// of the game's own GL set-up and pre-render step, under a screen's camera (1500 units high,
+// about 1600 in front). With a flat normal map facing the viewer it shows its own colour; while
+// the light directions overflowed at medium precision only the ambient tenth came through.
+TEST_F(GunCardNodesTest, AFactoryPictureLitOnAScreenShowsItsOwnColour)
+{
+    const RGBA own{60, 200, 140, 255};
+    servePicture("KaloGun+Lit+FactoryPreviewV4.png", own, {128, 128, 255, 255});
+    AppDelegate game;
+    zptest::capturedStdout([&] { game.setupInitialOpenGLState(); });
+    game.setScreenPreRenderBlock();
+    camera = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    camera->setViewportSize(zcore::Size(static_cast<float>(kWidth), static_cast<float>(kHeight)));
+    controller->setTransform(camera);
+    const auto cell = ZPNodeFactory::createAndLoad<NodeBase>("Cell", host, json::parse(R"({"Dimensions": [1000, 500]})"));
+    ASSERT_TRUE(createFactoryGunWebImageForKey("Lit", 4, cell));
+
+    ZPScreenManager::sharedManager()->manuallyRunPreRenderBlock();
+    ASSERT_TRUE(framesUntilPicturesShow(*cell));
+    ZPScreenManager::sharedManager()->manuallyRunPreRenderBlock();
+    frame();
+    // Each channel between nine tenths of its own and a quarter more plus the highlight.
+    int lit = 0;
+    int dark = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const RGBA drawn = gl->pixel(x, y);
+            bool near = true;
+            for (std::size_t c = 0; c < 3; ++c)
+                near = near && drawn[c] >= own[c] * 9 / 10 && drawn[c] <= std::min(255, own[c] * 5 / 4 + 30);
+            lit += near ? 1 : 0;
+            dark += drawn[1] > 5 && drawn[1] < 40 && drawn[0] < 15 ? 1 : 0;
+        }
+    // The picture covers about 210 pixels of the surface.
+    EXPECT_GT(lit, 150) << "pixels in the picture's own colour";
+    EXPECT_EQ(dark, 0) << "pixels at about a tenth of it";
 }
 
 TEST_F(GunCardNodesTest, GoneParentsAndRowsMakeNothingOrTheFallbackPicture)

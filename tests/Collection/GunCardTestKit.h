@@ -147,17 +147,20 @@ protected:
 
     // A solid picture served at every name the web image may ask for: the file, its "-Normal"
     // channel, each at the plain name and the first resolution tags.
-    void servePicture(const std::string& name, RGBA colour)
+    void servePicture(const std::string& name, RGBA colour) { servePicture(name, colour, colour); }
+    // The same with a normal channel of its own.
+    void servePicture(const std::string& name, RGBA colour, RGBA normal)
     {
-        const std::string file = server.folder() + "/picture" + std::to_string(served++) + ".png";
-        std::vector<uint8_t> pixels(16 * 16 * 4);
-        for (std::size_t i = 0; i < pixels.size(); i += 4)
-            std::copy(colour.begin(), colour.end(), pixels.begin() + static_cast<long>(i));
-        ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), file, 16, 16));
         const std::string stem = name.substr(0, name.size() - 4);
-        for (const char* postfix : {"", "-Normal"})
+        for (const auto& [postfix, fill] : {std::pair<const char*, RGBA>{"", colour}, {"-Normal", normal}}) {
+            const std::string file = server.folder() + "/picture" + std::to_string(served++) + ".png";
+            std::vector<uint8_t> pixels(16 * 16 * 4);
+            for (std::size_t i = 0; i < pixels.size(); i += 4)
+                std::copy(fill.begin(), fill.end(), pixels.begin() + static_cast<long>(i));
+            ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), file, 16, 16));
             for (const char* tag : {"", "@ZP1X", "@ZP2X", "@ZP4X"})
                 server.serveFile("/web/" + stem + postfix + tag + ".png", file);
+        }
     }
 
     // The child of parent with the name, or null.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -115,8 +116,14 @@ TEST(CustomiseRunSlowTest, PaintTheDemoPistolUndoRedoAndSaveTheDesign)
     for (const PngImage* image : {&before, &slide, &grip, &undone, &redone})
         ASSERT_TRUE(image->ok() && image->width == 1334 && image->height == 750) << run.log;
     auto red = [](const unsigned char* p) { return p[0] > p[1] + 12 && p[0] > p[2] + 12; };
+    // The lights move from frame to frame, so a lit colour is the same up to its brightness:
+    // a scaled to b's brightness, then within three levels a channel.
     auto same = [](const unsigned char* a, const unsigned char* b) {
-        return std::abs(a[0] - b[0]) <= 3 && std::abs(a[1] - b[1]) <= 3 && std::abs(a[2] - b[2]) <= 3;
+        const double scale = double(b[0] + b[1] + b[2]) / std::max(1, a[0] + a[1] + a[2]);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] * scale - b[c]) > 3.0)
+                return false;
+        return true;
     };
     const int slideX = 550, slideY = 180, gripX = 810, gripY = 395;
     EXPECT_FALSE(red(before.pixel(slideX, slideY)));

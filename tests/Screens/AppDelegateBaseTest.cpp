@@ -3,17 +3,22 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "FakeProductHooks.h"
 #include "FakeServices.h"
+#include "MainThreadPump.h"
 #include "Foundation/Core/Touch.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPPlatform.h"
+#include "Rendering/ZPDynamicTextureDrawer.h"
+#include "Rendering/ZPOpenGLTransformation.h"
 #include "Rendering/ZPTextureFile.h"
 #include "ScreenTestKit.h"
 #include "Screens/ZPAppDelegateBase.h"
@@ -364,6 +369,50 @@ TEST_F(AppDelegateBaseTest, StoredPreviewsAreLitLikeSprites)
                                       std::pair{"normalMatrix", 9}})
         EXPECT_EQ(uniformOf(manager, "Preview", name, count), uniformOf(manager, "Standard", name, count)) << name;
     EXPECT_NE(uniformOf(manager, "Preview", "light1Position", 3), std::vector<GLfloat>(3, 0.0f));
+}
+
+// A stored preview as the voting screen draws it: its colour and normal files through
+// "Preview", lit by this delegate's pre-render step, under a screen's camera (1500 units high,
+// about 1600 in front). Facing the viewer it shows its own colour, not the ambient tenth of it
+// that came through while the light directions overflowed at medium precision.
+TEST_F(AppDelegateBaseTest, AStoredPreviewDrawnOnAScreenShowsItsOwnColour)
+{
+    testing::internal::CaptureStdout();
+    delegate->setupInitialOpenGLState();
+    testing::internal::GetCapturedStdout();
+    delegate->setScreenPreRenderBlock();
+    screens->manuallyRunPreRenderBlock();
+
+    const std::string folder = ZPPlatform::getNoBackupPath() + "/previews";
+    std::filesystem::create_directories(folder);
+    const zptest::RGBA own{180, 70, 40, 255};
+    for (const auto& [postfix, fill] :
+         {std::pair<const char*, zptest::RGBA>{"-Color", own}, {"-Normal", zptest::RGBA{128, 128, 255, 255}}}) {
+        std::vector<uint8_t> pixels(16 * 16 * 4);
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+            std::copy(fill.begin(), fill.end(), pixels.begin() + static_cast<long>(i));
+        ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), folder + "/design" + postfix + ".png", 16, 16));
+    }
+    const std::string picture = folder + "/design.png";
+    ZPDynamicTextureDrawer* drawer = ZPDynamicTextureDrawer::sharedManager();
+    drawer->loadTextureAtPathIfNeeded(picture, "Preview", 50.0f, false, false);
+    ASSERT_TRUE(zptest::pumpMainThreadUntil([&] { return drawer->isLoaded(picture); }, std::chrono::seconds(5)));
+
+    ZPOpenGLTransformation camera(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    camera.setViewportSize(zcore::Size(static_cast<float>(w), static_cast<float>(h)));
+    manager->setStartThreadState();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    camera.applyOpenGLTransformation();
+    // 800 units square about the middle: about 34 pixels of the 64.
+    drawer->drawTextureAtPath(picture, "Preview", 50.0f, nullptr, false, false, BlendModeType::Normal, false);
+    drawer->executeQueue();
+    glFinish();
+    const zptest::RGBA drawn = glPixel(w / 2, h / 2);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_GE(drawn[c], own[c] * 9 / 10) << "channel " << c << ": " << int(drawn[c]);
+        EXPECT_LE(drawn[c], own[c] * 5 / 4 + 30) << "channel " << c << ": " << int(drawn[c]);
+    }
 }
 
 TEST_F(AppDelegateBaseTest, TheDesktopConfigurationTakesItsKnownKeysAndNeverAnAccount)
