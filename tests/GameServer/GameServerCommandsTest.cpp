@@ -113,10 +113,10 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     logic->setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(clientCommands(logic->handle(registration(kAlice, kAliceSecret))).empty());
 
-    // session.cpp answers GetUserData, collection.cpp CreateGunStatusRow; the rest have no handler.
-    const std::string commands = R"([{"command":"SubmitSessionStats","index":0},
+    // session.cpp answers GetUserData, collection.cpp CreateGunStatusRow; the rest are names the game never sends.
+    const std::string commands = R"([{"command":"MadeUpSessionCommand","index":0},
         {"command":"CreateGunStatusRow","index":1,"gun":"DemoPistol"},{"command":"GetUserData","index":2},
-        {"command":"SubmitSessionStats","index":3},{"command":"Made\nUp","index":4}])";
+        {"command":"MadeUpSessionCommand","index":3},{"command":"Made\nUp","index":4}])";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const json reply = clientCommands(logic->handle(batch(kAlice, kAliceSecret, commands)));
@@ -136,7 +136,7 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\"SubmitSessionStats\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"MadeUpSessionCommand\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"Made\\nUp\""), std::string::npos) << lines[1];
 }
 

@@ -1,0 +1,226 @@
+// The server holds the game's rules with its own data: every command the game sends has a
+// handler, and a request a modified client could send that the game would never allow changes
+// nothing and is refused, while the game's own request still works.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "CommandTable.h"
+#include "GameServerLogic.h"
+#include "LoopbackGameServer.h"
+#include "PlayerStore.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+
+namespace referee_commands_test {
+
+using json = nlohmann::json;
+using zpgameserver::GameServerLogic;
+
+const char* const kPlayer = "REF00000000000000000000000000001";
+const char* const kSecret = "c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3";
+const char* const kOther = "REF00000000000000000000000000002";
+const char* const kOtherSecret = "d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4";
+
+// Every command name the game's sources queue or build ("queue(\"Name\"", "make(\"Name\"", ...).
+std::set<std::string> commandsTheGameSends()
+{
+    const std::regex sent(R"((?:queue|make|makeContestEntry|queueCommand|createServerCommand)\(\s*"([A-Z][A-Za-z0-9]+)\")");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(zptest::sourceDir() + "/Classes")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string source = text.str();
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), sent); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[1].str());
+    }
+    return names;
+}
+
+class RefereeCommandsTest : public testing::Test {
+protected:
+    void SetUp() override { folder = zptest::freshFolder("referee-commands"); }
+
+    void start(json content = GameServerLogic::loadContent(zptest::gameServerContentDir()))
+    {
+        logic = std::make_unique<GameServerLogic>(phrases, content, folder + "/" + zpgameserver::PlayerStore::kFileName);
+        for (const auto& [player, secret] : {std::pair{kPlayer, kSecret}, std::pair{kOther, kOtherSecret}}) {
+            json body = {{"commands", json::array({{{"command", "RegisterUser"}, {"index", 0}}})}, {"platform", "linux"}};
+            body["commands"][0]["UserID"] = player;
+            body["commands"][0]["SharedSecret"] = secret;
+            ASSERT_EQ(logic->handle(signedWith(body.dump(), secret)).status, 200);
+        }
+    }
+
+    static zpgameserver::ServerRequest signedWith(const std::string& body, const std::string& secret)
+    {
+        return zpgameserver::ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
+    }
+
+    json send(const std::string& player, const std::string& secret, json command)
+    {
+        command["index"] = 0;
+        const json body = {{"commands", json::array({std::move(command)})}, {"userID", player}};
+        return json::parse(logic->handle(signedWith(body.dump(), secret)).body);
+    }
+
+    // "success" or "failure <error>" of the one command.
+    static std::string answerIn(const json& reply)
+    {
+        if (reply.contains("zephrinError"))
+            return "error " + reply["zephrinError"].get<std::string>();
+        const json& commands = reply["commands"];
+        const auto answer = std::find_if(commands.begin(), commands.end(),
+                                         [](const json& command) { return command["command"] == "RespondToIndex"; });
+        if (answer == commands.end() || !answer->value("failed", false))
+            return "success";
+        return "failure " + (*answer)["error"].get<std::string>();
+    }
+
+    std::string answerOf(json command) { return answerIn(send(kPlayer, kSecret, std::move(command))); }
+
+    // The record "GetUserData" sends the player.
+    json userData()
+    {
+        const json reply = send(kPlayer, kSecret, {{"command", "GetUserData"}});
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "SetUserData")
+                return clientCommand;
+        ADD_FAILURE() << reply.dump();
+        return json::object();
+    }
+
+    // The members of the reply's "SetUserData" commands, joined.
+    static json setUserData(const json& reply)
+    {
+        json joined = json::object();
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "SetUserData")
+                joined.update(clientCommand);
+        return joined;
+    }
+
+    std::string folder;
+    zpgameserver::ReplyPhrases phrases = zpgameserver::ReplyPhrases::random();
+    std::unique_ptr<GameServerLogic> logic;
+};
+
+TEST_F(RefereeCommandsTest, EveryCommandTheGameSendsHasAHandlerAndOtherNamesStillSucceedEmpty)
+{
+    start();
+    const std::set<std::string> sent = commandsTheGameSends();
+    ASSERT_GE(sent.size(), 90u) << "the scan finds the game's commands";
+    for (const char* known : {"GetUserData", "SetUserFields", "SyncAllTableTimes", "SubmitSessionStats", "RegisterUser"})
+        EXPECT_EQ(sent.count(known), 1u) << known;
+    for (const std::string& name : sent)
+        EXPECT_NE(logic->commands().find(name), nullptr) << "the game sends \"" << name << "\", which has no handler";
+
+    // A name the game never sends keeps the old answer.
+    EXPECT_EQ(answerOf({{"command", "NotAGameCommand"}}), "success");
+    for (const json& command : {json{{"command", "SyncAllTableTimes"}}, json{{"command", "SubmitSessionStats"}},
+                                json{{"command", "SetPushToken"}, {"tokenID", "token-1"}},
+                                json{{"command", "SetiADToken"}, {"token", "token-2"}}})
+        EXPECT_EQ(answerOf(command), "success") << command.dump();
+    EXPECT_EQ(answerOf({{"command", "SetPushToken"}}), "failure Error: Invalid tokenID");
+}
+
+TEST_F(RefereeCommandsTest, TheUsernameIsSetOnceUnderTheNamingRule)
+{
+    // A record that has a name keeps it: the name is permanent.
+    start();
+    EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Sharp Shooter"}}), "failure Error: Username already set");
+    EXPECT_EQ(userData()["name"], "Tester");
+}
+
+TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRule)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("name");
+    start(content);
+    struct Case {
+        const char* what;
+        json name;
+    };
+    const std::vector<Case> refused = {
+        {"two bytes", "Ab"},
+        {"twenty-one bytes", std::string(21, 'a')},
+        {"markup", "<b>Boss</b>"},
+        {"a letter outside ASCII", "Jos\xc3\xa9 Cruz"},
+        {"a number", 42},
+        {"none", nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        json command = {{"command", "SetUserFields"}};
+        if (!c.name.is_null())
+            command["name"] = c.name;
+        const json reply = send(kPlayer, kSecret, command);
+        EXPECT_EQ(answerIn(reply), "failure Error: Invalid name");
+        EXPECT_FALSE(setUserData(reply).contains("name"));
+        EXPECT_FALSE(userData().contains("name"));
+    }
+
+    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7"}});
+    EXPECT_EQ(answerIn(reply), "success");
+    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Another Name"}}), "failure Error: Username already set");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    // The other player's record is its own.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Other One"}})), "success");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+}
+
+TEST_F(RefereeCommandsTest, AReferralCodeMarksThePlayerReferredForGood)
+{
+    start();
+    EXPECT_FALSE(userData().value("wasReferred", false));
+    EXPECT_EQ(answerOf({{"command", "EnterReferralCode"}, {"code", "NOTACODE"}}), "failure Error: Invalid referral code");
+    EXPECT_FALSE(userData().value("wasReferred", false));
+
+    const json reply = send(kPlayer, kSecret, {{"command", "EnterReferralCode"}, {"code", "KALOFRIEND"}});
+    EXPECT_EQ(answerIn(reply), "success");
+    EXPECT_EQ(setUserData(reply)["wasReferred"], true);
+    EXPECT_EQ(userData()["wasReferred"], true);
+    EXPECT_EQ(answerOf({{"command", "EnterReferralCode"}, {"code", "KALOFRIEND"}}),
+              "failure Error: Referral already entered");
+    // Only the player who entered it.
+    EXPECT_FALSE(setUserData(send(kOther, kOtherSecret, {{"command", "GetUserData"}})).value("wasReferred", false));
+}
+
+TEST_F(RefereeCommandsTest, TheChatLinkStateCarriesThePlayersOwnTeam)
+{
+    start();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto stateTeam = [&reader](const char* player) {
+        const json rows = reader.query("SELECT team FROM social_chat_link_states WHERE player_id = ?", {player});
+        return rows.size() == 1 ? rows[0]["team"].get<std::int64_t>() : -1;
+    };
+    // Without a team, the one the player starts with.
+    ASSERT_EQ(answerOf({{"command", "GetChatLinkState"}}), "success");
+    const std::int64_t starting = stateTeam(kPlayer);
+    ASSERT_GE(starting, 1);
+
+    const std::int64_t joined = starting == 3 ? 2 : 3;
+    ASSERT_EQ(answerOf({{"command", "JoinTeam"}, {"team", joined}}), "success");
+    ASSERT_EQ(answerOf({{"command", "GetChatLinkState"}}), "success");
+    EXPECT_EQ(stateTeam(kPlayer), joined);
+    // Another player's state keeps its own team.
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GetChatLinkState"}})), "success");
+    EXPECT_EQ(stateTeam(kOther), starting);
+}
+
+}  // namespace referee_commands_test
