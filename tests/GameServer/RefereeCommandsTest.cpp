@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandTable.h"
+#include "commands/HomeCards.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
 #include "PlayerStore.h"
@@ -31,6 +32,9 @@ const char* const kPlayer = "REF00000000000000000000000000001";
 const char* const kSecret = "c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3";
 const char* const kOther = "REF00000000000000000000000000002";
 const char* const kOtherSecret = "d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4";
+// The author of content contest entries, registered as a player of its own.
+const char* const kAuthor = "D3516E0000000000000000000000C001";
+const char* const kAuthorSecret = "e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5";
 
 // Every command name the game's sources queue or build ("queue(\"Name\"", "make(\"Name\"", ...).
 std::set<std::string> commandsTheGameSends()
@@ -57,7 +61,8 @@ protected:
     void start(json content = GameServerLogic::loadContent(zptest::gameServerContentDir()))
     {
         logic = std::make_unique<GameServerLogic>(phrases, content, folder + "/" + zpgameserver::PlayerStore::kFileName);
-        for (const auto& [player, secret] : {std::pair{kPlayer, kSecret}, std::pair{kOther, kOtherSecret}}) {
+        for (const auto& [player, secret] :
+             {std::pair{kPlayer, kSecret}, std::pair{kOther, kOtherSecret}, std::pair{kAuthor, kAuthorSecret}}) {
             json body = {{"commands", json::array({{{"command", "RegisterUser"}, {"index", 0}}})}, {"platform", "linux"}};
             body["commands"][0]["UserID"] = player;
             body["commands"][0]["SharedSecret"] = secret;
@@ -221,6 +226,95 @@ TEST_F(RefereeCommandsTest, TheChatLinkStateCarriesThePlayersOwnTeam)
     // Another player's state keeps its own team.
     ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GetChatLinkState"}})), "success");
     EXPECT_EQ(stateTeam(kOther), starting);
+}
+
+TEST_F(RefereeCommandsTest, NoPlayerVotesOnItsOwnEntry)
+{
+    start();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto votesOf = [&reader](const char* player) {
+        return reader.query("SELECT entry_key, vote FROM contests_votes WHERE player_id = ?", {player}).size();
+    };
+    const json own = {{"user", kAuthor}, {"contest", 1765152000}, {"vote", 1}};
+    const json others = {{"user", "D3516E0000000000000000000000C002"}, {"contest", 1765152000}, {"vote", 1}};
+    struct Case {
+        const char* what;
+        json votes;
+    };
+    for (const Case& c : {Case{"its own entry", json::array({own})}, Case{"a batch holding its own", json::array({others, own})},
+                          Case{"taking a vote back", json::array({json{{"user", kAuthor}, {"contest", 1765152000}, {"vote", 0}}})}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerIn(send(kAuthor, kAuthorSecret, {{"command", "SetUpvotes"}, {"votes", c.votes}})),
+                  "failure Error: You cannot vote on your own entry");
+        EXPECT_EQ(votesOf(kAuthor), 0u);
+    }
+    // Another player's entry takes the author's vote, and the author's entry another's.
+    EXPECT_EQ(answerIn(send(kAuthor, kAuthorSecret, {{"command", "SetUpvotes"}, {"votes", json::array({others})}})),
+              "success");
+    EXPECT_EQ(votesOf(kAuthor), 1u);
+    EXPECT_EQ(answerOf({{"command", "SetUpvotes"}, {"votes", json::array({own})}}), "success");
+    EXPECT_EQ(votesOf(kPlayer), 1u);
+}
+
+TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlayerOfRecord)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("name");
+    start(content);
+    // A card of a gun in hand owns the gun, as a card any of the game's grants gives.
+    logic->commands().add("GrantCardForTest", [](zpgameserver::CommandContext& context) {
+        zpgameserver::home_cards::addCopies(context, {"DemoM4Uncommon"});
+        return zpgameserver::CommandResult::none();
+    });
+    ASSERT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Sharp Shooter"}}), "success");
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    // The player's entries of the contest (the start-up keeps the content's past ones too).
+    auto entriesOf = [&reader](const char* player) {
+        return reader.query("SELECT row_json FROM contests_player_entries WHERE player_id = ? AND entry_key = ?",
+                            {player, std::string("entry-") + player + "-4200000000"});
+    };
+    auto entry = [](const std::string& gun, const json& name) {
+        json design = {{"T", "KaloGun"},
+                       {"K", gun},
+                       {"M", json::array({json{{"N", "Attach"}, {"MN", "BarrelTip"}, {"MT", 1}, {"P", 0.5}}})}};
+        if (!name.is_null())
+            design["N"] = name;
+        return json{{"command", "SetDesign"}, {"contest", "Harvest-4200000000"}, {"design", design.dump()}};
+    };
+    struct Case {
+        const char* what;
+        json command;
+        const char* error;
+    };
+    const std::vector<Case> refused = {
+        {"a gun nobody is given", entry("M4", "Night Shade"), "Error: You do not own that gun"},
+        {"no name", entry("M1911", nullptr), "Error: Invalid design name"},
+        {"two bytes", entry("M1911", "Ab"), "Error: Invalid design name"},
+        {"a long name with markup", entry("M1911", "<font size=99>" + std::string(290, 'x') + "</font>"),
+         "Error: Invalid design name"},
+        {"a sign", entry("M1911", "Night-Shade"), "Error: Invalid design name"},
+        {"a number", entry("M1911", 7), "Error: Invalid design name"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerOf(c.command), std::string("failure ") + c.error);
+        EXPECT_TRUE(entriesOf(kPlayer).empty());
+    }
+
+    ASSERT_EQ(answerOf(entry("M1911", "Night Shade 2")), "success");
+    const json rows = entriesOf(kPlayer);
+    ASSERT_EQ(rows.size(), 1u);
+    const json row = json::parse(rows[0]["row_json"].get<std::string>());
+    EXPECT_EQ(row["designName"], "Night Shade 2");
+    const json design = json::parse(row["design"].get<std::string>());
+    EXPECT_EQ(design["U"], "Sharp Shooter") << "the name on the player's record";
+    EXPECT_EQ(design["I"], kPlayer);
+
+    // The gun of a card in the other player's hand: refused before the card, taken after.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "failure Error: You do not own that gun");
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GrantCardForTest"}})), "success");
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "success");
+    EXPECT_EQ(entriesOf(kOther).size(), 1u);
 }
 
 }  // namespace referee_commands_test
