@@ -424,7 +424,7 @@ TEST_F(GameServerCommandsTest, CardConfigurationIsKeptPerPlayerAndComesBackToANe
         batch(kAlice, kAliceSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"DemoPistol"}])")));
     const std::string created = named(made, "AddToTables").at(0)["data"]["KaloOwnedCards"][0]["dateModified"];
     clientCommands(logic->handle(
-        batch(kBob, kBobSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"M4"}])")));
+        batch(kBob, kBobSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"Glock17"}])")));
 
     const json stored = clientCommands(logic->handle(batch(kAlice, kAliceSecret, R"([{"command":"SetCardConfiguration",
         "index":0,"card":"DemoPistol","dateModified":5,"xLocation":123.5,"yLocation":-40.25,"activeLoadout":2}])")));
@@ -438,7 +438,7 @@ TEST_F(GameServerCommandsTest, CardConfigurationIsKeptPerPlayerAndComesBackToANe
     for (const Refusal& r : {
              Refusal{"a gun without a row", R"({"card":"AK-47","xLocation":1,"yLocation":1,"activeLoadout":0})",
                      "Error: No such card"},
-             Refusal{"another player's card", R"({"card":"M4","xLocation":1,"yLocation":1,"activeLoadout":0})",
+             Refusal{"another player's card", R"({"card":"Glock17","xLocation":1,"yLocation":1,"activeLoadout":0})",
                      "Error: No such card"},
              Refusal{"no card", R"({"xLocation":1,"yLocation":1,"activeLoadout":0})", "Error: Invalid card"},
              Refusal{"a place as text", R"({"card":"DemoPistol","xLocation":"1","yLocation":1,"activeLoadout":0})",

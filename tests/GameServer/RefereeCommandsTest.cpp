@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,6 +97,16 @@ protected:
     }
 
     std::string answerOf(json command) { return answerIn(send(kPlayer, kSecret, std::move(command))); }
+
+    // "GrantCardForTest" gives the player an M4 card: a card of a gun in hand owns the gun, as
+    // a card any of the game's grants gives.
+    void addCardGrant()
+    {
+        logic->commands().add("GrantCardForTest", [](zpgameserver::CommandContext& context) {
+            zpgameserver::home_cards::addCopies(context, {"DemoM4Uncommon"});
+            return zpgameserver::CommandResult::none();
+        });
+    }
 
     // The record "GetUserData" sends the player.
     json userData()
@@ -261,11 +272,7 @@ TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlaye
     json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
     content["newUserData"].erase("name");
     start(content);
-    // A card of a gun in hand owns the gun, as a card any of the game's grants gives.
-    logic->commands().add("GrantCardForTest", [](zpgameserver::CommandContext& context) {
-        zpgameserver::home_cards::addCopies(context, {"DemoM4Uncommon"});
-        return zpgameserver::CommandResult::none();
-    });
+    addCardGrant();
     ASSERT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Sharp Shooter"}}), "success");
     zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
     // The player's entries of the contest (the start-up keeps the content's past ones too).
@@ -315,6 +322,104 @@ TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlaye
     ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GrantCardForTest"}})), "success");
     EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "success");
     EXPECT_EQ(entriesOf(kOther).size(), 1u);
+}
+
+TEST_F(RefereeCommandsTest, AGunCardRowIsMadeOnlyForAnOwnedGunAndNeverMadeAnew)
+{
+    start();
+    addCardGrant();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto storedRow = [&reader](const std::string& gun) {
+        const json rows = reader.query("SELECT row_json FROM owned_cards WHERE player_id = ? AND card_key = ?",
+                                       {kPlayer, gun});
+        return rows.empty() ? json() : json::parse(rows[0]["row_json"].get<std::string>());
+    };
+    auto sentRow = [](const json& reply) {
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "AddToTables" && clientCommand["data"].contains("KaloOwnedCards"))
+                return clientCommand["data"]["KaloOwnedCards"][0];
+        return json();
+    };
+    auto create = [](const std::string& gun) {
+        return json{{"command", "CreateGunStatusRow"}, {"gun", gun}, {"card", ""}};
+    };
+    for (const auto& [gun, error] : {std::pair{"M4", "failure Error: You do not own that gun"},
+                                     std::pair{"RayGun", "failure Error: No such gun"}}) {
+        SCOPED_TRACE(gun);
+        const json reply = send(kPlayer, kSecret, create(gun));
+        EXPECT_EQ(answerIn(reply), error);
+        EXPECT_TRUE(sentRow(reply).is_null());
+        EXPECT_TRUE(storedRow(gun).is_null());
+    }
+
+    const json made = send(kPlayer, kSecret, create("M1911"));
+    ASSERT_EQ(answerIn(made), "success");
+    EXPECT_EQ(sentRow(made)["key"], "M1911");
+    ASSERT_EQ(answerOf({{"command", "SetCardConfiguration"}, {"card", "M1911"}, {"dateModified", 5}, {"xLocation", 12.5},
+                        {"yLocation", -3}, {"activeLoadout", 3}}),
+              "success");
+    const json kept = storedRow("M1911");
+    ASSERT_EQ(kept["xLocation"], "12.500000");
+    // Asked again (another device, a lost store): the stored row, its place and design kept.
+    const json again = send(kPlayer, kSecret, create("M1911"));
+    EXPECT_EQ(answerIn(again), "success");
+    EXPECT_EQ(sentRow(again), kept);
+    EXPECT_EQ(storedRow("M1911"), kept);
+
+    // A card of the gun in hand makes it owned.
+    ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}}), "success");
+    EXPECT_EQ(answerOf(create("M4")), "success");
+    EXPECT_EQ(storedRow("M4")["key"], "M4");
+}
+
+// The content with its Frontier packs in early access: on sale from StartDate in a day, to gold
+// pass holders from StartDateGoldPass (none: not given).
+json earlyAccessContent(const json& goldPassStart, bool perks)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    const double nowMs = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const double dayMs = 86400000.0;
+    for (json& row : content["tables"]["KaloCollectableCardStore"])
+        if (row["key"] == "default") {
+            json& item = row["store"]["Sections"][0]["Items"][1];
+            item["StartDate"] = nowMs + dayMs;
+            if (!goldPassStart.is_null())
+                item["StartDateGoldPass"] = nowMs + goldPassStart.get<double>() * dayMs;
+        }
+    if (perks)
+        content["newUserData"]["seasonPassPerksUntil"] = nowMs + 30 * dayMs;
+    return content;
+}
+
+class EarlyAccessTest : public RefereeCommandsTest {};
+
+TEST_F(EarlyAccessTest, AnItemBeforeItsStartIsSoldOnlyToGoldPassHoldersFromTheirDate)
+{
+    const json rubyPack = {{"command", "BuyCollectableCardPack"}, {"sectionIndex", 0}, {"itemIndex", 1},
+                           {"packIndex", 0}, {"sectionName", "CARD PACKS"}, {"itemName", "Frontier Packs"},
+                           {"packName", "Ruby Pack"}};
+    struct Case {
+        const char* what;
+        json goldPassStart;  // days from now; null: none
+        bool perks;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"gold pass date passed, no perks", -1.0, false, "failure Error: Gold Pass required for early access"},
+        {"no gold pass date, no perks", nullptr, false, "failure Error: Unknown pack"},
+        {"no gold pass date, perks", nullptr, true, "failure Error: Unknown pack"},
+        {"gold pass date ahead, perks", 0.5, true, "failure Error: Unknown pack"},
+        {"gold pass date passed, perks", -1.0, true, "success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = zptest::freshFolder("referee-early-access");
+        start(earlyAccessContent(c.goldPassStart, c.perks));
+        const std::int64_t rubies = userData()["rubies"].get<std::int64_t>();
+        EXPECT_EQ(answerOf(rubyPack), c.answer);
+        EXPECT_EQ(userData()["rubies"].get<std::int64_t>(), rubies - (std::string(c.answer) == "success" ? 50 : 0));
+    }
 }
 
 }  // namespace referee_commands_test
