@@ -372,6 +372,31 @@ TEST_F(RefereeCommandsTest, AGunCardRowIsMadeOnlyForAnOwnedGunAndNeverMadeAnew)
     EXPECT_EQ(storedRow("M4")["key"], "M4");
 }
 
+TEST_F(RefereeCommandsTest, ADesignIsSavedForAGunOwnedThroughACardInHand)
+{
+    start();
+    addCardGrant();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto designsOf = [&reader](const std::string& gun) {
+        return reader
+            .query("SELECT row_json FROM loadouts_designs WHERE player_id = ? AND card_and_loadout = ?",
+                   {kPlayer, gun + "--0"})
+            .size();
+    };
+    auto save = [](const std::string& gun) {
+        return json{{"command", "SetCardLoadout2"}, {"card", gun}, {"loadoutIndex", 0},
+                    {"loadout", R"({"T":"KaloGun","K":")" + gun + R"(","N":"Mine"})"}, {"collectableCard", ""}};
+    };
+    EXPECT_EQ(answerOf(save("M4")), "failure Error: Invalid loadout");
+    EXPECT_EQ(designsOf("M4"), 0u);
+    EXPECT_EQ(answerOf(save("M1911")), "success") << "a gun every player is given";
+    ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}}), "success");
+    EXPECT_EQ(answerOf(save("M4")), "success");
+    EXPECT_EQ(designsOf("M4"), 1u);
+    // The other player holds no M4 card.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, save("M4"))), "failure Error: Invalid loadout");
+}
+
 // The content with its Frontier packs in early access: on sale from StartDate in a day, to gold
 // pass holders from StartDateGoldPass (none: not given).
 json earlyAccessContent(const json& goldPassStart, bool perks)
