@@ -115,10 +115,10 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     logic->setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(clientCommands(logic->handle(registration(kAlice, kAliceSecret))).empty());
 
-    // session.cpp answers GetUserData, collection.cpp CreateGunStatusRow; the rest have no handler.
-    const std::string commands = R"([{"command":"SubmitSessionStats","index":0},
+    // session.cpp answers GetUserData, collection.cpp CreateGunStatusRow; the rest are names the game never sends.
+    const std::string commands = R"([{"command":"MadeUpSessionCommand","index":0},
         {"command":"CreateGunStatusRow","index":1,"gun":"DemoPistol"},{"command":"GetUserData","index":2},
-        {"command":"SubmitSessionStats","index":3},{"command":"Made\nUp","index":4}])";
+        {"command":"MadeUpSessionCommand","index":3},{"command":"Made\nUp","index":4}])";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const json reply = clientCommands(logic->handle(batch(kAlice, kAliceSecret, commands)));
@@ -142,7 +142,7 @@ TEST_F(GameServerCommandsTest, AreaHandlersAnswerAndUnknownCommandsSucceedEmptyL
     }
     // Once per name over both rounds, the control character escaped.
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\"SubmitSessionStats\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"MadeUpSessionCommand\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"Made\\nUp\""), std::string::npos) << lines[1];
 }
 
@@ -430,7 +430,7 @@ TEST_F(GameServerCommandsTest, CardConfigurationIsKeptPerPlayerAndComesBackToANe
         batch(kAlice, kAliceSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"DemoPistol"}])")));
     const std::string created = named(made, "AddToTables").at(0)["data"]["KaloOwnedCards"][0]["dateModified"];
     clientCommands(logic->handle(
-        batch(kBob, kBobSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"M4"}])")));
+        batch(kBob, kBobSecret, R"([{"command":"CreateGunStatusRow","index":0,"gun":"Glock17"}])")));
 
     const json stored = clientCommands(logic->handle(batch(kAlice, kAliceSecret, R"([{"command":"SetCardConfiguration",
         "index":0,"card":"DemoPistol","dateModified":5,"xLocation":123.5,"yLocation":-40.25,"activeLoadout":2}])")));
@@ -444,7 +444,7 @@ TEST_F(GameServerCommandsTest, CardConfigurationIsKeptPerPlayerAndComesBackToANe
     for (const Refusal& r : {
              Refusal{"a gun without a row", R"({"card":"AK-47","xLocation":1,"yLocation":1,"activeLoadout":0})",
                      "Error: No such card"},
-             Refusal{"another player's card", R"({"card":"M4","xLocation":1,"yLocation":1,"activeLoadout":0})",
+             Refusal{"another player's card", R"({"card":"Glock17","xLocation":1,"yLocation":1,"activeLoadout":0})",
                      "Error: No such card"},
              Refusal{"no card", R"({"xLocation":1,"yLocation":1,"activeLoadout":0})", "Error: Invalid card"},
              Refusal{"a place as text", R"({"card":"DemoPistol","xLocation":"1","yLocation":1,"activeLoadout":0})",

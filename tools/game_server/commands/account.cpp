@@ -13,6 +13,7 @@
 #include "CommandTable.h"
 #include "GameServerLogic.h"
 #include "LoginThrottle.h"
+#include "NameRule.h"
 #include "Passwords.h"
 
 namespace zpgameserver {
@@ -30,6 +31,8 @@ constexpr const char* kNoAccount = "Error: No account for that email";
 constexpr const char* kBadReferral = "Error: Invalid referral code";
 constexpr const char* kReferredAlready = "Error: Referral already entered";
 constexpr const char* kTooManyLogins = "Error: Too many failed logins, try again later";
+constexpr const char* kInvalidName = "Error: Invalid name";
+constexpr const char* kNameIsSet = "Error: Username already set";
 
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS account_logins (
@@ -38,6 +41,9 @@ CREATE TABLE IF NOT EXISTS account_logins (
     salt TEXT NOT NULL,
     password_digest TEXT NOT NULL,
     created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS account_names (
+    player_id TEXT PRIMARY KEY NOT NULL,
+    name TEXT NOT NULL);
 )";
 
 // Addresses match whatever their letters' case.
@@ -174,18 +180,65 @@ CommandResult enterReferralCode(CommandContext& context)
         return CommandResult::failure(kBadReferral);
     if (!context.player.claimOnce("referral", context.nowSeconds))
         return CommandResult::failure(kReferredAlready);
-    return CommandResult::none();
+    CommandResult result;
+    result.clientCommands.push_back({{"command", "SetUserData"}, {"wasReferred", true}});
+    return result;
+}
+
+bool wasReferred(PlayerState& player)
+{
+    return !player.store()
+                .query("SELECT 1 FROM claims WHERE player_id = ? AND claim_key = 'referral'", {player.playerID()})
+                .empty();
+}
+
+std::optional<std::string> chosenName(PlayerState& player)
+{
+    const json rows = player.store().query("SELECT name FROM account_names WHERE player_id = ?", {player.playerID()});
+    if (rows.empty())
+        return std::nullopt;
+    return rows[0]["name"].get<std::string>();
+}
+
+// The username is permanent: set once, and only by a player whose record has none.
+CommandResult setUserFields(CommandContext& context)
+{
+    const auto name = context.command.find("name");
+    if (name == context.command.end() || !name->is_string() || !name_rule::isValidName(name->get<std::string>()))
+        return CommandResult::failure(kInvalidName);
+    if (chosenName(context.player) || !context.content.newUserData().value("name", std::string()).empty())
+        return CommandResult::failure(kNameIsSet);
+    context.player.store().execute("INSERT INTO account_names (player_id, name) VALUES (?, ?)",
+                                   {context.playerID, name->get<std::string>()});
+    CommandResult result;
+    result.clientCommands.push_back({{"command", "SetUserData"}, {"name", name->get<std::string>()}});
+    return result;
 }
 
 }  // namespace account_commands_detail
 
+std::string name_rule::playerName(CommandContext& context)
+{
+    if (const auto chosen = account_commands_detail::chosenName(context.player))
+        return *chosen;
+    return context.content.newUserData().value("name", std::string("Player"));
+}
+
 void registerAccountCommands(CommandTable& table)
 {
-    table.addTables(account_commands_detail::kTables, {{"account_logins", "player_id = ?"}});
+    table.addTables(account_commands_detail::kTables,
+                    {{"account_logins", "player_id = ?"}, {"account_names", "player_id = ?"}});
     table.add("AuthenticateUser", account_commands_detail::authenticateUser, CommandTable::kPasswordCost);
     table.add("Login", account_commands_detail::login, CommandTable::kPasswordCost);
     table.add("ForgotPassword", account_commands_detail::forgotPassword);
     table.add("EnterReferralCode", account_commands_detail::enterReferralCode);
+    table.add("SetUserFields", account_commands_detail::setUserFields);
+    table.addUserData([](CommandContext& context, json& userData) {
+        if (account_commands_detail::wasReferred(context.player))
+            userData["wasReferred"] = true;
+        if (const auto name = account_commands_detail::chosenName(context.player))
+            userData["name"] = *name;
+    });
 }
 
 namespace passwords {

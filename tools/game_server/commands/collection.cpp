@@ -3,6 +3,7 @@
 
 #include "CommandTable.h"
 #include "GameServerLogic.h"
+#include "OwnedItems.h"
 
 namespace zpgameserver {
 
@@ -10,8 +11,12 @@ using nlohmann::json;
 
 namespace collection_commands_detail {
 
-// A new gun card of a catalogue gun: its owned-card row, kept for the player and sent to the
-// client before the command is answered. Any other gun is refused.
+constexpr const char* kGunNotOwned = "Error: You do not own that gun";
+
+// A new gun card of a catalogue gun the player owns: its owned-card row, kept for the player
+// and sent to the client before the command is answered. A row the player has already is
+// sent as stored, never made anew, so its place and active design stay. Any other gun is
+// refused.
 CommandResult createGunStatusRow(CommandContext& context)
 {
     auto gun = context.command.find("gun");
@@ -19,6 +24,14 @@ CommandResult createGunStatusRow(CommandContext& context)
         !context.content.row("KaloGun", gun->get<std::string>()))
         return CommandResult::failure(GameServerLogic::kUnknownGun);
     const std::string key = gun->get<std::string>();
+    if (!owned_items::ownsGun(context, key))
+        return CommandResult::failure(kGunNotOwned);
+    CommandResult result;
+    if (const json stored = context.player.ownedCard(key); stored.is_object()) {
+        result.clientCommands.push_back(
+            json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCards", json::array({stored})}}}});
+        return result;
+    }
     const json row = {{"key", key},
                       {"card", key},
                       {"dateModified", std::to_string(context.nowSeconds)},
@@ -31,7 +44,6 @@ CommandResult createGunStatusRow(CommandContext& context)
                       {"needsSynced", "0"},
                       {"syncRetriesRemaining", "2"}};
     context.player.putOwnedCard(key, row, context.nowSeconds);
-    CommandResult result;
     result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", {{"KaloOwnedCards", json::array({row})}}}});
     return result;
 }

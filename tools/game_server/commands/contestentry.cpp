@@ -2,13 +2,16 @@
 // player's design as the entry of a contest of the content that is taking entries: state
 // "entering" and at least 300 s before its judging starts. The design must parse, be a gun of
 // the content that the contest's topic allows ("gunLimitQuery": "*" or a condition over the
-// gun's columns) and not be the stock gun; one entry per player and contest. The entrant is
-// the authenticated player whatever the design says: its "I" and "U" are overwritten. The
+// gun's columns), a gun the player owns, not the stock gun, and carry a name under the naming
+// rule; one entry per player and contest. The entrant is the authenticated player whatever the
+// design says: its "I" and "U" (the player's record's name) are overwritten. The
 // entry becomes the player's "KaloEntries" row (kept with the contests' own entry rows, so
 // later syncs carry it), sent at once in "AddToTables".
 #include <string>
 
 #include "CommandTable.h"
+#include "NameRule.h"
+#include "OwnedItems.h"
 #include "GameServerLogic.h"
 
 namespace zpgameserver {
@@ -24,6 +27,8 @@ constexpr const char* kStockDesign = "Error: You cannot submit a stock gun to a 
 constexpr const char* kGunNotAllowed = "Error: This contest does not allow that gun";
 constexpr const char* kAlreadyEntered = "Error: You have already entered this contest";
 constexpr const char* kBadSlot = "Error: Invalid loadoutSlot";
+constexpr const char* kGunNotOwned = "Error: You do not own that gun";
+constexpr const char* kBadDesignName = "Error: Invalid design name";
 
 std::string textOf(const json& row, const char* column)
 {
@@ -124,6 +129,11 @@ CommandResult setDesign(CommandContext& context)
     const json* topic = context.content.row("KaloContestTopics", textOf(*contest, "topicKey"));
     if (!topic || !topicAllowsGun(*topic, *gun))
         throw CommandError(kGunNotAllowed);
+    if (!owned_items::ownsGun(context, design["K"].get<std::string>()))
+        throw CommandError(kGunNotOwned);
+    // The entry's name is shown to every voter: the game's naming rule.
+    if (!design.value("N", json()).is_string() || !name_rule::isValidName(design["N"].get<std::string>()))
+        throw CommandError(kBadDesignName);
 
     const std::size_t dash = contestKey.rfind('-');
     const std::string startDate = dash == std::string::npos ? contestKey : contestKey.substr(dash + 1);
@@ -134,8 +144,8 @@ CommandResult setDesign(CommandContext& context)
             throw CommandError(kAlreadyEntered);
 
     design["I"] = context.player.playerID();
-    design["U"] = context.content.newUserData().value("name", std::string("Player"));
-    const std::string designName = design.value("N", json()).is_string() ? design["N"].get<std::string>() : "";
+    design["U"] = name_rule::playerName(context);
+    const std::string designName = design["N"].get<std::string>();
     const std::int64_t nowMs = context.nowSeconds * 1000;
     const std::string key = "entry-" + context.player.playerID() + "-" + startDate;
     const json row = {{"key", key},

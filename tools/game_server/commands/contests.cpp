@@ -22,6 +22,7 @@ namespace contests_commands_detail {
 constexpr const char* kInvalidMarks = "Error: Invalid contest marks";
 constexpr const char* kUnknownEntry = "Error: No such contest entry";
 constexpr const char* kInvalidVote = "Error: Votes must be -1, 0 or 1";
+constexpr const char* kOwnEntry = "Error: You cannot vote on your own entry";
 constexpr const char* kInvalidBallotVote = "Error: A vote gives each of the three medals to one entry";
 constexpr const char* kNotJudging = "Error: That contest is not being judged";
 constexpr const char* kNoBallot = "Error: No such ballot";
@@ -127,11 +128,15 @@ CommandResult setFavorites(CommandContext& context)
     return CommandResult::none();
 }
 
-// {"votes": [{"user", "contest", "vote"}]}: the player's vote replaces an earlier one.
+// {"votes": [{"user", "contest", "vote"}]}: the player's vote replaces an earlier one; a batch
+// holding a vote on the player's own entry keeps none of its votes.
 CommandResult setUpvotes(CommandContext& context)
 {
     for (const json& mark : batchOf(context, "votes")) {
         const std::string key = markedEntry(context, mark);
+        // A player's own entry gets no vote of its own.
+        if (mark["user"] == context.playerID)
+            throw CommandError(kOwnEntry);
         const json vote = mark.value("vote", json());
         if (!vote.is_number_integer() || vote.get<std::int64_t>() < -1 || vote.get<std::int64_t>() > 1)
             throw CommandError(kInvalidVote);

@@ -215,6 +215,22 @@ bool ownsItem(CommandContext& context, const std::string& id)
                 .empty();
 }
 
+bool ownsGun(CommandContext& context, const std::string& gunKey)
+{
+    if (ownsItem(context, "KaloGun+" + gunKey))
+        return true;
+    // Or a card of it in the player's hand, as the game counts owned guns.
+    const json& tables = context.content.tables();
+    const auto cards = tables.find("KaloCollectableCards");
+    if (cards == tables.end() || !cards->is_array())
+        return false;
+    for (const json& card : *cards)
+        if (card.is_object() && card.value("itemType", json()) == "KaloGun" && card.value("itemKey", json()) == gunKey &&
+            card.value("key", json()).is_string() && home_cards::ownedCount(context, card["key"].get<std::string>()) > 0)
+            return true;
+    return false;
+}
+
 json grantItem(CommandContext& context, const std::string& id)
 {
     const json row = ownedItemRow(context, id);

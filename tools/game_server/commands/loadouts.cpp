@@ -5,6 +5,7 @@
 
 #include "CommandTable.h"
 #include "GameServerLogic.h"
+#include "OwnedItems.h"
 
 namespace zpgameserver {
 
@@ -47,10 +48,10 @@ void storeRow(PlayerState& player, const json& row, std::int64_t date, const cha
                            {player.playerID(), row["cardAndLoadout"], row.dump(), date});
 }
 
-// A catalogue gun the player owns.
-bool ownsGun(const GameContent& content, const std::string& card)
+// A catalogue gun the player owns: granted, or through a card of it in hand.
+bool ownsGun(CommandContext& context, const std::string& card)
 {
-    return content.row("KaloGun", card) && content.row("KaloOwnedItems", "KaloGun+" + card);
+    return context.content.row("KaloGun", card) && owned_items::ownsGun(context, card);
 }
 
 // Once per account, kept for the player like any saved design; content rows that are not
@@ -78,7 +79,7 @@ CommandResult setCardLoadout2(CommandContext& context)
     const auto card = command.find("card");
     const auto index = command.find("loadoutIndex");
     const auto loadout = command.find("loadout");
-    if (card == command.end() || !card->is_string() || !ownsGun(context.content, card->get<std::string>()) ||
+    if (card == command.end() || !card->is_string() || !ownsGun(context, card->get<std::string>()) ||
         index == command.end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
         loadout == command.end() || !loadout->is_string() ||
         GameServerLogic::parseOutside(loadout->get<std::string>()).is_discarded())

@@ -42,6 +42,19 @@ void registerSessionCommands(CommandTable& table)
     // The table outlives its handlers: both belong to the server.
     table.add("GetUserData",
               [&table](CommandContext& context) { return session_commands_detail::getUserData(table, context); });
+    // The envelope's "tableTimes" bring the rows; the command itself has nothing to answer.
+    table.add("SyncAllTableTimes", [](CommandContext&) { return CommandResult::none(); });
+    // No push or attribution service runs beside this server: the token is read, not kept.
+    table.add("SetPushToken", [](CommandContext& context) {
+        command_input::text(context.command, "tokenID");
+        return CommandResult::none();
+    });
+    table.add("SetiADToken", [](CommandContext& context) {
+        command_input::text(context.command, "token");
+        return CommandResult::none();
+    });
+    // Session statistics feed no rule here.
+    table.add("SubmitSessionStats", [](CommandContext&) { return CommandResult::none(); });
 }
 
 }  // namespace zpgameserver

@@ -94,9 +94,14 @@ CommandResult submitSurvey(CommandContext& context)
     return CommandResult::none();
 }
 
-// The team the player starts with; the account link binds the state to it.
+// The player's team: the one it joined, else the one it starts with; the account link binds
+// the state to it.
 std::int64_t teamOf(const CommandContext& context)
 {
+    const json joined = context.player.store().query("SELECT team FROM contestvoting_teams WHERE player_id = ?",
+                                                     {context.playerID});
+    if (!joined.empty() && joined[0]["team"].is_number_integer())
+        return joined[0]["team"].get<std::int64_t>();
     const json& fresh = context.content.newUserData();
     auto team = fresh.find("team");
     return team != fresh.end() && team->is_number_integer() ? team->get<std::int64_t>() : 1;

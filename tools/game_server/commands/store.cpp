@@ -24,6 +24,7 @@ constexpr const char* kNotEnoughCoins = "Error: Not enough coins";
 constexpr const char* kNotEnoughRubies = "Error: Not enough rubies";
 constexpr const char* kLimitReached = "Error: Pack limit reached";
 constexpr const char* kUnknownPack = "Error: Unknown pack";
+constexpr const char* kGoldPassRequired = "Error: Gold Pass required for early access";
 constexpr const char* kUnknownSpecial = "Error: Unknown special";
 constexpr const char* kStoreTable = "KaloCollectableCardStore";
 constexpr const char* kDefaultStore = "default";
@@ -123,9 +124,17 @@ ResolvedPack resolvePack(CommandContext& context)
         textOf(*pack, "Name") != named("packName"))
         throw CommandError(kUnknownPack);
     const double nowMs = static_cast<double>(context.nowSeconds) * 1000.0;
-    const bool started = numberOf(*item, "StartDate") < nowMs || numberOf(*item, "StartDateGoldPass") < nowMs;
-    if (!started || !(nowMs < numberOf(*item, "EndDate")))
+    if (!(nowMs < numberOf(*item, "EndDate")))
         throw CommandError(kUnknownPack);
+    // Before its start an item is early access: only from its gold pass date, and only for a
+    // player with gold pass perks on the server's record.
+    if (!(numberOf(*item, "StartDate") < nowMs)) {
+        const auto early = item->find("StartDateGoldPass");
+        if (early == item->end() || !early->is_number() || !(early->get<double>() < nowMs))
+            throw CommandError(kUnknownPack);
+        if (!(numberOf(context.content.newUserData(), "seasonPassPerksUntil") > nowMs))
+            throw CommandError(kGoldPassRequired);
+    }
     ResolvedPack resolved{*section, *item, *pack, packIndex, textOf(*item, "Set"), textOf(*item, "Group"),
                           textOf(*pack, "Name")};
     if (resolved.setKey.empty() || !context.content.row("KaloCollectableSets", resolved.setKey))

@@ -1,0 +1,450 @@
+// The server holds the game's rules with its own data: every command the game sends has a
+// handler, and a request a modified client could send that the game would never allow changes
+// nothing and is refused, while the game's own request still works.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "CommandTable.h"
+#include "commands/HomeCards.h"
+#include "GameServerLogic.h"
+#include "LoopbackGameServer.h"
+#include "PlayerStore.h"
+#include "TestFiles.h"
+#include "TestPaths.h"
+
+namespace referee_commands_test {
+
+using json = nlohmann::json;
+using zpgameserver::GameServerLogic;
+
+const char* const kPlayer = "REF00000000000000000000000000001";
+const char* const kSecret = "c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3";
+const char* const kOther = "REF00000000000000000000000000002";
+const char* const kOtherSecret = "d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4";
+// The author of content contest entries, registered as a player of its own.
+const char* const kAuthor = "D3516E0000000000000000000000C001";
+const char* const kAuthorSecret = "e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5";
+
+// Every command name the game's sources queue or build ("queue(\"Name\"", "make(\"Name\"", ...).
+std::set<std::string> commandsTheGameSends()
+{
+    const std::regex sent(R"((?:queue|make|makeContestEntry|queueCommand|createServerCommand)\(\s*"([A-Z][A-Za-z0-9]+)\")");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(zptest::sourceDir() + "/Classes")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string source = text.str();
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), sent); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[1].str());
+    }
+    return names;
+}
+
+class RefereeCommandsTest : public testing::Test {
+protected:
+    void SetUp() override { folder = zptest::freshFolder("referee-commands"); }
+
+    void start(json content = GameServerLogic::loadContent(zptest::gameServerContentDir()))
+    {
+        logic = std::make_unique<GameServerLogic>(phrases, content, folder + "/" + zpgameserver::PlayerStore::kFileName);
+        for (const auto& [player, secret] :
+             {std::pair{kPlayer, kSecret}, std::pair{kOther, kOtherSecret}, std::pair{kAuthor, kAuthorSecret}}) {
+            json body = {{"commands", json::array({{{"command", "RegisterUser"}, {"index", 0}}})}, {"platform", "linux"}};
+            body["commands"][0]["UserID"] = player;
+            body["commands"][0]["SharedSecret"] = secret;
+            ASSERT_EQ(logic->handle(signedWith(body.dump(), secret)).status, 200);
+        }
+    }
+
+    static zpgameserver::ServerRequest signedWith(const std::string& body, const std::string& secret)
+    {
+        return zpgameserver::ServerRequest{body, {{"checksum", GameServerLogic::checksum(body, secret)}}};
+    }
+
+    json send(const std::string& player, const std::string& secret, json command)
+    {
+        command["index"] = 0;
+        const json body = {{"commands", json::array({std::move(command)})}, {"userID", player}};
+        return json::parse(logic->handle(signedWith(body.dump(), secret)).body);
+    }
+
+    // "success" or "failure <error>" of the one command.
+    static std::string answerIn(const json& reply)
+    {
+        if (reply.contains("zephrinError"))
+            return "error " + reply["zephrinError"].get<std::string>();
+        const json& commands = reply["commands"];
+        const auto answer = std::find_if(commands.begin(), commands.end(),
+                                         [](const json& command) { return command["command"] == "RespondToIndex"; });
+        if (answer == commands.end() || !answer->value("failed", false))
+            return "success";
+        return "failure " + (*answer)["error"].get<std::string>();
+    }
+
+    std::string answerOf(json command) { return answerIn(send(kPlayer, kSecret, std::move(command))); }
+
+    // "GrantCardForTest" gives the player an M4 card: a card of a gun in hand owns the gun, as
+    // a card any of the game's grants gives.
+    void addCardGrant()
+    {
+        logic->commands().add("GrantCardForTest", [](zpgameserver::CommandContext& context) {
+            zpgameserver::home_cards::addCopies(context, {"DemoM4Uncommon"});
+            return zpgameserver::CommandResult::none();
+        });
+    }
+
+    // The record "GetUserData" sends the player.
+    json userData()
+    {
+        const json reply = send(kPlayer, kSecret, {{"command", "GetUserData"}});
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "SetUserData")
+                return clientCommand;
+        ADD_FAILURE() << reply.dump();
+        return json::object();
+    }
+
+    // The members of the reply's "SetUserData" commands, joined.
+    static json setUserData(const json& reply)
+    {
+        json joined = json::object();
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "SetUserData")
+                joined.update(clientCommand);
+        return joined;
+    }
+
+    std::string folder;
+    zpgameserver::ReplyPhrases phrases = zpgameserver::ReplyPhrases::random();
+    std::unique_ptr<GameServerLogic> logic;
+};
+
+TEST_F(RefereeCommandsTest, EveryCommandTheGameSendsHasAHandlerAndOtherNamesStillSucceedEmpty)
+{
+    start();
+    const std::set<std::string> sent = commandsTheGameSends();
+    ASSERT_GE(sent.size(), 90u) << "the scan finds the game's commands";
+    for (const char* known : {"GetUserData", "SetUserFields", "SyncAllTableTimes", "SubmitSessionStats", "RegisterUser"})
+        EXPECT_EQ(sent.count(known), 1u) << known;
+    for (const std::string& name : sent)
+        EXPECT_NE(logic->commands().find(name), nullptr) << "the game sends \"" << name << "\", which has no handler";
+
+    // A name the game never sends keeps the old answer.
+    EXPECT_EQ(answerOf({{"command", "NotAGameCommand"}}), "success");
+    for (const json& command : {json{{"command", "SyncAllTableTimes"}}, json{{"command", "SubmitSessionStats"}},
+                                json{{"command", "SetPushToken"}, {"tokenID", "token-1"}},
+                                json{{"command", "SetiADToken"}, {"token", "token-2"}}})
+        EXPECT_EQ(answerOf(command), "success") << command.dump();
+    EXPECT_EQ(answerOf({{"command", "SetPushToken"}}), "failure Error: Invalid tokenID");
+}
+
+TEST_F(RefereeCommandsTest, TheUsernameIsSetOnceUnderTheNamingRule)
+{
+    // A record that has a name keeps it: the name is permanent.
+    start();
+    EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Sharp Shooter"}}), "failure Error: Username already set");
+    EXPECT_EQ(userData()["name"], "Tester");
+}
+
+TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRule)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("name");
+    start(content);
+    struct Case {
+        const char* what;
+        json name;
+    };
+    const std::vector<Case> refused = {
+        {"two bytes", "Ab"},
+        {"twenty-one bytes", std::string(21, 'a')},
+        {"markup", "<b>Boss</b>"},
+        {"a letter outside ASCII", "Jos\xc3\xa9 Cruz"},
+        {"a number", 42},
+        {"none", nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        json command = {{"command", "SetUserFields"}};
+        if (!c.name.is_null())
+            command["name"] = c.name;
+        const json reply = send(kPlayer, kSecret, command);
+        EXPECT_EQ(answerIn(reply), "failure Error: Invalid name");
+        EXPECT_FALSE(setUserData(reply).contains("name"));
+        EXPECT_FALSE(userData().contains("name"));
+    }
+
+    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7"}});
+    EXPECT_EQ(answerIn(reply), "success");
+    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Another Name"}}), "failure Error: Username already set");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    // The other player's record is its own.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Other One"}})), "success");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+}
+
+TEST_F(RefereeCommandsTest, AReferralCodeMarksThePlayerReferredForGood)
+{
+    start();
+    EXPECT_FALSE(userData().value("wasReferred", false));
+    EXPECT_EQ(answerOf({{"command", "EnterReferralCode"}, {"code", "NOTACODE"}}), "failure Error: Invalid referral code");
+    EXPECT_FALSE(userData().value("wasReferred", false));
+
+    const json reply = send(kPlayer, kSecret, {{"command", "EnterReferralCode"}, {"code", "KALOFRIEND"}});
+    EXPECT_EQ(answerIn(reply), "success");
+    EXPECT_EQ(setUserData(reply)["wasReferred"], true);
+    EXPECT_EQ(userData()["wasReferred"], true);
+    EXPECT_EQ(answerOf({{"command", "EnterReferralCode"}, {"code", "KALOFRIEND"}}),
+              "failure Error: Referral already entered");
+    // Only the player who entered it.
+    EXPECT_FALSE(setUserData(send(kOther, kOtherSecret, {{"command", "GetUserData"}})).value("wasReferred", false));
+}
+
+TEST_F(RefereeCommandsTest, TheChatLinkStateCarriesThePlayersOwnTeam)
+{
+    start();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto stateTeam = [&reader](const char* player) {
+        const json rows = reader.query("SELECT team FROM social_chat_link_states WHERE player_id = ?", {player});
+        return rows.size() == 1 ? rows[0]["team"].get<std::int64_t>() : -1;
+    };
+    // Without a team, the one the player starts with.
+    ASSERT_EQ(answerOf({{"command", "GetChatLinkState"}}), "success");
+    const std::int64_t starting = stateTeam(kPlayer);
+    ASSERT_GE(starting, 1);
+
+    const std::int64_t joined = starting == 3 ? 2 : 3;
+    ASSERT_EQ(answerOf({{"command", "JoinTeam"}, {"team", joined}}), "success");
+    ASSERT_EQ(answerOf({{"command", "GetChatLinkState"}}), "success");
+    EXPECT_EQ(stateTeam(kPlayer), joined);
+    // Another player's state keeps its own team.
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GetChatLinkState"}})), "success");
+    EXPECT_EQ(stateTeam(kOther), starting);
+}
+
+TEST_F(RefereeCommandsTest, NoPlayerVotesOnItsOwnEntry)
+{
+    start();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto votesOf = [&reader](const char* player) {
+        return reader.query("SELECT entry_key, vote FROM contests_votes WHERE player_id = ?", {player}).size();
+    };
+    const json own = {{"user", kAuthor}, {"contest", 1765152000}, {"vote", 1}};
+    const json others = {{"user", "D3516E0000000000000000000000C002"}, {"contest", 1765152000}, {"vote", 1}};
+    struct Case {
+        const char* what;
+        json votes;
+    };
+    for (const Case& c : {Case{"its own entry", json::array({own})}, Case{"a batch holding its own", json::array({others, own})},
+                          Case{"taking a vote back", json::array({json{{"user", kAuthor}, {"contest", 1765152000}, {"vote", 0}}})}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerIn(send(kAuthor, kAuthorSecret, {{"command", "SetUpvotes"}, {"votes", c.votes}})),
+                  "failure Error: You cannot vote on your own entry");
+        EXPECT_EQ(votesOf(kAuthor), 0u);
+    }
+    // Another player's entry takes the author's vote, and the author's entry another's.
+    EXPECT_EQ(answerIn(send(kAuthor, kAuthorSecret, {{"command", "SetUpvotes"}, {"votes", json::array({others})}})),
+              "success");
+    EXPECT_EQ(votesOf(kAuthor), 1u);
+    EXPECT_EQ(answerOf({{"command", "SetUpvotes"}, {"votes", json::array({own})}}), "success");
+    EXPECT_EQ(votesOf(kPlayer), 1u);
+}
+
+TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlayerOfRecord)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("name");
+    start(content);
+    addCardGrant();
+    ASSERT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Sharp Shooter"}}), "success");
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    // The player's entries of the contest (the start-up keeps the content's past ones too).
+    auto entriesOf = [&reader](const char* player) {
+        return reader.query("SELECT row_json FROM contests_player_entries WHERE player_id = ? AND entry_key = ?",
+                            {player, std::string("entry-") + player + "-4200000000"});
+    };
+    auto entry = [](const std::string& gun, const json& name) {
+        json design = {{"T", "KaloGun"},
+                       {"K", gun},
+                       {"M", json::array({json{{"N", "Attach"}, {"MN", "BarrelTip"}, {"MT", 1}, {"P", 0.5}}})}};
+        if (!name.is_null())
+            design["N"] = name;
+        return json{{"command", "SetDesign"}, {"contest", "Harvest-4200000000"}, {"design", design.dump()}};
+    };
+    struct Case {
+        const char* what;
+        json command;
+        const char* error;
+    };
+    const std::vector<Case> refused = {
+        {"a gun nobody is given", entry("M4", "Night Shade"), "Error: You do not own that gun"},
+        {"no name", entry("M1911", nullptr), "Error: Invalid design name"},
+        {"two bytes", entry("M1911", "Ab"), "Error: Invalid design name"},
+        {"a long name with markup", entry("M1911", "<font size=99>" + std::string(290, 'x') + "</font>"),
+         "Error: Invalid design name"},
+        {"a sign", entry("M1911", "Night-Shade"), "Error: Invalid design name"},
+        {"a number", entry("M1911", 7), "Error: Invalid design name"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerOf(c.command), std::string("failure ") + c.error);
+        EXPECT_TRUE(entriesOf(kPlayer).empty());
+    }
+
+    ASSERT_EQ(answerOf(entry("M1911", "Night Shade 2")), "success");
+    const json rows = entriesOf(kPlayer);
+    ASSERT_EQ(rows.size(), 1u);
+    const json row = json::parse(rows[0]["row_json"].get<std::string>());
+    EXPECT_EQ(row["designName"], "Night Shade 2");
+    const json design = json::parse(row["design"].get<std::string>());
+    EXPECT_EQ(design["U"], "Sharp Shooter") << "the name on the player's record";
+    EXPECT_EQ(design["I"], kPlayer);
+
+    // The gun of a card in the other player's hand: refused before the card, taken after.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "failure Error: You do not own that gun");
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GrantCardForTest"}})), "success");
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "success");
+    EXPECT_EQ(entriesOf(kOther).size(), 1u);
+}
+
+TEST_F(RefereeCommandsTest, AGunCardRowIsMadeOnlyForAnOwnedGunAndNeverMadeAnew)
+{
+    start();
+    addCardGrant();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto storedRow = [&reader](const std::string& gun) {
+        const json rows = reader.query("SELECT row_json FROM owned_cards WHERE player_id = ? AND card_key = ?",
+                                       {kPlayer, gun});
+        return rows.empty() ? json() : json::parse(rows[0]["row_json"].get<std::string>());
+    };
+    auto sentRow = [](const json& reply) {
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "AddToTables" && clientCommand["data"].contains("KaloOwnedCards"))
+                return clientCommand["data"]["KaloOwnedCards"][0];
+        return json();
+    };
+    auto create = [](const std::string& gun) {
+        return json{{"command", "CreateGunStatusRow"}, {"gun", gun}, {"card", ""}};
+    };
+    for (const auto& [gun, error] : {std::pair{"M4", "failure Error: You do not own that gun"},
+                                     std::pair{"RayGun", "failure Error: No such gun"}}) {
+        SCOPED_TRACE(gun);
+        const json reply = send(kPlayer, kSecret, create(gun));
+        EXPECT_EQ(answerIn(reply), error);
+        EXPECT_TRUE(sentRow(reply).is_null());
+        EXPECT_TRUE(storedRow(gun).is_null());
+    }
+
+    const json made = send(kPlayer, kSecret, create("M1911"));
+    ASSERT_EQ(answerIn(made), "success");
+    EXPECT_EQ(sentRow(made)["key"], "M1911");
+    ASSERT_EQ(answerOf({{"command", "SetCardConfiguration"}, {"card", "M1911"}, {"dateModified", 5}, {"xLocation", 12.5},
+                        {"yLocation", -3}, {"activeLoadout", 3}}),
+              "success");
+    const json kept = storedRow("M1911");
+    ASSERT_EQ(kept["xLocation"], "12.500000");
+    // Asked again (another device, a lost store): the stored row, its place and design kept.
+    const json again = send(kPlayer, kSecret, create("M1911"));
+    EXPECT_EQ(answerIn(again), "success");
+    EXPECT_EQ(sentRow(again), kept);
+    EXPECT_EQ(storedRow("M1911"), kept);
+
+    // A card of the gun in hand makes it owned.
+    ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}}), "success");
+    EXPECT_EQ(answerOf(create("M4")), "success");
+    EXPECT_EQ(storedRow("M4")["key"], "M4");
+}
+
+TEST_F(RefereeCommandsTest, ADesignIsSavedForAGunOwnedThroughACardInHand)
+{
+    start();
+    addCardGrant();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto designsOf = [&reader](const std::string& gun) {
+        return reader
+            .query("SELECT row_json FROM loadouts_designs WHERE player_id = ? AND card_and_loadout = ?",
+                   {kPlayer, gun + "--0"})
+            .size();
+    };
+    auto save = [](const std::string& gun) {
+        return json{{"command", "SetCardLoadout2"}, {"card", gun}, {"loadoutIndex", 0},
+                    {"loadout", R"({"T":"KaloGun","K":")" + gun + R"(","N":"Mine"})"}, {"collectableCard", ""}};
+    };
+    EXPECT_EQ(answerOf(save("M4")), "failure Error: Invalid loadout");
+    EXPECT_EQ(designsOf("M4"), 0u);
+    EXPECT_EQ(answerOf(save("M1911")), "success") << "a gun every player is given";
+    ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}}), "success");
+    EXPECT_EQ(answerOf(save("M4")), "success");
+    EXPECT_EQ(designsOf("M4"), 1u);
+    // The other player holds no M4 card.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, save("M4"))), "failure Error: Invalid loadout");
+}
+
+// The content with its Frontier packs in early access: on sale from StartDate in a day, to gold
+// pass holders from StartDateGoldPass (none: not given).
+json earlyAccessContent(const json& goldPassStart, bool perks)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    const double nowMs = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const double dayMs = 86400000.0;
+    for (json& row : content["tables"]["KaloCollectableCardStore"])
+        if (row["key"] == "default") {
+            json& item = row["store"]["Sections"][0]["Items"][1];
+            item["StartDate"] = nowMs + dayMs;
+            if (!goldPassStart.is_null())
+                item["StartDateGoldPass"] = nowMs + goldPassStart.get<double>() * dayMs;
+        }
+    if (perks)
+        content["newUserData"]["seasonPassPerksUntil"] = nowMs + 30 * dayMs;
+    return content;
+}
+
+class EarlyAccessTest : public RefereeCommandsTest {};
+
+TEST_F(EarlyAccessTest, AnItemBeforeItsStartIsSoldOnlyToGoldPassHoldersFromTheirDate)
+{
+    const json rubyPack = {{"command", "BuyCollectableCardPack"}, {"sectionIndex", 0}, {"itemIndex", 1},
+                           {"packIndex", 0}, {"sectionName", "CARD PACKS"}, {"itemName", "Frontier Packs"},
+                           {"packName", "Ruby Pack"}};
+    struct Case {
+        const char* what;
+        json goldPassStart;  // days from now; null: none
+        bool perks;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"gold pass date passed, no perks", -1.0, false, "failure Error: Gold Pass required for early access"},
+        {"no gold pass date, no perks", nullptr, false, "failure Error: Unknown pack"},
+        {"no gold pass date, perks", nullptr, true, "failure Error: Unknown pack"},
+        {"gold pass date ahead, perks", 0.5, true, "failure Error: Unknown pack"},
+        {"gold pass date passed, perks", -1.0, true, "success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = zptest::freshFolder("referee-early-access");
+        start(earlyAccessContent(c.goldPassStart, c.perks));
+        const std::int64_t rubies = userData()["rubies"].get<std::int64_t>();
+        EXPECT_EQ(answerOf(rubyPack), c.answer);
+        EXPECT_EQ(userData()["rubies"].get<std::int64_t>(), rubies - (std::string(c.answer) == "success" ? 50 : 0));
+    }
+}
+
+}  // namespace referee_commands_test
