@@ -250,9 +250,10 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
+    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet): dark
+    // enough that the greyed text, drawn at alpha 0.65, keeps 3:1 on it.
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{60, 60, 70, 255}, grey));
     // The loadouts screen's row boxes: a faint white fill inside a white edge.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
