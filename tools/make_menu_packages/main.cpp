@@ -723,7 +723,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, zoomID, zoomSprites,
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
-        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+EmblemEditorScreen", emblemEditorSprites, {1, 2, 4}) &&
@@ -747,7 +747,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V3_ContestsListScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ContestVoteLoadingScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V3_ContestsLeaderboards", contestSprites, {1, 2, 4}) &&
-        writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+V3_ContestTimeToVoteScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ContestVotingScreen", votingSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V3_ChooseTeam", contestSprites, {1, 2, 4}) &&
@@ -755,7 +755,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+SpecialOfferScreen", offerSprites, {1, 2, 4}) &&
-        writeSheet(outDir, menu + "+SpecialOfferWithCardsScreen", offerSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+SpecialOfferWithCardsScreen", offerSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+SpecialOfferCardsOnlyScreen", offerSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, menu + "+PassMenuBar", passSprites,
                           "# The gold pass's shield, drawn at build time.\nStartupCluster: None\n", "PassMenuBar") &&
