@@ -52,8 +52,9 @@ constexpr float kOutOfView = 10000.0f;
 constexpr float kFlagOutOfView = 4000.0f;
 const zcore::Vec4 kOwnRow(0.8f, 0.8f, 0.8f, 1.0f);
 const zcore::Vec4 kOtherRow(1.0f, 1.0f, 1.0f, 1.0f);
-const zcore::Vec4 kOnline(0.0f, 1.0f, 0.0f, 0.5f);
-const zcore::Vec4 kOffline(1.0f, 1.0f, 1.0f, 0.3f);
+// Opaque enough to reach 3:1 on the row's dark shade (white at 0.3 never can).
+const zcore::Vec4 kOnline(0.0f, 1.0f, 0.0f, 0.8f);
+const zcore::Vec4 kOffline(1.0f, 1.0f, 1.0f, 0.6f);
 
 enum MemberCell : size_t {
     kAvatar = 1,

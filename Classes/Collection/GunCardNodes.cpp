@@ -45,7 +45,7 @@ const json& nameLabelData()
 const json& trayData()
 {
     static const json data = json::parse(R"({"SpriteMapBaseResourceID": "KaloMenu+GunCardSmall",
-        "Sprite": "cardSubBox", "LayerField": 1, "Color": [0.6, 0.6, 0.6, 1],
+        "Sprite": "cardSubBox", "LayerField": 1, "Color": [0.5, 0.5, 0.5, 1],
         "Transformation": {"Position": {"Y": "-1%PB"}, "Scale": {"X": "74%PSW", "Y": "74%PSW", "Z": 1}}})");
     return data;
 }
@@ -73,7 +73,8 @@ struct CardColors {
 
 const CardColors& colorsFor(bool isReleased, bool isOwned)
 {
-    static const CardColors owned{{1.0f, 1.0f, 1.0f, 1.0f}, {0.6f, 0.6f, 0.6f, 1.0f}, {0.6f, 0.6f, 0.6f, 1.0f},
+    // The tray a little darker than the frame: the white name on it needs 3:1.
+    static const CardColors owned{{1.0f, 1.0f, 1.0f, 1.0f}, {0.6f, 0.6f, 0.6f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f},
                                   {1.0f, 1.0f, 1.0f, 1.0f}};
     static const CardColors notOwned{{0.19f, 0.19f, 0.19f, 0.0f}, {0.2f, 0.2f, 0.2f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f},
                                      {1.0f, 1.0f, 1.0f, 0.5f}};

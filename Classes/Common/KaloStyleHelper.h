@@ -24,7 +24,8 @@ inline const zcore::Vec4 ButtonIconColor(1.0f, 1.0f, 1.0f, 1.0f);
 inline const zcore::Vec4 ButtonTextColor(1.0f, 1.0f, 1.0f, 1.0f);
 inline const zcore::Vec4 ButtonDisabledColor(0.85f, 0.85f, 0.85f, 0.65f);
 inline const zcore::Vec4 GrayFont(0.6f, 0.6f, 0.6f, 1.0f);
-inline const zcore::Vec4 GreenFont(20.0f / 255.0f, 105.0f / 255.0f, 20.0f / 255.0f, 1.0f);
+// Light enough to read on the dark rows and on a green profile banner.
+inline const zcore::Vec4 GreenFont(120.0f / 255.0f, 230.0f / 255.0f, 120.0f / 255.0f, 1.0f);
 inline const zcore::Vec4 RedFont(0.69f, 0.137f, 0.137f, 1.0f);
 inline const zcore::Vec4 DarkGrayFont(0.35f, 0.35f, 0.35f, 1.0f);
 } // namespace KaloStyleHelper

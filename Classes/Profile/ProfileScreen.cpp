@@ -392,8 +392,7 @@ void ProfileScreen::fillIdentity(const json& record)
         const double modified = profile_screen_detail::checked<double>(record, "dateModified").value_or(0.0);
         const std::string text = getActivityStringForTime(modified);
         idle->setText(text);
-        idle->setColor(text == "Active" ? zcore::Vec4(20.0f / 255.0f, 105.0f / 255.0f, 20.0f / 255.0f, 1.0f)
-                                        : zcore::Vec4(0.6f, 0.6f, 0.6f, 1.0f));
+        idle->setColor(text == "Active" ? KaloStyleHelper::GreenFont : KaloStyleHelper::GrayFont);
     }
     currentUserName = profile_screen_detail::textOf(record, "name");
     if (const auto icon = nodeNamed("TeamIcon", false, nullptr))

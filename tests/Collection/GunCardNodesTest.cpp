@@ -84,7 +84,7 @@ TEST_F(GunCardNodesTest, EachStateBuildsItsTreeAndDrawsItsColours)
     // Not owned, not released and invalid cards have a background of alpha 0: the black behind shows.
     const Case cases[] = {
         {"Owned", true, "KaloGun+Owned+FactoryPreviewV3.png", {255, 255, 255, 255}, {153, 153, 153, 255},
-         {153, 153, 153, 255}, false},
+         {128, 128, 128, 255}, false},
         {"Unowned", false, "KaloGun+Unowned+FactoryPreviewV5.png", {0, 0, 0, 255}, {51, 51, 51, 255},
          {51, 51, 51, 255}, false},
         {"Announced", false, "MISSING-CardPreview.png", {0, 0, 0, 255}, {161, 26, 26, 255}, {161, 26, 26, 255}, false},
@@ -179,6 +179,8 @@ TEST_F(GunCardNodesTest, ACellRefreshKeepsOnePreviewAndFollowsTheGunsState)
         float previewAlpha;
     };
     const zcore::Vec4 grey(0.6f, 0.6f, 0.6f, 1.0f), dark(0.2f, 0.2f, 0.2f, 1.0f), red(0.63f, 0.1f, 0.1f, 1.0f);
+    // An owned card's tray is darker than its frame; the other states tint both alike.
+    const zcore::Vec4 ownedTray(0.5f, 0.5f, 0.5f, 1.0f);
     const Case cases[] = {
         // The first refresh adds the preview as the eighth entry; later ones replace it.
         {"Owned", true, "KaloGun+Owned+FactoryPreviewV3.png", true, "epic_card", grey, 1.0f, 1.0f},
@@ -214,7 +216,7 @@ TEST_F(GunCardNodesTest, ACellRefreshKeepsOnePreviewAndFollowsTheGunsState)
         EXPECT_EQ(name->getText(), std::string("Name of ") + c.key);
         EXPECT_EQ(info->getText(), "12 / 40");
         EXPECT_EQ(frameNode->getColor(), c.frameColour);
-        EXPECT_EQ(tray->getColor(), c.frameColour);
+        EXPECT_EQ(tray->getColor(), c.frameColour == grey ? ownedTray : c.frameColour);
         EXPECT_FLOAT_EQ(back->getColor().w, c.backgroundAlpha);
         EXPECT_FLOAT_EQ(cell[7]->getColor().w, c.previewAlpha);
     }

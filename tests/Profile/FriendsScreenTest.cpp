@@ -200,7 +200,7 @@ TEST_F(Friends, CellsReadTheirValuesWithDefaultsAndTradeButtonsNameTheirRows)
     NodeVector fresh = cellFor(0);
     ASSERT_EQ(fresh.size(), 17u);
     EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(fresh[6])->getText(), "Active");
-    EXPECT_NEAR(fresh[6]->getColor().y, 105.0 / 255.0, 1e-4);
+    EXPECT_NEAR(fresh[6]->getColor().y, 230.0 / 255.0, 1e-4);
     EXPECT_EQ(std::dynamic_pointer_cast<NodeTextLabel>(fresh[3])->getText(), "1,500,000");
     EXPECT_TRUE(fresh[4]->getRenderEnabled());
     EXPECT_FLOAT_EQ(fresh[4]->getTransformation().offset.x, 0.0f);

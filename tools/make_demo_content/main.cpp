@@ -3,7 +3,7 @@
 // every package that a row of the game server's content names (a row of a package table, e.g.
 // "KaloGun" row "DemoPistol" names "KaloGun+DemoPistol"), through the drawer its game area
 // registers (guns.cpp, ...), and the menus' own packages:
-//   KaloMenu+BackgroundScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4) and SpriteMap.json: the menu
+//   KaloMenu+BackgroundScreen+SpriteMap@ZP<n>X.png (n = 1, 2, 4, 8) and SpriteMap.json: the menu
 //       background "MenuBackground", 512 x 256 millimetres at one pixel per millimetre times n
 // The clan emblem components' pictures go loose into the bundle, the packages folder's parent,
 // and with a CDN folder also there, for the game server to serve under its CDN path
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     const std::vector<Sprite> background = {{"MenuBackground", 512, 256, 0, 0, demo_menus_detail::backgroundShape}};
     const std::filesystem::path bundleDir = outDir.parent_path();
     work.emplace_back("the menu background", [&] {
-        return writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4});
+        return writeSheets(outDir, "KaloMenu+BackgroundScreen", background, 512, 256, 1, {1, 2, 4, 8});
     });
     work.emplace_back("the bundle's emblem pictures", [&] { return writeEmblemPictures(bundleDir, content); });
     if (argc >= 4) {

@@ -250,9 +250,10 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet).
+    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet): dark
+    // enough that the greyed text, drawn at alpha 0.65, keeps 3:1 on it.
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{90, 90, 100, 255}, grey));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{60, 60, 70, 255}, grey));
     // The loadouts screen's row boxes: a faint white fill inside a white edge.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
@@ -722,7 +723,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, zoomID, zoomSprites,
                           "# The zoom window's crosshair, drawn at build time.\nStartupCluster: None\n", "ZoomWindowControl") &&
         writeSheet(outDir, menu + "+ZPQuickSpinnerScreen", {spinnerSprite()}) &&
-        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_HomeScreen", homeSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+V11_CollectionScreen", collectionSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ClanStoreScreen", clanStoreSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+EmblemEditorScreen", emblemEditorSprites, {1, 2, 4}) &&
@@ -746,7 +747,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V3_ContestsListScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ContestVoteLoadingScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V3_ContestsLeaderboards", contestSprites, {1, 2, 4}) &&
-        writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+V11_ContestsMyEntriesScreen", contestSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+V3_ContestTimeToVoteScreen", fillSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+ContestVotingScreen", votingSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+V3_ChooseTeam", contestSprites, {1, 2, 4}) &&
@@ -754,7 +755,7 @@ int main(int argc, char** argv)
         writeSheet(outDir, menu + "+V11_StoreScreen", storeSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+StorePopupCardPack", storePopupSprites, {1, 2, 4}) &&
         writeSheet(outDir, menu + "+SpecialOfferScreen", offerSprites, {1, 2, 4}) &&
-        writeSheet(outDir, menu + "+SpecialOfferWithCardsScreen", offerSprites, {1, 2, 4}) &&
+        writeSheet(outDir, menu + "+SpecialOfferWithCardsScreen", offerSprites, {1, 2, 4, 8}) &&
         writeSheet(outDir, menu + "+SpecialOfferCardsOnlyScreen", offerSprites, {1, 2, 4}) &&
         writeSheetPackage(outDir, menu + "+PassMenuBar", passSprites,
                           "# The gold pass's shield, drawn at build time.\nStartupCluster: None\n", "PassMenuBar") &&
