@@ -39,7 +39,7 @@ std::string node(const std::string& package, const std::string& name, int finger
 LayoutPoint firstRowButton()
 {
     LayoutPoint box = zptest::layoutNodePoint("KaloMenu+V3_ContestsListScreen", "VerticalScrollBox");
-    const double width = 1680.0, height = 1240.0, padding = 16.0;
+    const double width = 2400.0, height = 1240.0, padding = 16.0;
     const double rowHeight = 0.13 * width;
     box.x += 0.372 * 0.985 * width;
     box.y += height / 2.0 - (rowHeight / 2.0 + padding);

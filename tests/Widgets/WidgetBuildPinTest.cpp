@@ -153,7 +153,7 @@ backgroundleft_CenterRight button_CR 328.00 12.00 12.00 86.00
 backgroundleft_BottomLeft button_BL -260.00 0.00 12.00 12.00
 backgroundleft_BottomCenter button_BC -248.00 0.00 576.00 12.00
 backgroundleft_BottomRight button_BR 328.00 0.00 12.00 12.00
-36 1440.00 1980.00 10512.00 1980.00 17.2500 12.7500 69228)"},
+36 1440.00 1980.00 10512.00 1980.00 17.2500 6.3750 69228)"},
 {"button", 600, 110, "backgroundright", R"(backgroundright_NineSlice under backgroundright under ChatScroll_ScrollPanel
 backgroundright_TopLeft button_TL -260.00 -32.00 12.00 12.00
 backgroundright_TopCenter button_TC -248.00 -32.00 576.00 12.00
@@ -164,7 +164,7 @@ backgroundright_CenterRight button_CR 328.00 -118.00 12.00 86.00
 backgroundright_BottomLeft button_BL -260.00 -130.00 12.00 12.00
 backgroundright_BottomCenter button_BC -248.00 -130.00 576.00 12.00
 backgroundright_BottomRight button_BR 328.00 -130.00 12.00 12.00
-36 1440.00 -2700.00 10512.00 2700.00 17.2500 12.7500 69228)"},
+36 1440.00 -2700.00 10512.00 2700.00 17.2500 6.3750 69228)"},
 {"button", 90, 60, "small", R"(small_NineSlice under small under ChatScroll_ScrollPanel
 small_TopLeft button_TL -5.00 -187.00 12.00 12.00
 small_TopCenter button_TC 7.00 -187.00 66.00 12.00
@@ -175,7 +175,7 @@ small_CenterRight button_CR 73.00 -223.00 12.00 36.00
 small_BottomLeft button_BL -5.00 -235.00 12.00 12.00
 small_BottomCenter button_BC 7.00 -235.00 66.00 12.00
 small_BottomRight button_BR 73.00 -235.00 12.00 12.00
-36 1440.00 -7380.00 1500.00 7380.00 17.2500 12.7500 69228)"},
+36 1440.00 -7380.00 1500.00 7380.00 17.2500 6.3750 69228)"},
 {"BGwhiteBox", 300, 40, "white", R"(white_NineSlice under white under ChatScroll_ScrollPanel
 white_TopLeft BGwhiteBox_TL -110.00 -327.00 12.00 12.00
 white_TopCenter BGwhiteBox_TC -98.00 -327.00 276.00 12.00
@@ -186,7 +186,7 @@ white_CenterRight BGwhiteBox_CR 178.00 -343.00 12.00 16.00
 white_BottomLeft BGwhiteBox_BL -110.00 -355.00 12.00 12.00
 white_BottomCenter BGwhiteBox_BC -98.00 -355.00 276.00 12.00
 white_BottomRight BGwhiteBox_BR 178.00 -355.00 12.00 12.00
-36 1440.00 -12060.00 5112.00 12060.00 18.2500 22.7500 69228)"},
+36 1440.00 -12060.00 5112.00 12060.00 19.2500 16.3750 69228)"},
 {"button", 20, 12, "tiny", R"(tiny_NineSlice under tiny under ChatScroll_ScrollPanel
 tiny_TopLeft button_TL 30.00 -471.00 12.00 12.00
 tiny_TopCenter button_TC 38.00 -471.00 4.00 12.00
@@ -197,7 +197,7 @@ tiny_CenterRight button_CR 38.00 -471.00 12.00 12.00
 tiny_BottomLeft button_BL 30.00 -471.00 12.00 12.00
 tiny_BottomCenter button_BC 38.00 -471.00 4.00 12.00
 tiny_BottomRight button_BR 38.00 -471.00 12.00 12.00
-36 1440.00 -16740.00 1440.00 16740.00 17.2500 12.7500 69228)"},
+36 1440.00 -16740.00 1440.00 16740.00 17.2500 6.3750 69228)"},
     };
     float y = 0;
     for (const Case& c : cases) {
@@ -225,7 +225,7 @@ Frame_CenterRight BGwhiteBox_CR 3.00 -8.00 12.00 36.00
 Frame_BottomLeft BGwhiteBox_BL -75.00 -20.00 12.00 12.00
 Frame_BottomCenter BGwhiteBox_BC -63.00 -20.00 66.00 12.00
 Frame_BottomRight BGwhiteBox_BR 3.00 -20.00 12.00 12.00
-36 -1080.00 360.00 1332.00 792.00 18.2500 22.7500 91800)");
+36 -1080.00 360.00 1332.00 792.00 19.2500 16.3750 91800)");
     const auto parts = named->getNineSpriteNodes();
     ASSERT_EQ(parts.size(), 9u);
     EXPECT_EQ(parts[NodeNineSprite::TopLeft]->getName(), "Frame_TopLeft");

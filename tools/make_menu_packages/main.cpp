@@ -9,7 +9,8 @@
 //                     stars "star", "starHalf", "starOutline"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
-//                     look "buttonInactive_*", the loadouts rows' "BGwhiteBox_*" (TL TC TR CL CC CR BL BC
+//                     look "buttonInactive_*", the season pass tabs' "tab_button_*" and
+//                     "tab_buttonInactive_*", the loadouts rows' "BGwhiteBox_*" (TL TC TR CL CC CR BL BC
 //                     BR) and
 //                     the progress bar parts "ProgressLeft", "ProgressCenter", "ProgressRight",
 //                     "ProgressFill"
@@ -250,10 +251,17 @@ int main(int argc, char** argv)
     // The easy popup's buttons.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("button_") + suffixes[location], location, RGBA{60, 110, 200, 255}, white));
-    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet): dark
-    // enough that the greyed text, drawn at alpha 0.65, keeps 3:1 on it.
+    // The greyed-out look setButtonStyle gives those buttons (a claim that is not due yet), dark
+    // enough that the half-transparent grey caption still reads at 3:1.
     for (int location = 0; location < 9; ++location)
-        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{60, 60, 70, 255}, grey));
+        slices.push_back(slice(std::string("buttonInactive_") + suffixes[location], location, RGBA{56, 56, 64, 255}, grey));
+    // The season pass's tabs: the shown tab light, so its red caption reads, the others greyed.
+    // Their names hold "button_", so the button styles swap them as they swap "button_".
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("tab_button_") + suffixes[location], location, RGBA{225, 228, 240, 255},
+                               RGBA{60, 110, 200, 255}));
+    for (int location = 0; location < 9; ++location)
+        slices.push_back(slice(std::string("tab_buttonInactive_") + suffixes[location], location, RGBA{56, 56, 64, 255}, grey));
     // The loadouts screen's row boxes: a faint white fill inside a white edge.
     for (int location = 0; location < 9; ++location)
         slices.push_back(slice(std::string("BGwhiteBox_") + suffixes[location], location, RGBA{255, 255, 255, 36}, white));
