@@ -134,8 +134,9 @@ TEST(GameServerWebImagesDrawn, EveryCatalogueGunsFactoryPictureShowsThatGunsOwnO
         outlines.push_back(std::move(outline));
     }
     for (std::size_t a = 0; a < outlines.size(); ++a) {
-        if (outlines[a].gun != "M1911" && outlines[a].gun != "Glock17")  // their parts take their tint
+        if (outlines[a].gun != "M1911" && outlines[a].gun != "Glock17") {  // their parts take their tint
             EXPECT_TRUE(outlines[a].magazineBlue) << outlines[a].gun;
+        }
         const long drawn = std::count(outlines[a].drawn.begin(), outlines[a].drawn.end(), true);
         EXPECT_GT(drawn, 256 * 128 / 8) << outlines[a].gun << " fills its picture";
         for (std::size_t b = a + 1; b < outlines.size(); ++b) {
@@ -146,8 +147,9 @@ TEST(GameServerWebImagesDrawn, EveryCatalogueGunsFactoryPictureShowsThatGunsOwnO
             const auto pistol = [](const std::string& gun) {
                 return gun == "M1911" || gun == "Glock17" || gun == "DemoPistol";
             };
-            if (!pistol(outlines[a].gun) || !pistol(outlines[b].gun))
+            if (!pistol(outlines[a].gun) || !pistol(outlines[b].gun)) {
                 EXPECT_GT(differ, 256 * 128 / 50) << outlines[a].gun << " and " << outlines[b].gun;
+            }
         }
     }
 }
