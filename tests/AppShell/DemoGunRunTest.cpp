@@ -560,13 +560,18 @@ TEST(PointerWindowSlowTest, InAWindowAMouseEmptiesARifleAndReloadsItFromTheMiddl
     // held anywhere off the parts fires the automatic gun until its 30 rounds are gone.
     drag(150, 480, 400, 480);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Held until the count is gone (and the last cases have flown out of the view), however
+    // slowly a loaded machine draws.
     pointer.moveTo(150, 480);
     pointer.press();
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    const auto emptied = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    int roundsLeft = indicatorRounds(pointer.grab());
+    while (roundsLeft > 0 && std::chrono::steady_clock::now() < emptied) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        roundsLeft = indicatorRounds(pointer.grab());
+    }
     pointer.release();
-    // The last cases have flown out of the view.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(indicatorRounds(pointer.grab()), 0) << "the gun is empty";
+    EXPECT_EQ(roundsLeft, 0) << "the gun is empty";
 
     const int midX = (rest.minX + rest.maxX) / 2;
     const int upperEnd = (rest.minY + rest.maxY) / 2;

@@ -106,18 +106,24 @@ protected:
     std::string integrity() const { return json::parse(zptest::readFile(local.descriptorPath()))["clanChatIntegrityText"]; }
     std::string chatURL() { return local.server().clanChatEndpoint() + "/sandbox"; }
 
+    // Alice, then Bob, authenticated on the chat, and Alice told that Bob came online.
+    bool bothOnline(ChatClient& alice, ChatClient& bob)
+    {
+        alice.authenticate(kAlice, kAliceSecret, integrity());
+        if (!alice.waitFor(2))
+            return false;
+        bob.authenticate(kBob, kBobSecret, integrity());
+        return bob.waitFor(2) && alice.waitFor(3);
+    }
+
     zptest::InProcessGameServer local;
 };
 
 TEST_F(ClanServerTest, AFloodOfTextsIsNotBroadcastAndADeletedAccountsConnectionsClose)
 {
     ChatClient alice(chatURL(), local.server().caFile());
-    alice.authenticate(kAlice, kAliceSecret, integrity());
-    ASSERT_TRUE(alice.waitFor(2));
     ChatClient bob(chatURL(), local.server().caFile());
-    bob.authenticate(kBob, kBobSecret, integrity());
-    ASSERT_TRUE(bob.waitFor(2));
-    ASSERT_TRUE(alice.waitFor(3));  // Bob came online
+    ASSERT_TRUE(bothOnline(alice, bob));
 
     // 100 texts at once: the member's bound goes out, the rest is dropped.
     for (int i = 0; i < 100; ++i)
@@ -444,12 +450,8 @@ TEST_F(ClanServerTest, JoinRequestsAreCheckedAndRecordedOnce)
 TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToThePlayer)
 {
     ChatClient alice(chatURL(), local.server().caFile());
-    alice.authenticate(kAlice, kAliceSecret, integrity());
-    ASSERT_TRUE(alice.waitFor(2));
     ChatClient bob(chatURL(), local.server().caFile());
-    bob.authenticate(kBob, kBobSecret, integrity());
-    ASSERT_TRUE(bob.waitFor(2));
-    ASSERT_TRUE(alice.waitFor(3));  // Bob came online
+    ASSERT_TRUE(bothOnline(alice, bob));
 
     EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), json::object());
     EXPECT_EQ(roleOf(kAlice), -1);

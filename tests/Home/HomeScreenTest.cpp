@@ -18,7 +18,15 @@ using json = nlohmann::json;
 
 namespace home_screen_test {
 
-class HomeScreenTest : public zptest::home::HomeScreenFixture {};
+class HomeScreenTest : public zptest::home::HomeScreenFixture {
+protected:
+    // Home time goes by in frames of a sixtieth of a second.
+    void advance(double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i)
+            frame();
+    }
+};
 
 } // namespace home_screen_test
 
@@ -262,10 +270,6 @@ TEST_F(HomeScreenTest, StartupPopupCheckRunsOncePerScreenAfterFourAndAHalfSecond
     zptest::RecordingPopupSteps steps;
     steps.install(*KaloPopupManager::sharedManager());
     HomeScreenV2* home = showHome();
-    const auto advance = [&](double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i)
-            frame();
-    };
     advance(4.0);
     EXPECT_TRUE(steps.calls.empty()) << "not before 4.5 s";
     advance(1.0);
@@ -296,10 +300,6 @@ TEST_F(HomeScreenTest, TheStartupPopupWaitsForAPauseInThePlayersTaps)
     zptest::RecordingPopupSteps steps;
     steps.install(*KaloPopupManager::sharedManager());
     HomeScreenV2* home = showHome();
-    const auto advance = [&](double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i)
-            frame();
-    };
     advance(3.5);
     // Taps every half second, on past the 4.5 s.
     for (int i = 0; i < 6; ++i) {
