@@ -1,9 +1,13 @@
 // The range's match server on 127.0.0.1 with short timings, driven by clients that craft their
 // datagrams byte by byte: a whole match (game states, the start text, bot hits, an echoed hit,
 // the results), what it refuses, and what its log never holds.
+#include <limits>
+#include <map>
+
 #include "FakeMatchServer.h"
 #include "LocalGameServer.h"
 #include "MatchServer.h"
+#include "StandingTargets.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 
@@ -95,13 +99,14 @@ protected:
             all.push_back(refusal.reason);
         return all;
     }
-    MatchServer::Started start(std::vector<std::string> players, std::vector<std::string> bots, int targets = 6)
+    MatchServer::Started start(std::vector<std::string> players, std::vector<std::string> bots, int targets = 6,
+                               int points = 10)
     {
         MatchServer::Setup setup;
         setup.playerIds = std::move(players);
         setup.botIds = std::move(bots);
         setup.levelHash = "level-hash";
-        setup.targetCount = targets;
+        setup.targets = zptest::standingTargets(targets, points);
         setup.botPoints = 25;
         return server.startMatch(setup);
     }
@@ -114,7 +119,7 @@ protected:
 
 TEST_F(MatchServerTest, AMatchSendsStatesTheStartTextBotHitsTheEchoAndTheResults)
 {
-    const MatchServer::Started match = start({"me"}, {"bot-1", "bot-2"});
+    const MatchServer::Started match = start({"me"}, {"bot-1", "bot-2"}, 6, 40);
     ASSERT_NE(match.port, 0);
     EXPECT_EQ(server.port(), match.port);
     FakeMatchServer client;
@@ -193,7 +198,9 @@ TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
 {
     server.setTimings([] {
         MatchServer::Timings slow = quick();
-        slow.waitSeconds = 30;  // the match stays open for the whole test
+        slow.waitSeconds = 0;
+        slow.playSeconds = 30;             // the match stays open for the whole test
+        slow.botHitEverySeconds = 1000.0;  // and its targets stand for the players
         return slow;
     }());
     const MatchServer::Started match = start({"me", "you"}, {"bot-1"});
@@ -255,6 +262,111 @@ TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
     EXPECT_TRUE(intruder.datagrams().empty());
 }
 
+// Every client holds the signing text, so the server judges each signed hit itself. The clock
+// follows the first player's states (an eighth of a second each), so each hit lands at a known
+// time of the shooting phase. The level: targets 0, 1, 4, 5 and 6 stand all match, 2 never
+// comes up, 3 comes up twice (0 to 0.5 s and 1.5 to 2 s); the gun fires 4 shots a second.
+TEST(MatchServerJudgeTest, RefusesHitsTheGameCouldNotHaveScored)
+{
+    constexpr int kMost = std::numeric_limits<int>::max();
+    MatchServer::Timings timings;
+    timings.waitSeconds = 0.5;
+    timings.playSeconds = 3.0;
+    timings.botHitEverySeconds = 1000.0;
+    timings.frameSeconds = 0.125;
+    timings.seed = 7;
+    MatchServer server(kSigning, timings);
+    std::string log;
+    server.setLogSink([&](const std::string& line) { log += line + "\n"; });
+    MatchServer::Setup setup;
+    setup.playerIds = {"me", "you"};
+    setup.botIds = {"bot-1"};
+    setup.levelHash = "level-hash";
+    setup.targets = zptest::standingTargets(7, 10);
+    setup.targets[1].points = 20;
+    setup.targets[2].startDelay = 1000.0f;
+    setup.targets[3] = MatchServer::Target{};
+    setup.targets[3].showCount = 2.0f;
+    setup.targets[3].showTime = 0.5f;
+    setup.targets[3].hideTime = 1.0f;
+    setup.targets[3].transitionTime = 0.0f;
+    setup.targets[5].points = kMost;
+    setup.targets[6].points = kMost;
+    setup.shotsPerSecond = 4.0;
+    const MatchServer::Started match = server.startMatch(setup);
+    const std::string s = match.session;
+    const std::string k = MatchServer::connectionKey("level-hash", s, kSigning);
+    FakeMatchServer me;
+    FakeMatchServer you;
+    const sockaddr_in to = serverAddress(match.port);
+    int states = 0;
+    // Moves the match on to this time of the shooting phase.
+    const auto at = [&](double time) {
+        while (-0.5 + 0.125 * states < time) {
+            ++states;
+            me.sendTo(to, state("me", s, k, 0.5f, states));
+            ASSERT_TRUE(zptest::eventually([&] { return ofType(me, 21).size() + ofType(me, 24).size() == static_cast<std::size_t>(states); }));
+        }
+    };
+    you.sendTo(to, state("you", s, k));
+    struct Case {
+        double time;
+        FakeMatchServer* from;
+        std::string player;
+        int target, points;
+        std::string refused;  // "" for a hit that scores
+    };
+    const std::vector<Case> cases = {
+        {-0.25, &me, "me", 0, 10, "a hit before the shooting phase"},
+        {0.25, &me, "me", 0, 1000000, "target 0 scores 10, not 1000000"},
+        {0.25, &me, "me", 0, -5000, "target 0 scores 10, not -5000"},
+        {0.25, &me, "me", 2, 10, "target 2 is not up"},
+        {0.25, &me, "me", 0, 10, ""},
+        {0.25, &me, "me", 0, 10, "target 0 was already hit while up"},
+        {0.25, &you, "you", 0, 10, "target 0 was already hit while up"},
+        {0.25, &me, "me", 1, 20, ""},
+        {0.25, &me, "me", 4, 10, "hits faster than the player's gun fires"},
+        {0.5, &me, "me", 4, 10, ""},
+        {1.0, &me, "me", 3, 10, "target 3 is not up"},
+        {1.5, &me, "me", 3, 10, ""},
+        {1.75, &me, "me", 3, 10, "target 3 was already hit while up"},
+        {2.5, &me, "me", 3, 10, "target 3 is not up"},
+        {2.5, &me, "me", 5, kMost, ""},
+        {2.5, &me, "me", 6, kMost, ""},
+    };
+    std::vector<std::string> expected;
+    std::map<std::string, int> sequences;
+    std::size_t handled = 0;
+    for (const Case& c : cases) {
+        at(c.time);
+        c.from->sendTo(to, hit(c.player, s, k, c.target, sequences[c.player]++, c.points));
+        if (!c.refused.empty())
+            expected.push_back(c.refused);
+        ++handled;
+        ASSERT_TRUE(zptest::eventually([&] { return server.refusals().size() + server.acceptedHits().size() == handled; }))
+            << c.time << " target " << c.target;
+    }
+    std::vector<std::string> reasons;
+    for (const MatchServer::Refusal& refusal : server.refusals())
+        reasons.push_back(refusal.reason);
+    EXPECT_EQ(reasons, expected);
+    EXPECT_NE(log.find("player \"me\": target 2 is not up"), std::string::npos) << log;
+    std::vector<int> scored;
+    for (const MatchServer::AcceptedHit& accepted : server.acceptedHits())
+        scored.push_back(accepted.targetNumber);
+    EXPECT_EQ(scored, (std::vector<int>{0, 1, 4, 3, 5, 6}));
+    // Only the scored hits were echoed; the score saturates instead of wrapping.
+    at(3.0);
+    ASSERT_TRUE(server.isMatchOver(s));
+    EXPECT_EQ(ofType(me, 22).size(), 6u);
+    const auto table = server.results(s);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ((*table)[0].score, kMost);
+    EXPECT_EQ((*table)[0].targetsHit, 6);
+    EXPECT_EQ((*table)[1].score, 0);
+    EXPECT_EQ(valueAt<int32_t>(ofType(me, 24).front(), 4 + 64), kMost);
+}
+
 TEST_F(MatchServerTest, RefusesSetupsOutsideOneToThreeBotsAndFourPlayers)
 {
     struct Case {
@@ -265,6 +377,12 @@ TEST_F(MatchServerTest, RefusesSetupsOutsideOneToThreeBotsAndFourPlayers)
                           Case{{"p", "q"}, {"a", "b", "c"}, 3}, Case{{"p"}, {"b"}, 0}}) {
         EXPECT_THROW(start(c.players, c.bots, c.targets), std::invalid_argument);
     }
+    MatchServer::Setup silent;
+    silent.playerIds = {"p"};
+    silent.botIds = {"b"};
+    silent.targets = zptest::standingTargets(3, 10);
+    silent.shotsPerSecond = 0.0;
+    EXPECT_THROW(server.startMatch(silent), std::invalid_argument) << "a gun that never fires";
     EXPECT_EQ(server.port(), 0) << "no port opens for a refused setup";
     const MatchServer::Started a = start({"p"}, {"a", "b", "c"});
     const MatchServer::Started b = start({"p"}, {"a"});
@@ -306,7 +424,7 @@ TEST(MatchServerTimingsTest, TheGameServersOptionsSetTheWaitAndTheShootingPhase)
     setup.playerIds = {"me"};
     setup.botIds = {"bot-1"};
     setup.levelHash = "level-hash";
-    setup.targetCount = 3;
+    setup.targets = zptest::standingTargets(3, 10);
     const MatchServer::Started match = matches.startMatch(setup);
     FakeMatchServer client;
     client.sendTo(serverAddress(match.port),
@@ -346,7 +464,7 @@ FollowedMatch playFollowedMatch(uint32_t seed)
     setup.playerIds = {"me"};
     setup.botIds = {"bot-1", "bot-2"};
     setup.levelHash = "level-hash";
-    setup.targetCount = 6;
+    setup.targets = zptest::standingTargets(6, 40);
     const MatchServer::Started match = server.startMatch(setup);
     played.session = match.session;
     const std::string key = MatchServer::connectionKey("level-hash", match.session, kSigning);

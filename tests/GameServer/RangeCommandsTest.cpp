@@ -9,10 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FakeMatchServer.h"
 #include "GameServerLogic.h"
 #include "LoopbackGameServer.h"
+#include "MatchServer.h"
 #include "PlayerStore.h"
 #include "TestFiles.h"
+#include "TestPaths.h"
 
 namespace range_commands_test {
 
@@ -151,4 +154,87 @@ TEST_F(RangeCommandsTest, ASearchTakesOnlyAFreeOrBoughtReticle)
                                      {"matchType", "standard"}});
         EXPECT_EQ(failure(reply), c.error);
     }
+}
+
+// The stored skill moves by the match server's own scores. A player who claims a hit of a
+// million points is refused and scores nothing, so the bots' hits put it last and its skill
+// falls; the claim once made it the winner.
+TEST_F(RangeCommandsTest, TheStoredSkillMovesByTheServersScoresNotTheHitsAClientClaims)
+{
+    using zpgameserver::MatchServer;
+    using zptest::PacketBytes;
+    start(500);
+    logic->setLevelFolder(zptest::builtBundleDir() + "/Packages");
+    MatchServer& matches = logic->matchServer();
+    matches.setLogSink([](const std::string&) {});
+    MatchServer::Timings timings;
+    timings.waitSeconds = 0.25;
+    timings.playSeconds = 1.0;
+    timings.botHitEverySeconds = 0.1;
+    timings.frameSeconds = 0.125;
+    timings.seed = 5;
+    matches.setTimings(timings);
+    ASSERT_EQ(failure(send("GetGlobalCardCountAndPrice")), "");
+    ASSERT_EQ(failure(sendCommand(json{{"command", "StartRangeSearch"},
+                                       {"card", "GoldM1911Card"},
+                                       {"reticle", "CrossDot"},
+                                       {"range", "TrainingFacility"},
+                                       {"matchType", "standard"}})),
+              "");
+    json made;
+    for (int poll = 0; poll < 5 && !made.contains("session"); ++poll)
+        made = named(send("GetRangeStatus"), "RespondToIndex").value("response", json());
+    ASSERT_TRUE(made.contains("session")) << made.dump();
+    ASSERT_EQ(made.value("rangeRolled", ""), "TrainingFacility");
+    const std::string session = made["session"];
+    const std::string level = zptest::readFile(zptest::builtBundleDir() + "/Packages/KaloRange+TrainingFacility+Data.yaml");
+    const std::string key = MatchServer::connectionKey(
+        GameServerLogic::digestMD5(level + logic->secrets().levelHashSalt), session, logic->secrets().matchSigningText);
+    const auto packet = [&](std::size_t size, uint16_t type) {
+        PacketBytes bytes(size);
+        bytes.header(static_cast<uint16_t>(size), type).text(4, kPlayer).text(68, session).text(132, key);
+        return bytes;
+    };
+    zptest::FakeMatchServer client;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(made["port"].get<uint16_t>());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto answers = [&] {
+        std::size_t count = 0;
+        for (const auto& datagram : client.datagrams())
+            count += zptest::valueAt<uint16_t>(datagram.bytes, 2) == 21 || zptest::valueAt<uint16_t>(datagram.bytes, 2) == 24;
+        return count;
+    };
+    // The clock follows the states: two of waiting, then the shooting phase.
+    for (int frame = 1; frame <= 10; ++frame) {
+        client.sendTo(to, packet(156, 2).put<int32_t>(148, frame).bytes);
+        ASSERT_TRUE(zptest::eventually([&] { return answers() == static_cast<std::size_t>(frame); })) << frame;
+        if (frame == 4) {
+            const int sequence = 0, target = 0, points = 1000000;
+            client.sendTo(to, packet(168, 3)
+                                  .put<int32_t>(144, target)
+                                  .put<int32_t>(152, sequence)
+                                  .put<int32_t>(156, points)
+                                  .text(160, MatchServer::hitSignature(session, target, sequence, points,
+                                                                       logic->secrets().matchSigningText))
+                                  .bytes);
+            ASSERT_TRUE(zptest::eventually([&] { return !matches.refusals().empty(); }));
+            const std::string reason = matches.refusals()[0].reason;
+            EXPECT_EQ(reason.rfind("target 0 scores ", 0), 0u) << reason;
+            EXPECT_NE(reason.find(", not 1000000"), std::string::npos) << reason;
+        }
+    }
+    ASSERT_TRUE(zptest::eventually([&] { return matches.isMatchOver(session); }));
+    const auto table = matches.results(session);
+    ASSERT_TRUE(table.has_value());
+    int best = 0;
+    for (const MatchServer::ResultEntry& entry : *table)
+        if (entry.bot)
+            best = std::max(best, entry.score);
+    EXPECT_EQ(table->front().playerId, kPlayer);
+    EXPECT_EQ(table->front().score, 0);
+    EXPECT_GT(best, 0) << "the bots scored";
+    EXPECT_TRUE(matches.acceptedHits().empty());
+    EXPECT_LT(userData().value("skill", 0), 1500);
 }

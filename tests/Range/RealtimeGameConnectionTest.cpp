@@ -11,6 +11,7 @@
 #include "MatchServer.h"
 #include "Networking/ZPLocalGameServer.h"
 #include "Range/RealtimeGameConnection.h"
+#include "StandingTargets.h"
 #include "TestFiles.h"
 
 namespace realtime_connection_test {
@@ -504,13 +505,15 @@ TEST_F(RealtimeGameConnectionTest, TheRunsSigningTextComesFromTheGameServersDesc
     zpgameserver::MatchServer& matches = game.logic().matchServer();
     matches.setLogSink([](const std::string&) {});
     zpgameserver::MatchServer::Timings timings;
-    timings.waitSeconds = 30;  // no text to show during the test
+    // The shooting starts at once (a hit before it is refused) and lasts the test.
+    timings.waitSeconds = 0;
+    timings.playSeconds = 30;
     matches.setTimings(timings);
     zpgameserver::MatchServer::Setup setup;
     setup.playerIds = {"me"};
     setup.botIds = {"bot-1"};
     setup.levelHash = "levelhash";
-    setup.targetCount = 4;
+    setup.targets = zptest::standingTargets(4, 30);
     const auto match = matches.startMatch(setup);
 
     RealtimeGameConnection connection("127.0.0.1", match.port, "me", match.session, "levelhash");

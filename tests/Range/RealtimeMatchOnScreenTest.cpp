@@ -9,6 +9,7 @@
 #include "Range/RealtimeGameConnection.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "ShownTexts.h"
+#include "StandingTargets.h"
 #include "Widgets/NodeTextLabel.h"
 
 namespace realtime_match_on_screen_test {
@@ -93,7 +94,7 @@ TEST_F(RealtimeMatchOnScreenTest, AWholeMatchAgainstTheLoopbackMatchServer)
     setup.playerIds = {"me"};
     setup.botIds = {"bot-1", "bot-2", "bot-3"};
     setup.levelHash = "level-hash";
-    setup.targetCount = 8;
+    setup.targets = zptest::standingTargets(8, 40);
     const MatchServer::Started match = server.startMatch(setup);
 
     auto connection =

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -91,6 +92,32 @@ std::string seededSession(std::mt19937& random)
     return session;
 }
 
+// The game's seeded draw: one multiply-with-carry step from the seed, in [0, 1), as a float.
+float seededRand(uint32_t seed)
+{
+    uint32_t w = seed ^ 521288629u;
+    uint32_t z = seed ^ 362436069u;
+    z = 36969u * (z & 0xFFFFu) + (z >> 16);
+    w = 18000u * (w & 0xFFFFu) + (w >> 16);
+    return static_cast<float>(static_cast<double>((z << 16) + w) * 2.328306435996595e-10);
+}
+
+// The judge's allowance for the clocks: a client's clock trails the server's by the way there
+// (its time is the last game state's, moved on by its own clock), and its hit comes the way
+// back, so a hit may name a target a little before it comes up and after its drop ended.
+constexpr double kEarlySeconds = 0.1;
+constexpr double kLateSeconds = 0.35;
+// Hits that arrive together: at most this many at once, then one per shot interval.
+constexpr double kHitBurst = 2.0;
+// A layout's counts are bounded by the match's length; this bounds a show count that is not.
+constexpr std::size_t kMostShows = 4096;
+
+int saturatedSum(int a, int b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 }  // namespace match_server_detail
 
 struct MatchServer::Match {
@@ -107,10 +134,16 @@ struct MatchServer::Match {
         int shotsFired = 0;
         std::set<int> sequences;
         double nextBotHit = 0.0;
+        double hitCredit = match_server_detail::kHitBurst;  // hits the gun allows now
+        double hitCreditAt = 0.0;                             // as of this time of the shooting phase
     };
     std::string session;
     std::string key;
     int targetCount = 0;
+    std::vector<Target> targets;
+    std::vector<std::vector<Show>> shows;  // per target
+    std::vector<int> lastScoredShow;       // per target: the show hit last, -1 for none
+    double shotsPerSecond = 10.0;
     int botPoints = 10;
     Timings timings;
     double start = 0.0;
@@ -125,6 +158,25 @@ struct MatchServer::Match {
     std::mt19937 random;
 
     bool follows() const { return timings.frameSeconds > 0.0; }
+
+    // Seconds into the shooting phase (negative while the players wait).
+    double shootingTime(double reading) const { return reading - start - timings.waitSeconds; }
+
+    // The show of a target that a hit at this time of the shooting phase falls in, the first
+    // one not hit yet where two overlap; -1 when the target is not up, -2 when it was hit.
+    int showAt(int target, double time) const
+    {
+        int found = -1;
+        const std::vector<Show>& list = shows[static_cast<std::size_t>(target)];
+        for (std::size_t k = 0; k < list.size() && list[k].from - match_server_detail::kEarlySeconds <= time; ++k) {
+            if (time > list[k].until + match_server_detail::kLateSeconds)
+                continue;
+            if (static_cast<int>(k) > lastScoredShow[static_cast<std::size_t>(target)])
+                return static_cast<int>(k);
+            found = -2;
+        }
+        return found;
+    }
 
     Participant* human(const std::string& id)
     {
@@ -167,6 +219,37 @@ std::string MatchServer::hitSignature(const std::string& session, int targetNumb
     return GameServerLogic::digestMD5(session + "--" + std::to_string(targetNumber) + "--" + std::to_string(sequence) +
                                       "--" + std::to_string(points) + signingText)
         .substr(0, 8);
+}
+
+uint32_t MatchServer::scheduleSeed(const std::string& session)
+{
+    return static_cast<uint32_t>(std::stoul(GameServerLogic::digestMD5(session).substr(0, 8), nullptr, 16));
+}
+
+// The target node's cycle, laid out in advance: it comes up when the game time passes its next
+// change, stays up its show time, drops over its transition and stays down its hide time, as
+// many shows as its count draws. A hit drops it early but moves no later show, so the shows
+// hold whoever hits. Every sum is in single precision, as the node keeps its times.
+std::vector<MatchServer::Show> MatchServer::showsOf(const Target& target, int index, uint32_t seed)
+{
+    using match_server_detail::seededRand;
+    const uint32_t base = seed + static_cast<uint32_t>(index) * 100u;
+    const double drawnCount = static_cast<double>(target.showCount) +
+                              static_cast<double>(seededRand(base + 13u)) * 1.999 * static_cast<double>(target.showCountRandom);
+    const int maxShows = drawnCount >= static_cast<double>(match_server_detail::kMostShows)
+                             ? static_cast<int>(match_server_detail::kMostShows)
+                             : drawnCount > 0.0 ? static_cast<int>(drawnCount) : 0;
+    const double drop = std::max(0.0, static_cast<double>(target.transitionTime));
+    float next = target.startDelay + target.startDelayRandom * seededRand(base + 65000u);
+    std::vector<Show> shows;
+    for (int done = 0; done < maxShows; ++done) {
+        const uint32_t cycle = static_cast<uint32_t>(done) * 13u + static_cast<uint32_t>(index) * 100u + seed;
+        const float up = next;
+        next += target.showTime + target.showTimeRandom * seededRand(cycle + 1300u);
+        shows.push_back(Show{static_cast<double>(up), static_cast<double>(next) + drop});
+        next += target.hideTime + target.hideTimeRandom * seededRand(cycle);
+    }
+    return shows;
 }
 
 double MatchServer::now() const
@@ -233,9 +316,9 @@ void MatchServer::openSocketLocked()
 MatchServer::Started MatchServer::startMatch(const Setup& setup)
 {
     if (setup.playerIds.empty() || setup.botIds.empty() || setup.botIds.size() > 3 ||
-        setup.playerIds.size() + setup.botIds.size() > 4 || setup.targetCount <= 0)
+        setup.playerIds.size() + setup.botIds.size() > 4 || setup.targets.empty() || !(setup.shotsPerSecond > 0.0))
         throw std::invalid_argument("match server: a match has players, one to three bots, at most four in all, "
-                                    "and targets");
+                                    "targets, and guns that fire");
     std::lock_guard<std::mutex> lock(mutex_);
     openSocketLocked();
     auto match = std::make_unique<Match>();
@@ -247,7 +330,14 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
     }
     ++matchesOpened_;
     match->key = connectionKey(setup.levelHash, match->session, signingText_);
-    match->targetCount = setup.targetCount;
+    match->targetCount = static_cast<int>(setup.targets.size());
+    match->targets = setup.targets;
+    // The game seeds its target schedules with the match ID, which is the session.
+    const uint32_t seed = scheduleSeed(match->session);
+    for (std::size_t i = 0; i < setup.targets.size(); ++i)
+        match->shows.push_back(showsOf(setup.targets[i], static_cast<int>(i), seed));
+    match->lastScoredShow.assign(setup.targets.size(), -1);
+    match->shotsPerSecond = setup.shotsPerSecond;
     match->botPoints = setup.botPoints;
     match->timings = timings_;
     match->start = match->follows() ? 0.0 : now();
@@ -445,13 +535,43 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
         refuseLocked(session, playerId, "target " + std::to_string(target) + " is outside the level");
         return;
     }
+    // From here on the hit is judged: its sequence is spent, scored or not, so that a refused
+    // hit cannot be sent again once it would be allowed.
     player->sequences.insert(sequence);
-    player->score += points;
+    const double reading = match.follows() ? match.followedClock : now();
+    const double time = match.shootingTime(reading);
+    const Target& aimed = match.targets[static_cast<std::size_t>(target)];
+    const std::string named = "target " + std::to_string(target);
+    if (time < 0.0) {
+        refuseLocked(session, playerId, "a hit before the shooting phase");
+        return;
+    }
+    if (points != aimed.points) {
+        refuseLocked(session, playerId, named + " scores " + std::to_string(aimed.points) + ", not " + std::to_string(points));
+        return;
+    }
+    const int show = match.showAt(target, time);
+    if (show == -1) {
+        refuseLocked(session, playerId, named + " is not up");
+        return;
+    }
+    if (show == -2) {
+        refuseLocked(session, playerId, named + " was already hit while up");
+        return;
+    }
+    const double credit = std::min(kHitBurst, player->hitCredit + (time - player->hitCreditAt) * match.shotsPerSecond);
+    if (credit < 1.0) {
+        refuseLocked(session, playerId, "hits faster than the player's gun fires");
+        return;
+    }
+    player->hitCredit = credit - 1.0;
+    player->hitCreditAt = time;
+    match.lastScoredShow[static_cast<std::size_t>(target)] = show;
+    player->score = saturatedSum(player->score, points);
     player->targetsHit += 1;
     match.knockedDown.insert(target);
     accepted_.push_back(AcceptedHit{session, playerId, target, sequence, points, signature});
 
-    const double reading = match.follows() ? match.followedClock : now();
     const double remaining = match.timings.waitSeconds + match.timings.playSeconds - (reading - match.start);
     unsigned char message[kMessageSize] = {};
     writeHeader(message, sizeof message, 22);
@@ -540,7 +660,12 @@ void MatchServer::tickMatchLocked(Match& match, double reading, bool answer)
                 standing.push_back(target);
         const int target = standing[std::uniform_int_distribution<std::size_t>(0, standing.size() - 1)(match.random)];
         match.knockedDown.insert(target);
-        bot.score += match.botPoints;
+        // A bot's hit on a target that is up takes that show from the players, as their echo
+        // knocks it down on every device.
+        const int show = match.showAt(target, match.shootingTime(reading));
+        if (show >= 0)
+            match.lastScoredShow[static_cast<std::size_t>(target)] = show;
+        bot.score = saturatedSum(bot.score, match.botPoints);
         bot.targetsHit += 1;
         bot.shotsFired += 1;
         bot.lastShotTime = static_cast<float>(remaining);

@@ -18,8 +18,12 @@ namespace zpgameserver {
 // hits and every accepted player hit as target messages to every player, and the results
 // at the end. It checks the connection key and every hit's signature against the run's
 // signing text, binds each player ID to the address of its first valid state packet, and
-// refuses repeated sequences, unknown sessions and targets outside the level. Nothing it
-// logs holds the signing text or a digest made with it.
+// refuses repeated sequences, unknown sessions and targets outside the level. Every client
+// holds the signing text, so it also judges each hit itself: only in the shooting phase, on
+// a target that is up then by the schedule the session seeds (the same one every device
+// draws), once per show whoever hit it, for the level's own points, and no faster than the
+// player's gun fires. Scores saturate. Nothing it logs holds the signing text or a digest
+// made with it.
 class MatchServer {
 public:
     struct Timings {
@@ -36,11 +40,33 @@ public:
         uint32_t seed = 0;
     };
 
+    // One target of the level as its layout gives it: its schedule and its points.
+    struct Target {
+        float startDelay = 0.0f;
+        float startDelayRandom = 0.0f;
+        float showCount = 1.0f;
+        float showCountRandom = 0.0f;
+        float hideTime = 2.0f;
+        float hideTimeRandom = 0.0f;
+        float showTime = 3.0f;
+        float showTimeRandom = 0.0f;
+        float transitionTime = 0.5f;
+        int points = 10;
+    };
+
+    // When a target can be hit: from the time it comes up until its drop has ended, in
+    // seconds of the shooting phase.
+    struct Show {
+        double from = 0.0;
+        double until = 0.0;
+    };
+
     struct Setup {
         std::vector<std::string> playerIds;  // the human players (at least one)
         std::vector<std::string> botIds;     // one to three
         std::string levelHash;               // the hash of the range level's file
-        int targetCount = 0;                 // target numbers 0 .. targetCount - 1 are in the level
+        std::vector<Target> targets;         // in the game's number order; at least one
+        double shotsPerSecond = 10.0;        // how fast the players' guns fire at most
         int botPoints = 10;                  // what a bot's hit scores
     };
 
@@ -79,7 +105,8 @@ public:
     MatchServer& operator=(const MatchServer&) = delete;
 
     // Opens the port on first use. Throws std::invalid_argument for a setup without players,
-    // with no bot or more than three, more than four players in all, or no target.
+    // with no bot or more than three, more than four players in all, no target, or a gun that
+    // does not fire.
     Started startMatch(const Setup& setup);
     // What pairs the bots and rolls the level: the server's seconds, or the seed's own draw
     // when the timings carry one.
@@ -104,6 +131,12 @@ public:
     // signing text).
     static std::string hitSignature(const std::string& session, int targetNumber, int sequence, int points,
                                     const std::string& signingText);
+    // The seed of a session's target schedules, as the game draws it from the match ID (the
+    // session): the first 8 hex digits of its MD5 as a number.
+    static uint32_t scheduleSeed(const std::string& session);
+    // The shows of the target numbered `index`: the times the game's target node comes up
+    // and ends its drop, drawn from the seed exactly as the node draws them.
+    static std::vector<Show> showsOf(const Target& target, int index, uint32_t seed);
 
 private:
     struct Match;

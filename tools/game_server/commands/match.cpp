@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "HomeCards.h"
 #include "MatchServer.h"
 #include "OwnedItems.h"
+#include "RangeLevel.h"
 
 namespace zpgameserver {
 
@@ -106,17 +108,32 @@ json userEntry(CommandContext& context, const json& search)
             {"reticle", search["reticle"]}};
 }
 
-// The hash the game presents for the level: the MD5 of its layout file and the run's salt.
-// Without the file no client's key can match, and the match server refuses its packets.
-std::string levelHash(CommandContext& context, const std::string& level)
+// The level's layout file, which the game loads and hashes; none without the file.
+std::optional<std::string> levelLayout(CommandContext& context, const std::string& level)
 {
     if (context.levelFolder.empty())
-        return std::string();
+        return std::nullopt;
     std::ifstream file(context.levelFolder + "/KaloRange+" + level + "+Data.yaml", std::ios::binary);
     if (!file)
-        return std::string();
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return GameServerLogic::digestMD5(text + context.secrets.levelHashSalt);
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The level's targets as the match server judges them. Without the layout no client's key can
+// match (the hash below is empty) and its targets never stand; a layout the server cannot
+// number as the game does is bad content.
+std::vector<MatchServer::Target> levelTargets(const std::optional<std::string>& layout, int contentCount)
+{
+    if (!layout) {
+        MatchServer::Target never;
+        never.showCount = 0.0f;
+        return std::vector<MatchServer::Target>(static_cast<std::size_t>(std::max(contentCount, 0)), never);
+    }
+    std::string problem;
+    std::vector<MatchServer::Target> targets = range_level::targetsOf(*layout, problem);
+    if (targets.empty())
+        throw CommandError("Error: Bad content");
+    return targets;
 }
 
 // Pairs the player with one to three bots; the rolled level is one of the votes.
@@ -149,8 +166,11 @@ json makeMatch(CommandContext& context, const json& search)
     }
     const std::string rolled = votes[static_cast<std::size_t>(draw) % votes.size()];
     const json& level = match["levels"][levelOf(context.content, rolled)];
-    setup.targetCount = level.value("targets", 0);
-    setup.levelHash = levelHash(context, levelOf(context.content, rolled));
+    // The hash the game presents for the level: the MD5 of its layout file and the run's salt.
+    const std::optional<std::string> layout = levelLayout(context, levelOf(context.content, rolled));
+    setup.levelHash = layout ? GameServerLogic::digestMD5(*layout + context.secrets.levelHashSalt) : std::string();
+    setup.targets = levelTargets(layout, level.value("targets", 0));
+    setup.shotsPerSecond = range_level::shotsPerSecond(context.content, search["card"].get<std::string>(), rolled);
     const MatchServer::Started started = context.matchServer->startMatch(setup);
     context.player.store().execute(
         "INSERT OR REPLACE INTO range_matches (player, session, ratings, settled) VALUES (?, ?, ?, 0)",
