@@ -437,28 +437,34 @@ json skinWith(const json& zone)
     return json{{"Z", {{"1", zone}}}};
 }
 
-// The content with two attachments the game does not offer: one switched off, one for another
-// platform.
+// The content with owned copies of the suppressor that neither of the picker's lists offers:
+// switched off, for another platform, in no list ("unlocksWithCard" "2"), of no type.
 json contentWithRetiredAttachments()
 {
     json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
     json& attachments = content["tables"]["KaloAttachment"];
-    const auto suppressor = std::find_if(attachments.begin(), attachments.end(),
-                                         [](const json& row) { return row["key"] == "Suppressor"; });
-    json retired = *suppressor;
-    retired["key"] = "RetiredMuzzle";
-    retired["isActive"] = "0";
-    attachments.push_back(retired);
-    retired["key"] = "OtherPlatformMuzzle";
-    retired["isActive"] = "1";
-    retired["productTarget"] = "256";
-    attachments.push_back(retired);
-    for (const char* key : {"RetiredMuzzle", "OtherPlatformMuzzle"})
+    const json suppressor = *std::find_if(attachments.begin(), attachments.end(),
+                                          [](const json& row) { return row["key"] == "Suppressor"; });
+    const std::vector<std::tuple<const char*, const char*, json>> unlisted = {
+        {"RetiredMuzzle", "isActive", "0"},
+        {"OtherPlatformMuzzle", "productTarget", "256"},
+        {"UnlistedMuzzle", "unlocksWithCard", "2"},
+        {"UntypedMuzzle", "attachmentType", nullptr},
+    };
+    for (const auto& [key, column, value] : unlisted) {
+        json row = suppressor;
+        row["key"] = key;
+        if (value.is_null())
+            row.erase(column);
+        else
+            row[column] = value;
+        attachments.push_back(row);
         content["tables"]["KaloOwnedItems"].push_back(json{{"key", std::string("KaloAttachment+") + key},
                                                            {"isActive", "1"},
                                                            {"productTarget", "128"},
                                                            {"itemType", "KaloAttachment"},
                                                            {"itemKey", key}});
+    }
     return content;
 }
 
@@ -514,6 +520,8 @@ TEST_F(RefereeCommandsTest, ADesignCarriesOnlyAttachmentsAndPatternsThePlayerMay
         {"a switched-off attachment", designOf("DemoPistol", json::array({attachment("RetiredMuzzle")})), kUnknown},
         {"another platform's attachment", designOf("DemoPistol", json::array({attachment("OtherPlatformMuzzle")})),
          kUnknown},
+        {"an attachment in no list", designOf("DemoPistol", json::array({attachment("UnlistedMuzzle")})), kUnknown},
+        {"an attachment of no type", designOf("DemoPistol", json::array({attachment("UntypedMuzzle")})), kUnknown},
         {"a gun as an attachment", designOf("DemoPistol", json::array({json{{"T", "KaloGun"}, {"K", "AK-47"}}})), kUnknown},
         {"a pattern not owned", designOf("DemoPistol", nullptr, skinWith({{"P", "Woodland"}})), kPattern},
         {"a pattern not owned in the palette", designOf("DemoPistol", nullptr, skinWith(1), json::array({json::array({255, 0, 0}), json{{"P", "UrbanCamo"}}})),

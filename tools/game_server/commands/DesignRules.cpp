@@ -83,14 +83,18 @@ int rarityOf(const json& row)
     return std::stoi(text);
 }
 
-// The attachment as the picker offers it: a charm ("unlocksWithCard" "1") with a card of it in
-// hand; any other owned, or of a rarity the gun's best card in hand reaches (above 5: free).
+// The attachment as the picker offers it, in one of its two lists (a usable row with a type):
+// a charm ("unlocksWithCard" "1") with a card of it in hand; a standard one ("0") owned, or of
+// a rarity the gun's best card in hand reaches (above 5: free).
 std::string attachmentRefusal(Walk& walk, const std::string& key)
 {
     const json* row = walk.context.content.row("KaloAttachment", key);
-    if (!row || !owned_items::isUsableRow(*row))
+    const json flag = row ? row->value("unlocksWithCard", json()) : json();
+    const std::string list = flag.is_number_integer() ? flag.dump() : flag.is_string() ? flag.get<std::string>() : "";
+    if (!row || !owned_items::isUsableRow(*row) || textIn(*row, "attachmentType").empty() ||
+        (list != "0" && list != "1"))
         return kUnknownAttachment;
-    if (row->value("unlocksWithCard", json()) == "1")
+    if (list == "1")
         return owned_items::holdsCardOf(walk.context, "KaloAttachment", key) ? "" : kLockedCharm;
     if (owned_items::ownsCatalogueItem(walk.context, "KaloAttachment", key))
         return "";
