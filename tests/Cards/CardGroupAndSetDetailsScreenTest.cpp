@@ -604,7 +604,8 @@ TEST_F(CardGroupAndSetDetailsScreenTest, ClaimsGoToTheServerAndRefusalsSayWhy)
     EXPECT_FALSE(details()->rewardPanelShown);
     EXPECT_LT(node("RewardPanel")->getTransformation().position.y, -1000.0f) << "slid out";
     EXPECT_TRUE(row("KaloUserRewardComplete", "SetReward-Base2021-Series 1-B21Gold").exists);
-    EXPECT_EQ(row("KaloOwnedCollectableCards", "B21GoldS1B")["locked"], "1");
+    EXPECT_EQ(row("KaloOwnedCollectableCards", "B21GoldS1B")["locked"], "0")
+        << "a reward without a deadline locks nothing";
     EXPECT_EQ(row("KaloOwnedCollectableCards", "B21RewardGold")["count"], "1");
 
     // Filled again, the panel knows the claim.

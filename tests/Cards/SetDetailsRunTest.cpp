@@ -63,9 +63,11 @@ TEST(SetDetailsRunSlowTest, FromHomeAVariantIsClaimedThenTheChallengesOpenAnothe
     sqlite3_close(db);
     ASSERT_FALSE(claimed.empty());
     EXPECT_EQ(claimed.at("reward"), "SetReward-Base2021-Series 1-B21Gold");
+    // The reward has no deadline, so the cards it used stay tradable: no lock of either kind.
     for (const char* card : {"B21GoldS1A", "B21GoldS1B", "B21GoldS1C"}) {
         ASSERT_TRUE(cards[card].count("locked")) << card;
-        EXPECT_EQ(cards[card].at("locked"), "1") << card;
+        EXPECT_EQ(cards[card].at("locked"), "0") << card;
+        EXPECT_EQ(cards[card].count("lockTime") ? cards[card].at("lockTime") : "", "NULL") << card;
     }
     EXPECT_EQ(cards["B21GoldS2A"].count("locked") ? cards["B21GoldS2A"].at("locked") : "", "0");
     EXPECT_EQ(cards["B21RewardGold"].count("count") ? cards["B21RewardGold"].at("count") : "", "1");

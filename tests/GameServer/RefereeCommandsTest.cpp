@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -98,12 +100,13 @@ protected:
 
     std::string answerOf(json command) { return answerIn(send(kPlayer, kSecret, std::move(command))); }
 
-    // "GrantCardForTest" gives the player an M4 card: a card of a gun in hand owns the gun, as
-    // a card any of the game's grants gives.
+    // "GrantCardForTest" gives the player a copy of its "card", an M4 card without one: a card
+    // in hand counts as a card any of the game's grants gives.
     void addCardGrant()
     {
         logic->commands().add("GrantCardForTest", [](zpgameserver::CommandContext& context) {
-            zpgameserver::home_cards::addCopies(context, {"DemoM4Uncommon"});
+            zpgameserver::home_cards::addCopies(context,
+                                                {context.command.value("card", std::string("DemoM4Uncommon"))});
             return zpgameserver::CommandResult::none();
         });
     }
@@ -395,6 +398,388 @@ TEST_F(RefereeCommandsTest, ADesignIsSavedForAGunOwnedThroughACardInHand)
     EXPECT_EQ(designsOf("M4"), 1u);
     // The other player holds no M4 card.
     EXPECT_EQ(answerIn(send(kOther, kOtherSecret, save("M4"))), "failure Error: Invalid loadout");
+}
+
+// A design of the gun with its skin and attachments ("A" on one mount).
+json designOf(const std::string& gun, const json& attachments, const json& skin = nullptr,
+              const json& palette = nullptr)
+{
+    json design = {{"T", "KaloGun"}, {"K", gun}, {"N", "Mine"}, {"M", json::array()}};
+    if (!attachments.is_null())
+        design["A"] = {{"Attach", attachments}};
+    if (!skin.is_null())
+        design["S"] = skin;
+    if (!palette.is_null())
+        design["P"] = palette;
+    return design;
+}
+
+json attachment(const std::string& key, const json& onIt = nullptr, const json& skin = nullptr)
+{
+    json item = {{"K", key}, {"M", json::array({json{{"N", "Attach"}, {"MT", 1}, {"P", 0.5}}})}};
+    if (!onIt.is_null())
+        item["A"] = {{"Attach", onIt}};
+    if (!skin.is_null())
+        item["S"] = skin;
+    return item;
+}
+
+json suppressors(int count)
+{
+    json list = json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(attachment("Suppressor"));
+    return list;
+}
+
+json skinWith(const json& zone)
+{
+    return json{{"Z", {{"1", zone}}}};
+}
+
+// The content with owned copies of the suppressor that neither of the picker's lists offers:
+// switched off, for another platform, in no list ("unlocksWithCard" "2"), of no type.
+json contentWithRetiredAttachments()
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    json& attachments = content["tables"]["KaloAttachment"];
+    const json suppressor = *std::find_if(attachments.begin(), attachments.end(),
+                                          [](const json& row) { return row["key"] == "Suppressor"; });
+    const std::vector<std::tuple<const char*, const char*, json>> unlisted = {
+        {"RetiredMuzzle", "isActive", "0"},
+        {"OtherPlatformMuzzle", "productTarget", "256"},
+        {"UnlistedMuzzle", "unlocksWithCard", "2"},
+        {"UntypedMuzzle", "attachmentType", nullptr},
+    };
+    for (const auto& [key, column, value] : unlisted) {
+        json row = suppressor;
+        row["key"] = key;
+        if (value.is_null())
+            row.erase(column);
+        else
+            row[column] = value;
+        attachments.push_back(row);
+        content["tables"]["KaloOwnedItems"].push_back(json{{"key", std::string("KaloAttachment+") + key},
+                                                           {"isActive", "1"},
+                                                           {"productTarget", "128"},
+                                                           {"itemType", "KaloAttachment"},
+                                                           {"itemKey", key}});
+    }
+    return content;
+}
+
+TEST_F(RefereeCommandsTest, ADesignCarriesOnlyAttachmentsAndPatternsThePlayerMayUseAndAtMost13Attachments)
+{
+    start(contentWithRetiredAttachments());
+    addCardGrant();
+    ASSERT_EQ(answerOf({{"command", "GetGlobalCardCountAndPrice"}}), "success") << "the starting collection";
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto stored = [&reader](const std::string& gun) {
+        const json rows =
+            reader.query("SELECT row_json FROM loadouts_designs WHERE player_id = ? AND card_and_loadout = ?",
+                         {kPlayer, gun + "--0"});
+        return rows.empty() ? json() : json::parse(rows[0]["row_json"].get<std::string>())["loadout"];
+    };
+    auto save = [](const json& design) {
+        return json{{"command", "SetCardLoadout2"},
+                    {"card", design["K"]},
+                    {"loadoutIndex", 0},
+                    {"loadout", design.dump()},
+                    {"collectableCard", ""}};
+    };
+    auto sentDesigns = [](const json& reply) {
+        std::size_t rows = 0;
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "AddToTables" && clientCommand["data"].contains("KaloLoadouts"))
+                rows += clientCommand["data"]["KaloLoadouts"].size();
+        return rows;
+    };
+    const char* const kEpicRequired =
+        "Error: The Red Dot Sight requires a Epic card for this gun in order to be equipped.";
+    const char* const kLockedCharm = "Error: You must collect a card for this charm to equip it";
+    const char* const kPattern = "Error: To use this pattern, you must collect its corresponding card.";
+    const char* const kUnknown = "Error: Could not find attachment in database?";
+    struct Case {
+        const char* what;
+        json design;
+        const char* error;
+    };
+    // The demo pistol is every player's; the player holds no card of it, so its best rarity is 0.
+    json nestedFourteen = suppressors(12);
+    nestedFourteen.push_back(attachment("Suppressor", suppressors(1)));
+    nestedFourteen.push_back(attachment("Suppressor"));
+    const std::vector<Case> refused = {
+        {"14 attachments, one on another", designOf("DemoPistol", nestedFourteen),
+         "Error: You can only add 13 attachments to your gun!"},
+        {"a charm without its card", designOf("DemoPistol", json::array({attachment("LuckyCharm")})), kLockedCharm},
+        {"an Epic attachment on a gun without a card", designOf("DemoPistol", json::array({attachment("RedDot")})),
+         kEpicRequired},
+        {"a charm on an attachment", designOf("DemoPistol", json::array({attachment("Suppressor", json::array({attachment("LuckyCharm")}))})),
+         kLockedCharm},
+        {"an attachment the catalogue lacks", designOf("DemoPistol", json::array({attachment("RayScope")})), kUnknown},
+        {"a switched-off attachment", designOf("DemoPistol", json::array({attachment("RetiredMuzzle")})), kUnknown},
+        {"another platform's attachment", designOf("DemoPistol", json::array({attachment("OtherPlatformMuzzle")})),
+         kUnknown},
+        {"an attachment in no list", designOf("DemoPistol", json::array({attachment("UnlistedMuzzle")})), kUnknown},
+        {"an attachment of no type", designOf("DemoPistol", json::array({attachment("UntypedMuzzle")})), kUnknown},
+        {"a gun as an attachment", designOf("DemoPistol", json::array({json{{"T", "KaloGun"}, {"K", "AK-47"}}})), kUnknown},
+        {"a pattern not owned", designOf("DemoPistol", nullptr, skinWith({{"P", "Woodland"}})), kPattern},
+        {"a pattern not owned in the palette", designOf("DemoPistol", nullptr, skinWith(1), json::array({json::array({255, 0, 0}), json{{"P", "UrbanCamo"}}})),
+         kPattern},
+        {"a pattern not owned in an owned one", designOf("DemoPistol", nullptr, skinWith({{"P", "SunsetFade"}, {"Z", {{"a", {{"P", "Woodland"}}}}}})),
+         kPattern},
+        {"a pattern not owned on an attachment", designOf("DemoPistol", json::array({attachment("Suppressor", nullptr, skinWith({{"P", "Woodland"}}))})),
+         kPattern},
+        {"a pattern the catalogue lacks", designOf("DemoPistol", nullptr, skinWith({{"P", "NoSuchPattern"}})), kPattern},
+        {"attachments that are not a list", [] { json d = designOf("DemoPistol", nullptr); d["A"] = {{"Attach", attachment("Suppressor")}}; return d; }(),
+         "Error: Invalid loadout"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const json reply = send(kPlayer, kSecret, save(c.design));
+        EXPECT_EQ(answerIn(reply), std::string("failure ") + c.error);
+        EXPECT_EQ(sentDesigns(reply), 0u);
+        EXPECT_TRUE(stored(c.design["K"]).is_null());
+    }
+    EXPECT_EQ(
+        answerOf({{"command", "SetCardLoadout2"}, {"card", "DemoPistol"}, {"loadoutIndex", 0}, {"loadout", "[1, 2]"}}),
+        "failure Error: Invalid loadout")
+        << "a design that is no item";
+
+    // What the device lets the player build.
+    json nestedThirteen = suppressors(11);
+    nestedThirteen.push_back(attachment("Suppressor", suppressors(1)));
+    const std::vector<std::pair<const char*, json>> allowed = {
+        {"13 attachments, one on another", designOf("DemoPistol", nestedThirteen)},
+        {"an Epic attachment on a gun with a Legendary card", designOf("AK-47", json::array({attachment("RedDot")}))},
+        {"patterns of a card in hand (locked by the player) and owned items, a colour and a material",
+         designOf("DemoPistol", nullptr,
+                  json{{"Z",
+                        {{"1", {{"P", "TigerStripe"}, {"Z", {{"a", 0}, {"b", {{"P", "PlainWeave"}}}}}}},
+                         {"2", 1},
+                         {"3", {{"M", "Gold"}, {"P", "Woodland"}}}}}},
+                  json::array({json::array({255, 0, 0}), json{{"P", "SunsetFade"}}}))},
+    };
+    for (const auto& [what, design] : allowed) {
+        SCOPED_TRACE(what);
+        const json reply = send(kPlayer, kSecret, save(design));
+        EXPECT_EQ(answerIn(reply), "success");
+        EXPECT_EQ(sentDesigns(reply), 1u);
+        EXPECT_EQ(stored(design["K"]), design.dump());
+    }
+
+    // A card unlocks: the charm's own card, the pattern's card.
+    for (const auto& [card, design, before] :
+         {std::tuple{"DemoLuckyCharmCard", designOf("DemoPistol", json::array({attachment("LuckyCharm")})),
+                     kLockedCharm},
+          std::tuple{"DemoWoodlandCard", designOf("DemoPistol", nullptr, skinWith({{"P", "Woodland"}})), kPattern}}) {
+        SCOPED_TRACE(card);
+        EXPECT_EQ(answerOf(save(design)), std::string("failure ") + before);
+        ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}, {"card", card}}), "success");
+        EXPECT_EQ(answerOf(save(design)), "success");
+        EXPECT_EQ(stored(design["K"]), design.dump());
+    }
+    // A card of the gun below the attachment's rarity is not enough; an Epic one is.
+    const json redDot = designOf("M4", json::array({attachment("RedDot")}));
+    for (const auto& [card, answer] : {std::pair{"FrontierM41", kEpicRequired}, std::pair{"FrontierM43", kEpicRequired},
+                                       std::pair{"FrontierM44", ""}}) {
+        SCOPED_TRACE(card);
+        ASSERT_EQ(answerOf({{"command", "GrantCardForTest"}, {"card", card}}), "success");
+        EXPECT_EQ(answerOf(save(redDot)), std::string(answer).empty() ? "success" : std::string("failure ") + answer);
+    }
+    // The other player holds none of the cards the player was given.
+    EXPECT_EQ(
+        answerIn(send(kOther, kOtherSecret, save(designOf("DemoPistol", json::array({attachment("LuckyCharm")}))))),
+        std::string("failure ") + kLockedCharm);
+}
+
+// The content with the Base 2021 Gold variant's Series 1 reward ending at the given time
+// (milliseconds; null: no deadline, as the content has it).
+json setRewardContent(const json& deadline)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    for (json& variant : content["tables"]["KaloCollectableSetVariant"])
+        if (variant["key"] == "B21Gold" && !deadline.is_null()) {
+            // The content's relative deadlines ("$msInDays+3") are not JSON until the server reads them.
+            const std::regex relative(R"(\$msInDays\+[0-9]+)");
+            json rewards = json::parse(std::regex_replace(variant["rewards"].get<std::string>(), relative, "0"));
+            rewards["Series 1"]["Deadline"] = deadline;
+            variant["rewards"] = rewards.dump();
+        }
+    return content;
+}
+
+std::int64_t wallSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+class SetRewardLockTest : public RefereeCommandsTest {
+protected:
+    // The player's stored row of the card.
+    json cardRow(const std::string& card)
+    {
+        zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+        const json rows = reader.query(
+            "SELECT row_json FROM home_collectable_cards WHERE player_id = ? AND card_key = ?", {kPlayer, card});
+        return rows.empty() ? json() : json::parse(rows[0]["row_json"].get<std::string>());
+    }
+    // The copies of the card another player finds the player offering for trade (0: none).
+    std::int64_t tradeable(const std::string& card)
+    {
+        const json reply = send(kOther, kOtherSecret, {{"command", "FindUsersWithCard"}, {"card", card}});
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "RespondToIndex" && clientCommand["response"].is_array())
+                for (const json& owner : clientCommand["response"])
+                    if (owner.value("userID", "") == kPlayer)
+                        return owner["count"].get<std::int64_t>();
+        return 0;
+    }
+    json claim()
+    {
+        return send(
+            kPlayer, kSecret,
+            {{"command", "ClaimSetReward"}, {"set", "Base2021"}, {"group", "Series 1"}, {"variant", "B21Gold"}});
+    }
+};
+
+// The player holds two copies of B21GoldS1A and one each of B21GoldS1B and B21GoldS1C; he locked
+// B21GoldS1C himself.
+TEST_F(SetRewardLockTest, AClaimHoldsOnlyTheLastCopyOfEachCardUntilTheDeadlineAndKeepsThePlayersOwnLock)
+{
+    const std::int64_t deadline = (wallSeconds() + 3 * 86400) * 1000;
+    start(setRewardContent(deadline));
+    ASSERT_EQ(answerOf({{"command", "SetCollectableCardFlags"}, {"card", "B21GoldS1C"}, {"locked", true}}), "success");
+    ASSERT_EQ(answerIn(claim()), "success");
+    for (const auto& [card, locked] :
+         {std::pair{"B21GoldS1A", "0"}, std::pair{"B21GoldS1B", "0"}, std::pair{"B21GoldS1C", "1"}}) {
+        SCOPED_TRACE(card);
+        const json row = cardRow(card);
+        EXPECT_EQ(row["lockTime"], std::to_string(deadline));
+        EXPECT_EQ(row["locked"], locked) << "the player's own lock is his";
+    }
+    EXPECT_EQ(tradeable("B21GoldS1A"), 2) << "a card with a spare copy stays tradable";
+    EXPECT_EQ(tradeable("B21GoldS1B"), 0) << "the last copy is held until the deadline";
+    EXPECT_EQ(tradeable("B21GoldS1C"), 0) << "locked by the player";
+    // The player lifts his own lock; the reward's lock still holds the last copy.
+    ASSERT_EQ(answerOf({{"command", "SetCollectableCardFlags"}, {"card", "B21GoldS1C"}, {"locked", false}}), "success");
+    EXPECT_EQ(cardRow("B21GoldS1C")["lockTime"], std::to_string(deadline));
+    EXPECT_EQ(tradeable("B21GoldS1C"), 0);
+}
+
+TEST_F(SetRewardLockTest, WithoutADeadlineNothingIsLockedAndAfterItsDeadlineTheLastCopyIsTradableAgain)
+{
+    start(setRewardContent(nullptr));
+    const json reply = claim();
+    ASSERT_EQ(answerIn(reply), "success");
+    for (const char* card : {"B21GoldS1A", "B21GoldS1B", "B21GoldS1C"}) {
+        SCOPED_TRACE(card);
+        EXPECT_EQ(cardRow(card).value("locked", ""), "0");
+        EXPECT_FALSE(cardRow(card).contains("lockTime"));
+        EXPECT_EQ(tradeable(card), std::string(card) == "B21GoldS1A" ? 2 : 1);
+    }
+
+    // A deadline at the next second: held at the claim, tradable once it passed.
+    folder = zptest::freshFolder("referee-set-reward-deadline");
+    const std::int64_t deadlineSecond = wallSeconds() + 1;
+    start(setRewardContent(deadlineSecond * 1000));
+    ASSERT_EQ(answerIn(claim()), "success");
+    EXPECT_EQ(cardRow("B21GoldS1B")["lockTime"], std::to_string(deadlineSecond * 1000));
+    while (wallSeconds() < deadlineSecond)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(tradeable("B21GoldS1B"), 1);
+    EXPECT_EQ(cardRow("B21GoldS1B").value("locked", ""), "0");
+}
+
+// The content with merges of every kind the rules count, each granting a Tier 2 AK-47, and a
+// merge switched off and one for another platform.
+json mergeContent()
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    const std::vector<std::tuple<const char*, json, const char*, const char*>> merges = {
+        {"RetiredPairs", json::parse(R"([{"Set": "FrontierSet", "Variant": "Tier1", "Quantity": 2}])"), "0", "128"},
+        {"ElsewherePairs", json::parse(R"([{"Set": "FrontierSet", "Variant": "Tier1", "Quantity": 2}])"), "1", "256"},
+        {"SameGunType", json::parse(R"([{"Match": "KaloGun.gunType", "ForceFullMatch": true, "Quantity": 2}])"), "1",
+         "128"},
+        {"SameName", json::parse(R"([{"Match": "name", "ForceFullMatch": true, "Quantity": 2}])"), "1", "128"},
+        {"AnyGunCard", json::parse(R"([{"Match": "KaloGun.gunType", "Quantity": 1}])"), "1", "128"},
+        {"PistolCard", json::parse(R"([{"Limit": ["KaloGun.gunType", "=", "Pistol"], "Quantity": 1}])"), "1", "128"},
+        {"GlockByName", json::parse(R"([{"Limit": ["name", "LIKE", "%glock%"], "Quantity": 1}])"), "1", "128"},
+    };
+    for (const auto& [key, source, active, target] : merges) {
+        content["tables"]["KaloMerge"].push_back(json{{"key", key},
+                                                      {"name", key},
+                                                      {"isActive", active},
+                                                      {"productTarget", target},
+                                                      {"source", source.dump()},
+                                                      {"showNotifications", "1"}});
+        content["merging"]["rewards"][key] = {{"cards", json::array({"FrontierAK472"})}};
+    }
+    return content;
+}
+
+TEST_F(RefereeCommandsTest, AMergeTakesOnlyAUsableRowAndCardsThatMeetEveryMatchKindAndLimit)
+{
+    start(mergeContent());
+    ASSERT_EQ(answerOf({{"command", "GetGlobalCardCountAndPrice"}}), "success") << "the starting collection";
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto counts = [&reader] {
+        return reader.query("SELECT card_key, count FROM home_collectable_cards WHERE player_id = ? ORDER BY card_key",
+                            {kPlayer});
+    };
+    auto merge = [](const char* combineType, const std::vector<std::string>& cards) {
+        return json{{"command", "MergeCards"}, {"combineType", combineType}, {"cards", cards}};
+    };
+    const std::string ak = "FrontierAK471";  // an assault rifle card, 21 copies
+    struct Case {
+        const char* what;
+        json command;
+        const char* error;
+    };
+    const std::vector<Case> refused = {
+        {"a merge switched off", merge("RetiredPairs", {ak, ak}), "Error: Unknown merge"},
+        {"another platform's merge", merge("ElsewherePairs", {ak, ak}), "Error: Unknown merge"},
+        {"a rifle and a pistol for one gun type", merge("SameGunType", {ak, "FrontierGlock172"}),
+         "Error: Not enough cards"},
+        {"two names for one name", merge("SameName", {ak, "DemoAK47Common"}), "Error: Not enough cards"},
+        {"a card without a gun for a gun's column", merge("AnyGunCard", {"Sticker_Starter-Fox"}),
+         "Error: Not enough cards"},
+        {"a rifle for a pistol", merge("PistolCard", {ak}), "Error: Not enough cards"},
+        {"a name unlike the pattern", merge("GlockByName", {ak}), "Error: Not enough cards"},
+    };
+    const json before = counts();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const json reply = send(kPlayer, kSecret, c.command);
+        EXPECT_EQ(answerIn(reply), std::string("failure ") + c.error);
+        EXPECT_EQ(counts(), before);
+        for (const json& clientCommand : reply["commands"])
+            EXPECT_NE(clientCommand["command"], "GotReward");
+    }
+
+    const std::vector<std::pair<const char*, json>> allowed = {
+        {"two cards of rifles", merge("SameGunType", {ak, "GoldAK47Card"})},
+        {"two copies of one name", merge("SameName", {ak, ak})},
+        {"a card of a gun", merge("AnyGunCard", {"DemoAK47Common"})},
+        {"a pistol", merge("PistolCard", {"FrontierGlock172"})},
+        {"a name like the pattern in another case", merge("GlockByName", {"FrontierGlock173"})},
+    };
+    for (const auto& [what, command] : allowed) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(answerOf(command), "success");
+    }
+    const json after = counts();
+    auto countOf = [](const json& rows, const std::string& card) {
+        for (const json& row : rows)
+            if (row["card_key"] == card)
+                return row["count"].get<std::int64_t>();
+        return std::int64_t{0};
+    };
+    EXPECT_EQ(countOf(after, ak), countOf(before, ak) - 3);
+    EXPECT_EQ(countOf(after, "FrontierAK472"), countOf(before, "FrontierAK472") + 5) << "one reward a merge";
+    for (const char* card : {"GoldAK47Card", "DemoAK47Common", "FrontierGlock172", "FrontierGlock173"})
+        EXPECT_EQ(countOf(after, card), countOf(before, card) - 1) << card;
 }
 
 // The content with its Frontier packs in early access: on sale from StartDate in a day, to gold

@@ -56,8 +56,9 @@ TEST_F(SetRewardCommandsTest, AClaimNeedsEveryCardNoEarlierClaimAndTimeLeft)
     EXPECT_NE(done["dateModified"], "0");
     for (const char* card : {"B21GoldS1A", "B21GoldS1B", "B21GoldS1C"}) {
         SCOPED_TRACE(card);
-        EXPECT_EQ(stored("KaloOwnedCollectableCards", card)["locked"], "1");
-        EXPECT_EQ(stored("KaloOwnedCollectableCards", card)["lockTime"], "0") << "no deadline";
+        // A reward without a deadline locks nothing: neither the player's own lock nor a time lock.
+        EXPECT_EQ(stored("KaloOwnedCollectableCards", card)["locked"], "0");
+        EXPECT_EQ(stored("KaloOwnedCollectableCards", card)["lockTime"], "NULL") << "no deadline";
     }
     EXPECT_EQ(stored("KaloOwnedCollectableCards", "B21GoldS1A")["count"], "2") << "the copies stay";
     EXPECT_EQ(stored("KaloOwnedCollectableCards", "B21RewardGold")["count"], "1") << "the reward card";

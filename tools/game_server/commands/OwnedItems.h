@@ -1,7 +1,8 @@
 #pragma once
 
 // The owned items (banners, titles, patterns) the event store keeps (eventstore_owned), for the
-// other areas that grant items.
+// other areas that grant items; and, in OwnedItems.cpp, the catalogue items a player may use as
+// the game decides it on the device.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,5 +20,19 @@ bool ownsGun(CommandContext& context, const std::string& gunKey);
 nlohmann::json grantItem(CommandContext& context, const std::string& id);
 // The player owns the range reticle: as an item, or bought for rubies (storepopups.cpp).
 bool ownsReticle(CommandContext& context, const std::string& key);
+
+// A content row the game uses: "isActive" "1" and aimed at the game's devices (bit 7 of its
+// "productTarget").
+bool isUsableRow(const nlohmann::json& row);
+// The player holds a copy of an active content card of the item (the card's "itemType" and
+// "itemKey").
+bool holdsCardOf(CommandContext& context, const std::string& itemType, const std::string& itemKey);
+// The highest "rarity" of the active cards of the gun the player holds; 0 without one.
+int heldGunRarity(CommandContext& context, const std::string& gunKey);
+// The player owns the pattern or attachment ("KaloPattern", "KaloAttachment"): its row is
+// usable, not "Default", and free to all ("IsFreeSubscribe" "1"), or a card of the pattern is in
+// hand, or it is an owned item, or a "Discord" row with the player's discord link, or covered
+// by the player's subscription.
+bool ownsCatalogueItem(CommandContext& context, const std::string& type, const std::string& key);
 
 }  // namespace zpgameserver::owned_items

@@ -174,9 +174,21 @@ std::vector<std::string> setRewardCards(const GameContent& content, const std::s
     return keys;
 }
 
+// The reward lock a stored row carries (milliseconds; 0 when none or unreadable).
+std::int64_t lockTimeOf(const json& row)
+{
+    const auto found = row.find("lockTime");
+    if (found == row.end() || !found->is_string())
+        return 0;
+    const std::string& text = found->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoll(text);
+}
+
 // Every active card of the set's group in the variant owned, no claim yet and the deadline
-// (milliseconds; none when absent or 0) not passed: the claim is recorded, the cards used are
-// locked until the deadline, and the reward card and avatar are granted.
+// (milliseconds; none when absent or 0) not passed: the claim is recorded, the cards used get
+// the reward's time lock until the deadline, and the reward card and avatar are granted.
 CommandResult claimSetReward(CommandContext& context)
 {
     const auto member = [&context](const char* name) -> const json* {
@@ -226,15 +238,18 @@ CommandResult claimSetReward(CommandContext& context)
                         {"isActive", "1"}};
     store.execute("INSERT INTO cards_rewards_complete (player_id, reward, row_json, date_modified) VALUES (?, ?, ?, ?)",
                   {player, rewardKey, claim.dump(), nowMs});
-    json locked = json::array();
+    // The reward's lock is its own: "lockTime" holds a card's last copy out of trades until the
+    // deadline, and a reward without one locks nothing. The player's own "locked" is his.
+    json changed = json::array();
     for (json& row : ownedRows) {
-        row["locked"] = "1";
+        if (deadline == 0 || lockTimeOf(row) >= deadline)
+            continue;
         row["lockTime"] = std::to_string(deadline);
         row["dateModified"] = std::to_string(context.nowSeconds);
         store.execute("UPDATE home_collectable_cards SET row_json = ?, date_modified = ? WHERE player_id = ? AND "
                       "card_key = ?",
                       {row.dump(), context.nowSeconds, player, row["key"]});
-        locked.push_back(row);
+        changed.push_back(row);
     }
 
     json gotReward = {{"command", "GotReward"}};
@@ -246,7 +261,7 @@ CommandResult claimSetReward(CommandContext& context)
         if (!context.content.row("KaloCollectableCards", rewardCard))
             throw CommandError(kBadContent);
         for (json& added : home_cards::addCopies(context, {rewardCard}))
-            locked.push_back(std::move(added));
+            changed.push_back(std::move(added));
         gotReward["KaloCollectableCards"] = json::array({rewardCard});
     }
     const auto items = reward.find("ItemList");
@@ -259,9 +274,10 @@ CommandResult claimSetReward(CommandContext& context)
                 break;
             }
         }
-    result.clientCommands.push_back(json{
-        {"command", "AddToTables"},
-        {"data", {{"KaloUserRewardComplete", json::array({claim})}, {"KaloOwnedCollectableCards", locked}}}});
+    json data = {{"KaloUserRewardComplete", json::array({claim})}};
+    if (!changed.empty())
+        data["KaloOwnedCollectableCards"] = std::move(changed);
+    result.clientCommands.push_back(json{{"command", "AddToTables"}, {"data", std::move(data)}});
     result.clientCommands.push_back(std::move(gotReward));
     result.answer = CommandResult::Answer::Response;
     result.response = {{"reward", rewardKey}};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "DesignRules.h"
 #include "GameServerLogic.h"
 #include "OwnedItems.h"
 
@@ -71,8 +72,8 @@ void grantStartingDesigns(PlayerState& player, const GameContent& content)
     }
 }
 
-// {"card", "loadout", "loadoutIndex", "collectableCard"}: stores the design and sends its row
-// to the client before answering.
+// {"card", "loadout", "loadoutIndex", "collectableCard"}: stores the design, an item the player
+// could have built on the device, and sends its row to the client before answering.
 CommandResult setCardLoadout2(CommandContext& context)
 {
     const json& command = context.command;
@@ -81,9 +82,13 @@ CommandResult setCardLoadout2(CommandContext& context)
     const auto loadout = command.find("loadout");
     if (card == command.end() || !card->is_string() || !ownsGun(context, card->get<std::string>()) ||
         index == command.end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
-        loadout == command.end() || !loadout->is_string() ||
-        GameServerLogic::parseOutside(loadout->get<std::string>()).is_discarded())
+        loadout == command.end() || !loadout->is_string())
         return CommandResult::failure(kInvalidLoadout);
+    const json design = GameServerLogic::parseOutside(loadout->get<std::string>());
+    if (!design.is_object())
+        return CommandResult::failure(kInvalidLoadout);
+    if (std::string refused = design_rules::refusal(context, card->get<std::string>(), design); !refused.empty())
+        return CommandResult::failure(refused);
     grantStartingDesigns(context.player, context.content);
     const json row = loadoutRow(*card, index->get<std::int64_t>(), *loadout, context.nowSeconds);
     storeRow(context.player, row, context.nowSeconds, "INSERT OR REPLACE");

@@ -3,13 +3,16 @@
 // reward pools come from the content's "merging". The spare copies a new player merges are
 // part of the starting collection (cards.json).
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandTable.h"
-#include "SeededDraws.h"
 #include "HomeCards.h"
+#include "OwnedItems.h"
+#include "SeededDraws.h"
 
 namespace zpgameserver {
 
@@ -38,51 +41,129 @@ const json& mergingContent(const GameContent& content, const char* member)
     return (*merging)[member];
 }
 
-// A content card's column as text (numbers of the content written as the client reads them).
-std::string cardColumn(const json& card, const std::string& column)
+// A column as the client's store holds it: text, numbers as written; none for SQL NULL (a
+// column the row lacks, or the card of a gun the catalogue does not list).
+std::optional<std::string> columnText(const json* row, const std::string& column)
 {
-    const auto found = card.find(column);
-    if (found == card.end())
-        return "";
+    if (!row)
+        return std::nullopt;
+    const auto found = row->find(column);
+    if (found == row->end() || found->is_null())
+        return std::nullopt;
     return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-// One Limit condition over a content card: numbers compare as numbers, other texts as texts.
-bool meetsLimit(const json& card, const json& column, const json& op, const json& value)
+// A card property as the merge rules name it: "ID" and "name" of the card, a column of
+// "KaloCollectableCards." or of the card's gun ("KaloGun."), or a bare column of the card, else
+// of its gun.
+std::optional<std::string> cardProperty(const GameContent& content, const json& card, const json& name)
 {
-    static const std::string kPrefix = "KaloCollectableCards.";
-    if (!column.is_string() || !op.is_string())
+    static const std::string kCards = "KaloCollectableCards.";
+    static const std::string kGuns = "KaloGun.";
+    if (!name.is_string() || name.get_ref<const std::string&>().empty())
         throw CommandError(kBadContent);
-    std::string name = column.get<std::string>();
-    if (name == "ID")
-        name = kPrefix + "key";
-    else if (name == "name")
-        name = kPrefix + name;
-    if (name.rfind(kPrefix, 0) != 0)
+    const std::string& text = name.get_ref<const std::string&>();
+    const json* gun = card.contains("itemKey") && card["itemKey"].is_string()
+                          ? content.row("KaloGun", card["itemKey"].get<std::string>())
+                          : nullptr;
+    if (text == "ID")
+        return columnText(&card, "key");
+    if (text.rfind(kCards, 0) == 0)
+        return columnText(&card, text.substr(kCards.size()));
+    if (text.rfind(kGuns, 0) == 0)
+        return columnText(gun, text.substr(kGuns.size()));
+    if (text.find('.') != std::string::npos || text.find_first_of(" ()'\"") != std::string::npos)
         throw CommandError(kBadContent);
-    const std::string have = cardColumn(card, name.substr(kPrefix.size()));
-    int order = 0;
-    if (value.is_number()) {
+    if (std::optional<std::string> own = columnText(&card, text))
+        return own;
+    return columnText(gun, text);
+}
+
+// The store's order of two texts: the empty text first, then numbers by value, then other
+// texts byte by byte.
+int compareTexts(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() ? (b.empty() ? 0 : -1) : 1;
+    const auto number = [](const std::string& text, double& value) {
+        if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+            return false;
         std::size_t used = 0;
-        double number = 0;
         try {
-            number = std::stod(have, &used);
+            value = std::stod(text, &used);
         } catch (const std::exception&) {
             return false;
         }
-        if (used != have.size())
+        return used == text.size();
+    };
+    double x = 0, y = 0;
+    const bool numberA = number(a, x), numberB = number(b, y);
+    if (numberA && numberB)
+        return x < y ? -1 : x > y ? 1 : 0;
+    if (numberA != numberB)
+        return numberA ? -1 : 1;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// SQL's LIKE: '%' any run, '_' one character, ASCII letters alike in either case.
+bool likePattern(const std::string& text, const std::string& pattern)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t t = 0, p = 0, starP = std::string::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '_' || lower(pattern[p]) == lower(text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
             return false;
-        order = number < value.get<double>() ? -1 : number > value.get<double>() ? 1 : 0;
-    } else if (value.is_string()) {
-        const std::string want = value.get<std::string>();
-        order = have < want ? -1 : have > want ? 1 : 0;
-    } else {
-        throw CommandError(kBadContent);
+        }
     }
-    const std::string o = op.get<std::string>();
-    if (o == "=")
+    while (p < pattern.size() && pattern[p] == '%')
+        ++p;
+    return p == pattern.size();
+}
+
+// A Limit value as the query writes it: a text, a decimal integer, six decimals, TRUE or FALSE.
+std::string limitValue(const json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer())
+        return value.dump();
+    if (value.is_number_float()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", value.get<double>());
+        return text;
+    }
+    if (value.is_boolean())
+        return value.get<bool>() ? "1" : "0";
+    throw CommandError(kBadContent);
+}
+
+// One Limit condition over a content card; a NULL property meets none.
+bool meetsLimit(const GameContent& content, const json& card, const json& column, const json& op, const json& value)
+{
+    if (!op.is_string())
+        throw CommandError(kBadContent);
+    std::string o = op.get<std::string>();
+    for (char& c : o)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string want = limitValue(value);
+    const std::optional<std::string> have = cardProperty(content, card, column);
+    if (o == "LIKE" || o == "NOT LIKE")
+        return have && likePattern(*have, want) == (o == "LIKE");
+    if (!have)
+        return false;
+    const int order = compareTexts(*have, want);
+    if (o == "=" || o == "==")
         return order == 0;
-    if (o == "!=")
+    if (o == "!=" || o == "<>")
         return order != 0;
     if (o == "<")
         return order < 0;
@@ -95,8 +176,9 @@ bool meetsLimit(const json& card, const json& column, const json& op, const json
     throw CommandError(kBadContent);
 }
 
-// Whether a card may fill a place of the source entry (Set, Variant, Group, Limit).
-bool admits(const json& entry, const json& card)
+// Whether a card may fill a place of the source entry (Set, Variant, Group, Limit, and a Match
+// property that is not NULL).
+bool admits(const GameContent& content, const json& entry, const json& card)
 {
     if (!entry.is_object())
         return true;
@@ -104,15 +186,20 @@ bool admits(const json& entry, const json& card)
         {"Set", "setKey"}, {"Variant", "variantKey"}, {"Group", "groupKey"}};
     for (const auto& [filter, column] : kFilters)
         if (const auto want = entry.find(filter); want != entry.end())
-            if (!want->is_string() || cardColumn(card, column) != want->get<std::string>())
+            if (!want->is_string() || columnText(&card, column) != want->get<std::string>())
                 return false;
+    if (const auto match = entry.find("Match"); match != entry.end()) {
+        const std::optional<std::string> value = cardProperty(content, card, *match);
+        if (!value || *value == "NULL")
+            return false;
+    }
     const auto limit = entry.find("Limit");
     if (limit == entry.end() || limit->is_null())
         return true;
     if (!limit->is_array() || limit->size() % 3 != 0)
         throw CommandError(kBadContent);
     for (std::size_t i = 0; i < limit->size(); i += 3)
-        if (!meetsLimit(card, (*limit)[i], (*limit)[i + 1], (*limit)[i + 2]))
+        if (!meetsLimit(content, card, (*limit)[i], (*limit)[i + 1], (*limit)[i + 2]))
             return false;
     return true;
 }
@@ -127,21 +214,27 @@ std::int64_t entryQuantity(const json& entry)
 }
 
 // The cards come entry by entry, as the client picks them: each entry takes the next Quantity
-// of them, all admitted by it, and with "ForceFullMatch" on "ID" all copies of one card.
+// of them, all admitted by it, and with "ForceFullMatch" and a "Match" all of one value of it.
 void checkEntries(CommandContext& context, const json& source, const std::vector<std::string>& cards)
 {
     std::size_t next = 0;
     for (const json& entry : source) {
         const std::int64_t quantity = entryQuantity(entry);
-        const bool sameCard = entry.is_object() && entry.contains("ForceFullMatch") &&
-                              entry["ForceFullMatch"] == true && entry.contains("Match") && entry["Match"] == "ID";
+        const bool oneValue =
+            entry.is_object() && entry.contains("Match") && entry.value("ForceFullMatch", json()) == true;
+        std::optional<std::string> shared;
         for (std::int64_t i = 0; i < quantity; ++i, ++next) {
             if (next >= cards.size())
                 throw CommandError(kNotEnough);
             const json* card = context.content.row("KaloCollectableCards", cards[next]);
-            if (!card || !admits(entry, *card))
+            if (!card || !admits(context.content, entry, *card))
                 throw CommandError(kNotEnough);
-            if (sameCard && i > 0 && cards[next] != cards[next - i])
+            if (!oneValue)
+                continue;
+            const std::optional<std::string> value = cardProperty(context.content, *card, entry["Match"]);
+            if (i == 0)
+                shared = value;
+            else if (compareTexts(*value, *shared) != 0)
                 throw CommandError(kNotEnough);
         }
     }
@@ -187,7 +280,7 @@ CommandResult mergeCards(CommandContext& context)
     }
     const std::string merge = combineType->get<std::string>();
     const json* row = context.content.row("KaloMerge", merge);
-    if (!row || !row->contains("source") || !(*row)["source"].is_string())
+    if (!row || !owned_items::isUsableRow(*row) || !row->contains("source") || !(*row)["source"].is_string())
         return CommandResult::failure(kUnknownMerge);
     for (const auto& [card, wanted] : copies)
         if (home_cards::ownedCount(context, card) < wanted)
