@@ -1,6 +1,10 @@
 #include "Cards/ChallengesPopupScreen.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
@@ -33,7 +37,9 @@ ChallengeEntry taskEntry(const SeasonTask& task)
     return entry;
 }
 
-std::string collectionLabel(const SetRewardProgress& group)
+// withGroup: another listed group of the same set and variant would read the same, so the
+// group is named after the set, as the progress screen names it.
+std::string collectionLabel(const ChallengeEntry& group, bool withGroup)
 {
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     const ZPRow variant = store->getPackageForType(KaloTables::KaloCollectableSetVariant, group.variantKey);
@@ -44,7 +50,8 @@ std::string collectionLabel(const SetRewardProgress& group)
         ZPAlertMessage(text);
         return "Collect All Cards";
     }
-    return "Collect All " + variant["name"] + " " + set["name"] + " Cards";
+    const std::string setName = withGroup ? set["name"] + " (" + group.groupKey + ")" : set["name"];
+    return "Collect All " + variant["name"] + " " + setName + " Cards";
 }
 
 }  // namespace challenges_popup_detail
@@ -113,6 +120,8 @@ void ChallengesPopupScreen::rebuildChallenges()
                 challenges.push_back(taskEntry(*task));
 
     const KaloCollectableCardManager* cards = KaloCollectableCardManager::sharedManager();
+    std::vector<ChallengeEntry> collections;
+    std::map<std::pair<std::string, std::string>, int> groupsPerVariant;
     for (const std::vector<SetRewardProgress>* groups : {&cards->completedSetRewards, &cards->inProgressSetRewards})
         for (const SetRewardProgress& group : *groups) {
             ChallengeEntry entry;
@@ -125,9 +134,14 @@ void ChallengesPopupScreen::rebuildChallenges()
             entry.progress = group.collected;
             if (entry.completionRatio() < kMinimumCollectionRatio)
                 continue;
-            entry.label = collectionLabel(group);
-            challenges.push_back(std::move(entry));
+            ++groupsPerVariant[{entry.setKey, entry.variantKey}];
+            collections.push_back(std::move(entry));
         }
+    for (ChallengeEntry& entry : collections) {
+        const bool shared = groupsPerVariant[{entry.setKey, entry.variantKey}] > 1;
+        entry.label = collectionLabel(entry, shared && entry.groupKey.size() >= 2);
+        challenges.push_back(std::move(entry));
+    }
 
     // Stable, and the ratio is always a number: equal ratios keep the order above, and the
     // comparison is a strict weak ordering.

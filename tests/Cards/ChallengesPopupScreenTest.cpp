@@ -6,6 +6,7 @@
 #include "CardScreensKit.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "Cards/CardGroupAndSetDetailsScreen.h"
@@ -129,7 +130,7 @@ TEST_F(ChallengesPopupScreenTest, TheListHoldsOpenTasksAndStartedGroupsMostCompl
     EXPECT_EQ(tasks->weeklyAskedDone, std::vector<bool>{false}) << "the weekly tasks not yet done";
 
     const std::vector<ChallengeEntry>& rows = popup()->challenges;
-    EXPECT_EQ(rows[3].label, "Collect All Base Variant Frontier Set Cards");
+    EXPECT_EQ(rows[3].label, "Collect All Base Variant Frontier Set (G3) Cards") << "G2 is of the same variant";
     EXPECT_EQ(rows[3].iconSprite, "collection");
     EXPECT_EQ(rows[3].setKey, "Frontier");
     EXPECT_EQ(rows[3].variantKey, "Base");
@@ -142,6 +143,35 @@ TEST_F(ChallengesPopupScreenTest, TheListHoldsOpenTasksAndStartedGroupsMostCompl
     EXPECT_TRUE(rows[1].setKey.empty());
     for (const ChallengeEntry& entry : rows)
         EXPECT_TRUE(std::isfinite(entry.completionRatio())) << entry.taskKey << entry.groupKey;
+}
+
+// Two listed groups of one set and variant would read the same ("Collect All Gold Base 2021
+// Cards" once with CLAIM, once with 1/2): each names its group after the set. A group left out
+// (under a tenth) does not count, and a variant with one listed group reads as before.
+TEST_F(ChallengesPopupScreenTest, GroupsOfOneVariantThatWouldReadTheSameNameTheirGroups)
+{
+    put("KaloCollectableSetVariant", {{"key", "Base"},
+                                      {"name", "Base Variant"},
+                                      {"setKey", "Frontier"},
+                                      {"rewards", R"({"Series 1": {}, "Series 2": {}, "Series 3": {}})"}});
+    put("KaloCollectableSetVariant",
+        {{"key", "Gold"}, {"name", "Gold Variant"}, {"setKey", "Frontier"}, {"rewards", R"({"Series 1": {}})"}});
+    putGroup("Series 1", 3, 3);
+    putGroup("Series 2", 2, 1);
+    putGroup("Series 3", 20, 1);
+    putCard("GoldOne", {{"groupKey", "Series 1"}, {"setKey", "Frontier"}, {"variantKey", "Gold"}});
+    putCard("GoldTwo", {{"groupKey", "Series 1"}, {"setKey", "Frontier"}, {"variantKey", "Gold"}});
+    putOwned("GoldOne", "1");
+    ASSERT_TRUE(KaloCollectableCardManager::sharedManager()->startup());
+    showPopup();
+
+    std::map<std::string, std::string> labels;
+    for (const ChallengeEntry& entry : popup()->challenges)
+        labels[entry.variantKey + "/" + entry.groupKey] = entry.label;
+    EXPECT_EQ(labels, (std::map<std::string, std::string>{
+                          {"Base/Series 1", "Collect All Base Variant Frontier Set (Series 1) Cards"},
+                          {"Base/Series 2", "Collect All Base Variant Frontier Set (Series 2) Cards"},
+                          {"Gold/Series 1", "Collect All Gold Variant Frontier Set Cards"}}));
 }
 
 // What a row shows: its icon, text, a bar at its ratio (full past the goal), and a claim

@@ -97,30 +97,30 @@ TEST_F(KaloCollectableCardManagerTest, HighestOwnedRarityIsZeroWithoutOwnedCards
 TEST_F(KaloCollectableCardManagerTest, SetRewardListsHoldUnclaimedRewardsOfStartedGroups)
 {
     ASSERT_TRUE(manager()->startup());
-    EXPECT_EQ(rewardNames(manager()->completedSetRewards), std::vector<std::string>{"DemoSet/Gold/DemoGroup 4/4"});
+    EXPECT_EQ(rewardNames(manager()->completedSetRewards), std::vector<std::string>{"DemoSet/Gold/Dawn Patrol 4/4"});
     EXPECT_EQ(rewardNames(manager()->inProgressSetRewards),
-              (std::vector<std::string>{"DemoSet/Standard/DemoGroup 3/12", "DemoSet/Standard/StickerGroup 1/4",
-                                        "FrontierSet/Tier3/FrontierGroup 1/5"}));
+              (std::vector<std::string>{"DemoSet/Standard/Dawn Patrol 3/12", "DemoSet/Standard/Squad Insignia 1/4",
+                                        "FrontierSet/Tier3/Frontier Days 1/5"}));
 
     // The last Tier 3 card, a claim of the Gold reward and a reward whose text is broken.
     for (const char* card : {"FrontierAK473", "FrontierM43", "FrontierMP53", "FrontierUzi3"})
         putOwned(card, "2");
-    put("KaloUserRewardComplete", {{"key", "SetReward-DemoSet-DemoGroup-Gold"},
-                                   {"reward", "SetReward-DemoSet-DemoGroup-Gold"},
+    put("KaloUserRewardComplete", {{"key", "SetReward-DemoSet-Dawn Patrol-Gold"},
+                                   {"reward", "SetReward-DemoSet-Dawn Patrol-Gold"},
                                    {"dateModified", "1765700000000"}});
     ZPRow standard = store()->getPackageForType("KaloCollectableSetVariant", "Standard");
-    standard["rewards"] = "{\"StickerGroup\": {\"Deadline\": \"soon\"}, \"DemoGroup\": 5, \"OldGroup\": {}";
+    standard["rewards"] = "{\"Squad Insignia\": {\"Deadline\": \"soon\"}, \"Dawn Patrol\": 5, \"Old Guard\": {}";
     ASSERT_TRUE(store()->setRowValue(standard));
     const std::string log = zptest::capturedStdout([] { emitUpdate("KaloUserRewardComplete"); });
     EXPECT_EQ(rewardNames(manager()->completedSetRewards),
-              std::vector<std::string>{"FrontierSet/Tier3/FrontierGroup 5/5"});
+              std::vector<std::string>{"FrontierSet/Tier3/Frontier Days 5/5"});
     EXPECT_TRUE(manager()->inProgressSetRewards.empty()) << "the unparsable rewards text drops its groups";
     EXPECT_NE(log.find("Had an exception while parsing variant reward"), std::string::npos) << log;
 
-    standard["rewards"] = "{\"StickerGroup\": {\"Deadline\": \"soon\"}, \"DemoGroup\": 5}";
+    standard["rewards"] = "{\"Squad Insignia\": {\"Deadline\": \"soon\"}, \"Dawn Patrol\": 5}";
     ASSERT_TRUE(store()->setRowValue(standard));
     emitUpdate("KaloUserRewardComplete");
-    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards), std::vector<std::string>{"DemoSet/Standard/DemoGroup 3/12"})
+    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards), std::vector<std::string>{"DemoSet/Standard/Dawn Patrol 3/12"})
         << "a deadline that is no number skips only its own group";
 }
 
@@ -156,7 +156,7 @@ TEST_F(KaloCollectableCardManagerTest, UpdatesRebuildWhatTheirTableFeeds)
     putOwned("DemoKar98kMythical", "1");
     emitUpdate("KaloUserRewardComplete");
     EXPECT_EQ(manager()->ownedGuns.count("Kar98k"), 0u) << "a claimed reward leaves ownership as it was";
-    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards).front(), "DemoSet/Standard/DemoGroup 4/12");
+    EXPECT_EQ(rewardNames(manager()->inProgressSetRewards).front(), "DemoSet/Standard/Dawn Patrol 4/12");
     emitUpdate("KaloOwnedCollectableCards");
     EXPECT_EQ(manager()->ownedGuns.count("Kar98k"), 1u);
     EXPECT_EQ(manager()->getOwnedRarityForGun("Kar98k"), 5);
@@ -270,12 +270,12 @@ TEST_F(KaloCollectableCardManagerTest, UnownedCardsMatchExactKeys)
         std::vector<std::string> unowned;
     };
     const std::vector<Case> cases = {
-        {"FrontierSet", "FrontierGroup", "Tier1", {"FrontierGlock171", "FrontierM41", "FrontierMP51", "FrontierUzi1"}},
-        {"DemoSet", "DemoGroup", "Gold", {}},
+        {"FrontierSet", "Frontier Days", "Tier1", {"FrontierGlock171", "FrontierM41", "FrontierMP51", "FrontierUzi1"}},
+        {"DemoSet", "Dawn Patrol", "Gold", {}},
         {"TestSet", "", "TestVariant", {"NoGroupA"}},
         {"TestSet", "TestGroup", "TestVariant", {"Grouped"}},
         {"TestSet", "", "", {}},
-        {"FrontierSet' OR '1'='1", "FrontierGroup", "Tier1", {}},
+        {"FrontierSet' OR '1'='1", "Frontier Days", "Tier1", {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> unowned = KaloCollectableCardManager::getUnownedCards(c.set, c.group, c.variant);
@@ -284,7 +284,7 @@ TEST_F(KaloCollectableCardManagerTest, UnownedCardsMatchExactKeys)
     }
     // The demo's rare MP5 has an owned row with count 0: still unowned.
     const std::vector<std::string> demo =
-        KaloCollectableCardManager::getUnownedCards("DemoSet", "DemoGroup", "Standard");
+        KaloCollectableCardManager::getUnownedCards("DemoSet", "Dawn Patrol", "Standard");
     EXPECT_NE(std::find(demo.begin(), demo.end(), "DemoMP5Rare"), demo.end());
     EXPECT_EQ(std::find(demo.begin(), demo.end(), "DemoXM7Prototype"), demo.end());
 }
@@ -336,7 +336,7 @@ TEST_F(KaloCollectableCardManagerTest, ProgressUpgradesReportGainsSinceTheLastCo
     EXPECT_EQ(late.previousCount, 0);
     EXPECT_EQ(late.newCount, 1);
     EXPECT_EQ(late.total, 100);
-    const CollectionProgressUpgrade& tier = upgrades.at("Tier1+FrontierGroup");
+    const CollectionProgressUpgrade& tier = upgrades.at("Tier1+Frontier Days");
     EXPECT_EQ(tier.previousCount, 1);
     EXPECT_EQ(tier.newCount, 3);
     EXPECT_EQ(tier.total, 5);
@@ -352,13 +352,13 @@ TEST_F(KaloCollectableCardManagerTest, CardsNotYetShownLeaveTheProgressBaselineO
     putOwned("FrontierMP51", "2");
     putOwned("GoldAK47Card", "5");
     ASSERT_TRUE(manager()->startup());
-    ASSERT_EQ(manager()->variantGroupOwnedCounts.at("Tier1+FrontierGroup"), 3);
+    ASSERT_EQ(manager()->variantGroupOwnedCounts.at("Tier1+Frontier Days"), 3);
     // Both copies of FrontierMP51 came with the reward; one of the five GoldAK47Card did.
     manager()->leaveUnshownCardsOutOfProgressBaseline(
         {"FrontierM41", "FrontierMP51", "GoldAK47Card", "FrontierMP51", "Kar98kNotOwned", "NoSuchCard", ""});
     const std::map<std::string, CollectionProgressUpgrade> upgrades = manager()->getCollectionProgressUpgrades();
     ASSERT_EQ(upgrades.size(), 1u);
-    const CollectionProgressUpgrade& tier = upgrades.at("Tier1+FrontierGroup");
+    const CollectionProgressUpgrade& tier = upgrades.at("Tier1+Frontier Days");
     EXPECT_EQ(tier.previousCount, 1);
     EXPECT_EQ(tier.newCount, 3);
     EXPECT_EQ(tier.total, 5);

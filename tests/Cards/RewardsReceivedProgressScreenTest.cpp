@@ -349,7 +349,7 @@ TEST_F(RevealEndsOnProgressTest, TheRevealOpensTheProgressOfTheNewCardsAndLeaves
     }
     ASSERT_TRUE(shown("RewardsReceivedProgressScreen")) << "the reveal ends on the card-set progress";
     ASSERT_TRUE(framesUntil([] { return progress()->isScreenLoaded() && progress()->viewer; }));
-    EXPECT_EQ(progress()->rowKeys, (std::vector<std::string>{"Standard+DemoGroup"}));
+    EXPECT_EQ(progress()->rowKeys, (std::vector<std::string>{"Standard+Dawn Patrol"}));
 
     // The reveal waits while the progress is up, finished or not.
     ASSERT_TRUE(framesUntil([] { return progress()->finished; }));

@@ -178,6 +178,17 @@ void runThroughAnEntryToAVote()
         at = std::min(static_cast<std::size_t>(next - shown.begin()), shown.size());
     }
 
+    // The time-to-vote card asks for the votes the shipped configuration names after an entry
+    // ("Judge other players' designs to finish your entry" over "Votes Remaining: 0" before).
+    std::vector<std::string> remaining;
+    const std::string tree = zptest::screenshotPath(run, "time-to-vote.png");
+    const json drawn = json::parse(zptest::readFile(tree.substr(0, tree.size() - 4) + ".tree.json"), nullptr, false);
+    for (const json& screen : drawn.value("screens", json::array()))
+        for (const json& label : screen.value("labels", json::array()))
+            if (label.value("node", "") == "ContestsRemaining")
+                remaining.push_back(label.value("text", ""));
+    EXPECT_EQ(remaining, std::vector<std::string>{"Votes Remaining: 1"}) << drawn.dump();
+
     // The entry: sent without a loadout slot, named as typed, with the painted zone; the
     // server's row reached the store.
     const std::vector<json> designs = server.commandsSent("SetDesign");

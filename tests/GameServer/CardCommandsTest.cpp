@@ -43,7 +43,7 @@ TEST_F(CardCommandsTest, GlobalCountsComeWithTheStartingCollectionOnce)
         EXPECT_EQ(row["setKey"], "DemoSet") << r.card;
     }
     const ZPRow claimed = ZPZephrinObjectManager::sharedManager()->getPackageForType(
-        "KaloUserRewardComplete", "SetReward-FrontierSet-FrontierGroup-Tier1");
+        "KaloUserRewardComplete", "SetReward-FrontierSet-Frontier Days-Tier1");
     ASSERT_TRUE(claimed.exists);
     EXPECT_EQ(claimed["dateModified"], "1765497600000");
     EXPECT_EQ(ZPZephrinObjectManager::sharedManager()->itemCountForType("KaloOwnedCollectableCards"),

@@ -33,7 +33,7 @@ json contentWith(const json& earned)
     json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
     content["newUserData"]["crateSlots"]["earned"] = earned;
     content["tables"]["KaloCrate"].push_back(json::parse(R"({"key": "SlotTestCrate", "name": "Slot test crate",
-        "dateModified": 5, "isActive": "1", "productTarget": "128", "reward": "{\"GoldCoins\": 40, \"Rubies\": 3, \"Cards\": {\"Count\": 2, \"Set\": \"DemoSet\", \"Group\": \"DemoGroup\"}}"})"));
+        "dateModified": 5, "isActive": "1", "productTarget": "128", "reward": "{\"GoldCoins\": 40, \"Rubies\": 3, \"Cards\": {\"Count\": 2, \"Set\": \"DemoSet\", \"Group\": \"Dawn Patrol\"}}"})"));
     content["tables"]["KaloCrate"].push_back(json::parse(R"({"key": "BrokenCrate", "name": "Broken",
         "dateModified": 5, "isActive": "1", "productTarget": "128", "reward": "{not json"})"));
     return content;

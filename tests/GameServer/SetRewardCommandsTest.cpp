@@ -90,7 +90,7 @@ TEST_F(SetRewardCommandsTest, TheRewardComesAfterTheRows)
     registerUser();
     const auto rewards = std::make_shared<RecordingRewards>();
     KaloRewardHandlerHook::registerHook(rewards);
-    const std::string answer = answerOf("ClaimSetReward", claim("OutpostSet", "OutpostGroup", "OutpostBronze"));
+    const std::string answer = answerOf("ClaimSetReward", claim("OutpostSet", "Outpost Watch", "OutpostBronze"));
     KaloRewardHandlerHook::registerHook(nullptr);
     ASSERT_EQ(answer.rfind("success", 0), 0u) << answer;
     ASSERT_EQ(rewards->rewards.size(), 1u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <set>
 #include <sstream>
@@ -128,6 +129,68 @@ TEST(ShippedContentTest, EveryStickerANewPlayerHoldsHasItsRowAndItsSheet)
         ASSERT_TRUE(dependencies.is_array()) << sheet->second;
         EXPECT_NE(std::find(dependencies.begin(), dependencies.end(), json("KaloSticker+" + key)), dependencies.end())
             << sheet->second;
+    }
+}
+
+// The set screens show a group by its key, and the game joins keys into others: "variant+group"
+// rows, "SetReward-set-group-variant" rewards, group keys quoted in its SQL.
+TEST(ShippedContentTest, EveryGroupKeyIsANameThatTheKeysBuiltFromItCanCarry)
+{
+    std::set<std::string> groups;
+    for (const json& card : rowsOf("KaloCollectableCards"))
+        groups.insert(card.value("groupKey", ""));
+    ASSERT_GT(groups.size(), 3u);
+    for (const std::string& group : groups) {
+        SCOPED_TRACE(group);
+        EXPECT_GE(group.size(), 2u) << "a shorter key is not shown at all";
+        EXPECT_EQ(group.find_first_of("+-'\""), std::string::npos);
+        // An identifier such as "DemoGroup" is no name a player reads.
+        EXPECT_FALSE(group.size() > 5 && group.compare(group.size() - 5, 5, "Group") == 0);
+    }
+}
+
+// The time-to-vote card says "Judge other players' designs to finish your entry" above the
+// votes the configuration asks for after an entry.
+TEST(ShippedContentTest, AnEntryAsksTheConfiguredVotes)
+{
+    ASSERT_FALSE(rowsOf("KaloConfig").empty());
+    for (const json& row : rowsOf("KaloConfig")) {
+        const json contests = row.value("configData", json::object()).value("ContestConfigGlobal", json::object());
+        ASSERT_TRUE(contests.contains("VotesAfterEntry") && contests["VotesAfterEntry"].is_number_integer())
+            << contests.dump();
+        EXPECT_GE(contests["VotesAfterEntry"].get<int>(), 1);
+    }
+}
+
+// The contest list counts down to judging in days, hours, minutes and seconds; a contest the
+// content opens for entry is judged within days of the server's start, on any date it starts.
+TEST(ShippedContentTest, EveryContestOpenForEntryIsJudgedWithinDays)
+{
+    // Made as the server makes it, with its times resolved.
+    const zpgameserver::GameContent served(zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir()));
+    const double now = static_cast<double>(std::time(nullptr));
+    int open = 0;
+    for (const json& contest : served.tables().value("KaloActiveContests", json::array())) {
+        if (contest.value("state", "") != "entering" || std::stod(contest.value("startDate", "0")) <= now)
+            continue;
+        ++open;
+        SCOPED_TRACE(contest.value("key", ""));
+        const double left = std::stod(contest.value("judgeStartDate", "0")) / 1000.0 - now;
+        EXPECT_GE(left, 3600.0);
+        EXPECT_LE(left, 14 * 86400.0);
+    }
+    EXPECT_GE(open, 2);
+}
+
+// The event's buy popup shows the store row's "description" under every kind of item; a
+// column the server leaves out is stored, and shown, as "NULL".
+TEST(ShippedContentTest, EveryEventStoreItemHasTheDescriptionItsBuyPopupShows)
+{
+    ASSERT_FALSE(rowsOf("KaloEventStoreItem").empty());
+    for (const json& item : rowsOf("KaloEventStoreItem")) {
+        SCOPED_TRACE(item.value("key", ""));
+        ASSERT_TRUE(item.contains("description") && item["description"].is_string());
+        EXPECT_FALSE(item["description"].get<std::string>().empty());
     }
 }
 

@@ -394,8 +394,8 @@ void checkTourFirstHalf(const zptest::ProgramRun& run, zptest::InProcessGameServ
     EXPECT_EQ(merges[0]["combineType"], "DemoQuiet");
     EXPECT_EQ(merges[0]["cards"], json::parse(R"(["DemoAK47Common", "DemoAK47Common"])"));
     const auto purchases = store.pairs("SELECT key, quantity FROM KaloPersonalPurchases");
-    EXPECT_EQ(purchases.count("cardpack_DemoSet_DemoGroup_Coin Pack") ? purchases.at("cardpack_DemoSet_DemoGroup_Coin Pack") : "", "1");
-    EXPECT_EQ(purchases.count("cardpack_DemoSet_DemoGroup_Limited Pack") ? purchases.at("cardpack_DemoSet_DemoGroup_Limited Pack") : "",
+    EXPECT_EQ(purchases.count("cardpack_DemoSet_Dawn Patrol_Coin Pack") ? purchases.at("cardpack_DemoSet_Dawn Patrol_Coin Pack") : "", "1");
+    EXPECT_EQ(purchases.count("cardpack_DemoSet_Dawn Patrol_Limited Pack") ? purchases.at("cardpack_DemoSet_Dawn Patrol_Limited Pack") : "",
               "1");
 
     // The store's special offer: paid through the app store, and gone from the kept offers.

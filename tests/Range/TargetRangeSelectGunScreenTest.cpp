@@ -35,7 +35,7 @@ json cardRow(const std::string& key, const std::string& gun, int rarity, const c
 {
     return {{"key", key}, {"name", key}, {"dateModified", 1}, {"isActive", active}, {"productTarget", "128"},
             {"itemType", "KaloGun"}, {"itemKey", gun}, {"rarity", std::to_string(rarity)}, {"setKey", "DemoSet"},
-            {"variantKey", "Standard"}, {"groupKey", "DemoGroup"}, {"points", "10"}, {"versionAvailable", "1"}};
+            {"variantKey", "Standard"}, {"groupKey", "Dawn Patrol"}, {"points", "10"}, {"versionAvailable", "1"}};
 }
 
 // Collected: Zulu (level 2), Bravo (5), alpha (2), Oscar (0), Echo (3) and Hotel, whose card

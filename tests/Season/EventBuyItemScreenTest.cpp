@@ -67,7 +67,7 @@ protected:
         putStoreItem("SpringCard", "60", R"({"Cards": {"Count": 1, "CardList": ["DemoMP5Rare"], "VariantChance": [{"Standard": 1}]}})",
                      "A rare one.");
         putStoreItem("SpringCrate", "200",
-                     R"({"ImageKey": "DailyCrate", "Cards": {"Count": 3, "Set": "DemoSet", "Group": "DemoGroup",
+                     R"({"ImageKey": "DailyCrate", "Cards": {"Count": 3, "Set": "DemoSet", "Group": "Dawn Patrol",
                          "BaseVariantPercent": {"Standard": 100}, "VariantChance": [{"Standard": 1}]}})",
                      "Three cards.");
         putStoreItem("SpringCharm", "40",

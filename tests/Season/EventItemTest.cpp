@@ -101,7 +101,7 @@ TEST_F(EventItemTest, RewardsTheStoreCannotShowStayNoneWithTheirAlert)
 TEST_F(EventItemTest, ACrateListsItsLockedCardsThenTheActiveCardsOfItsSets)
 {
     const EventItem crate(storeRow("crate", R"({"ImageKey": "EventCrate", "Cards": {"Count": 3, "CardList": ["DemoAK47Common"],
-        "Group": "DemoGroup", "VariantChance": [{"Gold": 5}, {"Locked": 10}, {"Gold": 2}],
+        "Group": "Dawn Patrol", "VariantChance": [{"Gold": 5}, {"Locked": 10}, {"Gold": 2}],
         "VariantChanceCardLock": {"Locked": "DemoMP5Rare"}}})"));
     ASSERT_EQ(crate.type, EventItemType::CrateOneUp);
     EXPECT_EQ(crate.crateImageKey, "EventCrate");

@@ -137,7 +137,7 @@ TEST_F(CardStoreScheduleTest, TheFirstActiveItemTestsOneDateForEachRecord)
 
 TEST_F(CardStoreScheduleTest, TheGroupIsThatOfTheNewestActiveCardOfTheFirstVariantThatHasOne)
 {
-    putCard("SchedOld", {{"variantKey", "SchedB"}, {"groupKey", "OldGroup"}, {"dateModified", "100"}});
+    putCard("SchedOld", {{"variantKey", "SchedB"}, {"groupKey", "Old Guard"}, {"dateModified", "100"}});
     putCard("SchedNew", {{"variantKey", "SchedB"}, {"groupKey", "NewGroup"}, {"dateModified", "200"}});
     putCard("SchedRetired", {{"variantKey", "SchedA"}, {"groupKey", "RetiredGroup"}, {"isActive", "0"}});
     putCard("SchedQuoted", {{"variantKey", "O'Brien"}, {"groupKey", "QuotedGroup"}, {"dateModified", "1"}});

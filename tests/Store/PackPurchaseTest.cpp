@@ -68,13 +68,13 @@ TEST_F(PackPurchaseTest, APurchaseChargesTheServersPriceAndSendsTheRecordsAndCar
     EXPECT_EQ(user->rubies, rubies - 40);
     EXPECT_EQ(row("KaloCollectableSets", "DemoSet")["bought2"], "1");
     EXPECT_EQ(row("KaloCollectableSets", "DemoSet")["bought1"], "0");
-    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_DemoSet_DemoGroup_Limited Pack")["quantity"], "1");
+    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_DemoSet_Dawn Patrol_Limited Pack")["quantity"], "1");
     // Three cards of the set's group, the guaranteed gold one among them.
     ASSERT_EQ(last["cards"].size(), 3u);
     int gold = 0;
     for (const json& card : last["cards"]) {
         const ZPRow cardRow = row("KaloCollectableCards", card.get<std::string>());
-        EXPECT_EQ(cardRow["groupKey"], "DemoGroup");
+        EXPECT_EQ(cardRow["groupKey"], "Dawn Patrol");
         gold += cardRow["variantKey"] == "Gold" ? 1 : 0;
         EXPECT_TRUE(row("KaloOwnedCollectableCards", card.get<std::string>()).exists);
     }
@@ -114,7 +114,7 @@ TEST_F(PackPurchaseTest, StockForEveryoneAndThePlayersOwnLimitAreTheServers)
     for (int n = 0; n < 5; ++n)
         ASSERT_EQ(buy(kRubyPack).rfind("success", 0), 0u) << n;
     EXPECT_EQ(buy(kRubyPack), "failure Error: Pack limit reached");
-    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_FrontierSet_FrontierGroup_Ruby Pack")["quantity"], "5");
+    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_FrontierSet_Frontier Days_Ruby Pack")["quantity"], "5");
 
     // Ten of the limited pack for all players; a second player buys what is left.
     for (int n = 0; n < 6; ++n)
@@ -157,7 +157,7 @@ TEST_F(PackPurchaseTest, ABulkBuyIsOneBatchOneSpinnerAndOneSuccess)
     EXPECT_EQ(confirm->asked[0].price, 150);
     EXPECT_EQ(confirm->asked[0].crate, "DailyCrate");
     EXPECT_FALSE(confirm->asked[0].skip);
-    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_FrontierSet_FrontierGroup_Ruby Pack")["quantity"], "3");
+    EXPECT_EQ(row("KaloPersonalPurchases", "cardpack_FrontierSet_Frontier Days_Ruby Pack")["quantity"], "3");
 
     // Two more are within the player's limit: the third of this batch is refused, so the last
     // command's failure shows its "ERROR" and calls onFailure once.

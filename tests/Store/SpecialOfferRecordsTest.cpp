@@ -119,14 +119,14 @@ TEST_F(SpecialOfferRecordsTest, ThePruneDropsEntriesThatNoLongerHold)
     putOffer("OwnedReticle");
     put("KaloOwnedItems", {{"key", "KaloReticle+Owned"}, {"itemType", "KaloReticle"}, {"itemKey", "Owned"}});
     putOffer("Finisher", {{"trigger", "finisher"}});
-    const std::vector<std::string> unowned = KaloCollectableCardManager::getUnownedCards("DemoSet", "DemoGroup", "Standard");
+    const std::vector<std::string> unowned = KaloCollectableCardManager::getUnownedCards("DemoSet", "Dawn Patrol", "Standard");
     ASSERT_FALSE(unowned.empty());
     std::vector<std::string> fewer(unowned.begin() + 1, unowned.end());
 
     auto entry = [](const std::string& key, double deadline, json cards = json::array(),
                     json reticles = json::array(), std::string set = "") {
         return json{{"key", key},       {"deadline", deadline}, {"cards", cards}, {"reticles", reticles},
-                    {"set", set},       {"group", set.empty() ? "" : "DemoGroup"},
+                    {"set", set},       {"group", set.empty() ? "" : "Dawn Patrol"},
                     {"variant", set.empty() ? "" : "Standard"}};
     };
     json missingVariant = entry("Good", kNowSeconds + 10);
@@ -193,15 +193,15 @@ TEST_F(SpecialOfferRecordsTest, FinisherOffersAreKeyedBySetGroupAndVariant)
     putOffer("FinisherB", {{"trigger", "finisher"}});
     putOffer("Plain");
     OfferListener listener;
-    offers()->addOffer("FinisherA", {}, {}, "DemoSet", "DemoGroup", "Gold");
-    offers()->addOffer("FinisherB", {}, {}, "DemoSet", "DemoGroup", "Gold");
-    offers()->addOffer("FinisherB", {}, {}, "DemoSet", "DemoGroup", "Standard");
+    offers()->addOffer("FinisherA", {}, {}, "DemoSet", "Dawn Patrol", "Gold");
+    offers()->addOffer("FinisherB", {}, {}, "DemoSet", "Dawn Patrol", "Gold");
+    offers()->addOffer("FinisherB", {}, {}, "DemoSet", "Dawn Patrol", "Standard");
     offers()->addOffer("Plain", {}, {}, "", "", "");
     EXPECT_EQ(keptKeys(), (std::vector<std::string>{"FinisherA/DemoSet", "FinisherB/DemoSet", "Plain"}));
     EXPECT_EQ(listener.count, 3);
 
     // A finisher cancel matches the set, group and variant, whatever the key.
-    offers()->cancelOffer("FinisherB", "DemoSet", "DemoGroup", "Gold");
+    offers()->cancelOffer("FinisherB", "DemoSet", "Dawn Patrol", "Gold");
     ASSERT_EQ(saved()["StoreOffers"].size(), 2u);
     EXPECT_EQ(saved()["StoreOffers"][0]["key"], "FinisherB");
     EXPECT_EQ(saved()["StoreOffers"][0]["variant"], "Standard");

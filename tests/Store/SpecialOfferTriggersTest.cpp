@@ -318,7 +318,7 @@ TEST_F(SpecialOfferTriggersTest, TheCallersSlotsReachTheManagerOnceInstalled)
     HomeScreenV2::links().triggerOffer("TradeTapped");
     GunCardScreen::links().triggerOffer("GunCustomized");
     EXPECT_TRUE(KaloRewardSeams::triggerOffer("NewCardsFound"));
-    EXPECT_FALSE(KaloRewardSeams::triggerFinisherOffer(1, "DemoSet", "DemoGroup", "NoVariant"));
+    EXPECT_FALSE(KaloRewardSeams::triggerFinisherOffer(1, "DemoSet", "Dawn Patrol", "NoVariant"));
     AppSettingsScreen::links().forceShowOffer("Slot.Debug");
 
     std::vector<std::string> keys;

@@ -138,7 +138,7 @@ TEST_F(StoreCatalogueTest, EverySectionIsKeptInItsPlaceAndPacksReadTheirPrices)
 {
     putStore("default", R"({"ExpireDayLimit": 3, "Sections": [
         {"SectionName": "Empty"},
-        {"SectionName": "Packs", "Items": [{"Name": "I", "Set": "DemoSet", "Group": "DemoGroup", "EndDate": 4e12,
+        {"SectionName": "Packs", "Items": [{"Name": "I", "Set": "DemoSet", "Group": "Dawn Patrol", "EndDate": 4e12,
             "VariantsToShow": ["Standard"], "Packs": [
             {"Name": "Both", "Cost": {"GoldCoins": 500, "Rubies": 50}, "Quantity": 10.9, "PersonalQuantity": 2},
             {"Name": "Rubies", "Cost": {"Rubies": 50}, "Crate": "Big"},

@@ -111,7 +111,7 @@ std::string contentWithoutStartingPackCards()
         const json document = json::parse(zptest::readFile(file.path().string()));
         const json cards = document.value("tables", json::object()).value("KaloCollectableCards", json::array());
         for (const json& card : cards)
-            if (card.value("setKey", "") == "DemoSet" && card.value("groupKey", "") == "DemoGroup" &&
+            if (card.value("setKey", "") == "DemoSet" && card.value("groupKey", "") == "Dawn Patrol" &&
                 card.value("variantKey", "") == "Standard")
                 pool.insert(card.value("key", ""));
     }
@@ -191,7 +191,7 @@ TEST(StoreRunSlowTest, TheStoreSellsCoinPacksOneAndFiveAtATimeAndRubiesForMoney)
                               SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
     const auto set = zptest::storedRow(db, "KaloCollectableSets", "DemoSet");
-    const auto personal = zptest::storedRow(db, "KaloPersonalPurchases", "cardpack_DemoSet_DemoGroup_Coin Pack");
+    const auto personal = zptest::storedRow(db, "KaloPersonalPurchases", "cardpack_DemoSet_Dawn Patrol_Coin Pack");
     int cards = 0;
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count FROM KaloOwnedCollectableCards", -1, &statement, nullptr),

@@ -56,7 +56,7 @@ std::string eventStoreContentFolder(const std::string& name)
       {"key": "SpringCard", "name": "MP5 Card", "cost": "60", "event": "DemoEvent", "description": "A rare one.",
        "reward": "{\"Cards\": {\"Count\": 1, \"CardList\": [\"DemoMP5Rare\"], \"VariantChance\": [{\"Standard\": 1}]}}", "isActive": "1", "productTarget": "128", "dateModified": 1},
       {"key": "SpringCrate", "name": "Spring Crate", "cost": "200", "event": "DemoEvent", "description": "Three cards.",
-       "reward": "{\"ImageKey\": \"DailyCrate\", \"Cards\": {\"Count\": 3, \"Set\": \"DemoSet\", \"Group\": \"DemoGroup\", \"BaseVariantPercent\": {\"Standard\": 100}, \"VariantChance\": [{\"Standard\": 1}]}}",
+       "reward": "{\"ImageKey\": \"DailyCrate\", \"Cards\": {\"Count\": 3, \"Set\": \"DemoSet\", \"Group\": \"Dawn Patrol\", \"BaseVariantPercent\": {\"Standard\": 100}, \"VariantChance\": [{\"Standard\": 1}]}}",
        "isActive": "1", "productTarget": "128", "dateModified": 1},
       {"key": "WinterBanner", "name": "Frost Banner", "cost": "10", "event": "Winter", "description": "",
        "reward": "{\"ItemList\": [\"KaloProfileBanner+FrostBanner\"]}", "isActive": "1", "productTarget": "128", "dateModified": 1},
