@@ -18,6 +18,22 @@ using namespace contest_hub_kit;
 
 class ChooseTeamScreenTest : public ContestHubScene {
 protected:
+    // The server's new players have no team, and its figures of this month are those the
+    // joining test puts in the store (3, 8, 5), so the server hides the team the picker hides.
+    void addServerContent(const std::string& folder) override
+    {
+        json contests = json::parse(zptest::readFile(folder + "/contests.json"));
+        contests["newUserData"].erase("teamPicked");
+        const std::string month = std::to_string(currentUTCMonth());
+        int team = 0;
+        for (const char* joins : {"3", "8", "5"}) {
+            const std::string key = "Team" + std::to_string(++team) + "Joined" + month;
+            for (json& row : contests["tables"]["KaloTeamStats"])
+                if (row["key"] == key)
+                    row["value"] = joins;
+        }
+        zptest::writeFile(folder + "/contests.json", contests.dump(1));
+    }
     static ZPProductUserManager* user() { return ZPProductUserManager::sharedManager(); }
     static void putJoins(int team1, int team2, int team3)
     {

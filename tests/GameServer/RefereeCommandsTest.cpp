@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -222,7 +224,10 @@ TEST_F(RefereeCommandsTest, AReferralCodeMarksThePlayerReferredForGood)
 
 TEST_F(RefereeCommandsTest, TheChatLinkStateCarriesThePlayersOwnTeam)
 {
-    start();
+    // New players without a team, so one can join.
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("teamPicked");
+    start(content);
     zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
     auto stateTeam = [&reader](const char* player) {
         const json rows = reader.query("SELECT team FROM social_chat_link_states WHERE player_id = ?", {player});
@@ -233,7 +238,8 @@ TEST_F(RefereeCommandsTest, TheChatLinkStateCarriesThePlayersOwnTeam)
     const std::int64_t starting = stateTeam(kPlayer);
     ASSERT_GE(starting, 1);
 
-    const std::int64_t joined = starting == 3 ? 2 : 3;
+    // Team 3, the content's most joined, is not open.
+    const std::int64_t joined = starting == 1 ? 2 : 1;
     ASSERT_EQ(answerOf({{"command", "JoinTeam"}, {"team", joined}}), "success");
     ASSERT_EQ(answerOf({{"command", "GetChatLinkState"}}), "success");
     EXPECT_EQ(stateTeam(kPlayer), joined);
@@ -830,6 +836,392 @@ TEST_F(EarlyAccessTest, AnItemBeforeItsStartIsSoldOnlyToGoldPassHoldersFromTheir
         EXPECT_EQ(answerOf(rubyPack), c.answer);
         EXPECT_EQ(userData()["rubies"].get<std::int64_t>(), rubies - (std::string(c.answer) == "success" ? 50 : 0));
     }
+}
+
+// ---- contests' teams and limits, the event games, profiles of other players ----
+
+// The UTC month of the server's clock, as "JoinTeam" counts it.
+int serverMonth()
+{
+    const std::time_t at = std::time(nullptr);
+    std::tm fields{};
+    gmtime_r(&at, &fields);
+    return fields.tm_mon + 1;
+}
+
+// The shipped content whose new players have no team yet, with this month's join figures of the
+// three teams (null: no row).
+json contentWithoutATeam(const std::vector<json>& joins = {})
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    content["newUserData"].erase("teamPicked");
+    if (joins.empty())
+        return content;
+    json& rows = content["tables"]["KaloTeamStats"];
+    for (int team = 1; team <= 3; ++team) {
+        const std::string key = "Team" + std::to_string(team) + "Joined" + std::to_string(serverMonth());
+        for (auto row = rows.begin(); row != rows.end(); ++row)
+            if ((*row)["key"] == key) {
+                rows.erase(row);
+                break;
+            }
+        const json& figure = joins[static_cast<std::size_t>(team - 1)];
+        if (!figure.is_null())
+            rows.push_back({{"key", key}, {"name", key}, {"dateModified", 2}, {"isActive", "1"}, {"productTarget", "128"},
+                            {"value", figure}});
+    }
+    return content;
+}
+
+// The "KaloTeamStats" rows a reply sends, by key.
+std::map<std::string, std::string> sentTeamFigures(const json& reply)
+{
+    std::map<std::string, std::string> figures;
+    for (const json& clientCommand : reply["commands"])
+        if (clientCommand["command"] == "AddToTables" && clientCommand["data"].contains("KaloTeamStats"))
+            for (const json& row : clientCommand["data"]["KaloTeamStats"])
+                figures[row["key"].get<std::string>()] = row["value"].get<std::string>();
+    return figures;
+}
+
+TEST_F(RefereeCommandsTest, APlayerWhoseRecordHasATeamKeepsIt)
+{
+    start();
+    ASSERT_EQ(userData()["teamPicked"], true);
+    EXPECT_EQ(answerOf({{"command", "JoinTeam"}, {"team", 1}}), "failure Error: You are already in a team");
+    EXPECT_EQ(userData()["team"], 2);
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    EXPECT_TRUE(reader.query("SELECT team FROM contestvoting_teams").empty());
+}
+
+TEST_F(RefereeCommandsTest, NobodyJoinsTheTeamThePickerHidesAndATeamIsNeverSwitched)
+{
+    struct Case {
+        const char* what;
+        std::vector<json> joins;
+        int hidden;
+    };
+    const std::vector<Case> cases = {
+        {"team 2 leads", {"3", "8", "5"}, 2},
+        {"a tie goes to the higher number", {"4", "4", "2"}, 2},
+        {"all equal", {"7", "7", "7"}, 3},
+        {"team 3 ties team 2", {"5", "9", "9"}, 3},
+        {"a figure with words after it", {"12 players", "8", "5"}, 1},
+        {"a missing figure hides team 1", {"3", nullptr, "9"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = zptest::freshFolder("referee-teams");
+        start(contentWithoutATeam(c.joins));
+        zpgameserver::PlayerStore store(folder + "/" + zpgameserver::PlayerStore::kFileName);
+        const json refused = send(kPlayer, kSecret, {{"command", "JoinTeam"}, {"team", c.hidden}});
+        EXPECT_EQ(answerIn(refused), "failure Error: That team is not open to new members this month");
+        EXPECT_TRUE(setUserData(refused).empty());
+        EXPECT_TRUE(store.query("SELECT team FROM contestvoting_teams").empty());
+        EXPECT_FALSE(userData().contains("teamPicked"));
+
+        const int other = c.hidden == 1 ? 2 : 1;
+        ASSERT_EQ(answerOf({{"command", "JoinTeam"}, {"team", other}}), "success");
+        EXPECT_EQ(userData()["team"], other);
+        // Once in a team, no other: neither the third one nor the hidden one.
+        for (const int team : {6 - c.hidden - other, c.hidden})
+            EXPECT_EQ(answerOf({{"command", "JoinTeam"}, {"team", team}}), "failure Error: You are already in a team");
+        EXPECT_EQ(userData()["team"], other);
+    }
+}
+
+TEST_F(RefereeCommandsTest, TheJoinsCountTowardsTheHiddenTeamAndEveryPickerLearnsThem)
+{
+    // 8, 8, 7: team 2 is hidden until a join makes team 3 tie it.
+    start(contentWithoutATeam({"8", "8", "7"}));
+    const std::string month = std::to_string(serverMonth());
+    EXPECT_EQ(answerOf({{"command", "JoinTeam"}, {"team", 2}}), "failure Error: That team is not open to new members this month");
+    const json joined = send(kPlayer, kSecret, {{"command", "JoinTeam"}, {"team", 3}});
+    ASSERT_EQ(answerIn(joined), "success");
+    EXPECT_EQ(sentTeamFigures(joined), (std::map<std::string, std::string>{{"Team3Joined" + month, "8"}}));
+
+    // 8, 8, 8: now team 3 is hidden, and team 2 open.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "JoinTeam"}, {"team", 3}})),
+              "failure Error: That team is not open to new members this month");
+    // The other players' start-up brings the figure the join changed, as their pickers count.
+    const json startUp = send(kAuthor, kAuthorSecret, {{"command", "GetUserData"}});
+    EXPECT_EQ(sentTeamFigures(startUp), (std::map<std::string, std::string>{{"Team3Joined" + month, "8"}}));
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "JoinTeam"}, {"team", 2}})), "success");
+    EXPECT_EQ(sentTeamFigures(send(kAuthor, kAuthorSecret, {{"command", "GetUserData"}})),
+              (std::map<std::string, std::string>{{"Team2Joined" + month, "9"}, {"Team3Joined" + month, "8"}}));
+}
+
+TEST_F(RefereeCommandsTest, AContestEntryCarriesOnlyAttachmentsAndPatternsItsTopicAllows)
+{
+    // The entering contest's topic: scopes only, camouflage only (written with "==").
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    for (json& topic : content["tables"]["KaloContestTopics"])
+        if (topic["key"] == "Harvest") {
+            topic["attachmentLimitQuery"] = "category == 'Scope'";
+            topic["patternLimitQuery"] = "category = 'Camouflage'";
+        }
+    start(content);
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto entries = [&reader] {
+        return reader.query("SELECT row_json FROM contests_player_entries WHERE entry_key = ?",
+                            {std::string("entry-") + kPlayer + "-4200000000"});
+    };
+    auto entry = [](json design) {
+        design["T"] = "KaloGun";
+        design["K"] = "M1911";
+        design["N"] = "Camo Scope";
+        return json{{"command", "SetDesign"}, {"contest", "Harvest-4200000000"}, {"design", design.dump()}};
+    };
+    auto on = [](const std::string& attachment, json more = json::object()) {
+        more["K"] = attachment;
+        return json{{"A", {{"Rail", json::array({more})}}}};
+    };
+    auto painted = [](const json& zone) { return json{{"S", {{"Z", {{"Frame", zone}}}}}}; };
+    struct Case {
+        const char* what;
+        json design;
+        const char* error;
+    };
+    const std::vector<Case> refused = {
+        {"a muzzle attachment", on("Suppressor"), "Error: This contest does not allow that attachment"},
+        {"a muzzle on a scope", on("RedDot", on("Suppressor")), "Error: This contest does not allow that attachment"},
+        {"an attachment not in the catalogue", on("RayScope"), "Error: This contest does not allow that attachment"},
+        {"a gun on a mount", on("AK-47", {{"T", "KaloGun"}}), "Error: Invalid design"},
+        {"a gradient on the frame", painted({{"P", "SunsetFade"}}), "Error: This contest does not allow that pattern"},
+        {"a texture in a pattern zone", painted({{"P", "TigerStripe"}, {"Z", {{"Stripe", {{"P", "PlainWeave"}}}}}}),
+         "Error: This contest does not allow that pattern"},
+        {"a gradient in the palette", json{{"P", json::array({json{{"P", "SunsetFade"}}})}, {"S", {{"Z", {{"Frame", 0}}}}}},
+         "Error: This contest does not allow that pattern"},
+        {"a gradient on the scope", on("RedDot", painted({{"P", "SunsetFade"}})), "Error: This contest does not allow that pattern"},
+        {"a pattern not in the catalogue", painted({{"P", "Plaid"}}), "Error: This contest does not allow that pattern"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answerOf(entry(c.design)), std::string("failure ") + c.error);
+        EXPECT_TRUE(entries().empty());
+    }
+
+    // A scope painted in camouflage on a camouflaged gun, one colour from the palette.
+    json allowed = on("RedDot", painted({{"P", "Woodland"}}));
+    allowed["P"] = json::array({json::array({120, 90, 40}), json{{"P", "DesertCamo"}}});
+    allowed["S"] = {{"Z", {{"Frame", {{"P", "TigerStripe"}}}, {"Grip", 0}, {"Slide", 1}}}};
+    ASSERT_EQ(answerOf(entry(allowed)), "success");
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(json::parse(json::parse(entries()[0]["row_json"].get<std::string>())["design"].get<std::string>())["A"],
+              allowed["A"]);
+}
+
+// The event range game's search: the card, the level, the mode.
+json eventSearch(const std::string& card, const std::string& range = "EventYard", const std::string& mode = "event")
+{
+    return json{{"command", "StartRangeSearch"}, {"card", card}, {"reticle", "CrossDot"}, {"range", range},
+                {"debug", false}, {"matchType", mode}};
+}
+
+TEST_F(RefereeCommandsTest, AnEventMatchNeedsTheRunningEventItsGunLimitAndItsWait)
+{
+    // The demo event: pistols only, on its "Event" levels, one play an hour.
+    start();
+    ASSERT_EQ(answerOf({{"command", "GetGlobalCardCountAndPrice"}}), "success");
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto searches = [&reader] { return reader.query("SELECT matchType FROM range_searches WHERE player = ?", {kPlayer}); };
+    ASSERT_EQ(userData()["lastEventRangeDate"], 0);
+    struct Case {
+        const char* what;
+        json command;
+        const char* error;
+    };
+    const std::vector<Case> refused = {
+        {"a rifle", eventSearch("GoldAK47Card"), "Error: That gun is not allowed in this event"},
+        {"a card not held", eventSearch("DemoM1911Epic"), "Illegal Card"},
+        {"a standard level", eventSearch("GoldM1911Card", "TrainingFacility"), "That range is not offered"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const json reply = send(kPlayer, kSecret, c.command);
+        EXPECT_EQ(answerIn(reply), std::string("failure ") + c.error);
+        EXPECT_FALSE(setUserData(reply).contains("lastEventRangeDate"));
+        EXPECT_TRUE(searches().empty());
+    }
+    EXPECT_EQ(userData()["lastEventRangeDate"], 0);
+
+    // The pistol on the event's level: the play is the search, and its date the player's.
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+    const json played = send(kPlayer, kSecret, eventSearch("GoldM1911Card"));
+    ASSERT_EQ(answerIn(played), "success");
+    const json date = setUserData(played)["lastEventRangeDate"];
+    ASSERT_TRUE(date.is_number_integer()) << played.dump();
+    EXPECT_GE(date.get<std::int64_t>(), before - 1000);
+    EXPECT_EQ(userData()["lastEventRangeDate"], date);
+    ASSERT_EQ(searches().size(), 1u);
+    EXPECT_EQ(searches()[0]["matchType"], "event");
+    ASSERT_EQ(answerOf({{"command", "StopRangeSearch"}}), "success");
+
+    // Within the hour the next play waits; a standard match does not.
+    const json early = send(kPlayer, kSecret, eventSearch("GoldM1911Card"));
+    EXPECT_EQ(answerIn(early), "failure Error: The event range game is not ready yet");
+    EXPECT_TRUE(searches().empty());
+    EXPECT_EQ(userData()["lastEventRangeDate"], date);
+    ASSERT_EQ(answerOf(eventSearch("GoldAK47Card", "TrainingFacility", "standard")), "success");
+    ASSERT_EQ(answerOf({{"command", "StopRangeSearch"}}), "success");
+    // An hour later it may be played again.
+    reader.execute("UPDATE events_range_plays SET played_at_ms = played_at_ms - 3600000 WHERE player_id = ?", {kPlayer});
+    ASSERT_EQ(reader.changes(), 1);
+    EXPECT_EQ(answerOf(eventSearch("GoldM1911Card")), "success");
+    // The other player's wait is its own.
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GetGlobalCardCountAndPrice"}})), "success");
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, eventSearch("GoldM1911Card"))), "success");
+}
+
+TEST_F(RefereeCommandsTest, NoEventMatchWithoutARunningEventOrItsRangeGame)
+{
+    struct Case {
+        const char* what;
+        const char* games;  // the event's "games"; null: the event has ended
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"the event has ended", nullptr, "Error: No event is running"},
+        {"no range game", R"({"Trivia": {"WaitMinutes": 30}})", "Error: No event range game"},
+        {"no wait", R"({"Range": {"Tags": ["Event"]}})", "Error: No event range game"},
+        {"no tags", R"({"Range": {"WaitMinutes": 60}})", "That range is not offered"},
+        {"a tag the level lacks", R"({"Range": {"WaitMinutes": 60, "Tags": ["Event", "Night"]}})", "That range is not offered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = zptest::freshFolder("referee-event-range");
+        json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+        for (json& event : content["tables"]["KaloEvent"]) {
+            if (c.games)
+                event["games"] = c.games;
+            else
+                event["endDate"] = static_cast<double>(std::time(nullptr) - 60) * 1000.0;
+        }
+        start(content);
+        ASSERT_EQ(answerOf({{"command", "GetGlobalCardCountAndPrice"}}), "success");
+        EXPECT_EQ(answerOf(eventSearch("GoldM1911Card")), std::string("failure ") + c.error);
+        EXPECT_EQ(userData()["lastEventRangeDate"], 0);
+    }
+}
+
+TEST_F(RefereeCommandsTest, ATriviaGameIsGradedOnlyWithinItsTime)
+{
+    // The demo event's game lasts 45 s; its answers may come up to a minute after that.
+    start();
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto issueBackBy = [&](std::int64_t seconds) {
+        ASSERT_EQ(answerOf({{"command", "GetTrivia"}}), "success");
+        reader.execute("UPDATE trivia_games SET issuedAt = issuedAt - ? WHERE player = ?", {seconds, kPlayer});
+        ASSERT_EQ(reader.changes(), 1);
+    };
+    auto rightAnswers = [&reader] {
+        return json::parse(reader.query("SELECT correct FROM trivia_games WHERE player = ?", {kPlayer})[0]["correct"]
+                               .get<std::string>());
+    };
+    auto crateIn = [](const json& reply) {
+        for (const json& clientCommand : reply["commands"])
+            if (clientCommand["command"] == "GotReward")
+                return clientCommand.value("crate", std::string());
+        return std::string();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(issueBackBy(3 * 3600));
+    const json late = send(kPlayer, kSecret, {{"command", "SubmitTrivia"}, {"answers", rightAnswers()}});
+    EXPECT_EQ(answerIn(late), "failure Error: The time of this trivia game is up");
+    EXPECT_EQ(crateIn(late), "");
+    EXPECT_FALSE(setUserData(late).contains("lastTriviaDate"));
+    EXPECT_EQ(userData()["lastTriviaDate"], 0);
+    ASSERT_NO_FATAL_FAILURE(issueBackBy(45 + 61));
+    EXPECT_EQ(answerOf({{"command", "SubmitTrivia"}, {"answers", rightAnswers()}}),
+              "failure Error: The time of this trivia game is up");
+
+    // A game answered at the end of its time is graded.
+    ASSERT_NO_FATAL_FAILURE(issueBackBy(45 + 50));
+    const json inTime = send(kPlayer, kSecret, {{"command", "SubmitTrivia"}, {"answers", rightAnswers()}});
+    ASSERT_EQ(answerIn(inTime), "success");
+    EXPECT_EQ(crateIn(inTime), "DailyCrate");
+    EXPECT_GT(userData()["lastTriviaDate"].get<std::int64_t>(), 0);
+}
+
+TEST_F(RefereeCommandsTest, AnEMailAddressFollowsItsPlayerAndTellsNoMoreThanAProfileIDWould)
+{
+    start();
+    const json other = {{"command", "AuthenticateUser"}, {"email", "other.one@example.test"}, {"password", "OtherPass1"}};
+    ASSERT_EQ(answerIn(send(kOther, kOtherSecret, other)), "success");
+    ASSERT_EQ(answerOf({{"command", "AuthenticateUser"}, {"email", "me@example.test"}, {"password", "MyPass12"}}),
+              "success");
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto follows = [&reader] {
+        return reader.query("SELECT followed_id FROM profile_follows WHERE player_id = ? AND followed_id = ?",
+                            {kPlayer, kOther});
+    };
+    auto follow = [](const std::string& named) { return json{{"command", "FollowUser"}, {"userFollowed", named}}; };
+
+    // An address nobody logs in with answers as an unknown profile ID does.
+    const json unknownID = send(kPlayer, kSecret, follow("ZZZZZZ"));
+    const json unknownAddress = send(kPlayer, kSecret, follow("NOBODY@EXAMPLE.TEST"));
+    EXPECT_EQ(answerIn(unknownAddress), "failure Error: User not found");
+    EXPECT_EQ(answerIn(unknownAddress), answerIn(unknownID));
+    EXPECT_EQ(answerOf(follow("ME@EXAMPLE.TEST")), "failure Error: You cannot follow yourself");
+    // The address names a player only to follow, not to look up.
+    EXPECT_EQ(answerOf({{"command", "GetUsersProfile"}, {"otherUser", "OTHER.ONE@EXAMPLE.TEST"}}),
+              "failure Error: User not found");
+
+    // As the game sends it, in capitals: the player's row, and no address in the reply.
+    const json followed = send(kPlayer, kSecret, follow("OTHER.ONE@EXAMPLE.TEST"));
+    ASSERT_EQ(answerIn(followed), "success");
+    EXPECT_EQ(follows().size(), 1u);
+    EXPECT_EQ(followed.dump().find("example.test"), std::string::npos) << followed.dump();
+    EXPECT_NE(followed.dump().find(std::string("\"userFollowed\":\"") + kOther + "\""), std::string::npos);
+    EXPECT_EQ(answerOf(follow("other.one@example.test")), "failure Error: Already following");
+
+    // At the limit every name gets the limit's answer, whether it names a player or not.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t held =
+        reader.query("SELECT COUNT(*) AS n FROM profile_follows WHERE player_id = ?", {kPlayer})[0]["n"].get<std::int64_t>();
+    for (std::int64_t i = held; i < 50; ++i)
+        reader.execute("INSERT INTO profile_follows (player_id, followed_id, name, date_modified) VALUES (?, ?, ?, ?)",
+                       {kPlayer, "FILLER" + std::to_string(i), "Filler", now});
+    for (const char* named : {"NOBODY@EXAMPLE.TEST", "OTHER.ONE@EXAMPLE.TEST", "ZZZZZZ"})
+        EXPECT_EQ(answerOf(follow(named)), "failure Error: You can only have 50 friends") << named;
+}
+
+TEST_F(RefereeCommandsTest, AnotherPlayersProfileAndFriendsRowShowItsOwnLookTeamAndCollectionPoints)
+{
+    json content = contentWithoutATeam();
+    content["newUserData"].erase("name");
+    start(content);
+    addCardGrant();
+    auto asOther = [this](const json& command) { return answerIn(send(kOther, kOtherSecret, command)); };
+    ASSERT_EQ(asOther({{"command", "SetUserFields"}, {"name", "Other One"}}), "success");
+    ASSERT_EQ(asOther({{"command", "SetProfile"}, {"avatar", "Scout"}, {"banner", "FieldGreen"}, {"titleLeft", "Rookie"},
+                       {"titleRight", "Marksman"}}),
+              "success");
+    ASSERT_EQ(asOther({{"command", "JoinTeam"}, {"team", 1}}), "success");
+    ASSERT_EQ(asOther({{"command", "GrantCardForTest"}}), "success");
+    const json own = setUserData(send(kOther, kOtherSecret, {{"command", "GetUserData"}}));
+    ASSERT_TRUE(own.contains("points")) << own.dump();
+    ASSERT_GT(own["points"].get<std::int64_t>(), userData()["points"].get<std::int64_t>()) << "the card counts";
+
+    const json profile = send(kPlayer, kSecret, {{"command", "GetUsersProfile"}, {"otherUser", kOther}});
+    ASSERT_EQ(answerIn(profile), "success");
+    json record;
+    for (const json& clientCommand : profile["commands"])
+        if (clientCommand["command"] == "RespondToIndex")
+            record = clientCommand["response"];
+    const json asked = send(kPlayer, kSecret, {{"command", "GetMultipleUsers"}, {"users", json::array({kOther})}});
+    json friends;
+    for (const json& clientCommand : asked["commands"])
+        if (clientCommand["command"] == "RespondToIndex")
+            friends = clientCommand["response"];
+    ASSERT_EQ(friends.size(), 1u) << friends.dump();
+    for (const char* key : {"name", "avatar", "banner", "title", "team", "points"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(record[key], own[key]);
+        EXPECT_EQ(friends[0][key], own[key]);
+    }
+    EXPECT_EQ(record["title"], "Rookie Marksman");
+    EXPECT_FALSE(record.contains("email"));
 }
 
 }  // namespace referee_commands_test

@@ -2,14 +2,17 @@
 // player's design as the entry of a contest of the content that is taking entries: state
 // "entering" and at least 300 s before its judging starts. The design must parse, be a gun of
 // the content that the contest's topic allows ("gunLimitQuery": "*" or a condition over the
-// gun's columns), a gun the player owns, not the stock gun, and carry a name under the naming
-// rule; one entry per player and contest. The entrant is the authenticated player whatever the
+// gun's columns) with only attachments and patterns it allows ("attachmentLimitQuery",
+// "patternLimitQuery", likewise), a gun the player owns, not the stock gun, and carry a name
+// under the naming rule; one entry per player and contest. The entrant is the authenticated player whatever the
 // design says: its "I" and "U" (the player's record's name) are overwritten. The
 // entry becomes the player's "KaloEntries" row (kept with the contests' own entry rows, so
 // later syncs carry it), sent at once in "AddToTables".
 #include <string>
+#include <vector>
 
 #include "CommandTable.h"
+#include "ContentCondition.h"
 #include "NameRule.h"
 #include "OwnedItems.h"
 #include "GameServerLogic.h"
@@ -25,6 +28,8 @@ constexpr const char* kJudgingSoon = "Error: Judging of this contest is about to
 constexpr const char* kBadDesign = "Error: Invalid design";
 constexpr const char* kStockDesign = "Error: You cannot submit a stock gun to a contest";
 constexpr const char* kGunNotAllowed = "Error: This contest does not allow that gun";
+constexpr const char* kAttachmentNotAllowed = "Error: This contest does not allow that attachment";
+constexpr const char* kPatternNotAllowed = "Error: This contest does not allow that pattern";
 constexpr const char* kAlreadyEntered = "Error: You have already entered this contest";
 constexpr const char* kBadSlot = "Error: Invalid loadoutSlot";
 constexpr const char* kGunNotOwned = "Error: You do not own that gun";
@@ -77,35 +82,78 @@ bool isStock(const json& design)
     return skin->is_object() && emptyMember(*skin, "Z") && emptyMember(*skin, "S");
 }
 
-// The topic's gun limit over the gun's own columns, in a store of its own: the condition is the
-// content's text, never the request's.
-bool topicAllowsGun(const json& topic, const json& gun)
+// The keys of the design's attachments at every depth ("A": mount -> items); anything but an
+// attachment item there is not a design the game makes.
+void collectAttachments(const json& item, std::vector<std::string>& keys)
 {
-    std::string query = textOf(topic, "gunLimitQuery");
-    for (std::size_t at = query.find("=="); at != std::string::npos; at = query.find("==", at))
-        query.replace(at, 2, "=");
-    if (query == "*")
-        return true;
-    if (query.empty() || query.find(';') != std::string::npos)
-        return false;
-    PlayerStore scratch(":memory:");
-    std::string columns, marks;
-    std::vector<json> values;
-    for (auto column = gun.begin(); column != gun.end(); ++column) {
-        std::string name = column.key();
-        if (name.find('"') != std::string::npos)
-            continue;
-        columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
-        marks += marks.empty() ? "?" : ", ?";
-        values.push_back(column->is_string() ? *column : json(column->dump()));
+    const auto mounts = item.find("A");
+    if (mounts == item.end() || mounts->is_null())
+        return;
+    if (!mounts->is_object())
+        throw CommandError(kBadDesign);
+    for (const auto& [mount, items] : mounts->items()) {
+        if (!items.is_array())
+            throw CommandError(kBadDesign);
+        for (const json& attachment : items) {
+            if (!attachment.is_object() || !attachment.value("K", json()).is_string() ||
+                attachment.value("T", json("KaloAttachment")) != "KaloAttachment")
+                throw CommandError(kBadDesign);
+            keys.push_back(attachment["K"].get<std::string>());
+            collectAttachments(attachment, keys);
+        }
     }
-    try {
-        scratch.execute("CREATE TABLE KaloGun (" + columns + ")");
-        scratch.execute("INSERT INTO KaloGun (" + columns + ") VALUES (" + marks + ")", values);
-        return !scratch.query("SELECT 1 FROM KaloGun WHERE " + query).empty();
-    } catch (const std::exception&) {
-        return false;
+}
+
+// The pattern keys ("P") of a zone and its sub-zones; an index refers to the palette, whose
+// entries are read on their own.
+void collectZonePatterns(const json& zone, std::vector<std::string>& keys)
+{
+    if (!zone.is_object())
+        return;
+    if (const auto pattern = zone.find("P"); pattern != zone.end() && pattern->is_string())
+        keys.push_back(pattern->get<std::string>());
+    if (const auto zones = zone.find("Z"); zones != zone.end() && zones->is_object())
+        for (const auto& [name, subZone] : zones->items())
+            collectZonePatterns(subZone, keys);
+}
+
+// The patterns painted on the gun and on every attachment, and in the design's palette.
+void collectPatterns(const json& item, std::vector<std::string>& keys)
+{
+    if (const auto palette = item.find("P"); palette != item.end() && palette->is_array())
+        for (const json& entry : *palette)
+            collectZonePatterns(entry, keys);
+    if (const auto skin = item.find("S"); skin != item.end() && skin->is_object())
+        if (const auto zones = skin->find("Z"); zones != skin->end() && zones->is_object())
+            for (const auto& [name, zone] : zones->items())
+                collectZonePatterns(zone, keys);
+    if (const auto mounts = item.find("A"); mounts != item.end() && mounts->is_object())
+        for (const auto& [mount, items] : mounts->items())
+            for (const json& attachment : items)
+                collectPatterns(attachment, keys);
+}
+
+// Each key must name a content row of the table that the topic's limit column allows.
+void checkAllowed(const GameContent& content, const json& topic, const std::vector<std::string>& keys,
+                  const std::string& table, const char* limitColumn, const char* refusal)
+{
+    for (const std::string& key : keys) {
+        const json* row = content.row(table, key);
+        if (!row || !content_condition::topicAllows(content, topic, limitColumn, table, *row))
+            throw CommandError(refusal);
     }
+}
+
+// Every attachment and pattern of the design must be one the topic allows, as the contest's
+// attachment and paint pickers offer them.
+void checkTopicLimits(const GameContent& content, const json& topic, const json& design)
+{
+    std::vector<std::string> attachments;
+    collectAttachments(design, attachments);
+    checkAllowed(content, topic, attachments, "KaloAttachment", "attachmentLimitQuery", kAttachmentNotAllowed);
+    std::vector<std::string> patterns;
+    collectPatterns(design, patterns);
+    checkAllowed(content, topic, patterns, "KaloPattern", "patternLimitQuery", kPatternNotAllowed);
 }
 
 CommandResult setDesign(CommandContext& context)
@@ -127,8 +175,9 @@ CommandResult setDesign(CommandContext& context)
     if (isStock(design))
         throw CommandError(kStockDesign);
     const json* topic = context.content.row("KaloContestTopics", textOf(*contest, "topicKey"));
-    if (!topic || !topicAllowsGun(*topic, *gun))
+    if (!topic || !content_condition::topicAllows(context.content, *topic, "gunLimitQuery", "KaloGun", *gun))
         throw CommandError(kGunNotAllowed);
+    checkTopicLimits(context.content, *topic, design);
     if (!owned_items::ownsGun(context, design["K"].get<std::string>()))
         throw CommandError(kGunNotOwned);
     // The entry's name is shown to every voter: the game's naming rule.

@@ -1,11 +1,18 @@
-// Choosing a special offer before its store purchase: the event store's offers of event
-// currency and the store's special offers. The event, its store items and its offers are
-// content rows (content/events.json, content/offers.json); the balance of event currency
-// starts from the content's "startingCurrencies".
+// The running event and its range game, and choosing a special offer before its store
+// purchase: the event store's offers of event currency and the store's special offers. The
+// event, its store items and its offers are content rows (content/events.json,
+// content/offers.json); the balance of event currency starts from the content's
+// "startingCurrencies". A match of the event range game is played only while the event runs,
+// with a gun its "Limit" allows, once per "WaitMinutes": the search's start is the play, kept
+// as the player's "lastEventRangeDate" (milliseconds, sent in every user record).
+#include <cmath>
 #include <set>
 
 #include "CommandTable.h"
+#include "ContentCondition.h"
+#include "EventRules.h"
 #include "GameContent.h"
+#include "HomeCards.h"
 
 namespace zpgameserver {
 
@@ -16,12 +23,45 @@ namespace event_commands_detail {
 constexpr const char* kUnknownOffer = "Error: Unknown offer";
 constexpr const char* kBadList = "Error: Invalid offer contents";
 
+constexpr const char* kNoEvent = "Error: No event is running";
+constexpr const char* kNoRangeGame = "Error: No event range game";
+constexpr const char* kRangeNotReady = "Error: The event range game is not ready yet";
+constexpr const char* kGunNotAllowed = "Error: That gun is not allowed in this event";
+
 const char* const kTables = R"(
 CREATE TABLE IF NOT EXISTS events_chosen_offers (
     player_id TEXT NOT NULL PRIMARY KEY,
     offer_key TEXT NOT NULL,
     chosen_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS events_range_plays (
+    player_id TEXT NOT NULL PRIMARY KEY,
+    played_at_ms INTEGER NOT NULL);
 )";
+
+// A number column of a content row: a JSON number or a numeric text; NaN otherwise.
+double numberOf(const json& row, const char* column)
+{
+    const auto found = row.find(column);
+    if (found == row.end())
+        return std::nan("");
+    if (found->is_number())
+        return found->get<double>();
+    if (found->is_string()) {
+        const std::string& text = found->get_ref<const std::string&>();
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (!text.empty() && end == text.c_str() + text.size())
+            return value;
+    }
+    return std::nan("");
+}
+
+std::int64_t lastRangePlay(PlayerState& player)
+{
+    const json rows =
+        player.store().query("SELECT played_at_ms FROM events_range_plays WHERE player_id = ?", {player.playerID()});
+    return rows.empty() ? 0 : rows[0]["played_at_ms"].get<std::int64_t>();
+}
 
 bool isActiveRow(const json& row)
 {
@@ -112,10 +152,96 @@ CommandResult setSpecialOffer(CommandContext& context)
 
 }  // namespace event_commands_detail
 
+const json* event_rules::runningEvent(const GameContent& content, double nowMs)
+{
+    using event_commands_detail::numberOf;
+    const auto events = content.tables().find("KaloEvent");
+    if (events == content.tables().end() || !events->is_array())
+        return nullptr;
+    const json* running = nullptr;
+    int count = 0;
+    for (const json& row : *events) {
+        if (!row.is_object() || !event_commands_detail::isActiveRow(row))
+            continue;
+        if (numberOf(row, "startDate") < nowMs && numberOf(row, "endDate") > nowMs) {
+            running = &row;
+            ++count;
+        }
+    }
+    return count == 1 ? running : nullptr;
+}
+
+json event_rules::gameSettings(const json& event, const char* game)
+{
+    json games = event.contains("games") ? event["games"] : json();
+    if (games.is_string())
+        games = json::parse(games.get<std::string>(), nullptr, false);
+    if (!games.is_object() || !games.contains(game) || !games[game].is_object())
+        return json();
+    return games[game];
+}
+
+std::vector<std::string> event_rules::checkRangePlay(CommandContext& context, const std::string& card)
+{
+    using namespace event_commands_detail;
+    const json* event = runningEvent(context.content, static_cast<double>(context.nowSeconds) * 1000.0);
+    if (!event)
+        throw CommandError(kNoEvent);
+    // Without its wait the event screen cannot start the game.
+    const json settings = gameSettings(*event, "Range");
+    const auto minutes = settings.is_object() ? settings.find("WaitMinutes") : settings.end();
+    if (!settings.is_object() || minutes == settings.end() || !minutes->is_number())
+        throw CommandError(kNoRangeGame);
+    const double next = minutes->get<double>() * 60.0 + static_cast<double>(lastRangePlay(context.player)) / 1000.0;
+    if (next > static_cast<double>(context.nowSeconds))
+        throw CommandError(kRangeNotReady);
+
+    // The lobby offers only the owned gun cards the limit selects, over the same three tables.
+    const auto limit = settings.find("Limit");
+    const std::string condition = limit != settings.end() && limit->is_string() ? limit->get<std::string>() : "";
+    if (!condition.empty()) {
+        const json* cardRow = context.content.row("KaloCollectableCards", card);
+        const json* gunRow =
+            cardRow ? context.content.row("KaloGun", cardRow->value("itemKey", json("")).is_string()
+                                                         ? cardRow->value("itemKey", std::string())
+                                                         : std::string())
+                    : nullptr;
+        const json owned = {{"card", card}, {"count", std::to_string(home_cards::ownedCount(context, card))}};
+        if (!cardRow || !gunRow ||
+            !content_condition::holds(
+                context.content, {{"KaloOwnedCollectableCards", owned}, {"KaloCollectableCards", *cardRow}, {"KaloGun", *gunRow}},
+                "KaloOwnedCollectableCards LEFT JOIN KaloCollectableCards ON KaloOwnedCollectableCards.card = "
+                "KaloCollectableCards.key LEFT JOIN KaloGun ON KaloGun.\"key\" = KaloCollectableCards.itemKey",
+                condition + " AND KaloCollectableCards.itemType = 'KaloGun' AND KaloOwnedCollectableCards.count > 0"))
+            throw CommandError(kGunNotAllowed);
+    }
+
+    std::vector<std::string> tags;
+    if (const auto listed = settings.find("Tags"); listed != settings.end() && listed->is_array())
+        for (const json& tag : *listed)
+            if (tag.is_string())
+                tags.push_back(tag.get<std::string>());
+    return tags;
+}
+
+json event_rules::recordRangePlay(CommandContext& context)
+{
+    const std::int64_t nowMs = context.nowSeconds * 1000;
+    context.player.store().execute(
+        "INSERT INTO events_range_plays (player_id, played_at_ms) VALUES (?, ?) "
+        "ON CONFLICT (player_id) DO UPDATE SET played_at_ms = excluded.played_at_ms",
+        {context.player.playerID(), nowMs});
+    return json{{"command", "SetUserData"}, {"lastEventRangeDate", nowMs}};
+}
+
 void registerEventCommands(CommandTable& table)
 {
-    table.addTables(event_commands_detail::kTables, {{"events_chosen_offers", "player_id = ?"}});
-    table.add("SetSpecialOffer", event_commands_detail::setSpecialOffer);
+    using namespace event_commands_detail;
+    table.addTables(kTables, {{"events_chosen_offers", "player_id = ?"}, {"events_range_plays", "player_id = ?"}});
+    table.add("SetSpecialOffer", setSpecialOffer);
+    table.addUserData([](CommandContext& context, json& userData) {
+        userData["lastEventRangeDate"] = lastRangePlay(context.player);
+    });
 }
 
 }  // namespace zpgameserver

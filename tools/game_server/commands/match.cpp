@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "EventRules.h"
 #include "GameServerLogic.h"
 #include "HomeCards.h"
 #include "MatchServer.h"
@@ -59,12 +60,15 @@ std::string levelOf(const GameContent& content, const std::string& range)
     return proxy.is_string() && proxy.get<std::string>().size() > 1 ? proxy.get<std::string>() : range;
 }
 
-// The level must be one the mode offers now: an active row tagged for standard or event games.
-void checkRangeOffered(const GameContent& content, const std::string& range, const std::string& matchType)
+// The level must be one the mode offers now: an active row carrying each of the mode's tags
+// (standard games' "Standard", the running event's own), as the lobby lists them.
+void checkRangeOffered(const GameContent& content, const std::string& range, const std::vector<std::string>& tags)
 {
     const json* row = content.row("KaloRange", range);
-    const std::string tag = matchType == "event" ? ",Event," : ",Standard,";
-    if (!row || row->value("isActive", "0") != "1" || row->value("tags", "").find(tag) == std::string::npos ||
+    bool tagged = row && !tags.empty();
+    for (const std::string& tag : tags)
+        tagged = tagged && row->value("tags", "").find("," + tag + ",") != std::string::npos;
+    if (!row || row->value("isActive", "0") != "1" || !tagged ||
         !matchContent(content)["levels"].contains(levelOf(content, range)))
         throw CommandError("That range is not offered");
 }
@@ -86,13 +90,19 @@ CommandResult startRangeSearch(CommandContext& context)
     if (!reticleRow || reticleRow->value("isActive", "") != "1" ||
         (reticleRow->value("isFree", "") != "1" && !owned_items::ownsReticle(context, reticle)))
         throw CommandError("Illegal Reticle");
-    checkRangeOffered(context.content, range, matchType);
+    // An event match: the event runs, its wait is over and it allows the card's gun.
+    const bool event = matchType == "event";
+    checkRangeOffered(context.content, range,
+                      event ? event_rules::checkRangePlay(context, card) : std::vector<std::string>{"Standard"});
     if (!context.player.store().query("SELECT player FROM range_searches WHERE player = ?", {context.playerID}).empty())
         throw CommandError("A search is already running");
     context.player.store().execute(
         "INSERT INTO range_searches (player, card, reticle, range, matchType, polls, match) VALUES (?, ?, ?, ?, ?, 0, '')",
         {context.playerID, card, reticle, range, matchType});
-    return CommandResult::reply(json::object());
+    CommandResult result = CommandResult::reply(json::object());
+    if (event)
+        result.clientCommands.push_back(event_rules::recordRangePlay(context));
+    return result;
 }
 
 json userEntry(CommandContext& context, const json& search)

@@ -16,6 +16,9 @@
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
+#include "ContestTeams.h"
+#include "NameRule.h"
+#include "PlayerRecord.h"
 
 namespace zpgameserver {
 
@@ -136,8 +139,7 @@ bool accountExists(PlayerStore& store, const std::string& playerID)
     return !store.query("SELECT player_id FROM accounts WHERE player_id = ?", {playerID}).empty();
 }
 
-// The user ID a player is named by: a user ID, or a profile ID in any case. Accounts have no
-// e-mail addresses on this server, so an address finds nobody. Empty for nobody.
+// The user ID a player is named by: a user ID, or a profile ID in any case. Empty for nobody.
 std::string resolveUser(CommandContext& context, const std::string& named)
 {
     if (demoPlayer(context.content, named) || accountExists(context.player.store(), named))
@@ -152,6 +154,20 @@ std::string resolveUser(CommandContext& context, const std::string& named)
         if (profileIDFor(row["player_id"].get<std::string>()) == profileID)
             return row["player_id"].get<std::string>();
     return "";
+}
+
+// A player to follow is also named by the e-mail address of its log-in (the game sends what
+// the player typed in capitals); an address answers as a profile ID does, found or not.
+std::string resolveFollowed(CommandContext& context, const std::string& named)
+{
+    const std::string userID = resolveUser(context, named);
+    if (!userID.empty() || named.find('@') == std::string::npos)
+        return userID;
+    std::string email = named;
+    for (char& c : email)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const json rows = context.player.store().query("SELECT player_id FROM account_logins WHERE email = ?", {email});
+    return rows.empty() ? "" : rows[0]["player_id"].get<std::string>();
 }
 
 bool acceptsInvitations(CommandContext& context, const std::string& userID)
@@ -182,11 +198,12 @@ std::string nameOf(CommandContext& context, const std::string& userID)
 {
     if (const json* demo = demoPlayer(context.content, userID))
         return demo->value("name", userID);
-    return context.content.newUserData().value("name", std::string("Player"));
+    OtherPlayer other(context, userID);
+    return name_rule::playerName(other.context);
 }
 
-// What another player sees of one: the demo record, or an account's record from the new
-// player's values.
+// What another player sees of one: the demo record, or an account's own name, look, team and
+// collection points, with the new player's values for what the server does not keep.
 json summaryOf(CommandContext& context, const std::string& userID)
 {
     json record;
@@ -203,10 +220,14 @@ json summaryOf(CommandContext& context, const std::string& userID)
         record = json{{"userID", userID},
                       {"profileID", profileIDFor(userID)},
                       {"dateModified", context.nowSeconds * 1000}};
-        for (const char* key : {"name", "avatar", "banner", "title", "team", "skill", "stars", "monthStars", "points",
-                                "tradeCount", "tradeFairScore", "tradePoliteScore"})
+        for (const char* key : {"skill", "stars", "monthStars", "tradeCount", "tradeFairScore", "tradePoliteScore"})
             if (fresh.contains(key))
                 record[key] = fresh[key];
+        OtherPlayer other(context, userID);
+        record["name"] = name_rule::playerName(other.context);
+        playerLookMembers(other.context, record);
+        record["team"] = contest_teams::teamOf(other.context);
+        record["points"] = playerCollectionPoints(other.context);
     }
     record["userID"] = userID;
     return record;
@@ -316,21 +337,23 @@ CommandResult getUsersProfile(CommandContext& context)
     return CommandResult::reply(record);
 }
 
-// {"userFollowed"}: a user ID, a profile ID in any case, or an e-mail address.
+// {"userFollowed"}: a user ID, a profile ID in any case, or an e-mail address. A player at the
+// limit is refused before the name is looked up, so a refusal never tells whether it names anyone.
 CommandResult followUser(CommandContext& context)
 {
-    const std::string userID = resolveUser(context, command_input::text(context.command, "userFollowed"));
+    const std::string named = command_input::text(context.command, "userFollowed");
+    PlayerStore& store = context.player.store();
+    const json count = store.query("SELECT COUNT(*) AS n FROM profile_follows WHERE player_id = ?", {context.playerID});
+    if (count[0]["n"].get<std::int64_t>() >= static_cast<std::int64_t>(kMaxFollows))
+        return CommandResult::failure(kFollowLimit);
+    const std::string userID = resolveFollowed(context, named);
     if (userID.empty())
         return CommandResult::failure(kUserNotFound);
     if (userID == context.playerID)
         return CommandResult::failure(kFollowSelf);
-    PlayerStore& store = context.player.store();
     if (!store.query("SELECT 1 FROM profile_follows WHERE player_id = ? AND followed_id = ?", {context.playerID, userID})
              .empty())
         return CommandResult::failure(kAlreadyFollowing);
-    const json count = store.query("SELECT COUNT(*) AS n FROM profile_follows WHERE player_id = ?", {context.playerID});
-    if (count[0]["n"].get<std::int64_t>() >= static_cast<std::int64_t>(kMaxFollows))
-        return CommandResult::failure(kFollowLimit);
     const std::string name = nameOf(context, userID);
     insertFollow(context, userID, name);
     CommandResult result;

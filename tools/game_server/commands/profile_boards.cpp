@@ -9,10 +9,9 @@
 #include "BoardPlayers.h"
 #include "CommandTable.h"
 #include "OwnedItems.h"
+#include "PlayerRecord.h"
 
 namespace zpgameserver {
-
-std::int64_t playerCollectionPoints(CommandContext& context);
 
 using nlohmann::json;
 
@@ -225,6 +224,11 @@ CommandResult topUsersForChart(CommandContext& context)
 }
 
 }  // namespace profile_boards_detail
+
+void playerLookMembers(CommandContext& context, json& into)
+{
+    profile_boards_detail::lookMembers(context.content, profile_boards_detail::lookOf(context), into);
+}
 
 const json* board_players::find(const GameContent& content, const std::string& playerID)
 {

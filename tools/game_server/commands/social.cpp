@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "ContestTeams.h"
 #include "GameServerLogic.h"
 #include "Passwords.h"
 
@@ -94,19 +95,6 @@ CommandResult submitSurvey(CommandContext& context)
     return CommandResult::none();
 }
 
-// The player's team: the one it joined, else the one it starts with; the account link binds
-// the state to it.
-std::int64_t teamOf(const CommandContext& context)
-{
-    const json joined = context.player.store().query("SELECT team FROM contestvoting_teams WHERE player_id = ?",
-                                                     {context.playerID});
-    if (!joined.empty() && joined[0]["team"].is_number_integer())
-        return joined[0]["team"].get<std::int64_t>();
-    const json& fresh = context.content.newUserData();
-    auto team = fresh.find("team");
-    return team != fresh.end() && team->is_number_integer() ? team->get<std::int64_t>() : 1;
-}
-
 // {}: a fresh single-use state for the chat service's account link. Earlier unused states of
 // the player are dropped, so only the newest one can ever be redeemed.
 CommandResult getChatLinkState(CommandContext& context)
@@ -122,7 +110,7 @@ CommandResult getChatLinkState(CommandContext& context)
                   {context.playerID, context.nowSeconds});
     const std::string state = randomHex(16);
     store.execute("INSERT INTO social_chat_link_states (state, player_id, team, expires_at) VALUES (?, ?, ?, ?)",
-                  {state, context.playerID, teamOf(context), context.nowSeconds + seconds});
+                  {state, context.playerID, contest_teams::teamOf(context), context.nowSeconds + seconds});
     return CommandResult::reply({{"state", state}, {"expiresIn", seconds}});
 }
 

@@ -12,10 +12,10 @@
 
 #include "CommandTable.h"
 #include "HomeCards.h"
+#include "PlayerRecord.h"
 
 namespace zpgameserver {
 
-std::int64_t playerCollectionPoints(CommandContext& context);
 bool profileDemoPlayerExists(const GameContent& content, const std::string& playerID);
 
 using nlohmann::json;
@@ -89,17 +89,6 @@ bool playerExists(CommandContext& context, const std::string& playerID)
     return demoTrader(context.content, playerID) || profileDemoPlayerExists(context.content, playerID) ||
            accountExists(context.player.store(), playerID);
 }
-
-// A context acting on another player, for the rows kept under that player's ID.
-struct OtherPlayer {
-    PlayerState state;
-    CommandContext context;
-    OtherPlayer(CommandContext& of, const std::string& playerID)
-        : state(of.player.store(), playerID),
-          context{state.playerID(), of.command, state, of.content, of.secrets, of.nowSeconds}
-    {
-    }
-};
 
 // The demo traders' cards, once: one unlocked copy per listed copy.
 void seedDemoCards(CommandContext& context)

@@ -1,13 +1,15 @@
 // The event's trivia game: "GetTrivia" issues a game of the content's questions (each right
 // answer's position hidden with the run's factor and addend) while an event runs and the
 // player's trivia wait is over; "SubmitTrivia" grades the answers against the game the server
-// issued, once, and grants the crate of the tier reached. The client's own count is never read.
+// issued, once, within the game's time, and grants the crate of the tier reached. The client's
+// own count is never read.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CommandTable.h"
+#include "EventRules.h"
 
 namespace zpgameserver {
 
@@ -15,59 +17,32 @@ using nlohmann::json;
 
 namespace trivia_commands_detail {
 
+constexpr const char* kTimeIsUp = "Error: The time of this trivia game is up";
+
 const char* const kTables =
     "CREATE TABLE IF NOT EXISTS trivia_games ("
     " player TEXT PRIMARY KEY, event TEXT NOT NULL, correct TEXT NOT NULL, issuedAt INTEGER NOT NULL,"
     " submitted INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS trivia_players (player TEXT PRIMARY KEY, lastTriviaDate INTEGER NOT NULL);";
 
-// A number column of a content row: a JSON number or a numeric text; NaN otherwise.
-double numberOf(const json& row, const char* column)
-{
-    const auto found = row.find(column);
-    if (found == row.end())
-        return std::nan("");
-    if (found->is_number())
-        return found->get<double>();
-    if (found->is_string()) {
-        const std::string& text = found->get_ref<const std::string&>();
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (!text.empty() && end == text.c_str() + text.size())
-            return value;
-    }
-    return std::nan("");
-}
-
-// The one active event with startDate < now < endDate (milliseconds), as the client picks it:
-// none when two or more would run.
-const json* runningEvent(const GameContent& content, double nowMs)
-{
-    const auto events = content.tables().find("KaloEvent");
-    if (events == content.tables().end() || !events->is_array())
-        return nullptr;
-    const json* running = nullptr;
-    int count = 0;
-    for (const json& row : *events) {
-        if (!row.is_object() || row.value("isActive", std::string("1")) != "1")
-            continue;
-        if (numberOf(row, "startDate") < nowMs && numberOf(row, "endDate") > nowMs) {
-            running = &row;
-            ++count;
-        }
-    }
-    return count == 1 ? running : nullptr;
-}
-
 // The event's "games"."Trivia" object: "Error: No trivia game" when the event has none.
 json triviaSettings(const json& event)
 {
-    json games = event.contains("games") ? event["games"] : json();
-    if (games.is_string())
-        games = json::parse(games.get<std::string>(), nullptr, false);
-    if (!games.is_object() || !games.contains("Trivia") || !games["Trivia"].is_object())
+    const json settings = event_rules::gameSettings(event, "Trivia");
+    if (!settings.is_object())
         throw CommandError("Error: No trivia game");
-    return games["Trivia"];
+    return settings;
+}
+
+// A game's answers come within its own countdown ("GameTime", 30 s when unset), which ends the
+// game and sends them, and this allowance for the questions' way there, the screen's loading
+// and the answers' way back.
+constexpr std::int64_t kSubmitAllowanceSeconds = 60;
+
+std::int64_t gameSeconds(const json& settings)
+{
+    const auto time = settings.find("GameTime");
+    return time != settings.end() && time->is_number() ? static_cast<std::int64_t>(time->get<double>()) : 30;
 }
 
 // The sum of the signed bytes of the prompt and its picture, as a 32-bit integer; the client
@@ -91,7 +66,7 @@ std::int64_t lastTriviaDate(PlayerState& player)
 CommandResult getTrivia(CommandContext& context)
 {
     const double nowMs = static_cast<double>(context.nowSeconds) * 1000.0;
-    const json* event = runningEvent(context.content, nowMs);
+    const json* event = event_rules::runningEvent(context.content, nowMs);
     if (!event)
         throw CommandError("Error: No event is running");
     const json settings = triviaSettings(*event);
@@ -142,11 +117,19 @@ CommandResult getTrivia(CommandContext& context)
 CommandResult submitTrivia(CommandContext& context)
 {
     const json rows = context.player.store().query(
-        "SELECT event, correct, submitted FROM trivia_games WHERE player = ?", {context.playerID});
+        "SELECT event, correct, issuedAt, submitted FROM trivia_games WHERE player = ?", {context.playerID});
     if (rows.empty())
         throw CommandError("Error: No trivia game was issued");
     if (rows[0]["submitted"].get<std::int64_t>() != 0)
         throw CommandError("Error: This trivia game was submitted already");
+    const std::string eventKey = rows[0]["event"].get<std::string>();
+    const json* event = context.content.row("KaloEvent", eventKey);
+    if (!event)
+        throw CommandError("Error: The event has ended");
+    const json settings = triviaSettings(*event);
+    // Answers that come after the game's time cannot have been given within it.
+    if (context.nowSeconds > rows[0]["issuedAt"].get<std::int64_t>() + gameSeconds(settings) + kSubmitAllowanceSeconds)
+        throw CommandError(kTimeIsUp);
     const auto answers = context.command.find("answers");
     if (answers == context.command.end() || !answers->is_array())
         throw CommandError("Error: Malformed request");
@@ -163,11 +146,6 @@ CommandResult submitTrivia(CommandContext& context)
         ++right;
     }
 
-    const std::string eventKey = rows[0]["event"].get<std::string>();
-    const json* event = context.content.row("KaloEvent", eventKey);
-    if (!event)
-        throw CommandError("Error: The event has ended");
-    const json settings = triviaSettings(*event);
     int reached = 0;
     if (const auto thresholds = settings.find("Thresholds"); thresholds != settings.end() && thresholds->is_array())
         for (const json& threshold : *thresholds)
