@@ -102,6 +102,24 @@ std::optional<Membership> membershipOf(PlayerStore& store, const std::string& pl
     return Membership{rows[0]["clan_key"].get<std::string>(), roleOf(rows[0]["role"])};
 }
 
+std::optional<std::pair<std::string, Membership>> passLeadOn(PlayerStore& store, const std::string& playerID,
+                                                             std::int64_t nowSeconds)
+{
+    const std::optional<Membership> leader = membershipOf(store, playerID);
+    if (!leader || leader->role != 3)
+        return std::nullopt;
+    const json next = store.query("SELECT player_id FROM clan_members WHERE clan_key = ? AND player_id != ? "
+                                  "ORDER BY CAST(role AS INTEGER) DESC, joined_at, player_id LIMIT 1",
+                                  {leader->clan, playerID});
+    if (next.empty())
+        return std::nullopt;
+    const std::string successor = next[0]["player_id"].get<std::string>();
+    const Membership lead{leader->clan, 3};
+    setMembership(store, successor, lead, nowSeconds);
+    setMembership(store, playerID, Membership{leader->clan, 2}, nowSeconds);
+    return std::pair{successor, lead};
+}
+
 json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID)
 {
     json record;
