@@ -3,7 +3,9 @@
 // is a row of the shared table `trades` (player_id is side 1, the maker; partner_id side 2;
 // state the status; offer_json the offer [[side 1 gives], [side 2 gives]] as JSON text); its
 // messages are kept in trading_streams. The content's "trading" section holds the demo traders
-// (their records and cards, seeded on first use) and the demo trades each player finds.
+// (their records and cards, seeded on first use) and the demo trades each player finds. The
+// game's gates (trading CP, reputation stars, a mute) read the player's standing
+// (PlayerStanding.h) and the server's own counts, never the request.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -419,13 +421,16 @@ std::int64_t sideScore(const CommandContext& context, const json& side)
     std::int64_t total = 0;
     for (const json& key : side) {
         const json* card = key.is_string() ? context.content.row("KaloCollectableCards", key.get<std::string>()) : nullptr;
-        const std::string rarity = card ? card->value("rarity", std::string()) : std::string();
-        if (!card || rarity.size() != 1 || rarity[0] < '0' || rarity[0] > '5') {
+        // A card the catalogue lacks, or of a rarity outside 0 to 5, adds 1 as in the game.
+        const json given = card ? card->value("rarity", json()) : json();
+        const std::int64_t rarity = card ? integerOfText(*card, "rarity") : -1;
+        const bool known = given.is_number_integer() || (given.is_string() && given == std::to_string(rarity));
+        if (!known || rarity < 0 || rarity > 5) {
             total += 1;
             continue;
         }
         const auto tier = kTierPoints.find(card->value("variantKey", std::string()));
-        std::int64_t points = tier != kTierPoints.end() ? tier->second : kRarityPoints[rarity[0] - '0'];
+        std::int64_t points = tier != kTierPoints.end() ? tier->second : kRarityPoints[rarity];
         if (card->value("isAward", std::string()) == "1")
             points *= 8;
         if (outOfPrint(context, *card))
