@@ -562,6 +562,25 @@ TEST_F(ClanServerTest, ALeaderLeavesLastAndADeletedLeaderHandsTheLeadOn)
     EXPECT_EQ(roleOf(kAlice), -1);
 }
 
+// Seniority among equal roles is the time in this clan: an officer who joined earlier but
+// came from another clan since counts from the move.
+TEST_F(ClanServerTest, ADeletedLeadersLeadGoesToTheOfficerLongestInTheClan)
+{
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        namespace directory = zpgameserver::clan_directory;
+        directory::ensureMembers(store, local.logic().content(), kBob, 0);
+        directory::setMembership(store, kBob, {"moth-0008", 3}, 100);
+        directory::setMembership(store, "officer-early", {"redl-0003", 0}, 150);
+        directory::setMembership(store, "officer-moved", {"pike-0007", 1}, 120);
+        directory::setMembership(store, "officer-moved", {"moth-0008", 1}, 300);
+        directory::setMembership(store, "officer-early", {"moth-0008", 1}, 200);
+        directory::setMembership(store, "officer-early", {"moth-0008", 1}, 400);
+    });
+    EXPECT_TRUE(command(kBob, kBobSecret, {{"command", "DeleteMe"}, {"Confirm", true}}).is_null());
+    EXPECT_EQ(roleOf("officer-early"), 3);
+    EXPECT_EQ(roleOf("officer-moved"), 1);
+}
+
 // A muted member's texts reach no one, not even the member; the others' texts still go out,
 // and so do the member's once the mute has ended.
 TEST_F(ClanServerTest, AMutedMembersTextsAreNotRelayed)

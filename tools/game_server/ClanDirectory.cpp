@@ -64,8 +64,10 @@ const json& section(const GameContent& content)
 void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
                    std::int64_t nowSeconds)
 {
+    // A move to another clan is a new joining; a change of role in the same clan is not.
     store.execute("INSERT INTO clan_members (player_id, clan_key, role, joined_at) VALUES (?, ?, ?, ?) "
-                  "ON CONFLICT (player_id) DO UPDATE SET clan_key = excluded.clan_key, role = excluded.role",
+                  "ON CONFLICT (player_id) DO UPDATE SET clan_key = excluded.clan_key, role = excluded.role, "
+                  "joined_at = CASE WHEN clan_key = excluded.clan_key THEN joined_at ELSE excluded.joined_at END",
                   {playerID, membership.clan, std::to_string(membership.role), nowSeconds});
 }
 

@@ -31,6 +31,7 @@ void ensureMembers(PlayerStore& store, const GameContent& content, const std::st
                    std::int64_t nowSeconds);
 // The player's clan; none without one.
 std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID);
+// The time of joining (joined_at) changes when the clan does, not with the role.
 void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
                    std::int64_t nowSeconds);
 // The clan object as the client reads it: the stored record of a founded or changed clan, else
