@@ -469,6 +469,152 @@ TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToTheP
     EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), (json{{"error", "Error: Not in a clan"}}));
 }
 
+// Every way into a clan the clan page leads to (its join, a code's link, a request) asks the
+// clan's minimum CP, as the page asks it first; a refusal leaves the codes and the requests as
+// they were. An invitation from the clan is answered from its own row, which asks no CP.
+TEST_F(ClanServerTest, TheClansMinimumCPHoldsForEveryWayInButAnInvitation)
+{
+    const double nowMs = static_cast<double>(std::time(nullptr)) * 1000.0;
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (const char* id : {"wren-0005", "hern-0004"}) {
+            json clan = zpgameserver::clan_directory::clanRecord(store, local.logic().content(), id);
+            clan["minCP"] = 50;
+            zpgameserver::clan_directory::saveClanRecord(store, id, clan, nowMs);
+        }
+    });
+    setRole(kBob, 1, "hern-0004");
+    const json code = command(kBob, kBobSecret, {{"command", "GetInvitationCode"}});
+    ASSERT_TRUE(code.is_string()) << code;
+    setRole(kAlice, 0, "");
+    const auto requestsAndCodes = [&] {
+        json rows;
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            rows = {store.query("SELECT * FROM clans_join_requests"), store.query("SELECT * FROM clans_invite_codes")};
+        });
+        return rows;
+    };
+    const json before = requestsAndCodes();
+    const json page = {{"command", "JoinClan"}, {"clanID", "pike-0007"}};
+    const json byCode = {{"command", "JoinClan"}, {"clanID", "hern-0004"}, {"inviteCode", code}};
+    const json request = {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", "Room for me?"}};
+    const json tooLow = {{"error", "Error: Your CP is too low to join this clan"}};
+    for (const json& body : {page, byCode, request}) {
+        EXPECT_EQ(command(kAlice, kAliceSecret, body), tooLow) << body << ": a player without cards has no CP";
+        EXPECT_EQ(roleOf(kAlice), -1) << body;
+    }
+    EXPECT_EQ(requestsAndCodes(), before);
+
+    // Iron Finches (100 CP) invited the player.
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "JoinClan"}, {"clanID", "iron-0002"}})["clan"]["ID"],
+              "iron-0002");
+    setRole(kAlice, 0, "");
+
+    // With the starting collection's CP (at least 50, below 500) the page's own requests go through.
+    const json record = userRecord(kAlice, kAliceSecret, local);
+    ASSERT_GE(record.value("points", 0), 50) << record;
+    ASSERT_LT(record.value("points", 0), 500) << record;
+    EXPECT_EQ(command(kAlice, kAliceSecret, page), tooLow);
+    EXPECT_EQ(command(kAlice, kAliceSecret, request)["clanID"], "wren-0005");
+    EXPECT_EQ(command(kAlice, kAliceSecret, byCode)["clan"]["ID"], "hern-0004");
+    EXPECT_EQ(roleOf(kAlice), 0);
+}
+
+// The lead passes only as the leader chooses it: a leader with members left is refused the
+// leave; a leader whose account goes hands the lead to the most senior member.
+TEST_F(ClanServerTest, ALeaderLeavesLastAndADeletedLeaderHandsTheLeadOn)
+{
+    setRole(kAlice, 3, "redl-0003");
+    setRole("DemoLantern", 1, "redl-0003");
+    setRole(kBob, 0, "redl-0003");
+    setRole("filler-member", 0, "redl-0003");
+    const auto leaderOf = [&](const std::string& clan) {
+        return command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", clan}})["clan"].value("leader", json());
+    };
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}),
+              (json{{"error", "Error: Make another member the leader before you leave your clan"}}));
+    EXPECT_EQ(roleOf(kAlice), 3);
+    EXPECT_EQ(leaderOf("redl-0003"), kAlice);
+
+    // After handing the lead over, the old leader (now co-leader) may go.
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "PromoteClanUser"}, {"userID", kBob}, {"role", 3}}),
+              json::object());
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), json::object());
+    EXPECT_EQ(leaderOf("redl-0003"), kBob);
+
+    // Bob's account goes: the officer, not the member, leads now.
+    ChatClient watcher(chatURL(), local.server().caFile());
+    setRole(kAlice, 0, "redl-0003");
+    watcher.authenticate(kAlice, kAliceSecret, integrity());
+    ASSERT_TRUE(watcher.waitFor(2));
+    EXPECT_TRUE(command(kBob, kBobSecret, {{"command", "DeleteMe"}, {"Confirm", true}}).is_null());
+    EXPECT_EQ(roleOf("DemoLantern"), 3);
+    EXPECT_EQ(roleOf("filler-member"), 0);
+    EXPECT_EQ(leaderOf("redl-0003"), "DemoLantern");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"clanID", "redl-0003"}})["clan"]["members"], 3);
+    ASSERT_TRUE(watcher.waitFor(4));
+    EXPECT_EQ(watcher.received[2], (json{{"Type", "UpdateClan"}, {"RemoveMember", kBob}}));
+    EXPECT_EQ(watcher.received[3]["Clan"], (json{{"leader", "DemoLantern"}}));
+    EXPECT_EQ(watcher.received[3]["AddMembers"][0]["clanRole"], 3);
+
+    // A leader alone leaves the clan.
+    setRole(kAlice, 3, "moth-0008");
+    EXPECT_EQ(command(kAlice, kAliceSecret, {{"command", "LeaveClan"}}), json::object());
+    EXPECT_EQ(roleOf(kAlice), -1);
+}
+
+// Seniority among equal roles is the time in this clan: an officer who joined earlier but
+// came from another clan since counts from the move.
+TEST_F(ClanServerTest, ADeletedLeadersLeadGoesToTheOfficerLongestInTheClan)
+{
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        namespace directory = zpgameserver::clan_directory;
+        directory::ensureMembers(store, local.logic().content(), kBob, 0);
+        directory::setMembership(store, kBob, {"moth-0008", 3}, 100);
+        directory::setMembership(store, "officer-early", {"redl-0003", 0}, 150);
+        directory::setMembership(store, "officer-moved", {"pike-0007", 1}, 120);
+        directory::setMembership(store, "officer-moved", {"moth-0008", 1}, 300);
+        directory::setMembership(store, "officer-early", {"moth-0008", 1}, 200);
+        directory::setMembership(store, "officer-early", {"moth-0008", 1}, 400);
+    });
+    EXPECT_TRUE(command(kBob, kBobSecret, {{"command", "DeleteMe"}, {"Confirm", true}}).is_null());
+    EXPECT_EQ(roleOf("officer-early"), 3);
+    EXPECT_EQ(roleOf("officer-moved"), 1);
+}
+
+// A muted member's texts reach no one, not even the member; the others' texts still go out,
+// and so do the member's once the mute has ended.
+TEST_F(ClanServerTest, AMutedMembersTextsAreNotRelayed)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    ChatClient bob(chatURL(), local.server().caFile());
+    ASSERT_TRUE(bothOnline(alice, bob));
+    const auto muteBob = [&](std::int64_t untilMs) {
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            store.execute("INSERT OR REPLACE INTO trading_standing (player_id, fair_score, polite_score, mute_until_ms, "
+                          "mute_reason) VALUES (?, 10, 10, ?, 'spam')",
+                          {kBob, untilMs});
+        });
+    };
+    const std::int64_t nowMs = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+    muteBob(nowMs + 3600000);
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "muted words"}}, integrity());
+    alice.sendTagged({{"Type", "ClanText"}, {"Text", "anyone?"}}, integrity());
+    ASSERT_TRUE(alice.waitFor(4));
+    ASSERT_TRUE(bob.waitFor(3));
+    zptest::pumpMainThreadUntil([] { return false; }, 300ms);
+    EXPECT_EQ(alice.received.size(), 4u);
+    EXPECT_EQ(bob.received.size(), 3u);
+    EXPECT_EQ(alice.received[3]["Text"], "anyone?");
+    EXPECT_EQ(bob.received[2]["Text"], "anyone?");
+    const std::vector<std::string> journal = local.server().clanChat().journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "ClanText muted"), journal.end());
+
+    muteBob(nowMs - 1000);
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "back again"}}, integrity());
+    ASSERT_TRUE(alice.waitFor(5));
+    EXPECT_EQ(alice.received[4]["Text"], "back again");
+}
+
 // ---- founding, changing and ranking clans ----
 
 // The player out of every clan, the demo members seeded now (their joining keeps the demo

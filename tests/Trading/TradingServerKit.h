@@ -26,6 +26,10 @@ inline const char* const kBobSecret = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b
 
 class TradingServerScene : public ::testing::Test {
 protected:
+    TradingServerScene() = default;
+    // Serving another content folder than the shipped one.
+    explicit TradingServerScene(const std::string& contentFolder) : server(contentFolder) {}
+
     void SetUp() override
     {
         for (const auto& [user, secret] : {std::pair{kAlice, kAliceSecret}, std::pair{kBob, kBobSecret}}) {

@@ -10,6 +10,7 @@
 #include "GameServerLogic.h"
 #include "PlayerStore.h"
 #include "RunSecrets.h"
+#include "commands/PlayerStanding.h"
 
 namespace zpgameserver {
 
@@ -313,15 +314,24 @@ void ClanChatService::clanText(int id, const json& message)
     }
     json member;
     bool account = false;
+    bool muted = false;
     logic_.withStore([&](PlayerStore& store) {
         // A deleted account's connection is being closed; it posts nothing meanwhile.
         account = store.sharedSecret(connection.playerID).has_value();
         member = clan_directory::memberRecord(logic_.content(), connection.playerID,
                                               clan_directory::membershipOf(store, connection.playerID)
                                                   .value_or(clan_directory::Membership{connection.clan, 0}));
+        muted = !player_standing::muteRefusal(player_standing::of(store, logic_.content(), connection.playerID),
+                                              clan_chat_detail::nowMs())
+                     .empty();
     });
     if (!account) {
         closePlayer(connection.playerID);
+        return;
+    }
+    // The game sends no text while its player is muted; a client that does is not relayed.
+    if (muted) {
+        note("ClanText muted");
         return;
     }
     json chat = {{"Type", "AddChat"},

@@ -30,7 +30,7 @@ class GameServerLogic;
 //
 // A connection that has not authenticated within authenticateWithinMs of its upgrade is
 // closed (1008), so idle sockets cannot hold the chat's places. A member's texts past
-// kMaxTextsPerWindow in kTextWindowMs are dropped.
+// kMaxTextsPerWindow in kTextWindowMs are dropped, and so are a muted member's.
 //
 // Neither the integrity text nor a key or a frame is ever logged.
 class ClanChatService {
@@ -59,7 +59,8 @@ public:
     // Shuts every chat connection down at once, without a close frame.
     void dropConnections();
     // What the service saw, one line a frame: "GetConnection", "ClientAuthenticate <user>
-    // key ok|key wrong", "<Type> tag ok", "tag wrong", "not JSON". Never a key or a text.
+    // key ok|key wrong", "<Type> tag ok", "tag wrong", "not JSON", "ClanText over the rate",
+    // "ClanText muted". Never a key or a text.
     std::vector<std::string> journal() const;
 
 private:

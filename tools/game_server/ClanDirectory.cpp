@@ -64,8 +64,10 @@ const json& section(const GameContent& content)
 void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
                    std::int64_t nowSeconds)
 {
+    // A move to another clan is a new joining; a change of role in the same clan is not.
     store.execute("INSERT INTO clan_members (player_id, clan_key, role, joined_at) VALUES (?, ?, ?, ?) "
-                  "ON CONFLICT (player_id) DO UPDATE SET clan_key = excluded.clan_key, role = excluded.role",
+                  "ON CONFLICT (player_id) DO UPDATE SET clan_key = excluded.clan_key, role = excluded.role, "
+                  "joined_at = CASE WHEN clan_key = excluded.clan_key THEN joined_at ELSE excluded.joined_at END",
                   {playerID, membership.clan, std::to_string(membership.role), nowSeconds});
 }
 
@@ -100,6 +102,24 @@ std::optional<Membership> membershipOf(PlayerStore& store, const std::string& pl
     if (rows.empty() || !rows[0]["clan_key"].is_string() || rows[0]["clan_key"].get<std::string>().empty())
         return std::nullopt;
     return Membership{rows[0]["clan_key"].get<std::string>(), roleOf(rows[0]["role"])};
+}
+
+std::optional<std::pair<std::string, Membership>> passLeadOn(PlayerStore& store, const std::string& playerID,
+                                                             std::int64_t nowSeconds)
+{
+    const std::optional<Membership> leader = membershipOf(store, playerID);
+    if (!leader || leader->role != 3)
+        return std::nullopt;
+    const json next = store.query("SELECT player_id FROM clan_members WHERE clan_key = ? AND player_id != ? "
+                                  "ORDER BY CAST(role AS INTEGER) DESC, joined_at, player_id LIMIT 1",
+                                  {leader->clan, playerID});
+    if (next.empty())
+        return std::nullopt;
+    const std::string successor = next[0]["player_id"].get<std::string>();
+    const Membership lead{leader->clan, 3};
+    setMembership(store, successor, lead, nowSeconds);
+    setMembership(store, playerID, Membership{leader->clan, 2}, nowSeconds);
+    return std::pair{successor, lead};
 }
 
 json clanRecord(PlayerStore& store, const GameContent& content, const std::string& clanID)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,7 @@ void ensureMembers(PlayerStore& store, const GameContent& content, const std::st
                    std::int64_t nowSeconds);
 // The player's clan; none without one.
 std::optional<Membership> membershipOf(PlayerStore& store, const std::string& playerID);
+// The time of joining (joined_at) changes when the clan does, not with the role.
 void setMembership(PlayerStore& store, const std::string& playerID, const Membership& membership,
                    std::int64_t nowSeconds);
 // The clan object as the client reads it: the stored record of a founded or changed clan, else
@@ -42,6 +44,11 @@ std::vector<std::string> clanIDs(PlayerStore& store, const GameContent& content)
 std::string clanIDForTag(PlayerStore& store, const GameContent& content, const std::string& tag);
 // Stores a clan's own fields (no leader, members or coins), founding or changing it.
 void saveClanRecord(PlayerStore& store, const std::string& clanID, const nlohmann::json& record, double modifiedMs);
+// When the player leads a clan that has other members, the most senior of them (highest role,
+// then the longest in the clan) becomes its leader, for a leader who is going for good (a
+// deleted account). Returns that member's ID and new membership; none when nothing changed.
+std::optional<std::pair<std::string, Membership>> passLeadOn(PlayerStore& store, const std::string& playerID,
+                                                             std::int64_t nowSeconds);
 // One member's object (the content's for a demo member), with its clan and role.
 nlohmann::json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership);
 nlohmann::json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID);

@@ -5,9 +5,12 @@
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
+#include "PlayerStanding.h"
 #include "RunSecrets.h"
 
 namespace zpgameserver {
+
+std::int64_t playerCollectionPoints(CommandContext& context);
 
 using nlohmann::json;
 
@@ -260,6 +263,18 @@ json findClan(CommandContext& context, const std::string& idOrTag)
     return byTag.empty() ? json(nullptr) : clan_directory::clanRecord(context.player.store(), context.content, byTag);
 }
 
+// The clan's "minCP" holds for the ways in the clan page leads to (its join, a code's link, a
+// request), as the page tests it before any of them; an invitation is answered from its own
+// row, which does not (the clan chose the player).
+bool belowClanMinimum(CommandContext& context, const json& clan)
+{
+    const auto minimum = clan.find("minCP");
+    return minimum != clan.end() && minimum->is_number() &&
+           static_cast<double>(playerCollectionPoints(context)) < minimum->get<double>();
+}
+
+constexpr const char* kCPTooLow = "Error: Your CP is too low to join this clan";
+
 // Whether an undenied invitation of the clan waits for the player.
 bool isInvited(CommandContext& context, const std::string& clanID)
 {
@@ -298,6 +313,8 @@ CommandResult joinClan(CommandContext& context)
         return CommandResult::failure("Error: You must leave your current clan before joining");
     if (clan.value("members", 0u) >= kMaxMembers)
         return CommandResult::failure("Error: This clan is already full");
+    if (belowClanMinimum(context, clan) && !isInvited(context, clanID))
+        return CommandResult::failure(kCPTooLow);
     std::string code;
     if (const auto given = context.command.find("inviteCode"); given != context.command.end() && given->is_string())
         code = given->get<std::string>();
@@ -340,10 +357,13 @@ CommandResult requestJoinClan(CommandContext& context)
         throw CommandError("Error: Invalid message");
     if (message->get<std::string>().size() > kMaxRequestBytes)
         return CommandResult::failure("Error: Your message must be under 150 characters");
-    if (clan_directory::clanRecord(context.player.store(), context.content, clanID).is_null())
+    const json clan = clan_directory::clanRecord(context.player.store(), context.content, clanID);
+    if (clan.is_null())
         return CommandResult::failure("Error: No such clan");
     if (clan_directory::membershipOf(context.player.store(), context.playerID))
         return CommandResult::failure("Error: You must leave your current clan before joining");
+    if (belowClanMinimum(context, clan))
+        return CommandResult::failure(kCPTooLow);
     if (!context.player.store()
              .query("SELECT clan_key FROM clans_join_requests WHERE player_id = ? AND clan_key = ? AND denied = 0",
                     {context.playerID, clanID})
@@ -362,9 +382,13 @@ CommandResult requestJoinClan(CommandContext& context)
 }
 
 // The player's row keeps an empty clan; the chat drops the player's connections from the clan.
+// The leader leaves last: the lead passes only as the leader chooses, by promoting a member.
 CommandResult leaveClan(CommandContext& context)
 {
     const Membership left = callerMembership(context);
+    if (left.role == kLeader &&
+        clan_directory::clanRecord(context.player.store(), context.content, left.clan).value("members", 0) > 1)
+        return CommandResult::failure("Error: Make another member the leader before you leave your clan");
     clan_directory::setMembership(context.player.store(), context.playerID, Membership{"", 0}, context.nowSeconds);
     CommandResult result = CommandResult::reply(json::object());
     result.pushes.push_back(
@@ -414,16 +438,8 @@ constexpr std::size_t kMaxMembers = 50;
 // leader's role when it is not set, as on the client.
 int approveInviteRole(const GameContent& content)
 {
-    const json* row = content.row("KaloConfig", "default");
-    if (!row || !row->contains("configData"))
-        return kLeader;
-    json config = (*row)["configData"];
-    if (config.is_string())
-        config = json::parse(config.get<std::string>(), nullptr, false);
-    const json::json_pointer pointer("/ClanConfig/Permissions/ApproveInvite");
-    if (!config.is_object() || !config.contains(pointer) || !config.at(pointer).is_number_integer())
-        return kLeader;
-    return config.at(pointer).get<int>();
+    const json role = player_standing::configValue(content, "/ClanConfig/Permissions/ApproveInvite");
+    return role.is_number_integer() ? role.get<int>() : kLeader;
 }
 
 // The content's clans in its order, filtered by area ("global" is every area), minimum CP

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "ClanDirectory.h"
 #include "CommandTable.h"
 #include "ContestTeams.h"
 #include "GameServerLogic.h"
@@ -181,9 +182,23 @@ CommandResult deleteMe(const CommandTable& table, CommandContext& context)
     const auto confirm = context.command.find("Confirm");
     if (confirm == context.command.end() || !confirm->is_boolean() || !confirm->get<bool>())
         return CommandResult::failure(kConfirmationRequired);
-    context.player.store().deletePlayer(context.playerID, table.playerRows(), context.nowSeconds);
+    // A clan keeps a leader: the lead passes on before the leader's rows go.
+    PlayerStore& store = context.player.store();
+    const auto clan = clan_directory::membershipOf(store, context.playerID);
+    const auto successor = clan_directory::passLeadOn(store, context.playerID, context.nowSeconds);
+    store.deletePlayer(context.playerID, table.playerRows(), context.nowSeconds);
     CommandResult result;
     result.pushes.push_back({{"disconnect", context.playerID}});
+    if (clan)
+        result.pushes.push_back(
+            {{"clan", clan->clan}, {"message", {{"Type", "UpdateClan"}, {"RemoveMember", context.playerID}}}});
+    if (successor)
+        result.pushes.push_back(
+            {{"clan", clan->clan},
+             {"message",
+              {{"Type", "UpdateClan"},
+               {"AddMembers", {clan_directory::memberRecord(context.content, successor->first, successor->second)}},
+               {"Clan", {{"leader", successor->first}}}}}});
     return result;
 }
 

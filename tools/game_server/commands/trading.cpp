@@ -3,7 +3,9 @@
 // is a row of the shared table `trades` (player_id is side 1, the maker; partner_id side 2;
 // state the status; offer_json the offer [[side 1 gives], [side 2 gives]] as JSON text); its
 // messages are kept in trading_streams. The content's "trading" section holds the demo traders
-// (their records and cards, seeded on first use) and the demo trades each player finds.
+// (their records and cards, seeded on first use) and the demo trades each player finds. The
+// game's gates (trading CP, reputation stars, a mute) read the player's standing
+// (PlayerStanding.h) and the server's own counts, never the request.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "CommandTable.h"
 #include "HomeCards.h"
 #include "PlayerRecord.h"
+#include "PlayerStanding.h"
 
 namespace zpgameserver {
 
@@ -158,6 +161,15 @@ void ensureDemoContent(CommandContext& context)
     seedDemoPosts(context);
 }
 
+// The trades the player made: accepted ones, on either side.
+std::int64_t acceptedTradeCount(PlayerStore& store, const std::string& playerID)
+{
+    const json accepted = store.query(
+        "SELECT COUNT(*) AS n FROM trades WHERE state = 'ACCEPTED' AND (player_id = ? OR partner_id = ?)",
+        {playerID, playerID});
+    return accepted[0]["n"].get<std::int64_t>();
+}
+
 // A player's public record, the keys a trade partner is shown with.
 json playerSummary(CommandContext& context, const std::string& playerID)
 {
@@ -172,9 +184,7 @@ json playerSummary(CommandContext& context, const std::string& playerID)
     OtherPlayer other(context, playerID);
     const json created = context.player.store().query("SELECT created_at FROM accounts WHERE player_id = ?", {playerID});
     const std::int64_t since = created.empty() ? context.nowSeconds : created[0]["created_at"].get<std::int64_t>();
-    const json accepted = context.player.store().query(
-        "SELECT COUNT(*) AS n FROM trades WHERE state = 'ACCEPTED' AND (player_id = ? OR partner_id = ?)",
-        {playerID, playerID});
+    const player_standing::Standing standing = player_standing::of(context.player.store(), context.content, playerID);
     return json{{"userID", playerID},
                 {"name", user.value("name", std::string("Player"))},
                 {"avatar", user.value("avatar", std::string())},
@@ -183,9 +193,9 @@ json playerSummary(CommandContext& context, const std::string& playerID)
                 {"stars", user.value("stars", 0)},
                 {"title", user.value("title", std::string())},
                 {"banner", user.value("banner", std::string())},
-                {"tradeCount", accepted[0]["n"]},
-                {"tradeFairScore", user.value("tradeFairScore", 10)},
-                {"tradePoliteScore", user.value("tradePoliteScore", 10)},
+                {"tradeCount", acceptedTradeCount(context.player.store(), playerID)},
+                {"tradeFairScore", standing.fairScore},
+                {"tradePoliteScore", standing.politeScore},
                 {"dateModified", playerID == context.player.playerID() ? nowMilliseconds(context) : since * 1000}};
 }
 
@@ -346,6 +356,97 @@ std::string tradeMessage(const json& command)
     return found->get<std::string>();
 }
 
+// ---- the game's gates on trading, held with the server's own record of the player ----
+
+player_standing::Standing callerStanding(CommandContext& context)
+{
+    return player_standing::of(context.player.store(), context.content, context.player.playerID());
+}
+
+// A muted player sends no text of its own to others: "" when the caller may.
+std::string muteRefusal(CommandContext& context)
+{
+    return player_standing::muteRefusal(callerStanding(context), nowMilliseconds(context));
+}
+
+// The configured stars ("/ReputationConfig/<key>", a whole number) are at most the score.
+bool reachesStars(CommandContext& context, const char* key, double score)
+{
+    return player_standing::configThreshold(context.content, std::string("/ReputationConfig/") + key, 0) <= score;
+}
+
+// Trading is open from "TradingMinCP" collection points, or to a player who has traded.
+std::string tradingRefusal(CommandContext& context)
+{
+    const std::int64_t minimum = player_standing::configThreshold(context.content, "/TrainingConfig/TradingMinCP", -1);
+    const std::int64_t points = playerCollectionPoints(context);
+    if (points >= minimum || acceptedTradeCount(context.player.store(), context.player.playerID()) > 0)
+        return "";
+    return "Error: You only have " + std::to_string(points) + " of " + std::to_string(minimum) +
+           " Collection Points (CP) needed to Trade.";
+}
+
+// Whether the set's print period of the card's group has ended; a card without its set counts
+// as out of print, as the game counts it.
+bool outOfPrint(const CommandContext& context, const json& card)
+{
+    const json* set = context.content.row("KaloCollectableSets", card.value("setKey", std::string()));
+    if (!set)
+        return true;
+    const json ends = json::parse(set->value("groupEndPrint", std::string()), nullptr, false);
+    const std::string group = card.value("groupKey", std::string());
+    if (!ends.is_object() || !ends.contains(group) || !ends[group].is_number())
+        return false;
+    return static_cast<double>(nowMilliseconds(context)) > ends[group].get<double>();
+}
+
+// The trade value of a side's cards, one term a copy, without the global counts (the weight of
+// the game's fairness rule): by tier or rarity, times 8 for an award, doubled out of print.
+std::int64_t sideScore(const CommandContext& context, const json& side)
+{
+    static const std::map<std::string, std::int64_t> kTierPoints = {
+        {"Tier1", 1}, {"Tier2", 5}, {"Tier3", 25}, {"Tier4", 125}, {"Tier5", 625}};
+    static const std::int64_t kRarityPoints[] = {1, 50, 500, 2000, 10000, 50000};
+    std::int64_t total = 0;
+    for (const json& key : side) {
+        const json* card = key.is_string() ? context.content.row("KaloCollectableCards", key.get<std::string>()) : nullptr;
+        // A card the catalogue lacks, or of a rarity outside 0 to 5, adds 1 as in the game.
+        const json given = card ? card->value("rarity", json()) : json();
+        const std::int64_t rarity = card ? integerOfText(*card, "rarity") : -1;
+        const bool known = given.is_number_integer() || (given.is_string() && given == std::to_string(rarity));
+        if (!known || rarity < 0 || rarity > 5) {
+            total += 1;
+            continue;
+        }
+        const auto tier = kTierPoints.find(card->value("variantKey", std::string()));
+        std::int64_t points = tier != kTierPoints.end() ? tier->second : kRarityPoints[rarity];
+        if (card->value("isAward", std::string()) == "1")
+            points *= 8;
+        if (outOfPrint(context, *card))
+            points *= 2;
+        total += points;
+    }
+    return total;
+}
+
+// A player whose fair score is below "StarsNeededToSendUnfair" gives at least what it asks for.
+std::string unfairRefusal(CommandContext& context, const json& offer, int mySide)
+{
+    if (reachesStars(context, "StarsNeededToSendUnfair", callerStanding(context).fairScore) ||
+        sideScore(context, offer[mySide - 1]) >= sideScore(context, offer[2 - mySide]))
+        return "";
+    return "Error: Due to your low reputation, you are only allow to give equal or greater value to the other user.";
+}
+
+// The gates of an offer or a counter-offer the caller sends as the side: "" when it may.
+std::string offerRefusal(CommandContext& context, const json& offer, int mySide, const std::string& message)
+{
+    if (!message.empty())
+        if (std::string muted = muteRefusal(context); !muted.empty())
+            return muted;
+    return unfairRefusal(context, offer, mySide);
+}
+
 // A new trade from the caller (side 1) to "user" (side 2), waiting for side 2.
 CommandResult makeAnOffer(CommandContext& context)
 {
@@ -353,6 +454,8 @@ CommandResult makeAnOffer(CommandContext& context)
     const std::string message = tradeMessage(context.command);
     ensureDemoContent(context);
     const std::string& me = context.player.playerID();
+    if (const std::string refusal = tradingRefusal(context); !refusal.empty())
+        return CommandResult::failure(refusal);
     if (user == me || !playerExists(context, user))
         return CommandResult::failure(kNoSuchUser);
     if (blocks(context, user, me))
@@ -365,6 +468,8 @@ CommandResult makeAnOffer(CommandContext& context)
     const std::int64_t maxCards = maxTradeCount(context.content);
     checkSideOwned(context, me, offerSide((*offer)[0], maxCards));
     checkSideOwned(context, user, offerSide((*offer)[1], maxCards));
+    if (const std::string refusal = offerRefusal(context, *offer, 1, message); !refusal.empty())
+        return CommandResult::failure(refusal);
     json textStream = json::array();
     if (!message.empty())
         textStream.push_back(json{{"1", message}});
@@ -530,6 +635,8 @@ CommandResult replyToOffer(CommandContext& context)
         return CommandResult::failure(kInvalidOffer);
     checkedSide(context, *offer, trade->side, context.player.playerID());
     checkedSide(context, *offer, 3 - trade->side, user);
+    if (const std::string refusal = offerRefusal(context, *offer, trade->side, message); !refusal.empty())
+        return CommandResult::failure(refusal);
     context.player.store().execute("UPDATE trades SET offer_json = ?, state = ?, updated_at = ? WHERE trade_id = ?",
                                    {offer->dump(), theirTurn, context.nowSeconds, trade->id});
     if (!message.empty())
@@ -545,6 +652,10 @@ CommandResult messageToOffer(CommandContext& context)
     const std::string message = tradeMessage(context.command);
     if (message.empty())
         return CommandResult::failure(kEmptyMessage);
+    if (!reachesStars(context, "StarsNeededToMessage", callerStanding(context).politeScore))
+        return CommandResult::failure("Error: You cannot message users until your reputation improves.");
+    if (const std::string muted = muteRefusal(context); !muted.empty())
+        return CommandResult::failure(muted);
     const std::optional<PairTrade> trade = currentTrade(context, user);
     if (!trade)
         return CommandResult::failure(kNoSuchTrade);
@@ -559,6 +670,8 @@ CommandResult flagTradeNegotiation(CommandContext& context)
 {
     const std::string user = command_input::text(context.command, "user");
     ensureDemoContent(context);
+    if (const std::string muted = muteRefusal(context); !muted.empty())
+        return CommandResult::failure(muted);
     const std::optional<PairTrade> trade = currentTrade(context, user);
     if (!trade)
         return CommandResult::failure(kNoSuchTrade);
@@ -724,6 +837,10 @@ CommandResult makeTradingPostMessage(CommandContext& context)
     ensureDemoContent(context);
     if (message.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
         return CommandResult::failure(kEmptyMessage);
+    if (!reachesStars(context, "StarsNeededToPost", callerStanding(context).politeScore))
+        return CommandResult::failure("Error: You cannot post to the feed until your reputation improves.");
+    if (const std::string muted = muteRefusal(context); !muted.empty())
+        return CommandResult::failure(muted);
     const std::optional<std::int64_t> minimum = areaMinimumPoints(area);
     if (!minimum)
         return CommandResult::failure(kNoSuchArea);
@@ -751,6 +868,8 @@ CommandResult flagTradingPostMessage(CommandContext& context)
         return CommandResult::failure("Error: Invalid dateModified");
     const std::int64_t date = static_cast<std::int64_t>(given->get<double>());
     ensureDemoContent(context);
+    if (const std::string muted = muteRefusal(context); !muted.empty())
+        return CommandResult::failure(muted);
     const json rows = context.player.store().query(
         "SELECT post_id FROM trading_posts WHERE player_id = ? AND date_modified = ? LIMIT 1", {user, date});
     if (rows.empty())
@@ -772,9 +891,19 @@ void registerTradingCommands(CommandTable& table)
     table.addTables(kPostTables,
                     {{"trading_post_flags", "player_id = ? OR post_id IN (SELECT post_id FROM trading_posts WHERE player_id = ?)"},
                      {"trading_posts", "player_id = ?"}});
+    table.addTables(player_standing::kTable, {{"trading_standing", "player_id = ?"}});
     table.addStartupGrant([](CommandContext& context) {
         ensureDemoContent(context);
         return CommandResult::none();
+    });
+    // The record's reputation, mute and trade count are the server's, which its gates read.
+    table.addUserData([](CommandContext& context, json& userData) {
+        const player_standing::Standing standing = callerStanding(context);
+        userData["tradeFairScore"] = standing.fairScore;
+        userData["tradePoliteScore"] = standing.politeScore;
+        userData["muteUntilDate"] = standing.muteUntilMs;
+        userData["muteReason"] = standing.muteReason;
+        userData["tradeCount"] = acceptedTradeCount(context.player.store(), context.player.playerID());
     });
     table.add("FindUsersWithCard", findUsersWithCard);
     table.add("GetUsersCards2", getUsersCards2);
