@@ -13,9 +13,8 @@ status=0
 KALOVEX_GALLERY_DIR="$folder" LIBGL_ALWAYS_SOFTWARE=1 "$build/tests/ProgramTests" \
   --gtest_filter='GallerySlowTest.*' --gtest_brief=1 || status=$?
 echo "gallery: captures and report in $folder (gallery-report.txt)"
-# The test fails on all but the readability checks; any failed check fails the gallery.
-if [[ "$status" -eq 0 ]] && grep -q '^    \[' "$folder/gallery-report.txt" 2>/dev/null; then
+# Any failed check fails the test, and so the gallery.
+if [[ "$status" -ne 0 ]]; then
   echo "gallery: some checks failed (see the report)"
-  status=1
 fi
 exit "$status"

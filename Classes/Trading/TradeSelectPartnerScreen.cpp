@@ -219,8 +219,7 @@ void TradeSelectPartnerScreen::populateCellWithItem(int flatIndex, int, int, std
     if (auto idle = std::dynamic_pointer_cast<NodeTextLabel>(cellAt(nodes, kIdle))) {
         const std::string activity = getActivityStringForTime(owner.dateModified);
         idle->setText(activity);
-        idle->setColor(activity == "Active" ? zcore::Vec4(20.0f / 255.0f, 105.0f / 255.0f, 20.0f / 255.0f, 1.0f)
-                                            : zcore::Vec4(0.6f, 0.6f, 0.6f, 1.0f));
+        idle->setColor(activity == "Active" ? KaloStyleHelper::GreenFont : KaloStyleHelper::GrayFont);
     }
     starsAt(nodes, kFairStar1, owner.tradeFairScore);
     starsAt(nodes, kPoliteStar1, owner.tradePoliteScore);

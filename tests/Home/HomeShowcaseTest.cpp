@@ -3,6 +3,7 @@
 // loopback game server sends, the touch rules of the showcase area, and the flipping card image.
 #include "HomeClaimsKit.h"
 
+#include <algorithm>
 #include <set>
 
 #include "HomeShowcaseStandIns.h"
@@ -218,6 +219,32 @@ TEST_F(HomeShowcaseTest, ChartsChangeTheTitleAtOnceAndKeepTheEntriesUntilNewOnes
                 charts.push_back(command["chart"].dump());
     }
     EXPECT_EQ(charts, (std::vector<std::string>{"0", "1", "7"}));
+}
+
+TEST_F(HomeShowcaseTest, AtRestTheDesignInFocusStandsInFrontWhateverTheNumberOfDesigns)
+{
+    // A carousel shows an entry that two places carry at the later place; at rest the last
+    // place is fully faded. So it must hold fewer places than the fewest entries it can have
+    // (four, with its fillers), or a resting showcase of as many designs hides the one in focus.
+    const std::shared_ptr<NodeCarousel> carousel = home->showcaseCarousel;
+    for (int count : {4, 5, 6, 9}) {
+        SCOPED_TRACE(std::to_string(count) + " designs");
+        carousel->emptyCarousel();
+        for (int i = 0; i < count; ++i)
+            carousel->addCarouselItem(std::make_shared<CarouselItem>(
+                std::vector<std::pair<std::string, std::string>>{{"KaloCollectableCards", "C" + std::to_string(i)}},
+                json::object()));
+        for (float rest : {0.0f, 2.0f}) {
+            carousel->setSpinOffset(rest);
+            const std::vector<CarouselItemTracker> places = carousel->getActiveItems();
+            const int focus = static_cast<int>(rest) % count;
+            auto last = std::find_if(places.rbegin(), places.rend(),
+                                     [&](const CarouselItemTracker& place) { return place.itemIndex == focus; });
+            ASSERT_NE(last, places.rend());
+            EXPECT_GT(last->colour.w, 0.99f) << "at offset " << rest;
+            EXPECT_NEAR(last->position.y, carousel->getStartPoint().y, 0.01f) << "at offset " << rest;
+        }
+    }
 }
 
 TEST_F(HomeShowcaseTest, AShowcaseTapMovesTheContentUnlessTheTouchMovedOrCameTooSoon)

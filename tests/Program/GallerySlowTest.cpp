@@ -6,11 +6,8 @@
 // it does; and the run's log has no missing sprite, unreadable size or missing picture.
 //
 // scripts/gallery.sh runs it and keeps the captures and the report in a folder of one's choice
-// (KALOVEX_GALLERY_DIR); the report lists each screen with the checks it failed.
-//
-// The readability checks (seen, contrast, size) still fail on a few screens, so for now they are
-// reported, and make scripts/gallery.sh fail, without failing this test; the rest fail it. Once
-// the last screens read, they fail it too.
+// (KALOVEX_GALLERY_DIR); the report lists each screen with the checks it failed, and every
+// failed check fails the test.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Contrast.h"
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
@@ -41,12 +39,6 @@ constexpr int kWidth = 1792;
 constexpr int kHeight = 828;
 // The smallest text a player can read in it, in pixels (its tallest glyph).
 constexpr double kMinTextPixels = 12.0;
-
-// The checks of what a player can read, reported apart until every screen passes them.
-bool readability(const std::string& line)
-{
-    return line.rfind("[visible]", 0) == 0 || line.rfind("[contrast]", 0) == 0 || line.rfind("[text size]", 0) == 0;
-}
 
 // The log lines of content the screens ask for and do not get.
 const char* const kMissingKinds[] = {"does not exist", "has no finite value", "is not downloaded"};
@@ -77,18 +69,8 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-double channel(double c)
-{
-    c /= 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double luminance(const Rgb& c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b); }
-double contrast(const Rgb& a, const Rgb& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double luminance(const Rgb& c) { return zptest::relativeLuminance(c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+double contrast(const Rgb& a, const Rgb& b) { return zptest::contrastRatio(luminance(a), luminance(b)); }
 double distance(const unsigned char* p, const Rgb& c)
 {
     return std::max({std::abs(p[0] - c.r), std::abs(p[1] - c.g), std::abs(p[2] - c.b)});
@@ -222,7 +204,7 @@ std::vector<std::string> missingContentLines(const std::string& log)
 
 }  // namespace gallery
 
-TEST(GallerySlowTest, EveryScreenIsReachedWithItsButtonsLabelledAndNothingMissing)
+TEST(GallerySlowTest, EveryScreenIsReachedReadableWithItsButtonsLabelledAndNothingMissing)
 {
     using nlohmann::json;
     const char* kept = std::getenv("KALOVEX_GALLERY_DIR");
@@ -245,7 +227,6 @@ TEST(GallerySlowTest, EveryScreenIsReachedWithItsButtonsLabelledAndNothingMissin
     // One section per screen, the failed checks under it.
     std::ostringstream report;
     int failedScreens = 0;
-    int unreadable = 0;
     for (const std::string& file : gallery::scriptCaptures(script)) {
         std::vector<std::string> failed;
         const json shot = [&] {
@@ -272,10 +253,7 @@ TEST(GallerySlowTest, EveryScreenIsReachedWithItsButtonsLabelledAndNothingMissin
             ++failedScreens;
         std::string text;
         for (const std::string& line : failed)
-            if (!gallery::readability(line))
-                text += "\n    " + line;
-            else
-                ++unreadable;
+            text += "\n    " + line;
         if (!text.empty())
             ADD_FAILURE() << file << ":" << text;
     }
@@ -291,6 +269,5 @@ TEST(GallerySlowTest, EveryScreenIsReachedWithItsButtonsLabelledAndNothingMissin
         ADD_FAILURE() << "log lines of missing content:" << text;
     }
     zptest::writeFile(folder + "/gallery-report.txt", report.str());
-    std::cout << "gallery: " << folder << " (" << failedScreens << " screens with failed checks, " << unreadable
-              << " of them readability checks; see gallery-report.txt)\n";
+    std::cout << "gallery: " << folder << " (" << failedScreens << " screens with failed checks; see gallery-report.txt)\n";
 }

@@ -127,6 +127,14 @@ TEST_F(TradeHubScreenTest, TheTradeTabShowsTheServersTradesInTheirGroupsAndTheRe
         EXPECT_GT(drawn.size.height, 20.0f) << node.getSprite();
     });
     EXPECT_GE(icons, 4);
+    // The list's scroll indicator (a plain square that shows as the list is built) stands at
+    // its right edge, not over the first section's title at the top left.
+    const std::shared_ptr<NodeCollectionViewer> list = viewer();
+    ASSERT_TRUE(list && list->scrollIndicator);
+    const zcore::Rect frame = list->getRenderBoundingRect();
+    const zcore::Rect indicator = list->scrollIndicator->getRenderBoundingRect();
+    EXPECT_GT(indicator.origin.x, frame.origin.x + 0.95f * frame.size.width);
+    EXPECT_LE(indicator.origin.x + indicator.size.width, frame.origin.x + frame.size.width + 1.0f);
     // A fresh ingestion does not notice it again.
     startupTrades();
     EXPECT_FALSE(hub()->showNewlyRejectedTradeIfNeeded());

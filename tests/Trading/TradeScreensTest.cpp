@@ -89,9 +89,11 @@ TEST_F(TradeScreensTest, TheOwnersLeaveOutThePlayersFirstEntryAndARowShowsTheOwn
     EXPECT_EQ(text(half[3]), "3");
     EXPECT_EQ(text(half[4]), "42");
     EXPECT_EQ(text(half[5]), "Active");
+    // The game's one readable green of an active player, as on the profile and the friends list.
     const zcore::Vec4 green = half[5]->getColor();
-    EXPECT_NEAR(green.x, 20 / 255.0, 1e-4);
-    EXPECT_NEAR(green.y, 105 / 255.0, 1e-4);
+    EXPECT_NEAR(green.x, 120 / 255.0, 1e-4);
+    EXPECT_NEAR(green.y, 230 / 255.0, 1e-4);
+    EXPECT_NEAR(green.z, 120 / 255.0, 1e-4);
     EXPECT_EQ(text(half[6]), ZPMath::numberTo5Digits(123456));
     EXPECT_EQ(stars(half, 7), (std::vector<std::string>{"star", "star", "starOutline", "starOutline", "starOutline"}))
         << "3.5 rounds to four half stars";

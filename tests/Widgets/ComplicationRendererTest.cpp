@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Contrast.h"
 #include "Widgets/CarouselItem.h"
 #include "Widgets/ComplicationRenderer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -81,9 +82,11 @@ TEST_F(ComplicationRendererTest, TheEntrysKeysChooseTheBlocksAndTheHiddenOffsetH
     renderer.updateComplicationsForItem(clickable, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(shown(), (std::vector<std::string>{"TopTitle2", "ClickableBottomTitle2"}));
     EXPECT_TRUE(touch->getTouchEnabled());
+    // A red that reads on the dark grounds the game's carousels stand on (the home's).
     const zcore::Vec4 red = labels.at("ClickableBottomTitle2")->getColor();
-    EXPECT_FLOAT_EQ(red.x, 0.69f);
-    EXPECT_FLOAT_EQ(red.y, 0.137f);
+    EXPECT_GT(red.x, 2 * red.y);
+    EXPECT_FLOAT_EQ(red.y, red.z);
+    EXPECT_GE(zptest::contrastOver(red, zcore::Vec4(0.08f, 0.09f, 0.13f, 1.0f)), 3.0);
 
     // An offset equal to the hidden offset hides every block, even for a present entry.
     renderer.updateComplicationsForItem(clickable, -1.0f, 0.0f, 0.0f);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Contrast.h"
 #include "FakeGLView.h"
 #include "Screens/ZPAppDelegateBase.h"
 #include "WidgetTestKit.h"
@@ -306,4 +307,25 @@ TEST_F(NodeTextEditTest, TapsEditThroughTheKeyboardBridge)
     EXPECT_EQ((std::vector<bool>{true, false}), keyboard);
     EXPECT_FALSE(input->textField().isFirstResponder());
     expectColor(kGrey, first->backgroundNode->getColor(), "the edited field was let go");
+}
+
+TEST_F(NodeTextEditTest, ALayoutsScaleSizesTheWhiteFieldWhoseHintAndTextBothRead)
+{
+    // A layout sizes the field by its scale: the white sprite is drawn at that size, while its
+    // children keep their own size and measure the field.
+    auto node = make<NodeTextEdit>("TextEdit", R"({"Scale": {"X": 420, "Y": 90, "Z": 1}, "ScaleForPPM": false, "TitleText": "PROFILE ID"})", "Id");
+    ASSERT_TRUE(node && node->touchNode && node->backgroundNode && node->titleNode && node->textNode);
+    EXPECT_NEAR(node->getRenderBoundingRect().size.width, 420.0f, 0.01f);
+    EXPECT_NEAR(node->getRenderBoundingRect().size.height, 90.0f, 0.01f);
+    EXPECT_FLOAT_EQ(node->touchNode->getWidth(), 420.0f);
+    EXPECT_NEAR(node->titleNode->getFontSize(), 36.0f, 0.01f) << "40% of the field's height";
+    EXPECT_NEAR(node->backgroundNode->getRenderBoundingRect().size.width, 420.0f + 0.003f * camera->getWidth(), 0.05f);
+
+    // The hint and the typed text on the field's own white, at the 3:1 a player can read.
+    const zcore::Vec4 field = node->getColor();
+    expectColor(zcore::Vec4(1, 1, 1, 1), field, "the field");
+    EXPECT_GE(zptest::contrastOver(node->titleNode->getColor(), field), 3.0) << "the hint of the empty field";
+    EXPECT_GE(zptest::contrastOver(node->textNode->getColor(), field), 3.0) << "the typed text";
+    EXPECT_GT(zptest::contrastOver(node->textNode->getColor(), field), 2 * zptest::contrastOver(node->titleNode->getColor(), field))
+        << "the hint stays plainly lighter than what was typed";
 }

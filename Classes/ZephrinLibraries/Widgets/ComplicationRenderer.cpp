@@ -24,8 +24,9 @@ struct BlockLook {
     float slideThreshold; // below 0: no slide
 };
 
-// The clickable title's red.
-constexpr float kRedFont[3] = {0.69f, 0.137f, 0.137f};
+// The clickable title's red: a light red, as carousels stand on dark grounds, where the
+// darker style red (0.69, 0.137, 0.137) reaches only about 2.6:1.
+constexpr float kRedFont[3] = {0.93f, 0.33f, 0.33f};
 
 std::shared_ptr<NodeTextLabel> makeLabel(const std::weak_ptr<NodeBase>& parent, const BlockLook& look)
 {

@@ -24,6 +24,9 @@ namespace node_text_edit_detail {
 const std::string kTextEditClass = "NodeTextEdit";
 const zcore::Vec4 kFrameIdle{0.6f, 0.6f, 0.6f, 1.0f};
 const zcore::Vec4 kFrameEditing{0.69f, 0.137f, 0.137f, 1.0f};
+// The hint of an empty field: a mid grey that reads on the white field (about 4.7:1), still
+// plainly lighter than the black typed text. A translucent light grey hardly showed there.
+const zcore::Vec4 kPlaceholder{0.45f, 0.45f, 0.45f, 1.0f};
 
 // The text split into its well-formed UTF-8 characters; stray or cut-off bytes are dropped,
 // since nothing downstream (labels, JSON) can carry them.
@@ -174,7 +177,7 @@ void NodeTextEdit::createTitleTextNode()
     const json data = {{"Text", text.empty() ? titleText : std::string()},
                        {"FontSize", "40%PSH"},
                        {"MaxLength", "90%PSW"},
-                       {"Color", {0.6, 0.6, 0.6, 0.6}},
+                       {"Color", {kPlaceholder.x, kPlaceholder.y, kPlaceholder.z, kPlaceholder.w}},
                        {"Font", "StandardNoShadow"},
                        {"TextAlignment", 1}};
     titleNode = ZPNodeFactory::createAndLoad<NodeTextLabel>("title", weak_from_this(), data);
