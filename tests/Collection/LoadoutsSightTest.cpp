@@ -1,6 +1,7 @@
 // The loadouts list as the player sees it in the default window (1792 x 828), drawn by real
 // GLES2 on Mesa over the bundled layout: the rows start at the top of the panel they lie on,
-// nothing of them is drawn outside it, and scrolling brings the last one fully into it.
+// nothing of them is drawn outside it, scrolling brings the last one fully into it, and the
+// active row's check mark is large enough to see.
 
 #include "GunCardScreenKit.h"
 
@@ -77,6 +78,12 @@ TEST_F(LoadoutsSightTest, TheRowsStayInsideTheirPanelAndTheLastScrollsIntoIt)
     }
     const int belowPanel = surfaceHeight - static_cast<int>(framePixels.origin.y) + 2;
     EXPECT_EQ(litPixelsInRows(belowPanel, surfaceHeight - 1), 0) << "rows drawn below their panel";
+
+    // The active row's check mark reads where the other rows have their SELECT button.
+    const std::shared_ptr<NodeBase> check = loadouts->nodeNamed("SelectCheck", false, nullptr);
+    ASSERT_TRUE(check);
+    const zcore::Rect checkPixels = ZPScrollMotion::worldToHardwarePixels(*check, check->getRenderBoundingRect());
+    EXPECT_GE(checkPixels.size.height, 24.0f) << "a speck beside the row";
 
     // Scrolled as far as it goes, the last row is inside the panel.
     box->transitionToDeltaClamped(0.0f, 5000.0f, 0.1f);
