@@ -34,6 +34,7 @@
 #include "SceneGraph/ZPTouchController.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
+#include "Screens/ZPScreenManager.h"
 #include "Screens/ZPStoreReviewHelper.h"
 #include "Screens/ZPTutorialManager.h"
 #include "Skinning/ZPPreviewManager.h"
@@ -97,6 +98,19 @@ std::vector<std::shared_ptr<NodeMount>> mountsUnder(const std::shared_ptr<NodeBa
         if (auto mount = std::dynamic_pointer_cast<NodeMount>(node))
             mounts.push_back(mount);
     return mounts;
+}
+
+// Whether a screen that keeps every touch (the flash notice, any popup) stands above this one:
+// the player cannot act on a hint then, and would not see it under the popup.
+bool coveredByAModalScreen(const ZPScreen* self)
+{
+    for (const ZPScreen* screen : ZPScreenManager::sharedManager()->getActiveScreens()) {
+        if (screen == self)
+            return false;
+        if (screen && !screen->passesTouchesThrough)
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<NodeMount> mountNamed(const std::shared_ptr<NodeBase>& root, const std::string& name)
@@ -474,7 +488,8 @@ void GunFiringScreen::advanceByTime(float seconds)
         gun->advanceByTime(seconds);
     if (gunTransform)
         gunTransform->advanceTime(seconds);
-    if (!hintDone && detail::settingIsTrue(detail::kHelpOnGunLoad)) {
+    // The hint's time counts only while the screen is the one the player works.
+    if (!hintDone && detail::settingIsTrue(detail::kHelpOnGunLoad) && !detail::coveredByAModalScreen(this)) {
         hintTimer += seconds;
         if (hintTimer >= detail::kHintDelay) {
             displayStaleUserMessage();

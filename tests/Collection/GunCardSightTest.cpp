@@ -26,20 +26,6 @@ protected:
         surfaceHeight = 828;
     }
 
-    // The labels under the node that draw a text, highest on the screen first.
-    static std::vector<std::shared_ptr<NodeTextLabel>> textsUnder(const NodeBase& root)
-    {
-        std::vector<std::shared_ptr<NodeTextLabel>> texts;
-        for (const std::shared_ptr<NodeBase>& node :
-             root.getAllDescendantsMatching("NodeTextLabel", "", "", "", "", ""))
-            if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node); label && !label->getDrawText().empty())
-                texts.push_back(label);
-        std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
-            return a->getRenderBoundingRect().origin.y > b->getRenderBoundingRect().origin.y;
-        });
-        return texts;
-    }
-
     // Scrolls the box until the label's middle is at the middle of the screen, as far as the
     // content goes.
     void scrollIntoView(NodeScrollContainer& box, const NodeBase& label)
@@ -56,7 +42,7 @@ protected:
     // the texts named are among them.
     void expectEveryTextShows(NodeScrollContainer& box, const std::vector<std::string>& named)
     {
-        const std::vector<std::shared_ptr<NodeTextLabel>> texts = textsUnder(box);
+        const std::vector<std::shared_ptr<NodeTextLabel>> texts = zptest::textsUnder(box);
         std::vector<std::string> seen;
         for (const auto& label : texts)
             seen.push_back(label->getDrawText());

@@ -22,7 +22,7 @@ struct Point {
 const Point kSlide{120, 48};
 const Point kFrame{119, 67};
 const Point kGrip{163, 132};
-const Point kBackground{20, 180};
+const Point kBackground{20, 100};  // left of the gun, clear of the tool bar and the panel tabs
 
 const zcore::Vec4 kRed(0.9f, 0.05f, 0.05f, 1.0f);
 

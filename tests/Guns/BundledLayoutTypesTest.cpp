@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,16 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/ZPYAML.h"
 #include "Guns/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
+#include "LayoutData.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace bundled_layout_types_test {
 
-namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 void collectEntries(const json& entries, std::set<std::string>& types);
@@ -73,14 +71,9 @@ std::set<std::string> nodeTypesOf(const json& data)
 // Package ID -> the node types its Data.yaml names, for every package in the folder.
 std::map<std::string, std::set<std::string>> layoutTypes(const std::string& packagesDir)
 {
-    constexpr std::string_view kSuffix = "+Data.yaml";
     std::map<std::string, std::set<std::string>> found;
-    for (const auto& file : fs::directory_iterator(packagesDir)) {
-        const std::string name = file.path().filename().string();
-        if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-            continue;
-        found[name.substr(0, name.size() - kSuffix.size())] = nodeTypesOf(ZPYAML::readYAMLFileAtPath(file.path().string()));
-    }
+    for (const auto& [package, data] : zptest::layoutDataIn(packagesDir))
+        found[package] = nodeTypesOf(data);
     return found;
 }
 
@@ -152,14 +145,9 @@ void collectNonTextTexts(const json& value, const std::string& at, std::vector<s
 
 std::vector<std::string> nonTextTextsIn(const std::string& packagesDir)
 {
-    constexpr std::string_view kSuffix = "+Data.yaml";
     std::vector<std::string> found;
-    for (const auto& file : fs::directory_iterator(packagesDir)) {
-        const std::string name = file.path().filename().string();
-        if (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
-            collectNonTextTexts(ZPYAML::readYAMLFileAtPath(file.path().string()),
-                                name.substr(0, name.size() - kSuffix.size()), found);
-    }
+    for (const auto& [package, data] : zptest::layoutDataIn(packagesDir))
+        collectNonTextTexts(data, package, found);
     return found;
 }
 

@@ -249,3 +249,41 @@ TEST_F(FiringScreenEndToEnd, TheFlashNoticeIsShownOncePerInstallation)
     frames(5);
     EXPECT_FALSE(shown("ZPEasyPopupScreen"));
 }
+
+// A first visit brings the flash notice up over the gun: the hint waits while the notice is
+// up, however long the player reads it, and comes five seconds after it is answered.
+TEST_F(FiringScreenEndToEnd, ANewPlayersHintComesFiveSecondsAfterTheFlashNoticeIsAnswered)
+{
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("GunHelpOnGunLoad");
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey("HasShownDeviceFlashWarning");
+    GunFiringScreen* firing = showPistol();
+    ZPFadingTextPopup::node.reset();
+    frames(5);
+    ASSERT_TRUE(shown("ZPEasyPopupScreen"));
+    for (int i = 0; i < 600; ++i)
+        frame();
+    EXPECT_FALSE(firing->hintDone) << "ten seconds under the notice";
+    EXPECT_EQ(ZPFadingTextPopup::node, nullptr);
+
+    ZPEasyPopupScreen* popup = ZPEasyPopupScreen::screen();
+    for (int i = 0; i < 120 && !popup->readyForInput; ++i)
+        frame();
+    ASSERT_TRUE(popup->readyForInput);
+    std::shared_ptr<NodeBase> useFlash = popup->nodeNamed("PopupButton0", false, nullptr);
+    ASSERT_NE(useFlash, nullptr);
+    popup->handleNodeActivity("ButtonPressed", useFlash, NodeActivityData());
+    for (int i = 0; i < 120 && shown("ZPEasyPopupScreen"); ++i)
+        frame();
+    ASSERT_FALSE(shown("ZPEasyPopupScreen"));
+    EXPECT_EQ(setting("ZP_Device_Flash"), json(true));
+
+    // Counted from when the notice left: not yet at 4.5 s, shown by 5.5 s.
+    for (int i = 0; i < 270; ++i)
+        frame();
+    EXPECT_FALSE(firing->hintDone);
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_TRUE(firing->hintDone);
+    ASSERT_NE(ZPFadingTextPopup::node, nullptr);
+    EXPECT_EQ(ZPFadingTextPopup::node->getText(), "Drag right to pull the slide and chamber a round.");
+}

@@ -17,6 +17,7 @@
 #include "SceneGraph/NodeTouch.h"
 #include "Season/SeasonPassSetup.h"
 #include "Store/StorePopupsSetup.h"
+#include "Widgets/NodeScrollContainer.h"
 #include "PassCrateInfoRecorder.h"
 
 namespace pass_screens_test {
@@ -115,6 +116,29 @@ TEST_F(PassScreensTest, RewardsTabLaysOutBothTracksWithTheirLooks)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->getGenerateActivity()["CrateInfoTouched"]["PreviewImageKey"], "StickerPackLegendary");
     EXPECT_TRUE(find(rewards, "GetGoldPassButton")) << "the offer for players without a gold pass";
+}
+
+// The tracks run far past the window; the player scrolls them to the last level, whose tile
+// then stands inside the window. (A scroll box wider than all its tiles lets nothing scroll.)
+TEST_F(PassScreensTest, TheTracksScrollToTheLastLevelsTile)
+{
+    putSeason();
+    putStatus(300, false, {}, {1});
+    PassRewardsScreen* rewards = PassRewardsScreen::screen();
+    showAlone(rewards);
+    auto scroller = std::dynamic_pointer_cast<NodeScrollContainer>(find(rewards, "TrackScroller"));
+    const auto last = under(find(rewards, "GoldTrack"), "RewardTileTop29");
+    ASSERT_TRUE(scroller && last);
+    const float windowRight = 0.5f * rewards->cameraTransform->getWidth();
+    const auto rightEdge = [&] {
+        const zcore::Rect r = last->getRenderBoundingRect();
+        return r.origin.x + r.size.width;
+    };
+    ASSERT_GT(rightEdge(), windowRight) << "the last tile starts outside the window";
+    scroller->transitionToDeltaClamped(-100000.0f, 0.0f, 0.1f);
+    frames(20);
+    EXPECT_LE(rightEdge(), windowRight + 1.0f);
+    EXPECT_GT(rightEdge(), 0.0f) << "scrolled no further than the last tile";
 }
 
 // With a gold pass a claimed gold tile is marked, a claimable one offers its claim and one not

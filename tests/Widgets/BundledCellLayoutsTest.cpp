@@ -5,20 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/ZPYAML.h"
+#include "LayoutData.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace bundled_cell_layouts_test {
 
-namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 const char* const kPlacementKeys[] = {"Position", "Scale", "Rotation", "Anchor", "Offset"};
@@ -66,15 +64,9 @@ void collectLoosePictures(const json& entries, const json& descriptions, const s
 
 std::vector<std::string> loosePicturesInCells(const std::string& packagesDir, int& cellClusters)
 {
-    constexpr std::string_view kSuffix = "+Data.yaml";
     std::vector<std::string> found;
     cellClusters = 0;
-    for (const auto& file : fs::directory_iterator(packagesDir)) {
-        const std::string fileName = file.path().filename().string();
-        if (fileName.size() <= kSuffix.size() || !fileName.ends_with(kSuffix))
-            continue;
-        const std::string package = fileName.substr(0, fileName.size() - kSuffix.size());
-        const json data = ZPYAML::readYAMLFileAtPath(file.path().string());
+    for (const auto& [package, data] : zptest::layoutDataIn(packagesDir)) {
         if (!data.is_object() || !data.contains("Clusters") || !data["Clusters"].is_object())
             continue;
         std::set<std::string> clusters;

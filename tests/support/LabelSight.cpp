@@ -1,11 +1,13 @@
 #include "LabelSight.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "HeadlessGL.h"
 #include "SceneGraph/NodeBase.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace zptest {
 
@@ -43,6 +45,18 @@ LabelSight labelSight(NodeBase& label, const std::function<void()>& drawFrame, i
             sight.bottom = y > sight.bottom ? y : sight.bottom;
         }
     return sight;
+}
+
+std::vector<std::shared_ptr<NodeTextLabel>> textsUnder(const NodeBase& root)
+{
+    std::vector<std::shared_ptr<NodeTextLabel>> texts;
+    for (const std::shared_ptr<NodeBase>& node : root.getAllDescendantsMatching("NodeTextLabel", "", "", "", "", ""))
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(node); label && !label->getDrawText().empty())
+            texts.push_back(label);
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+        return a->getRenderBoundingRect().origin.y > b->getRenderBoundingRect().origin.y;
+    });
+    return texts;
 }
 
 }  // namespace zptest

@@ -6,8 +6,11 @@
 // it, changes nothing.
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class NodeBase;
+class NodeTextLabel;
 
 namespace zptest {
 
@@ -26,5 +29,8 @@ struct LabelSight {
 // of width x height, and leaves the label on again. A pixel counts when a colour channel moves
 // by more than a quarter of its range, so blending at the glyphs' edges does not.
 LabelSight labelSight(NodeBase& label, const std::function<void()>& drawFrame, int width, int height);
+
+// The text labels under the node that draw a text, highest on the screen first.
+std::vector<std::shared_ptr<NodeTextLabel>> textsUnder(const NodeBase& root);
 
 }  // namespace zptest

@@ -47,6 +47,7 @@
 //   KaloTileTexture+GunWall  the gun wall's stone tile "FullMap" (128 x 128), a package of the
 //                     tile texture type whatever the menu type
 //   <menu>+LoadoutsScreen+SpriteMap  the loadouts screen's sheet: "1x1" and the check mark "checkmark"
+//                     (64 x 64)
 //   <menu>+V3_ContestsListScreen+SpriteMap, <menu>+ContestVoteLoadingScreen+SpriteMap  "1x1";
 //                     <menu>+V3_ContestsLeaderboards+SpriteMap, <menu>+V11_ContestsMyEntriesScreen+SpriteMap
 //                     "1x1", the team patches "hydra_patch", "kraken_patch", "phoenix_patch" and a white
@@ -448,9 +449,16 @@ int main(int argc, char** argv)
     for (const Sprite& sprite : defaults)
         if (sprite.name == "1x1")
             loadoutsSprites.push_back(sprite);
-    for (const Sprite& sprite : defaults)
-        if (sprite.name == "CheckMark")
-            loadoutsSprites.push_back({"checkmark", sprite.pixel});
+    // The check mark stands where a row's SELECT button would: the shared one's two strokes at
+    // four times its size, so it reads beside the row's picture and name.
+    loadoutsSprites.push_back({"checkmark", [=](int x, int y) {
+                                   const float u = (static_cast<float>(x) + 0.5f) / 4.0f;
+                                   const float v = (static_cast<float>(y) + 0.5f) / 4.0f;
+                                   const bool shortStroke = u >= 3.0f && u <= 6.0f && std::abs((v - 8.0f) - (u - 3.0f)) <= 1.0f;
+                                   const bool longStroke = u >= 6.0f && u <= 13.0f && std::abs((11.0f - v) - (u - 6.0f)) <= 1.0f;
+                                   return shortStroke || longStroke ? white : clear;
+                               },
+                               0, 4 * kCell});
 
     // The contest screens' sheets: "1x1" for their backings; the leaderboards and the hub add
     // the team patches (white shields the screens leave untinted, marked by colour) and a star.
