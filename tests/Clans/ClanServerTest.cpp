@@ -1004,6 +1004,28 @@ TEST_F(ClanServerTest, ApprovingARequestTakesTheConfiguredRole)
     EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: No such request"}}));
 }
 
+// A request that waited while the clan filled up is not approved into a full clan.
+TEST_F(ClanServerTest, ApprovalTakesNoOneIntoAFullClan)
+{
+    setRole(kBob, 0, "");
+    EXPECT_EQ(command(kBob, kBobSecret, {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", "Hi"}})["clanID"],
+              "wren-0005");
+    setRole(kAlice, 3, "wren-0005");
+    const json approve = {{"command", "ApproveRequestToJoinClan"}, {"userID", kBob}};
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (int i = 0; i < 50; ++i)
+            zpgameserver::clan_directory::setMembership(store, "filler-" + std::to_string(i), {"wren-0005", 0}, 0);
+    });
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: This clan is already full"}}));
+    EXPECT_EQ(roleOf(kBob), -1);
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (int i = 0; i < 50; ++i)
+            zpgameserver::clan_directory::setMembership(store, "filler-" + std::to_string(i), {"", 0}, 0);
+    });
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), json::object());
+    EXPECT_EQ(roleOf(kBob), 0);
+}
+
 TEST_F(ClanServerTest, FlagClanInviteTakesOnlyAnInvitationOfTheCallerOrTheCallersClan)
 {
     const json own = {{"command", "FlagClanInvite"}, {"clan", "iron-0002"}, {"otherUser", kAlice}};
