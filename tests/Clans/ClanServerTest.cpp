@@ -447,6 +447,57 @@ TEST_F(ClanServerTest, JoinRequestsAreCheckedAndRecordedOnce)
               (json{{"error", "Error: No such clan"}}));
 }
 
+// The clan page asks only a clan with room that is not closed; the request of a by-request
+// clan still goes.
+TEST_F(ClanServerTest, AJoinRequestGoesOnlyToAClanWithRoomThatIsNotClosed)
+{
+    setRole(kAlice, 0, "");
+    const auto request = [&](const std::string& clan) {
+        return command(kAlice, kAliceSecret, {{"command", "RequestJoinClan"}, {"clanID", clan}, {"message", "Room?"}});
+    };
+    const auto requests = [&] {
+        json rows;
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            rows = store.query("SELECT * FROM clans_join_requests ORDER BY player_id, clan_key");
+        });
+        return rows;
+    };
+    const json before = requests();
+    EXPECT_EQ(request("gull-0006"), (json{{"error", "Error: This clan is already full"}})) << "50 members";
+    EXPECT_EQ(request("hern-0004"), (json{{"error", "Error: This clan is closed and is by invite only"}}));
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(request("wren-0005")["clanID"], "wren-0005");
+    EXPECT_EQ(requests().size(), before.size() + 1);
+}
+
+// Sending a chat line earns the reward, and a muted player sends none.
+TEST_F(ClanServerTest, AMutedMemberEarnsNoChatReward)
+{
+    const std::int64_t nowMs = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+    const auto muteAlice = [&](std::int64_t untilMs) {
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            store.execute("INSERT OR REPLACE INTO trading_standing (player_id, fair_score, polite_score, mute_until_ms, "
+                          "mute_reason) VALUES (?, 10, 10, ?, 'spam')",
+                          {kAlice, untilMs});
+        });
+    };
+    const auto currencies = [&] {
+        json rows;
+        local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+            rows = store.query("SELECT * FROM currencies WHERE player_id = ? ORDER BY currency", {kAlice});
+        });
+        return rows;
+    };
+    const json claim = {{"command", "ClaimClanChatReward"}};
+    const json before = currencies();
+    muteAlice(nowMs + 36 * 3600 * 1000);
+    EXPECT_EQ(command(kAlice, kAliceSecret, claim), (json{{"error", "Error: You are muted for 2 more days because spam"}}));
+    EXPECT_EQ(currencies(), before);
+    muteAlice(nowMs - 1000);
+    EXPECT_EQ(command(kAlice, kAliceSecret, claim), (json{{"clanPayStage", 2}})) << "the week's reward is still there";
+    EXPECT_NE(currencies(), before);
+}
+
 TEST_F(ClanServerTest, LeavingTellsTheClanAndTheChatNoLongerCarriesTheClanToThePlayer)
 {
     ChatClient alice(chatURL(), local.server().caFile());
@@ -951,6 +1002,28 @@ TEST_F(ClanServerTest, ApprovingARequestTakesTheConfiguredRole)
     for (const json& invitation : command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}}))
         EXPECT_NE(invitation["userID"], "DemoRecruit") << "the request is taken up";
     EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: No such request"}}));
+}
+
+// A request that waited while the clan filled up is not approved into a full clan.
+TEST_F(ClanServerTest, ApprovalTakesNoOneIntoAFullClan)
+{
+    setRole(kBob, 0, "");
+    EXPECT_EQ(command(kBob, kBobSecret, {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", "Hi"}})["clanID"],
+              "wren-0005");
+    setRole(kAlice, 3, "wren-0005");
+    const json approve = {{"command", "ApproveRequestToJoinClan"}, {"userID", kBob}};
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (int i = 0; i < 50; ++i)
+            zpgameserver::clan_directory::setMembership(store, "filler-" + std::to_string(i), {"wren-0005", 0}, 0);
+    });
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), (json{{"error", "Error: This clan is already full"}}));
+    EXPECT_EQ(roleOf(kBob), -1);
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        for (int i = 0; i < 50; ++i)
+            zpgameserver::clan_directory::setMembership(store, "filler-" + std::to_string(i), {"", 0}, 0);
+    });
+    EXPECT_EQ(command(kAlice, kAliceSecret, approve), json::object());
+    EXPECT_EQ(roleOf(kBob), 0);
 }
 
 TEST_F(ClanServerTest, FlagClanInviteTakesOnlyAnInvitationOfTheCallerOrTheCallersClan)

@@ -139,6 +139,29 @@ TEST_F(ProfileBoardsServer, TheSkillAndPointsBoardsRankFiftyWithTheCallerMarkedS
     EXPECT_TRUE(trader);
 }
 
+// The caller's own row carries its own record: the name, team and skill its user data has.
+TEST_F(ProfileBoardsServer, TheCallersRowIsItsOwnRecord)
+{
+    sql("INSERT INTO account_names (player_id, name) VALUES (?, 'Alice Aim')", {kAlice});
+    sql("INSERT OR REPLACE INTO range_skills (player, skill) VALUES (?, 1777)", {kAlice});
+    sql("INSERT OR REPLACE INTO contestvoting_teams (player_id, team, month) VALUES (?, 3, 0)", {kAlice});
+    const json data = userDataOf(send(kAlice, trading_server_kit::kAliceSecret, {{"command", "GetUserData"}}));
+    ASSERT_EQ(data["name"], "Alice Aim");
+    ASSERT_EQ(data["skill"], 1777);
+    ASSERT_EQ(data["team"], 3);
+    for (const char* board : {"GetTopSkillUsers", "GetTopPointsUsers"}) {
+        SCOPED_TRACE(board);
+        bool found = false;
+        for (const json& row : alice({{"command", board}}))
+            if (row.contains("Self")) {
+                found = true;
+                for (const char* key : {"name", "skill", "team", "points", "avatar", "title"})
+                    EXPECT_EQ(row.value(key, json()), data.value(key, json())) << key;
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST_F(ProfileBoardsServer, TheFastestClaimsBoardListsAChartsClaimsInOrder)
 {
     const json claims = alice({{"command", "GetTopUsersForChart"}, {"chart", "Base2021-Series 1-B21Gold"}});

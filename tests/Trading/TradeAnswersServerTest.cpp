@@ -138,6 +138,7 @@ TEST_F(TradeAnswersServerTest, ADeclineClosesTheTradeWithItsReasonInTheChat)
 
 TEST_F(TradeAnswersServerTest, ACounterStoresTheNewOfferWithItsMessageAndHandsTheTurnOver)
 {
+    makeCollector(kAlice);  // two commons for an uncommon asks more than 2.5 times what she gives
     const json counter = json::array({json::array({"DemoM4Uncommon"}), json::array({"DemoAK47Common", "DemoAK47Common"})});
     // Cards the partner does not hold: refused, nothing changes.
     const json unowned = json::array({json::array({"DemoMP5Rare", "DemoMP5Rare", "DemoMP5Rare"}),

@@ -767,14 +767,14 @@ TEST_F(TradeNegotiationScreenTest, AnUnansweredOfferIsWithdrawnAtOnceWithoutTheP
 {
     // The player's own offer that the trader never wrote to.
     bool made = false;
-    KaloServerCommand::makeAnOffer("DemoTrader", "Your M4 for my AK?",
-                                   json::array({json::array({"DemoAK47Common"}), json::array({"DemoM4Uncommon"})}),
+    KaloServerCommand::makeAnOffer("DemoTrader", "Your AK for my AK?",
+                                   json::array({json::array({"DemoAK47Common"}), json::array({"DemoAK47Common"})}),
                                    [&made](const json&) { made = true; }, [](const json&, const std::string&) {});
     answered();
     ASSERT_TRUE(made);
     auto mine = record(me(), "DemoTrader", "WAITING2",
-                       json::array({json::array({"DemoAK47Common"}), json::array({"DemoM4Uncommon"})}),
-                       json::array({{{"1", "Your M4 for my AK?"}}}));
+                       json::array({json::array({"DemoAK47Common"}), json::array({"DemoAK47Common"})}),
+                       json::array({{{"1", "Your AK for my AK?"}}}));
     open(mine);
     tap(negotiation(), "declineButtonTapped");
     answered();

@@ -75,6 +75,19 @@ protected:
                               {kAlice});
         return rows.empty() ? json() : json::parse(rows[0]["offer_json"].get<std::string>());
     }
+    // Alice's offer to DemoTrader is stored, or refused with the error and nothing changes.
+    void expectOffer(const json& mine, const json& theirs, const std::string& refusal)
+    {
+        const json rows = tradingRows();
+        const json answer = alice(offer(mine, theirs));
+        if (refusal.empty()) {
+            EXPECT_EQ(answer, nullptr);
+            EXPECT_NE(tradingRows(), rows);
+        } else {
+            EXPECT_EQ(answer, (json{{"error", refusal}}));
+            EXPECT_EQ(tradingRows(), rows);
+        }
+    }
     static std::int64_t nowMs() { return static_cast<std::int64_t>(std::time(nullptr)) * 1000; }
 };
 
@@ -122,6 +135,7 @@ protected:
 
 TEST_F(TradeReputationServerTest, BelowTheFairStarsAPlayerGivesAtLeastTheValueItAsksFor)
 {
+    makeCollector(kAlice);  // past the ask limit of newer players, which would refuse these too
     const std::string refusal =
         "Error: Due to your low reputation, you are only allow to give equal or greater value to the other user.";
     // A counter-offer is held to the same rule: the player is side 2 of the demo trade.
@@ -158,16 +172,56 @@ TEST_F(TradeReputationServerTest, BelowTheFairStarsAPlayerGivesAtLeastTheValueIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         judge(kAlice, c.fair, 10);
-        const json rows = tradingRows();
-        const json answer = alice(offer(c.mine, c.theirs));
-        if (c.sent) {
-            EXPECT_EQ(answer, nullptr);
-            EXPECT_NE(tradingRows(), rows);
-        } else {
-            EXPECT_EQ(answer, (json{{"error", refusal}}));
-            EXPECT_EQ(tradingRows(), rows);
-        }
+        expectOffer(c.mine, c.theirs, c.sent ? "" : refusal);
     }
+}
+
+using TradeAskLimitServerTest = TradeRulesScene;
+const char* const kAskRefusal = "Error: You are offering an unfair trade. Remember that higher tier cards are worth "
+                                "around 5x more than the tier below them. Revise your offer and try again.";
+
+// Below 15,000 collection points a player of good standing still asks at most 2.5 times the
+// value it gives; a collector asks what it likes.
+TEST_F(TradeAskLimitServerTest, BelowFifteenThousandCPAnOfferAsksAtMostTwoAndAHalfTimesWhatItGives)
+{
+    const json record = aliceRecord();
+    ASSERT_LT(record["points"].get<std::int64_t>(), 15000) << record;
+    ASSERT_EQ(record["tradeFairScore"], 10);
+    struct Case {
+        const char* what;
+        json mine;
+        json theirs;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"a common for a rare", {"DemoAK47Common"}, {"DemoMP5Rare"}, false},
+        {"a third-tier rare for an epic", {"FrontierGlock173"}, {"DemoM1911Epic"}, false},
+        {"a rare for two rares, twice the value", {"DemoRedDotCard"}, {"DemoMP5Rare", "DemoMP5Rare"}, true},
+        {"a third-tier rare for an uncommon, twice the value", {"FrontierGlock173"}, {"DemoM4Uncommon"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOffer(c.mine, c.theirs, c.sent ? "" : kAskRefusal);
+    }
+    makeCollector(kAlice);
+    ASSERT_GE(aliceRecord()["points"].get<std::int64_t>(), 15000);
+    expectOffer({"DemoAK47Common"}, {"DemoMP5Rare"}, "");
+}
+
+TEST_F(TradeAskLimitServerTest, ACounterOfferIsHeldToTheSameLimit)
+{
+    // The player is side 2 of the demo trade: its own AK for the trader's MP5 rare.
+    const json demo = demoTradeOffer();
+    ASSERT_EQ(demo, json::parse(R"([["DemoMP5Rare"], ["DemoAK47Common"]])"));
+    const json counter = {{"command", "ReplyToOffer"}, {"user", "DemoTrader"}, {"message", ""}, {"offer", demo},
+                          {"accept", false}, {"reject", false}, {"myIndex", 1}, {"rejectReason", 0}};
+    const json before = tradingRows();
+    EXPECT_EQ(alice(counter), (json{{"error", kAskRefusal}}));
+    EXPECT_EQ(tradingRows(), before);
+    makeCollector(kAlice);
+    EXPECT_EQ(alice(counter), nullptr);
+    EXPECT_EQ(sql("SELECT state FROM trades WHERE player_id = 'DemoTrader' AND partner_id = ?", {kAlice})[0]["state"],
+              "WAITING1");
 }
 
 TEST_F(TradeReputationServerTest, MessagesPostsAndFlagsNeedThePoliteStarsAndNoMute)

@@ -73,6 +73,15 @@ protected:
         return rows;
     }
 
+    // The player holds 15,000 collection points more (fifteen copies of a card of 1,000 points
+    // that no trade here names): a collector the game lets ask more than 2.5 times what it gives.
+    void makeCollector(const std::string& player)
+    {
+        sql("INSERT INTO home_collectable_cards (player_id, card_key, count, row_json, date_modified) "
+            "VALUES (?, 'FrontierThompsonCard', 15, '{}', 0)",
+            {player});
+    }
+
     zptest::InProcessGameServer server;
 };
 

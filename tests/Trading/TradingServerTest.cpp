@@ -77,6 +77,7 @@ TEST_F(TradingServerTest, APartnersCardsCarryTheirLocksAndAnUnknownPartnerIsRefu
 
 TEST_F(TradingServerTest, AnOfferIsStoredWithTheCallerOnSideOneWaitingForSideTwo)
 {
+    makeCollector(kAlice);  // two commons for a rare asks more than 2.5 times what she gives
     const std::size_t before = tradesOf(kAlice).size();
     EXPECT_EQ(offer({"DemoAK47Common", "DemoAK47Common"}, {"DemoMP5Rare"}, "For your MP5?"), nullptr);
     EXPECT_EQ(offer({"DemoRedDotCard"}, {"DemoWoodlandCard"}), nullptr);
@@ -95,6 +96,9 @@ TEST_F(TradingServerTest, AnOfferIsStoredWithTheCallerOnSideOneWaitingForSideTwo
 
 TEST_F(TradingServerTest, AnOfferTheServerMustNotKeepIsRefusedAndNothingIsStored)
 {
+    // Commons for a rare: collectors, so that each case is refused for its own fault.
+    makeCollector(kAlice);
+    makeCollector(kBob);
     server.logic().withStore([](zpgameserver::PlayerStore& store) {
         store.execute("INSERT INTO trading_blocks (player_id, target_id, date_modified) VALUES (?, ?, 0)",
                       {"DemoTrader", kBob});
@@ -141,6 +145,42 @@ TEST_F(TradingServerTest, AnOfferTheServerMustNotKeepIsRefusedAndNothingIsStored
         accented += "\xC3\xA9";
     EXPECT_EQ(alice(make({{"DemoAK47Common"}, {"DemoMP5Rare"}}, "DemoTrader", accented)), nullptr);
     EXPECT_EQ(sql("SELECT trade_id FROM trades").size(), before + 1);
+}
+
+// A real trade partner is shown with its own record: its name, look and skill as kept, not the
+// new player's; in the partner picker, the trade list and the partner's profile alike.
+TEST_F(TradingServerTest, ARealPartnerIsShownWithItsOwnRecord)
+{
+    sql("INSERT INTO account_names (player_id, name) VALUES (?, 'Bob Marks')", {kBob});
+    sql("INSERT OR REPLACE INTO range_skills (player, skill) VALUES (?, 1777)", {kBob});
+    sql("INSERT OR REPLACE INTO trading_standing (player_id, fair_score, polite_score, mute_until_ms, mute_reason) "
+        "VALUES (?, 7.5, 6, 0, '')",
+        {kBob});
+    ASSERT_EQ(command(kBob, kBobSecret,
+                      {{"command", "SetProfile"}, {"avatar", "Scout"}, {"banner", "FieldGreen"},
+                       {"titleLeft", "Rookie"}, {"titleRight", "Marksman"}}),
+              nullptr);
+    const json expected = {{"name", "Bob Marks"}, {"avatar", "Scout"},       {"banner", "FieldGreen"},
+                           {"title", "Rookie Marksman"}, {"skill", 1777}, {"tradeFairScore", 7.5},
+                           {"tradePoliteScore", 6}};
+    const auto expectBob = [&](const json& record, const std::string& suffix) {
+        for (const auto& [key, value] : expected.items())
+            EXPECT_EQ(record.value(key + suffix, json()), value) << key << suffix << " of " << record.dump();
+    };
+    for (const json& owner : alice({{"command", "FindUsersWithCard"}, {"card", "DemoAK47Common"}}))
+        if (owner["userID"] == kBob)
+            expectBob(owner, "");
+    ASSERT_EQ(command(kBob, kBobSecret,
+                      {{"command", "MakeAnOffer"}, {"user", kAlice}, {"message", ""},
+                       {"offer", {{"DemoAK47Common"}, {"DemoAK47Common"}}}}),
+              nullptr);
+    const json trades = alice({{"command", "GetTrades"}});
+    ASSERT_TRUE(trades.is_array() && !trades.empty()) << trades;
+    EXPECT_EQ(trades[0]["userID_1"], kBob);
+    expectBob(trades[0], "_1");
+    const json profile = alice({{"command", "GetUsersProfile"}, {"otherUser", kBob}});
+    for (const char* key : {"name", "avatar", "skill", "tradeFairScore", "tradePoliteScore"})
+        EXPECT_EQ(profile.value(key, json()), expected[key]) << key << " of " << profile.dump();
 }
 
 TEST_F(TradingServerTest, EveryPlayerFindsTheDemoTradesOnceWithTheTraderOnTheirSide)

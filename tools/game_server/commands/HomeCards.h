@@ -22,5 +22,10 @@ std::int64_t ownedCount(CommandContext& context, const std::string& card);
 // in key order; a card keeps its row (and lock) at 0. "Error: Card not owned" when the player
 // has fewer copies of a card.
 nlohmann::json removeCopies(CommandContext& context, const std::map<std::string, std::int64_t>& copies);
+// A row's whole number, kept as decimal text (as the game's rows keep them) or as a number; 0
+// when absent or not one.
+std::int64_t wholeNumberOf(const nlohmann::json& row, const char* key);
+// The reward's time lock of a stored owned-card row: milliseconds, 0 for none.
+inline std::int64_t lockTimeOf(const nlohmann::json& row) { return wholeNumberOf(row, "lockTime"); }
 
 }  // namespace zpgameserver::home_cards

@@ -16,6 +16,13 @@ std::int64_t playerCollectionPoints(CommandContext& context);
 // The player's look as its record carries it: "avatar", "banner", "leftTitle", "rightTitle"
 // and "title" (profile_boards.cpp).
 void playerLookMembers(CommandContext& context, nlohmann::json& into);
+// The player's range skill as its matches settled it (match.cpp).
+std::int64_t playerSkill(CommandContext& context);
+// The trades the player made: accepted ones, on either side (trading.cpp).
+std::int64_t playerTradeCount(CommandContext& context);
+// What other players are shown of an account, each from the area that keeps it: "name", the
+// look, "team", "points", "skill", "tradeCount", "tradeFairScore" and "tradePoliteScore".
+void playerRecordMembers(CommandContext& context, nlohmann::json& into);
 
 // A context acting on another player of the same request, for the rows kept under its ID.
 struct OtherPlayer {

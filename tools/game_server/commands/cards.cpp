@@ -174,18 +174,6 @@ std::vector<std::string> setRewardCards(const GameContent& content, const std::s
     return keys;
 }
 
-// The reward lock a stored row carries (milliseconds; 0 when none or unreadable).
-std::int64_t lockTimeOf(const json& row)
-{
-    const auto found = row.find("lockTime");
-    if (found == row.end() || !found->is_string())
-        return 0;
-    const std::string& text = found->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoll(text);
-}
-
 // Every active card of the set's group in the variant owned, no claim yet and the deadline
 // (milliseconds; none when absent or 0) not passed: the claim is recorded, the cards used get
 // the reward's time lock until the deadline, and the reward card and avatar are granted.
@@ -242,7 +230,7 @@ CommandResult claimSetReward(CommandContext& context)
     // deadline, and a reward without one locks nothing. The player's own "locked" is his.
     json changed = json::array();
     for (json& row : ownedRows) {
-        if (deadline == 0 || lockTimeOf(row) >= deadline)
+        if (deadline == 0 || home_cards::lockTimeOf(row) >= deadline)
             continue;
         row["lockTime"] = std::to_string(deadline);
         row["dateModified"] = std::to_string(context.nowSeconds);

@@ -226,10 +226,14 @@ CommandResult flagClanChatMessage(CommandContext& context)
     return CommandResult::reply(json::object());
 }
 
-// Once per week, the content's "chatReward".
+// Once per week, the content's "chatReward", earned by a chat line: a muted player sends none.
 CommandResult claimClanChatReward(CommandContext& context)
 {
     callerMembership(context);
+    const std::string muted = player_standing::muteRefusal(
+        player_standing::of(context.player.store(), context.content, context.playerID), context.nowSeconds * 1000);
+    if (!muted.empty())
+        return CommandResult::failure(muted);
     const std::int64_t week = context.nowSeconds / 604800;
     if (!context.player.claimOnce("clanChatReward:" + std::to_string(week), context.nowSeconds))
         return CommandResult::failure("Error: Already claimed");
@@ -362,6 +366,11 @@ CommandResult requestJoinClan(CommandContext& context)
         return CommandResult::failure("Error: No such clan");
     if (clan_directory::membershipOf(context.player.store(), context.playerID))
         return CommandResult::failure("Error: You must leave your current clan before joining");
+    // The clan page asks only a clan that has room and is not closed.
+    if (clan.value("members", 0u) >= kMaxMembers)
+        return CommandResult::failure("Error: This clan is already full");
+    if (clan.value("openness", kOpen) == kClosed)
+        return CommandResult::failure("Error: This clan is closed and is by invite only");
     if (belowClanMinimum(context, clan))
         return CommandResult::failure(kCPTooLow);
     if (!context.player.store()

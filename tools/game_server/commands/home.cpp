@@ -242,6 +242,21 @@ json home_cards::addCopies(CommandContext& context, const std::vector<std::strin
     return rows;
 }
 
+std::int64_t home_cards::wholeNumberOf(const json& row, const char* key)
+{
+    const auto found = row.is_object() ? row.find(key) : row.end();
+    if (found == row.end())
+        return 0;
+    if (found->is_number_integer())
+        return found->get<std::int64_t>();
+    if (!found->is_string())
+        return 0;
+    const std::string& text = found->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoll(text);
+}
+
 std::int64_t home_cards::ownedCount(CommandContext& context, const std::string& card)
 {
     const json found = context.player.store().query(

@@ -18,6 +18,7 @@
 #include "HomeCards.h"
 #include "MatchServer.h"
 #include "OwnedItems.h"
+#include "PlayerRecord.h"
 #include "RangeLevel.h"
 
 namespace zpgameserver {
@@ -105,14 +106,17 @@ CommandResult startRangeSearch(CommandContext& context)
     return result;
 }
 
+// The player as the match shows it to the others: its own record, the new player's stars
+// (which the server does not keep).
 json userEntry(CommandContext& context, const json& search)
 {
-    const json& user = context.content.newUserData();
-    return {{"name", user.value("name", std::string("Player"))},
-            {"avatar", user.value("avatar", std::string("Colts"))},
-            {"points", user.value("points", 0)},
-            {"skill", storedSkill(context)},
-            {"stars", user.value("stars", 0)},
+    json record;
+    playerRecordMembers(context, record);
+    return {{"name", record["name"]},
+            {"avatar", record["avatar"]},
+            {"points", record["points"]},
+            {"skill", record["skill"]},
+            {"stars", context.content.newUserData().value("stars", 0)},
             {"card", search["card"]},
             {"range", search["range"]},
             {"reticle", search["reticle"]}};
@@ -278,6 +282,8 @@ void settleMatches(CommandContext& context)
 }
 
 }  // namespace match_commands_detail
+
+std::int64_t playerSkill(CommandContext& context) { return match_commands_detail::storedSkill(context); }
 
 void registerMatchCommands(CommandTable& table)
 {

@@ -16,7 +16,6 @@
 
 #include "ClanDirectory.h"
 #include "CommandTable.h"
-#include "ContestTeams.h"
 #include "NameRule.h"
 #include "PlayerRecord.h"
 
@@ -220,14 +219,11 @@ json summaryOf(CommandContext& context, const std::string& userID)
         record = json{{"userID", userID},
                       {"profileID", profileIDFor(userID)},
                       {"dateModified", context.nowSeconds * 1000}};
-        for (const char* key : {"skill", "stars", "monthStars", "tradeCount", "tradeFairScore", "tradePoliteScore"})
+        for (const char* key : {"stars", "monthStars"})
             if (fresh.contains(key))
                 record[key] = fresh[key];
         OtherPlayer other(context, userID);
-        record["name"] = name_rule::playerName(other.context);
-        playerLookMembers(other.context, record);
-        record["team"] = contest_teams::teamOf(other.context);
-        record["points"] = playerCollectionPoints(other.context);
+        playerRecordMembers(other.context, record);
     }
     record["userID"] = userID;
     return record;

@@ -144,17 +144,11 @@ CommandResult setProfile(CommandContext& context)
 // The caller as a board row, marked "Self".
 json selfSummary(CommandContext& context)
 {
-    const json& user = context.content.newUserData();
-    const Look look = lookOf(context);
-    json summary{{"ID", context.player.playerID()},
-                 {"name", user.value("name", std::string("Player"))},
-                 {"team", user.value("team", 1)},
-                 {"points", playerCollectionPoints(context)},
-                 {"skill", boardsMember(context.content, "playerSkill").is_number_integer()
-                               ? boardsMember(context.content, "playerSkill").get<std::int64_t>()
-                               : 0},
-                 {"Self", true}};
-    lookMembers(context.content, look, summary);
+    json record;
+    playerRecordMembers(context, record);
+    json summary{{"ID", context.player.playerID()}, {"Self", true}};
+    for (const char* key : {"name", "team", "points", "skill", "avatar", "banner", "leftTitle", "rightTitle", "title"})
+        summary[key] = record[key];
     return summary;
 }
 

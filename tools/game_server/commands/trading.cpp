@@ -170,7 +170,8 @@ std::int64_t acceptedTradeCount(PlayerStore& store, const std::string& playerID)
     return accepted[0]["n"].get<std::int64_t>();
 }
 
-// A player's public record, the keys a trade partner is shown with.
+// A player's public record, the keys a trade partner is shown with: a demo trader's from the
+// content, an account's own (the new player's stars, which the server does not keep).
 json playerSummary(CommandContext& context, const std::string& playerID)
 {
     if (const json* trader = demoTrader(context.content, playerID)) {
@@ -180,23 +181,17 @@ json playerSummary(CommandContext& context, const std::string& playerID)
         summary["dateModified"] = nowMilliseconds(context) - trader->value("activeMinutesAgo", 0) * 60000;
         return summary;
     }
-    const json& user = context.content.newUserData();
     OtherPlayer other(context, playerID);
+    json record;
+    playerRecordMembers(other.context, record);
     const json created = context.player.store().query("SELECT created_at FROM accounts WHERE player_id = ?", {playerID});
     const std::int64_t since = created.empty() ? context.nowSeconds : created[0]["created_at"].get<std::int64_t>();
-    const player_standing::Standing standing = player_standing::of(context.player.store(), context.content, playerID);
-    return json{{"userID", playerID},
-                {"name", user.value("name", std::string("Player"))},
-                {"avatar", user.value("avatar", std::string())},
-                {"points", playerCollectionPoints(other.context)},
-                {"skill", user.value("skill", 0)},
-                {"stars", user.value("stars", 0)},
-                {"title", user.value("title", std::string())},
-                {"banner", user.value("banner", std::string())},
-                {"tradeCount", acceptedTradeCount(context.player.store(), playerID)},
-                {"tradeFairScore", standing.fairScore},
-                {"tradePoliteScore", standing.politeScore},
-                {"dateModified", playerID == context.player.playerID() ? nowMilliseconds(context) : since * 1000}};
+    json summary{{"userID", playerID}, {"stars", context.content.newUserData().value("stars", 0)},
+                 {"dateModified", playerID == context.player.playerID() ? nowMilliseconds(context) : since * 1000}};
+    for (const char* key : {"name", "avatar", "points", "skill", "title", "banner", "tradeCount", "tradeFairScore",
+                            "tradePoliteScore"})
+        summary[key] = record[key];
+    return summary;
 }
 
 // A stored owned-card row read for trading: its copies and whether they may be traded.
@@ -206,28 +201,13 @@ struct TradeableCopies {
     std::int64_t lockTimeMs = 0;
 };
 
-std::int64_t integerOfText(const json& row, const char* key)
-{
-    const auto found = row.find(key);
-    if (found == row.end())
-        return 0;
-    if (found->is_number_integer())
-        return found->get<std::int64_t>();
-    if (!found->is_string())
-        return 0;
-    const std::string& text = found->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoll(text);
-}
-
 TradeableCopies copiesOf(const json& storedRow)
 {
     const json row = json::parse(storedRow["row_json"].get<std::string>(), nullptr, false);
     TradeableCopies copies;
     copies.count = storedRow["count"].get<std::int64_t>();
     copies.locked = row.is_object() && row.value("locked", std::string()) == "1";
-    copies.lockTimeMs = row.is_object() ? integerOfText(row, "lockTime") : 0;
+    copies.lockTimeMs = home_cards::lockTimeOf(row);
     return copies;
 }
 
@@ -412,7 +392,7 @@ std::int64_t sideScore(const CommandContext& context, const json& side)
         const json* card = key.is_string() ? context.content.row("KaloCollectableCards", key.get<std::string>()) : nullptr;
         // A card the catalogue lacks, or of a rarity outside 0 to 5, adds 1 as in the game.
         const json given = card ? card->value("rarity", json()) : json();
-        const std::int64_t rarity = card ? integerOfText(*card, "rarity") : -1;
+        const std::int64_t rarity = card ? home_cards::wholeNumberOf(*card, "rarity") : -1;
         const bool known = given.is_number_integer() || (given.is_string() && given == std::to_string(rarity));
         if (!known || rarity < 0 || rarity > 5) {
             total += 1;
@@ -429,13 +409,22 @@ std::int64_t sideScore(const CommandContext& context, const json& side)
     return total;
 }
 
-// A player whose fair score is below "StarsNeededToSendUnfair" gives at least what it asks for.
+// The game's two fairness blocks: a player whose fair score is below "StarsNeededToSendUnfair"
+// gives at least what it asks for; below 15,000 collection points no player asks more than 2.5
+// times what it gives.
 std::string unfairRefusal(CommandContext& context, const json& offer, int mySide)
 {
-    if (reachesStars(context, "StarsNeededToSendUnfair", callerStanding(context).fairScore) ||
-        sideScore(context, offer[mySide - 1]) >= sideScore(context, offer[2 - mySide]))
-        return "";
-    return "Error: Due to your low reputation, you are only allow to give equal or greater value to the other user.";
+    constexpr double kAskRatioLimit = 2.5;
+    constexpr std::int64_t kFairnessPointLimit = 15000;
+    const std::int64_t give = sideScore(context, offer[mySide - 1]);
+    const std::int64_t receive = sideScore(context, offer[2 - mySide]);
+    if (give < receive && !reachesStars(context, "StarsNeededToSendUnfair", callerStanding(context).fairScore))
+        return "Error: Due to your low reputation, you are only allow to give equal or greater value to the other user.";
+    if (kAskRatioLimit * static_cast<double>(give) < static_cast<double>(receive) &&
+        playerCollectionPoints(context) < kFairnessPointLimit)
+        return "Error: You are offering an unfair trade. Remember that higher tier cards are worth around 5x more "
+               "than the tier below them. Revise your offer and try again.";
+    return "";
 }
 
 // The gates of an offer or a counter-offer the caller sends as the side: "" when it may.
@@ -880,6 +869,11 @@ CommandResult flagTradingPostMessage(CommandContext& context)
 }
 
 }  // namespace trading_commands_detail
+
+std::int64_t playerTradeCount(CommandContext& context)
+{
+    return trading_commands_detail::acceptedTradeCount(context.player.store(), context.player.playerID());
+}
 
 void registerTradingCommands(CommandTable& table)
 {
