@@ -531,6 +531,13 @@ TEST_F(RefereeCommandsTest, ADesignCarriesOnlyAttachmentsAndPatternsThePlayerMay
         {"a pattern not owned on an attachment", designOf("DemoPistol", json::array({attachment("Suppressor", nullptr, skinWith({{"P", "Woodland"}}))})),
          kPattern},
         {"a pattern the catalogue lacks", designOf("DemoPistol", nullptr, skinWith({{"P", "NoSuchPattern"}})), kPattern},
+        // The device reads a zone's type from any number that fits 32 bits, cut to a whole one.
+        {"a pattern typed 1.0 over a material", designOf("DemoPistol", nullptr, skinWith({{"M", "Gold"}, {"T", 1.0}, {"P", "Woodland"}})),
+         kPattern},
+        {"a pattern typed 1.5 over a material", designOf("DemoPistol", nullptr, skinWith({{"M", "Gold"}, {"T", 1.5}, {"P", "Woodland"}})),
+         kPattern},
+        {"a type past 32 bits, which the device ignores", designOf("DemoPistol", nullptr, skinWith({{"T", 4294967298LL}, {"P", "Woodland"}})),
+         kPattern},
         {"attachments that are not a list", [] { json d = designOf("DemoPistol", nullptr); d["A"] = {{"Attach", attachment("Suppressor")}}; return d; }(),
          "Error: Invalid loadout"},
     };
