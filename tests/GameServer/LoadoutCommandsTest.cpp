@@ -47,12 +47,18 @@ TEST_F(LoadoutCommandsTest, ADesignOfAnOwnedGunIsStoredAndSentBack)
         {{"card", "AK-47"}, {"loadout", json::object()}, {"loadoutIndex", 1}},
         {{"card", "AK-47"}, {"loadoutIndex", 1}},
         {{"loadout", design}, {"loadoutIndex", 1}},
+        // Past the card's slots (the configuration's 6 free ones), which the device never stores.
+        {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 7}},
+        {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 9223372036854775807LL}},
     };
     for (const json& request : refused)
         EXPECT_EQ(answerOf("SetCardLoadout2", request), "failure Error: Invalid loadout") << request.dump();
     EXPECT_FALSE(loadout("Kar98k--1").exists);
     EXPECT_FALSE(loadout("AK-47---1").exists);
     EXPECT_FALSE(loadout("AK-47--1").exists);
+    EXPECT_FALSE(loadout("AK-47--7").exists);
+    // The device stores a design at the slot count itself.
+    EXPECT_EQ(answerOf("SetCardLoadout2", {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 6}}), "success null");
 }
 
 TEST_F(LoadoutCommandsTest, TheStartingDesignsArriveOnceAndNeverOverTheSavedOnes)
