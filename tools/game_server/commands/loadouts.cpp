@@ -110,8 +110,9 @@ CommandResult setCardLoadout2(CommandContext& context)
         loadout == command.end() || !loadout->is_string() ||
         index->get<std::int64_t>() > loadoutSlots(context, card->get<std::string>()))
         return CommandResult::failure(kInvalidLoadout);
+    // The device saves the card's own gun: read back, the design is the gun it names.
     const json design = GameServerLogic::parseOutside(loadout->get<std::string>());
-    if (!design.is_object())
+    if (!design.is_object() || design.value("T", json()) != "KaloGun" || design.value("K", json()) != *card)
         return CommandResult::failure(kInvalidLoadout);
     if (std::string refused = design_rules::refusal(context, card->get<std::string>(), design); !refused.empty())
         return CommandResult::failure(refused);
