@@ -178,6 +178,8 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
         {"twenty-one bytes", std::string(21, 'a')},
         {"markup", "<b>Boss</b>"},
         {"a letter outside ASCII", "Jos\xc3\xa9 Cruz"},
+        {"a word of the profanity list in any case", "Big ShIt 9"},
+        {"a scanned fragment no allowed word excuses", "Cocky Dickson"},
         {"a number", 42},
         {"none", nullptr},
     };
@@ -192,15 +194,15 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
         EXPECT_FALSE(userData().contains("name"));
     }
 
-    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7"}});
+    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7 Pass"}});
     EXPECT_EQ(answerIn(reply), "success");
-    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7 Pass") << "a scanned fragment in an allowed word";
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
     EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Another Name"}}), "failure Error: Username already set");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
     // The other player's record is its own.
     EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Other One"}})), "success");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
 }
 
 TEST_F(RefereeCommandsTest, AReferralCodeMarksThePlayerReferredForGood)
