@@ -262,6 +262,9 @@ TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
         {&me, hit("me", s, k, 1, 1, 10, "abcdef12"), "wrong hit signature"},
         {&me, hit("me", s, k, 1, 1, 99, MatchServer::hitSignature(s, 1, 1, 10, kSigning)), "wrong hit signature"},
         {&me, hit("me", s, k, 1, 0, 10), "repeated sequence 0"},
+        // 30 rounds, a 0.4 s reload and 30 s of match: 30 + 30 x 75 shots at most.
+        {&me, hit("me", s, k, 1, -1, 10), "sequence -1 is past the shots the player's gun can fire"},
+        {&me, hit("me", s, k, 1, 2281, 10), "sequence 2281 is past the shots the player's gun can fire"},
         {&me, hit("me", s, k, 6, 1, 10), "target 6 is outside the level"},
         {&me, hit("me", s, k, -1, 1, 10), "target -1 is outside the level"},
         {&me, longer, "size mismatch"},

@@ -145,6 +145,7 @@ struct MatchServer::Match {
     std::vector<int> lastScoredShow;       // per target: the show hit last, -1 for none
     double hitCapacity = 1.0;      // a full magazine, and what may come closer together than fired
     double refillPerSecond = 1.0;  // a magazine a reload
+    int64_t mostShots = 0;         // what the gun can fire in the whole match: a hit's sequence is below it
     int botPoints = 10;
     Timings timings;
     double start = 0.0;
@@ -343,6 +344,9 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
     // reload later. What the gun has fired is all that may score.
     match->refillPerSecond = setup.magazineRounds / setup.reloadSeconds;
     match->hitCapacity = setup.magazineRounds + match_server_detail::kArrivalSpread * match->refillPerSecond;
+    // The client numbers its hits from 0, one a shot at most, and may shoot while it waits.
+    match->mostShots = static_cast<int64_t>(std::min(
+        2.0e9, std::ceil(setup.magazineRounds + (timings_.waitSeconds + timings_.playSeconds) * match->refillPerSecond)));
     match->botPoints = setup.botPoints;
     match->timings = timings_;
     match->start = match->follows() ? 0.0 : now();
@@ -535,6 +539,11 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
     }
     if (player->sequences.count(sequence) != 0) {
         refuseLocked(session, playerId, "repeated sequence " + std::to_string(sequence));
+        return;
+    }
+    // Sequences the gun cannot reach are refused unkept, so what a player's hits keep is bounded.
+    if (sequence < 0 || sequence >= match.mostShots) {
+        refuseLocked(session, playerId, "sequence " + std::to_string(sequence) + " is past the shots the player's gun can fire");
         return;
     }
     if (target < 0 || target >= match.targetCount) {
