@@ -45,14 +45,26 @@ TEST_F(LoadoutCommandsTest, ADesignOfAnOwnedGunIsStoredAndSentBack)
         {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 1.5}},
         {{"card", "AK-47"}, {"loadout", "{\"T\": \"KaloGun\""}, {"loadoutIndex", 1}},
         {{"card", "AK-47"}, {"loadout", json::object()}, {"loadoutIndex", 1}},
+        // Read back under the card, a design is the gun it names: one the player does not own, or
+        // no gun at all, would stand in the owned gun's slot.
+        {{"card", "AK-47"}, {"loadout", R"({"T":"KaloGun","K":"Kar98k","M":[]})"}, {"loadoutIndex", 1}},
+        {{"card", "AK-47"}, {"loadout", R"({"T":"KaloAttachment","K":"AK-47","M":[]})"}, {"loadoutIndex", 1}},
+        {{"card", "AK-47"}, {"loadout", R"({"K":"AK-47","M":[]})"}, {"loadoutIndex", 1}},
+        {{"card", "AK-47"}, {"loadout", R"({"T":"KaloGun","M":[]})"}, {"loadoutIndex", 1}},
         {{"card", "AK-47"}, {"loadoutIndex", 1}},
         {{"loadout", design}, {"loadoutIndex", 1}},
+        // Past the card's slots (the configuration's 6 free ones), which the device never stores.
+        {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 7}},
+        {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 9223372036854775807LL}},
     };
     for (const json& request : refused)
         EXPECT_EQ(answerOf("SetCardLoadout2", request), "failure Error: Invalid loadout") << request.dump();
     EXPECT_FALSE(loadout("Kar98k--1").exists);
     EXPECT_FALSE(loadout("AK-47---1").exists);
     EXPECT_FALSE(loadout("AK-47--1").exists);
+    EXPECT_FALSE(loadout("AK-47--7").exists);
+    // The device stores a design at the slot count itself.
+    EXPECT_EQ(answerOf("SetCardLoadout2", {{"card", "AK-47"}, {"loadout", design}, {"loadoutIndex", 6}}), "success null");
 }
 
 TEST_F(LoadoutCommandsTest, TheStartingDesignsArriveOnceAndNeverOverTheSavedOnes)

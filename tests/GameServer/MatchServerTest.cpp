@@ -6,7 +6,10 @@
 
 #include "FakeMatchServer.h"
 #include "LocalGameServer.h"
+#include "LoopbackGameServer.h"
+#include "GameContent.h"
 #include "MatchServer.h"
+#include "RangeLevel.h"
 #include "StandingTargets.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -76,6 +79,31 @@ std::vector<std::vector<unsigned char>> ofType(const FakeMatchServer& client, ui
         if (datagram.bytes.size() >= 4 && valueAt<uint16_t>(datagram.bytes, 2) == type)
             found.push_back(datagram.bytes);
     return found;
+}
+
+// The judge tests' clock follows the first player's states, an eighth of a second each, after a
+// wait of half a second; the bots keep off the targets.
+MatchServer::Timings judgedTimings()
+{
+    MatchServer::Timings timings;
+    timings.waitSeconds = 0.5;
+    timings.playSeconds = 3.0;
+    timings.botHitEverySeconds = 1000.0;
+    timings.frameSeconds = 0.125;
+    timings.seed = 7;
+    return timings;
+}
+
+// Moves a judged match on to this time of the shooting phase with the player's states.
+void moveJudgedMatchTo(double time, FakeMatchServer& me, const sockaddr_in& to, const std::string& s,
+                       const std::string& k, int& states)
+{
+    while (-0.5 + 0.125 * states < time) {
+        ++states;
+        me.sendTo(to, state("me", s, k, 0.5f, states));
+        ASSERT_TRUE(zptest::eventually(
+            [&] { return ofType(me, 21).size() + ofType(me, 24).size() == static_cast<std::size_t>(states); }));
+    }
 }
 
 class MatchServerTest : public ::testing::Test {
@@ -234,6 +262,9 @@ TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
         {&me, hit("me", s, k, 1, 1, 10, "abcdef12"), "wrong hit signature"},
         {&me, hit("me", s, k, 1, 1, 99, MatchServer::hitSignature(s, 1, 1, 10, kSigning)), "wrong hit signature"},
         {&me, hit("me", s, k, 1, 0, 10), "repeated sequence 0"},
+        // 30 rounds, a 0.4 s reload and 30 s of match: 30 + 30 x 75 shots at most.
+        {&me, hit("me", s, k, 1, -1, 10), "sequence -1 is past the shots the player's gun can fire"},
+        {&me, hit("me", s, k, 1, 2281, 10), "sequence 2281 is past the shots the player's gun can fire"},
         {&me, hit("me", s, k, 6, 1, 10), "target 6 is outside the level"},
         {&me, hit("me", s, k, -1, 1, 10), "target -1 is outside the level"},
         {&me, longer, "size mismatch"},
@@ -265,17 +296,12 @@ TEST_F(MatchServerTest, RefusesWhatAPlayerOfTheMatchCouldNotHaveSent)
 // Every client holds the signing text, so the server judges each signed hit itself. The clock
 // follows the first player's states (an eighth of a second each), so each hit lands at a known
 // time of the shooting phase. The level: targets 0, 1, 4, 5 and 6 stand all match, 2 never
-// comes up, 3 comes up twice (0 to 0.5 s and 1.5 to 2 s); the gun fires 4 shots a second.
+// comes up, 3 comes up twice (0 to 0.5 s and 1.5 to 2 s); the gun holds 2 rounds and reloads
+// in a quarter of a second.
 TEST(MatchServerJudgeTest, RefusesHitsTheGameCouldNotHaveScored)
 {
     constexpr int kMost = std::numeric_limits<int>::max();
-    MatchServer::Timings timings;
-    timings.waitSeconds = 0.5;
-    timings.playSeconds = 3.0;
-    timings.botHitEverySeconds = 1000.0;
-    timings.frameSeconds = 0.125;
-    timings.seed = 7;
-    MatchServer server(kSigning, timings);
+    MatchServer server(kSigning, judgedTimings());
     std::string log;
     server.setLogSink([&](const std::string& line) { log += line + "\n"; });
     MatchServer::Setup setup;
@@ -292,7 +318,8 @@ TEST(MatchServerJudgeTest, RefusesHitsTheGameCouldNotHaveScored)
     setup.targets[3].transitionTime = 0.0f;
     setup.targets[5].points = kMost;
     setup.targets[6].points = kMost;
-    setup.shotsPerSecond = 4.0;
+    setup.magazineRounds = 2;
+    setup.reloadSeconds = 0.25;
     const MatchServer::Started match = server.startMatch(setup);
     const std::string s = match.session;
     const std::string k = MatchServer::connectionKey("level-hash", s, kSigning);
@@ -300,14 +327,7 @@ TEST(MatchServerJudgeTest, RefusesHitsTheGameCouldNotHaveScored)
     FakeMatchServer you;
     const sockaddr_in to = serverAddress(match.port);
     int states = 0;
-    // Moves the match on to this time of the shooting phase.
-    const auto at = [&](double time) {
-        while (-0.5 + 0.125 * states < time) {
-            ++states;
-            me.sendTo(to, state("me", s, k, 0.5f, states));
-            ASSERT_TRUE(zptest::eventually([&] { return ofType(me, 21).size() + ofType(me, 24).size() == static_cast<std::size_t>(states); }));
-        }
-    };
+    const auto at = [&](double time) { moveJudgedMatchTo(time, me, to, s, k, states); };
     you.sendTo(to, state("you", s, k));
     struct Case {
         double time;
@@ -367,6 +387,60 @@ TEST(MatchServerJudgeTest, RefusesHitsTheGameCouldNotHaveScored)
     EXPECT_EQ(valueAt<int32_t>(ofType(me, 24).front(), 4 + 64), kMost);
 }
 
+// The range client fires on every press of the trigger, whatever the gun's rate (the rate only
+// repeats a held trigger), so a fast tapper empties the M1 Garand's magazine (8 rounds, 45 a
+// minute) in a moment and every hit counts; what the gun has not fired cannot score, and the
+// next magazine comes a reload later (0.4 s at the quickest on the training range).
+TEST(MatchServerJudgeTest, AFastTapperScoresAWholeMagazineOfASlowSemiAutomaticAndNoMore)
+{
+    const zpgameserver::GameContent content(zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir()));
+    const zpgameserver::range_level::Firing garand =
+        zpgameserver::range_level::firingOf(content, "OldM1GarandCommon", "TrainingFacility");
+    EXPECT_EQ(garand.magazineRounds, 8);
+    EXPECT_NEAR(garand.reloadSeconds, 0.4, 1e-6);
+    const zpgameserver::range_level::Firing dusk =
+        zpgameserver::range_level::firingOf(content, "OldM1GarandCommon", "TrainingFacilityDusk");
+    EXPECT_NEAR(dusk.reloadSeconds, 0.8, 1e-6) << "the range's own quickest reload";
+
+    MatchServer server(kSigning, judgedTimings());
+    server.setLogSink([](const std::string&) {});
+    MatchServer::Setup setup;
+    setup.playerIds = {"me"};
+    setup.botIds = {"bot-1"};
+    setup.levelHash = "level-hash";
+    setup.targets = zptest::standingTargets(24, 10);
+    setup.magazineRounds = garand.magazineRounds;
+    setup.reloadSeconds = garand.reloadSeconds;
+    const MatchServer::Started match = server.startMatch(setup);
+    const std::string s = match.session;
+    const std::string k = MatchServer::connectionKey("level-hash", s, kSigning);
+    FakeMatchServer me;
+    const sockaddr_in to = serverAddress(match.port);
+    int states = 0;
+    const auto at = [&](double time) { moveJudgedMatchTo(time, me, to, s, k, states); };
+    int target = 0;
+    // Hits on standing targets at one moment until one is refused; the number scored.
+    const auto burst = [&] {
+        const std::size_t scored = server.acceptedHits().size();
+        const std::size_t refused = server.refusals().size();
+        while (server.refusals().size() == refused && target < 24) {
+            const std::size_t handled = server.acceptedHits().size() + server.refusals().size();
+            me.sendTo(to, hit("me", s, k, target, target, 10));
+            ++target;
+            EXPECT_TRUE(zptest::eventually(
+                [&] { return server.acceptedHits().size() + server.refusals().size() == handled + 1; }));
+        }
+        return server.acceptedHits().size() - scored;
+    };
+    at(0.125);
+    // A magazine; the way here may bring hits 0.04 s closer, under one round of the next.
+    EXPECT_EQ(burst(), 8u);
+    ASSERT_EQ(server.refusals().size(), 1u);
+    EXPECT_EQ(server.refusals()[0].reason, "hits faster than the player's gun fires");
+    at(0.625);
+    EXPECT_EQ(burst(), 8u) << "a reload later the next magazine scores";
+}
+
 TEST_F(MatchServerTest, RefusesSetupsOutsideOneToThreeBotsAndFourPlayers)
 {
     struct Case {
@@ -381,7 +455,7 @@ TEST_F(MatchServerTest, RefusesSetupsOutsideOneToThreeBotsAndFourPlayers)
     silent.playerIds = {"p"};
     silent.botIds = {"b"};
     silent.targets = zptest::standingTargets(3, 10);
-    silent.shotsPerSecond = 0.0;
+    silent.magazineRounds = 0;
     EXPECT_THROW(server.startMatch(silent), std::invalid_argument) << "a gun that never fires";
     EXPECT_EQ(server.port(), 0) << "no port opens for a refused setup";
     const MatchServer::Started a = start({"p"}, {"a", "b", "c"});

@@ -180,6 +180,8 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
         {"twenty-one bytes", std::string(21, 'a')},
         {"markup", "<b>Boss</b>"},
         {"a letter outside ASCII", "Jos\xc3\xa9 Cruz"},
+        {"a word of the profanity list in any case", "Big ShIt 9"},
+        {"a scanned fragment no allowed word excuses", "Cocky Dickson"},
         {"a number", 42},
         {"none", nullptr},
     };
@@ -194,15 +196,15 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
         EXPECT_FALSE(userData().contains("name"));
     }
 
-    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7"}});
+    const json reply = send(kPlayer, kSecret, {{"command", "SetUserFields"}, {"name", "Sharp Shooter 7 Pass"}});
     EXPECT_EQ(answerIn(reply), "success");
-    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(setUserData(reply)["name"], "Sharp Shooter 7 Pass") << "a scanned fragment in an allowed word";
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
     EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Another Name"}}), "failure Error: Username already set");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
     // The other player's record is its own.
     EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Other One"}})), "success");
-    EXPECT_EQ(userData()["name"], "Sharp Shooter 7");
+    EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
 }
 
 TEST_F(RefereeCommandsTest, AReferralCodeMarksThePlayerReferredForGood)
@@ -537,6 +539,13 @@ TEST_F(RefereeCommandsTest, ADesignCarriesOnlyAttachmentsAndPatternsThePlayerMay
         {"a pattern not owned on an attachment", designOf("DemoPistol", json::array({attachment("Suppressor", nullptr, skinWith({{"P", "Woodland"}}))})),
          kPattern},
         {"a pattern the catalogue lacks", designOf("DemoPistol", nullptr, skinWith({{"P", "NoSuchPattern"}})), kPattern},
+        // The device reads a zone's type from any number that fits 32 bits, cut to a whole one.
+        {"a pattern typed 1.0 over a material", designOf("DemoPistol", nullptr, skinWith({{"M", "Gold"}, {"T", 1.0}, {"P", "Woodland"}})),
+         kPattern},
+        {"a pattern typed 1.5 over a material", designOf("DemoPistol", nullptr, skinWith({{"M", "Gold"}, {"T", 1.5}, {"P", "Woodland"}})),
+         kPattern},
+        {"a type past 32 bits, which the device ignores", designOf("DemoPistol", nullptr, skinWith({{"T", 4294967298LL}, {"P", "Woodland"}})),
+         kPattern},
         {"attachments that are not a list", [] { json d = designOf("DemoPistol", nullptr); d["A"] = {{"Attach", attachment("Suppressor")}}; return d; }(),
          "Error: Invalid loadout"},
     };

@@ -107,8 +107,8 @@ float seededRand(uint32_t seed)
 // back, so a hit may name a target a little before it comes up and after its drop ended.
 constexpr double kEarlySeconds = 0.1;
 constexpr double kLateSeconds = 0.35;
-// Hits that arrive together: at most this many at once, then one per shot interval.
-constexpr double kHitBurst = 2.0;
+// Hits reach us this much closer together than they were fired, at most: the way here varies.
+constexpr double kArrivalSpread = 0.04;
 // A layout's counts are bounded by the match's length; this bounds a show count that is not.
 constexpr std::size_t kMostShows = 4096;
 
@@ -134,8 +134,8 @@ struct MatchServer::Match {
         int shotsFired = 0;
         std::set<int> sequences;
         double nextBotHit = 0.0;
-        double hitCredit = match_server_detail::kHitBurst;  // hits the gun allows now
-        double hitCreditAt = 0.0;                             // as of this time of the shooting phase
+        double hitCredit = 0.0;    // hits the gun allows now: the rounds it can have fired
+        double hitCreditAt = 0.0;  // as of this time of the shooting phase
     };
     std::string session;
     std::string key;
@@ -143,7 +143,9 @@ struct MatchServer::Match {
     std::vector<Target> targets;
     std::vector<std::vector<Show>> shows;  // per target
     std::vector<int> lastScoredShow;       // per target: the show hit last, -1 for none
-    double shotsPerSecond = 10.0;
+    double hitCapacity = 1.0;      // a full magazine, and what may come closer together than fired
+    double refillPerSecond = 1.0;  // a magazine a reload
+    int64_t mostShots = 0;         // what the gun can fire in the whole match: a hit's sequence is below it
     int botPoints = 10;
     Timings timings;
     double start = 0.0;
@@ -316,7 +318,8 @@ void MatchServer::openSocketLocked()
 MatchServer::Started MatchServer::startMatch(const Setup& setup)
 {
     if (setup.playerIds.empty() || setup.botIds.empty() || setup.botIds.size() > 3 ||
-        setup.playerIds.size() + setup.botIds.size() > 4 || setup.targets.empty() || !(setup.shotsPerSecond > 0.0))
+        setup.playerIds.size() + setup.botIds.size() > 4 || setup.targets.empty() || setup.magazineRounds < 1 ||
+        !(setup.reloadSeconds > 0.0))
         throw std::invalid_argument("match server: a match has players, one to three bots, at most four in all, "
                                     "targets, and guns that fire");
     std::lock_guard<std::mutex> lock(mutex_);
@@ -337,7 +340,13 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
     for (std::size_t i = 0; i < setup.targets.size(); ++i)
         match->shows.push_back(showsOf(setup.targets[i], static_cast<int>(i), seed));
     match->lastScoredShow.assign(setup.targets.size(), -1);
-    match->shotsPerSecond = setup.shotsPerSecond;
+    // Every press fires at once, so a whole magazine may score together; the next one comes a
+    // reload later. What the gun has fired is all that may score.
+    match->refillPerSecond = setup.magazineRounds / setup.reloadSeconds;
+    match->hitCapacity = setup.magazineRounds + match_server_detail::kArrivalSpread * match->refillPerSecond;
+    // The client numbers its hits from 0, one a shot at most, and may shoot while it waits.
+    match->mostShots = static_cast<int64_t>(std::min(
+        2.0e9, std::ceil(setup.magazineRounds + (timings_.waitSeconds + timings_.playSeconds) * match->refillPerSecond)));
     match->botPoints = setup.botPoints;
     match->timings = timings_;
     match->start = match->follows() ? 0.0 : now();
@@ -347,6 +356,7 @@ MatchServer::Started MatchServer::startMatch(const Setup& setup)
     {
         Match::Participant player;
         player.id = id;
+        player.hitCredit = match->hitCapacity;
         match->people.push_back(std::move(player));
     }
     for (const std::string& id : setup.botIds) {
@@ -531,6 +541,11 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
         refuseLocked(session, playerId, "repeated sequence " + std::to_string(sequence));
         return;
     }
+    // Sequences the gun cannot reach are refused unkept, so what a player's hits keep is bounded.
+    if (sequence < 0 || sequence >= match.mostShots) {
+        refuseLocked(session, playerId, "sequence " + std::to_string(sequence) + " is past the shots the player's gun can fire");
+        return;
+    }
     if (target < 0 || target >= match.targetCount) {
         refuseLocked(session, playerId, "target " + std::to_string(target) + " is outside the level");
         return;
@@ -559,7 +574,7 @@ void MatchServer::handleDatagram(const unsigned char* data, std::size_t size, co
         refuseLocked(session, playerId, named + " was already hit while up");
         return;
     }
-    const double credit = std::min(kHitBurst, player->hitCredit + (time - player->hitCreditAt) * match.shotsPerSecond);
+    const double credit = std::min(match.hitCapacity, player->hitCredit + (time - player->hitCreditAt) * match.refillPerSecond);
     if (credit < 1.0) {
         refuseLocked(session, playerId, "hits faster than the player's gun fires");
         return;

@@ -66,7 +66,10 @@ public:
         std::vector<std::string> botIds;     // one to three
         std::string levelHash;               // the hash of the range level's file
         std::vector<Target> targets;         // in the game's number order; at least one
-        double shotsPerSecond = 10.0;        // how fast the players' guns fire at most
+        // What the players' guns hold: every press fires at once, so a magazine's rounds may all
+        // score together, and each reload gives a magazine more.
+        int magazineRounds = 30;
+        double reloadSeconds = 0.4;
         int botPoints = 10;                  // what a bot's hit scores
     };
 

@@ -135,7 +135,7 @@ std::vector<MatchServer::Target> targetsOf(const std::string& layoutText, std::s
     return targets;
 }
 
-double shotsPerSecond(const GameContent& content, const std::string& card, const std::string& range)
+Firing firingOf(const GameContent& content, const std::string& card, const std::string& range)
 {
     using nlohmann::json;
     const json* cardRow = content.row("KaloCollectableCards", card);
@@ -147,18 +147,20 @@ double shotsPerSecond(const GameContent& content, const std::string& card, const
         const json value = row ? row->value(key, json()) : json();
         return value.is_string() ? value.get<std::string>() : value.is_number() ? value.dump() : std::string();
     };
-    long perMinute = std::strtol(text(gun, "ROF").c_str(), nullptr, 10);
-    if (perMinute == 0)
-        perMinute = 300;
-    const json modes = json::parse(text(gun, "firingModes"), nullptr, false);
-    if (modes.is_array() && !modes.empty() && modes[0] == "P")
-        perMinute = 60;
-    float alteration = 1.0f;
     const json rules = json::parse(text(content.row("KaloRange", range), "rules"), nullptr, false);
-    if (rules.is_object() && rules.value("ROFAlteration", json()).is_number())
-        alteration = rules["ROFAlteration"].get<float>();
-    const float rate = std::ceil(alteration * static_cast<float>(perMinute));
-    return std::max(1.0, static_cast<double>(rate)) / 60.0;
+    const auto rule = [&rules](const char* key, float fallback) {
+        return rules.is_object() && rules.value(key, json()).is_number() ? rules[key].get<float>() : fallback;
+    };
+    const long rounds = std::strtol(text(gun, "rounds").c_str(), nullptr, 10);
+    const float magazine = std::ceil(rule("MagSizeAlteration", 1.0f) * static_cast<float>(rounds));
+    Firing firing;
+    firing.magazineRounds = std::isfinite(magazine) && magazine >= 1.0f
+                                ? static_cast<int>(std::min(magazine, 1.0e6f))
+                                : 1;
+    const double quickest = std::min(rule("ReloadTimeMin", 0.4f), rule("ReloadTimeMax", 5.0f));
+    // A reload ends in a frame's step at the earliest.
+    firing.reloadSeconds = std::isfinite(quickest) ? std::max(quickest, 1.0 / 60.0) : 1.0 / 60.0;
+    return firing;
 }
 
 }  // namespace zpgameserver::range_level

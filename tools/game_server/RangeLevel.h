@@ -17,9 +17,16 @@ namespace zpgameserver::range_level {
 // or scaled parent (whose world position is not the sum of the positions).
 std::vector<MatchServer::Target> targetsOf(const std::string& layoutText, std::string& problem);
 
-// How fast the gun of a card fires on a range, in shots a second, as the range screen works it
-// out: the catalogue's "ROF" (0 or none: 300 a minute; a pump action 60) times the range row's
-// "ROFAlteration", rounded up; at least one a minute.
-double shotsPerSecond(const GameContent& content, const std::string& card, const std::string& range);
+// What the gun of a card can fire on a range, as the range screen works it out. Every press of
+// the trigger fires at once, in every firing mode (the rate only repeats a held trigger), so
+// what bounds a player's shots is the magazine and the reload: the gun's "rounds" times the
+// range row's "MagSizeAlteration", rounded up (at least one), and the quickest reload the range
+// allows, the lesser of its "ReloadTimeMin" and "ReloadTimeMax" (0.4 and 5 by default; at
+// least one frame).
+struct Firing {
+    int magazineRounds = 1;
+    double reloadSeconds = 0.4;
+};
+Firing firingOf(const GameContent& content, const std::string& card, const std::string& range);
 
 }  // namespace zpgameserver::range_level

@@ -53,8 +53,13 @@ void collectZone(Walk& walk, const json& zone, const json* palette, int depth)
     if (const auto material = zone.find("M");
         material != zone.end() && material->is_string() && walk.context.content.row("ZPMaterial", *material))
         type = 2;
-    if (const auto given = zone.find("T"); given != zone.end() && given->is_number_integer())
-        type = given->get<int>();
+    // The device takes any number that fits 32 bits, cut to a whole one; it keeps the type
+    // otherwise.
+    if (const auto given = zone.find("T"); given != zone.end() && given->is_number()) {
+        const double value = std::trunc(given->get<double>());
+        if (value >= -2147483648.0 && value < 2147483648.0)
+            type = static_cast<int>(value);
+    }
     if (const auto pattern = zone.find("P");
         type == 1 && pattern != zone.end() && pattern->is_string() && !pattern->get_ref<const std::string&>().empty())
         walk.patterns.insert(pattern->get<std::string>());

@@ -1,10 +1,15 @@
 // The game's naming rule for names a player chooses (usernames, design names): 3 to 20 bytes of
-// ASCII letters, digits and blanks. The server holds it as the game does, against any client.
+// ASCII letters, digits and blanks, and no word of its profanity lists. The server holds it as the game does, against any client.
 #pragma once
 
 #include <string>
 
 #include "CommandTable.h"
+
+namespace zpgameserver::profile_commands_detail {
+// The game's own word lists (profile.cpp, where invitation texts are checked against them).
+bool hasProfanity(std::string text);
+}  // namespace zpgameserver::profile_commands_detail
 
 namespace zpgameserver::name_rule {
 
@@ -17,7 +22,7 @@ inline bool isValidName(const std::string& name)
         if (!allowed)
             return false;
     }
-    return true;
+    return !profile_commands_detail::hasProfanity(name);
 }
 
 // The name on the player's record: the username it chose, else the new player's.

@@ -1,6 +1,7 @@
 // The players' saved gun designs (loadouts): a design stored under a gun the player owns, and
 // the new player's starting designs from the content's "startingLoadouts". The client mirrors
 // them as "KaloLoadouts" rows keyed "<gun>--<loadout number>".
+#include <algorithm>
 #include <string>
 
 #include "CommandTable.h"
@@ -55,6 +56,30 @@ bool ownsGun(CommandContext& context, const std::string& card)
     return context.content.row("KaloGun", card) && owned_items::ownsGun(context, card);
 }
 
+// The loadout slots of the gun's card as the device counts them: the configuration's free slots
+// ("/LoadoutConfig/FreeSlots"; 6, a new card's count, without a whole number there) or the
+// owned-card row's "loadoutSlots", the more. The device stores a design at a number up to
+// that count, never past it.
+std::int64_t loadoutSlots(CommandContext& context, const std::string& card)
+{
+    std::int64_t slots = 6;
+    if (const json* config = context.content.row("KaloConfig", "default")) {
+        json data = config->value("configData", json::object());
+        if (data.is_string())
+            data = json::parse(data.get<std::string>(), nullptr, false);
+        const json::json_pointer free("/LoadoutConfig/FreeSlots");
+        if (data.is_object() && data.contains(free) && data.at(free).is_number_integer())
+            slots = data.at(free).get<std::int64_t>();
+    }
+    const json row = context.player.ownedCard(card);
+    if (row.is_object() && row.value("loadoutSlots", json()).is_string()) {
+        const std::string text = row["loadoutSlots"].get<std::string>();
+        if (!text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos)
+            slots = std::max<std::int64_t>(slots, std::stoll(text));
+    }
+    return slots;
+}
+
 // Once per account, kept for the player like any saved design; content rows that are not
 // well formed are skipped (the text of a design is the client's to judge).
 void grantStartingDesigns(PlayerState& player, const GameContent& content)
@@ -82,10 +107,12 @@ CommandResult setCardLoadout2(CommandContext& context)
     const auto loadout = command.find("loadout");
     if (card == command.end() || !card->is_string() || !ownsGun(context, card->get<std::string>()) ||
         index == command.end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
-        loadout == command.end() || !loadout->is_string())
+        loadout == command.end() || !loadout->is_string() ||
+        index->get<std::int64_t>() > loadoutSlots(context, card->get<std::string>()))
         return CommandResult::failure(kInvalidLoadout);
+    // The device saves the card's own gun: read back, the design is the gun it names.
     const json design = GameServerLogic::parseOutside(loadout->get<std::string>());
-    if (!design.is_object())
+    if (!design.is_object() || design.value("T", json()) != "KaloGun" || design.value("K", json()) != *card)
         return CommandResult::failure(kInvalidLoadout);
     if (std::string refused = design_rules::refusal(context, card->get<std::string>(), design); !refused.empty())
         return CommandResult::failure(refused);

@@ -184,7 +184,9 @@ json makeMatch(CommandContext& context, const json& search)
     const std::optional<std::string> layout = levelLayout(context, levelOf(context.content, rolled));
     setup.levelHash = layout ? GameServerLogic::digestMD5(*layout + context.secrets.levelHashSalt) : std::string();
     setup.targets = levelTargets(layout, level.value("targets", 0));
-    setup.shotsPerSecond = range_level::shotsPerSecond(context.content, search["card"].get<std::string>(), rolled);
+    const range_level::Firing firing = range_level::firingOf(context.content, search["card"].get<std::string>(), rolled);
+    setup.magazineRounds = firing.magazineRounds;
+    setup.reloadSeconds = firing.reloadSeconds;
     const MatchServer::Started started = context.matchServer->startMatch(setup);
     context.player.store().execute(
         "INSERT OR REPLACE INTO range_matches (player, session, ratings, settled) VALUES (?, ?, ?, 0)",
