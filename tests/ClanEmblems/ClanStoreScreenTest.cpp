@@ -6,6 +6,7 @@
 #include "../Clans/ClanScreensKit.h"
 
 #include "AppShell/ZPProductConfigManager.h"
+#include "ButtonIconPlace.h"
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
@@ -249,6 +250,10 @@ TEST_F(ClanStoreScreenFixture, CellsShowPricesAndTheRarityAnUpgradeBuys)
         ASSERT_NE(button->getTextNode(), nullptr) << "line " << c.flatIndex;
         EXPECT_EQ(button->getTextNode()->getText(), c.text) << "line " << c.flatIndex;
         EXPECT_EQ(button->getButtonSprite(), c.sprite) << "line " << c.flatIndex;
+        // The currency beside the price, not a speck over its digits.
+        frame();
+        ASSERT_NE(button->getIconNode(), nullptr) << "line " << c.flatIndex;
+        EXPECT_EQ(zptest::iconBesideTextFault(*button, *button->getIconNode()), "") << "line " << c.flatIndex;
     }
     auto name = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(1, 3));
     ASSERT_NE(name, nullptr);

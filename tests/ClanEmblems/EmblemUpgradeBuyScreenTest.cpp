@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ButtonIconPlace.h"
 #include "EmblemScreensKit.h"
 #include "GameConfiguration.h"
 #include "Networking/ZPServerCommand.h"
@@ -192,6 +193,13 @@ TEST_F(EmblemUpgradeBuyScreenTest, UpgradeCostsReadTheConfigurationAndAreNeverMa
     EXPECT_FALSE(screen()->needsMoreXP);
     EXPECT_EQ(buttonText("Button1"), "160");
     EXPECT_EQ(buttonText("Button2"), "400");
+    // Each price with its currency beside it.
+    frame();
+    for (const char* name : {"Button1", "Button2"}) {
+        auto button = screen()->typedNodeNamed<NodeButton>(name, "test");
+        ASSERT_TRUE(button && button->getIconNode()) << name;
+        EXPECT_EQ(zptest::iconBesideTextFault(*button, *button->getIconNode()), "") << name;
+    }
     EXPECT_EQ(label("MyPointsProgress"), "1,200/1,000");
     EXPECT_FALSE(rendered("PurchaseInfoLabel1"));
     EXPECT_FALSE(rendered("PurchaseInfoLabel2"));
@@ -257,6 +265,9 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
     EXPECT_EQ(buy->getText(), "40");
     EXPECT_EQ(buttonText("BuyButton"), "40");
     EXPECT_EQ(label("BuyText"), "BUY COMMON");
+    frame();
+    ASSERT_TRUE(buy->getIconNode());
+    EXPECT_EQ(zptest::iconBesideTextFault(*buy, *buy->getIconNode()), "");
     tap("buyButtonTapped");
     frames(3);
     EXPECT_EQ(popupTitle(), "ONLY LEADERS CAN USE CLAN COINS");

@@ -182,6 +182,35 @@ TEST(ShippedContentTest, EveryContestOpenForEntryIsJudgedWithinDays)
     EXPECT_GE(open, 2);
 }
 
+// A contest's dates agree with its state on any date the server starts: the one in judging
+// (whose ballots the game hands out) is judged now and for days yet, and a contest whose
+// results show (viewing, with its winners) was judged before the server started.
+TEST(ShippedContentTest, EveryContestsDatesAgreeWithItsState)
+{
+    const zpgameserver::GameContent served(zpgameserver::GameContent::loadFolder(zptest::gameServerContentDir()));
+    const double nowMs = static_cast<double>(std::time(nullptr)) * 1000.0;
+    std::map<std::string, int> states;
+    for (const json& contest : served.tables().value("KaloActiveContests", json::array())) {
+        const std::string state = contest.value("state", "");
+        SCOPED_TRACE(contest.value("key", "") + " (" + state + ")");
+        ++states[state];
+        const double start = std::stod(contest.value("judgeStartDate", "0"));
+        const double end = std::stod(contest.value("judgeEndDate", "0"));
+        EXPECT_LT(start, end);
+        if (state == "judging") {
+            EXPECT_LE(start, nowMs) << "judging has not begun";
+            EXPECT_GE(end - nowMs, 86400.0 * 1000.0) << "judging ends within a day, or ended";
+            EXPECT_LE(end - nowMs, 14 * 86400.0 * 1000.0);
+            EXPECT_EQ(contest.value("winners", json::array()), json::array()) << "winners before the end of judging";
+        } else if (state == "viewing") {
+            EXPECT_LE(end, nowMs) << "results before the end of judging";
+            EXPECT_NE(contest.value("winners", json::array()), json::array());
+        }
+    }
+    EXPECT_EQ(states["judging"], 1) << "the server hands out the ballots of one contest";
+    EXPECT_GE(states["viewing"], 1);
+}
+
 // The event's buy popup shows the store row's "description" under every kind of item; a
 // column the server leaves out is stored, and shown, as "NULL".
 TEST(ShippedContentTest, EveryEventStoreItemHasTheDescriptionItsBuyPopupShows)

@@ -1,8 +1,9 @@
 // The event item purchase popup over its bundled layout on the headless surface, against the
 // loopback game server serving an event store: owned banners and titles refused before it
-// opens, each kind's content, the crate's card boxes, the price with the event's currency icon,
-// the balance check (equal is enough), the purchase that closes the popup before the answer,
-// the info taps, and the charm hung in its own tree and swung on the virtual clock.
+// opens, each kind's content, the crate's card boxes, the price with the event's currency icon
+// beside it at a size that reads, the balance check (equal is enough), the purchase that closes
+// the popup before the answer, the info taps, and the charm hung in its own tree and swung on
+// the virtual clock.
 
 #include "../Cards/CardScreensKit.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "AppShell/ZPProductUserManager.h"
+#include "ButtonIconPlace.h"
 #include "Cards/CardLegendScreen.h"
 #include "Crates/CrateOddsSetup.h"
 #include "Common/KaloConstants.h"
@@ -223,6 +225,9 @@ TEST_F(EventBuyItemScreenTest, EachKindShowsItsContentAndThePriceInTheEventsCurr
         EXPECT_EQ(currency->getSprite(), "FullMap");
         EXPECT_NE(currency->getSpriteMapResourceID().find("KaloEvent+DemoEvent"), std::string::npos)
             << "the running event's own sheet: " << currency->getSpriteMapResourceID();
+        // As drawn: the icon is a readable part of the button, inside it and beside the price.
+        frame();
+        EXPECT_EQ(zptest::iconBesideTextFault(*button, *currency), "");
         EXPECT_TRUE(messages().empty()) << testing::PrintToString(messages());
         ZPScreen::hideAll();
         settle();

@@ -6,6 +6,7 @@
 #include "../Cards/CardScreensKit.h"
 
 #include "AppShell/ZPProductUserManager.h"
+#include "ButtonIconPlace.h"
 #include "Foundation/HostRunLoop.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Platform/Host/HostStore.h"
@@ -135,7 +136,8 @@ TEST_F(EventScreenTest, TheDemoEventShowsItsBalanceTimeAndStoreInSections)
     EXPECT_EQ(label("CurrencyValue"), "420");
 }
 
-// Every kind of cell shows its price on its buy button (each button needs a label to take it).
+// Every kind of cell shows its price on its buy button (each button needs a label to take it),
+// a price in the event's currency with the currency icon beside it.
 TEST_F(EventScreenTest, EveryStoreCellShowsItsPriceOnItsBuyButton)
 {
     open();
@@ -145,8 +147,17 @@ TEST_F(EventScreenTest, EveryStoreCellShowsItsPriceOnItsBuyButton)
         event()->nodeController->getRootNode()->runBlockOnTree([&](NodeBase& node) {
             const std::string& name = node.getName();
             if (name.size() > 9 && name.compare(name.size() - 9, 9, "BuyButton") == 0)
-                if (auto* button = dynamic_cast<NodeButton*>(&node))
+                if (auto* button = dynamic_cast<NodeButton*>(&node)) {
                     shown[name].push_back(button->getTextNode() ? button->getTextNode()->getText() : "<no label>");
+                    const std::shared_ptr<NodeBase>& icon = button->getIconNode();
+                    if (name == "CurrencyBuyButton" || !button->getTextNode()) {
+                        EXPECT_FALSE(icon) << name << ": a price in money";
+                        return;
+                    }
+                    ASSERT_TRUE(icon) << name << " shows no currency icon";
+                    EXPECT_EQ(icon->getSprite(), "FullMap") << name;
+                    EXPECT_EQ(zptest::iconBesideTextFault(*button, *icon), "") << name;
+                }
         });
     };
     collect();

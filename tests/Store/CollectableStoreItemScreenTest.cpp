@@ -9,6 +9,7 @@
 
 #include "AppShell/KaloServerCommand.h"
 #include "AppShell/ZPProductConfigManager.h"
+#include "ButtonIconPlace.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Screens/ZPOverlayScreen.h"
 
@@ -165,12 +166,7 @@ TEST_F(StoreItemCellsTest, StockLabelsAndTheFiveAtOnceButtonFollowThePackAndTheB
         const auto buy = std::dynamic_pointer_cast<NodeButton>(coins[3]);
         ASSERT_TRUE(buy && buy->getIconNode() && buy->getTextNode());
         frame();
-        const zcore::Rect icon = buy->getIconNode()->getRenderBoundingRect();
-        const zcore::Rect price = buy->getTextNode()->getRenderBoundingRect();
-        EXPECT_TRUE(icon.origin.x + icon.size.width <= price.origin.x + 1.0f ||
-                    price.origin.x + price.size.width <= icon.origin.x + 1.0f)
-            << "coin " << icon.origin.x << " + " << icon.size.width << ", price " << price.origin.x << " + "
-            << price.size.width;
+        EXPECT_EQ(zptest::iconBesideTextFault(*buy, *buy->getIconNode()), "");
         popup->hide();
         settle();
     }

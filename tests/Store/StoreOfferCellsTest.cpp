@@ -1,8 +1,13 @@
 // The store's offer cells over the store's bundled layout: which container an offer keeps, the
-// card list and its summary line, the reward positions by count, and a reused cell.
+// card list and its summary line, the reward positions by count, a reused cell, and the list
+// drawn in its own place in the default window.
 
 #include "SpecialOfferKit.h"
 
+#include <algorithm>
+
+#include "Screens/ZPScreenDescription.h"
+#include "TestPaths.h"
 #include "Widgets/NodeTextMultiLine.h"
 
 namespace store_offer_cells_test {
@@ -169,6 +174,122 @@ TEST_F(StoreOfferCellsTest, RewardPositionsFollowTheCountInTheCellsOrder)
     NodeVector again = cells[3];
     const std::string log = zptest::capturedStdout([&] { store->populateSpecialOfferCell(3, again); });
     EXPECT_NE(log.find("Invalid Reward. Over three items"), std::string::npos);
+}
+
+// The default window's drawable.
+class OfferCellInTheWindowTest : public StoreOfferCellsTest {
+protected:
+    OfferCellInTheWindowTest()
+    {
+        surfaceWidth = 1792;
+        surfaceHeight = 828;
+    }
+    // The shipped cards whose lines ("name : group") are the longest, longest first.
+    static std::vector<std::string> longestShippedCards(std::size_t count)
+    {
+        const json content = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/cards.json"));
+        std::vector<std::pair<std::size_t, std::string>> lines;
+        for (const json& card : content["tables"]["KaloCollectableCards"]) {
+            Columns columns;
+            for (const char* column : {"key", "name", "groupKey", "setKey", "variantKey", "rarity"})
+                columns[column] = card.value(column, "");
+            put("KaloCollectableCards", columns);
+            lines.emplace_back(columns["name"].size() + 3 + columns["groupKey"].size(), columns["key"]);
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < count && i < lines.size(); ++i)
+            keys.push_back(lines[i].second);
+        return keys;
+    }
+    static bool meet(const zcore::Rect& a, const zcore::Rect& b)
+    {
+        return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+               a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+    }
+    static bool inside(const zcore::Rect& inner, const zcore::Rect& outer)
+    {
+        return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y &&
+               inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width &&
+               inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height;
+    }
+    static std::string text(const zcore::Rect& r)
+    {
+        return std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + " " + std::to_string(r.size.width) +
+               "x" + std::to_string(r.size.height);
+    }
+};
+
+// Eight cards of the longest shipped names take eight lines, one a card, and nine take the
+// eight lines with the summary; the list stays inside its cell, clear of the caption, the card
+// picture, the badge, the price and the rewards, and every line reads at least 12 px high.
+TEST_F(OfferCellInTheWindowTest, TheCardListKeepsOneLineACardInsideItsPlaceAndReadsAt12Px)
+{
+    const std::vector<std::string> longest = longestShippedCards(9);
+    ASSERT_EQ(longest.size(), 9u);
+    struct Case {
+        const char* key;
+        Columns columns;
+        std::size_t cards;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {"EightLong", {{"rubies", "0"}, {"valueText1", "50%"}, {"valueText2", "MORE"}}, 8, 8},
+        {"NineLong", {{"rubies", "80"}, {"valueText1", "2X"}, {"valueText2", "VALUE"}}, 9, 8},
+    };
+    for (const Case& c : cases) {
+        putOffer(c.key, c.columns);
+        offers()->addOffer(c.key, std::vector<std::string>(longest.begin(), longest.begin() + c.cards), {}, "", "", "");
+    }
+    store = openStore();
+    frames(2);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.key);
+        const NodeVector cell = cellAt(store->collectionViewer, static_cast<int>(i));
+        ASSERT_EQ(cell.size(), 18u) << "the cell is not in view";
+        const auto list = std::dynamic_pointer_cast<NodeTextMultiLine>(cell.at(kCardList));
+        ASSERT_TRUE(list);
+        const std::string listed = list->getText();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n') + (listed.back() == '\n' ? 0 : 1),
+                  static_cast<std::ptrdiff_t>(c.lines));
+        // The break after the last card leaves an empty line, which draws nothing.
+        std::vector<std::string> drawn = list->getLines();
+        while (!drawn.empty() && drawn.back().empty())
+            drawn.pop_back();
+        EXPECT_EQ(drawn.size(), c.lines) << "a card's line wrapped:\n" << listed;
+
+        zcore::Rect band = list->getRenderBoundingRect();
+        const float unused = list->getLeading() * static_cast<float>(list->getLines().size() - drawn.size());
+        band.origin.y += unused;
+        band.size.height -= unused;
+        const zcore::Rect back = cell.at(0)->getChildren().front()->getRenderBoundingRect();
+        EXPECT_TRUE(inside(band, back)) << "list " << text(band) << ", cell " << text(back);
+        for (std::size_t other : {std::size_t{kTitle}, std::size_t{kBuy}, std::size_t{kExpires}, std::size_t{kCrate},
+                                  std::size_t{kBadge}, std::size_t{kBadgeLower}, std::size_t{kCardPicture},
+                                  std::size_t{kIncludes}, std::size_t{kRewardText1}, std::size_t{kRewardText1 + 1},
+                                  std::size_t{kRewardText1 + 2}}) {
+            const std::shared_ptr<NodeBase>& node = cell.at(other);
+            if (node->getParent().expired() || node->getParent().lock()->getParent().expired())
+                continue;  // detached with its container
+            const zcore::Rect r = node->getRenderBoundingRect();
+            if (r.size.width <= 1.0f)
+                continue;  // an empty text
+            EXPECT_FALSE(meet(band, r)) << node->getName() << " " << text(r) << " under the list " << text(band);
+        }
+    }
+    // As drawn: every line of the lists and their captions is at least 12 px high.
+    const json described = json::parse(ZPScreenDescription::describeShownScreens(surfaceWidth, surfaceHeight));
+    int lines = 0;
+    for (const json& screen : described["screens"])
+        for (const json& label : screen["labels"]) {
+            const std::string node = label.value("node", "");
+            if (node != "CardList" && node != "IncludesLabel")
+                continue;
+            lines += node == "CardList";
+            EXPECT_GE(label.value("pixelHeight", 0.0), 12.0) << node << " \"" << label.value("text", "") << "\"";
+        }
+    EXPECT_GE(lines, 16) << "both lists drawn in full";
 }
 
 }  // namespace store_offer_cells_test
