@@ -1,5 +1,6 @@
 // The game's naming rule for names a player chooses (usernames, design names): 3 to 20 bytes of
-// ASCII letters, digits and blanks. The server holds it as the game does, against any client.
+// ASCII letters, digits and blanks, and nothing the profanity filter finds. The server holds it
+// as the game does, against any client.
 #pragma once
 
 #include <string>
@@ -8,17 +9,11 @@
 
 namespace zpgameserver::name_rule {
 
-inline bool isValidName(const std::string& name)
-{
-    if (name.size() < 3 || name.size() > 20)
-        return false;
-    for (const char c : name) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
+// Whether the text holds language the game's word lists block (the game's own lists, read as
+// its filter reads them).
+bool hasProfanity(std::string text);
+
+bool isValidName(const std::string& name);
 
 // The name on the player's record: the username it chose, else the new player's.
 std::string playerName(CommandContext& context);
