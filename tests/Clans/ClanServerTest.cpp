@@ -666,6 +666,28 @@ TEST_F(ClanServerTest, AMutedMembersTextsAreNotRelayed)
     EXPECT_EQ(alice.received[4]["Text"], "back again");
 }
 
+// A kick that lands between the chat's reading of the membership and the connection's joining
+// of the clan leaves the connection with the clan; the store's membership changing without the
+// kick's notice stands for that here. The player's next text finds it out of the clan.
+TEST_F(ClanServerTest, AConnectionLeftWithAClanItNoLongerBelongsToSpeaksAndHearsNoMore)
+{
+    ChatClient alice(chatURL(), local.server().caFile());
+    ChatClient bob(chatURL(), local.server().caFile());
+    ASSERT_TRUE(bothOnline(alice, bob));
+    local.logic().withStore([&](zpgameserver::PlayerStore& store) {
+        zpgameserver::clan_directory::setMembership(store, kAlice, {"redl-0003", 0}, 0);
+    });
+    alice.sendTagged({{"Type", "ClanText"}, {"Text", "still here"}}, integrity());
+    zptest::pumpMainThreadUntil([] { return false; }, 300ms);
+    bob.sendTagged({{"Type", "ClanText"}, {"Text", "who is left?"}}, integrity());
+    ASSERT_TRUE(bob.waitFor(3));
+    EXPECT_EQ(bob.received[2]["Text"], "who is left?") << "the text of a player out of the clan reached it";
+    zptest::pumpMainThreadUntil([] { return false; }, 300ms);
+    EXPECT_EQ(alice.received.size(), 3u) << alice.received.back();
+    const std::vector<std::string> journal = local.server().clanChat().journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "ClanText not a member"), journal.end());
+}
+
 // ---- founding, changing and ranking clans ----
 
 // The player out of every clan, the demo members seeded now (their joining keeps the demo

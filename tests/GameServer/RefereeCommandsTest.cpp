@@ -182,6 +182,7 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
         {"a letter outside ASCII", "Jos\xc3\xa9 Cruz"},
         {"a word of the profanity list in any case", "Big ShIt 9"},
         {"a scanned fragment no allowed word excuses", "Cocky Dickson"},
+        {"a fragment of the scan list in capitals", "DICKSON"},
         {"a number", 42},
         {"none", nullptr},
     };
@@ -202,8 +203,8 @@ TEST_F(RefereeCommandsTest, APlayerWithoutANameChoosesOneThatFollowsTheNamingRul
     EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
     EXPECT_EQ(answerOf({{"command", "SetUserFields"}, {"name", "Another Name"}}), "failure Error: Username already set");
     EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
-    // The other player's record is its own.
-    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Other One"}})), "success");
+    // The other player's record is its own; a word of the white list excuses its fragment.
+    EXPECT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "SetUserFields"}, {"name", "Glass Cannon"}})), "success");
     EXPECT_EQ(userData()["name"], "Sharp Shooter 7 Pass");
 }
 
@@ -311,6 +312,7 @@ TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlaye
         {"a long name with markup", entry("M1911", "<font size=99>" + std::string(290, 'x') + "</font>"),
          "Error: Invalid design name"},
         {"a sign", entry("M1911", "Night-Shade"), "Error: Invalid design name"},
+        {"a word the filter blocks", entry("M1911", "Twat Shade"), "Error: Invalid design name"},
         {"a number", entry("M1911", 7), "Error: Invalid design name"},
     };
     for (const Case& c : refused) {
@@ -333,6 +335,42 @@ TEST_F(RefereeCommandsTest, AContestEntryIsAnOwnedGunUnderANamedDesignByThePlaye
     ASSERT_EQ(answerIn(send(kOther, kOtherSecret, {{"command", "GrantCardForTest"}})), "success");
     EXPECT_EQ(answerIn(send(kOther, kOtherSecret, entry("M4", "Other Shade"))), "success");
     EXPECT_EQ(entriesOf(kOther).size(), 1u);
+}
+
+TEST_F(RefereeCommandsTest, AContestEntryNeedsThePoliteStarsOfTheServersRecord)
+{
+    json content = GameServerLogic::loadContent(zptest::gameServerContentDir());
+    json& config = content["tables"]["KaloConfig"][0]["configData"];
+    ASSERT_TRUE(config.is_object());
+    config["ReputationConfig"]["StarsNeededToMessage"] = 3;
+    start(content);
+    zpgameserver::PlayerStore reader(folder + "/" + zpgameserver::PlayerStore::kFileName);
+    auto judge = [&reader](double polite) {
+        reader.execute("INSERT OR REPLACE INTO trading_standing (player_id, fair_score, polite_score, mute_until_ms, "
+                       "mute_reason) VALUES (?, 10, ?, 0, '')",
+                       {kPlayer, polite});
+    };
+    auto entries = [&reader] {
+        return reader.query("SELECT entry_key FROM contests_player_entries WHERE player_id = ?", {kPlayer});
+    };
+    const json design = {{"T", "KaloGun"},
+                         {"K", "M1911"},
+                         {"N", "Night Shade"},
+                         {"M", json::array({json{{"N", "Attach"}, {"MN", "BarrelTip"}, {"MT", 1}, {"P", 0.5}}})}};
+    const json enter = {{"command", "SetDesign"}, {"contest", "Harvest-4200000000"}, {"design", design.dump()}};
+    const json before = entries();
+    // The record the request cannot speak for: a claimed score changes nothing.
+    for (const double polite : {0.0, 2.9}) {
+        SCOPED_TRACE(polite);
+        judge(polite);
+        json claiming = enter;
+        claiming["tradePoliteScore"] = 10;
+        EXPECT_EQ(answerOf(claiming), "failure Error: You cannot enter a contest until your reputation improves.");
+        EXPECT_EQ(entries(), before);
+    }
+    judge(3);
+    EXPECT_EQ(answerOf(enter), "success");
+    EXPECT_EQ(entries().size(), before.size() + 1);
 }
 
 TEST_F(RefereeCommandsTest, AGunCardRowIsMadeOnlyForAnOwnedGunAndNeverMadeAnew)

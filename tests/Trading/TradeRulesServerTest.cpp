@@ -122,6 +122,51 @@ TEST_F(TradingMinCPServerTest, AnOfferNeedsTheConfiguredCPUntilThePlayerHasTrade
     EXPECT_EQ(sql("SELECT trade_id FROM trades WHERE player_id = ? AND state = 'WAITING2'", {kAlice}).size(), 1u);
 }
 
+// Where the configuration keeps trades to the gold pass, the player's perks on the server's
+// record decide, whatever the request says: ended perks count as none.
+std::string goldPassTradesContent(const std::string& name, std::int64_t perksUntilMs)
+{
+    const std::string folder = contentWith(name, {{"EconomyConfig", {{"OnlyGoldPassTrades", true}}}});
+    json content = json::parse(zptest::readFile(folder + "/content.json"));
+    content["newUserData"]["seasonPassPerksUntil"] = perksUntilMs;
+    zptest::writeFile(folder + "/content.json", content.dump());
+    return folder;
+}
+
+class GoldPassTradesServerTest : public TradeRulesScene {
+protected:
+    GoldPassTradesServerTest()
+        : TradeRulesScene(goldPassTradesContent("gold-pass-trades", nowMs() - 60 * 1000))
+    {
+    }
+};
+
+TEST_F(GoldPassTradesServerTest, WithoutGoldPassPerksNoOfferIsSentWhateverTheRequestClaims)
+{
+    const json before = tradingRows();
+    for (json claimed : {json::object(), json{{"seasonPassPerksUntil", nowMs() + 86400000}}, json{{"goldPass", true}}}) {
+        SCOPED_TRACE(claimed.dump());
+        json sent = offer({"DemoAK47Common"}, {"DemoAK47Common"});
+        sent.update(claimed);
+        EXPECT_EQ(alice(sent), (json{{"error", "Error: You must have an active Gold Pass to trade with other users."}}));
+        EXPECT_EQ(tradingRows(), before);
+    }
+}
+
+class GoldPassHolderTradesServerTest : public TradeRulesScene {
+protected:
+    GoldPassHolderTradesServerTest()
+        : TradeRulesScene(goldPassTradesContent("gold-pass-holder-trades", nowMs() + 86400000))
+    {
+    }
+};
+
+TEST_F(GoldPassHolderTradesServerTest, AGoldPassHolderSendsItsOffer)
+{
+    EXPECT_EQ(alice(offer({"DemoAK47Common"}, {"DemoAK47Common"})), nullptr);
+    EXPECT_EQ(sql("SELECT trade_id FROM trades WHERE player_id = ? AND state = 'WAITING2'", {kAlice}).size(), 1u);
+}
+
 class TradeReputationServerTest : public TradeRulesScene {
 protected:
     TradeReputationServerTest()

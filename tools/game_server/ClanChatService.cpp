@@ -314,19 +314,31 @@ void ClanChatService::clanText(int id, const json& message)
     }
     json member;
     bool account = false;
+    bool inClan = false;
     bool muted = false;
     logic_.withStore([&](PlayerStore& store) {
         // A deleted account's connection is being closed; it posts nothing meanwhile.
         account = store.sharedSecret(connection.playerID).has_value();
+        const std::optional<clan_directory::Membership> membership =
+            clan_directory::membershipOf(store, connection.playerID);
+        inClan = membership && membership->clan == connection.clan;
         member = clan_directory::memberRecord(logic_.content(), connection.playerID,
-                                              clan_directory::membershipOf(store, connection.playerID)
-                                                  .value_or(clan_directory::Membership{connection.clan, 0}));
+                                              membership.value_or(clan_directory::Membership{connection.clan, 0}));
         muted = !player_standing::muteRefusal(player_standing::of(store, logic_.content(), connection.playerID),
                                               clan_chat_detail::nowMs())
                      .empty();
     });
     if (!account) {
         closePlayer(connection.playerID);
+        return;
+    }
+    // A kick or a leave that lands while the connection authenticates finds it not yet attached,
+    // so it stays with the old clan: it speaks there no more and hears it no more.
+    if (!inClan) {
+        note("ClanText not a member");
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (connections_[id].clan == connection.clan)
+            connections_[id].clan.clear();
         return;
     }
     // The game sends no text while its player is muted; a client that does is not relayed.

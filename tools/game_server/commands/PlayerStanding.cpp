@@ -56,6 +56,16 @@ std::string muteRefusal(const Standing& standing, std::int64_t nowMs)
     return "Error: You are muted for " + std::to_string(days) + " more days because " + standing.muteReason;
 }
 
+bool reachesStars(const GameContent& content, const char* key, double score)
+{
+    return configThreshold(content, std::string("/ReputationConfig/") + key, 0) <= score;
+}
+
+bool hasGoldPassPerks(const GameContent& content, std::int64_t nowMs)
+{
+    return numberOr(content.newUserData(), "seasonPassPerksUntil", 0) > static_cast<double>(nowMs);
+}
+
 json configValue(const GameContent& content, const std::string& pointer)
 {
     const json* row = content.row("KaloConfig", "default");

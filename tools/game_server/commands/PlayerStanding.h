@@ -32,6 +32,14 @@ Standing of(PlayerStore& store, const GameContent& content, const std::string& p
 // "" while no mute runs; otherwise the refusal, in the words the game shows a muted player.
 std::string muteRefusal(const Standing& standing, std::int64_t nowMs);
 
+// The game's reputation gates: the configured stars ("/ReputationConfig/<key>", read as a whole
+// number) are at most the score.
+bool reachesStars(const GameContent& content, const char* key, double score);
+
+// Whether the player has gold pass perks on the server's record: its "seasonPassPerksUntil"
+// (milliseconds) is after now.
+bool hasGoldPassPerks(const GameContent& content, std::int64_t nowMs);
+
 // The value at the JSON pointer of the configuration the game reads (the "default"
 // "KaloConfig" row); null when it is not there.
 nlohmann::json configValue(const GameContent& content, const std::string& pointer);

@@ -1,5 +1,7 @@
 // Entering a design contest. "SetDesign" {"design", "contest", "loadoutSlot"?} takes the
-// player's design as the entry of a contest of the content that is taking entries: state
+// design of a player whose polite stars reach "StarsNeededToMessage" (the server's record of
+// the player, as the trade gates read it) as the entry of a contest of the content that is
+// taking entries: state
 // "entering" and at least 300 s before its judging starts. The design must parse, be a gun of
 // the content that the contest's topic allows ("gunLimitQuery": "*" or a condition over the
 // gun's columns) with only attachments and patterns it allows ("attachmentLimitQuery",
@@ -16,6 +18,7 @@
 #include "NameRule.h"
 #include "OwnedItems.h"
 #include "GameServerLogic.h"
+#include "PlayerStanding.h"
 
 namespace zpgameserver {
 
@@ -34,6 +37,7 @@ constexpr const char* kAlreadyEntered = "Error: You have already entered this co
 constexpr const char* kBadSlot = "Error: Invalid loadoutSlot";
 constexpr const char* kGunNotOwned = "Error: You do not own that gun";
 constexpr const char* kBadDesignName = "Error: Invalid design name";
+constexpr const char* kReputationTooLow = "Error: You cannot enter a contest until your reputation improves.";
 
 std::string textOf(const json& row, const char* column)
 {
@@ -159,6 +163,12 @@ void checkTopicLimits(const GameContent& content, const json& topic, const json&
 CommandResult setDesign(CommandContext& context)
 {
     const std::string contestKey = command_input::text(context.command, "contest");
+    // The game's contest list lets a player enter from the polite stars a trade message needs.
+    if (!player_standing::reachesStars(context.content, "StarsNeededToMessage",
+                                       player_standing::of(context.player.store(), context.content,
+                                                           context.player.playerID())
+                                           .politeScore))
+        throw CommandError(kReputationTooLow);
     const json* contest = context.content.row("KaloActiveContests", contestKey);
     if (!contest || textOf(*contest, "state") != "entering")
         throw CommandError(kNotEntering);

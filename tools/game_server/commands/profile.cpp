@@ -6,7 +6,6 @@
 // with ("playerFollows", "playerBlocks").
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -266,43 +265,6 @@ void insertFollow(CommandContext& context, const std::string& followed, const st
         {context.playerID, followed, name, context.nowSeconds});
 }
 
-// ---- the same word lists as the game's ----
-
-std::vector<std::string> readWordList(const char* fileName)
-{
-    std::vector<std::string> entries;
-    std::ifstream in(std::string(ZP_GAME_SERVER_WORD_LISTS) + "/" + fileName);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            entries.push_back(line);
-    }
-    return entries;
-}
-
-bool hasProfanity(std::string text)
-{
-    static const std::vector<std::string> words = readWordList("ProfanityWordList_EN.txt");
-    static const std::vector<std::string> scan = readWordList("ProfanityScanList_EN.txt");
-    static const std::vector<std::string> allowed = readWordList("ProfanityWhiteList_EN.txt");
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& fragment : scan) {
-        if (text.find(fragment) == std::string::npos)
-            continue;
-        for (const std::string& word : allowed)
-            if (word.find(fragment) != std::string::npos && text.find(word) != std::string::npos)
-                return false;
-        return true;
-    }
-    for (const std::string& word : words)
-        if (text.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 // ---- handlers ----
 
 // {"otherUser"}: the profile record, with "clanData" when that player is in a clan.
@@ -419,7 +381,7 @@ CommandResult inviteUserToClan(CommandContext& context)
     const std::string& text = message->get_ref<const std::string&>();
     if (text.size() > kMaxInvitationBytes)
         return CommandResult::failure(kMessageTooLong);
-    if (hasProfanity(text))
+    if (name_rule::hasProfanity(text))
         return CommandResult::failure(kProfanity);
     store.execute("INSERT INTO profile_clan_invitations (target_id, clan_key, sent_by, message, sent_at) "
                   "VALUES (?, ?, ?, ?, ?) ON CONFLICT (target_id, clan_key) DO UPDATE SET sent_by = excluded.sent_by, "

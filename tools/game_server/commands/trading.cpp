@@ -349,15 +349,18 @@ std::string muteRefusal(CommandContext& context)
     return player_standing::muteRefusal(callerStanding(context), nowMilliseconds(context));
 }
 
-// The configured stars ("/ReputationConfig/<key>", a whole number) are at most the score.
 bool reachesStars(CommandContext& context, const char* key, double score)
 {
-    return player_standing::configThreshold(context.content, std::string("/ReputationConfig/") + key, 0) <= score;
+    return player_standing::reachesStars(context.content, key, score);
 }
 
-// Trading is open from "TradingMinCP" collection points, or to a player who has traded.
+// Trading is open from "TradingMinCP" collection points, or to a player who has traded; where
+// the configuration keeps trades to the gold pass ("OnlyGoldPassTrades"), only with its perks.
 std::string tradingRefusal(CommandContext& context)
 {
+    if (player_standing::configValue(context.content, "/EconomyConfig/OnlyGoldPassTrades") == true &&
+        !player_standing::hasGoldPassPerks(context.content, nowMilliseconds(context)))
+        return "Error: You must have an active Gold Pass to trade with other users.";
     const std::int64_t minimum = player_standing::configThreshold(context.content, "/TrainingConfig/TradingMinCP", -1);
     const std::int64_t points = playerCollectionPoints(context);
     if (points >= minimum || acceptedTradeCount(context.player.store(), context.player.playerID()) > 0)
