@@ -1,8 +1,9 @@
 // An untextured square ("1x1" without a sprite map of its own) takes the pixel-density scale of
-// an untextured sprite, 1 / 0.096, unless its description says "ScaleForPPM: no". A coloured one
-// sized in layout units (a window, a panel, a box) that keeps that scale is drawn more than ten
-// times its size and hides the screen under it; sizes meant for that scale stay small (12.5 for
-// a bar 130 units high). Every bundled layout's coloured squares are checked.
+// an untextured sprite, 1 / 0.096, unless its description says "ScaleForPPM: no". One sized in
+// layout units (a window, a panel, a box, a clear mount whose picture fits its square) that keeps
+// that scale is drawn, or makes its picture, more than ten times its size and hides the screen
+// under it; sizes meant for that scale stay small (12.5 for a bar 130 units high). Every bundled
+// layout's squares are checked.
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,10 @@ void collect(const json& value, const std::string& where, std::vector<std::strin
     const bool untextured = value.value("Sprite", json()) == json("1x1") && !value.contains("SpriteMapBaseResourceID");
     const json noScale = value.value("ScaleForPPM", json());
     const bool keepsDensityScale = !(noScale == json(false) || noScale == json("no"));
-    const json color = value.value("Color", json::object());
-    const bool visible = !color.is_object() || !color.contains("A") || !color["A"].is_number() || color["A"] > 0;
     const json transformation = value.value("Transformation", json::object());
     const json scale = transformation.is_object() && transformation.contains("Scale") ? transformation["Scale"]
                                                                                       : value.value("Scale", json());
-    if (untextured && keepsDensityScale && visible && plainAtLeast(scale, "X") && plainAtLeast(scale, "Y"))
+    if (untextured && keepsDensityScale && plainAtLeast(scale, "X") && plainAtLeast(scale, "Y"))
         found.push_back(where + " " + value.value("Name", std::string("(unnamed)")) + " " + scale.dump());
     for (const auto& [key, member] : value.items())
         collect(member, where, found);
@@ -54,7 +53,7 @@ void collect(const json& value, const std::string& where, std::vector<std::strin
 
 }  // namespace bundled_untextured_squares_test
 
-TEST(BundledUntexturedSquares, NoColouredSquareSizedInLayoutUnitsTakesTheDensityScale)
+TEST(BundledUntexturedSquares, NoSquareSizedInLayoutUnitsTakesTheDensityScale)
 {
     using namespace bundled_untextured_squares_test;
     std::vector<std::string> found;
