@@ -21,6 +21,7 @@
 #include "Networking/ZPStatTrackingManager.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPIAPManager.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "Platform/ZPProduct.h"
 #include "Platform/ZPProductCommandQueueBase.h"
@@ -94,6 +95,14 @@ bool AppDelegate::applicationDidFinishLaunching()
     ZPProductUserManager::sharedManager();
     ZPProductNodeFactory::sharedManager();
     ZPProductCommandQueue::sharedManager();
+    // A store purchase ends only once the game server has checked its receipt and granted it;
+    // a refusal reaches the player as the purchase's failure.
+    ZPIAPManager::setReceiptVerifier([](const std::string& product, const std::string& receipt,
+                                        std::function<void()> verified, std::function<void(std::string)> refused) {
+        KaloServerCommand::verifyStorePurchase(
+            product, receipt, [verified](const nlohmann::json&) { verified(); },
+            [refused](const nlohmann::json&, const std::string& message) { refused(message); });
+    });
     setShowMountSegments(false);
     setupProductManager();
     const bool launched = ZPAppDelegateBase::applicationDidFinishLaunching();

@@ -247,6 +247,12 @@ void KaloServerCommand::setiAPToSpecial(const std::string& special, const Succes
     queue("SetiAPToSpecial", {{"special", special}}, onSuccess, onFailure);
 }
 
+void KaloServerCommand::verifyStorePurchase(const std::string& product, const std::string& receipt,
+                                            const SuccessCallback& onSuccess, const FailureCallback& onFailure)
+{
+    queue("VerifyStorePurchase", {{"product", product}, {"receipt", receipt}}, onSuccess, onFailure);
+}
+
 void KaloServerCommand::buyEventItem(const std::string& itemKey, int cost, const SuccessCallback& onSuccess,
                                      const FailureCallback& onFailure)
 {

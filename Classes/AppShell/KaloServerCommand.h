@@ -86,6 +86,10 @@ public:
                                           const SuccessCallback& onSuccess, const FailureCallback& onFailure);
     static void setiAPToSpecial(const std::string& special, const SuccessCallback& onSuccess,
                                 const FailureCallback& onFailure);
+    // Hands the store's receipt of a purchase of the product (base key) to the server, which
+    // grants what was bought.
+    static void verifyStorePurchase(const std::string& product, const std::string& receipt,
+                                    const SuccessCallback& onSuccess, const FailureCallback& onFailure);
     static void buyEventItem(const std::string& itemKey, int cost, const SuccessCallback& onSuccess,
                              const FailureCallback& onFailure);
 

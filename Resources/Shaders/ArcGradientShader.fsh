@@ -31,9 +31,19 @@ vec4 arcGradientAt(float t)
     return mix(a, b, position - first);
 }
 
+// The window pixel's distance from the centre. Arcs reach far past 256 pixels, where at medium
+// precision (half floats on phones and on Mesa) the squared length overflows; scaled to its
+// largest component first it cannot.
+float distanceFromCenter()
+{
+    vec2 offset = gl_FragCoord.xy - center;
+    float largest = max(abs(offset.x), abs(offset.y));
+    return largest > 0.0 ? largest * length(offset / largest) : 0.0;
+}
+
 void main()
 {
-    float distance = length(gl_FragCoord.xy - center);
+    float distance = distanceFromCenter();
     if (distance < radiusMin || distance > radiusMax)
         discard;
     float t = fract((skinOffsetMatrix * vec3(vTexCoord * 0.5 + 0.5, 1.0)).x);

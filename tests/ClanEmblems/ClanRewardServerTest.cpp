@@ -167,17 +167,24 @@ TEST_F(ClanRewardServerTest, AClaimGrantsTheChosenRewardsOnce)
     for (const json& command : commands) {
         if (command.value("command", "") == "GotReward")
             rewards.push_back(command);
-        if (command.value("command", "") == "SetUserData")
+        if (command.value("command", "") == "SetUserData") {
             user = command;
+            EXPECT_TRUE(rewards.empty()) << "the record comes before the rewards that are shown from it";
+        }
     }
     ASSERT_EQ(rewards.size(), 4u);
     EXPECT_EQ(rewards[0]["goldCoins"], 1500);
     EXPECT_EQ(rewards[1]["goldCoins"], 3000);
+    // Each reward's totals are what it adds, not the balance after it.
+    EXPECT_EQ(rewards[0]["totalGoldCoins"], 1500);
+    EXPECT_EQ(rewards[1]["totalGoldCoins"], 3000);
     EXPECT_EQ(rewards[2]["clanCoins"], 500);
     EXPECT_EQ(rewards[2]["totalClanCoins"], 340 + 500);
-    EXPECT_EQ(rewards[3]["totalRubies"], rubies + 1500);
+    EXPECT_EQ(rewards[3]["totalRubies"], 1500);
+    EXPECT_EQ(balance("Rubies"), rubies + 1500);
     EXPECT_EQ(balance("goldCoins"), coins + 4500);
     EXPECT_EQ(user["clanRewardClaimedPeriod"], serverWeek() - 1);
+    EXPECT_EQ(user["goldCoins"], coins + 4500) << "the record the reward screens count from";
 
     EXPECT_EQ(errorOf(reply(claim({0, 0, 0}, -1, -1))), "Error: Rewards already claimed");
     EXPECT_EQ(balance("goldCoins"), coins + 4500);

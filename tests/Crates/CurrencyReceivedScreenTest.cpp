@@ -164,6 +164,49 @@ TEST_F(CurrencyReceivedScreenTest, CoinsThenRubiesEachWaitForATap)
     EXPECT_EQ(manager()->blockRewardHandling, 0);
 }
 
+// The boxes, icons and highlights are drawn at their layout sizes and places (layout units,
+// the camera 1500 high), those of the clusters the screen adds as well: untextured squares take
+// no pixel-density scale, which made them ten times their size and hid the screen below.
+TEST_F(CurrencyReceivedScreenTest, EveryBoxIconAndHighlightIsDrawnAtItsLayoutSizeAndPlace)
+{
+    struct Expected {
+        const char* node;
+        float x;  // the centre, from the background box's
+        float y;
+        float width;
+        float height;
+    };
+    const auto check = [&](const std::vector<Expected>& boxes) {
+        const zcore::Rect origin = node("BackgroundBox")->getRenderBoundingRect();
+        const float originX = origin.origin.x + origin.size.width * 0.5f;
+        const float originY = origin.origin.y + origin.size.height * 0.5f;
+        for (const Expected& e : boxes) {
+            SCOPED_TRACE(e.node);
+            const std::shared_ptr<NodeBase> found = node(e.node);
+            ASSERT_TRUE(found);
+            const zcore::Rect r = found->getRenderBoundingRect();
+            EXPECT_NEAR(r.size.width, e.width, 1.0f);
+            EXPECT_NEAR(r.size.height, e.height, 1.0f);
+            EXPECT_NEAR(r.origin.x + r.size.width * 0.5f - originX, e.x, 1.0f);
+            EXPECT_NEAR(r.origin.y + r.size.height * 0.5f - originY, e.y, 1.0f);
+        }
+    };
+    user()->rubies = 45;
+    showDirectly(R"({"goldCoins": 3, "totalGoldCoins": 3, "totalRubies": 5})");
+    ASSERT_TRUE(framesUntil([&] { return text("CoinsValue") == "1025" && !currency()->isAnimating; }));
+    check({{"CoinsBox", -230, 0, 420, 140},
+           {"CoinsIcon", -380, 0, 80, 80},
+           {"RubiesBox", 230, 0, 420, 140},
+           {"RubiesIcon", 80, 0, 80, 80},
+           {"CoinReward", -230, 0, 440, 160}});
+    const zcore::Rect header = node("HeaderBacking")->getRenderBoundingRect();
+    EXPECT_NEAR(header.size.width, 700, 1.0f);
+    EXPECT_NEAR(header.size.height, 160, 1.0f);
+    tap();
+    ASSERT_TRUE(framesUntil([&] { return text("RubiesValue") == "45" && !currency()->isAnimating; }));
+    check({{"RubyReward", 230, 0, 440, 160}, {"RubiesBox", 230, 0, 420, 140}});
+}
+
 TEST_F(CurrencyReceivedScreenTest, ARewardWithoutCoinsOrRubiesShowsTheBalancesAndLeavesAfterHalfASecond)
 {
     receive(R"({"clanCoins": 4, "totalClanCoins": 4, "KaloReticle": {"Dot": 0}})");

@@ -40,8 +40,29 @@ protected:
     std::array<uint8_t, 4> pixelAt(float degrees, float r) const
     {
         const double a = degrees * 3.14159265358979 / 180.0;
-        return gl->pixel(static_cast<int>(std::lround(kEditorWidth / 2.0 + r * std::cos(a))),
-                         static_cast<int>(std::lround(kEditorHeight / 2.0 - r * std::sin(a))));
+        return gl->pixel(static_cast<int>(std::lround(editorWidth / 2.0 + r * std::cos(a))),
+                         static_cast<int>(std::lround(editorHeight / 2.0 - r * std::sin(a))));
+    }
+};
+
+// A surface wide enough for an arc more than 512 pixels across.
+class WideArcTest : public ArcNodeTest {
+protected:
+    void SetUp() override
+    {
+        editorWidth = 1200;
+        editorHeight = 900;
+        ArcNodeTest::SetUp();
+    }
+    // A shipped pattern, so the pattern arc has colours to show.
+    void addToBundle(const std::string& bundleDir) override
+    {
+        ArcNodeTest::addToBundle(bundleDir);
+        const fs::path built = fs::path(zptest::builtBundleDir()) / "Packages";
+        for (const auto& entry : fs::directory_iterator(built))
+            if (entry.path().filename().string().rfind("KaloPattern+DesertCamo+", 0) == 0)
+                fs::copy_file(entry.path(), fs::path(bundleDir) / "Packages" / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
     }
 };
 
@@ -216,4 +237,38 @@ TEST_F(ArcNodeTest, GoingArcGivesBackItsData)
     drawFrame();  // the draw list lets go of the removed arc
     EXPECT_FALSE(gl->getVertexDataObjects().contains(name));
     EXPECT_FALSE(gl->textureGroupExists(name)) << "the texture group goes with the arc";
+}
+
+// The band is cut out by each pixel's distance from the centre. At medium precision (half floats
+// on phones and on Mesa) the squared distance overflows past about 256 pixels, so a wide arc
+// lost its band; all three arc shaders keep it.
+TEST_F(WideArcTest, AnArcWiderThan512PixelsKeepsItsBandInEveryShader)
+{
+    auto colour = arcOf(R"({"MinRadius": 420, "MaxRadius": 440, "MaxAngle": 120})", "[255, 0, 0]");
+    auto gradient = arcOf(R"({"MinRadius": 420, "MaxRadius": 440, "MinAngle": 120, "MaxAngle": 240})",
+                          R"({"T": 1, "sT": 1, "Z": {"0": [0, 255, 0], "1": [0, 255, 0]}})");
+    auto pattern = arcOf(R"({"MinRadius": 420, "MaxRadius": 440, "MinAngle": 240, "MaxAngle": 360})",
+                         R"({"T": 1, "P": "DesertCamo", "Z": {"1": [255, 255, 0], "2": [255, 255, 0], "3": [255, 255, 0], "4": [255, 255, 0]}})");
+    // The pattern is painted in the background: a few frames bring it.
+    for (int i = 0; i < 10; ++i) {
+        drawFrame();
+        step(0.1f);
+    }
+    ASSERT_EQ(gradient->getShaderName(), "ArcGradient");
+    ASSERT_EQ(pattern->getShaderName(), "ArcTexture");
+    const float inner = colour->getPixelMinRadius();
+    const float outer = colour->getPixelMaxRadius();
+    ASSERT_GT(2.0f * outer, 512.0f) << "the arc is more than 512 pixels across";
+    const float middle = (inner + outer) / 2.0f;
+
+    struct Sample {
+        float degrees;
+        int channel;  // the one that is bright in the band
+    };
+    for (const Sample& s : {Sample{60, 0}, Sample{30, 0}, Sample{180, 1}, Sample{150, 1}, Sample{270, 0}, Sample{300, 1}}) {
+        SCOPED_TRACE(s.degrees);
+        EXPECT_GT(int(pixelAt(s.degrees, middle)[s.channel]), 200) << "inside the band";
+        EXPECT_LT(int(pixelAt(s.degrees, outer + 6.0f)[s.channel]), 40) << "beyond the band";
+        EXPECT_LT(int(pixelAt(s.degrees, inner - 6.0f)[s.channel]), 40) << "inside the inner radius";
+    }
 }

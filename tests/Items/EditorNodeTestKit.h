@@ -47,12 +47,16 @@ inline std::shared_ptr<ZoneSkinValue> zoneOf(const char* skinJSON)
 
 class EditorNodeTest : public itemnodetest::ItemNodeTest {
 protected:
+    // The surface, one world unit a pixel; a fixture may ask for another size before SetUp.
+    int editorWidth = kEditorWidth;
+    int editorHeight = kEditorHeight;
+
     void SetUp() override
     {
-        surfaceWidth = kEditorWidth;
-        surfaceHeight = kEditorHeight;
+        surfaceWidth = editorWidth;
+        surfaceHeight = editorHeight;
         setUpWith({});
-        camera->goToRect(zcore::Rect(-kEditorWidth / 2.0f, -kEditorHeight / 2.0f, float(kEditorWidth), float(kEditorHeight)),
+        camera->goToRect(zcore::Rect(-editorWidth / 2.0f, -editorHeight / 2.0f, float(editorWidth), float(editorHeight)),
                          0.0f, 0.0f);
         NodeArc::resetArcCounter();
         tutorialConfig.configurations[2] = json::parse(kEditorTriggers);

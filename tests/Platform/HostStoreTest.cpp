@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include "FakeServices.h"
 #include "Platform/Host/HostApplication.h"
@@ -385,3 +387,54 @@ TEST_F(HostStoreTest, TheDefaultStoreCannotPay)
 }
 
 }  // namespace
+
+TEST_F(HostStoreTest, OnlyAPurchaseCarriesAReceiptSignedWithTheKeyInForceAtItsPayment)
+{
+    auto store = quietStore({{"products", {{"coins100", {{"price", "0.99"}, {"currency", "USD"}}}, {"goldpass", {{"price", "4.99"}}}}},
+                             {"results", {{"coins100", "purchased"}, {"goldpass", "cancelled"}}}});
+    std::vector<zhost::TransactionUpdate> ended;
+    store->setTransactionObserver([&](const zhost::TransactionUpdate& update) {
+        if (update.state != zhost::kTransactionPurchasing)
+            ended.push_back(update);
+    });
+    const std::string kKey = "TheRunsReceiptKeyOfLettersAnd42";
+    std::string key;
+    HostStore::setReceiptKeySource([&key] { return key; });
+    store->addPayment(id("coins100"));  // no key yet: no receipt
+    key = kKey;
+    store->addPayment(id("coins100"));
+    store->addPayment(id("coins100"));
+    store->addPayment(id("goldpass"));
+    key.clear();
+    pump(2);
+    HostStore::setReceiptKeySource(nullptr);
+
+    ASSERT_EQ(ended.size(), 4u);
+    EXPECT_EQ(ended[0].receipt, "");
+    EXPECT_EQ(ended[3].receipt, "") << "a cancelled payment proves nothing";
+    std::set<std::string> transactions;
+    for (const zhost::TransactionUpdate* update : {&ended[1], &ended[2]}) {
+        const nlohmann::json receipt = nlohmann::json::parse(update->receipt);
+        const std::string payloadText = receipt["payload"].get<std::string>();
+        const nlohmann::json payload = nlohmann::json::parse(payloadText);
+        EXPECT_EQ(payload["productID"], id("coins100"));
+        EXPECT_EQ(payload["price"], "0.99");
+        EXPECT_EQ(payload["currency"], "USD");
+        transactions.insert(payload["transactionID"].get<std::string>());
+        // Signed with the key that was in force when it was paid, as openssl computes it.
+        unsigned char mac[32];
+        unsigned int length = 0;
+        HMAC(EVP_sha256(), kKey.data(), static_cast<int>(kKey.size()),
+             reinterpret_cast<const unsigned char*>(payloadText.data()), payloadText.size(), mac, &length);
+        std::string hex;
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += "0123456789abcdef"[mac[i] >> 4];
+            hex += "0123456789abcdef"[mac[i] & 15];
+        }
+        EXPECT_EQ(receipt["signature"], hex);
+        EXPECT_EQ(fakes_.journal->events("store.payment").back().dump().find(receipt["signature"].get<std::string>()),
+                  std::string::npos)
+            << "the journal never holds a receipt";
+    }
+    EXPECT_EQ(transactions.size(), 2u) << "every purchase has a transaction of its own";
+}

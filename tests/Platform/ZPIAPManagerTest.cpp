@@ -21,6 +21,7 @@
 #include "Platform/Host/HostRunLoop.h"
 #include "Platform/Host/HostStore.h"
 #include "Platform/ZPCurrencyFormatter.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPIAPManager.h"
 #include "Platform/ZPPlatform.h"
 #include "Platform/ZPProduct.h"
@@ -318,8 +319,8 @@ TEST_F(ZPIAPManagerTest, APaymentReportedAgainAfterItEndedCallsNothingMore)
     // progress report.
     ZPIAPManager* manager = ZPIAPManager::sharedZPIAPManager();
     const std::string identifier = manager->getIAPProductKeyWithBaseKey("coins100");
-    manager->paymentQueueUpdatedTransaction({1, identifier, zhost::kTransactionPurchased, {}});
-    manager->paymentQueueUpdatedTransaction({1, identifier, zhost::kTransactionFailed, "again"});
+    manager->paymentQueueUpdatedTransaction({1, identifier, zhost::kTransactionPurchased, {}, {}});
+    manager->paymentQueueUpdatedTransaction({1, identifier, zhost::kTransactionFailed, "again", {}});
     EXPECT_EQ(outcomes.successes, 1);
     EXPECT_TRUE(outcomes.failures.empty());
     EXPECT_EQ(spinner_.level(), 0);
@@ -335,7 +336,7 @@ TEST_F(ZPIAPManagerTest, AnUnknownStateThenTheRealOutcomeTakesTheSpinnerDownOnce
     buy("coins100", outcomes);
     const zhost::PaymentId payment = manager->progressHandlers.begin()->first;
     const std::string identifier = manager->getIAPProductKeyWithBaseKey("coins100");
-    manager->paymentQueueUpdatedTransaction({payment, identifier, 5, {}});  // e.g. waiting for approval
+    manager->paymentQueueUpdatedTransaction({payment, identifier, 5, {}, {}});  // e.g. waiting for approval
     EXPECT_EQ(spinner_.level(), 0);
     pump();  // then the store's own purchased
     EXPECT_EQ(outcomes.successes, 1);
@@ -615,3 +616,49 @@ TEST(ZPCurrencyFormatter, TheCurrentLocaleComesFromTheEnvironmentInOrder)
 }
 
 }  // namespace
+
+TEST_F(ZPIAPManagerTest, WithAVerifierAPurchaseEndsOnlyWhenItsReceiptIsVerifiedOrRefused)
+{
+    // The development store signs with the key the settings hold (a local server's run secret).
+    ZPEnvironmentManager::sharedManager()->setData(std::string("AKeyForTheTestsReceipts"),
+                                                   ZPIAPManager::kReceiptKeySetting,
+                                                   ZPEnvironmentManagerDataLevel::Temporary);
+    useBasicStore();
+    loadProducts();
+    struct Asked {
+        std::string product;
+        std::string receipt;
+        std::function<void()> verified;
+        std::function<void(std::string)> refused;
+    };
+    std::vector<Asked> asked;
+    ZPIAPManager::setReceiptVerifier([&asked](const std::string& product, const std::string& receipt,
+                                              std::function<void()> verified, std::function<void(std::string)> refused) {
+        asked.push_back({product, receipt, std::move(verified), std::move(refused)});
+    });
+    Outcomes granted, refused, cancelled;
+    testing::internal::CaptureStdout();
+    buy("coins100", granted);
+    buy("coins100", refused);
+    buy("goldpass", cancelled);
+    pump(10);
+    ASSERT_EQ(asked.size(), 2u) << "only the purchases are verified";
+    EXPECT_EQ(asked[0].product, "coins100");
+    EXPECT_NE(asked[0].receipt.find("\"signature\""), std::string::npos) << asked[0].receipt;
+    EXPECT_NE(asked[0].receipt, asked[1].receipt);
+    EXPECT_EQ(cancelled.failures, std::vector<std::string>{"User Cancelled iAP"});
+    EXPECT_EQ(granted.successes + refused.successes, 0) << "no purchase succeeds before the verifier answers";
+    EXPECT_EQ(spinner_.level(), 2) << "the spinner stays while the server checks";
+
+    asked[0].verified();
+    asked[1].refused("Error: Invalid receipt");
+    const std::string log = testing::internal::GetCapturedStdout();
+    ZPIAPManager::setReceiptVerifier(nullptr);
+    EXPECT_EQ(granted.successes, 1);
+    EXPECT_TRUE(granted.failures.empty());
+    EXPECT_EQ(refused.successes, 0);
+    EXPECT_EQ(refused.failures, std::vector<std::string>{"Error: Invalid receipt"});
+    EXPECT_NE(log.find("Purchase not granted = Error: Invalid receipt"), std::string::npos) << log;
+    EXPECT_EQ(spinner_.level(), 0);
+    EXPECT_EQ(spinner_.overRemoved, 0);
+}

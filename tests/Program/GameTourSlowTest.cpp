@@ -313,7 +313,7 @@ void checkTourFirstHalf(const zptest::ProgramRun& run, zptest::InProcessGameServ
     // Each screen as often as the steps show it; every one shown was left again by the end.
     const std::map<std::string, int> shown = shownUpTo(run, end);
     const std::map<std::string, int> expected = {
-        {"RewardsReceivedScreen", 4},       {"SpecialOfferScreen", 2},
+        {"RewardsReceivedScreen", 5},       {"SpecialOfferScreen", 2},
         {"TradeNegotiationScreen", 2},      {"CollectionScreen", 1},              {"GunCardScreen", 2},
         {"GunFiringScreen", 2},             {"CustomizeGunScreen", 1},            {"SkinEditorScreen", 1},
         {"AttachmentEditorScreen", 1},      {"AttachmentSelectionScreen", 1},     {"MergeCardScreen", 1},
@@ -329,7 +329,7 @@ void checkTourFirstHalf(const zptest::ProgramRun& run, zptest::InProcessGameServ
     // the others as the server's draws (seeded by the new player's identity) fall.
     const int progress = shown.count("RewardsReceivedProgressScreen") ? shown.at("RewardsReceivedProgressScreen") : 0;
     EXPECT_GE(progress, 1);
-    EXPECT_LE(progress, 4);
+    EXPECT_LE(progress, 5);
     std::map<std::string, int> open;
     for (const json& line : run.journal) {
         if (frameOf(line) > end)

@@ -86,6 +86,27 @@ TEST_F(StarterPackScreenTest, ThePopupShowsThePacksPriceAndRubies)
     EXPECT_FALSE(popup->isScreenLoaded()) << "filled afresh at each showing";
 }
 
+// The window and its two boxes are drawn at their layout sizes (the camera 1500 units high), not
+// ten times over as an untextured square's pixel density would make them, hiding all else.
+TEST_F(StarterPackScreenTest, TheWindowAndItsBoxesAreDrawnAtTheirLayoutSizes)
+{
+    StarterPackScreen* popup = open();
+    ASSERT_TRUE(shown("StarterPackScreen"));
+    struct Expected {
+        const char* node;
+        float width;
+        float height;
+    };
+    for (const Expected& e : {Expected{"Window", 1200, 1100}, Expected{"Box1", 420, 300}, Expected{"Box2", 420, 300}}) {
+        SCOPED_TRACE(e.node);
+        const std::shared_ptr<NodeBase> node = popup->nodeNamed(e.node, false, nullptr);
+        ASSERT_TRUE(node);
+        const zcore::Rect r = node->getRenderBoundingRect();
+        EXPECT_NEAR(r.size.width, e.width, 1.0f);
+        EXPECT_NEAR(r.size.height, e.height, 1.0f);
+    }
+}
+
 TEST_F(StarterPackScreenTest, BuyingNamesTheSpecialLeavesAtOnceAndEndsTheSpinnerOnce)
 {
     StarterPackScreen* popup = open();

@@ -1,6 +1,7 @@
 // The whole program, headless, against the local game server with a store file: from the home
 // screen a script opens the store, opens the coin pack's popup, buys one pack and taps through
-// its reveal, buys five at once (one merged reveal), then buys rubies for real money.
+// its reveal, buys five at once (one merged reveal), then buys rubies for real money, which the
+// server grants on the store's receipt.
 
 #include <gtest/gtest.h>
 
@@ -212,11 +213,19 @@ TEST(StoreRunSlowTest, TheStoreSellsCoinPacksOneAndFiveAtATimeAndRubiesForMoney)
     // The server's record of the player: the claimed coins less six prices.
     std::int64_t coins = -1;
     std::int64_t claimed = -1;
+    std::int64_t rubies = -1;
     server.logic().withStore([&](zpgameserver::PlayerStore& players) {
         const json accounts = players.query("SELECT player_id FROM accounts");
-        if (accounts.size() == 1)
-            coins = zpgameserver::PlayerState(players, accounts[0]["player_id"].get<std::string>()).balance("goldCoins");
+        if (accounts.size() != 1)
+            return;
+        zpgameserver::PlayerState player(players, accounts[0]["player_id"].get<std::string>());
+        coins = player.balance("goldCoins");
+        rubies = player.balance("Rubies");
     });
+    // The rubies bought for money were granted once the server had checked the store's receipt.
+    const json currencies = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/content.json"));
+    EXPECT_EQ(rubies, currencies["startingCurrencies"].value("Rubies", 0) + 500);
+    EXPECT_EQ(server.commandsSent("VerifyStorePurchase").size(), 1u);
     const json home = json::parse(zptest::readFile(zptest::gameServerContentDir() + "/home.json"));
     claimed = home["homeRewards"].value("goldCoins", 0);
     EXPECT_EQ(coins, claimed - 6 * 25);

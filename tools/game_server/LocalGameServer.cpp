@@ -121,6 +121,7 @@ RunSecrets LocalGameServer::readSecretsFile(const std::string& path) {
     text("demoAccountPassword", secrets.demoAccountPassword);
     text("passwordSalt1", secrets.passwordSalt1);
     text("passwordSalt2", secrets.passwordSalt2);
+    text("storeReceiptKey", secrets.storeReceiptKey);
     if (settings.contains("triviaAnswerFactor"))
         secrets.triviaAnswerFactor =
             settings["triviaAnswerFactor"].is_number() ? settings["triviaAnswerFactor"].get<double>() : 0.0;
@@ -218,6 +219,7 @@ LocalGameServer::LocalGameServer(const Options& options) : folder_(options.folde
                              {"triviaAnswerAddend", secrets_.triviaAnswerAddend},
                              {"passwordSalt1", secrets_.passwordSalt1},
                              {"passwordSalt2", secrets_.passwordSalt2},
+                             {"storeReceiptKey", secrets_.storeReceiptKey},
                              // For the runs that log in to the demo account.
                              {"demoAccountPassword", secrets_.demoAccountPassword},
                              {"clanChatEndpoint", clanChatEndpoint()},

@@ -70,6 +70,7 @@ RunSecrets RunSecrets::random()
     secrets.demoAccountPassword = randomPhrase(kDemoPasswordLength);
     secrets.passwordSalt1 = randomPhrase(kPasswordSaltLength);
     secrets.passwordSalt2 = randomPhrase(kPasswordSaltLength);
+    secrets.storeReceiptKey = randomPhrase(kStoreReceiptKeyLength);
     return secrets;
 }
 
@@ -82,7 +83,7 @@ bool RunSecrets::valid() const
            triviaAnswerFactor >= 1.0 && triviaAnswerFactor < 10.0 && triviaAnswerAddend >= 1 &&
            triviaAnswerAddend <= 99 && demoAccountPassword.size() >= 8 && lettersAndDigits(demoAccountPassword) &&
            passwordSalt1.size() >= 8 && lettersAndDigits(passwordSalt1) && passwordSalt2.size() >= 8 &&
-           lettersAndDigits(passwordSalt2);
+           lettersAndDigits(passwordSalt2) && storeReceiptKey.size() >= 16 && lettersAndDigits(storeReceiptKey);
 }
 
 }  // namespace zpgameserver

@@ -29,6 +29,10 @@ struct RunSecrets {
     static constexpr std::size_t kPasswordSaltLength = 20;
     std::string passwordSalt1;
     std::string passwordSalt2;
+    // The development store's receipt key: it signs each purchase's receipt and the server
+    // checks the signature before it grants anything. Letters and digits.
+    static constexpr std::size_t kStoreReceiptKeyLength = 32;
+    std::string storeReceiptKey;
 
     static RunSecrets random();
     bool valid() const;

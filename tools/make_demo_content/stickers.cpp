@@ -114,7 +114,7 @@ std::string sheetLayout(const DemoSheet& sheet)
                   "      Type: Base\n"
                   "      Position: {X: " + std::to_string(x) + ", Y: 40, Z: 1}\n"
                   "      Children:\n"
-                  "        - {Name: StickerSlot_" + key + ", Type: Base, Sprite: 1x1, Color: {R: 1, G: 1, B: 1, A: 0.12}, Transformation: {Scale: {X: 260, Y: 260}}}\n"
+                  "        - {Name: StickerSlot_" + key + ", Type: Base, Sprite: 1x1, ScaleForPPM: no, Color: {R: 1, G: 1, B: 1, A: 0.12}, Transformation: {Scale: {X: 260, Y: 260}}}\n"
                   "        - {Name: StickerTouch_" + key + ", Type: Touch, Width: 260, Height: 260, TouchHandler: \"Delegate('StickerTouch')\"}\n"
                   "        - {Name: StickerCount_" + key + ", Type: TextLabel, Text: \"-\", FontSize: 44, TextAlignment: 1, Position: {X: 0, Y: -190, Z: 2}}\n"
                   "        - {Name: Bubble_" + key + ", Type: Base, Sprite: CommonBubble, Transformation: {Scale: {X: 3, Y: 3}}, Position: {X: 110, Y: 110, Z: 3}}\n";

@@ -12,6 +12,7 @@
 #include "Networking/ZPNetworkThread.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPIAPManager.h"
 
 namespace local_server_descriptor_detail {
 
@@ -180,6 +181,11 @@ bool ZPLocalGameServer::useDescriptorFile(const std::string& path, std::string& 
         settings->setData(passwordSalt2, ZPIdentityManagerConstants::kPasswordSaltKey2,
                           ZPEnvironmentManagerDataLevel::Temporary);
     }
+    // The development store's receipt key, when the server names one: the store signs its
+    // receipts with it, and the server grants a purchase only on a receipt it signed.
+    const std::string receiptKey = textMember(descriptor, "storeReceiptKey");
+    if (receiptKey.size() >= 16 && lettersAndDigits(receiptKey))
+        settings->setData(receiptKey, ZPIAPManager::kReceiptKeySetting, ZPEnvironmentManagerDataLevel::Temporary);
     ZPLogMessage("ZPLocalGameServer: using the game server at " + endpoint);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNotificationManager.h"
 #include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostStore.h"
+#include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
 #include "Platform/ZPProduct.h"
 
@@ -16,6 +18,12 @@ ZPIAPManager::Spinner& spinnerSlot()
 {
     static ZPIAPManager::Spinner spinner;
     return spinner;
+}
+
+ZPIAPManager::ReceiptVerifier& verifierSlot()
+{
+    static ZPIAPManager::ReceiptVerifier verifier;
+    return verifier;
 }
 
 void showSpinner()
@@ -57,6 +65,11 @@ void ZPIAPManager::setSpinner(Spinner spinner)
     spinnerSlot() = std::move(spinner);
 }
 
+void ZPIAPManager::setReceiptVerifier(ReceiptVerifier verifier)
+{
+    verifierSlot() = std::move(verifier);
+}
+
 ZPIAPManager* ZPIAPManager::sharedZPIAPManager()
 {
     static ZPIAPManager* const instance = new ZPIAPManager(zhost::services().store);
@@ -68,6 +81,9 @@ ZPIAPManager::ZPIAPManager(std::shared_ptr<zhost::IStore> store)
       self_(std::make_shared<ZPIAPManager*>(this))
 {
     currencyFormatter.setLocale(ZPCurrencyFormatter::currentLocaleName());
+    zhost::HostStore::setReceiptKeySource([] {
+        return ZPEnvironmentManager::sharedManager()->getValueForKey<std::string>(kReceiptKeySetting, "");
+    });
     canMakePayments_ = store_->canMakePayments();
     if (!canMakePayments_)
         ZPAlertMessage("Device cannot make App Store purchases");
@@ -194,11 +210,31 @@ void ZPIAPManager::buyItemWithSuffix(const std::string& baseKey, std::function<v
             hideSpinner();
         }
     };
-    ProgressHandler handler = [success, fail, hideOnce](int state, const std::string& error) {
+    ProgressHandler handler = [baseKey, success, fail, hideOnce](int state, const std::string& error,
+                                                                 const std::string& receipt) {
         switch (state) {
         case zhost::kTransactionPurchasing:
             return;
         case zhost::kTransactionPurchased:
+            if (const ReceiptVerifier verifier = verifierSlot()) {
+                // The spinner stays until the server has answered: what it grants is the outcome.
+                verifier(
+                    baseKey, receipt,
+                    [success, hideOnce] {
+                        if (success)
+                            success();
+                        hideOnce();
+                    },
+                    [fail, hideOnce](const std::string& message) {
+                        ZPLogMessage("Purchase not granted = " + message);
+                        if (fail)
+                            fail(message);
+                        else
+                            ZPShowMessage(message, "Purchase Failed");
+                        hideOnce();
+                    });
+                return;
+            }
             if (success)
                 success();
             break;
@@ -245,7 +281,7 @@ void ZPIAPManager::paymentQueueUpdatedTransaction(const zhost::TransactionUpdate
     if (endsPayment(update.state))
         progressHandlers.erase(found);
     if (handler)
-        handler(update.state, update.error);
+        handler(update.state, update.error, update.receipt);
 }
 
 void ZPIAPManager::restoreNonConsumables()

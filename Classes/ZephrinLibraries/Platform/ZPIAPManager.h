@@ -18,7 +18,13 @@ class ZPIAPManager {
 public:
     // A payment's progress: 0 in progress, 1 purchased, 2 failed (with the store's error),
     // 3 cancelled by the user, anything else as the store sends it.
-    using ProgressHandler = std::function<void(int state, const std::string& error)>;
+    // A purchase (state 1) comes with the store's receipt ("" when the store signs none).
+    using ProgressHandler = std::function<void(int state, const std::string& error, const std::string& receipt)>;
+    // Hands a purchase's receipt to whoever grants it (the game's server), which answers once:
+    // verified, or refused with a message for the player.
+    using ReceiptVerifier =
+        std::function<void(const std::string& baseKey, const std::string& receipt, std::function<void()> verified,
+                           std::function<void(std::string message)> refused)>;
     // The end of a product request: the products known so far, or none and the error.
     using CompletionHandler =
         std::function<void(const std::vector<zhost::StoreProduct>& products, const std::optional<std::string>& error)>;
@@ -30,6 +36,14 @@ public:
         std::function<void()> hide;
     };
     static void setSpinner(Spinner spinner);
+    // The game installs its server's check here. While one is installed a purchase succeeds
+    // only once its receipt is verified; a refusal ends it in the failure callback with the
+    // verifier's message. Without one (a host with no server) a purchase succeeds as the
+    // store reports it.
+    static void setReceiptVerifier(ReceiptVerifier verifier);
+    // The setting holding the key the development store signs its receipts with (level 3,
+    // from the local game server's descriptor; never logged).
+    static constexpr const char* kReceiptKeySetting = "ZP_Dev_Store_Receipt_Key";
 
     // The notification posted when a product request has ended (payload: the manager).
     static constexpr const char* kProductsAvailableNotification = "ZP_IAP_MANAGER_PRODUCTS_AVAILABLE";

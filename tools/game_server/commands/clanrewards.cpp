@@ -140,14 +140,16 @@ json grant(CommandContext& context, const std::string& clanID, const json& rewar
     const std::int64_t coins = wholeOf(reward, "GoldCoins");
     const std::int64_t rubies = wholeOf(reward, "Rubies");
     const std::int64_t clanCoins = wholeOf(reward, "ClanCoins");
+    // The totals are what this reward adds (the reward screens start their counts at the
+    // balance less them and animate the rubies' total), not the balances.
     if (coins > 0) {
         context.player.credit({{"goldCoins", coins}});
         got["goldCoins"] = coins;
-        got["totalGoldCoins"] = context.player.balance("goldCoins");
+        got["totalGoldCoins"] = coins;
     }
     if (rubies > 0) {
         context.player.credit({{"Rubies", rubies}});
-        got["totalRubies"] = context.player.balance("Rubies");
+        got["totalRubies"] = rubies;
     }
     if (clanCoins > 0) {
         PlayerStore& store = context.player.store();
@@ -233,14 +235,16 @@ CommandResult claimClanRewards(const CommandTable& table, CommandContext& contex
         granted.push_back(grant(context, membership->clan,
                                 rewardAt(offer, static_cast<std::size_t>(bonusColumn), static_cast<std::size_t>(bonusIndex)),
                                 generator, result.clientCommands));
-    for (json& got : granted)
-        result.clientCommands.push_back(std::move(got));
     context.player.store().execute("INSERT INTO clanrewards_claims (player_id, period) VALUES (?, ?) "
                                    "ON CONFLICT (player_id) DO UPDATE SET period = excluded.period",
                                    {context.playerID, lastWeek});
+    // The record before the rewards: a reward screen counts up to the balance it finds when it
+    // loads, which can be at once.
     json userData = table.currentUserData(context);
     userData["command"] = "SetUserData";
     result.clientCommands.push_back(std::move(userData));
+    for (json& got : granted)
+        result.clientCommands.push_back(std::move(got));
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "EventRules.h"
 #include "GameContent.h"
 #include "HomeCards.h"
+#include "StoreDraws.h"
 
 namespace zpgameserver {
 
@@ -147,6 +148,14 @@ CommandResult setSpecialOffer(CommandContext& context)
         "INSERT INTO events_chosen_offers (player_id, offer_key, chosen_at) VALUES (?, ?, ?) "
         "ON CONFLICT (player_id) DO UPDATE SET offer_key = excluded.offer_key, chosen_at = excluded.chosen_at",
         {context.player.playerID(), key, context.nowSeconds});
+    // Its real-money product, when it has one, is what the next payment buys.
+    if (const std::string product = textMember(*offer, "iAP"); !product.empty())
+        store_draws::namePurchase(context, "offer",
+                                  json{{"offer", key},
+                                       {"cards", context.command.value("cards", json::array())},
+                                       {"reticles", context.command.value("reticles", json::array())}}
+                                      .dump(),
+                                  product);
     return CommandResult::none();
 }
 

@@ -246,6 +246,9 @@ struct TransactionUpdate {
     std::string productIdentifier;
     int state = kTransactionPurchasing;  // a StoreTransactionState, or another number the store sends
     std::string error;                   // for kTransactionFailed
+    // For kTransactionPurchased: the store's signed receipt of the purchase, which the game's
+    // server checks before it grants anything ("" when the store signs none).
+    std::string receipt;
 };
 
 // The app store: product details, payments with their outcome, and the restore of earlier

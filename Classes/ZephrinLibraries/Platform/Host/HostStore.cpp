@@ -2,7 +2,12 @@
 
 #include "Foundation/ZPBuild.h"
 
+#include <chrono>
 #include <cstdlib>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +28,7 @@ namespace host_store_detail {
 struct Outcome {
     int state = kTransactionFailed;
     std::string error;
+    std::string receipt;
 };
 
 }  // namespace host_store_detail
@@ -37,18 +43,35 @@ constexpr int kMaxLatencyFrames = 3600;
 std::optional<Outcome> parseOutcome(const std::string& text)
 {
     if (text == "purchased")
-        return Outcome{kTransactionPurchased, {}};
+        return Outcome{kTransactionPurchased, {}, {}};
     if (text == "cancelled")
-        return Outcome{kTransactionCancelled, {}};
+        return Outcome{kTransactionCancelled, {}, {}};
     if (text.rfind("failed:", 0) == 0)
-        return Outcome{kTransactionFailed, text.substr(7)};
+        return Outcome{kTransactionFailed, text.substr(7), {}};
     if (text.rfind("state:", 0) == 0) {
         const std::string number = text.substr(6);
         if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        return Outcome{std::atoi(number.c_str()), {}};
+        return Outcome{std::atoi(number.c_str()), {}, {}};
     }
     return std::nullopt;
+}
+
+std::function<std::string()>& receiptKeySource()
+{
+    static std::function<std::string()> source;
+    return source;
+}
+
+std::string hexOf(const unsigned char* bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text(2 * count, '0');
+    for (std::size_t i = 0; i < count; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0f];
+    }
+    return text;
 }
 
 bool isBaseKey(const std::string& key)
@@ -338,11 +361,17 @@ PaymentId HostStore::addPayment(const std::string& productIdentifier)
         return 0;
     const PaymentId payment = state_->nextPayment++;
     const std::string key = State::baseKeyOf(productIdentifier);
-    Outcome outcome{kTransactionFailed, "No result for " + key + " in the store file"};
+    Outcome outcome{kTransactionFailed, "No result for " + key + " in the store file", {}};
     if (!state_->products.count(key))
         outcome.error = "Unknown product " + productIdentifier;
     else if (const auto result = state_->results.find(key); result != state_->results.end())
         outcome = result->second;
+    // A purchase carries the store's receipt, signed now with the key in force.
+    if (outcome.state == kTransactionPurchased && state_->products.count(key)) {
+        const std::string receiptKey = receiptKeySource() ? receiptKeySource()() : std::string();
+        if (!receiptKey.empty())
+            outcome.receipt = makeReceipt(receiptKey, productIdentifier, state_->products.at(key));
+    }
     services().journal->append({{"event", "store.payment"},
              {"product", productIdentifier},
              {"payment", payment},
@@ -351,10 +380,10 @@ PaymentId HostStore::addPayment(const std::string& productIdentifier)
 
     const std::weak_ptr<State> weak = state_;
     HostRunLoop::main().post([weak, payment, productIdentifier] {
-        notifyObserver(weak, {payment, productIdentifier, kTransactionPurchasing, {}});
+        notifyObserver(weak, {payment, productIdentifier, kTransactionPurchasing, {}, {}});
     });
     deliverLater(state_->latencyFrames, [weak, payment, productIdentifier, outcome] {
-        notifyObserver(weak, {payment, productIdentifier, outcome.state, outcome.error});
+        notifyObserver(weak, {payment, productIdentifier, outcome.state, outcome.error, outcome.receipt});
     });
     return payment;
 }
@@ -373,8 +402,35 @@ void HostStore::restoreCompletedTransactions()
     for (const std::string& key : state_->owned) {
         const std::string identifier = HostPaths::storeProductPrefix() + key;
         deliverLater(state_->latencyFrames,
-                     [weak, identifier] { notifyObserver(weak, {0, identifier, kTransactionRestored, {}}); });
+                     [weak, identifier] { notifyObserver(weak, {0, identifier, kTransactionRestored, {}, {}}); });
     }
+}
+
+void HostStore::setReceiptKeySource(std::function<std::string()> source)
+{
+    receiptKeySource() = std::move(source);
+}
+
+std::string HostStore::makeReceipt(const std::string& key, const std::string& productIdentifier,
+                                   const StoreProduct& product)
+{
+    unsigned char random[16];
+    if (RAND_bytes(random, sizeof(random)) != 1)
+        return {};
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const std::string payload = nlohmann::json{{"transactionID", hexOf(random, sizeof(random))},
+                                               {"productID", productIdentifier},
+                                               {"price", product.price},
+                                               {"currency", product.currencyCode},
+                                               {"purchaseDate", static_cast<long long>(now.count())}}
+                                    .dump();
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), mac, &length) == nullptr)
+        return {};
+    return nlohmann::json{{"payload", payload}, {"signature", hexOf(mac, length)}}.dump();
 }
 
 bool HostStore::isResultText(const std::string& result)

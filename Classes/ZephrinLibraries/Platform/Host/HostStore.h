@@ -46,6 +46,15 @@ public:
     // Whether the text is one of those outcomes.
     static bool isResultText(const std::string& result);
 
+    // Where the key that signs the receipts comes from (a setting the platform layer reads;
+    // asked at each purchase). A purchase made while it gives "" carries no receipt.
+    static void setReceiptKeySource(std::function<std::string()> source);
+    // The receipt of one purchase: {"payload": the purchase's JSON text ("transactionID" 32
+    // random hex digits, "productID", "price", "currency", "purchaseDate" in ms), "signature":
+    // lower-case hex HMAC-SHA256 of the payload's text under the key}, as compact JSON text.
+    static std::string makeReceipt(const std::string& key, const std::string& productIdentifier,
+                                   const StoreProduct& product);
+
     // Where the store file is looked for: --store-file, else $KALOVEX_STORE_FILE, else
     // "DevStore.json" in the bundle.
     static std::string storeFilePath(const HostOptions& options);
