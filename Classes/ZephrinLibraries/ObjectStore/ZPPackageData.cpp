@@ -84,8 +84,9 @@ bool settled(const ParsedFile& file)
 constexpr std::size_t kParsedFilesKept = 8;
 constexpr std::size_t kLargestFileKept = 2u << 20;
 
-std::mutex parsedFilesMutex;
-std::deque<ParsedFile> parsedFiles;  // most recent first
+// Never destroyed: a loader thread still running while the process exits may touch them.
+std::mutex& parsedFilesMutex = *new std::mutex;
+std::deque<ParsedFile>& parsedFiles = *new std::deque<ParsedFile>;  // most recent first
 
 bool sameLimits(const ParsedFile& file, const ZPPackageDataLimits& limits)
 {
