@@ -197,6 +197,74 @@ TEST_F(ClanServerTest, AnAuthenticatedPlayerGetsTheClanAndItsChatAndEveryTextGoe
         EXPECT_EQ(line.find(integrity()), std::string::npos);
 }
 
+// A real member is shown with its own record wherever the clan lists it: the clan page, the
+// chat's member list and the names on its texts, and its join request; a demo member keeps the
+// content's record.
+TEST_F(ClanServerTest, ARealMemberIsShownWithItsOwnRecordWhereverTheClanListsIt)
+{
+    ASSERT_TRUE(command(kBob, kBobSecret,
+                        {{"command", "SetProfile"}, {"avatar", "Scout"}, {"banner", "FieldGreen"},
+                         {"titleLeft", "Rookie"}, {"titleRight", "Marksman"}})
+                    .is_null());
+    // The content's new players start named, so the name is the one an account chose elsewhere.
+    local.logic().withStore([](zpgameserver::PlayerStore& store) {
+        store.execute("INSERT INTO account_names (player_id, name) VALUES (?, 'Bob Marks')", {kBob});
+        store.execute("INSERT OR REPLACE INTO range_skills (player, skill) VALUES (?, 1777)", {kBob});
+        store.execute("INSERT INTO home_collectable_cards (player_id, card_key, count, row_json, date_modified) "
+                      "VALUES (?, 'DemoMP5Rare', 2, '{}', 0)",
+                      {kBob});
+    });
+    setRole(kBob, 1);
+    const json bob = {{"name", "Bob Marks"}, {"avatar", "Scout"}, {"banner", "FieldGreen"},
+                      {"title", "Rookie Marksman"}, {"points", 100}, {"skill", 1777}};
+    const auto expectBob = [&](const json& record) {
+        for (const auto& [key, value] : bob.items())
+            EXPECT_EQ(record.value(key, json()), value) << key << " of " << record.dump();
+    };
+    const auto memberOf = [](const json& members, const std::string& id) {
+        for (const json& member : members)
+            if (member.value("ID", "") == id)
+                return member;
+        return json();
+    };
+
+    {
+        SCOPED_TRACE("the clan page");
+        const json members = command(kAlice, kAliceSecret, {{"command", "GetClan"}, {"getPlayers", true}})["members"];
+        const json record = memberOf(members, kBob);
+        expectBob(record);
+        EXPECT_EQ(record.value("clanRole", -1), 1);
+        EXPECT_EQ(record.value("clan", ""), kNightOwls);
+        const json leader = memberOf(members, "DemoLeader");
+        EXPECT_EQ(leader.value("name", ""), "Marlo Quill");
+        EXPECT_EQ(leader.value("skill", 0), 1240);
+        EXPECT_EQ(memberOf(members, kAlice).value("name", ""), "Tester") << "a member without a chosen name";
+    }
+    {
+        SCOPED_TRACE("the chat");
+        ChatClient aliceChat(chatURL(), local.server().caFile());
+        ChatClient bobChat(chatURL(), local.server().caFile());
+        ASSERT_TRUE(bothOnline(aliceChat, bobChat));
+        expectBob(memberOf(aliceChat.received[1]["AddMembers"], kBob));
+        EXPECT_EQ(memberOf(aliceChat.received[1]["AddMembers"], "DemoTrader").value("name", ""), "Tess Varga");
+        bobChat.sendTagged({{"Type", "ClanText"}, {"Text", "evening, owls"}}, integrity());
+        ASSERT_TRUE(aliceChat.waitFor(4));
+        EXPECT_EQ(aliceChat.received[3]["Name"], "Bob Marks");
+    }
+    {
+        SCOPED_TRACE("the join request");
+        setRole(kBob, 0, "");
+        expectBob(command(kBob, kBobSecret,
+                          {{"command", "RequestJoinClan"}, {"clanID", "wren-0005"}, {"message", "Room?"}}));
+        setRole(kAlice, 3, "wren-0005");
+        json listed;
+        for (const json& request : command(kAlice, kAliceSecret, {{"command", "GetClanInvitations"}}))
+            if (request.value("userID", "") == kBob && request.value("clanID", "") == "wren-0005")
+                listed = request;
+        expectBob(listed);
+    }
+}
+
 TEST_F(ClanServerTest, AWrongTagOrKeyClosesTheConnection)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "GameServerLogic.h"
 #include "PlayerStore.h"
 #include "RunSecrets.h"
+#include "commands/PlayerRecord.h"
 #include "commands/PlayerStanding.h"
 
 namespace zpgameserver {
@@ -231,12 +232,14 @@ void ClanChatService::authenticate(int id, const json& message)
         secret = user.empty() ? std::nullopt : store.sharedSecret(user);
         if (!secret)
             return;
-        clan_directory::ensureMembers(store, content, user, nowMs() / 1000);
+        const std::int64_t nowSeconds = nowMs() / 1000;
+        clan_directory::ensureMembers(store, content, user, nowSeconds);
         membership = clan_directory::membershipOf(store, user);
         if (!membership)
             return;
         clan = clan_directory::clanRecord(store, content, membership->clan);
-        members = clan_directory::memberRecords(store, content, membership->clan);
+        OtherPlayer reader(store, content, logic_.secrets(), nowSeconds, user);
+        members = clan_directory::memberRecords(reader.context, membership->clan);
     });
     if (!secret || !GameServerLogic::constantTimeEqual(key, GameServerLogic::digestMD5(connectionID + "_" + *secret))) {
         note("ClientAuthenticate " + user + " key wrong");
@@ -322,7 +325,9 @@ void ClanChatService::clanText(int id, const json& message)
         const std::optional<clan_directory::Membership> membership =
             clan_directory::membershipOf(store, connection.playerID);
         inClan = membership && membership->clan == connection.clan;
-        member = clan_directory::memberRecord(logic_.content(), connection.playerID,
+        OtherPlayer reader(store, logic_.content(), logic_.secrets(), clan_chat_detail::nowMs() / 1000,
+                           connection.playerID);
+        member = clan_directory::memberRecord(reader.context, connection.playerID,
                                               membership.value_or(clan_directory::Membership{connection.clan, 0}));
         muted = !player_standing::muteRefusal(player_standing::of(store, logic_.content(), connection.playerID),
                                               clan_chat_detail::nowMs())

@@ -5,6 +5,7 @@
 
 #include "GameContent.h"
 #include "PlayerStore.h"
+#include "commands/PlayerRecord.h"
 
 namespace zpgameserver::clan_directory {
 
@@ -207,23 +208,28 @@ void setClanCoins(PlayerStore& store, const std::string& clanID, std::int64_t co
                   {clanID, coins});
 }
 
-json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership)
+json memberRecord(CommandContext& context, const std::string& playerID, const Membership& membership)
 {
-    json record = {{"ID", playerID}, {"name", content.newUserData().value("name", std::string("Player"))}};
-    for (const json& member : listOf(content, "members"))
+    json record;
+    for (const json& member : listOf(context.content, "members"))
         if (member.is_object() && member.value("ID", std::string()) == playerID)
             record = member;
+    if (record.is_null()) {
+        record = {{"ID", playerID}};
+        OtherPlayer member(context, playerID);
+        playerRecordMembers(member.context, record);
+    }
     record["clan"] = membership.clan;
     record["clanRole"] = membership.role;
     return record;
 }
 
-json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID)
+json memberRecords(CommandContext& context, const std::string& clanID)
 {
     json records = json::array();
-    for (const json& row : store.query("SELECT player_id, role FROM clan_members WHERE clan_key = ? ORDER BY player_id",
-                                       {clanID}))
-        records.push_back(memberRecord(content, row["player_id"].get<std::string>(), {clanID, roleOf(row["role"])}));
+    for (const json& row : context.player.store().query(
+             "SELECT player_id, role FROM clan_members WHERE clan_key = ? ORDER BY player_id", {clanID}))
+        records.push_back(memberRecord(context, row["player_id"].get<std::string>(), {clanID, roleOf(row["role"])}));
     return records;
 }
 

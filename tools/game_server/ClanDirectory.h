@@ -12,6 +12,7 @@ namespace zpgameserver {
 
 class GameContent;
 class PlayerStore;
+struct CommandContext;
 
 // Who is in which clan, in what role: the shared table clan_members, seeded from the content's
 // "clans" section ({"newPlayerClan", "list", "members", "messages", "invitations", "online",
@@ -49,9 +50,11 @@ void saveClanRecord(PlayerStore& store, const std::string& clanID, const nlohman
 // deleted account). Returns that member's ID and new membership; none when nothing changed.
 std::optional<std::pair<std::string, Membership>> passLeadOn(PlayerStore& store, const std::string& playerID,
                                                              std::int64_t nowSeconds);
-// One member's object (the content's for a demo member), with its clan and role.
-nlohmann::json memberRecord(const GameContent& content, const std::string& playerID, const Membership& membership);
-nlohmann::json memberRecords(PlayerStore& store, const GameContent& content, const std::string& clanID);
+// One member's object, with its clan and role: the content's record for a demo member, else
+// "ID" and what other players are shown of the account (commands/PlayerRecord.h), read through
+// the context's store.
+nlohmann::json memberRecord(CommandContext& context, const std::string& playerID, const Membership& membership);
+nlohmann::json memberRecords(CommandContext& context, const std::string& clanID);
 // The clan's clan coins: the table clan_coins, or the content's "coins" until the first change.
 std::int64_t clanCoins(PlayerStore& store, const GameContent& content, const std::string& clanID);
 void setClanCoins(PlayerStore& store, const std::string& clanID, std::int64_t coins);

@@ -33,6 +33,20 @@ struct OtherPlayer {
           context{state.playerID(), of.command, state, of.content, of.secrets, of.nowSeconds}
     {
     }
+    // Outside any request (the clan chat's frames): a context with no command, inside the
+    // caller's hold of the store.
+    OtherPlayer(PlayerStore& store, const GameContent& content, const RunSecrets& secrets, std::int64_t nowSeconds,
+                const std::string& playerID)
+        : state(store, playerID), context{state.playerID(), noCommand(), state, content, secrets, nowSeconds}
+    {
+    }
+
+private:
+    static const nlohmann::json& noCommand()
+    {
+        static const nlohmann::json none = nlohmann::json::object();
+        return none;
+    }
 };
 
 }  // namespace zpgameserver

@@ -78,7 +78,7 @@ void addClanKeys(PlayerStore& store, const GameContent& content, json& record)
 json joinRequestRecord(CommandContext& context, const std::string& playerID, const std::string& clanID,
                        const json& message, double requestedAtSeconds, bool denied)
 {
-    json record = clan_directory::memberRecord(context.content, playerID, {"", 0});
+    json record = clan_directory::memberRecord(context, playerID, {"", 0});
     record.erase("clan");
     record.erase("clanRole");
     record["userID"] = playerID;
@@ -201,13 +201,13 @@ CommandResult promoteClanUser(CommandContext& context)
     CommandResult result = CommandResult::reply(json::object());
     // One member per push: a member list of two entries replaces the client's whole list.
     result.pushes.push_back({{"clan", caller.clan},
-                             {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, target, changed)}}})}});
+                             {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context, target, changed)}}})}});
     if (role == kLeader) {
         const Membership demoted{caller.clan, kCoLeader};
         clan_directory::setMembership(context.player.store(), context.playerID, demoted, context.nowSeconds);
         result.pushes.push_back(
             {{"clan", caller.clan},
-             {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, context.playerID, demoted)}},
+             {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context, context.playerID, demoted)}},
                                      {"Clan", {{"leader", target}}}})}});
     }
     return result;
@@ -300,7 +300,7 @@ CommandResult getClan(CommandContext& context)
         return CommandResult::reply(nullptr);
     json reply = {{"clan", clan}};
     if (context.command.value("getPlayers", false))
-        reply["members"] = clan_directory::memberRecords(context.player.store(), context.content, clan["ID"]);
+        reply["members"] = clan_directory::memberRecords(context, clan["ID"]);
     return CommandResult::reply(reply);
 }
 
@@ -343,10 +343,10 @@ CommandResult joinClan(CommandContext& context)
         changeInvitation(context, *findInvitation(context, context.playerID, clanID), true);
     CommandResult result = CommandResult::reply(
         {{"clan", clan_directory::clanRecord(context.player.store(), context.content, clanID)},
-         {"members", clan_directory::memberRecords(context.player.store(), context.content, clanID)}});
+         {"members", clan_directory::memberRecords(context, clanID)}});
     result.pushes.push_back(
         {{"clan", clanID},
-         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, context.playerID, joined)}}})}});
+         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context, context.playerID, joined)}}})}});
     if (wasInvited)
         result.pushes.push_back({{"clan", clanID}, {"message", {{"Type", "RemoveInvite"}, {"User", context.playerID}}}});
     return result;
@@ -532,7 +532,7 @@ CommandResult approveRequestToJoinClan(CommandContext& context)
     result.pushes.push_back({{"clan", caller.clan}, {"message", {{"Type", "RemoveInvite"}, {"User", userID}}}});
     result.pushes.push_back(
         {{"clan", caller.clan},
-         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context.content, userID, joined)}}})}});
+         {"message", updateClan({{"AddMembers", {clan_directory::memberRecord(context, userID, joined)}}})}});
     return result;
 }
 

@@ -197,7 +197,7 @@ CommandResult deleteMe(const CommandTable& table, CommandContext& context)
             {{"clan", clan->clan},
              {"message",
               {{"Type", "UpdateClan"},
-               {"AddMembers", {clan_directory::memberRecord(context.content, successor->first, successor->second)}},
+               {"AddMembers", {clan_directory::memberRecord(context, successor->first, successor->second)}},
                {"Clan", {{"leader", successor->first}}}}}});
     return result;
 }
