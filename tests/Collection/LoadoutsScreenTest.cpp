@@ -13,6 +13,7 @@
 #include "Collection/KaloCardManager.h"
 #include "Collection/LoadoutsScreen.h"
 #include "GameConfiguration.h"
+#include "LabelSight.h"
 #include "ShownTexts.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -94,6 +95,16 @@ protected:
         return node ? node->getParent().lock() : nullptr;
     }
     std::vector<std::string> messageTitles() const { return zptest::messageBoxTitles(*services.messageBox); }
+};
+
+// The same screen in the default window (1792 x 828), drawn by real GLES2 on Mesa.
+class LoadoutsSightTest : public LoadoutsScreenTest {
+protected:
+    LoadoutsSightTest()
+    {
+        surfaceWidth = 1792;
+        surfaceHeight = 828;
+    }
 };
 
 TEST_F(LoadoutsScreenTest, RowsComeFromTheCountAndTheGunsOwnDesignsInBothModes)
@@ -331,6 +342,25 @@ TEST_F(LoadoutsScreenTest, SavingStoresTheDesignAndTellsTheCaller)
     EXPECT_FALSE(row("KaloLoadouts", "Rifle--40").exists);
     EXPECT_EQ(messageTitles(), std::vector<std::string>{"Error"});
     EXPECT_TRUE(shown("LoadoutsScreen")) << "another row can still take the design";
+}
+
+TEST_F(LoadoutsSightTest, AnUnnamedRowsFaintCaptionReadsAtThreeToOneOnItsRow)
+{
+    ownGun("AK", "AK-47", 4, 0);
+    putDesign("AK--1", named("AK", "Desert Dawn"));
+    startCards();
+    LoadoutsScreen* loadouts = openToSelect("AK");
+    // The caption is white at 40 %: only a dark row lets it reach 3:1.
+    for (const char* name : {"Name0", "Name2"}) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<NodeTextLabel> caption = label(loadouts, name);
+        ASSERT_TRUE(caption);
+        ASSERT_EQ(caption->getDrawText(), "CLICK HERE TO EDIT NAME");
+        const zptest::LabelSight sight = zptest::labelSight(
+            *caption, [&] { frame(0.0); }, surfaceWidth, surfaceHeight);
+        EXPECT_GT(sight.changed, 0);
+        EXPECT_GE(sight.contrast, 3.0);
+    }
 }
 
 } // namespace loadouts_screen_test

@@ -34,8 +34,13 @@ protected:
     {
         CustomizeGunScreen::screen()->editStack.reset();
         SkinEditorScreen::showForItem(std::make_shared<ZPItem>("KaloGun", "DemoPistol"), nullptr, nlohmann::json());
+        return waitForPreview();
+    }
+
+    // The preview is drawn on the manager's thread: frames (and real time) until it is in.
+    SkinEditorScreen* waitForPreview()
+    {
         SkinEditorScreen* editor = SkinEditorScreen::screen();
-        // The preview is drawn on the manager's thread: frames (and real time) until it is in.
         for (int i = 0; i < 600 && !(editor->skinner && !shown("ZPQuickStatusScreen")); ++i) {
             frame();
             zptest::runSchedulerFor(std::chrono::milliseconds(5));

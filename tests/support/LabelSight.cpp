@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Contrast.h"
 #include "HeadlessGL.h"
 #include "SceneGraph/NodeBase.h"
 #include "Widgets/NodeTextLabel.h"
@@ -25,6 +26,8 @@ LabelSight labelSight(NodeBase& label, const std::function<void()>& drawFrame, i
     LabelSight sight;
     if (with.size() != without.size())
         return sight;
+    double inkSum[3] = {0, 0, 0};
+    double groundSum[3] = {0, 0, 0};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t at =
@@ -39,11 +42,20 @@ LabelSight labelSight(NodeBase& label, const std::function<void()>& drawFrame, i
                 sight.top = sight.bottom = y;
             }
             ++sight.changed;
+            for (std::size_t c = 0; c < 3; ++c) {
+                inkSum[c] += with[at + c];
+                groundSum[c] += without[at + c];
+            }
             sight.left = x < sight.left ? x : sight.left;
             sight.right = x > sight.right ? x : sight.right;
             sight.top = y < sight.top ? y : sight.top;
             sight.bottom = y > sight.bottom ? y : sight.bottom;
         }
+    if (sight.changed > 0) {
+        const double n = 255.0 * sight.changed;
+        sight.contrast = contrastRatio(relativeLuminance(inkSum[0] / n, inkSum[1] / n, inkSum[2] / n),
+                                       relativeLuminance(groundSum[0] / n, groundSum[1] / n, groundSum[2] / n));
+    }
     return sight;
 }
 

@@ -20,6 +20,9 @@ struct LabelSight {
     int top = 0;
     int right = -1;
     int bottom = -1;
+    // The WCAG ratio of the changed pixels as drawn (their mean colour) against the same pixels
+    // without the label; 0 when nothing changed. Glyph edges lower it a little.
+    double contrast = 0.0;
     int height() const { return changed > 0 ? bottom - top + 1 : 0; }
     int width() const { return changed > 0 ? right - left + 1 : 0; }
 };
