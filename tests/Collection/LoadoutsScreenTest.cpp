@@ -98,9 +98,9 @@ protected:
 };
 
 // The same screen in the default window (1792 x 828), drawn by real GLES2 on Mesa.
-class LoadoutsSightTest : public LoadoutsScreenTest {
+class LoadoutsCaptionSightTest : public LoadoutsScreenTest {
 protected:
-    LoadoutsSightTest()
+    LoadoutsCaptionSightTest()
     {
         surfaceWidth = 1792;
         surfaceHeight = 828;
@@ -344,7 +344,7 @@ TEST_F(LoadoutsScreenTest, SavingStoresTheDesignAndTellsTheCaller)
     EXPECT_TRUE(shown("LoadoutsScreen")) << "another row can still take the design";
 }
 
-TEST_F(LoadoutsSightTest, AnUnnamedRowsFaintCaptionReadsAtThreeToOneOnItsRow)
+TEST_F(LoadoutsCaptionSightTest, AnUnnamedRowsFaintCaptionReadsAtThreeToOneOnItsRow)
 {
     ownGun("AK", "AK-47", 4, 0);
     putDesign("AK--1", named("AK", "Desert Dawn"));
