@@ -202,8 +202,8 @@ TEST_F(TargetRangeSelectGunScreenTest, ThePanelShowsTheGunAtThePlayersLevel)
 
 // The pictures stand as large as the layouts make them, twice as wide as high as the factory
 // pictures are: the picker panel's gun 256 layout units high, and in the lobby behind it the
-// gun 224, the reticle 160 and the level 256, clear of the title above it (a web image takes its
-// display height as its scale).
+// gun 224, the reticle 160 and the level 256, square as the level pictures are, clear of the
+// title above it (a web image takes its display height as its scale).
 TEST_F(TargetRangeSelectGunScreenTest, ThePanelAndLobbyPicturesTakeTheHeightsTheLayoutsGive)
 {
     TargetRangeSelectGunScreen* picker = openPicker();
@@ -221,7 +221,7 @@ TEST_F(TargetRangeSelectGunScreenTest, ThePanelAndLobbyPicturesTakeTheHeightsThe
     } cases[] = {{picker, "GunWebImage", wrapper, 512.0f, 256.0f},
                  {lobby, "PlayerLoadout", nullptr, 448.0f, 224.0f},
                  {lobby, "PlayerReticle", nullptr, 160.0f, 160.0f},
-                 {lobby, "LevelOverviewBG", nullptr, 512.0f, 256.0f}};
+                 {lobby, "LevelOverviewBG", nullptr, 256.0f, 256.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
         const zcore::Size drawn = size(c.screen, c.image, c.under);
