@@ -101,6 +101,18 @@ void showLayeredButton(NodeButton& button, bool visible)
         invalidateOrder(button);
 }
 
+// The node's JSON with the carousel layout's own placement of that node laid over it.
+json placed(const std::weak_ptr<NodeBase>& parent, const char* nodeName, json data)
+{
+    const auto carousel = std::dynamic_pointer_cast<NodeContestEntryCarousel>(parent.lock());
+    if (!carousel)
+        return data;
+    const json& placements = carousel->getOverlayPlacements();
+    if (const auto found = placements.find(nodeName); found != placements.end())
+        data.merge_patch(*found);
+    return data;
+}
+
 json touchArea(const char* handler)
 {
     return json{{"Height", "140%PH"}, {"Width", "140%PW"}, {"TouchEnabled", true}, {"LayerField", 50},
@@ -144,10 +156,10 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createPlacementBlo
     using namespace contest_entry_renderer_detail;
     const std::shared_ptr<NodeBase> medal = ZPNodeFactory::createAndLoad<NodeBase>(
         "Complication_ItemName", parent,
-        json{{"Transformation", {{"Position", {{"X", "15%PRUH"}, {"Y", "12%PT"}}}}},
+        placed(parent, "Placement", json{{"Transformation", {{"Position", {{"X", "15%PRUH"}, {"Y", "12%PT"}}}}},
              {"Sprite", "FirstMedal"},
              {"SpriteMapBaseResourceID", ZPProductManager::sharedManager()->menuPackageType + "+ContestVotingScreen"},
-             {"LayerField", 2}});
+             {"LayerField", 2}}));
     const float hidden = static_cast<float>(hiddenOffset);
     return [medal, hidden](std::shared_ptr<CarouselItem> entry, float offset, float, float) {
         if (!medal)
@@ -170,11 +182,11 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createCopyButtonBl
     using namespace contest_entry_renderer_detail;
     std::shared_ptr<NodeButton> copy = ZPNodeFactory::createAndLoad<NodeButton>(
         "CopyButton", parent,
-        json{{"Sprite", "copy"},
+        placed(parent, "CopyButton", json{{"Sprite", "copy"},
              {"GenerateActivity", "saveItemTapped"},
              {"Color", {{"A", 0.25}}},
              {"Transformation",
-              {{"Position", {{"X", "25%PLUH"}, {"Y", "10%PB"}}}, {"Scale", {{"X", 1.2}, {"Y", 1.2}}}}}});
+              {{"Position", {{"X", "25%PLUH"}, {"Y", "10%PB"}}}, {"Scale", {{"X", 1.2}, {"Y", 1.2}}}}}}));
     const float hidden = static_cast<float>(hiddenOffset);
     // Once removed for a non-subscriber, gone for the life of the carousel.
     auto removed = std::make_shared<bool>(false);
@@ -207,12 +219,12 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createReportButton
     using namespace contest_entry_renderer_detail;
     const std::shared_ptr<NodeButton> report = ZPNodeFactory::createAndLoad<NodeButton>(
         "ReportItemButton", parent,
-        json{{"Sprite", "report"},
+        placed(parent, "ReportItemButton", json{{"Sprite", "report"},
              {"TouchHandler", "Delegate('reportButtonTapped')"},
              {"Color", {{"A", 0.25}}},
              {"Transformation",
               {{"Position", {{"X", "10%PR"}, {"Y", "12%PB"}}}, {"Scale", {{"X", 1.2}, {"Y", 1.2}}}}},
-             {"TouchExpand", 1.7}});
+             {"TouchExpand", 1.7}}));
     const float hidden = static_cast<float>(hiddenOffset);
     return [report, hidden](std::shared_ptr<CarouselItem>, float offset, float, float) {
         if (!report)
@@ -255,7 +267,7 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createIconBlock()
 {
     const std::shared_ptr<NodeBase> icon = ZPNodeFactory::createAndLoad<NodeBase>(
         "Complication_Icon", parent,
-        json{{"Transformation", {{"Position", {{"X", "10%PL"}, {"Y", "12%PB"}}}}}, {"Sprite", "locked"}, {"LayerField", 2}});
+        contest_entry_renderer_detail::placed(parent, "Complication_Icon", json{{"Transformation", {{"Position", {{"X", "10%PL"}, {"Y", "12%PB"}}}}}, {"Sprite", "locked"}, {"LayerField", 2}}));
     return contest_entry_renderer_detail::spriteBlock(icon, static_cast<float>(hiddenOffset), "Icon", "Icon");
 }
 
@@ -263,7 +275,7 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createNewBadgeBloc
 {
     const std::shared_ptr<NodeBase> badge = ZPNodeFactory::createAndLoad<NodeBase>(
         "Complication_NewBadge", parent,
-        json{{"Transformation", {{"Position", {{"X", "85%PL"}, {"Y", "10%PT"}}}}}, {"LayerField", 2}});
+        contest_entry_renderer_detail::placed(parent, "Complication_NewBadge", json{{"Transformation", {{"Position", {{"X", "85%PL"}, {"Y", "10%PT"}}}}}, {"LayerField", 2}}));
     return contest_entry_renderer_detail::spriteBlock(badge, static_cast<float>(hiddenOffset), "TopLeftGraphic",
                                                       "Sprite");
 }
@@ -273,10 +285,10 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createFavoriteBloc
     using namespace contest_entry_renderer_detail;
     const std::shared_ptr<NodeBase> heart = ZPNodeFactory::createAndLoad<NodeBase>(
         "Favorite", parent,
-        json{{"Sprite", "heartOutline"},
+        placed(parent, "Favorite", json{{"Sprite", "heartOutline"},
              {"Transformation",
               {{"Position", {{"X", "5%PL"}, {"Y", "10%PB"}}}, {"Scale", {{"X", "5%SW"}, {"Y", "5%SW"}}}}},
-             {"LayerField", 2}});
+             {"LayerField", 2}}));
     const std::shared_ptr<NodeTouch> touch =
         ZPNodeFactory::createAndLoad<NodeTouch>("Touch", heart, touchArea("Delegate('FavoriteTouched')"));
     const float hidden = static_cast<float>(hiddenOffset);
@@ -299,22 +311,23 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createFavoriteBloc
 ComplicationRenderer::Block ContestEntryComplicationRenderer::createVotingBlock()
 {
     using namespace contest_entry_renderer_detail;
-    const std::shared_ptr<NodeBase> up = ZPNodeFactory::createAndLoad<NodeBase>("UpArrow", parent, arrowData("4%W", false));
+    const std::shared_ptr<NodeBase> up = ZPNodeFactory::createAndLoad<NodeBase>(
+        "UpArrow", parent, placed(parent, "UpArrow", arrowData("4%W", false)));
     const std::shared_ptr<NodeTouch> upTouch =
         ZPNodeFactory::createAndLoad<NodeTouch>("Touch", up, touchArea("Delegate('UpvoteTouched')"));
     const std::shared_ptr<NodeBase> down =
-        ZPNodeFactory::createAndLoad<NodeBase>("DownArrow", parent, arrowData("-4%W", true));
+        ZPNodeFactory::createAndLoad<NodeBase>("DownArrow", parent, placed(parent, "DownArrow", arrowData("-4%W", true)));
     const std::shared_ptr<NodeTouch> downTouch =
         ZPNodeFactory::createAndLoad<NodeTouch>("Touch", down, touchArea("Delegate('DownvoteTouched')"));
     const std::shared_ptr<NodeTextLabel> votes = ZPNodeFactory::createAndLoad<NodeTextLabel>(
         "Text_Votes", parent,
-        json{{"Transformation", {{"Position", {{"X", "5%PL"}, {"Y", "50%PT"}}}}},
+        placed(parent, "Text_Votes", json{{"Transformation", {{"Position", {{"X", "5%PL"}, {"Y", "50%PT"}}}}},
              {"Text", "36"},
              {"Font", "StandardNoShadow"},
              {"MaxLength", "9%PW"},
              {"FontSize", "2.4%PSW"},
              {"LayerField", 2},
-             {"TextAlignment", 1}});
+             {"TextAlignment", 1}}));
     const float hidden = static_cast<float>(hiddenOffset);
     return [up, upTouch, down, downTouch, votes, hidden](std::shared_ptr<CarouselItem> entry, float offset, float,
                                                          float) {
@@ -354,7 +367,7 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createStoreButtonB
     using namespace contest_entry_renderer_detail;
     const std::shared_ptr<NodeButton> store = ZPNodeFactory::createAndLoad<NodeButton>(
         "store", parent,
-        json{{"Text", "SEE IN STORE"},
+        placed(parent, "store", json{{"Text", "SEE IN STORE"},
              {"FontSize", "32%PSH%S"},
              {"GenerateActivity", "storeTappedInCarousel"},
              {"TouchExpand", 1.3},
@@ -362,7 +375,7 @@ ComplicationRenderer::Block ContestEntryComplicationRenderer::createStoreButtonB
              {"NineSpriteWidth", "21%PSW"},
              {"NineSpriteHeight", "4%PSW"},
              {"LayerField", 15},
-             {"NineSpriteName", "button"}});
+             {"NineSpriteName", "button"}}));
     const float hidden = static_cast<float>(hiddenOffset);
     return [store, hidden](std::shared_ptr<CarouselItem>, float offset, float, float) {
         if (!store)

@@ -48,8 +48,22 @@ NodeContestEntryCarousel::NodeContestEntryCarousel(const nlohmann::json& descrip
                                                    std::string spriteMapResourceID, std::string clusterID)
     : NodeCarousel(description, std::move(name), baseResourceInfo, std::move(spriteMapResourceID),
                    std::move(clusterID)),
-      contestRenderer(contest_carousel_detail::makeRenderer())
+      contestRenderer(contest_carousel_detail::makeRenderer()),
+      overlayPlacements(std::make_unique<nlohmann::json>(nlohmann::json::object()))
 {
+}
+
+bool NodeContestEntryCarousel::setNodeValue(const nlohmann::json& value, const std::string& key)
+{
+    if (key == "OverlayPlacements") {
+        if (value.is_object())
+            *overlayPlacements = value;
+        else
+            NodeBase::report("NodeContestEntryCarousel setNodeValue: \"OverlayPlacements\" must be an object of node "
+                             "names on node named " + getName() + ".");
+        return true;
+    }
+    return NodeCarousel::setNodeValue(value, key);
 }
 
 NodeContestEntryCarousel::~NodeContestEntryCarousel() = default;

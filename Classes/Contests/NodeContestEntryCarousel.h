@@ -27,12 +27,19 @@ public:
     ~NodeContestEntryCarousel() override;
 
     ZP_NODE_TYPE(NodeContestEntryCarousel, NodeCarousel)
+    bool setNodeValue(const nlohmann::json& value, const std::string& key) override;
     void onClusterLoaded() override;
     void advanceByTime(float seconds) override;
+
+    // "OverlayPlacements": per overlay node name, node JSON laid over the overlay's own (a
+    // carousel that does not fill the screen moves and sizes its marks clear of what is
+    // around it). Read when the overlay is built, at cluster load.
+    const nlohmann::json& getOverlayPlacements() const { return *overlayPlacements; }
 
     ComplicationRenderer& getContestRenderer() { return *contestRenderer; }
 
 private:
     // Lives as long as the node; never null.
     std::unique_ptr<ComplicationRenderer> contestRenderer;
+    std::unique_ptr<nlohmann::json> overlayPlacements;
 };

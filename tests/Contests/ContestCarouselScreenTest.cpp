@@ -1,5 +1,7 @@
 #include "ContestScreensKit.h"
 
+#include <algorithm>
+
 #include "Collection/LoadoutsScreen.h"
 #include "Contests/GenericContestEntryCarouselScreen.h"
 #include "Contests/NodeContestEntryCarousel.h"
@@ -83,6 +85,36 @@ TEST_F(ContestCarouselScreenTest, TheLayoutsCarouselIsAContestCarouselEmptiedAnd
 
 // The path the home showcase's heart takes: the favourite is marked at once, sent by the next
 // periodic sync, settled by the server's answer, and the server lists it.
+TEST_F(ContestCarouselScreenTest, AtRestTheEntryInFocusStandsInFrontWithFiveEntriesOrFewer)
+{
+    // An entry that two places carry shows at the later one, and at rest the farthest place is
+    // faded out: with as many places as entries the entry in focus vanished whenever the
+    // carousel stopped. A short carousel pads itself to four entries.
+    const char* const names[] = {"A", "B", "C", "D", "E", "F"};
+    for (int count : {1, 4, 5, 6}) {
+        SCOPED_TRACE(std::to_string(count) + " entries");
+        std::vector<std::shared_ptr<CarouselItem>> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(entry(names[i]));
+        showEntries(entries);
+        const std::shared_ptr<NodeContestEntryCarousel> carousel = screen->carousel;
+        ASSERT_TRUE(carousel);
+        const int held = static_cast<int>(carousel->getEntries().size());
+        for (float rest : {0.0f, 1.0f}) {
+            carousel->setSpinOffset(rest);
+            const std::vector<CarouselItemTracker> places = carousel->getActiveItems();
+            const int focus = static_cast<int>(rest) % held;
+            const auto shown = std::find_if(places.rbegin(), places.rend(),
+                                            [&](const CarouselItemTracker& place) { return place.itemIndex == focus; });
+            ASSERT_NE(shown, places.rend());
+            EXPECT_GT(shown->colour.w, 0.99f) << "at offset " << rest;
+            EXPECT_NEAR(shown->position.z, carousel->getStartPoint().z, 0.01f) << "at offset " << rest;
+        }
+        screen->hide();
+        settle();
+    }
+}
+
 TEST_F(ContestCarouselScreenTest, AFavouriteTouchedOnTheFocusedEntryReachesTheServerWithTheNextSync)
 {
     showEntries({entry("Sand Viper")});

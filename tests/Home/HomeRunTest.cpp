@@ -36,8 +36,8 @@ const char* const kScript = R"(# The home screen zooms in for a few seconds befo
 +1 down 1 347 565
 +2 up 1 347 565
 +60 screenshot hot.png
-+1 down 1 832 180
-+2 up 1 832 180
++1 down 1 817 140
++2 up 1 817 140
 +0 await screen.shown screen HomeSortScreen
 +30 down 1 667 280
 +2 up 1 667 280
@@ -138,7 +138,7 @@ TEST(HomeRunSlowTest, StartUpLandsOnTheHomeScreenWhoseClaimsChartsAndShowcaseWor
     EXPECT_GT(changedPixels(before, coins, 705, 40, 800, 70), 20) << "the coin label";
     EXPECT_GT(changedPixels(before, coins, 245, 480, 450, 520), 500) << "the coin button";
     // The chart title: "HOT", then the wider "TOP WEEKLY".
-    EXPECT_GT(whitePixels(weekly, 560, 165, 780, 195), whitePixels(hot, 560, 165, 780, 195) + 50);
+    EXPECT_GT(whitePixels(weekly, 560, 125, 780, 155), whitePixels(hot, 560, 125, 780, 155) + 50);
     // The first showcase tap moves the content (the coin button's place empties), the second
     // brings it back.
     EXPECT_GT(changedPixels(weekly, out, 245, 480, 450, 520), 500) << "moved out";

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <set>
 
+#include "Contests/ContestsSetup.h"
 #include "HomeShowcaseStandIns.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Widgets/CarouselItem.h"
+#include "Widgets/NodeButton.h"
 #include "Widgets/NodeCarousel.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
@@ -411,6 +413,88 @@ TEST_F(HomeShowcaseTest, AChartAnsweringAfterAResetFillsNothing)
     EXPECT_EQ(spinnerCount(), spinners);
     EXPECT_EQ(screens->getScreenWithName("HomeScreenV2"), nullptr) << "the answer made no new home screen";
     EXPECT_EQ(standIns->entryBuilds, 0);
+}
+
+}  // namespace home_showcase_test
+
+namespace home_showcase_test {
+
+// The overlay of the design in focus, on the home layout: every mark a finger can take, or a
+// reader needs, stands clear of the home buttons and the player banner, inside the view, at a
+// size a player can use (about 40 px in the 828 px window: 72 units of the 1500 the camera
+// shows), and the vote count reads at 12 px or more.
+// In the default window, with the contests' own set-up, which installs the contest entry
+// overlay the showcase draws.
+class HomeShowcaseOverlayTest : public HomeShowcaseTest {
+protected:
+    void SetUp() override
+    {
+        surfaceWidth = 1792;
+        surfaceHeight = 828;
+        ContestsSetup::install();
+        HomeShowcaseTest::SetUp();
+    }
+};
+
+TEST_F(HomeShowcaseOverlayTest, TheOverlayOfTheDesignInFocusStandsClearOfTheHomeButtonsAtAUsableSize)
+{
+    const std::shared_ptr<NodeCarousel> carousel = home->showcaseCarousel;
+    carousel->emptyCarousel();
+    carousel->addCarouselItem(std::make_shared<CarouselItem>(
+        std::vector<std::pair<std::string, std::string>>{{"KaloCollectableCards", "C0"}},
+        json{{"BottomTitle1", {{"Text", "\"Night Watch\""}}},
+             {"ClickableBottomTitle2", {{"Text", "Designed By: Quill"}}},
+             {"Placement", {{"Place", 1}}},
+             {"CopyButton", json::object()},
+             {"Favorite", {{"Favorited", false}}},
+             {"Vote", {{"Vote", 0}, {"Score", 37}}}}));
+    carousel->setSpinOffset(0.0f);
+    carousel->pauseAutoSpinFor(100.0f);
+    frames(3);
+
+    // A node's rectangle in the screen's units: its world place and its drawn size.
+    const auto worldRect = [](const NodeBase& node) {
+        const zcore::Vec3 at = node.getTransformation().getRawPosition();
+        const zcore::Size size = node.getSpriteSize();
+        return zcore::Rect(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height);
+    };
+    std::vector<std::pair<std::string, zcore::Rect>> buttons;
+    home->nodeNamed("Content", false, nullptr)->runBlockOnTree([&](NodeBase& node) {
+        if (dynamic_cast<NodeButton*>(&node) && !node.doNotRender())
+            buttons.emplace_back(node.getName(), worldRect(node));
+    });
+    ASSERT_GT(buttons.size(), 15u);
+    const zcore::Rect banner = home->nodeNamed("Banner", false, nullptr)->getRenderBoundingRect();
+    const auto camera = home->cameraTransform;
+    const float halfWidth = camera->getWidth() / 2;
+    const float halfHeight = camera->getHeight() / 2;
+
+    for (const char* name : {"UpArrow", "DownArrow", "Favorite", "CopyButton", "Complication_ItemName", "Text_Votes"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<NodeBase> mark;
+        carousel->runBlockOnTree([&](NodeBase& node) {
+            // The medal shares its name with the text blocks: it is the one with a sprite.
+            if (!mark && node.getName() == name && !node.doNotRender() &&
+                (std::string(name) != "Complication_ItemName" || !node.getSprite().empty()))
+                mark = node.shared_from_this();
+        });
+        ASSERT_TRUE(mark) << "shown for the entry in focus";
+        const zcore::Rect rect = worldRect(*mark);
+        for (const auto& [button, area] : buttons)
+            EXPECT_FALSE(rect.intersectsRect(area)) << "over " << button;
+        EXPECT_LT(rect.getMaxY(), banner.getMinY()) << "under the player banner";
+        EXPECT_GT(rect.getMinX(), -halfWidth);
+        EXPECT_LT(rect.getMaxX(), halfWidth);
+        EXPECT_GT(rect.getMinY(), -halfHeight);
+        if (auto votes = std::dynamic_pointer_cast<NodeTextLabel>(mark)) {
+            EXPECT_EQ(votes->getText(), "37");
+            // Its digits stand three quarters of the font size high, in a window 828 px high.
+            EXPECT_GE(votes->getFontSize() * 0.75f * 828.0f / camera->getHeight(), 12.0f);
+        } else {
+            EXPECT_GE(rect.size.width, 72.0f);
+            EXPECT_GE(rect.size.height, 72.0f);
+        }
+    }
 }
 
 }  // namespace home_showcase_test

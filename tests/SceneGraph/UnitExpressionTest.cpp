@@ -391,6 +391,35 @@ TEST_F(UnitExpressionTest, VectorReaderTakesPresentComponentsAndReportsTheRest)
     }
 }
 
+// A node whose sprite size grows with its scale, as a sprite's does.
+class ScaledSprite : public NodeBase {
+public:
+    zcore::Size getSpriteSize() const override
+    {
+        return zcore::Size(16.0f * getTransformation().scale.x, 16.0f * getTransformation().scale.y);
+    }
+};
+
+TEST_F(UnitExpressionTest, AScaleReadsEveryComponentAgainstTheSpriteAsItWasBeforeTheRead)
+{
+    // "10%SW" in both components makes the sprite 10 % of the 2000-unit view wide and as tall:
+    // a Y measured after the X had scaled the sprite came out at 1 (a flat line).
+    auto sprite = std::make_shared<ScaledSprite>();
+    sprite->setName("Arrow");
+    sprite->setParent(std::weak_ptr<NodeBase>(parent));
+    const json cases[] = {
+        json{{"X", "10%SW"}, {"Y", "10%SW"}},
+        json::array({"10%SW", "10%SW", 1}),
+    };
+    for (const json& scale : cases) {
+        sprite->getTransformation().scale = zcore::Vec3(1, 1, 1);
+        expression(*sprite).readVector(scale, sprite->getTransformation().scale);
+        EXPECT_NEAR(sprite->getTransformation().scale.x, 12.5f, 1e-4) << scale.dump();
+        EXPECT_NEAR(sprite->getTransformation().scale.y, 12.5f, 1e-4) << scale.dump();
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(UnitExpressionTest, ColourAndSizeReadersIgnoreOtherShapesSilently)
 {
     zcore::Vec4 color(1, 1, 1, 1);

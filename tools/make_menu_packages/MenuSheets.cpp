@@ -93,17 +93,21 @@ bool writeSheet(const std::filesystem::path& outDir, const std::string& resource
 
 // Writes a sheet package: the sheet, its data and the row the start-up scan fills.
 bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& resourceID,
-                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title)
+                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title,
+                       const std::vector<int>& multipliers)
 {
+    std::string resolutions;
+    for (int multiplier : multipliers)
+        resolutions += (resolutions.empty() ? "" : ", ") + std::to_string(multiplier);
     const std::string packageYaml = "Version: 1\n"
                                     "PixelsPerMillimeter: 1\n"
-                                    "Resolutions: [1, 2, 4]\n"
+                                    "Resolutions: [" + resolutions + "]\n"
                                     "Row:\n"
                                     "  name: " + title + "\n"
                                     "  isActive: 1\n";
     const std::string prefix = resourceID + "+";
     // Every screen draws these sheets, so each display scale the fonts come in has its own.
-    return writeSheet(outDir, resourceID, sprites, {1, 2, 4}) && writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
+    return writeSheet(outDir, resourceID, sprites, multipliers) && writeFile(outDir / (prefix + "Data.yaml"), dataYaml) &&
            writeFile(outDir / (prefix + "Package.yaml"), packageYaml);
 }
 

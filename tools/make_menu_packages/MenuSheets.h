@@ -29,7 +29,8 @@ Sprite slice(const std::string& name, int location, RGBA fill, RGBA border);
 bool writeSheet(const std::filesystem::path& outDir, const std::string& resourceID, const std::vector<Sprite>& sprites,
                 const std::vector<int>& multipliers = {1});
 bool writeSheetPackage(const std::filesystem::path& outDir, const std::string& resourceID,
-                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title);
+                       const std::vector<Sprite>& sprites, const std::string& dataYaml, const std::string& title,
+                       const std::vector<int>& multipliers = {1, 2, 4});
 Sprite spinnerSprite();
 bool inRoundedRect(int x, int y, int w, int h, int r);
 bool inStar(int x, int y, int side);

@@ -731,7 +731,8 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, defaultID, defaults,
                           "# The widgets' default content, drawn at build time.\nStartupCluster: None\n"
                           "PreLoadSounds: [ButtonTouch.wav]\n",
-                          "Default") &&
+                          // The contest overlay draws its marks at button size (8 times the cell).
+                          "Default", {1, 2, 4, 8}) &&
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
                           "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&

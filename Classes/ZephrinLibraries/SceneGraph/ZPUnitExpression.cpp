@@ -419,16 +419,32 @@ json ZPUnitExpression::evaluateExpression(const Parsed& parsed, Size nodeSize, S
 bool ZPUnitExpression::readComponents(const json& value, float* const* components, const char* const* keys,
                                       std::size_t count, const char* message) const
 {
+    // Every component is measured against the node as it was before the read: the components
+    // often point into the node's own scale, and a Y in "%SW" must take the X's factor, not one
+    // measured on a sprite the X has already scaled. So the values are kept and stored at the end.
+    constexpr std::size_t kMostStored = 4;
+    float values[kMostStored] = {};
+    bool given[kMostStored] = {};
+    auto store = [&] {
+        for (std::size_t i = 0; i < count && i < kMostStored; ++i)
+            if (given[i])
+                *components[i] = values[i];
+    };
     // The message is text only when a component is reported: no string per vector read.
     auto set = [&](std::size_t i, const json& input) {
+        float* const out = i < kMostStored ? &values[i] : components[i];
+        if (i < kMostStored) {
+            values[i] = *components[i];
+            given[i] = true;
+        }
         // A number evaluates to itself: no copy of it.
         if (input.is_number()) {
-            if (!zpfloat::narrow(input, *components[i]))
+            if (!zpfloat::narrow(input, *out))
                 report(std::string(message) + keys[i] + " Value: " + compactText(input));
             return;
         }
         const json evaluated = evaluate(input, Size(0, 0), Size(0, 0));
-        if (!zpfloat::narrow(evaluated, *components[i]))
+        if (!zpfloat::narrow(evaluated, *out))
             report(std::string(message) + keys[i] + " Value: " + compactText(evaluated));
     };
     if (value.is_object()) {
@@ -451,16 +467,19 @@ bool ZPUnitExpression::readComponents(const json& value, float* const* component
             for (std::size_t i = 0; i < count; ++i)
                 if (found[i])
                     set(i, *found[i]);
+            store();
             return true;
         }
         for (std::size_t i = 0; i < count; ++i)
             if (const auto it = value.find(keys[i]); it != value.end())
                 set(i, *it);
+        store();
         return true;
     }
     if (value.is_array() && value.size() == count) {
         for (std::size_t i = 0; i < count; ++i)
             set(i, value[i]);
+        store();
         return true;
     }
     return false;
