@@ -14,7 +14,9 @@
 #include "GunKeyTestNames.h"
 #include "MainThreadPump.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Skinning/ZPPreviewImageGenerator.h"
 #include "Skinning/ZPPreviewManager.h"
 
@@ -166,3 +168,64 @@ TEST_P(CatalogueGunPreviewAfterOtherDrawing, TheColourChannelDoesNotDependOnTheB
 
 // Blending off; the premultiplied blend of a sprite drawn before.
 INSTANTIATE_TEST_SUITE_P(LeftBlend, CatalogueGunPreviewAfterOtherDrawing, ::testing::Values(0, 1));
+
+// A saved design painted outside the skin editor: its body and barrel (zone 1) and its magazine
+// (zone 3) red. The preview's colour channel shows the paint where those zones are drawn, the
+// grip (zone 2, unpainted) keeps its own colour, and the unpainted design shows no red at all.
+// Before, the paint reached a package only in the skin editor's live mode, and every other
+// preview showed the factory colours.
+class CatalogueGunPaintedPreview : public zptest::screens::BundledScreensFixture {
+protected:
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        ZPAppDelegateBase::connectEngineLayers();
+    }
+
+    struct Counts {
+        int covered = 0;
+        int red = 0;
+    };
+
+    Counts previewCounts(const nlohmann::json& design, const std::string& name)
+    {
+        auto gun = std::make_shared<ZPItem>(design, nullptr);
+        const ZPPreviewChannels channels =
+            ZPPreviewImageGenerator::generateFixedSizePreviewForItem(gun, name, zcore::Size(480, 160));
+        EXPECT_EQ(channels.size(), 2u);
+        Counts counts;
+        if (channels.count("-Color") == 0)
+            return counts;
+        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+        const zcore::Size size = gl->getFramebufferSize(channels.at("-Color"));
+        const int w = static_cast<int>(size.width);
+        const int h = static_cast<int>(size.height);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * 4));
+        gl->bindFrameBuffer(channels.at("-Color"));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        ZPPlatform::saveBufferToPNG(pixels.data(), (std::filesystem::current_path() / (name + ".png")).string(), w, h);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            if (pixels[i + 3] < 250)
+                continue;
+            ++counts.covered;
+            // The paint (230, 20, 20), shaded by the sheet's own light and dark.
+            counts.red += pixels[i] > 50 && pixels[i + 1] * 3 < pixels[i] && pixels[i + 2] * 3 < pixels[i] ? 1 : 0;
+        }
+        ZPPreviewManager::deleteFrameBuffers(channels);
+        return counts;
+    }
+};
+
+TEST_F(CatalogueGunPaintedPreview, TheColourChannelShowsTheDesignsPaintOnItsZones)
+{
+    const Counts factory = previewCounts(nlohmann::json{{"T", "KaloGun"}, {"K", "AK-47"}}, "CatalogueGunFactoryPreview");
+    const Counts painted = previewCounts(
+        nlohmann::json::parse(R"({"T": "KaloGun", "K": "AK-47", "P": [[230, 20, 20]], "S": {"Z": {"1": 0, "3": 0}}})"),
+        "CatalogueGunPaintedPreview");
+    ASSERT_GT(factory.covered, 1000);
+    EXPECT_LT(factory.red, factory.covered / 100) << "the factory AK-47 has no red";
+    EXPECT_NEAR(painted.covered, factory.covered, factory.covered / 20) << "the paint keeps the outline";
+    EXPECT_GT(painted.red, painted.covered / 3) << painted.red << " of " << painted.covered << " pixels red";
+    EXPECT_LT(painted.red, painted.covered * 95 / 100) << "the unpainted grip and stock keep their colour";
+}
