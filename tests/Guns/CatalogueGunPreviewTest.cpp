@@ -51,6 +51,25 @@ bool nearSheetColour(const std::set<int>& colours, const RGBA& c)
     return false;
 }
 
+// The gun's "LargeCard" preview for its first loadout, stored as files by the shared preview
+// manager on its own thread; the failure's message, or empty.
+std::string storeLargeCardPreview(const std::shared_ptr<ZPItem>& gun)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    int successes = 0;
+    std::string failure;
+    const std::string id = manager->generatePreviewIfNeededForItem(
+        gun, "Loadout0", "LargeCard", ZPPreviewDeliveryFile, 1.0f, false, [&](const nlohmann::json&) { ++successes; },
+        [&](const nlohmann::json&, const std::string& message) { failure = message; });
+    const bool done = zptest::runSchedulerUntil(
+        [&] {
+            manager->updateRequestTimeForID(id);
+            return successes > 0 || !failure.empty();
+        },
+        std::chrono::seconds(20));
+    return done ? failure : std::string("no answer in 20 s");
+}
+
 }  // namespace catalogue_gun_preview_test
 
 using namespace catalogue_gun_preview_test;
@@ -69,19 +88,7 @@ TEST_P(CatalogueGunPreview, AStoredPreviewShowsTheSheetsColoursAndItsNormalMap)
 {
     const std::string key = GetParam();
     auto gun = std::make_shared<ZPItem>(nlohmann::json{{"T", "KaloGun"}, {"K", key}}, nullptr);
-    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
-    int successes = 0;
-    std::string failure;
-    const std::string id = manager->generatePreviewIfNeededForItem(
-        gun, "Loadout0", "LargeCard", ZPPreviewDeliveryFile, 1.0f, false, [&](const nlohmann::json&) { ++successes; },
-        [&](const nlohmann::json&, const std::string& message) { failure = message; });
-    ASSERT_TRUE(zptest::runSchedulerUntil(
-        [&] {
-            manager->updateRequestTimeForID(id);
-            return successes > 0 || !failure.empty();
-        },
-        std::chrono::seconds(20)));
-    ASSERT_EQ(failure, "");
+    ASSERT_EQ(storeLargeCardPreview(gun), "");
 
     const std::string name = ZPPreviewManager::getFileNameForForType("LargeCard", gun, "Loadout0");
     const Picture colour = decode(ZPFileManager::getPathForResourceID(ZPOpenGLManager::addTexturePostfix("-Color", name)));
@@ -176,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(LeftBlend, CatalogueGunPreviewAfterOtherDrawing, ::test
 // preview showed the factory colours.
 class CatalogueGunPaintedPreview : public zptest::screens::BundledScreensFixture {
 protected:
+    void addPackages(const std::string&) override
+    {
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinPreviewConfig.yaml");
+    }
+
     void SetUp() override
     {
         BundledScreensFixture::SetUp();
@@ -228,4 +240,31 @@ TEST_F(CatalogueGunPaintedPreview, TheColourChannelShowsTheDesignsPaintOnItsZone
     EXPECT_NEAR(painted.covered, factory.covered, factory.covered / 20) << "the paint keeps the outline";
     EXPECT_GT(painted.red, painted.covered / 3) << painted.red << " of " << painted.covered << " pixels red";
     EXPECT_LT(painted.red, painted.covered * 95 / 100) << "the unpainted grip and stock keep their colour";
+}
+
+// The same design's stored preview, as the collection, the gun card, the loadouts and the voting
+// screen ask for it: made by the preview manager on its own thread and context, saved as a file.
+TEST_F(CatalogueGunPaintedPreview, TheStoredPreviewFileShowsThePaint)
+{
+    auto gun = std::make_shared<ZPItem>(
+        nlohmann::json::parse(R"({"T": "KaloGun", "K": "AK-47", "P": [[230, 20, 20]], "S": {"Z": {"1": 0, "3": 0}}})"),
+        nullptr);
+    ASSERT_EQ(storeLargeCardPreview(gun), "");
+    const std::string name = ZPPreviewManager::getFileNameForForType("LargeCard", gun, "Loadout0");
+    const std::string path = ZPFileManager::getPathForResourceID(ZPOpenGLManager::addTexturePostfix("-Color", name));
+    std::filesystem::copy_file(path, std::filesystem::current_path() / "CatalogueGunStoredPaintedPreview.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const Picture colour = decode(path);
+    int covered = 0;
+    int red = 0;
+    for (int y = 0; y < colour.height; ++y)
+        for (int x = 0; x < colour.width; ++x) {
+            const RGBA c = colour.at(x, y);
+            if (c[3] < 250)
+                continue;
+            ++covered;
+            red += c[0] > 50 && c[1] * 3 < c[0] && c[2] * 3 < c[0] ? 1 : 0;
+        }
+    ASSERT_GT(covered, 400);
+    EXPECT_GT(red, covered / 3) << red << " of " << covered << " pixels red";
 }

@@ -184,6 +184,11 @@ void ZPItem::skinResourceInNodeController(std::shared_ptr<ZPNodeController> cont
         package->setCurrentlyDisplayedSkin(skin->flatten());
         return;
     }
+    // Only a preview's tree for now: painted on the main thread into a live screen's tree, the
+    // tagged sheet is not drawn at all on the firing screen (cause not found yet), which is
+    // worse than the factory colours it showed before.
+    if (!controller->getUsedForPreviews())
+        return;
     std::shared_ptr<NodeBase> start = cluster ? cluster : std::static_pointer_cast<NodeBase>(controller->getRootNode());
     if (!start)
         return;
