@@ -14,7 +14,9 @@
 #include "GunKeyTestNames.h"
 #include "MainThreadPump.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Screens/ZPAppDelegateBase.h"
 #include "Skinning/ZPPreviewImageGenerator.h"
 #include "Skinning/ZPPreviewManager.h"
 
@@ -49,6 +51,25 @@ bool nearSheetColour(const std::set<int>& colours, const RGBA& c)
     return false;
 }
 
+// The gun's "LargeCard" preview for its first loadout, stored as files by the shared preview
+// manager on its own thread; the failure's message, or empty.
+std::string storeLargeCardPreview(const std::shared_ptr<ZPItem>& gun)
+{
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    int successes = 0;
+    std::string failure;
+    const std::string id = manager->generatePreviewIfNeededForItem(
+        gun, "Loadout0", "LargeCard", ZPPreviewDeliveryFile, 1.0f, false, [&](const nlohmann::json&) { ++successes; },
+        [&](const nlohmann::json&, const std::string& message) { failure = message; });
+    const bool done = zptest::runSchedulerUntil(
+        [&] {
+            manager->updateRequestTimeForID(id);
+            return successes > 0 || !failure.empty();
+        },
+        std::chrono::seconds(20));
+    return done ? failure : std::string("no answer in 20 s");
+}
+
 }  // namespace catalogue_gun_preview_test
 
 using namespace catalogue_gun_preview_test;
@@ -67,19 +88,7 @@ TEST_P(CatalogueGunPreview, AStoredPreviewShowsTheSheetsColoursAndItsNormalMap)
 {
     const std::string key = GetParam();
     auto gun = std::make_shared<ZPItem>(nlohmann::json{{"T", "KaloGun"}, {"K", key}}, nullptr);
-    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
-    int successes = 0;
-    std::string failure;
-    const std::string id = manager->generatePreviewIfNeededForItem(
-        gun, "Loadout0", "LargeCard", ZPPreviewDeliveryFile, 1.0f, false, [&](const nlohmann::json&) { ++successes; },
-        [&](const nlohmann::json&, const std::string& message) { failure = message; });
-    ASSERT_TRUE(zptest::runSchedulerUntil(
-        [&] {
-            manager->updateRequestTimeForID(id);
-            return successes > 0 || !failure.empty();
-        },
-        std::chrono::seconds(20)));
-    ASSERT_EQ(failure, "");
+    ASSERT_EQ(storeLargeCardPreview(gun), "");
 
     const std::string name = ZPPreviewManager::getFileNameForForType("LargeCard", gun, "Loadout0");
     const Picture colour = decode(ZPFileManager::getPathForResourceID(ZPOpenGLManager::addTexturePostfix("-Color", name)));
@@ -166,3 +175,96 @@ TEST_P(CatalogueGunPreviewAfterOtherDrawing, TheColourChannelDoesNotDependOnTheB
 
 // Blending off; the premultiplied blend of a sprite drawn before.
 INSTANTIATE_TEST_SUITE_P(LeftBlend, CatalogueGunPreviewAfterOtherDrawing, ::testing::Values(0, 1));
+
+// A saved design painted outside the skin editor: its body and barrel (zone 1) and its magazine
+// (zone 3) red. The preview's colour channel shows the paint where those zones are drawn, the
+// grip (zone 2, unpainted) keeps its own colour, and the unpainted design shows no red at all.
+// Before, the paint reached a package only in the skin editor's live mode, and every other
+// preview showed the factory colours.
+class CatalogueGunPaintedPreview : public zptest::screens::BundledScreensFixture {
+protected:
+    void addPackages(const std::string&) override
+    {
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, "ZephrinPreviewConfig.yaml");
+    }
+
+    void SetUp() override
+    {
+        BundledScreensFixture::SetUp();
+        ZPAppDelegateBase::connectEngineLayers();
+    }
+
+    struct Counts {
+        int covered = 0;
+        int red = 0;
+    };
+
+    Counts previewCounts(const nlohmann::json& design, const std::string& name)
+    {
+        auto gun = std::make_shared<ZPItem>(design, nullptr);
+        const ZPPreviewChannels channels =
+            ZPPreviewImageGenerator::generateFixedSizePreviewForItem(gun, name, zcore::Size(480, 160));
+        EXPECT_EQ(channels.size(), 2u);
+        Counts counts;
+        if (channels.count("-Color") == 0)
+            return counts;
+        ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+        const zcore::Size size = gl->getFramebufferSize(channels.at("-Color"));
+        const int w = static_cast<int>(size.width);
+        const int h = static_cast<int>(size.height);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * 4));
+        gl->bindFrameBuffer(channels.at("-Color"));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        ZPPlatform::saveBufferToPNG(pixels.data(), (std::filesystem::current_path() / (name + ".png")).string(), w, h);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            if (pixels[i + 3] < 250)
+                continue;
+            ++counts.covered;
+            // The paint (230, 20, 20), shaded by the sheet's own light and dark.
+            counts.red += pixels[i] > 50 && pixels[i + 1] * 3 < pixels[i] && pixels[i + 2] * 3 < pixels[i] ? 1 : 0;
+        }
+        ZPPreviewManager::deleteFrameBuffers(channels);
+        return counts;
+    }
+};
+
+TEST_F(CatalogueGunPaintedPreview, TheColourChannelShowsTheDesignsPaintOnItsZones)
+{
+    const Counts factory = previewCounts(nlohmann::json{{"T", "KaloGun"}, {"K", "AK-47"}}, "CatalogueGunFactoryPreview");
+    const Counts painted = previewCounts(
+        nlohmann::json::parse(R"({"T": "KaloGun", "K": "AK-47", "P": [[230, 20, 20]], "S": {"Z": {"1": 0, "3": 0}}})"),
+        "CatalogueGunPaintedPreview");
+    ASSERT_GT(factory.covered, 1000);
+    EXPECT_LT(factory.red, factory.covered / 100) << "the factory AK-47 has no red";
+    EXPECT_NEAR(painted.covered, factory.covered, factory.covered / 20) << "the paint keeps the outline";
+    EXPECT_GT(painted.red, painted.covered / 3) << painted.red << " of " << painted.covered << " pixels red";
+    EXPECT_LT(painted.red, painted.covered * 95 / 100) << "the unpainted grip and stock keep their colour";
+}
+
+// The same design's stored preview, as the collection, the gun card, the loadouts and the voting
+// screen ask for it: made by the preview manager on its own thread and context, saved as a file.
+TEST_F(CatalogueGunPaintedPreview, TheStoredPreviewFileShowsThePaint)
+{
+    auto gun = std::make_shared<ZPItem>(
+        nlohmann::json::parse(R"({"T": "KaloGun", "K": "AK-47", "P": [[230, 20, 20]], "S": {"Z": {"1": 0, "3": 0}}})"),
+        nullptr);
+    ASSERT_EQ(storeLargeCardPreview(gun), "");
+    const std::string name = ZPPreviewManager::getFileNameForForType("LargeCard", gun, "Loadout0");
+    const std::string path = ZPFileManager::getPathForResourceID(ZPOpenGLManager::addTexturePostfix("-Color", name));
+    std::filesystem::copy_file(path, std::filesystem::current_path() / "CatalogueGunStoredPaintedPreview.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const Picture colour = decode(path);
+    int covered = 0;
+    int red = 0;
+    for (int y = 0; y < colour.height; ++y)
+        for (int x = 0; x < colour.width; ++x) {
+            const RGBA c = colour.at(x, y);
+            if (c[3] < 250)
+                continue;
+            ++covered;
+            red += c[0] > 50 && c[1] * 3 < c[0] && c[2] * 3 < c[0] ? 1 : 0;
+        }
+    ASSERT_GT(covered, 400);
+    EXPECT_GT(red, covered / 3) << red << " of " << covered << " pixels red";
+}

@@ -148,7 +148,15 @@ bool writeZoneSheets(const std::filesystem::path& outDir, const std::string& res
             return zone > 0 ? RGBA{0, 0, static_cast<unsigned char>(zone), 255} : kClear;
         };
     };
-    return writeDerivedSheets(outDir, resourceID, "-SkinInfo", sprites, zones, widthPx, heightPx, ppm, multipliers);
+    // A skinner paints from the sheet's "-Color" copy and retains the group with every map it
+    // knows, so a skinnable sheet ships them beside its zone map (the offsets are unused: flat).
+    const auto same = [](const Sprite& sprite) -> Shape { return sprite.shape; };
+    const auto noOffset = [](const Sprite& sprite) -> Shape {
+        return [sprite](double x, double y) -> RGBA { return {128, 128, 0, sprite.shape(x, y)[3]}; };
+    };
+    return writeDerivedSheets(outDir, resourceID, "-SkinInfo", sprites, zones, widthPx, heightPx, ppm, multipliers) &&
+           writeDerivedSheets(outDir, resourceID, "-Color", sprites, same, widthPx, heightPx, ppm, multipliers) &&
+           writeDerivedSheets(outDir, resourceID, "-Offset", sprites, noOffset, widthPx, heightPx, ppm, multipliers);
 }
 
 bool writeNormalSheets(const std::filesystem::path& outDir, const std::string& resourceID,

@@ -76,7 +76,11 @@ public:
     void applyInternalModificationsToNodes(std::vector<std::shared_ptr<NodeBase>>& nodes);
     void addExternalAttachmentsWithItemPathComponents(const std::string& path,
                                                       std::shared_ptr<ZPNodeController> controller);
-    void skinResourceInNodeController(std::shared_ptr<ZPNodeController> controller);
+    // Outside live skinning, in a preview's controller, the item's fresh nodes under cluster (the
+    // root when empty) get an instance ID of their own, under which the package paints their
+    // skin texture.
+    void skinResourceInNodeController(std::shared_ptr<ZPNodeController> controller,
+                                      const std::shared_ptr<NodeBase>& cluster = nullptr);
 
     // Files, views and packages.
     static std::shared_ptr<ZPItem> loadZPItemFromFile(const std::string& fileName);

@@ -1,6 +1,7 @@
 // Turning an item into live nodes in a node controller, and reading an item back from them.
 
 #include <algorithm>
+#include <atomic>
 
 #include "Foundation/ZPMessages.h"
 #include "Items/NodeAttach.h"
@@ -121,7 +122,7 @@ std::vector<std::shared_ptr<NodeBase>> ZPItem::generateDefaultNodeTreeWithParent
     if (!cluster || !parent)
         return {};
     controller->addNodeAndInitializeTree(cluster, *parent);
-    skinResourceInNodeController(controller);
+    skinResourceInNodeController(controller, cluster);
     if (mount) {
         if (auto attach = std::dynamic_pointer_cast<NodeAttach>(cluster))
             attach->updateRailMount(mount, position);
@@ -171,12 +172,40 @@ void ZPItem::addExternalAttachmentsWithItemPathComponents(const std::string& pat
     }
 }
 
-void ZPItem::skinResourceInNodeController(std::shared_ptr<ZPNodeController> controller)
+void ZPItem::skinResourceInNodeController(std::shared_ptr<ZPNodeController> controller,
+                                          const std::shared_ptr<NodeBase>& cluster)
 {
     if (!applySkin || !skin || !controller)
         return;
-    if (auto package = controller->loadOrGetResourcePackageInCacheForBaseResourceID(getBaseResourceID()))
+    auto package = controller->loadOrGetResourcePackageInCacheForBaseResourceID(getBaseResourceID());
+    if (!package)
+        return;
+    if (package->getActiveSkinMode()) {
         package->setCurrentlyDisplayedSkin(skin->flatten());
+        return;
+    }
+    // Only a preview's tree for now: painted on the main thread into a live screen's tree, the
+    // tagged sheet is not drawn at all on the firing screen (cause not found yet), which is
+    // worse than the factory colours it showed before.
+    if (!controller->getUsedForPreviews())
+        return;
+    std::shared_ptr<NodeBase> start = cluster ? cluster : std::static_pointer_cast<NodeBase>(controller->getRootNode());
+    if (!start)
+        return;
+    // Skin tags are digits only; one per generated instance, so two designs of one gun in a
+    // controller keep their own paint. Nodes that already carry an ID belong to another instance.
+    static std::atomic<unsigned long long> instances{0};
+    const std::string instanceID = std::to_string(++instances);
+    const std::string ownID = getBaseResourceID();
+    bool tagged = false;
+    start->runBlockOnTree([&](NodeBase& node) {
+        if (node.getInstanceID().empty() && nodeBaseResourceID(node) == ownID) {
+            node.setInstanceID(instanceID);
+            tagged = true;
+        }
+    });
+    if (tagged)
+        package->setCurrentlyDisplayedSkin(skin->flatten(), instanceID);
 }
 
 // ---- reading back ----

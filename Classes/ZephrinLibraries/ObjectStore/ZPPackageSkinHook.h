@@ -23,4 +23,8 @@ public:
     virtual void setActiveSkinMode(ZPResourcePackage& package, bool active) = 0;
     // Paints the package's skin zones with the skin; only called while skin mode is on.
     virtual void setCurrentlyDisplayedSkin(ZPResourcePackage& package, const nlohmann::json& skin) = 0;
+    // Outside live skinning: paints the skin once into a skin texture of the package's sheet
+    // under the instance ID (the nodes of that instance draw with it) and records it for the
+    // instance. A hook without one paints nothing.
+    virtual void applySkinForInstanceID(ZPResourcePackage&, const std::string&, const nlohmann::json&) {}
 };

@@ -845,9 +845,13 @@ void ZPResourcePackage::setActiveSkinMode(bool active)
 
 bool ZPResourcePackage::getActiveSkinMode() const { return activeSkinMode; }
 
-void ZPResourcePackage::setCurrentlyDisplayedSkin(const json& skin)
+void ZPResourcePackage::setCurrentlyDisplayedSkin(const json& skin, const std::string& instanceID)
 {
     const std::shared_ptr<ZPPackageSkinHook> hook = ZPPackageSkinHook::registeredHook();
-    if (activeSkinMode && hook)
+    if (!hook)
+        return;
+    if (activeSkinMode)
         hook->setCurrentlyDisplayedSkin(*this, skin);
+    else if (!instanceID.empty())
+        hook->applySkinForInstanceID(*this, instanceID, skin);
 }

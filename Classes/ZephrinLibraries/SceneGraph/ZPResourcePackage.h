@@ -125,8 +125,9 @@ public:
     std::shared_ptr<nlohmann::json> getCurrentSkinForInstanceID(const std::string& instanceID) const;
     void setActiveSkinMode(bool active);
     bool getActiveSkinMode() const;
-    // Hands the skin to the hook; nothing unless skin mode is active.
-    void setCurrentlyDisplayedSkin(const nlohmann::json& skin);
+    // Live skin mode: the skinner shows the skin. Otherwise, given the instance ID of the nodes
+    // that show it, the skin is painted into their skin texture; without one nothing happens.
+    void setCurrentlyDisplayedSkin(const nlohmann::json& skin, const std::string& instanceID = std::string());
 
 private:
     struct BuildState;

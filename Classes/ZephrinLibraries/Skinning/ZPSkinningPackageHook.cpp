@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <GLES2/gl2.h>
+
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/ZPResourcePackage.h"
@@ -43,6 +45,17 @@ void ZPSkinningPackageHook::recordSkinForInstanceID(const ZPResourcePackage& pac
         records[recordKey(package, instanceID)] = std::make_shared<json>(skin);
 }
 
+std::shared_ptr<ZPTextureGroupSkinner> ZPSkinningPackageHook::skinnerOverSheet(const ZPResourcePackage& package)
+{
+    const std::string sheet = package.getLoadedSpriteResourceID();
+    if (sheet.empty()) {
+        ZPLogMessage("ZPSkinningPackageHook: no sprite sheet loaded to skin");
+        return nullptr;
+    }
+    json zones;
+    return std::make_shared<ZPTextureGroupSkinner>(package.getScreenPPM(), nullptr, zones, sheet, false);
+}
+
 void ZPSkinningPackageHook::setActiveSkinMode(ZPResourcePackage& package, bool active)
 {
     if (!active) {
@@ -51,13 +64,9 @@ void ZPSkinningPackageHook::setActiveSkinMode(ZPResourcePackage& package, bool a
     }
     if (skinners.count(&package) != 0)
         return;
-    const std::string sheet = package.getLoadedSpriteResourceID();
-    if (sheet.empty()) {
-        ZPLogMessage("ZPSkinningPackageHook: no sprite sheet loaded to skin");
+    auto skinner = skinnerOverSheet(package);
+    if (!skinner)
         return;
-    }
-    json zones;
-    auto skinner = std::make_shared<ZPTextureGroupSkinner>(package.getScreenPPM(), nullptr, zones, sheet, false);
     skinner->setShowChangesInRender(true);
     skinners[&package] = std::move(skinner);
 }
@@ -70,6 +79,24 @@ void ZPSkinningPackageHook::setCurrentlyDisplayedSkin(ZPResourcePackage& package
     // Shown live, never handed over: no skin tag.
     found->second->setNewSkin(std::make_shared<ItemSkinValue>(skin, nullptr), std::string(),
                               ZPTextureGroupSkinner::ZPSkinModeNormal);
+}
+
+void ZPSkinningPackageHook::applySkinForInstanceID(ZPResourcePackage& package, const std::string& instanceID,
+                                                   const json& skin)
+{
+    recordSkinForInstanceID(package, instanceID, skin);
+    // A skinner for this one skin: its picture becomes the sheet's skin texture under the
+    // instance ID, which the sprite batch binds for that instance's nodes, and it goes away.
+    auto skinner = skinnerOverSheet(package);
+    if (!skinner)
+        return;
+    skinner->setNewSkin(std::make_shared<ItemSkinValue>(skin, nullptr), instanceID,
+                        ZPTextureGroupSkinner::ZPSkinModeNormal);
+    skinner->addSkinTexturesForTag(instanceID);
+    skinner.reset();
+    // Painting happens while a tree is built; what is drawn next expects the standard blend.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 std::shared_ptr<ZPTextureGroupSkinner> ZPSkinningPackageHook::skinnerForPackage(const ZPResourcePackage& package) const

@@ -23,6 +23,8 @@ public:
                                                                 const std::string& instanceID) override;
     void setActiveSkinMode(ZPResourcePackage& package, bool active) override;
     void setCurrentlyDisplayedSkin(ZPResourcePackage& package, const nlohmann::json& skin) override;
+    void applySkinForInstanceID(ZPResourcePackage& package, const std::string& instanceID,
+                                const nlohmann::json& skin) override;
 
     // Records the skin (item skin JSON) of a node instance of the package; null forgets it.
     void recordSkinForInstanceID(const ZPResourcePackage& package, const std::string& instanceID,
@@ -31,6 +33,8 @@ public:
     std::shared_ptr<ZPTextureGroupSkinner> skinnerForPackage(const ZPResourcePackage& package) const;
 
 private:
+    // A skinner over the package's loaded sprite sheet; null when none is loaded.
+    static std::shared_ptr<ZPTextureGroupSkinner> skinnerOverSheet(const ZPResourcePackage& package);
     static std::string recordKey(const ZPResourcePackage& package, const std::string& instanceID);
 
     mutable std::mutex recordsMutex;
