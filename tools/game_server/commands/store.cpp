@@ -18,6 +18,7 @@
 #include "StoreDraws.h"
 #include "HomeCards.h"
 #include "OwnedItems.h"
+#include "PlayerStanding.h"
 
 namespace zpgameserver {
 
@@ -148,7 +149,7 @@ ResolvedPack resolvePack(CommandContext& context, const json& command)
         const auto early = item->find("StartDateGoldPass");
         if (early == item->end() || !early->is_number() || !(early->get<double>() < nowMs))
             throw CommandError(kUnknownPack);
-        if (!(numberOf(context.content.newUserData(), "seasonPassPerksUntil") > nowMs))
+        if (!player_standing::hasGoldPassPerks(context.content, context.nowSeconds * 1000))
             throw CommandError(kGoldPassRequired);
     }
     ResolvedPack resolved{*section, *item, *pack, packIndex, textOf(*item, "Set"), textOf(*item, "Group"),
