@@ -25,6 +25,8 @@ nlohmann::json removeCopies(CommandContext& context, const std::map<std::string,
 // A row's whole number, kept as decimal text (as the game's rows keep them) or as a number; 0
 // when absent or not one.
 std::int64_t wholeNumberOf(const nlohmann::json& row, const char* key);
+// A row's number, held as a JSON number or as its whole decimal text; NaN when absent or not one.
+double rowNumber(const nlohmann::json& row, const char* key);
 // The reward's time lock of a stored owned-card row: milliseconds, 0 for none.
 inline std::int64_t lockTimeOf(const nlohmann::json& row) { return wholeNumberOf(row, "lockTime"); }
 

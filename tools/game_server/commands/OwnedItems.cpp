@@ -16,25 +16,6 @@ namespace owned_items_detail {
 constexpr long long kGameTargetBit = 1LL << 7;
 constexpr std::size_t kShortestUnlinkedDiscordID = 4;
 
-// A column held as a JSON number or as its decimal text; NaN otherwise.
-double numberIn(const json& row, const char* column)
-{
-    const auto found = row.find(column);
-    if (found == row.end())
-        return std::nan("");
-    if (found->is_number())
-        return found->get<double>();
-    if (!found->is_string())
-        return std::nan("");
-    const std::string& text = found->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-        const double value = std::stod(text, &used);
-        return used == text.size() ? value : std::nan("");
-    } catch (const std::exception&) {
-        return std::nan("");
-    }
-}
 
 std::string textIn(const json& row, const char* column)
 {
@@ -44,7 +25,7 @@ std::string textIn(const json& row, const char* column)
 
 bool subscribed(const CommandContext& context)
 {
-    const double until = numberIn(context.content.newUserData(), "subscribedUntil");
+    const double until = home_cards::rowNumber(context.content.newUserData(), "subscribedUntil");
     return std::isfinite(until) && until > static_cast<double>(context.nowSeconds) * 1000.0;
 }
 
@@ -56,7 +37,7 @@ bool isUsableRow(const json& row)
 {
     if (!row.is_object() || owned_items_detail::textIn(row, "isActive") != "1")
         return false;
-    const double target = owned_items_detail::numberIn(row, "productTarget");
+    const double target = home_cards::rowNumber(row, "productTarget");
     return std::isfinite(target) && target >= 0 && target < 9.2e18 &&
            (static_cast<long long>(target) & owned_items_detail::kGameTargetBit) != 0;
 }
@@ -88,7 +69,7 @@ int heldGunRarity(CommandContext& context, const std::string& gunKey)
             card.value("itemKey", json()) != gunKey || card.value("isActive", json()) != "1" ||
             !card.value("key", json()).is_string())
             continue;
-        const double rarity = owned_items_detail::numberIn(card, "rarity");
+        const double rarity = home_cards::rowNumber(card, "rarity");
         if (std::isfinite(rarity) && rarity > highest && rarity <= 1e6 &&
             home_cards::ownedCount(context, card["key"].get<std::string>()) > 0)
             highest = static_cast<int>(rarity);

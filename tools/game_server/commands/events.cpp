@@ -39,23 +39,6 @@ CREATE TABLE IF NOT EXISTS events_range_plays (
     played_at_ms INTEGER NOT NULL);
 )";
 
-// A number column of a content row: a JSON number or a numeric text; NaN otherwise.
-double numberOf(const json& row, const char* column)
-{
-    const auto found = row.find(column);
-    if (found == row.end())
-        return std::nan("");
-    if (found->is_number())
-        return found->get<double>();
-    if (found->is_string()) {
-        const std::string& text = found->get_ref<const std::string&>();
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (!text.empty() && end == text.c_str() + text.size())
-            return value;
-    }
-    return std::nan("");
-}
 
 std::int64_t lastRangePlay(PlayerState& player)
 {
@@ -163,7 +146,6 @@ CommandResult setSpecialOffer(CommandContext& context)
 
 const json* event_rules::runningEvent(const GameContent& content, double nowMs)
 {
-    using event_commands_detail::numberOf;
     const auto events = content.tables().find("KaloEvent");
     if (events == content.tables().end() || !events->is_array())
         return nullptr;
@@ -172,7 +154,7 @@ const json* event_rules::runningEvent(const GameContent& content, double nowMs)
     for (const json& row : *events) {
         if (!row.is_object() || !event_commands_detail::isActiveRow(row))
             continue;
-        if (numberOf(row, "startDate") < nowMs && numberOf(row, "endDate") > nowMs) {
+        if (home_cards::rowNumber(row, "startDate") < nowMs && home_cards::rowNumber(row, "endDate") > nowMs) {
             running = &row;
             ++count;
         }

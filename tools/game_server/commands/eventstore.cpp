@@ -37,25 +37,6 @@ CREATE TABLE IF NOT EXISTS eventstore_owned (
     PRIMARY KEY (player_id, item_id));
 )";
 
-// A number held as a JSON number or as its text; NaN otherwise.
-double numberIn(const json& row, const char* column)
-{
-    const auto found = row.find(column);
-    if (found == row.end())
-        return NAN;
-    if (found->is_number())
-        return found->get<double>();
-    if (!found->is_string())
-        return NAN;
-    const std::string& text = found->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-        const double value = std::stod(text, &used);
-        return used == text.size() ? value : NAN;
-    } catch (const std::exception&) {
-        return NAN;
-    }
-}
 
 bool isActive(const json& row)
 {
@@ -73,7 +54,7 @@ std::string runningEventKey(const GameContent& content, double nowMs)
     std::string running;
     int count = 0;
     for (const json& event : *events) {
-        if (!isActive(event) || !(numberIn(event, "startDate") < nowMs) || !(nowMs < numberIn(event, "endDate")))
+        if (!isActive(event) || !(home_cards::rowNumber(event, "startDate") < nowMs) || !(nowMs < home_cards::rowNumber(event, "endDate")))
             continue;
         running = event.value("key", "");
         ++count;
@@ -84,7 +65,7 @@ std::string runningEventKey(const GameContent& content, double nowMs)
 // The row's whole, non-negative price; a content fault otherwise.
 std::int64_t priceOf(const json& item)
 {
-    const double price = numberIn(item, "cost");
+    const double price = home_cards::rowNumber(item, "cost");
     if (!(price >= 0) || std::floor(price) != price)
         throw CommandError(kBadContent);
     return static_cast<std::int64_t>(price);
@@ -127,7 +108,7 @@ std::vector<std::string> cardsOf(CommandContext& context, const json& reward, st
         return {};
     const auto list = part->find("CardList");
     const std::size_t listed = list != part->end() && list->is_array() ? list->size() : 0;
-    const double count = numberIn(*part, "Count");
+    const double count = home_cards::rowNumber(*part, "Count");
     if (count - static_cast<double>(listed) >= 2)
         return store_draws::drawCards(context, reward, generator);
     std::vector<std::string> cards;

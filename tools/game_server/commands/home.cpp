@@ -1,6 +1,8 @@
 // The home screen's commands: the showcase charts and the free claims (coins, a card pack,
 // the first reward). Every due date is the server's own, kept per player in home_rewards; the
 // amounts, intervals and cards come from the content's "homeRewards".
+#include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,25 @@ std::int64_t home_cards::wholeNumberOf(const json& row, const char* key)
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     return std::stoll(text);
+}
+
+double home_cards::rowNumber(const json& row, const char* key)
+{
+    const auto found = row.is_object() ? row.find(key) : row.end();
+    if (found == row.end())
+        return std::nan("");
+    if (found->is_number())
+        return found->get<double>();
+    if (!found->is_string())
+        return std::nan("");
+    const std::string& text = found->get_ref<const std::string&>();
+    std::size_t used = 0;
+    try {
+        const double value = std::stod(text, &used);
+        return used == text.size() ? value : std::nan("");
+    } catch (const std::exception&) {
+        return std::nan("");
+    }
 }
 
 std::int64_t home_cards::ownedCount(CommandContext& context, const std::string& card)
