@@ -86,6 +86,16 @@ RealtimePlayer& RealtimePlayerTable::operator[](std::string_view id)
     return entries.emplace_back(std::string(id), RealtimePlayer()).second;
 }
 
+void RealtimePlayerTable::keepOnly(const std::vector<std::string>& ids)
+{
+    const auto named = [&](const Entry& entry) { return std::find(ids.begin(), ids.end(), entry.first) != ids.end(); };
+    const auto kept = std::stable_partition(entries.begin(), entries.end(), named);
+    if (kept == entries.end())
+        return;
+    entries.erase(kept, entries.end());
+    ++generation_;
+}
+
 RealtimePlayer& RealtimePlayerTable::at(std::string_view id)
 {
     if (RealtimePlayer* known = find(id))
@@ -329,22 +339,39 @@ void RealtimeGameConnection::processPacket(const char* data, int length)
     }
 }
 
-RealtimePlayer& RealtimeGameConnection::playerLocked(std::string_view id)
+void RealtimeGameConnection::expectPlayers(const std::vector<std::string>& ids)
 {
-    if (RealtimePlayer* known = players.find(id))
-        return *known;
-    RealtimePlayer& unknown = players[id];
-    unknown.name = "Unknown";
-    return unknown;
+    std::lock_guard<std::recursive_mutex> lock(playersMutex);
+    namedPlayers = ids;
+    playersNamed = true;
+    players.keepOnly(namedPlayers);
 }
 
-RealtimePlayer& RealtimeGameConnection::rememberStateEntry(std::size_t entry, const char* idField)
+RealtimePlayer* RealtimeGameConnection::playerLocked(std::string_view id)
+{
+    if (RealtimePlayer* known = players.find(id))
+        return known;
+    const bool admitted = playersNamed ? std::find(namedPlayers.begin(), namedPlayers.end(), id) != namedPlayers.end()
+                                       : players.size() < kMaxPlayers;
+    if (!admitted) {
+        if (!strangerLogged)
+            ZPLogMessage("RealtimeGameConnection: the server named a player this match does not have; "
+                         "entries of such players are ignored.");
+        strangerLogged = true;
+        return nullptr;
+    }
+    RealtimePlayer& unknown = players[id];
+    unknown.name = "Unknown";
+    return &unknown;
+}
+
+RealtimePlayer* RealtimeGameConnection::rememberStateEntry(std::size_t entry, const char* idField)
 {
     StateEntryMemory& memory = stateEntries[entry];
     const std::string_view id = realtime_connection_detail::fieldText(idField, sizeof memory.idField);
-    RealtimePlayer& player = playerLocked(id);
+    RealtimePlayer* player = playerLocked(id);
     std::memcpy(memory.idField, idField, sizeof memory.idField);
-    memory.index = players.indexOf(id);
+    memory.index = player ? players.indexOf(id) : -1;
     memory.generation = players.generation();
     return player;
 }
@@ -364,14 +391,16 @@ void RealtimeGameConnection::processPacketGameState(const char* data)
         if (entry[0] == '\0')
             continue;
         const StateEntryMemory& memory = stateEntries[i];
-        RealtimePlayer& player = memory.index >= 0 && memory.generation == players.generation() &&
+        RealtimePlayer* player = memory.index >= 0 && memory.generation == players.generation() &&
                                          std::memcmp(memory.idField, entry, sizeof memory.idField) == 0
-                                     ? players.playerAt(memory.index)
+                                     ? &players.playerAt(memory.index)
                                      : rememberStateEntry(i, entry);
-        player.aimYaw = fieldAt<float>(entry, offsetof(Entry, aimYaw));
-        player.aimPitch = fieldAt<float>(entry, offsetof(Entry, aimPitch));
-        player.lastShotTime = fieldAt<float>(entry, offsetof(Entry, lastShotTime));
-        player.score = fieldAt<int32_t>(entry, offsetof(Entry, score));
+        if (!player)
+            continue;
+        player->aimYaw = fieldAt<float>(entry, offsetof(Entry, aimYaw));
+        player->aimPitch = fieldAt<float>(entry, offsetof(Entry, aimPitch));
+        player->lastShotTime = fieldAt<float>(entry, offsetof(Entry, lastShotTime));
+        player->score = fieldAt<int32_t>(entry, offsetof(Entry, score));
     }
 }
 
@@ -418,10 +447,12 @@ void RealtimeGameConnection::processPacketResults(const char* data)
             const char* entry = data + offsetof(Packet, players) + i * sizeof(Entry);
             if (entry[0] == '\0')
                 continue;
-            RealtimePlayer& player = playerLocked(realtime_connection_detail::fieldText(entry, sizeof(Entry::playerId)));
-            player.score = fieldAt<int32_t>(entry, offsetof(Entry, score));
-            player.targetsHit = fieldAt<int32_t>(entry, offsetof(Entry, targetsHit));
-            player.shotsFired = fieldAt<int32_t>(entry, offsetof(Entry, shotsFired));
+            RealtimePlayer* player = playerLocked(realtime_connection_detail::fieldText(entry, sizeof(Entry::playerId)));
+            if (!player)
+                continue;
+            player->score = fieldAt<int32_t>(entry, offsetof(Entry, score));
+            player->targetsHit = fieldAt<int32_t>(entry, offsetof(Entry, targetsHit));
+            player->shotsFired = fieldAt<int32_t>(entry, offsetof(Entry, shotsFired));
         }
     }
     gameOver = true;

@@ -63,6 +63,8 @@ public:
     // Where the player of that ID stands (its index in the order of iteration), or -1.
     int indexOf(std::string_view id) const;
     RealtimePlayer& playerAt(int index) { return entries[static_cast<std::size_t>(index)].second; }
+    // Drops every player whose ID is not in ids.
+    void keepOnly(const std::vector<std::string>& ids);
     // Changes when a player may have moved (nothing but clear() moves one).
     unsigned generation() const { return generation_; }
 
@@ -138,6 +140,13 @@ public:
     static std::string shortDigest(const std::string& text);
 
     const float stateInterval = 1.0f / 70.0f;
+    // A game state's (and the results') player entries: no match has more players.
+    static constexpr std::size_t kMaxPlayers = std::extent_v<decltype(KaloPacketServerGameState::players)>;
+
+    // The players the match names (its match-found reply). From then on a packet's entry for
+    // any other ID is ignored (logged once), and records of others taken in before are
+    // dropped; until then at most kMaxPlayers records are taken in. Takes playersMutex.
+    void expectPlayers(const std::vector<std::string>& ids);
     // How long a headless run's frame waits for the answer to a state packet (wall time).
     static constexpr double kAnswerSeconds = 1.0;
 
@@ -159,10 +168,12 @@ private:
     void receiveDatagram(const char* data, int length);
     // Ends the state requests still open: nothing more answers them.
     void answerOpenRequests();
-    RealtimePlayer& playerLocked(std::string_view id);
+    // The player of that ID, added when the match may have it; null when it may not.
+    RealtimePlayer* playerLocked(std::string_view id);
     // The player of a game state's entry, found (or added) by its ID and remembered for that
-    // entry, so the same ID bytes in the same entry next time need no search.
-    RealtimePlayer& rememberStateEntry(std::size_t entry, const char* idField);
+    // entry, so the same ID bytes in the same entry next time need no search; null for an ID
+    // the match does not have.
+    RealtimePlayer* rememberStateEntry(std::size_t entry, const char* idField);
     // Each reads its packet in place: data holds a whole packet of its type.
     void processPacketGameState(const char* data);
     void processPacketMessage(const char* data);
@@ -186,7 +197,12 @@ private:
         int index = -1;
         unsigned generation = 0;
     };
-    StateEntryMemory stateEntries[std::extent_v<decltype(KaloPacketServerGameState::players)>];
+    StateEntryMemory stateEntries[kMaxPlayers];
+    // The match's players once expectPlayers named them (under playersMutex): a hostile or
+    // broken server's other IDs never grow the table.
+    std::vector<std::string> namedPlayers;
+    bool playersNamed = false;
+    bool strangerLogged = false;
 
     // Host-clock reading of the latest game state: written on the receive thread, read on
     // the main one.

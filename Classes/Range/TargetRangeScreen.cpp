@@ -1032,6 +1032,12 @@ void TargetRangeScreen::loadMatchPlayers()
         return it != user.end() && it->is_number() ? static_cast<std::int32_t>(it->get<double>()) : 0;
     };
     std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+    // The match has the players its reply names and no others, whatever the server sends later.
+    std::vector<std::string> named;
+    for (const auto& [id, user] : matchUserData.items())
+        if (user.is_object())
+            named.push_back(id);
+    connection->expectPlayers(named);
     for (const auto& [id, user] : matchUserData.items()) {
         if (!user.is_object())
             continue;

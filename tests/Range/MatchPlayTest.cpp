@@ -217,6 +217,30 @@ TEST_F(MatchPlayTest, TheClockTargetsScoreboardAndMarkersFollowTheServer)
     EXPECT_FALSE(range->connection);
 }
 
+// The match has the players its reply named: a server's state naming others adds no row, no
+// scoreboard line and no marker, and the named players' entries still count.
+TEST_F(MatchPlayTest, OnlyThePlayersTheReplyNamedEnterTheMatch)
+{
+    serverSends(gameState(30.0f, 40.0f, {{"stranger-1", 99}, {me, 10}, {"stranger-2", 98}, {"opp1", 20}}),
+                [&] { return range->connection->timeRemaining.load() == 30.0f; });
+    frame();
+    {
+        std::lock_guard<std::recursive_mutex> lock(range->connection->playersMutex);
+        std::vector<std::string> ids;
+        for (const auto& [id, player] : range->connection->players)
+            ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::string> named{me, "opp1", "opp2"};
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(ids, named);
+        EXPECT_EQ(range->connection->players.at("opp1").score, 20);
+        EXPECT_EQ(range->connection->players.at("opp1").name, "Ona");
+    }
+    EXPECT_EQ(label(range->playerNameLabels[3]), "");
+    EXPECT_EQ(range->opponentAims.size(), 2u);
+    EXPECT_EQ(label(range->placeLabel), "2nd");
+}
+
 // The own shot reports the hit and leaves the target standing: it falls, and the points count,
 // only when the server answers. Every shot goes out in the next state's shot count.
 TEST_F(MatchPlayTest, OwnHitsAreReportedAndWaitForTheServer)

@@ -399,6 +399,64 @@ TEST_F(RealtimeGameConnectionTest, ResultsEndTheMatchAndCloseTheSocket)
     EXPECT_EQ(later.find("Error sending packet"), std::string::npos) << later;
 }
 
+// A hostile server names new players in every game state (the client once kept every one: 25,000
+// states made 100,000 records). Until the match's players are named at most four are taken in;
+// once they are, only they are, the others taken in before are dropped, and one log line says so.
+TEST_F(RealtimeGameConnectionTest, AServersStrangersNeverGrowTheTableBeyondTheMatchsPlayers)
+{
+    auto connection = connect();
+    sendState(*connection);
+    int sent = 0;
+    // Batches small enough for the loopback's buffer; the last state of each is waited for.
+    const auto flood = [&](int states, const std::vector<Entry>& named) {
+        for (int batch = 0; batch < states / 100; ++batch) {
+            for (int i = 0; i < 100; ++i) {
+                std::vector<Entry> entries = named;
+                while (entries.size() < 4)
+                    entries.push_back({"stranger-" + std::to_string(sent) + "-" + std::to_string(entries.size())});
+                ++sent;
+                server.sendToClient(gameState(static_cast<float>(sent), 20.0f, entries));
+            }
+            ASSERT_TRUE(eventually([&] { return connection->timeRemaining.load() == static_cast<float>(sent); }));
+        }
+    };
+    const auto tableIds = [&] {
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        std::vector<std::string> ids;
+        for (const auto& [id, player] : connection->players)
+            ids.push_back(id);
+        return ids;
+    };
+    const std::string out = zptest::capturedStdout([&] {
+        flood(300, {});
+        EXPECT_EQ(tableIds().size(), RealtimeGameConnection::kMaxPlayers) << "before the match names its players";
+
+        connection->expectPlayers({"player-1", "bot-2"});
+        EXPECT_TRUE(tableIds().empty()) << "the strangers taken in before are dropped";
+        flood(3000, {{"player-1", 0, 0, 0, 40}, {"bot-2", 0, 0, 0, 30}});
+        EXPECT_EQ(tableIds(), (std::vector<std::string>{"player-1", "bot-2"}));
+
+        PacketBytes results(308);
+        results.header(308, 24);
+        results.text(4, "stranger-x").put<int32_t>(4 + 64, 900);
+        results.text(80, "bot-2").put<int32_t>(80 + 64, 300).put<int32_t>(80 + 68, 3).put<int32_t>(80 + 72, 4);
+        server.sendToClient(results.bytes);
+        ASSERT_TRUE(eventually([&] { return connection->gameOver.load(); }));
+    });
+    EXPECT_EQ(tableIds(), (std::vector<std::string>{"player-1", "bot-2"}));
+    {
+        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
+        EXPECT_EQ(connection->players.at("player-1").score, 40);
+        EXPECT_EQ(connection->players.at("bot-2").score, 300);
+        EXPECT_EQ(connection->players.at("bot-2").shotsFired, 4);
+        EXPECT_EQ(connection->players.at("bot-2").name, "Unknown") << "named, not yet filled by the range screen";
+    }
+    const std::string line = "a player this match does not have";
+    const std::size_t first = out.find(line);
+    EXPECT_NE(first, std::string::npos) << out.substr(0, 2000);
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "logged once";
+}
+
 // A headless run (the ordered hand-over on): each state sent is a request, and the server's
 // packets up to its next game state are taken in on the main thread at that request's
 // refresh, timed by the virtual clock then. The results end the requests still open, so the
