@@ -442,7 +442,7 @@ public:
 
 }  // namespace host_input_press_test
 
-TEST_F(HostInputTest, TheSpaceBarAndTheLeftButtonPostThePressWhileANameIsSet)
+TEST_F(HostInputTest, TheSpaceBarPostsThePressWhileANameIsSetAndTheLeftButtonIsOnlyATouch)
 {
     host_input_press_test::PressCounter counter;
     ZPNotificationManager::sharedManager()->subscribeToNotification("FirePressed", &counter);
@@ -459,8 +459,9 @@ TEST_F(HostInputTest, TheSpaceBarAndTheLeftButtonPostThePressWhileANameIsSet)
     HostInput::setPressNotification("FirePressed");
     for (const SDL_Event& event : presses)
         input->handleEvent(event);
-    // One space press (not its repeat or release) and one left press; the click is still a touch.
-    EXPECT_EQ(counter.names, (std::vector<std::string>{"FirePressed", "FirePressed"}));
+    // One space press (not its repeat or release). The left press is a touch only: on the range
+    // a drag that began with it fired a round as well as aiming.
+    EXPECT_EQ(counter.names, (std::vector<std::string>{"FirePressed"}));
     HostInput::setPressNotification("");
     ZPNotificationManager::sharedManager()->unsubscribeFromAllNotifications(&counter);
 }

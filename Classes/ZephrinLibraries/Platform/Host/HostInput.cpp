@@ -247,7 +247,6 @@ void HostInput::handleMouse(const SDL_Event& event)
             return;
         }
         mouseDown_ = true;
-        postPress();
         pinching_ = ctrlHeld_ || (SDL_GetModState() & KMOD_CTRL) != 0;
         mouseTouches_ = mouseTouches(event, event.button.x, event.button.y);
         view_->touchesBegan(mouseTouches_);

@@ -59,9 +59,10 @@ public:
     // SDL_HINT_TOUCH_MOUSE_EVENTS and SDL_HINT_MOUSE_TOUCH_EVENTS "0".
     static void configureHints();
 
-    // While a name is set, a press of the space bar (not its repeats) or of the left mouse
-    // button is also posted under it through ZPNotificationManager (a screen that fires on a
-    // desktop press sets it while shown); "" stops it.
+    // While a name is set, a press of the space bar (not its repeats) is also posted under it
+    // through ZPNotificationManager (a screen that fires on a desktop key sets it while shown);
+    // "" stops it. The left mouse button is a touch and nothing more: a drag that began with a
+    // press would fire as well as aim.
     static void setPressNotification(std::string name);
     static const std::string& pressNotification();
 
