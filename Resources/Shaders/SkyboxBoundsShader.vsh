@@ -1,4 +1,6 @@
-// A screen-covering quad; each corner looks along its own direction, turned by the view.
+// A screen-covering quad; each corner looks along its own direction, turned by the view. The
+// rays look down -Z, as the scene's camera does: the view's turn (camera to world) then turns
+// the sky with the level instead of against it.
 attribute vec4 position;
 
 uniform mat4 projectionMatrix;
@@ -11,8 +13,8 @@ varying vec3 vDirection;
 
 void main()
 {
-    vec3 ray = aspectCorrection.z > 0.0 ? vec3(position.xy * aspectCorrection.xy, aspectCorrection.z)
-                                        : vec3(position.xy, 1.0);
+    vec3 ray = aspectCorrection.z > 0.0 ? vec3(position.xy * aspectCorrection.xy, -aspectCorrection.z)
+                                        : vec3(position.xy, -1.0);
     vDirection = normalMatrix * ray;
     gl_Position = projectionMatrix * vec4(position.xyz, 1.0);
 }

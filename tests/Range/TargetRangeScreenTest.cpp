@@ -4,6 +4,7 @@
 // against drags and recoil, the trigger per firing mode, the countdown and the end of the game.
 #include "../Screens/BundledScreensKit.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "Networking/ZPLocalGameServer.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPEnvironmentManager.h"
+#include "Platform/ZPPlatform.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
@@ -72,6 +74,32 @@ protected:
             targetNode("Echo", -50, 0, 0, 1, 10)};
         writeLevel(packages, "OrderA", targets);
         writeLevel(packages, "OrderB", std::vector<std::string>(targets.rbegin(), targets.rend()));
+        // A sky of one colour a face (up blue, down green, the sides red) around a mount with one
+        // target a radian above the start of the view and one a radian below it.
+        for (const char* face : {"posx", "negx", "posy", "negy", "posz", "negz"}) {
+            const std::string name(face);
+            const unsigned char colour[4] = {static_cast<unsigned char>(name == "posy" || name == "negy" ? 0 : 255),
+                                             static_cast<unsigned char>(name == "negy" ? 255 : 0),
+                                             static_cast<unsigned char>(name == "posy" ? 255 : 0), 255};
+            std::vector<unsigned char> pixels;
+            for (int i = 0; i < 16; ++i)
+                pixels.insert(pixels.end(), colour, colour + 4);
+            ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), packages + "/KaloRange+SkyTest+Sky_" + name + ".png", 4, 4));
+        }
+        const auto mounted = [](const std::string& name, float y) {
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          "          - {Name: %s, Type: Target, StartDelay: 0, ShowTime: 1000, ShowCount: 1, "
+                          "TransitionTime: 0, Points: 25, Position: {X: 540.3, Y: %g, Z: 0}, Children: [{Name: %sFace, "
+                          "Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, Rotation: {X: 0, Y: 90, Z: 0}, "
+                          "Transformation: {Scale: {X: 300, Y: 300}}}]}\n",
+                          name.c_str(), y, name.c_str());
+            return std::string(text);
+        };
+        writeLevel(packages, "SkyTest",
+                   {"      - {Name: Sky, Type: Skybox, SkyboxTextureName: Sky, SkyboxTextureBaseResource: KaloRange+SkyTest}\n"
+                    "      - Name: RootLevelMount\n        Type: Base\n        Children:\n" +
+                    mounted("High", 841.5f) + mounted("Low", -841.5f)});
         // Placed by the pick tests.
         writeLevel(packages, "PickTest",
                    {targetNode("Back", 0, 0, 0, 1, 200), targetNode("Front", 0, 0, 50, 2, 200),
@@ -83,7 +111,7 @@ protected:
         BundledScreensFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* key : {"OrderA", "OrderB", "PickTest"})
+        for (const char* key : {"OrderA", "OrderB", "PickTest", "SkyTest"})
             putRange(key, "");
         ZPScreen::hideAll();
         frames(2);
@@ -140,6 +168,16 @@ protected:
     {
         const auto picked = range->pickTargetAtPoint(kWidth * 0.5f, kHeight * 0.5f);
         return picked ? picked->getName() : "<none>";
+    }
+
+    // A point of the view that begins a touch in the region, as the screen sees it.
+    std::optional<zcore::Vec2> pointIn(TargetRangeTouchRegion wanted)
+    {
+        for (float y = 2.0f; y < kHeight; y += 4.0f)
+            for (float x = 2.0f; x < kWidth; x += 4.0f)
+                if (range->regionForTouch(x, y) == wanted)
+                    return zcore::Vec2(x, y);
+        return std::nullopt;
     }
 
     TargetRangeScreen* range = nullptr;
@@ -359,16 +397,8 @@ TEST_F(TargetRangeScreenTest, HoldingTheAimWhileTappingFireKeepsTheAim)
     range->clock = 30.0f;
     range->roundsLeft = 10;
     // A place on the FIRE button and one off every button, as the screen sees them.
-    std::optional<zcore::Vec2> fire;
-    std::optional<zcore::Vec2> aim;
-    for (float y = 2.0f; y < kHeight && !(fire && aim); y += 4.0f)
-        for (float x = 2.0f; x < kWidth; x += 4.0f) {
-            const TargetRangeTouchRegion region = range->regionForTouch(x, y);
-            if (region == TargetRangeTouchRegion::Fire && !fire)
-                fire = zcore::Vec2(x, y);
-            if (region == TargetRangeTouchRegion::Aim && !aim)
-                aim = zcore::Vec2(x, y);
-        }
+    const std::optional<zcore::Vec2> fire = pointIn(TargetRangeTouchRegion::Fire);
+    const std::optional<zcore::Vec2> aim = pointIn(TargetRangeTouchRegion::Aim);
     ASSERT_TRUE(fire && aim) << "the overlay has a FIRE button and room to aim";
 
     ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
@@ -397,6 +427,50 @@ TEST_F(TargetRangeScreenTest, HoldingTheAimWhileTappingFireKeepsTheAim)
     touch(ZPTouchEvent::Ended, 7, zcore::Vec2(aim->x + 2.0f * step, aim->y));
     EXPECT_EQ(touches->getActiveTouchCount(), 0);
     EXPECT_EQ(range->roundsLeft, 9) << "one tap, one shot";
+}
+
+
+// A finger's drag up turns the view up and a drag down turns it down: the level (the target
+// above comes to the crosshair) and the sky with it. The sky once turned against the level, so
+// a drag up showed the ground while the targets moved down.
+TEST_F(TargetRangeScreenTest, ADragTurnsTheSkyAndTheLevelTheWayTheFingerGoes)
+{
+    startPractice("SkyTest");
+    showTargets();
+    range->sensitivity = 4.0f;
+    range->stability = 0.0f;
+    const std::optional<zcore::Vec2> aim = pointIn(TargetRangeTouchRegion::Aim);
+    ASSERT_TRUE(aim);
+    ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
+    const auto touch = [&](int type, zcore::Vec2 at) {
+        touches->addTouchEventToCache(type, {{9, at}});
+        frame();
+    };
+    // A quarter of the height at sensitivity 4 is a radian.
+    const float quarter = glManager->GetHardwareHeight() * 0.25f;
+    const struct {
+        float direction;  // -1: the finger goes up
+        const char* target;
+        std::array<uint8_t, 4> sky;
+    } cases[] = {{-1.0f, "High", {0, 0, 255, 255}}, {1.0f, "Low", {0, 255, 0, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const float startY = range->aimY;
+        touch(ZPTouchEvent::Began, *aim);
+        for (int step = 1; step <= 4; ++step)
+            touch(ZPTouchEvent::Moved, zcore::Vec2(aim->x, aim->y + c.direction * quarter * step / 4.0f));
+        touch(ZPTouchEvent::Ended, zcore::Vec2(aim->x, aim->y + c.direction * quarter));
+        EXPECT_NEAR(range->aimY, startY + c.direction * 1.0f, 1e-3f);
+        frames(2);
+        // Left of the middle, off the overlay's texts and buttons.
+        const std::array<uint8_t, 4> sky = gl->pixel(kWidth / 5, kHeight / 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(sky[i], c.sky[i], 8) << "channel " << i;
+        EXPECT_EQ(pickedName(), c.target);
+        // Back to the start of the view for the other way.
+        range->aimY = startY;
+        frames(2);
+    }
 }
 
 }  // namespace target_range_screen_test

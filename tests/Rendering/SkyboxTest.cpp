@@ -50,13 +50,14 @@ RGBA faceColor(const std::string& name)
     return {};
 }
 
-// Rotations that turn the view direction (0, 0, 1) of the screen's centre to each face.
-const Mat3 kLookPosZ = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const Mat3 kLookNegZ = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-const Mat3 kLookPosX = {0, 0, -1, 0, 1, 0, 1, 0, 0};
-const Mat3 kLookNegX = {0, 0, 1, 0, 1, 0, -1, 0, 0};
-const Mat3 kLookPosY = {1, 0, 0, 0, 0, -1, 0, 1, 0};
-const Mat3 kLookNegY = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+// Rotations that turn the view direction (0, 0, -1) of the screen's centre to each face (the
+// rays look down -Z, as the scene's camera does: the identity looks at the -Z face).
+const Mat3 kLookPosZ = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+const Mat3 kLookNegZ = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const Mat3 kLookPosX = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+const Mat3 kLookNegX = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+const Mat3 kLookPosY = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+const Mat3 kLookNegY = {1, 0, 0, 0, 0, -1, 0, 1, 0};
 
 ::testing::AssertionResult near(const RGBA& actual, const RGBA& expected, int tolerance = 2)
 {
