@@ -74,32 +74,34 @@ protected:
             targetNode("Echo", -50, 0, 0, 1, 10)};
         writeLevel(packages, "OrderA", targets);
         writeLevel(packages, "OrderB", std::vector<std::string>(targets.rbegin(), targets.rend()));
-        // A sky of one colour a face (up blue, down green, the sides red) around a mount with one
-        // target a radian above the start of the view and one a radian below it.
-        for (const char* face : {"posx", "negx", "posy", "negy", "posz", "negz"}) {
-            const std::string name(face);
-            const unsigned char colour[4] = {static_cast<unsigned char>(name == "posy" || name == "negy" ? 0 : 255),
-                                             static_cast<unsigned char>(name == "negy" ? 255 : 0),
-                                             static_cast<unsigned char>(name == "posy" ? 255 : 0), 255};
+        // A sky of one colour a face around a mount with one target a radian above the start of
+        // the view, one a radian below it and one a quarter turn to its right.
+        const std::pair<const char*, std::array<unsigned char, 4>> faces[] = {
+            {"posx", {255, 0, 0, 255}},   {"negx", {0, 255, 255, 255}}, {"posy", {0, 0, 255, 255}},
+            {"negy", {0, 255, 0, 255}},   {"posz", {255, 255, 0, 255}}, {"negz", {255, 0, 255, 255}}};
+        for (const auto& [face, colour] : faces) {
             std::vector<unsigned char> pixels;
             for (int i = 0; i < 16; ++i)
-                pixels.insert(pixels.end(), colour, colour + 4);
-            ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), packages + "/KaloRange+SkyTest+Sky_" + name + ".png", 4, 4));
+                pixels.insert(pixels.end(), colour.begin(), colour.end());
+            ASSERT_TRUE(ZPPlatform::saveBufferToPNG(pixels.data(), packages + "/KaloRange+SkyTest+Sky_" + face + ".png", 4, 4));
         }
-        const auto mounted = [](const std::string& name, float y) {
+        // A shown target's own rotation is none (its transitions set it), so each face is turned
+        // to look at the shooter from where the view will find it.
+        const auto mounted = [](const std::string& name, float x, float y, float z, float faceY) {
             char text[600];
             std::snprintf(text, sizeof text,
                           "          - {Name: %s, Type: Target, StartDelay: 0, ShowTime: 1000, ShowCount: 1, "
-                          "TransitionTime: 0, Points: 25, Position: {X: 540.3, Y: %g, Z: 0}, Children: [{Name: %sFace, "
-                          "Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, Rotation: {X: 0, Y: 90, Z: 0}, "
+                          "TransitionTime: 0, Points: 25, Position: {X: %g, Y: %g, Z: %g}, Children: [{Name: %sFace, "
+                          "Type: Base, Sprite: 1x1, SpriteMapBaseResourceID: KaloMenu+Default, Rotation: {X: 0, Y: %g, Z: 0}, "
                           "Transformation: {Scale: {X: 300, Y: 300}}}]}\n",
-                          name.c_str(), y, name.c_str());
+                          name.c_str(), x, y, z, name.c_str(), faceY);
             return std::string(text);
         };
         writeLevel(packages, "SkyTest",
                    {"      - {Name: Sky, Type: Skybox, SkyboxTextureName: Sky, SkyboxTextureBaseResource: KaloRange+SkyTest}\n"
                     "      - Name: RootLevelMount\n        Type: Base\n        Children:\n" +
-                    mounted("High", 841.5f) + mounted("Low", -841.5f)});
+                    mounted("High", 540.3f, 841.5f, 0, 90) + mounted("Low", 540.3f, -841.5f, 0, 90) +
+                    mounted("Right", 0, 0, 1000, 0)});
         // Placed by the pick tests.
         writeLevel(packages, "PickTest",
                    {targetNode("Back", 0, 0, 0, 1, 200), targetNode("Front", 0, 0, 50, 2, 200),
@@ -430,44 +432,54 @@ TEST_F(TargetRangeScreenTest, HoldingTheAimWhileTappingFireKeepsTheAim)
 }
 
 
-// A finger's drag up turns the view up and a drag down turns it down: the level (the target
-// above comes to the crosshair) and the sky with it. The sky once turned against the level, so
-// a drag up showed the ground while the targets moved down.
+// A finger's drag turns the view the way the finger goes (up looks up, right looks right): the
+// level (the target there comes to the crosshair) and the sky with it, each face where the
+// level's direction points. The sky once turned against the level, so a drag up showed the
+// ground while the targets went down.
 TEST_F(TargetRangeScreenTest, ADragTurnsTheSkyAndTheLevelTheWayTheFingerGoes)
 {
     startPractice("SkyTest");
     showTargets();
     range->sensitivity = 4.0f;
     range->stability = 0.0f;
-    const std::optional<zcore::Vec2> aim = pointIn(TargetRangeTouchRegion::Aim);
-    ASSERT_TRUE(aim);
+    const zcore::Vec2 middle(kWidth * 0.5f, kHeight * 0.5f);
+    ASSERT_EQ(range->regionForTouch(middle.x, middle.y), TargetRangeTouchRegion::Aim);
     ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
     const auto touch = [&](int type, zcore::Vec2 at) {
         touches->addTouchEventToCache(type, {{9, at}});
         frame();
     };
-    // A quarter of the height at sensitivity 4 is a radian.
-    const float quarter = glManager->GetHardwareHeight() * 0.25f;
+    // At sensitivity 4 a quarter of the height turns the view a radian, and a tenth of the
+    // width 0.4 rad (four of them a quarter turn and a little).
+    const float height = glManager->GetHardwareHeight();
+    const float width = glManager->GetHardwareWidth();
     const struct {
-        float direction;  // -1: the finger goes up
+        float dx, dy;  // the finger's way, in view fractions
+        float turnX, turnY;
         const char* target;
-        std::array<uint8_t, 4> sky;
-    } cases[] = {{-1.0f, "High", {0, 0, 255, 255}}, {1.0f, "Low", {0, 255, 0, 255}}};
+        std::array<uint8_t, 4> sky;  // the face looked at: +Y above, -Y below, +Z to the right
+    } cases[] = {{0.0f, -0.25f, 0.0f, -1.0f, "High", {0, 0, 255, 255}},
+                 {0.0f, 0.25f, 0.0f, 1.0f, "Low", {0, 255, 0, 255}},
+                 {0.3927f, 0.0f, 1.5708f, 0.0f, "Right", {255, 255, 0, 255}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
+        const float startX = range->aimX;
         const float startY = range->aimY;
-        touch(ZPTouchEvent::Began, *aim);
+        touch(ZPTouchEvent::Began, middle);
         for (int step = 1; step <= 4; ++step)
-            touch(ZPTouchEvent::Moved, zcore::Vec2(aim->x, aim->y + c.direction * quarter * step / 4.0f));
-        touch(ZPTouchEvent::Ended, zcore::Vec2(aim->x, aim->y + c.direction * quarter));
-        EXPECT_NEAR(range->aimY, startY + c.direction * 1.0f, 1e-3f);
+            touch(ZPTouchEvent::Moved,
+                  zcore::Vec2(middle.x + c.dx * width * step / 4.0f, middle.y + c.dy * height * step / 4.0f));
+        touch(ZPTouchEvent::Ended, zcore::Vec2(middle.x + c.dx * width, middle.y + c.dy * height));
+        EXPECT_NEAR(range->aimX, startX + c.turnX, 1e-3f);
+        EXPECT_NEAR(range->aimY, startY + c.turnY, 1e-3f);
         frames(2);
         // Left of the middle, off the overlay's texts and buttons.
         const std::array<uint8_t, 4> sky = gl->pixel(kWidth / 5, kHeight / 2);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(sky[i], c.sky[i], 8) << "channel " << i;
         EXPECT_EQ(pickedName(), c.target);
-        // Back to the start of the view for the other way.
+        // Back to the start of the view for the next way.
+        range->aimX = startX;
         range->aimY = startY;
         frames(2);
     }
