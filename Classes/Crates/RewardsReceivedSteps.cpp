@@ -407,7 +407,7 @@ void RewardsReceivedScreen::revealCollectableCard(const std::string& cardKey, in
     if (ZPProductUserManager::sharedManager()->points < hideRewardDetailsBelowCP) {
         waitForTapAfterReveal = false;
     } else if (!skipDuplicatesShown && !waitForTapAfterReveal && !shownBefore &&
-               (rarity < 2 || reward->collectableCards.size() > 60)) {
+               (rarity < 2 || reward->collectableCards.size() + 1 > 60)) {  // this card included
         skipDuplicatesShown = true;
         runOnBackground(json("AnimateSkipDuplicatesIn"));
     }

@@ -153,6 +153,22 @@ protected:
     }
 };
 
+// A layout whose card leave takes a moment, as the served layouts' do, so a tap can fall in it.
+class RewardsWithAnimatedCardLeaveTest : public RewardsReceivedScreenTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        const std::string path = packages + "/KaloMenu+RewardsReceivedScreen+Data.yaml";
+        std::string layout = zptest::readFile(path);
+        const std::string leave = "  CollectibleCardRewardLeave:\n    Spawn:\n";
+        const std::size_t at = layout.find(leave);
+        ASSERT_NE(at, std::string::npos);
+        layout.insert(at + leave.size(), "      - {ActionType: AnimateProperty, Nodes: \"@Header\", Property: "
+                                         "Transformation.Position, End: {Y: 900}, Duration: 0.5}\n");
+        zptest::writeFile(path, layout);
+    }
+};
+
 TEST_F(RewardsReceivedScreenTest, AMixedRewardRevealsCurrenciesThenNewCardsRarestFirstThenDuplicates)
 {
     // Before: the epic and the rare unowned, two commons owned.
@@ -223,6 +239,7 @@ TEST_F(RewardsReceivedScreenTest, TheSkipButtonComesForCommonDuplicatesOrLongRun
     const std::vector<Case> cases = {
         {"common duplicate", "DemoAK47Common", 3, true},
         {"rare duplicate, few left", "DemoMP5Rare", 3, false},
+        {"rare duplicate, 60 left", "DemoMP5Rare", 60, false},
         {"rare duplicate, 61 left", "DemoMP5Rare", 61, true},
     };
     for (const Case& c : cases) {
@@ -311,6 +328,45 @@ TEST_F(RewardsReceivedScreenTest, AStepWithoutItsCatalogueRowStillMovesTheReveal
     };
     EXPECT_EQ(logged("revealSticker: Sticker named NoSuchSticker not found."), 1);
     EXPECT_EQ(logged("revealCollectableCard: Card named NoSuchCard not found."), 1);
+}
+
+// Cards [.., X without its catalogue row, Y] with a tap during the leave before X: X's step
+// ends at once and, the tap having asked to move on, runs the next step from inside. That one
+// must reveal Y, not X a second time.
+TEST_F(RewardsWithAnimatedCardLeaveTest, ACardStepEndingAtOnceLetsTheNextCardBeRevealed)
+{
+    owned("DemoMP5Rare", 2);
+    owned("NoSuchCard", 1);
+    owned("DemoAK47Common", 5);
+    std::vector<std::string> lines = zptest::rewards::loggedLines([this] {
+        manager()->addRewardFromJson(json::parse(
+            R"({"KaloCollectableCards": ["DemoAK47Common", "NoSuchCard", "DemoMP5Rare", "DemoMP5Rare"]})"));
+        waitForReveal();
+        ASSERT_TRUE(framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }));
+        // The first copy of the new MP5 waits for its tap.
+        ASSERT_TRUE(waitForRevealed());
+        ASSERT_EQ(leaveName(), "CollectibleCardRewardLeaveNew");
+        tap();
+        // The second copy is no longer new: a tap while it shows moves on when it ends...
+        ASSERT_TRUE(framesUntil([] { return reveal()->revealAnimating && leaveName() == "CollectibleCardRewardLeave"; }));
+        tap();
+        ASSERT_TRUE(reveal()->leaveWhenAnimationEnds);
+        // ...and one during its leave asks the same of the card after it.
+        ASSERT_TRUE(framesUntil([] { return reveal()->revealAnimating && !reveal()->leaveWhenAnimationEnds; }));
+        tap();
+        ASSERT_TRUE(reveal()->leaveWhenAnimationEnds);
+        ASSERT_TRUE(waitForRevealed());
+        EXPECT_EQ(leaveName(), "CollectibleCardRewardLeave");
+        EXPECT_EQ(text("CardNameText"), "AK-47 Field") << "the card after the one without a row";
+        tap();
+        EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+    });
+    const auto logged = [&lines](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(logged("revealCollectableCard: Card named NoSuchCard not found."), 1) << "its step ran once";
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
 }
 
 TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
