@@ -387,7 +387,14 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     ASSERT_TRUE(framesUntil([] { return leaveName() == "CollectibleCardRewardLeaveNew"; }));
     ASSERT_TRUE(waitForRevealed());
     EXPECT_EQ(text("CardRarityText"), "Rare");
-    EXPECT_TRUE(reveal()->nodeNamed("CollectableCardReward", false, nullptr));
+    // The card's picture takes its size from the card's row and comes transparent; the reveal
+    // fades it in.
+    EXPECT_EQ(RewardsReceivedScreen::constructCardPreviewNode("DemoMP5Rare"), json::parse(R"({"Tags": ["ItemPreview"],
+        "LayerField": 150, "ItemPreview": "KaloCollectableCards+DemoMP5Rare", "PlaceHolderBaseResource": "CardBack.png",
+        "UseItemSize": true, "Transformation": {"Scale": {"X": "30%SW", "Y": "30%SW"}}, "Color": {"A": 0}})"));
+    const std::shared_ptr<NodeBase> picture = reveal()->nodeNamed("CollectableCardReward", false, nullptr);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->getColor().w, 1.0f) << "faded in by the reveal";
     tap();
     ASSERT_TRUE(framesUntil([] { return leaveName() == "ItemRewardLeave"; }));
     ASSERT_TRUE(waitForRevealed());
