@@ -338,34 +338,54 @@ TEST_F(RewardsWithAnimatedCardLeaveTest, ACardStepEndingAtOnceLetsTheNextCardBeR
     owned("DemoMP5Rare", 2);
     owned("NoSuchCard", 1);
     owned("DemoAK47Common", 5);
-    std::vector<std::string> lines = zptest::rewards::loggedLines([this] {
+    // Played with the log captured (and with it any failure printed), so what matters is
+    // noted here and checked after.
+    std::string reached = "nothing";
+    std::string shownAfter;
+    std::string nameAfter;
+    const std::vector<std::string> lines = zptest::rewards::loggedLines([&] {
         manager()->addRewardFromJson(json::parse(
             R"({"KaloCollectableCards": ["DemoAK47Common", "NoSuchCard", "DemoMP5Rare", "DemoMP5Rare"]})"));
-        waitForReveal();
-        ASSERT_TRUE(framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }));
+        if (!framesUntil([] { return reveal()->isScreenLoaded() && reveal()->backgroundBox; }, 2.0) ||
+            !framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }))
+            return;
         // The first copy of the new MP5 waits for its tap.
-        ASSERT_TRUE(waitForRevealed());
-        ASSERT_EQ(leaveName(), "CollectibleCardRewardLeaveNew");
+        if (!waitForRevealed() || leaveName() != "CollectibleCardRewardLeaveNew")
+            return;
+        reached = "the first copy";
         tap();
         // The second copy is no longer new: a tap while it shows moves on when it ends...
-        ASSERT_TRUE(framesUntil([] { return reveal()->revealAnimating && leaveName() == "CollectibleCardRewardLeave"; }));
+        if (!framesUntil([] { return reveal()->revealAnimating && leaveName() == "CollectibleCardRewardLeave"; }))
+            return;
         tap();
-        ASSERT_TRUE(reveal()->leaveWhenAnimationEnds);
+        if (!reveal()->leaveWhenAnimationEnds)
+            return;
+        reached = "the second copy";
         // ...and one during its leave asks the same of the card after it.
-        ASSERT_TRUE(framesUntil([] { return reveal()->revealAnimating && !reveal()->leaveWhenAnimationEnds; }));
+        if (!framesUntil([] { return reveal()->revealAnimating && !reveal()->leaveWhenAnimationEnds; }))
+            return;
         tap();
-        ASSERT_TRUE(reveal()->leaveWhenAnimationEnds);
-        ASSERT_TRUE(waitForRevealed());
-        EXPECT_EQ(leaveName(), "CollectibleCardRewardLeave");
-        EXPECT_EQ(text("CardNameText"), "AK-47 Field") << "the card after the one without a row";
+        if (!reveal()->leaveWhenAnimationEnds)
+            return;
+        reached = "its leave";
+        if (!waitForRevealed())
+            return;
+        shownAfter = leaveName();
+        nameAfter = text("CardNameText");
         tap();
-        EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+        if (framesUntil([] { return !reveal()->isScreenActive(); }))
+            reached = "the end";
     });
-    const auto logged = [&lines](const std::string& part) {
-        return std::count_if(lines.begin(), lines.end(),
-                             [&part](const std::string& line) { return line.find(part) != std::string::npos; });
-    };
-    EXPECT_EQ(logged("revealCollectableCard: Card named NoSuchCard not found."), 1) << "its step ran once";
+    EXPECT_EQ(reached, "the end");
+    EXPECT_EQ(shownAfter, "CollectibleCardRewardLeave");
+    EXPECT_EQ(nameAfter, "AK-47 Field") << "the card after the one without a row";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("revealCollectableCard: Card named NoSuchCard not found.") !=
+                                       std::string::npos;
+                            }),
+              1)
+        << "its step ran once";
     EXPECT_EQ(manager()->blockRewardHandling, 0);
 }
 
