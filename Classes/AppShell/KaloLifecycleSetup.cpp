@@ -150,10 +150,23 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     manager.addAppFinishLaunchBlock(&finishReputationWarnings);
     manager.addAppFinishLaunchBlock(&finishAdTokenAndHome);
     manager.addAppFinishLaunchBlock(&finishFirstLaunchHowTo);
-    // Our own debug hooks (--demo-gun, --demo-input), after the game's blocks.
-    manager.addAppFinishLaunchBlock(&KaloDemoGun::finishLaunch);
-    manager.addAppFinishLaunchBlock(&KaloDemoInput::finishLaunch);
-    manager.addAppFinishLaunchBlock(&KaloDemoRange::finishLaunch);
+    // Our own debug hooks are none of the game's eight: one block after them runs the hooks,
+    // and only in a run that asked for one on the command line.
+    if (demoHooksRequested())
+        manager.addAppFinishLaunchBlock(&finishDemoHooks);
+}
+
+bool KaloLifecycleSetup::demoHooksRequested()
+{
+    return !KaloDemoGun::requestedKey().empty() || !KaloDemoInput::requestedTitle().empty() ||
+           !KaloDemoRange::requestedKey().empty();
+}
+
+void KaloLifecycleSetup::finishDemoHooks()
+{
+    KaloDemoGun::finishLaunch();
+    KaloDemoInput::finishLaunch();
+    KaloDemoRange::finishLaunch();
 }
 
 std::vector<ZPLifecycleManagerSystem*> KaloLifecycleSetup::systems()

@@ -19,10 +19,14 @@ class KaloLifecycleSetup {
 public:
     KaloLifecycleSetup() = delete;
 
-    // Replaces the manager's systems list and adds the game's pre-launch and finish-launch
-    // blocks after those already registered (the engine's come first), then the demo-gun block
-    // (KaloDemoGun::finishLaunch) last. Called once.
+    // Replaces the manager's systems list and adds the game's pre-launch block and its eight
+    // finish-launch blocks after those already registered (the engine's come first); when a
+    // debug hook was asked for (--demo-gun, --demo-input, --demo-range), finishDemoHooks
+    // follows as a ninth. Called once, after the command line was read.
     static void registerWith(ZPLifecycleManager& manager);
+    static bool demoHooksRequested();
+    // The debug hooks' part of the start-up, in the order gun, input form, range.
+    static void finishDemoHooks();
 
     // The systems in the order they are reset, started and informed.
     static std::vector<ZPLifecycleManagerSystem*> systems();

@@ -288,7 +288,7 @@ void CardCollectionBuilder::filterAndSortSections(CardCollectionState& state,
                 const int r = lookup(cardRarities, key);
                 const std::string& variant = lookup(cardVariantKeys, key);
                 const int tier = tierOf(variant);
-                const bool tierVariant = variant.size() >= 4 && variant.compare(0, 4, "Tier") == 0;
+                const bool tierVariant = variant.size() >= 5 && variant.compare(0, 4, "Tier") == 0;
                 const bool passes = (tier > 0 && tiers[tier]) ||
                                     (r >= 0 && r <= 2 && rarities[r] && !tierVariant) ||
                                     (r >= 3 && r <= 5 && rarities[r]);

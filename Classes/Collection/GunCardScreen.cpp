@@ -245,9 +245,8 @@ void GunCardScreen::closeButtonTapped()
 void GunCardScreen::rangeButtonTapped()
 {
     GunCardLinks& slots = links();
-    std::string cardKey;
-    if (const std::shared_ptr<KaloCollectableCardsForGun> collectables = KaloCollectableCardsForGun::registeredHook())
-        cardKey = collectables->getCardsWithOwnedRowForGun(gunKey);
+    // A card held at count 0 (traded or merged away) is refused by the match search.
+    const std::string cardKey = KaloOwnedCardRarity::getHighestOwnedCardForGun(gunKey);
     if (!cardKey.empty()) {
         if (slots.setRangeActiveCard)
             slots.setRangeActiveCard(cardKey);

@@ -1,5 +1,6 @@
 #include "Crates/CrateSlotOpeningScreen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -115,7 +116,9 @@ void CrateSlotOpeningScreen::didLoadAll()
     }
     const float percentile = currentSlot->getPercentile();
     showStars(percentile);
-    setTextNode("PercentText", "TOP " + std::to_string(static_cast<long long>(std::ceil(percentile))) + "%", true);
+    // Bounded before the cast: a float from the row can exceed every integer.
+    const double shown = std::clamp(std::ceil(double(percentile)), -1e15, 1e15);
+    setTextNode("PercentText", "TOP " + std::to_string(static_cast<long long>(shown)) + "%", true);
 }
 
 void CrateSlotOpeningScreen::showStars(float percentile)

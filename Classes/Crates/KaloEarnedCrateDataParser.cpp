@@ -1,6 +1,8 @@
 #include "Crates/KaloEarnedCrateDataParser.h"
 
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +53,10 @@ T numberOf(const std::string& text)
         ++begin;
     if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc())
         return 0;
+    // "inf" and "nan" parse, but are no more a percentile than other text is.
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value))
+            return 0;
     return value;
 }
 

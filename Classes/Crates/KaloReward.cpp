@@ -27,6 +27,18 @@ void reportWrongType(const std::string& key, const json& value)
     ZPAlertMessage(text);
 }
 
+// Amounts stay within an int32 however large the server's numbers or their sums.
+std::int32_t clampedAmount(std::int64_t whole)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(whole, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+void addAmount(std::int32_t& into, std::int32_t later)
+{
+    into = clampedAmount(std::int64_t(into) + later);
+}
+
 // A number cut toward zero, or a boolean as 1 / 0; nothing for anything else.
 bool readAmount(const json& value, std::int32_t& out)
 {
@@ -41,8 +53,7 @@ bool readAmount(const json& value, std::int32_t& out)
                                        ? static_cast<std::int64_t>(std::min<std::uint64_t>(
                                              value.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()))
                                        : value.get<std::int64_t>();
-        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(whole, std::numeric_limits<std::int32_t>::min(),
-                                                                 std::numeric_limits<std::int32_t>::max()));
+        out = clampedAmount(whole);
         return true;
     }
     const double real = value.get<double>();
@@ -123,7 +134,7 @@ void readKeysMember(const json& reward, const std::string& key, std::vector<std:
 void addCounts(Counts& into, const Counts& later)
 {
     for (const auto& [key, value] : later)
-        into[key] += value;
+        addAmount(into[key], value);
 }
 
 void append(std::vector<std::string>& into, const std::vector<std::string>& later)
@@ -198,10 +209,10 @@ void KaloReward::mergeWith(const std::shared_ptr<KaloReward>& later)
     if (!later)
         return;
     // Clan coins and the silent flag stay the earlier reward's.
-    totalGoldCoins += later->totalGoldCoins;
-    goldCoins += later->goldCoins;
-    totalEventCurrency += later->totalEventCurrency;
-    totalRubies += later->totalRubies;
+    addAmount(totalGoldCoins, later->totalGoldCoins);
+    addAmount(goldCoins, later->goldCoins);
+    addAmount(totalEventCurrency, later->totalEventCurrency);
+    addAmount(totalRubies, later->totalRubies);
     if (!later->message.empty())
         message = later->message;
     if (!later->crate.empty())

@@ -423,9 +423,10 @@ void RewardsReceivedScreen::processNextReward()
     } else if (!r.collectableCards.empty() && rewardCardCounts.count(r.collectableCards.front())) {
         const std::string card = r.collectableCards.front();
         const int count = rewardCardCounts[card];
-        revealCollectableCard(card, count, pack);
-        // Removed after the step: the skip button's rule counts this card among those left.
+        // Removed before the step: a step that ends at once (a card without its row) can run the
+        // next one from inside, which must see the following card.
         r.collectableCards.erase(r.collectableCards.begin());
+        revealCollectableCard(card, count, pack);
     } else if (!r.collectableAvatars.empty()) {
         hideSkipDuplicatesButton();
         revealItem(RewardAwardType::Avatar, takeFirst(r.collectableAvatars), pack);

@@ -77,6 +77,7 @@ public:
     void revealEventCurrency(int amount, bool pack);
     void revealItem(RewardAwardType type, const std::pair<std::string, int>& item, bool pack);
     void revealSticker(const std::string& stickerKey, bool pack);
+    // The card is already out of the reward's list; the skip button's count adds it back.
     void revealCollectableCard(const std::string& cardKey, int receivedCount, bool pack);
     void revealSkippedDuplicateCards(bool pack, int count);
 

@@ -377,11 +377,10 @@ json RewardsReceivedScreen::constructCardPreviewNode(const std::string& cardKey)
                 {"LayerField", 150},
                 {"ItemPreview", "KaloCollectableCards+" + cardKey},
                 {"PlaceHolderBaseResource", "CardBack.png"},
-                // The served 1X picture's size; the card rows give the 4X one.
-                {"ImageSize", {{"Width", 64}, {"Height", 89}}},
-                // A picture's scale is its display height, inside the 280 x 400 card.
-                {"Transformation", {{"Scale", {{"X", 360}, {"Y", 360}}}}},
-                {"Color", {{"A", 1}}}};
+                {"UseItemSize", true},
+                {"Transformation", {{"Scale", {{"X", "30%SW"}, {"Y", "30%SW"}}}}},
+                // Hidden until the layout's reveal animation fades it in.
+                {"Color", {{"A", 0}}}};
 }
 
 void RewardsReceivedScreen::revealCollectableCard(const std::string& cardKey, int receivedCount, bool pack)
@@ -407,7 +406,7 @@ void RewardsReceivedScreen::revealCollectableCard(const std::string& cardKey, in
     if (ZPProductUserManager::sharedManager()->points < hideRewardDetailsBelowCP) {
         waitForTapAfterReveal = false;
     } else if (!skipDuplicatesShown && !waitForTapAfterReveal && !shownBefore &&
-               (rarity < 2 || reward->collectableCards.size() > 60)) {
+               (rarity < 2 || reward->collectableCards.size() + 1 > 60)) {  // this card included
         skipDuplicatesShown = true;
         runOnBackground(json("AnimateSkipDuplicatesIn"));
     }

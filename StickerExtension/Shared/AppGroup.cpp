@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ZPJSON_OLD.h"
+
 namespace {
 
 struct AppGroupState {
@@ -80,9 +82,9 @@ std::string appGroupSettingsPath()
 nlohmann::json appGroupReadSettings(const std::string& path)
 {
     std::string text;
-    if (!AppGroup::readFile(path, text) || text.empty())
+    if (AppGroup::readFile(path, text) != zpfile::ReadResult::Ok || text.empty())
         return nlohmann::json::object();
-    nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json settings = ZPJSON_OLD::deserializeJSONFromData(text, false);
     if (!settings.is_object()) {
         AppGroup::log("AppGroup settings: unreadable suite replaced (" + path + ")");
         return nlohmann::json::object();
@@ -159,28 +161,10 @@ bool coordinateWriting(const std::string& path, const std::function<void(const s
     return appGroupCoordinate(path, LOCK_EX, accessor);
 }
 
-bool readFile(const std::string& path, std::string& contents)
+zpfile::ReadResult readFile(const std::string& path, std::string& contents)
 {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[16384];
-    bool ok = true;
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return ok;
+    return zpfile::readRegularFile(path, kMaxFileBytes, contents);
 }
 
 namespace {
@@ -219,8 +203,8 @@ bool writeFileAtomically(const std::string& path, const std::string& contents)
 bool copyFileExclusive(const std::string& from, const std::string& to, std::string& reason)
 {
     std::string bytes;
-    if (!readFile(from, bytes)) {
-        reason = "cannot read " + from + ": " + std::strerror(errno);
+    if (const zpfile::ReadResult read = readFile(from, bytes); read != zpfile::ReadResult::Ok) {
+        reason = "cannot read " + from + ": " + zpfile::describe(read, kMaxFileBytes);
         return false;
     }
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

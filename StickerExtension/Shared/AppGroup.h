@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
+#include "Foundation/ZPRegularFile.h"
+
 // The folder and settings the game shares with the sticker extension, in both deliverables.
-// Plain POSIX and the standard library only: the extension links nothing of the engine.
+// Plain POSIX and the standard library only: the extension links nothing of the engine (it
+// compiles the engine's checked file reader and JSON nesting scan, which need nothing else).
 //
 // The container is $KALOVEX_APP_GROUP_DIR, else $XDG_DATA_HOME/<group id>, else
 // ~/.local/share/<group id>; folders made here are 0700 and files 0600, since stickers and
@@ -35,10 +39,13 @@ bool makeFolder(const std::string& path);
 bool coordinateReading(const std::string& path, const std::function<void(const std::string&)>& accessor);
 bool coordinateWriting(const std::string& path, const std::function<void(const std::string&)>& accessor);
 
-// Whole-file helpers for use inside a coordinated accessor. writeFileAtomically writes a
-// temporary file (0600) beside the target and renames it over, so a reader sees the old or the
-// new content, never a part.
-bool readFile(const std::string& path, std::string& contents);
+// Whole-file helpers for use inside a coordinated accessor. Anything may stand in the shared
+// folder, so readFile is the engine's checked reader: a regular file of at most
+// kMaxFileBytes (a pipe or device is never read); contents is cleared unless Ok.
+// writeFileAtomically writes a temporary file (0600) beside the target and renames it over, so
+// a reader sees the old or the new content, never a part.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+zpfile::ReadResult readFile(const std::string& path, std::string& contents);
 bool writeFileAtomically(const std::string& path, const std::string& contents);
 // Copies bytes; refuses (false, reason set) when the destination exists already.
 bool copyFileExclusive(const std::string& from, const std::string& to, std::string& reason);

@@ -121,7 +121,7 @@ void StickerManager::loadStockStickersJSON(const std::string& name, nlohmann::js
 
     const std::string path = bundlePath.empty() ? name + ".json" : bundlePath + "/" + name + ".json";
     std::string text;
-    if (!AppGroup::readFile(path, text)) {
+    if (AppGroup::readFile(path, text) != zpfile::ReadResult::Ok) {
         AppGroup::log("StickerManager loadStockStickersJSON: no stock stickers (" + path + ")");
         return;
     }
@@ -172,8 +172,11 @@ void StickerManager::loadUserStickersJSON(const std::string& name, nlohmann::jso
     displayContentsOf(folder);
     const bool coordinated = AppGroup::coordinateReading(location, [&](const std::string& path) {
         std::string text;
-        if (!AppGroup::readFile(path, text)) {
+        if (const zpfile::ReadResult read = AppGroup::readFile(path, text); read != zpfile::ReadResult::Ok) {
             AppGroup::log("ERROR: unable to load user sticker JSON file (at " + path + ")");
+            if (read != zpfile::ReadResult::Missing)
+                AppGroup::log("StickerManager loadUserStickersJSON: the index is " +
+                              zpfile::describe(read, AppGroup::kMaxFileBytes) + " (" + path + ")");
             return;
         }
         const nlohmann::json index = ZPJSON_OLD::deserializeJSONFromString(text, false);
@@ -249,7 +252,16 @@ bool StickerManager::addUserSticker(const std::string& imagePath, const std::str
     const bool coordinated = AppGroup::coordinateWriting(location, [&](const std::string& path) {
         nlohmann::json stickers = nlohmann::json::array();
         std::string text;
-        if (AppGroup::readFile(path, text)) {
+        const zpfile::ReadResult read = AppGroup::readFile(path, text);
+        if (read != zpfile::ReadResult::Ok && read != zpfile::ReadResult::Missing) {
+            // Something stands there that is not read (a pipe, a device, a huge file): never
+            // write over it.
+            AppGroup::log("StickerManager addUserSticker: the index is " +
+                          zpfile::describe(read, AppGroup::kMaxFileBytes) + "; " + displayName + " not added (" +
+                          path + ")");
+            return;
+        }
+        if (read == zpfile::ReadResult::Ok) {
             const nlohmann::json index = ZPJSON_OLD::deserializeJSONFromString(text, false);
             const auto raw = index.is_object() ? index.find(kStickerRawDataKey) : index.end();
             if (raw != index.end() && raw->is_array()) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppGroup.h"
+#include "Foundation/ZPJSON.h"
 
 nlohmann::json ZPJSON_OLD::deserializeJSONFromString(const std::string& text, bool isMutable)
 {
@@ -13,6 +14,12 @@ nlohmann::json ZPJSON_OLD::deserializeJSONFromString(const std::string& text, bo
 
 nlohmann::json ZPJSON_OLD::deserializeJSONFromData(const std::string& bytes, bool)
 {
+    // Copying a value recurses once per level: the engine's bound for outside JSON keeps a
+    // deep document from overflowing the stack.
+    if (!ZPJSON::nestsAtMost(bytes, ZPJSON::kMaxOutsideDepth)) {
+        AppGroup::log("JSON nested deeper than " + std::to_string(ZPJSON::kMaxOutsideDepth) + " levels refused");
+        return nlohmann::json();
+    }
     // A parse error gives null rather than throwing: the file may be anything.
     nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
     return value.is_discarded() ? nlohmann::json() : value;

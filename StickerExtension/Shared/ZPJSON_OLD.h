@@ -11,7 +11,8 @@ class ZPJSON_OLD {
 public:
     // "" gives an empty object; other text as deserializeJSONFromData.
     static nlohmann::json deserializeJSONFromString(const std::string& text, bool isMutable);
-    // The parsed value, or null (discarded) when the bytes are not JSON; not reported.
+    // The parsed value, or null (discarded) when the bytes are not JSON (not reported) or nest
+    // deeper than the engine's bound for outside JSON (logged).
     static nlohmann::json deserializeJSONFromData(const std::string& bytes, bool isMutable);
     // An object or array as compact text; anything else logs and gives none.
     static std::optional<std::string> serializeJSONFromObject(const nlohmann::json& object);

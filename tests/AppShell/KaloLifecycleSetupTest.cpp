@@ -104,8 +104,9 @@ TEST_F(KaloLifecycleSetupTest, RegistrationReplacesTheSystemsAndFollowsTheEngine
     ASSERT_TRUE(manager->startupCommandsBlock);
     EXPECT_EQ(manager->startupCommandsBlock().size(), 3u) << "the game's three start-up commands";
     ASSERT_EQ(manager->appPreLaunchBlocks.size(), 2u);
-    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 12u)
-        << "the engine's, then the game's eight built so far and the demo-gun, demo-input and demo-range blocks";
+    ASSERT_FALSE(KaloLifecycleSetup::demoHooksRequested());
+    EXPECT_EQ(manager->appFinishLaunchBlocks.size(), 9u)
+        << "the engine's, then the game's eight; the debug hooks' block only in a run that asks for one";
     EXPECT_TRUE(KaloTestCaseManager::links().startPracticeForRange) << "the range case reaches the practice range";
     EXPECT_TRUE(HomeScreenV2::links().showCollection) << "the home screen's guns button reaches the collection";
     EXPECT_TRUE(HomeScreenV2::links().showMergeCards && HomeScreenV2::links().countAllMerges)

@@ -346,6 +346,23 @@ TEST_F(CardCollectionBuildingTest, FiltersAndSearchesListTheirCardsSectionBySect
     }
 }
 
+// A variant key counts as a tier only from five characters on: a bare "Tier" is an ordinary
+// variant that the low rarities list, "TierX" is not.
+TEST_F(CardCollectionBuildingTest, ABareTierVariantIsOrdinaryForTheLowRarities)
+{
+    putCard({"Bare_Tier", "Bare", "KaloGun", "0", "Tier", "Alpha", "G1", "0"});
+    putCard({"Tier_X", "Tier X", "KaloGun", "0", "TierX", "Alpha", "G1", "0"});
+    putCard({"Rare_Tier", "Rare Bare", "KaloGun", "2", "Tier", "Alpha", "G1", "0"});
+    loadWithOwnedCards();
+    FilterSettings common;
+    common.common = true;
+    EXPECT_EQ(screen->buildCardCollection(Sort::Name, "CollectionLarge", common, "").cardKeys,
+              (Keys{"AK47_Rust", "Bare_Tier", "M4_Plain"}));
+    FilterSettings rare;
+    rare.rare = true;
+    EXPECT_EQ(screen->buildCardCollection(Sort::Name, "CollectionLarge", rare, "").cardKeys, (Keys{"Rare_Tier"}));
+}
+
 TEST_F(CardCollectionBuildingTest, TheFourOrdersAndTheSourceKeepingTheLastOne)
 {
     loadWithOwnedCards();

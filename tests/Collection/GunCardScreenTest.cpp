@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "AppShell/ZPProductUserManager.h"
+#include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"
+#include "Collection/KaloOwnedCardRarity.h"
 #include "Common/KaloLinks.h"
 #include "Guns/GunFiringScreen.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -182,6 +184,40 @@ TEST_F(GunCardScreenTest, TheRangeOpensTheLobbyOrTheNoRewardsScreenByTheUsesLeft
     ZPProductUserManager::sharedManager()->rangeUses = 3;
     EXPECT_TRUE(activity(card, "rangeButtonTapped"));
     EXPECT_EQ(calls, (std::vector<std::string>{"no rewards for card"}));
+}
+
+// The range lobby gets the rarest card the player still holds: a rarer card traded or merged
+// away (its owned row left at count 0) would be refused by every match search.
+TEST_F(GunCardScreenTest, TheRangeTakesTheRarestCardStillHeldNotOneWithAnEmptyRow)
+{
+    putSignedGun("Rifle");
+    const auto card = [](const std::string& key, const std::string& rarity) {
+        put("KaloCollectableCards", {{"key", key}, {"name", key}, {"itemType", "KaloGun"}, {"itemKey", "Rifle"},
+                                     {"rarity", rarity}, {"isActive", "1"}, {"productTarget", "128"},
+                                     {"dateModified", "1"}});
+    };
+    const auto owned = [](const std::string& key, const std::string& count) {
+        put("KaloOwnedCollectableCards", {{"key", key}, {"card", key}, {"count", count}});
+    };
+    card("RifleMythical", "5");
+    card("RifleEpic", "3");
+    card("RifleCommon", "0");
+    owned("RifleMythical", "0");
+    owned("RifleCommon", "2");
+    // The collectable card manager answers for the player's cards, as at launch.
+    KaloCollectableCardManager::sharedManager();
+    GunCardScreen* screen = open("Rifle");
+    std::vector<std::string> activeCards;
+    GunCardLinks& links = GunCardScreen::links();
+    links.setRangeActiveCard = [&](const std::string& key) { activeCards.push_back(key); };
+    links.setRangeEventMode = [](bool) {};
+    links.downloadAllRanges = [](std::function<void()>, std::function<void()>) {};
+    links.replaceWithRangeLobby = [](ZPScreen*) {};
+    links.replaceWithRangeNoRewards = [](ZPScreen*) {};
+    EXPECT_TRUE(activity(screen, "rangeButtonTapped"));
+    EXPECT_EQ(activeCards, std::vector<std::string>{"RifleCommon"});
+    KaloOwnedCardRarity::registerHook(nullptr);
+    KaloCollectableCardsForGun::registerHook(nullptr);
 }
 
 TEST_F(GunCardScreenTest, PreviewChangedUnloadsTheCardAndTheNextFrameBuildsItAgain)

@@ -358,6 +358,9 @@ TEST_F(CrateScreensTest, PlacementStarsAndPercentileFollowTheEntry)
         {"3", "8", "3rd Place", "TOP 8%", 1},    {"12", "7.2", "12th Place", "TOP 8%", 1},
         {"21", "10", "21th Place", "TOP 10%", 1}, {"0", "25.5", "", "TOP 26%", 0},
         {"-1", "40", "", "TOP 40%", 0},
+        // Texts that parse as no usable number read as 0; a float beyond every integer is bounded.
+        {"1", "inf", "1st Place", "TOP 0%", 3},  {"1", "nan", "1st Place", "TOP 0%", 3},
+        {"1", "3e38", "1st Place", "TOP 1000000000000000%", 0},
     };
     int n = 0;
     for (const Case& c : cases) {

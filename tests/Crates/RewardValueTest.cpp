@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,25 @@ TEST_F(RewardValueTest, MergingSumsAmountsKeepsTheEarlierClanCoinsAndSilenceAndA
 
     earlier->mergeWith(nullptr);
     EXPECT_EQ(earlier->totalGoldCoins, 140);
+}
+
+// Amounts near the int32 limits stay there when merged, as the parser keeps them when read,
+// instead of wrapping to the other sign.
+TEST_F(RewardValueTest, MergedAmountsStopAtTheInt32LimitsAsReadAmountsDo)
+{
+    putCrate("DailyCrate", "Daily");
+    const auto earlier = reward(R"({"totalGoldCoins": 2147483000, "goldCoins": 2147483647, "totalRubies": -2147483000,
+        "totalEventCurrency": 5, "KaloGun": {"a": 2147483647}, "KaloPattern": {"p": -2147483648}})");
+    const auto later = reward(R"({"totalGoldCoins": 99999999999, "goldCoins": 1, "totalRubies": -1000,
+        "totalEventCurrency": -8, "KaloGun": {"a": 2147483647}, "KaloPattern": {"p": -1}})");
+    EXPECT_EQ(later->totalGoldCoins, 2147483647) << "the parser's clamp";
+    earlier->mergeWith(later);
+    EXPECT_EQ(earlier->totalGoldCoins, 2147483647);
+    EXPECT_EQ(earlier->goldCoins, 2147483647);
+    EXPECT_EQ(earlier->totalRubies, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(earlier->totalEventCurrency, -3) << "sums within the range are plain sums";
+    EXPECT_EQ(earlier->guns, (Counts{{"a", 2147483647}}));
+    EXPECT_EQ(earlier->patterns, (Counts{{"p", std::numeric_limits<std::int32_t>::min()}}));
 }
 
 // Rewards of one crate share its row while the store is unchanged; every way the row changes

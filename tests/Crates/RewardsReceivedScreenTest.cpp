@@ -153,6 +153,22 @@ protected:
     }
 };
 
+// A layout whose card leave takes a moment, as the served layouts' do, so a tap can fall in it.
+class RewardsWithAnimatedCardLeaveTest : public RewardsReceivedScreenTest {
+protected:
+    void addPackages(const std::string& packages) override
+    {
+        const std::string path = packages + "/KaloMenu+RewardsReceivedScreen+Data.yaml";
+        std::string layout = zptest::readFile(path);
+        const std::string leave = "  CollectibleCardRewardLeave:\n    Spawn:\n";
+        const std::size_t at = layout.find(leave);
+        ASSERT_NE(at, std::string::npos);
+        layout.insert(at + leave.size(), "      - {ActionType: AnimateProperty, Nodes: \"@Header\", Property: "
+                                         "Transformation.Position, End: {Y: 900}, Duration: 0.5}\n");
+        zptest::writeFile(path, layout);
+    }
+};
+
 TEST_F(RewardsReceivedScreenTest, AMixedRewardRevealsCurrenciesThenNewCardsRarestFirstThenDuplicates)
 {
     // Before: the epic and the rare unowned, two commons owned.
@@ -223,6 +239,7 @@ TEST_F(RewardsReceivedScreenTest, TheSkipButtonComesForCommonDuplicatesOrLongRun
     const std::vector<Case> cases = {
         {"common duplicate", "DemoAK47Common", 3, true},
         {"rare duplicate, few left", "DemoMP5Rare", 3, false},
+        {"rare duplicate, 60 left", "DemoMP5Rare", 60, false},
         {"rare duplicate, 61 left", "DemoMP5Rare", 61, true},
     };
     for (const Case& c : cases) {
@@ -313,6 +330,65 @@ TEST_F(RewardsReceivedScreenTest, AStepWithoutItsCatalogueRowStillMovesTheReveal
     EXPECT_EQ(logged("revealCollectableCard: Card named NoSuchCard not found."), 1);
 }
 
+// Cards [.., X without its catalogue row, Y] with a tap during the leave before X: X's step
+// ends at once and, the tap having asked to move on, runs the next step from inside. That one
+// must reveal Y, not X a second time.
+TEST_F(RewardsWithAnimatedCardLeaveTest, ACardStepEndingAtOnceLetsTheNextCardBeRevealed)
+{
+    owned("DemoMP5Rare", 2);
+    owned("NoSuchCard", 1);
+    owned("DemoAK47Common", 5);
+    // Played with the log captured (and with it any failure printed), so what matters is
+    // noted here and checked after.
+    std::string reached = "nothing";
+    std::string shownAfter;
+    std::string nameAfter;
+    const std::vector<std::string> lines = zptest::rewards::loggedLines([&] {
+        manager()->addRewardFromJson(json::parse(
+            R"({"KaloCollectableCards": ["DemoAK47Common", "NoSuchCard", "DemoMP5Rare", "DemoMP5Rare"]})"));
+        if (!framesUntil([] { return reveal()->isScreenLoaded() && reveal()->backgroundBox; }, 2.0) ||
+            !framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }))
+            return;
+        // The first copy of the new MP5 waits for its tap.
+        if (!waitForRevealed() || leaveName() != "CollectibleCardRewardLeaveNew")
+            return;
+        reached = "the first copy";
+        tap();
+        // The second copy is no longer new: a tap while it shows moves on when it ends...
+        if (!framesUntil([] { return reveal()->revealAnimating && leaveName() == "CollectibleCardRewardLeave"; }))
+            return;
+        tap();
+        if (!reveal()->leaveWhenAnimationEnds)
+            return;
+        reached = "the second copy";
+        // ...and one during its leave asks the same of the card after it.
+        if (!framesUntil([] { return reveal()->revealAnimating && !reveal()->leaveWhenAnimationEnds; }))
+            return;
+        tap();
+        if (!reveal()->leaveWhenAnimationEnds)
+            return;
+        reached = "its leave";
+        if (!waitForRevealed())
+            return;
+        shownAfter = leaveName();
+        nameAfter = text("CardNameText");
+        tap();
+        if (framesUntil([] { return !reveal()->isScreenActive(); }))
+            reached = "the end";
+    });
+    EXPECT_EQ(reached, "the end");
+    EXPECT_EQ(shownAfter, "CollectibleCardRewardLeave");
+    EXPECT_EQ(nameAfter, "AK-47 Field") << "the card after the one without a row";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("revealCollectableCard: Card named NoSuchCard not found.") !=
+                                       std::string::npos;
+                            }),
+              1)
+        << "its step ran once";
+    EXPECT_EQ(manager()->blockRewardHandling, 0);
+}
+
 TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
 {
     ASSERT_TRUE(store()->setRowValue(ZPRow("KaloProfileTitle", {{"key", "Ace"}, {"name", "Ace"}, {"isActive", "1"}})));
@@ -331,7 +407,14 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     ASSERT_TRUE(framesUntil([] { return leaveName() == "CollectibleCardRewardLeaveNew"; }));
     ASSERT_TRUE(waitForRevealed());
     EXPECT_EQ(text("CardRarityText"), "Rare");
-    EXPECT_TRUE(reveal()->nodeNamed("CollectableCardReward", false, nullptr));
+    // The card's picture takes its size from the card's row and comes transparent; the reveal
+    // fades it in.
+    EXPECT_EQ(RewardsReceivedScreen::constructCardPreviewNode("DemoMP5Rare"), json::parse(R"({"Tags": ["ItemPreview"],
+        "LayerField": 150, "ItemPreview": "KaloCollectableCards+DemoMP5Rare", "PlaceHolderBaseResource": "CardBack.png",
+        "UseItemSize": true, "Transformation": {"Scale": {"X": "30%SW", "Y": "30%SW"}}, "Color": {"A": 0}})"));
+    const std::shared_ptr<NodeBase> picture = reveal()->nodeNamed("CollectableCardReward", false, nullptr);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->getColor().w, 1.0f) << "faded in by the reveal";
     tap();
     ASSERT_TRUE(framesUntil([] { return leaveName() == "ItemRewardLeave"; }));
     ASSERT_TRUE(waitForRevealed());

@@ -221,8 +221,8 @@ TEST_F(CustomizeGunScreenTest, OpensTheSkinEditorOnACopyWithNothingToUndo)
     EXPECT_TRUE(inactiveLook("ButtonRedo"));
 }
 
-// Refusals: without both callbacks (an alert), or for an item whose row fails its signature
-// (silently), the hub is not shown, the cancel callback gets the caller's own object and the
+// Refusals: without both callbacks (an alert), or for an item whose row fails its signature or
+// that has no row (silently), the hub is not shown, the cancel callback gets the caller's own object and the
 // hub keeps the callbacks of the opening before.
 TEST_F(CustomizeGunScreenTest, RefusedOpeningsHandBackTheCallersObjectAndChangeNothing)
 {
@@ -243,6 +243,7 @@ TEST_F(CustomizeGunScreenTest, RefusedOpeningsHandBackTheCallersObjectAndChangeN
         {"no accept callback", "DemoPistol", false, true, true},
         {"no cancel callback", "DemoPistol", true, false, true},
         {"unsigned row", "Tampered", true, true, false},
+        {"no row at all", "NoSuchGun", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,6 +188,9 @@ TEST_F(ZPRowTest, ColoredChecksTheSignatureOfSignedTables)
     }
     // Tables that are not signed have nothing to test.
     EXPECT_TRUE(ZPRow("KaloPattern", {{"key", "p"}}).isColored());
+    // The store's answer for a missing key carries no table, so no signature either.
+    EXPECT_FALSE(ZPRow().isColored());
+    EXPECT_FALSE(fixture.store()->getPackageForType("KaloGun", "NoSuchGun").isColored());
 }
 
 TEST_F(ZPRowTest, SignedColumnsExcludeTheSignatureAndInstallState)

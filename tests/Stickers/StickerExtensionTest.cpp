@@ -181,3 +181,17 @@ TEST(StickerExtensionTest, ThePlugInNeedsNothingOfTheEngine)
     EXPECT_NE(zptest::shellOutputOf("nm -D --defined-only --format=just-symbols '" + plugin + "'").find("ZPExtensionMain"),
               std::string::npos);
 }
+
+// The plug-in reads the shared index as the game does: a document nested 100,000 deep is refused
+// before it is copied, and the stock stickers still show.
+TEST(StickerExtensionTest, AnIndexNestedTooDeepLeavesTheStockStickers)
+{
+    const std::string users = extensionTestUserFolder();
+    AppGroup::makeFolder(users);
+    zptest::writeFile(users + "/UserStickers.json", "{\"user_stickers_raw_data\": " + std::string(100000, '[') +
+                                                        std::string(100000, ']') + "}");
+    const std::vector<nlohmann::json> replies = zptest::playMessages("segue FilterSegue\nselect 0\n");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1]["title"], "All");
+    EXPECT_EQ(replies[1]["count"], 7) << "the stock stickers alone";
+}

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,75 @@ TEST(StickerStoreTest, AnUnreadableIndexIsKeptAsideNotOverwritten)
     closedir(directory);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(zptest::readFile(folder + "/" + aside[0]), "{\"user_stickers_raw_data\": [truncated");
+}
+
+namespace {
+
+// Whether fn ends on its own in a child process: a read that blocks is ended by the alarm and
+// one without bound by the memory limit, instead of holding or exhausting the test.
+bool storeTestFinishesInAChild(const std::function<void()>& fn)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::alarm(10);
+        const rlimit memory{512u << 20, 512u << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// The index in the shared folder may be anything: a document nested 100,000 deep, a pipe
+// nobody writes, a link to an endless device. Loading lists the stock stickers without it;
+// adding never writes over what it cannot read.
+TEST(StickerStoreTest, AnIndexThatNestsTooDeepOrIsNoPlainFileIsNotRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* loadLog;
+        bool added;  // a deep document is moved aside and the sticker added
+    };
+    const std::vector<Case> cases = {
+        {"nested 100,000 deep",
+         [](const std::string& path) {
+             zptest::writeFile(path, "{\"user_stickers_raw_data\": " + std::string(100000, '[') +
+                                         std::string(100000, ']') + "}");
+         },
+         "JSON nested deeper than 256 levels refused", true},
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "the index is not a regular file", false},
+        {"a link to /dev/zero", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "the index is not a regular file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreTestEnv env;
+        StickerManager& store = StickerManager::sharedStickerManager();
+        const std::string index = store.getURLPathToUserStickersFolder() + "/UserStickers.json";
+        ::unlink(index.c_str());
+        c.make(index);
+        ASSERT_TRUE(storeTestFinishesInAChild([&store] { store.setupStickers(); }));
+        store.setupStickers();
+        EXPECT_EQ(store.getNumStickersOfType("All"), 3u) << "the stock stickers";
+        EXPECT_EQ(store.getNumStickersOfType("user_stickers_raw_data"), 0u);
+        EXPECT_TRUE(env.logged(c.loadLog));
+
+        EXPECT_EQ(store.addUserSticker(env.image("n.png", "N"), "New", "Rifles"), c.added);
+        struct stat info {};
+        ASSERT_EQ(::lstat(index.c_str(), &info), 0);
+        if (c.added)
+            EXPECT_EQ(env.index()["user_stickers_raw_data"].size(), 1u);
+        else
+            EXPECT_FALSE(S_ISREG(info.st_mode)) << "left as it was";
+        ::unlink(index.c_str());
+    }
 }
 
 TEST(StickerStoreTest, AMissingStockListGivesAnEmptyStore)

@@ -132,16 +132,19 @@ std::string ZPRow::signedColumnsSignature(std::string* missing) const
 
 bool ZPRow::isColored() const
 {
-    const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(type);
-    // Only tables configured as signed carry a signature to test.
-    if (!table || !table->isSigned)
-        return true;
     auto report = [this](const std::string& why) {
         const std::string text = "Data signature test failed for " + type + " row " + (*this)["key"] + ": " + why;
         ZPLogMessage(text);
         ZPAlertMessage(text);
         return false;
     };
+    const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(type);
+    // The store's "no row" answer has no table, so nothing vouches for it.
+    if (!table)
+        return report("no signature");
+    // Only tables configured as signed carry a signature to test.
+    if (!table->isSigned)
+        return true;
     const std::string& signature = (*this)["signature"];
     if (signature.empty() || signature == "NULL")
         return report("no signature");

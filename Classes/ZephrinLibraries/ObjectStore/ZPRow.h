@@ -27,7 +27,8 @@ public:
     // One of the configured free item keys, or the "Discord" category.
     bool isSocailFree() const;
     // The row's "signature" column matches its signed columns (tables marked Signed in the
-    // configuration). False, with a report, when it is missing or does not match.
+    // configuration). False, with a report, when it is missing or does not match, and for a
+    // row of no configured table (the store's "no row"); true for the other unsigned tables.
     bool isColored() const;
     // The signature of the row's signed columns as they stand (isColored's rule); "" for a
     // table that is not signed or a row lacking one of those columns (missing names it).
