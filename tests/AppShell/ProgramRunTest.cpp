@@ -31,6 +31,7 @@
 #include "TextCount.h"
 #include "TestPaths.h"
 #include "XTestPointer.h"
+#include "SideBySide.h"
 #include "XvfbServer.h"
 
 namespace program_run_test {
@@ -327,9 +328,14 @@ TEST(KalovexProgramSlowTest, AFirstStartOnAHomeThatCannotBeWrittenSaysSoAndFails
         // Every block taken: folders can still be made, the store's file cannot be written.
         {"full", "size=512k", "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null; true", "database or disk is full"},
     };
-    for (const Case& c : cases) {
+    // Each case on a home of its own, side by side.
+    const std::vector<OwnHomeRun> runs = zptest::sideBySide(cases, [](const Case& c) {
+        return runOnOwnHome(std::string("own-home-") + c.what, c.tmpfsOptions, c.prepare);
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        const OwnHomeRun run = runOnOwnHome(std::string("own-home-") + c.what, c.tmpfsOptions, c.prepare);
+        const OwnHomeRun& run = runs[i];
         EXPECT_EQ(run.exitCode, 1) << run.log;
         EXPECT_NE(run.log.find("Kalovex cannot start: it cannot keep its data in its folder (cannot create "),
                   std::string::npos)
@@ -381,11 +387,16 @@ const char* const kNoSpace = "There is no space left on this device to save the 
 TEST(KalovexProgramSlowTest, AFirstStartOnAFullDiskSaysSoOnceAndLeavesNothingHalfWritten)
 {
     zptest::InProcessGameServer server;
-    for (const char* size : {"700k", "1m"}) {
-        SCOPED_TRACE(size);
-        const std::string folder = runScriptOnOwnHome(
+    const char* const sizes[] = {"700k", "1m"};
+    // Each size on a home of its own, side by side.
+    const std::vector<std::string> folders = zptest::sideBySide(sizes, [&](const char* size) {
+        return runScriptOnOwnHome(
             "full-first-start", std::string("size=") + size,
             "kalovex run --until-stage 5 --frames 3000 --game-server '" + server.descriptorPath() + "'\nkeep after");
+    });
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const std::string& folder = folders[i];
         const std::string log = zptest::readFile(folder + "/run.log");
         EXPECT_EQ(std::atoi(zptest::readFile(folder + "/run.exit").c_str()), 1) << log;
         EXPECT_EQ(zptest::countOf(log, kNoSpace), 1u) << log;
@@ -418,13 +429,17 @@ TEST(KalovexProgramSlowTest, AnEarlierHomeOnAFullOrReadOnlyDiskTellsThePlayerOnc
          "The game's folder on this device cannot be written, so the game cannot be saved: until it can, nothing new "
          "you do is kept."},
     };
-    for (const Case& c : cases) {
+    // Each case on a home of its own, side by side.
+    const std::vector<std::string> folders = zptest::sideBySide(cases, [&](const Case& c) {
+        return runScriptOnOwnHome(std::string("earlier-home-") + c.what, "size=16m",
+                                  "kalovex first --until-stage 5 --frames 3000" + serverArgument + "\nkeep first\n" +
+                                      c.damage + "\nkalovex second --frames 1500" + serverArgument +
+                                      "\nkeep second\n" + c.undo + "\nkalovex third --frames 1500" + serverArgument);
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        const std::string folder = runScriptOnOwnHome(
-            std::string("earlier-home-") + c.what, "size=16m",
-            "kalovex first --until-stage 5 --frames 3000" + serverArgument + "\nkeep first\n" + c.damage +
-                "\nkalovex second --frames 1500" + serverArgument + "\nkeep second\n" + c.undo +
-                "\nkalovex third --frames 1500" + serverArgument);
+        const std::string& folder = folders[i];
         const std::string first = zptest::readFile(folder + "/first.log");
         ASSERT_EQ(zptest::readFile(folder + "/first.exit"), "0\n") << first;
         const std::string second = zptest::readFile(folder + "/second.log");

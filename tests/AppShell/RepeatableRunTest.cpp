@@ -17,6 +17,7 @@
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
+#include "SideBySide.h"
 #include "TestFiles.h"
 
 namespace repeatable_run_test {
@@ -111,6 +112,16 @@ RepeatedRun runOnce(const std::string& name, const RunSetup& setup, const std::s
     return run;
 }
 
+// The two runs side by side: each has its own server, home and seeds.
+std::pair<RepeatedRun, RepeatedRun> runTwice(const std::string& name, const RunSetup& setup, const std::string& captures,
+                                             const std::vector<int>& refreshes)
+{
+    const std::string suffixes[] = {"-1", "-2"};
+    std::vector<RepeatedRun> runs = zptest::sideBySide(
+        suffixes, [&](const std::string& suffix) { return runOnce(name + suffix, setup, captures, refreshes); });
+    return {std::move(runs[0]), std::move(runs[1])};
+}
+
 TEST(RepeatableRunSlowTest, TwoHeadlessRunsOfOneScriptMakeTheSameFramesJournalAndSound)
 {
     // Twenty frames from the start-up through the shots.
@@ -121,8 +132,7 @@ TEST(RepeatableRunSlowTest, TwoHeadlessRunsOfOneScriptMakeTheSameFramesJournalAn
                             "--headless --size 896x414 --scale 1 --demo-gun DemoPistol", zptest::gameServerContentDir(),
                             {}};
     ASSERT_TRUE(missing.empty()) << missing.front();
-    const RepeatedRun first = runOnce("repeatable-run-1", setup, captures, refreshes);
-    const RepeatedRun second = runOnce("repeatable-run-2", setup, captures, refreshes);
+    const auto [first, second] = runTwice("repeatable-run", setup, captures, refreshes);
     ASSERT_EQ(first.program.exitCode, 0) << first.program.log;
     ASSERT_EQ(second.program.exitCode, 0) << second.program.log;
 
@@ -202,8 +212,7 @@ TEST(RepeatableRunSlowTest, ANewPlayersSessionWithOneSeedMakesTheSameFramesJourn
                             "--headless --size 1334x750 --frames 3600 --seed 5 --start-time " + std::to_string(start),
                             sessionContent(),
                             {"--seed", "118"}};
-    const RepeatedRun first = runOnce("repeatable-session-1", setup, captures, refreshes);
-    const RepeatedRun second = runOnce("repeatable-session-2", setup, captures, refreshes);
+    const auto [first, second] = runTwice("repeatable-session", setup, captures, refreshes);
     ASSERT_EQ(first.program.exitCode, 0) << first.program.log;
     ASSERT_EQ(second.program.exitCode, 0) << second.program.log;
 

@@ -64,6 +64,96 @@ bool signatureHolds(const std::string& text, const ReplyPhrases& phrases)
            independentHmacSha1(signedText + independentMd5(phrases.suffixPhrase), independentMd5(phrases.keyPhrase));
 }
 
+// The client's check of every text that differs from a signed one in one byte, by the same
+// independent HMAC-SHA1 (key and pads as RFC 2104 writes them): each changed text's inner hash
+// resumes from the state before the changed byte's block, so a reply of n bytes costs n^2 / 2
+// hashed bytes rather than n^2, and no text is copied.
+class OneByteChanges {
+public:
+    OneByteChanges(const std::string& text, const ReplyPhrases& phrases)
+        : text_(text), signed_(text.substr(0, 22) + text.substr(62) + independentMd5(phrases.suffixPhrase))
+    {
+        const std::string key = independentMd5(phrases.keyPhrase);
+        std::string inner(64, '\x36');
+        std::string outer(64, '\x5c');
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            inner[i] = static_cast<char>(inner[i] ^ key[i]);
+            outer[i] = static_cast<char>(outer[i] ^ key[i]);
+        }
+        outerPad_ = outer;
+        EVP_MD_CTX* state = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(state, EVP_sha1(), nullptr);
+        EVP_DigestUpdate(state, inner.data(), inner.size());
+        for (std::size_t at = 0; at < signed_.size(); at += 64) {
+            blocks_.push_back(EVP_MD_CTX_new());
+            EVP_MD_CTX_copy_ex(blocks_.back(), state);
+            EVP_DigestUpdate(state, signed_.data() + at, std::min<std::size_t>(64, signed_.size() - at));
+        }
+        EVP_MD_CTX_free(state);
+    }
+    ~OneByteChanges()
+    {
+        for (EVP_MD_CTX* block : blocks_)
+            EVP_MD_CTX_free(block);
+    }
+    OneByteChanges(const OneByteChanges&) = delete;
+    OneByteChanges& operator=(const OneByteChanges&) = delete;
+
+    // The unchanged text holds from every block the hash can resume at: the flips below are
+    // checked by a hash that works, not failed by a broken one.
+    bool holdsFromEveryBlock()
+    {
+        const std::string embedded = text_.substr(22, 40);
+        for (std::size_t at = 0; at < signed_.size(); at += 64)
+            if (signatureFrom(at) != embedded)
+                return false;
+        return true;
+    }
+
+    // Whether the client's check holds for the text with byte i's lowest bit flipped.
+    bool holdsWithBitFlipped(std::size_t i)
+    {
+        std::string embedded = text_.substr(22, 40);
+        if (i >= 22 && i < 62) {
+            embedded[i - 22] = static_cast<char>(embedded[i - 22] ^ 0x01);
+            for (char c : embedded)
+                if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                    return false;
+            return embedded == signatureFrom(signed_.size());
+        }
+        const std::size_t at = i < 22 ? i : i - 40;
+        signed_[at] = static_cast<char>(signed_[at] ^ 0x01);
+        const bool holds = embedded == signatureFrom(at);
+        signed_[at] = static_cast<char>(signed_[at] ^ 0x01);
+        return holds;
+    }
+
+private:
+    // The signature of the signed text, its inner hash resumed at the block holding `changed`.
+    std::string signatureFrom(std::size_t changed)
+    {
+        const std::size_t block = std::min(changed, signed_.size() - 1) / 64;
+        EVP_MD_CTX* state = EVP_MD_CTX_new();
+        EVP_MD_CTX_copy_ex(state, blocks_[block]);
+        EVP_DigestUpdate(state, signed_.data() + block * 64, signed_.size() - block * 64);
+        unsigned char innerDigest[EVP_MAX_MD_SIZE];
+        unsigned size = 0;
+        EVP_DigestFinal_ex(state, innerDigest, &size);
+        EVP_DigestInit_ex(state, EVP_sha1(), nullptr);
+        EVP_DigestUpdate(state, outerPad_.data(), outerPad_.size());
+        EVP_DigestUpdate(state, innerDigest, size);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        EVP_DigestFinal_ex(state, digest, &size);
+        EVP_MD_CTX_free(state);
+        return hexOf(digest, size);
+    }
+
+    std::string text_;
+    std::string signed_;
+    std::string outerPad_;
+    std::vector<EVP_MD_CTX*> blocks_;
+};
+
 const char* const kUser = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
 const char* const kSecret = "5EC12E75EC12E75EC12E75EC12E75EC12E75EC12E75EC12E75EC12E75EC12E7A";
 
@@ -246,11 +336,10 @@ TEST_F(GameServerLogicTest, TheSignatureMatchesAnIndependentHmacAndAnyChangedByt
     const std::string text = logic.handle(signedWith(startupBatch(json::object()), kSecret)).body;
     ASSERT_TRUE(signatureHolds(text, phrases));
     EXPECT_EQ(text.compare(0, 22, R"({"responseSignature":")"), 0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string changed = text;
-        changed[i] = static_cast<char>(changed[i] ^ 0x01);
-        EXPECT_FALSE(signatureHolds(changed, phrases)) << "byte " << i;
-    }
+    OneByteChanges changes(text, phrases);
+    ASSERT_TRUE(changes.holdsFromEveryBlock());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        EXPECT_FALSE(changes.holdsWithBitFlipped(i)) << "byte " << i;
     // Other phrases do not verify it either.
     EXPECT_FALSE(signatureHolds(text, ReplyPhrases::random()));
 }

@@ -318,6 +318,28 @@ TEST_F(BlurBufferTest, TrailFadesByDimPerFrameEachFrame)
     }
 }
 
+// A headless frame that nothing saves still fills and dims the trail, which later frames
+// show, but skips drawing it on the screen; the next frame that is seen shows it dimmed once.
+TEST_F(BlurBufferTest, AnUnseenFrameKeepsTheTrailAndSkipsOnlyItsDrawOnTheScreen)
+{
+    auto bind = loadNode({{"Role", "Bind"}, {"BufferName", "Unseen"}, {"DimPerFrame", 0.5f}});
+    auto draw = loadNode({{"Role", "Draw"}, {"BufferName", "Unseen"}});
+    for (const bool unseen : {true, false}) {
+        SCOPED_TRACE(unseen ? "unseen" : "seen");
+        startFrame();
+        manager->setUnseenFrame(unseen);
+        bind->render();
+        if (unseen)
+            queueQuad(0.0f, 0.0f, zcore::Vec4(1, 1, 1, 1));
+        draw->render();
+        manager->setUnseenFrame(false);
+        const auto level = static_cast<uint8_t>(unseen ? 255 : 128);
+        expectNear(bufferTexel("Unseen", 16, 12), RGBA{level, level, level, level}, 2, "buffer");
+        const auto shown = static_cast<uint8_t>(unseen ? 0 : 64);
+        expectNear(glPixel(32, 24), RGBA{shown, shown, shown, 255}, 2, "screen");
+    }
+}
+
 // The used corner of the buffer (32 x 24 of 32 x 32) is stretched over the whole screen: a
 // quad in its lower left quarter covers the lower left quarter of the screen.
 TEST_F(BlurBufferTest, UsedCornerCoversTheWholeScreen)

@@ -149,6 +149,38 @@ TEST_F(GLStateTest, StartStateResetsWhatTheLastFrameLeft)
     EXPECT_EQ(retainCountOf("WholeScreenBuffer"), 1);
 }
 
+// A headless frame that nothing saves skips the start state's clear of the screen as it skips
+// its draws there, and sets the rest of the state; a pass that reads the screen back is cleared.
+TEST_F(GLStateTest, AnUnseenFrameSkipsOnlyTheStartStatesClearOfTheScreen)
+{
+    struct Case {
+        const char* what;
+        bool unseen;
+        bool readsBack;
+        RGBA after;
+    };
+    const Case cases[] = {
+        {"seen", false, false, {0, 0, 0, 0}},
+        {"unseen", true, false, {255, 0, 0, 255}},
+        {"unseen, reading the screen back", true, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->setStartThreadState();
+        fill(0, 0, w, h, {1, 0, 0, 1});
+        glDisable(GL_BLEND);
+        manager->setUnseenFrame(c.unseen);
+        {
+            const ZPOpenGLManager::ScreenPixelsWanted readsBack(c.readsBack ? manager : nullptr);
+            manager->setStartThreadState();
+        }
+        manager->setUnseenFrame(false);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_EQ(manager->getCurrentFramebufferName(), "Front");
+        EXPECT_EQ(glPixel(w / 2, h / 2), c.after);
+    }
+}
+
 // The whole-screen object, drawn as a strip with the untextured program, covers the view in white.
 TEST_F(GLStateTest, WholeScreenBufferCoversTheView)
 {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 #include <fstream>
-#include <set>
+#include <cstdint>
 
 #include <png.h>
 
@@ -181,10 +181,7 @@ std::vector<nlohmann::json> screenEvents(const ProgramRun& run, const std::strin
 
 std::size_t PngImage::distinctColours() const
 {
-    std::set<unsigned> colours;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        colours.insert(static_cast<unsigned>(rgba[i]) << 16 | static_cast<unsigned>(rgba[i + 1]) << 8 | rgba[i + 2]);
-    return colours.size();
+    return distinctColours(0, 0, width, height);
 }
 
 MeanColour PngImage::meanColour(int x0, int y0, int x1, int y1) const
@@ -213,13 +210,20 @@ std::string MeanColour::describe() const
 
 std::size_t PngImage::distinctColours(int x0, int y0, int x1, int y1) const
 {
-    std::set<unsigned> colours;
+    // One bit per RGB colour (2 MB): a whole capture is counted in milliseconds even at -O0,
+    // where a set of a million colours took about a second.
+    std::vector<std::uint64_t> seen((1u << 24) / 64, 0);
+    std::size_t count = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
             const unsigned char* p = pixel(x, y);
-            colours.insert(static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2]);
+            const unsigned colour = static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2];
+            std::uint64_t& word = seen[colour >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
+            count += (word & bit) == 0;
+            word |= bit;
         }
-    return colours.size();
+    return count;
 }
 
 int PngImage::pixelsUnlikeFirst(int x0, int y0, int x1, int y1) const

@@ -239,7 +239,8 @@ void NodeArc::drawPass(const std::string& shader, float centerX, float centerY, 
     setModeUniforms();
     glUniformMatrix4fv(gl->getUniformLocation("modelViewMatrix"), 1, GL_FALSE, transformation.worldMatrix.m);
     gl->bindVertexData(assetName);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * stepCount);
+    if (!gl->skipsScreenDraws())
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * stepCount);
     gl->unbindVertexData();
 }
 

@@ -619,14 +619,11 @@ bool ZPPlatform::saveBufferToPNG(const unsigned char* buffer, const std::string&
     image.format = PNG_FORMAT_RGBA;  // 8 bits per channel, straight alpha
     const png_int_32 rowStride = width * 4;
 
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, buffer, rowStride, nullptr) || size == 0) {
-        printLine(std::string("saveBufferToPNG: ") + image.message);
-        png_image_free(&image);
-        return false;
-    }
+    // Written once into room for the largest PNG of this size: asking for the size first
+    // compresses the whole image a second time.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, buffer, rowStride, nullptr)) {
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, buffer, rowStride, nullptr) || size == 0) {
         printLine(std::string("saveBufferToPNG: ") + image.message);
         png_image_free(&image);
         return false;

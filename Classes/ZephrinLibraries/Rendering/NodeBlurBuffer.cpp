@@ -328,7 +328,7 @@ void NodeBlurBuffer::renderDraw(BlurBufferInfoStruct& info)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else if (blendModeValue == static_cast<int>(BlendModeType::Emboss))
         glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-    if (gl->getCurrentShader() == "Basic")
+    if (gl->getCurrentShader() == "Basic" && !gl->skipsScreenDraws())
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
 
     restoreNormalBlending();

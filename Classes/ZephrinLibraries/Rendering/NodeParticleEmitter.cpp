@@ -425,7 +425,8 @@ void NodeParticleEmitter::render()
     else if (particleBlendMode == static_cast<int>(BlendModeType::Emboss))
         glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
 
-    glDrawElements(GL_TRIANGLES, quads * kIndicesPerQuad, GL_UNSIGNED_SHORT, indexBuffer);
+    if (!gl->skipsScreenDraws())
+        glDrawElements(GL_TRIANGLES, quads * kIndicesPerQuad, GL_UNSIGNED_SHORT, indexBuffer);
     lastDrawnQuads = quads;
 
     if (particleBlendMode != 0)

@@ -138,7 +138,8 @@ void ZPOpenGLManager::setStartThreadState()
     flushSpriteBatch();
     currentShader.clear();
     invalidateTextureBinding();
-    if (ZPThreading::isMainThread())
+    const bool mainThread = ZPThreading::isMainThread();
+    if (mainThread)
         bindFrameBuffer("Front");
     setProjectionMatrix(zcore::Mat4::IDENTITY, Vec3(0.0f, 0.0f, -2.0f));
     setFullScreenViewport();
@@ -149,7 +150,9 @@ void ZPOpenGLManager::setStartThreadState()
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // An unseen headless frame skips clearing the screen as it skips drawing on it.
+    if (!mainThread || !skipsScreenDraws())
+        glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void ZPOpenGLManager::retainVertexData(const void* vertices, const std::string& name, long count, bool hasColor)

@@ -202,13 +202,22 @@ void ZPAppDelegateBase::drawScreen()
     ZPLifecycleManager::sharedManager()->checkResetRequests();
     app_delegate_detail::tellStorageTroubleOnce();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    gl->setStartThreadState();
-    // A replayed touch may have drawn or changed GL state: back to the start state.
-    if (ZPMultiTouchManager::sharedManager()->respondToTouchesInCache())
-        gl->setStartThreadState();
+    ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
     // The loop counts the refresh before the display link draws it.
     const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
-    gl->setUnseenFrame(zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0));
+    const bool unseen = zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0);
+    // An unseen frame skips the start state's clear of the screen too, but for touch handlers,
+    // which may draw and read the screen back: they meet it cleared, as in any frame.
+    const bool touching = touches->getCachedEventCount() > 0;
+    gl->setUnseenFrame(unseen && !touching);
+    gl->setStartThreadState();
+    gl->setUnseenFrame(false);
+    // A replayed touch may have drawn or changed GL state: back to the start state.
+    if (touching && touches->respondToTouchesInCache()) {
+        gl->setUnseenFrame(unseen);
+        gl->setStartThreadState();
+    }
+    gl->setUnseenFrame(unseen);
     gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(counted > 0 ? counted - 1 : 0));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();

@@ -325,7 +325,8 @@ void ZPScreenManager::drawFadeQuad(float alpha)
         glDisableVertexAttribArray(static_cast<GLuint>(color));
         glVertexAttrib4f(static_cast<GLuint>(color), 0.0f, 0.0f, 0.0f, alpha);
     }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (!gl->skipsScreenDraws())
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (color >= 0)
         glEnableVertexAttribArray(static_cast<GLuint>(color));
 }
@@ -438,7 +439,8 @@ void ZPScreenManager::renderTransitionFB()
         vertex.r = vertex.g = vertex.b = vertex.a;
     gl->unbindVertexData();
     gl->bindVertexArrayWithData(quadVertices.data());
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, quadIndices.data());
+    if (!gl->skipsScreenDraws())
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, quadIndices.data());
     transitionStandardBlend();
 }
 

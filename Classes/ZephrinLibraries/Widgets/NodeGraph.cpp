@@ -432,7 +432,8 @@ void NodeGraph::render()
     gl->bindFrameBufferTexture(frameBufferName, "BasicColor");
     createDrawArray();
     gl->bindVertexArrayWithData(quadVertices.data());
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kGraphQuadIndices);
+    if (!gl->skipsScreenDraws())
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kGraphQuadIndices);
     gl->useShader("Standard");
 }
 
