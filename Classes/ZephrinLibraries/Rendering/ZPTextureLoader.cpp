@@ -179,7 +179,7 @@ int ZPTextureLoader::maxTextureDimension()
     return gMaxTextureDimension.load(std::memory_order_relaxed);
 }
 
-namespace {
+namespace zptextureloaderdetail {
 
 // What loadTextureDataWithPath says (and does) about a decode that did not succeed.
 void reportDecodeResult(const std::string& path, int result)
@@ -234,36 +234,47 @@ int decodeAndUpload(const std::string& path, ZPPixelBuffer& buffer, int& width, 
     std::error_code error;
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
     int result = ZPPNGNoData;
-    if (error || fileBytes < kOverlappedDecodeFileBytes) {
-        result = LoadPNG24InBands(buffer, path, &width, &height, limit,
-                                  [&](const unsigned char* pixels, int w, int h, int first, int count) {
-                                      upload(pixels, w, h, first + count);
-                                  });
+    const auto decodeHere = [&] {
+        return LoadPNG24InBands(buffer, path, &width, &height, limit,
+                                [&](const unsigned char* pixels, int w, int h, int first, int count) {
+                                    upload(pixels, w, h, first + count);
+                                });
+    };
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        const unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int ready = -1;  // rows final so far; -1 until the buffer exists
+        bool done = false;
+    } progress;
+    std::thread decoder;
+    if (!error && fileBytes >= kOverlappedDecodeFileBytes) {
+        try {
+            decoder = std::thread([&] {
+                const int decoded =
+                    LoadPNG24InBands(buffer, path, &width, &height, limit,
+                                     [&](const unsigned char* pixels, int w, int h, int first, int count) {
+                                         std::lock_guard<std::mutex> lock(progress.mutex);
+                                         progress.pixels = pixels;
+                                         progress.width = w;
+                                         progress.height = h;
+                                         progress.ready = first + count;
+                                         progress.changed.notify_one();
+                                     });
+                std::lock_guard<std::mutex> lock(progress.mutex);
+                result = decoded;
+                progress.done = true;
+                progress.changed.notify_one();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the file decodes here, as a small one does.
+        }
+    }
+    if (!decoder.joinable()) {
+        result = decodeHere();
     } else {
-        struct Progress {
-            std::mutex mutex;
-            std::condition_variable changed;
-            const unsigned char* pixels = nullptr;
-            int width = 0;
-            int height = 0;
-            int ready = -1;  // rows final so far; -1 until the buffer exists
-            bool done = false;
-        } progress;
-        std::thread decoder([&] {
-            const int decoded = LoadPNG24InBands(buffer, path, &width, &height, limit,
-                                                 [&](const unsigned char* pixels, int w, int h, int first, int count) {
-                                                     std::lock_guard<std::mutex> lock(progress.mutex);
-                                                     progress.pixels = pixels;
-                                                     progress.width = w;
-                                                     progress.height = h;
-                                                     progress.ready = first + count;
-                                                     progress.changed.notify_one();
-                                                 });
-            std::lock_guard<std::mutex> lock(progress.mutex);
-            result = decoded;
-            progress.done = true;
-            progress.changed.notify_one();
-        });
         bool populated = false;
         std::unique_lock<std::mutex> lock(progress.mutex);
         for (;;) {
@@ -283,8 +294,9 @@ int decodeAndUpload(const std::string& path, ZPPixelBuffer& buffer, int& width, 
                 // The decoder's pages are made on this otherwise idle thread rather than one
                 // by one as the decoder first writes them; their contents are not touched.
                 const std::uintptr_t page = 4096;
-                const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(pixels) + page - 1) & ~(page - 1);
-                const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(pixels) + std::size_t(w) * h * 4) & ~(page - 1);
+                const auto first = reinterpret_cast<std::uintptr_t>(pixels);
+                const std::uintptr_t start = (first + page - 1) & ~(page - 1);
+                const std::uintptr_t end = (first + std::size_t(w) * std::size_t(h) * 4) & ~(page - 1);
                 if (end > start)
                     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
             }
@@ -306,13 +318,13 @@ int decodeAndUpload(const std::string& path, ZPPixelBuffer& buffer, int& width, 
     return result;
 }
 
-}  // namespace
+}  // namespace zptextureloaderdetail
 
 int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuffer& buffer, int& width,
                                              int& height)
 {
     const int result = LoadPNG24(buffer, path, &width, &height, maxTextureDimension());
-    reportDecodeResult(path, result);
+    zptextureloaderdetail::reportDecodeResult(path, result);
     return result;
 }
 
@@ -333,8 +345,8 @@ int ZPTextureLoader::getTextureWithPath(const std::string& path, unsigned& textu
     } else {
         ZPPixelBuffer buffer;
         GLuint texture = 0;
-        const int result = decodeAndUpload(path, buffer, decodedWidth, decodedHeight, texture);
-        reportDecodeResult(path, result);
+        const int result = detail::decodeAndUpload(path, buffer, decodedWidth, decodedHeight, texture);
+        detail::reportDecodeResult(path, result);
         if (result != ZPPNGSuccess)
             return result;
         name = texture;
@@ -389,7 +401,7 @@ void ZPTextureLoader::createOpenGLTextureFromData(const unsigned char* buffer, i
         textureName = 0;
         return;
     }
-    textureName = newTexture(buffer, width, height);
+    textureName = zptextureloaderdetail::newTexture(buffer, width, height);
 }
 
 int ZPTextureLoader::getTextureCube(const std::string& basePath, unsigned& textureName, int levelCount, int& width,
