@@ -33,9 +33,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 200;
 constexpr std::size_t kFileBytes = 100 * 1024;
 
+zptest::TestHttpsServer::Options keptConnections()
+{
+    zptest::TestHttpsServer::Options options;
+    options.keepAlive = true;
+    return options;
+}
+
 struct Fixture {
     zptest::TempHome home;
-    zptest::TestHttpsServer server;
+    // Connections stay open between files, as a content server keeps them.
+    zptest::TestHttpsServer server{keptConnections()};
     std::vector<std::string> urls;
 
     Fixture()
@@ -122,6 +130,7 @@ void BM_Download200FilesOf100KB(benchmark::State& state)
     state.counters["manager_s"] = managerTotal / runs;
     state.counters["curl_sequential_s"] = curlTotal / runs;
     state.counters["curl_over_manager"] = curlTotal / managerTotal;
+    state.counters["connections"] = f.server.acceptedConnections();
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(kFiles * kFileBytes));
 }
 

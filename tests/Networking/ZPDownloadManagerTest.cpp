@@ -436,6 +436,58 @@ TEST_F(ZPDownloadManagerTest, HostileNamesNeverWriteOutsideTheStorageFolder)
     }
 }
 
+// A content server that keeps its connections open carries every file after the first two
+// on connections already made, and a file fetched again replaces the one stored before it.
+TEST_F(ZPDownloadManagerTest, KeptConnectionsCarryTheLaterFilesAndAgainReplaceStoredOnes)
+{
+    zptest::TestHttpsServer::Options options;
+    options.keepAlive = true;
+    zptest::TestHttpsServer kept(options);
+    ZPNetworkThread::setCAFileForOrigin(kept.url("/"), kept.caFile());
+    std::vector<std::string> urls;
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 8; ++i) {
+        sources.push_back(fs::path(kept.folder()) / ("kept" + std::to_string(i)));
+        std::ofstream(sources.back(), std::ios::binary) << std::string(30000, char('a' + i));
+        kept.serveFile("/kept/k" + std::to_string(i) + ".bin", sources.back().string());
+        urls.push_back(kept.url("/kept/k" + std::to_string(i) + ".bin"));
+    }
+    download("first", urls);
+    ASSERT_TRUE(pumpUntilEnded({"first"}));
+    EXPECT_EQ(result("first").successes, 1);
+
+    for (int i = 0; i < 8; ++i)
+        std::ofstream(sources[i], std::ios::binary) << "second " << i;
+    download("again", urls);
+    ASSERT_TRUE(pumpUntilEnded({"again"}));
+    EXPECT_EQ(result("again").successes, 1);
+    ZPNetworkThread::setCAFileForOrigin(kept.url("/"), "");
+
+    EXPECT_EQ(kept.requestCount(), 16u);
+    EXPECT_LE(kept.acceptedConnections(), 2);
+    std::set<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.insert("k" + std::to_string(i) + ".bin");
+        EXPECT_EQ(readFile(storageFolder() / ("k" + std::to_string(i) + ".bin")), "second " + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(newFilesInStorage(), names);  // no temporary file is left behind
+}
+
+// A folder standing where a download would land stays as it is: the download fails.
+TEST_F(ZPDownloadManagerTest, AFolderInTheWayOfADownloadIsKeptAndTheFileFails)
+{
+    const fs::path folder = storageFolder() / "taken.bin";
+    fs::create_directories(folder);
+    std::ofstream(folder / "inside") << "kept";
+    download("taken", {serve("/x/taken.bin")});
+    ASSERT_TRUE(pumpUntilEnded({"taken"}));
+    EXPECT_EQ(result("taken").failures, 1);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(readFile(folder / "inside"), "kept");
+    EXPECT_EQ(newFilesInStorage(), std::set<std::string>{"taken.bin/inside"});
+    fs::remove_all(folder);
+}
+
 // The tests share the fixtures' unnamed namespace: in a unity batch a test class outside it
 // would derive from a type with internal linkage.
 }  // namespace

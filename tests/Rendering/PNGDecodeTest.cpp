@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
+#include "HeadlessGL.h"
 #include "PeakMemory.h"
 #include "Rendering/ZPPNG.h"
 #include "Rendering/ZPTextureLoader.h"
@@ -501,4 +504,113 @@ TEST(PNGDecode, OnlyRegularFilesOfABoundedSizeAreRead)
         EXPECT_LT(run.peakGrowthBytes, 64u << 20);
     }
     EXPECT_TRUE(std::filesystem::exists(huge));
+}
+
+namespace {
+
+// Noisy pixels that compress poorly, so that even a few hundred rows make a file large enough
+// for the loader to decode it beside the upload.
+Bytes noisyRows(int width, int height, int channels, std::uint32_t seed)
+{
+    Bytes rows(static_cast<std::size_t>(width) * height * channels);
+    for (std::uint8_t& byte : rows) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return rows;
+}
+
+// The texture's pixels, row 0 (the image's top row) first.
+Bytes readTexture(unsigned name, int width, int height)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    Bytes pixels(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    else
+        ADD_FAILURE() << "the texture cannot be read back";
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+
+}  // namespace
+
+// Textures are uploaded band by band as the decoder finishes rows (beside a decoding thread
+// for large files): whatever the size, band count, interlacing or palette, the texture holds
+// exactly the pixels the decoder gives.
+TEST(PNGDecode, TexturesHoldExactlyTheDecodedPixelsHoweverTheyAreUploaded)
+{
+    const zptest::TempHome home;
+    zptest::HeadlessGL gl(16, 16);
+    ASSERT_TRUE(gl.ok());
+    ZPTextureLoader::setDecodedImageCacheLimit(0);
+
+    PNGImage palette;
+    palette.width = 300;
+    palette.height = 301;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    for (int i = 0; i < 256; ++i)
+        palette.palette.push_back(png_color{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+    palette.paletteAlpha = Bytes(200, 128);
+    palette.rows = noisyRows(palette.width, palette.height, 1, 5);
+    PNGImage interlaced;
+    interlaced.width = 260;
+    interlaced.height = 250;
+    interlaced.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    interlaced.interlaced = true;
+    interlaced.rows = noisyRows(interlaced.width, interlaced.height, 4, 9);
+    PNGImage small = interlaced;
+    small.width = 40;
+    small.height = 150;  // three bands, the last one short
+    small.interlaced = false;
+    small.rows = noisyRows(small.width, small.height, 4, 11);
+    PNGImage large = small;
+    large.width = 333;
+    large.height = 517;
+    large.rows = noisyRows(large.width, large.height, 4, 13);
+
+    const std::pair<const char*, PNGImage> cases[] = {
+        {"small, decoded in place", small},
+        {"large, decoded beside the upload", large},
+        {"interlaced, one band at the end", interlaced},
+        {"palette, expanded band by band", palette},
+    };
+    for (const auto& [name, image] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = writePngBytes(home.file(std::string(name).substr(0, 5) + ".png"), encode(image));
+        ZPPixelBuffer decoded;
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(LoadPNG24(decoded, path, &width, &height), ZPPNGSuccess);
+        unsigned texture = 0;
+        int textureWidth = 0;
+        int textureHeight = 0;
+        ASSERT_EQ(ZPTextureLoader::getTextureWithPath(path, texture, textureWidth, textureHeight), ZPPNGSuccess);
+        EXPECT_EQ(textureWidth, image.width);
+        EXPECT_EQ(textureHeight, image.height);
+        const Bytes expected(decoded.get(), decoded.get() + std::size_t(width) * height * 4);
+        EXPECT_TRUE(readTexture(texture, width, height) == expected);
+        const GLuint name = texture;
+        glDeleteTextures(1, &name);
+    }
+
+    // A file damaged near its end fails after most bands went up: no texture is handed out.
+    std::string damaged = encode(large);
+    const std::size_t lastData = damaged.rfind("IDAT") + 20;
+    ASSERT_LT(lastData, damaged.size() - 12);
+    damaged[lastData] = static_cast<char>(damaged[lastData] ^ 0x55);
+    const std::string damagedPath = writePngBytes(home.file("damaged.png"), damaged);
+    unsigned texture = 12345;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    EXPECT_EQ(ZPTextureLoader::getTextureWithPath(damagedPath, texture, textureWidth, textureHeight),
+              ZPPNGDecodeError);
+    EXPECT_EQ(texture, 12345u);
+    EXPECT_EQ(textureWidth, 0);
+    ZPTextureLoader::setDecodedImageCacheLimit(ZPTextureLoader::kDefaultDecodedImageCacheBytes);
 }

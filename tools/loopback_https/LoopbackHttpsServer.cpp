@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -261,6 +262,7 @@ struct LoopbackHttpsServer::Impl {
     int headTimeoutMs = 0;
     int maxConnections = 0;
     int maxWebSocketSessions = 0;
+    bool keepAlive = false;
     SSL_CTX* ctx = nullptr;
     int listenFd = -1;
     int port = 0;
@@ -283,6 +285,7 @@ struct LoopbackHttpsServer::Impl {
     int maxServing = 0;
     int refusedUpgrades = 0;
     int resumed = 0;
+    int accepted = 0;
 
     // Whether the connections served count maxConnections; mutex held.
     bool full() const { return maxConnections > 0 && current - webSockets >= maxConnections; }
@@ -349,9 +352,12 @@ struct LoopbackHttpsServer::Impl {
     }
 
     // Bytes read past the request (a client that sends its first frames right after an
-    // upgrade request) go to rest.
-    bool readRequest(SSL* ssl, int fd, Request& request, Clock::time_point headDeadline, std::string& rest) {
-        std::string buffer;
+    // upgrade request, or its next request on a kept connection) go to rest; what rest held
+    // is read first. persistent: an HTTP/1.1 request that did not ask to close.
+    bool readRequest(SSL* ssl, int fd, Request& request, Clock::time_point headDeadline, std::string& rest,
+                     bool& persistent) {
+        std::string buffer = std::move(rest);
+        rest.clear();
         char chunk[16384];
         std::size_t headerEnd = std::string::npos;
         while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -366,6 +372,7 @@ struct LoopbackHttpsServer::Impl {
         std::istringstream requestLine(line);
         std::string version;
         requestLine >> request.method >> request.path >> version;
+        persistent = false;
         while (std::getline(head, line)) {
             const auto colon = line.find(':');
             if (colon != std::string::npos)
@@ -379,6 +386,7 @@ struct LoopbackHttpsServer::Impl {
         const std::size_t length = std::strtoull(request.header("content-length").c_str(), nullptr, 10);
         if (length > maxRequestBytes)
             return false;
+        persistent = version == "HTTP/1.1" && !hasToken(request.header("connection"), "close");
         request.body = buffer.substr(headerEnd + 4);
         while (request.body.size() < length) {
             const int got = sslRetry(ssl, fd, [&] { return SSL_read(ssl, chunk, sizeof chunk); }, readDeadline());
@@ -417,7 +425,7 @@ struct LoopbackHttpsServer::Impl {
     }
 
     bool sendReply(SSL* ssl, int fd, const Reply& reply, std::size_t truncateAfter = static_cast<std::size_t>(-1),
-                   const std::function<void()>& beforeWriting = {}) {
+                   const std::function<void()>& beforeWriting = {}, bool keepOpen = false) {
         if (!sleepFor(reply.delayBeforeHeadersMs))
             return false;
         if (beforeWriting)
@@ -425,7 +433,8 @@ struct LoopbackHttpsServer::Impl {
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
         if (!reply.closeDelimited)
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        head += "Connection: close\r\n";
+        if (!keepOpen)
+            head += "Connection: close\r\n";
         for (const auto& header : reply.headers)
             head += header + "\r\n";
         head += "\r\n";
@@ -686,11 +695,89 @@ struct LoopbackHttpsServer::Impl {
         }
     }
 
+    // Answers one request; true when the connection may serve the client's next one.
+    bool answer(SSL* ssl, int fd, Request& request, std::string& rest, bool persistent) {
+        const std::string route = request.path.substr(0, request.path.find('?'));
+        Route copy;
+        bool found = false;
+        int servedBefore = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (recordRequests)
+                requests.push_back(request);
+            auto it = routes.find(route);
+            if (it != routes.end()) {
+                found = true;
+                servedBefore = it->second.served++;
+                copy = it->second;
+            }
+            maxServing = std::max(maxServing, ++serving);
+        }
+        // A request leaves the count before the first byte of its answer is written, so a
+        // client that starts its next request only after an answer never overlaps it here.
+        bool answered = false;
+        const std::function<void()> answering = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!answered)
+                --serving;
+            answered = true;
+        };
+        // Only a reply whose length is told and sent whole leaves the connection usable.
+        const bool keepOpen = keepAlive && persistent;
+        bool reusable = false;
+        if (!found) {
+            Reply notFound;
+            notFound.status = 404;
+            notFound.body = "not found";
+            reusable = sendReply(ssl, fd, notFound, static_cast<std::size_t>(-1), answering, keepOpen) && keepOpen;
+        } else {
+            switch (copy.kind) {
+            case Route::Kind::Reply:
+                reusable = sendReply(ssl, fd, copy.reply, static_cast<std::size_t>(-1), answering,
+                                     keepOpen && !copy.reply.closeDelimited) &&
+                           keepOpen && !copy.reply.closeDelimited;
+                break;
+            case Route::Kind::Handler: {
+                const Reply reply = copy.handler(request);
+                reusable = sendReply(ssl, fd, reply, static_cast<std::size_t>(-1), answering,
+                                     keepOpen && !reply.closeDelimited) &&
+                           keepOpen && !reply.closeDelimited;
+                break;
+            }
+            case Route::Kind::NeverAnswer:
+                holdUntilClosed(ssl, fd);
+                break;
+            case Route::Kind::WebSocket:
+                serveWebSocket(ssl, fd, request, std::move(rest), copy.webSocketHandler);
+                break;
+            case Route::Kind::File: {
+                const FileOptions& options = copy.fileOptions;
+                Reply reply;
+                reply.delayBeforeHeadersMs = options.delayMs;
+                if (options.failStatus != 0 && (options.failFirst < 0 || servedBefore < options.failFirst)) {
+                    reply.status = options.failStatus;
+                } else {
+                    std::ifstream in(copy.filePath, std::ios::binary);
+                    std::stringstream content;
+                    content << in.rdbuf();
+                    reply.status = in ? 200 : 404;
+                    reply.body = content.str();
+                }
+                const bool whole = options.truncateAfter >= reply.body.size();
+                reusable = sendReply(ssl, fd, reply, options.truncateAfter, answering, keepOpen && whole) &&
+                           keepOpen && whole;
+                break;
+            }
+            }
+        }
+        answering();
+        return reusable;
+    }
+
     void serve(int fd) {
         blockSigpipeOnThisThread();
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        Request request;
         std::string rest;
         const Clock::time_point headDeadline = readDeadline();
         const bool accepted = sslRetry(ssl, fd, [&] { return SSL_accept(ssl); }, headDeadline) > 0;
@@ -698,72 +785,19 @@ struct LoopbackHttpsServer::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             ++resumed;
         }
-        if (accepted && readRequest(ssl, fd, request, headDeadline, rest)) {
-            const std::string route = request.path.substr(0, request.path.find('?'));
-            Route copy;
-            bool found = false;
-            int servedBefore = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (recordRequests)
-                    requests.push_back(request);
-                auto it = routes.find(route);
-                if (it != routes.end()) {
-                    found = true;
-                    servedBefore = it->second.served++;
-                    copy = it->second;
-                }
-                maxServing = std::max(maxServing, ++serving);
-            }
-            // A request leaves the count before the first byte of its answer is written, so a
-            // client that starts its next request only after an answer never overlaps it here.
-            bool answered = false;
-            const std::function<void()> answering = [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!answered)
-                    --serving;
-                answered = true;
-            };
-            if (!found) {
-                Reply notFound;
-                notFound.status = 404;
-                notFound.body = "not found";
-                sendReply(ssl, fd, notFound, static_cast<std::size_t>(-1), answering);
-            } else {
-                switch (copy.kind) {
-                case Route::Kind::Reply:
-                    sendReply(ssl, fd, copy.reply, static_cast<std::size_t>(-1), answering);
-                    break;
-                case Route::Kind::Handler:
-                    sendReply(ssl, fd, copy.handler(request), static_cast<std::size_t>(-1), answering);
-                    break;
-                case Route::Kind::NeverAnswer:
-                    holdUntilClosed(ssl, fd);
-                    break;
-                case Route::Kind::WebSocket:
-                    serveWebSocket(ssl, fd, request, std::move(rest), copy.webSocketHandler);
-                    break;
-                case Route::Kind::File: {
-                    const FileOptions& options = copy.fileOptions;
-                    Reply reply;
-                    reply.delayBeforeHeadersMs = options.delayMs;
-                    if (options.failStatus != 0 && (options.failFirst < 0 || servedBefore < options.failFirst)) {
-                        reply.status = options.failStatus;
-                    } else {
-                        std::ifstream in(copy.filePath, std::ios::binary);
-                        std::stringstream content;
-                        content << in.rdbuf();
-                        reply.status = in ? 200 : 404;
-                        reply.body = content.str();
-                    }
-                    sendReply(ssl, fd, reply, options.truncateAfter, answering);
-                    break;
-                }
-                }
-            }
-            answering();
-            SSL_shutdown(ssl);
+        bool answeredAny = false;
+        bool more = accepted;
+        for (bool first = true; more && !stopping; first = false) {
+            Request request;
+            bool persistent = false;
+            // A kept connection waits for its next request as long as a new one may take.
+            if (!readRequest(ssl, fd, request, first ? headDeadline : readDeadline(), rest, persistent))
+                break;
+            answeredAny = true;
+            more = answer(ssl, fd, request, rest, persistent);
         }
+        if (answeredAny)
+            SSL_shutdown(ssl);
         SSL_free(ssl);
         close(fd);
         std::lock_guard<std::mutex> lock(mutex);
@@ -808,8 +842,15 @@ struct LoopbackHttpsServer::Impl {
             const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
+            if (keepAlive) {
+                // A kept connection's small writes (a reply's head, its last record) must not
+                // wait for the peer's delayed acknowledgement.
+                const int on = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            }
             std::lock_guard<std::mutex> lock(mutex);
             ++current;
+            ++accepted;
             maxCurrent = std::max(maxCurrent, current);
             if (silent) {
                 silentFds.push_back(fd);
@@ -837,7 +878,7 @@ void LoopbackHttpsServer::makeCertificates(const std::string& folder, Certificat
 }
 
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
-    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true, 0, 0, 0}) {}
+    : LoopbackHttpsServer(Options{certificate, std::string(), Options().maxRequestBytes, true, 0, 0, 0, false}) {}
 
 LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::make_unique<Impl>()) {
     const Certificate certificate = options.certificate;
@@ -846,6 +887,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(const Options& options) : impl_(std::ma
     impl_->headTimeoutMs = options.headTimeoutMs;
     impl_->maxConnections = options.maxConnections;
     impl_->maxWebSocketSessions = options.maxWebSocketSessions;
+    impl_->keepAlive = options.keepAlive;
     if (options.folder.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zp-https-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -1050,6 +1092,11 @@ int LoopbackHttpsServer::currentConnections() const {
 int LoopbackHttpsServer::resumedSessions() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->resumed;
+}
+
+int LoopbackHttpsServer::acceptedConnections() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->accepted;
 }
 
 }  // namespace zploopback

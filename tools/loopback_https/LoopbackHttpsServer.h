@@ -13,7 +13,8 @@ namespace zploopback {
 // its own CA and server certificate made at construction with the `openssl` command in a
 // folder of its own (a fresh temp folder, removed at the end, unless one is given).
 // Each connection is served on its own thread; one request per connection (the reply
-// carries "Connection: close"). Everything it saw is recorded for the test to inspect.
+// carries "Connection: close") unless Options::keepAlive is on. Everything it saw is recorded
+// for the test to inspect.
 class LoopbackHttpsServer {
 public:
     // The certificate the server presents. caFile() is always the trusted test CA, so
@@ -96,6 +97,10 @@ public:
         // > 0: WebSocket connections leave maxConnections once upgraded and at most this many
         // are open at once; an upgrade past it is answered 503.
         int maxWebSocketSessions = 0;
+        // On: an HTTP/1.1 connection stays open after a whole reply and serves the client's
+        // next request, as a content server does, until the client closes it or asks
+        // "Connection: close". Off: every reply closes its connection.
+        bool keepAlive = false;
     };
 
     explicit LoopbackHttpsServer(Certificate certificate = Certificate::TestCA);
@@ -149,6 +154,8 @@ public:
     int refusedWebSocketUpgrades() const;
     // Handshakes that resumed an earlier TLS session instead of a full one.
     int resumedSessions() const;
+    // Connections accepted since the start.
+    int acceptedConnections() const;
 
     // Closes the listener and every open connection; called by the destructor.
     void stop();

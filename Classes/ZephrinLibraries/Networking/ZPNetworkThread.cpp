@@ -6,7 +6,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +85,22 @@ CURLcode useTrustStore(CURL*, void* context, void* store)
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), parsed);
     return CURLE_OK;
 }
+
+// Puts a finished download in place of target. Over an existing regular file the two are
+// swapped and the old one removed, rather than renamed over: ext4 writes a file's data out at
+// once when it is renamed over another (its guard for programs that never sync), a cost per
+// file that downloads need not pay, since readers check what they cannot afford to find
+// damaged. Either way a reader sees the old file or the new one, never neither.
+bool moveIntoPlace(const std::string& temp, const std::string& target) {
+    struct stat existing {};
+    if (lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        std::remove(temp.c_str());  // the old file, now under the temporary name
+        return true;
+    }
+    return std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
 }  // namespace zpnetwork_thread_detail
 
 namespace {
@@ -397,7 +415,7 @@ struct ZPNetworkThread::Impl {
             const bool complete = result.error.empty() && status >= 200 && status < 300;
             const bool flushed = std::fclose(transfer.file) == 0;
             transfer.file = nullptr;
-            if (complete && flushed && std::rename(transfer.tempPath.c_str(), transfer.request.downloadPath.c_str()) == 0)
+            if (complete && flushed && zpnetwork_thread_detail::moveIntoPlace(transfer.tempPath, transfer.request.downloadPath))
                 transfer.tempPath.clear();
             else if (complete)
                 result.error = "Cannot write the download file";

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,7 @@ struct DecodeState {
     int result = ZPPNGDecodeError;
     // What the log lines name: the file's path, or "memory".
     const char* label = "memory";
+    const ZPPNGRowsReady* onRows = nullptr;
 };
 
 png_uint_32 readChunkLength(const unsigned char* bytes)
@@ -101,6 +103,8 @@ void freeDecodeState(DecodeState& state)
 // place, back to front; alpha from tRNS, else opaque. An index past the palette is an error.
 void expandPalette(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width, png_uint_32 height)
 {
+    if (height == 0)
+        return;
     png_colorp colors = nullptr;
     int colorCount = 0;
     if (png_get_PLTE(png, info, &colors, &colorCount) == 0 || colors == nullptr)
@@ -160,7 +164,7 @@ void readImage(DecodeState& state, int maxDimension)
         if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(png);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const std::uint64_t rowBytes = std::uint64_t(width) * 4;
@@ -177,9 +181,26 @@ void readImage(DecodeState& state, int maxDimension)
     for (png_uint_32 row = 0; row < height; ++row)
         state.rows[row] = state.pixels + rowBytes * row;
 
-    png_read_image(png, state.rows);
-    if (palette)
-        expandPalette(png, info, state.rows, width, height);
+    const auto told = [&](png_uint_32 first, png_uint_32 count) {
+        if (state.onRows && *state.onRows)
+            (*state.onRows)(state.pixels, int(width), int(height), int(first), int(count));
+    };
+    told(0, 0);
+    if (passes > 1) {
+        png_read_image(png, state.rows);
+        if (palette)
+            expandPalette(png, info, state.rows, width, height);
+        told(0, height);
+    } else {
+        // The same rows in the same order as png_read_image, told band by band.
+        for (png_uint_32 first = 0; first < height; first += kPNGRowsPerBand) {
+            const png_uint_32 count = std::min<png_uint_32>(kPNGRowsPerBand, height - first);
+            png_read_rows(png, state.rows + first, nullptr, count);
+            if (palette)
+                expandPalette(png, info, state.rows + first, width, count);
+            told(first, count);
+        }
+    }
     state.width = width;
     state.height = height;
     state.result = ZPPNGSuccess;
@@ -206,7 +227,7 @@ int decodePNG(DecodeState& state, PNGSource& source, int maxDimension)
 }
 
 int decodeFromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width, int* height,
-                     int maxDimension, const char* label)
+                     int maxDimension, const char* label, const ZPPNGRowsReady* onRows = nullptr)
 {
     if (bytes == nullptr || size == 0)
         return ZPPNGNoData;
@@ -220,6 +241,7 @@ int decodeFromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::siz
     PNGSource source{bytes, size, 0};
     DecodeState state;
     state.label = label;
+    state.onRows = onRows;
     const int result = decodePNG(state, source, maxDimension < 1 ? 1 : maxDimension);
     if (result != ZPPNGSuccess) {
         freeDecodeState(state);
@@ -245,6 +267,12 @@ int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::
 
 int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height, int maxDimension)
 {
+    return LoadPNG24InBands(buffer, filePath, width, height, maxDimension, {});
+}
+
+int LoadPNG24InBands(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height, int maxDimension,
+                     const ZPPNGRowsReady& onRows)
+{
     zcore::FileUtils* utils = zcore::FileUtils::getInstance();
     if (utils == nullptr || filePath.empty())
         return ZPPNGNoData;
@@ -261,7 +289,7 @@ int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, in
         return ZPPNGNoData;
     }
     return zppng_detail::decodeFromMemory(buffer, bytes.data.get(), bytes.size, width, height, maxDimension,
-                                          fullPath.c_str());
+                                          fullPath.c_str(), onRows ? &onRows : nullptr);
 }
 
 namespace zppng_pack_detail {

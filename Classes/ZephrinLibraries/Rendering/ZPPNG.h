@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,18 @@ int LoadPNG24(ZPPixelBuffer& buffer, const std::string& filePath, int* width, in
 // The same over bytes already in memory.
 int LoadPNG24FromMemory(ZPPixelBuffer& buffer, const unsigned char* bytes, std::size_t size, int* width,
                         int* height, int maxDimension = kPNGDefaultMaxDimension);
+
+// Told on the decoding thread as rows of the one pixel buffer reach their final values, top
+// to bottom: first with rowCount 0 as soon as the buffer exists (width and height known),
+// then after each band. An interlaced image comes as one band at the end.
+using ZPPNGRowsReady =
+    std::function<void(const unsigned char* pixels, int width, int height, int firstRow, int rowCount)>;
+// Rows a band holds, where the image is not interlaced.
+constexpr int kPNGRowsPerBand = 64;
+// LoadPNG24, telling onRows about the rows as they arrive (so that they can be used before
+// the last is decoded); the file is read whole first, on the calling thread.
+int LoadPNG24InBands(ZPPixelBuffer& buffer, const std::string& filePath, int* width, int* height, int maxDimension,
+                     const ZPPNGRowsReady& onRows);
 
 // In-place conversion of byteCount / 4 RGBA8888 pixels to 16-bit pixels (host byte order),
 // written over the first half of the buffer. Fewer than 4 bytes: nothing.

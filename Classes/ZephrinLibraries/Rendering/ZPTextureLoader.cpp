@@ -2,14 +2,18 @@
 
 #include <GLES2/gl2.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/ZPMessages.h"
@@ -175,10 +179,11 @@ int ZPTextureLoader::maxTextureDimension()
     return gMaxTextureDimension.load(std::memory_order_relaxed);
 }
 
-int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuffer& buffer, int& width,
-                                             int& height)
+namespace zptextureloaderdetail {
+
+// What loadTextureDataWithPath says (and does) about a decode that did not succeed.
+void reportDecodeResult(const std::string& path, int result)
 {
-    const int result = LoadPNG24(buffer, path, &width, &height, maxTextureDimension());
     if (result == ZPPNGDecodeError && removeUndecodableFile(path)) {
         const std::string message = "Had error loading texture " + path + " but deleted it so it would reload";
         // Deleting a file is worth a line in the log, not only the developer alert.
@@ -187,6 +192,139 @@ int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuf
     } else if (result != ZPPNGSuccess) {
         ZPAlertMessage("Had error loading texture " + path);
     }
+}
+
+// A new GL_TEXTURE_2D of the loader's parameters, left bound; pixels may be null (filled later).
+GLuint newTexture(const unsigned char* pixels, int width, int height)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+}
+
+// A file at least this large is decoded on a helper thread while the calling (GL) thread
+// uploads its bands; a smaller one decodes faster than a thread starts.
+constexpr std::uintmax_t kOverlappedDecodeFileBytes = 64 * 1024;
+
+// Decodes the file and uploads each band of rows as soon as the decoder has finished it, so
+// that the upload costs little beyond the decode. The texture holds exactly the decoded
+// pixels; on failure no texture is left. GL thread only.
+int decodeAndUpload(const std::string& path, ZPPixelBuffer& buffer, int& width, int& height, GLuint& texture)
+{
+    texture = 0;
+    int uploaded = 0;
+    // Rows [uploaded, ready) of the buffer are final and not yet in the texture.
+    const auto upload = [&](const unsigned char* pixels, int imageWidth, int imageHeight, int ready) {
+        if (texture == 0)
+            texture = newTexture(nullptr, imageWidth, imageHeight);
+        if (ready > uploaded) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, uploaded, imageWidth, ready - uploaded, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixels + std::size_t(uploaded) * std::size_t(imageWidth) * 4);
+            uploaded = ready;
+        }
+    };
+    const int limit = ZPTextureLoader::maxTextureDimension();
+    std::error_code error;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
+    int result = ZPPNGNoData;
+    const auto decodeHere = [&] {
+        return LoadPNG24InBands(buffer, path, &width, &height, limit,
+                                [&](const unsigned char* pixels, int w, int h, int first, int count) {
+                                    upload(pixels, w, h, first + count);
+                                });
+    };
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        const unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        int ready = -1;  // rows final so far; -1 until the buffer exists
+        bool done = false;
+    } progress;
+    std::thread decoder;
+    if (!error && fileBytes >= kOverlappedDecodeFileBytes) {
+        try {
+            decoder = std::thread([&] {
+                const int decoded =
+                    LoadPNG24InBands(buffer, path, &width, &height, limit,
+                                     [&](const unsigned char* pixels, int w, int h, int first, int count) {
+                                         std::lock_guard<std::mutex> lock(progress.mutex);
+                                         progress.pixels = pixels;
+                                         progress.width = w;
+                                         progress.height = h;
+                                         progress.ready = first + count;
+                                         progress.changed.notify_one();
+                                     });
+                std::lock_guard<std::mutex> lock(progress.mutex);
+                result = decoded;
+                progress.done = true;
+                progress.changed.notify_one();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the file decodes here, as a small one does.
+        }
+    }
+    if (!decoder.joinable()) {
+        result = decodeHere();
+    } else {
+        bool populated = false;
+        std::unique_lock<std::mutex> lock(progress.mutex);
+        for (;;) {
+            progress.changed.wait(lock, [&] {
+                return progress.done || progress.ready > uploaded || (progress.ready >= 0 && !populated);
+            });
+            if (progress.done && result != ZPPNGSuccess)
+                break;
+            const unsigned char* pixels = progress.pixels;
+            const int w = progress.width;
+            const int h = progress.height;
+            const int ready = progress.ready;
+            const bool done = progress.done;
+            lock.unlock();
+            if (!populated && pixels) {
+                populated = true;
+                // The decoder's pages are made on this otherwise idle thread rather than one
+                // by one as the decoder first writes them; their contents are not touched.
+                const std::uintptr_t page = 4096;
+                const auto first = reinterpret_cast<std::uintptr_t>(pixels);
+                const std::uintptr_t start = (first + page - 1) & ~(page - 1);
+                const std::uintptr_t end = (first + std::size_t(w) * std::size_t(h) * 4) & ~(page - 1);
+                if (end > start)
+                    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+            }
+            if (pixels)
+                upload(pixels, w, h, ready);
+            if (done)
+                break;
+            lock.lock();
+        }
+        if (lock.owns_lock())
+            lock.unlock();
+        decoder.join();
+    }
+    if (result != ZPPNGSuccess && texture != 0) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture);
+        texture = 0;
+    }
+    return result;
+}
+
+}  // namespace zptextureloaderdetail
+
+int ZPTextureLoader::loadTextureDataWithPath(const std::string& path, ZPPixelBuffer& buffer, int& width,
+                                             int& height)
+{
+    const int result = LoadPNG24(buffer, path, &width, &height, maxTextureDimension());
+    zptextureloaderdetail::reportDecodeResult(path, result);
     return result;
 }
 
@@ -195,25 +333,26 @@ int ZPTextureLoader::getTextureWithPath(const std::string& path, unsigned& textu
     namespace detail = zptextureloaderdetail;
     refreshMaxTextureDimension();
     detail::DecodedImage kept;
-    std::shared_ptr<const unsigned char[]> pixels;
     int decodedWidth = 0;
     int decodedHeight = 0;
+    unsigned name = 0;
     // Pixels decoded under a larger limit than this context's are decoded again, as a new file.
     const int limit = maxTextureDimension();
     if (detail::findDecoded(path, kept) && kept.width <= limit && kept.height <= limit) {
-        pixels = std::move(kept.pixels);
         decodedWidth = kept.width;
         decodedHeight = kept.height;
+        createOpenGLTextureFromData(kept.pixels.get(), decodedWidth, decodedHeight, name);
     } else {
         ZPPixelBuffer buffer;
-        const int result = loadTextureDataWithPath(path, buffer, decodedWidth, decodedHeight);
+        GLuint texture = 0;
+        const int result = detail::decodeAndUpload(path, buffer, decodedWidth, decodedHeight, texture);
+        detail::reportDecodeResult(path, result);
         if (result != ZPPNGSuccess)
             return result;
-        pixels = std::shared_ptr<const unsigned char[]>(std::move(buffer));
-        detail::keepDecoded(path, pixels, decodedWidth, decodedHeight);
+        name = texture;
+        detail::keepDecoded(path, std::shared_ptr<const unsigned char[]>(std::move(buffer)), decodedWidth,
+                            decodedHeight);
     }
-    unsigned name = 0;
-    createOpenGLTextureFromData(pixels.get(), decodedWidth, decodedHeight, name);
     if (name == 0)
         return ZPPNGNoMemory;
     textureName = name;
@@ -262,16 +401,7 @@ void ZPTextureLoader::createOpenGLTextureFromData(const unsigned char* buffer, i
         textureName = 0;
         return;
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    textureName = name;
+    textureName = zptextureloaderdetail::newTexture(buffer, width, height);
 }
 
 int ZPTextureLoader::getTextureCube(const std::string& basePath, unsigned& textureName, int levelCount, int& width,
