@@ -184,6 +184,32 @@ TEST_F(HostHandOverTest, TheRunWaitsForALateAnswerOnlyAsLongAsItsTimeout)
     EXPECT_EQ(ran[0].refresh, 8u);
 }
 
+// --frame-times reads what a refresh cost the loop thread: its frame's work counts, the wait
+// for a late answer (a headless run's stand-in for the wall time it lets pass) does not.
+TEST_F(HostHandOverTest, ARefreshsWorkCountsItsFrameButNotTheWaitForALateAnswer)
+{
+    auto busy = [](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    loop().addDisplayLink(1, [&](double) { busy(20ms); });
+    runThrough(0);
+    EXPECT_GE(loop().lastWorkSeconds(), 0.020);
+    const HandOverTicket ticket = HostHandOver::instance().ask(HostHandOver::Kind::Local, 5.0);
+    std::thread worker([&, ticket] {
+        std::this_thread::sleep_for(400ms);
+        scheduler.performFunctionInMainThread(ticket, note("answer"));
+    });
+    const double waitedBefore = HostHandOver::instance().waitedSeconds();
+    runThrough(ticket.dueRefresh());
+    worker.join();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_GE(HostHandOver::instance().waitedSeconds() - waitedBefore, 0.3);
+    EXPECT_GE(loop().lastWorkSeconds(), 0.020);
+    EXPECT_LT(loop().lastWorkSeconds(), 0.3) << "the wait for the answer counted as work";
+}
+
 TEST_F(HostHandOverTest, AnAnswerForTheSchedulerWaitsForItsPass)
 {
     // As when the director stops drawing in the background: the answer joins the queue at its

@@ -7,7 +7,8 @@
 //
 // scripts/gallery.sh runs it and keeps the captures and the report in a folder of one's choice
 // (KALOVEX_GALLERY_DIR); the report lists each screen with the checks it failed, and every
-// failed check fails the test.
+// failed check fails the test. frame-times.txt beside it has each screen's frame times (the
+// program's --frame-times by the journal's screens), a measurement that fails nothing.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,11 +26,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Contrast.h"
+#include "FrameTimes.h"
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "XvfbServer.h"
 
 namespace gallery {
 
@@ -218,10 +222,31 @@ TEST(GallerySlowTest, EveryScreenIsReachedReadableWithItsButtonsLabelledAndNothi
     const std::string script = zptest::welcomeRevealTaps(gallery::kWidth, gallery::kHeight) + steps + "+10 quit\n";
     zptest::writeFile(folder + "/gallery.txt", script);
 
+    // KALOVEX_GALLERY_WINDOW=1 plays it in the window under a private X server, on the real
+    // clock, for the frame times a player would see; the checks stay the same.
+    const char* inWindow = std::getenv("KALOVEX_GALLERY_WINDOW");
+    std::unique_ptr<zptest::XvfbServer> display;
+    std::string runOptions = "--headless";
+    if (inWindow && *inWindow && std::string(inWindow) != "0") {
+        display = std::make_unique<zptest::XvfbServer>(1920, 1080);
+        ASSERT_TRUE(display->ok()) << display->error();
+        runOptions = "--no-dialogs";
+    }
+    const std::string frameTimes = folder + "/frame-times.log";
     zptest::InProcessGameServer server;
-    const zptest::ProgramRun run = zptest::runGameScript("gallery", gallery::kWidth, gallery::kHeight, 30000,
-                                                         server.descriptorPath(), folder + "/gallery.txt", folder, 600);
+    const zptest::ProgramRun run =
+        zptest::runGameScript("gallery", gallery::kWidth, gallery::kHeight, 30000, server.descriptorPath(),
+                              folder + "/gallery.txt", folder, 600, runOptions + " --frame-times '" + frameTimes + "'");
     zptest::writeFile(folder + "/run.log", run.log);
+    {
+        std::string journal;
+        for (const json& line : run.journal)
+            journal += line.dump() + "\n";
+        zptest::writeFile(folder + "/journal.jsonl", journal);
+    }
+    // A measurement only: machines differ, so frame times fail nothing.
+    zptest::writeFile(folder + "/frame-times.txt",
+                      zptest::frameTimesReport(zptest::frameTimesByScreen(zptest::readFile(frameTimes), run.journal)));
     EXPECT_EQ(run.exitCode, 0) << "the run did not end by its script's quit";
 
     // One section per screen, the failed checks under it.

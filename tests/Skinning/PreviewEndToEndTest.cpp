@@ -5,8 +5,15 @@
 
 #include "PreviewTestKit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "Foundation/ZPThreading.h"
 #include "MainThreadPump.h"
@@ -14,6 +21,7 @@
 #include "TestHttpsServer.h"
 #include "TestZip.h"
 #include "ObjectStore/ZPFileManager.h"
+#include "Platform/ZPPlatform.h"
 
 using namespace previewtest;
 
@@ -133,6 +141,38 @@ TEST_F(PreviewTest, TheRenderThreadIsSetUpBeforeTheManagerIsHandedOut)
     EXPECT_FALSE(manager->isRenderingInForeground()) << "the preview context could not be made";
     EXPECT_EQ(preview_end_to_end_test::renderStored(manager, "Early"), "");
     EXPECT_FALSE(manager->isRenderingInForeground());
+}
+
+namespace preview_end_to_end_test {
+
+// The nice value of each thread of the process whose name starts so.
+std::vector<int> nicesOfThreads(const std::string& prefix)
+{
+    std::vector<int> nices;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) == 0)
+            nices.push_back(::getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename().string()))));
+    }
+    return nices;
+}
+
+}  // namespace preview_end_to_end_test
+
+// Previews are background work: the render thread (building the gun's tree, the driver's
+// vertex work and binning for its context) gives way to the main thread's frame; the main
+// thread keeps its priority.
+TEST_F(PreviewTest, TheRenderThreadGivesWayToTheMainThread)
+{
+    const int mainNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
+    ASSERT_FALSE(manager->isRenderingInForeground()) << "the preview context could not be made";
+    const int background = std::min(19, mainNice + ZPPlatform::kBackgroundNice);
+    EXPECT_EQ(preview_end_to_end_test::nicesOfThreads("ZPPreview"), std::vector<int>{background});
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), mainNice);
+    EXPECT_EQ(preview_end_to_end_test::renderStored(manager, "Background"), "");
 }
 
 TEST_F(PreviewTest, AThreadWhoseSetUpFailsLeavesTheRenderingToTheMainThread)

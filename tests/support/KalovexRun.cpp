@@ -117,10 +117,11 @@ ProgramRun KalovexProcess::finish()
 }
 
 ProgramRun runGameScript(const std::string& name, int width, int height, int frames, const std::string& serverDescriptor,
-                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds)
+                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds,
+                         const std::string& runOptions)
 {
     return runKalovex(name,
-                      "--headless --size " + std::to_string(width) + "x" + std::to_string(height) + " --frames " +
+                      runOptions + " --size " + std::to_string(width) + "x" + std::to_string(height) + " --frames " +
                           std::to_string(frames) + " --net-latency 6 --seed 97 --game-server '" + serverDescriptor +
                           "' --store-file '" + sourceDir() + "/Resources/DevStore.json' --script '" + scriptPath +
                           "' --out '" + outFolder + "'",

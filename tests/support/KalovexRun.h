@@ -26,9 +26,11 @@ ProgramRun runKalovex(const std::string& name, const std::string& arguments, con
 
 // A whole game played headless by a script against a loopback game server (its descriptor
 // file), with the development app store file: width x height pixels, at most `frames` refreshes,
-// the net latency 6 and seed 97 every such run uses, captures into outFolder.
+// the net latency 6 and seed 97 every such run uses, captures into outFolder. runOptions come
+// first: "--headless" unless the run is in a window (on a display the caller provides).
 ProgramRun runGameScript(const std::string& name, int width, int height, int frames, const std::string& serverDescriptor,
-                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds);
+                         const std::string& scriptPath, const std::string& outFolder, int limitSeconds,
+                         const std::string& runOptions = "--headless");
 
 // The built Kalovex running in the background, as runKalovex starts it, for a test that
 // drives it from outside (a window under a private X server) while it runs.

@@ -1,5 +1,7 @@
 #include "TestPaths.h"
 
+#include <cstdlib>
+
 namespace zptest {
 
 std::string sourceDir()
@@ -44,6 +46,9 @@ std::string gameServerRowSigningFile()
 
 std::string kalovexProgram()
 {
+    // Another build's program (a before-and-after measurement with the same tests).
+    if (const char* other = std::getenv("KALOVEX_PROGRAM"); other && *other)
+        return other;
     return ZP_KALOVEX_PROGRAM;
 }
 

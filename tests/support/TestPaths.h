@@ -21,7 +21,7 @@ std::string gameServerWebDir();
 std::string gameServerCdnDir();
 // The game server's row-signing settings the build made from the bundle's store configuration.
 std::string gameServerRowSigningFile();
-// The game program, built beside its assembled bundle.
+// The game program, built beside its assembled bundle (KALOVEX_PROGRAM names another build's).
 std::string kalovexProgram();
 // The messaging app's stand-in and the sticker extension plug-in it loads.
 std::string messagesHostProgram();

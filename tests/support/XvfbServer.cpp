@@ -50,7 +50,7 @@ bool reapWithin(pid_t pid, int timeoutMs)
 
 }  // namespace
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(int width, int height)
 {
     if (const char* display = std::getenv("DISPLAY")) {
         hadDisplay_ = true;
@@ -93,7 +93,8 @@ XvfbServer::XvfbServer()
     // -noreset: by default the server resets when its last client leaves, and drops a client
     // that connects meanwhile (a program that probes the display and then opens its window
     // lost its window that way on a loaded machine). A desktop's session keeps its server up.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& arg : args)

@@ -5,12 +5,13 @@
 
 namespace zptest {
 
-// A private X server for a window test: starts `Xvfb -displayfd <fd> -screen 0 1280x1024x24
+// A private X server for a window test: starts `Xvfb -displayfd <fd> -screen 0 WxHx24
 // -nolisten tcp -noreset` as a child, points DISPLAY at it for the life of the object, and at the
 // end stops and reaps the child and puts DISPLAY back.
 class XvfbServer {
 public:
-    XvfbServer();
+    // The screen is 1280 x 1024 unless a larger window needs more.
+    explicit XvfbServer(int width = 1280, int height = 1024);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -52,6 +52,7 @@ struct HostHandOver::State {
     std::uint64_t nextSequence = 1;
     // By ask order, which is the hand-over order of answers due together.
     std::map<std::uint64_t, std::shared_ptr<Request>> open;
+    double waited = 0.0;
 
     void release(const std::shared_ptr<Request>& request)
     {
@@ -198,9 +199,11 @@ void HostHandOver::deliverDue(std::uint64_t refresh)
                 Request& request = *found->second;
                 if (request.entries.empty() && !request.answered && !request.abandoned) {
                     const auto deadline = waitStart + std::chrono::duration<double>(request.timeout);
+                    const auto waiting = std::chrono::steady_clock::now();
                     const bool arrived = state_->changed.wait_until(lock, deadline, [&] {
                         return !request.entries.empty() || request.answered || !state_->on;
                     });
+                    state_->waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting).count();
                     if (!state_->on)
                         return;
                     if (!arrived) {
@@ -256,6 +259,12 @@ void HostHandOver::dropOwner(const void* owner)
             }
         }
     }
+}
+
+double HostHandOver::waitedSeconds() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->waited;
 }
 
 std::size_t HostHandOver::heldCount() const

@@ -87,6 +87,9 @@ public:
     // Drops the held functions of one owner unrun (its queue is going away).
     void dropOwner(const void* owner);
 
+    // Wall seconds deliverDue has waited for late answers so far (loop thread).
+    double waitedSeconds() const;
+
     // Requests asked and not yet handed over (for tests and the run's end).
     std::size_t heldCount() const;
 

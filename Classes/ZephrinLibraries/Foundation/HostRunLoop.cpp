@@ -1,6 +1,7 @@
 #include "Foundation/HostRunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "Foundation/HostClock.h"
@@ -117,6 +118,8 @@ void HostRunLoop::reset()
 void HostRunLoop::runOnce()
 {
     loopThread_ = std::this_thread::get_id();
+    const auto workStart = std::chrono::steady_clock::now();
+    const double waitedBefore = HostHandOver::instance().waitedSeconds();
     const std::shared_ptr<HostClock> clock = HostClock::current();
     const std::uint64_t refresh = refreshCount_;
     currentRefresh_ = refresh;
@@ -148,6 +151,8 @@ void HostRunLoop::runOnce()
     refreshCount_ = refresh + 1;
     fireLinks(lastTimestamp_);
     currentRefresh_ = refresh + 1;
+    lastWorkSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count() -
+                       (HostHandOver::instance().waitedSeconds() - waitedBefore);
 
     if (!clock->isVirtual()) {
         const std::int64_t next = std::max(tick + 1, tickAtOrBefore(clock->now()));

@@ -81,6 +81,9 @@ public:
     // The refresh a request asked now belongs to: the one the running iteration makes, or
     // between iterations the next one. Any thread.
     std::uint64_t currentRefresh() const { return currentRefresh_.load(std::memory_order_relaxed); }
+    // Wall seconds the last iteration worked (steps 1 to 3), less the hand-over's waits for
+    // late answers: what the refresh cost the loop thread (--frame-times).
+    double lastWorkSeconds() const { return lastWorkSeconds_; }
     // Timestamp of the last refresh (seconds of host time), or -1 before the first.
     double lastRefreshTimestamp() const { return lastTimestamp_; }
     // True on the thread that ran the last iteration.
@@ -121,6 +124,7 @@ private:
     std::atomic<std::uint64_t> currentRefresh_{0};
     std::int64_t lastTick_ = -1;  // refresh time in sixtieths of a second
     double lastTimestamp_ = -1.0;
+    double lastWorkSeconds_ = 0.0;
     std::thread::id loopThread_;
 };
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <guid.h>
@@ -636,6 +638,20 @@ bool ZPPlatform::saveBufferToPNG(const unsigned char* buffer, const std::string&
         return false;
     }
     return true;
+}
+
+void ZPPlatform::runCurrentThreadInBackground(const std::string& name)
+{
+    // The kernel keeps 15 bytes of a thread's name.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    // Per thread on Linux, and inherited by the threads it creates.
+    const id_t thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0)
+        return;
+    if (::setpriority(PRIO_PROCESS, thread, std::min(19, now + kBackgroundNice)) != 0)
+        ZPLogMessage("ZPPlatform: cannot lower the priority of the " + name + " thread");
 }
 
 bool ZPPlatform::createAndInitializeOpenGLContext()

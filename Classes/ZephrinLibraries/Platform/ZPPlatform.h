@@ -169,6 +169,11 @@ public:
     // group) current on that thread for the thread's life. False when none could be made;
     // previews then stay unavailable.
     static bool createAndInitializeOpenGLContext();
+    // On a background worker (the preview renderer): names the thread and lowers its
+    // scheduling priority by kBackgroundNice steps, so that its work (and the threads it
+    // starts) gives way to the main thread's frame when the cores are busy.
+    static constexpr int kBackgroundNice = 10;
+    static void runCurrentThreadInBackground(const std::string& name);
 
     // Deep store: small string values kept in the keychain, not in the app's files.
     // "ZP_Current_User" takes and gives the user as {"SharedSecret":...,"UserID":...}.

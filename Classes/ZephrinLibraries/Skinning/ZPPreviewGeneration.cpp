@@ -72,6 +72,8 @@ void ZPPreviewManager::primaryBackgroundRunner()
     // Read once on the main thread before the thread needs it.
     ZPOpenGLManager::sharedManager()->getScreenSize();
     std::thread([this] {
+        // Background work: the frame on the main thread comes first.
+        ZPPlatform::runCurrentThreadInBackground("ZPPreview");
         bool ready = false;
         try {
             ready = setupOpenGLContext();

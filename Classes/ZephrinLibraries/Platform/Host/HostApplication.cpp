@@ -10,6 +10,7 @@
 #include "Foundation/ZPMessages.h"
 #include "Platform/Host/HostAudio.h"
 #include "Platform/Host/HostCapture.h"
+#include "Platform/Host/HostFrameTimes.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostInput.h"
 #include "Platform/Host/HostPaths.h"
@@ -448,13 +449,15 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     std::unique_ptr<HostScript> script;
     {
         std::string scriptError;
-        if (!HostCapture::configure(options, scriptError)) {
+        if (!HostCapture::configure(options, scriptError) || !HostFrameTimes::configure(options, scriptError)) {
             ZPLogMessage(scriptError);
+            HostCapture::reset();
             return kExitBadArguments;
         }
         if (options.has("script") && !(script = HostScript::load(options.value("script"), scriptError))) {
             ZPLogMessage("HostScript: " + scriptError);
             HostCapture::reset();
+            HostFrameTimes::reset();
             return kExitBadArguments;
         }
         if (script)
@@ -502,6 +505,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
                     break;
                 const std::uint64_t refresh = loop.refreshCount();
                 loop.runOnce();
+                HostFrameTimes::record(refresh, loop.lastWorkSeconds());
                 runFrameObservers(refresh);
                 deliverDueNotifications(refresh);
                 // The refresh stands for the sixtieth after its timestamp: whatever it started
@@ -529,6 +533,7 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     if (script)
         loop.removeEventSource(script.get());
     HostCapture::reset();
+    HostFrameTimes::reset();
     app.running = false;
     app.delegate.reset();
     return exitCode;

@@ -90,7 +90,7 @@ const std::set<std::string>& HostOptions::valueNames()
         "demo-gun",
         "demo-input",
         "demo-range",
-        "net-latency", "seed", "start-time",
+        "net-latency", "seed", "start-time", "frame-times",
     };
     return names;
 }
