@@ -239,3 +239,31 @@ TEST_F(CollectionViewerLayout, ADemoCellShowsPlaceholderCellsAndATitleWithoutADe
             << "built from the cell cluster";
     }
 }
+
+// The viewer's default "ScrollSprite" is part of the widgets' default sheet: the bar is drawn
+// at the width share its keys ask for from the 1X sheet. A missing sprite measured one unit, so
+// "2%PSW" scaled it by the whole 4 units and it asked for the widgets' 8X sheet (16 MB of pixels
+// decoded at every screen open) and logged a drawSpriteNamed ERROR each time.
+TEST_F(CollectionViewerLayout, TheDefaultScrollBarSpriteIsInTheWidgetsSheetAndAsksForItsOwnDensity)
+{
+    controller->addDefaultClusterForBaseResourceID("KaloMenu+CollectionList");
+    auto list = std::dynamic_pointer_cast<NodeCollectionViewer>(
+        controller->getRootNode()->getFirstDescendantMatching("", "", "", "List", "", ""));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->scrollSprite, "scrub_indicator");
+    auto screen = std::make_shared<zptest::CountingCollectionDelegate>();
+    screen->sections = {{"Row", "", 20}};
+    screen->cellNodeNames = {{"Row", {"ItemLabel"}}};
+    testing::internal::CaptureStderr();
+    list->setDelegate(screen);
+    for (int i = 0; i < 40; ++i)
+        frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(list->scrollIndicator, nullptr);
+    EXPECT_EQ(log.find("scrub_indicator does not exist"), std::string::npos) << log;
+    EXPECT_EQ(list->scrollIndicator->getSpriteMapResourceID().find("@ZP8X"), std::string::npos);
+    const zcore::Size size = list->scrollIndicator->getSpriteSize();
+    EXPECT_NEAR(size.width, 0.02f * 200.0f, 0.05f) << "2 % of the list's width";
+    EXPECT_NEAR(size.height, list->indicatorHeight, 0.1f * list->indicatorHeight) << "the bar's aspect ratio";
+    EXPECT_GT(list->scrollIndicator->getColor().w, 0.0f) << "faded in";
+}

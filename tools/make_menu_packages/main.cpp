@@ -6,7 +6,8 @@
 //                     "1x1" (one white pixel, scaled to
 //                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
 //                     badge "Badge" (a red disc), the placeholder face "Avatar" and the rating
-//                     stars "star", "starHalf", "starOutline"; the tap sound
+//                     stars "star", "starHalf", "starOutline", the collection viewer's scroll
+//                     bar "scrub_indicator" (5 x 16); the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
 //                     look "buttonInactive_*", the season pass tabs' "tab_button_*" and
@@ -243,6 +244,11 @@ int main(int argc, char** argv)
     defaults.push_back({"fire", [=](int x, int y) {
                             return std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0) <= 6.5 ? RGBA{255, 140, 30, 255} : clear;
                         }});
+    // The collection viewer's scroll bar, its default "ScrollSprite": a white rounded bar 5 x 16,
+    // the width to height of the viewer's default scroll bar aspect ratio (0.3).
+    defaults.push_back({"scrub_indicator", [=](int x, int y) {
+                            return x < 5 && inRoundedRect(x, y, 5, kCell, 2) ? white : clear;
+                        }, 5, kCell, kCell});
     const char* suffixes[] = {"TL", "TC", "TR", "CL", "CC", "CR", "BL", "BC", "BR"};
     std::vector<Sprite> slices;
     for (int location = 0; location < 9; ++location)
