@@ -32,8 +32,21 @@ void readInteger(const json& object, const char* key, Int& field)
         else
             field = static_cast<Int>(value);
     }
-    else if (it->is_number())
-        field = it->get<Int>();
+    else if (it->is_number_unsigned()) {
+        // A whole number past the field's range clamps as the decimals do rather than wrapping.
+        const auto value = it->get<std::uint64_t>();
+        field = value > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) ? std::numeric_limits<Int>::max()
+                                                                                    : static_cast<Int>(value);
+    }
+    else if (it->is_number()) {
+        const auto value = it->get<std::int64_t>();
+        if (value < static_cast<std::int64_t>(std::numeric_limits<Int>::min()))
+            field = std::numeric_limits<Int>::min();
+        else if (value > static_cast<std::int64_t>(std::numeric_limits<Int>::max()))
+            field = std::numeric_limits<Int>::max();
+        else
+            field = static_cast<Int>(value);
+    }
     else
         throw json::type_error::create(302, std::string("type must be number, but is ") + it->type_name(), &*it);
 }

@@ -14,6 +14,7 @@
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Common/KaloStyleHelper.h"
+#include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
@@ -888,12 +889,18 @@ void MyClanScreen::createAndPostFullInvite()
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::getInvitationCode(
                 [](const json& reply) {
+                    // Only a text is a code: anything else would share a link that lets nobody in.
+                    if (!reply.is_string()) {
+                        ZPLogMessage("MyClanScreen: the invitation code reply is " + ZPJSONValue::kindOf(reply) +
+                                     ", not a text");
+                        my_clan_detail::failedWithMessage("The server sent no invitation code");
+                        return;
+                    }
                     ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
                     const std::shared_ptr<KaloClan> own = KaloClanManager::sharedManager()->clan;
                     if (!own)
                         return;
-                    const std::string code = reply.is_string() ? reply.get<std::string>() : reply.dump();
-                    ZPPlatform::socialShareMessage(invitationText(own->tag, code), "", "");
+                    ZPPlatform::socialShareMessage(invitationText(own->tag, reply.get<std::string>()), "", "");
                 },
                 [](const json&, const std::string& failure) { my_clan_detail::failedWithMessage(failure); });
         });

@@ -25,6 +25,9 @@ namespace contest_voting_detail {
 
 const char* const kMedalNames[3] = {"Gold", "Silver", "Bronze"};
 const char* const kMedalBoxNames[3] = {"GoldBox", "SilverBox", "BronzeBox"};
+const char* const kVoteMarkNames[3] = {"GoldBoxVote", "SilverBoxVote", "BronzeBoxVote"};
+const zcore::Vec4 kVoteReadyColour(1.0f, 0.82f, 0.25f, 1.0f);
+const zcore::Vec4 kVoteWaitingColour(0.62f, 0.63f, 0.68f, 1.0f);
 constexpr float kHeldScale = 1.7f;
 constexpr float kMoveSeconds = 0.3f;
 
@@ -67,6 +70,7 @@ void ContestVotingScreen::didLoadAll()
     selectedFromEntry = -1;
     moved = false;
     pickedFromBox = false;
+    showVoteMarks();
 }
 
 void ContestVotingScreen::captureTouchRects()
@@ -88,6 +92,8 @@ void ContestVotingScreen::setupContent()
     for (std::size_t m = 0; m < 3; ++m) {
         medalBoxNodes[m] = nodeNamed(kMedalBoxNames[m], true, nullptr);
         medalNodes[m] = nodeNamed(kMedalNames[m], true, nullptr);
+        // The marks are the layout's help, not the gesture's: a layout without them still votes.
+        voteMarkNodes[m] = nodeNamed(kVoteMarkNames[m], false, nullptr);
     }
     baseScale = medalNodes[0] ? medalNodes[0]->getTransformation().scale.x : 1.0f;
     for (std::size_t n = 0; n < 4; ++n) {
@@ -152,6 +158,19 @@ std::vector<int> ContestVotingScreen::getVoteOrder() const
 void ContestVotingScreen::showDragMedalsHint()
 {
     ZPFadingTextPopup::showText("Drag each medal to a gun to complete your vote!");
+}
+
+void ContestVotingScreen::showVoteMarks()
+{
+    using namespace contest_voting_detail;
+    const bool ready = firstUnplacedMedal() < 0;
+    for (int medal = 0; medal < 3; ++medal) {
+        const std::shared_ptr<NodeBase>& mark = voteMarkNodes[static_cast<std::size_t>(medal)];
+        if (!mark)
+            continue;
+        mark->setRenderEnabled(medalIsPlaced(medal));
+        mark->setColor(ready ? kVoteReadyColour : kVoteWaitingColour);
+    }
 }
 
 void ContestVotingScreen::voteButtonTapped()
@@ -290,6 +309,7 @@ bool ContestVotingScreen::touchBegin(float x, float y, long)
         selectedMedal = entryMedal[static_cast<std::size_t>(entry)];
         entryMedal[static_cast<std::size_t>(entry)] = -1;
         selectedFromEntry = entry;
+        showVoteMarks();
     }
     if (selectedMedal >= 0) {
         const auto& medal = medalNodes[static_cast<std::size_t>(selectedMedal)];
@@ -370,6 +390,7 @@ bool ContestVotingScreen::touchEnd(float x, float y)
             runMedalAction(medalAt(next), "RunRotation");
         pickedFromBox = false;
     }
+    showVoteMarks();
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
                               float duration);
     void TransitionNodeToScale(const std::shared_ptr<NodeBase>& node, float scale);
     static void showDragMedalsHint();
+    // Marks each emptied medal box as the vote button ("<Box>Vote" reads "VOTE"), gold once
+    // all three medals are placed and the tap would send the vote, grey before.
+    void showVoteMarks();
 
     // A drag starts once the touch has travelled more than this many world units.
     static constexpr float kDragThreshold = 7.0f;
@@ -54,6 +57,7 @@ public:
     std::shared_ptr<KaloBallot> ballot;
     std::array<std::shared_ptr<NodeBase>, 3> medalNodes{};
     std::array<std::shared_ptr<NodeBase>, 3> medalBoxNodes{};
+    std::array<std::shared_ptr<NodeBase>, 3> voteMarkNodes{};
     std::array<std::shared_ptr<NodeBase>, 4> entryBoxNodes{};
     std::array<std::shared_ptr<NodeBase>, 4> entryNodes{};
     std::array<int, 4> entryMedal{-1, -1, -1, -1};

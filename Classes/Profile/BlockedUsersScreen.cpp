@@ -9,6 +9,7 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/LeaderboardScreen.h"
+#include "Profile/ProfileScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -46,8 +47,11 @@ void BlockedUsersScreen::loadAndShow()
     BlockedUsersScreen* shown = screen();
     shown->users = json::array();
     std::vector<std::string> ids;
+    // An unblocked player's row stays in the table, made inactive: the list shows whom the
+    // profile counts as blocked.
     for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForType("KaloUserBlocking"))
-        ids.push_back(row.has("blockedUserID") ? row["blockedUserID"] : std::string());
+        if (ProfileScreen::isActiveRow(row))
+            ids.push_back(row.has("blockedUserID") ? row["blockedUserID"] : std::string());
     if (ids.empty()) {
         ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
         shown->showWithTransition(ZPTransitionType::LayDown);

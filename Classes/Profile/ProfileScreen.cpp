@@ -239,14 +239,17 @@ void ProfileScreen::gotZephrinObjectUpdateForType(const std::string& type, json&
 
 namespace profile_screen_detail {
 
-// An unblock arrives as the same row made inactive: only an active row counts.
 bool hasActiveRow(const std::string& table, const std::string& key)
 {
-    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key);
-    return row.exists && row["isActive"] != "0";
+    return ProfileScreen::isActiveRow(ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key));
 }
 
 }  // namespace profile_screen_detail
+
+bool ProfileScreen::isActiveRow(const ZPRow& row)
+{
+    return row.exists && row["isActive"] != "0";
+}
 
 bool ProfileScreen::isFollowingUser(const std::string& id) const
 {

@@ -606,8 +606,10 @@ bool TradeNegotiationScreen::handleNodeActivity(std::string activity, std::share
     }
     if (activity == "RemovePanelAction") {
         declinePanelOpen = false;
+        // The panel stays in the tree, out of view where the layout keeps it, so that
+        // "ShowWhyDecline" brings it in again at the next decline.
         if (std::shared_ptr<NodeBase> panel = nodeNamed("DeclineContainer", false, nullptr))
-            panel->setParent(std::weak_ptr<NodeBase>());
+            panel->getTransformation().offset.x = kOutOfView;
         return true;
     }
     return ZPScreen::handleNodeActivity(std::move(activity), std::move(node), data);
@@ -878,9 +880,10 @@ bool TradeNegotiationScreen::startMessage()
             if (button == 0 || text.empty())
                 return true;
             if (ZPProfanityFilter::checkForProfanity(text)) {
-                // The player is told why and keeps his text to rewrite it.
-                ZPFadingTextPopup::showText(kProfanityText);
-                return false;
+                // Nothing goes out and the input closes with the text.
+                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle("PROFANITY DETECTED", kProfanityText, {"OK"},
+                                                                      [](int) {});
+                return true;
             }
             sendMessage(text);
             return true;

@@ -28,7 +28,8 @@ using nlohmann::json;
 using zptest::ProgramRun;
 
 // The fixture script with its layout taps made into touches at the layouts' places.
-ProgramRun runScript(const std::string& name, const std::string& script, zptest::InProcessGameServer& server)
+ProgramRun runScript(const std::string& name, const std::string& script, zptest::InProcessGameServer& server,
+                     const std::string& options = "")
 {
     const std::string out = zptest::freshFolder(name + "-out");
     std::vector<std::string> missing;
@@ -37,7 +38,7 @@ ProgramRun runScript(const std::string& name, const std::string& script, zptest:
                                                            1024, 768, &missing));
     EXPECT_TRUE(missing.empty()) << missing.front();
     return zptest::runKalovex(name, "--headless --size 1024x768 --game-server '" + server.descriptorPath() +
-                                        "' --script '" + scriptPath + "' --out '" + out + "'");
+                                        "' --script '" + scriptPath + "' --out '" + out + "' " + options);
 }
 
 // Distinct colours inside a rectangle of an image.
@@ -215,4 +216,48 @@ TEST(ClanPageRunSlowTest, APlayerWithoutAClanAcceptsTheDemoInvitationFromTheSear
     });
     ASSERT_EQ(members.size(), 1u) << run.log;
     EXPECT_EQ(members[0]["role"], "0") << "a member";
+}
+
+// Clan page, clan store, back: every tab of the bar and its BACK still answer, each step
+// waited for in the journal (a step that does not answer holds the script, so the later
+// captures are never made).
+TEST(ClanPageRunSlowTest, AfterTheClanStoreTheTabsAndBackStillAnswer)
+{
+    zptest::InProcessGameServer server(zptest::contentWithoutWelcomeReward("clan-store-back-content"));
+    const ProgramRun run = runScript("clan-store-back-run", "clan-store-back.txt", server, "--frames 3000");
+    std::vector<std::string> steps;
+    for (const json& line : run.journal) {
+        const std::string event = line.value("event", "");
+        if (event == "screen.shown" || event == "screen.hidden")
+            steps.push_back(event.substr(7) + " " + line.value("screen", ""));
+    }
+    std::string sequence;
+    for (const std::string& step : steps)
+        sequence += step + "\n";
+    ASSERT_EQ(run.exitCode, 0) << sequence << run.log;
+    for (const char* capture : {"store.png", "back.png", "specialty.png", "rewards.png", "again.png", "home.png"})
+        EXPECT_TRUE(zptest::readPng(zptest::screenshotPath(run, capture)).ok()) << capture << "\n" << sequence;
+    // The specialty's name is shown for a tap on its picture; the tab's tap shows no other.
+    const auto labelsOf = [&](const std::string& capture) {
+        std::vector<std::string> texts;
+        const std::string tree = zptest::screenshotPath(run, capture);
+        const json document =
+            json::parse(zptest::readFile(tree.substr(0, tree.size() - 4) + ".tree.json"), nullptr, false);
+        for (const json& screen : document.value("screens", json::array()))
+            for (const json& label : screen.value("labels", json::array()))
+                texts.push_back(label.value("text", ""));
+        return texts;
+    };
+    const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(shows(labelsOf("specialty.png"), "Range shooting"));
+    EXPECT_FALSE(shows(labelsOf("rewards.png"), "Trading"));
+    // The store left nothing over the page: it went, and the bar and its tabs went with BACK.
+    const auto last = [&](const std::string& step) {
+        return std::find(steps.rbegin(), steps.rend(), step) - steps.rbegin();
+    };
+    EXPECT_LT(last("hidden ClanStoreScreen"), last("shown ClanStoreScreen")) << sequence;
+    EXPECT_LT(last("hidden ClanMenuBar"), last("shown ClanMenuBar")) << sequence;
+    EXPECT_LT(last("hidden MyClanScreen"), last("shown MyClanScreen")) << sequence;
 }

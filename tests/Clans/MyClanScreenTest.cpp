@@ -7,6 +7,7 @@
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClan.h"
 #include "Clans/MyClanScreen.h"
+#include "FakeCommandQueue.h"
 #include "Platform/Host/HostServices.h"
 #include "Platform/Host/HostShell.h"
 #include "Profile/ProfileSetup.h"
@@ -617,6 +618,52 @@ TEST_F(MyClanPage, InvitationLinksAreEncodedAndFollowOpennessAndRole)
         EXPECT_EQ(code != std::string::npos, expect == "code");
         if (code != std::string::npos) {
             EXPECT_EQ(sharedText.size() - code - 12, 16u) << "sixteen letters and digits";
+        }
+        showOwnPage();
+    }
+}
+
+TEST_F(MyClanPage, AnInvitationCodeReplyThatIsNoTextIsAFailureAndSharesNothing)
+{
+    zhost::services().shareSheet = std::make_shared<zhost::HostShell>(zhost::HostShell::Config{false, false, "", {}});
+    ownClan(1);
+    if (HasFatalFailure())
+        return;
+    manager()->clan->openness = 1;
+    user()->clanRole = 1;
+    ZPProductCommandQueueBase* real = ZPProductCommandQueueBase::sharedManager();
+    struct Case {
+        json reply;
+        bool shared;
+    };
+    const std::vector<Case> cases = {{json(), false},           {json(42), false}, {json{{"code", "abc"}}, false},
+                                     {json::array({"abc"}), false}, {json("Ab12"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        const size_t shares = services.journal->events("share").size();
+        const size_t messages = messageBoxTitles().size();
+        {
+            // Answers the command with the reply as it stands.
+            zptest::FakeCommandQueue queue;
+            page()->inviteButtonTapped();
+            settle();
+            ASSERT_TRUE(shown("ZPDoNotAskAgainPopupScreen"));
+            ZPDoNotAskAgainPopupScreen::screen()->answerCallback(true);
+            ASSERT_EQ(queue.commandNames(), std::vector<std::string>{"GetInvitationCode"});
+            ASSERT_TRUE(queue.succeed(0, c.reply));
+        }
+        ZPProductCommandQueueBase::setSharedManager(real);
+        settle();
+        EXPECT_EQ(ZPQuickSpinnerScreen::screen()->requestCount, 0);
+        const std::vector<json> shared = services.journal->events("share");
+        ASSERT_EQ(shared.size(), shares + (c.shared ? 1 : 0));
+        if (c.shared) {
+            EXPECT_NE(shared.back()["text"].get<std::string>().find("&InviteCode=Ab12"), std::string::npos);
+            EXPECT_EQ(messageBoxTitles().size(), messages);
+        } else {
+            const std::vector<std::string> titles = messageBoxTitles();
+            ASSERT_EQ(titles.size(), messages + 1);
+            EXPECT_EQ(titles.back(), "ERROR");
         }
         showOwnPage();
     }

@@ -222,6 +222,25 @@ void runThroughAnEntryToAVote()
     const std::vector<json> ballots = server.commandsSent("GetBallot");
     ASSERT_FALSE(ballots.empty());
 
+    // The emptied medal boxes read "VOTE", gold once all three medals lie on entries; the full
+    // boxes of the ballot read nothing.
+    const auto voteMarks = [&](const std::string& capture) {
+        std::vector<json> marks;
+        const std::string path = zptest::screenshotPath(run, capture);
+        const json tree = json::parse(zptest::readFile(path.substr(0, path.size() - 4) + ".tree.json"), nullptr, false);
+        for (const json& screen : tree.value("screens", json::array()))
+            for (const json& label : screen.value("labels", json::array()))
+                if (label.value("text", "") == "VOTE")
+                    marks.push_back(label);
+        return marks;
+    };
+    EXPECT_TRUE(voteMarks("ballot.png").empty());
+    const std::vector<json> marks = voteMarks("medals.png");
+    EXPECT_EQ(marks.size(), 3u) << run.log;
+    for (const json& mark : marks)
+        EXPECT_GT(mark["color"][0].get<double>() + mark["color"][1].get<double>() - 2 * mark["color"][2].get<double>(), 1.0)
+            << "gold: " << mark.dump();
+
     // The captures: four previews drawn over their backings; each medal resting on its entry.
     const zptest::PngImage ballot = zptest::readPng(zptest::screenshotPath(run, "ballot.png"));
     const zptest::PngImage medals = zptest::readPng(zptest::screenshotPath(run, "medals.png"));

@@ -227,6 +227,46 @@ TEST_F(ContestVotingScreenTest, TheFirstMedalStillInItsBoxTurnsOnceATouchHasTake
     EXPECT_FLOAT_EQ(turn(1), 0.0f);
 }
 
+TEST_F(ContestVotingScreenTest, AnEmptiedBoxReadsVoteAndTurnsGoldOnceAllThreeMedalsArePlaced)
+{
+    const std::shared_ptr<KaloBallot> ballot = fetchBallot();
+    ASSERT_TRUE(ballot);
+    ContestVotingScreen* voting = openVoting(ballot);
+    // Per box: "" when it shows no mark, else "grey" or "gold" as its "VOTE" reads.
+    const auto marks = [&] {
+        std::vector<std::string> seen;
+        for (const char* name : {"GoldBoxVote", "SilverBoxVote", "BronzeBoxVote"}) {
+            const auto label = std::dynamic_pointer_cast<NodeTextLabel>(voting->nodeNamed(name, false, nullptr));
+            if (!label) {
+                seen.push_back("<missing>");
+                continue;
+            }
+            const zcore::Vec4 colour = label->getColor();
+            seen.push_back(!label->getRenderEnabled() ? ""
+                           : label->getText() != "VOTE" ? label->getText()
+                           : colour.x > colour.z + 0.3f ? "gold"
+                                                        : "grey");
+        }
+        return seen;
+    };
+    using Marks = std::vector<std::string>;
+    EXPECT_EQ(marks(), (Marks{"", "", ""}));
+    drag(box(0), entry(2));
+    EXPECT_EQ(marks(), (Marks{"grey", "", ""})) << "the emptied gold box is the vote button, not ready";
+    tap(entry(0));
+    EXPECT_EQ(marks(), (Marks{"grey", "grey", ""}));
+    // Held off its entry, a medal is not placed: its box is no vote button while it is held.
+    touch(ZPTouchEvent::Began, entry(0));
+    EXPECT_EQ(marks(), (Marks{"grey", "", ""}));
+    touch(ZPTouchEvent::Ended, entry(0));
+    frames(25);
+    EXPECT_EQ(marks(), (Marks{"grey", "grey", ""}));
+    drag(box(2), entry(3));
+    EXPECT_EQ(marks(), (Marks{"gold", "gold", "gold"})) << "every emptied box now sends the vote";
+    drag(entry(3), outside());
+    EXPECT_EQ(marks(), (Marks{"grey", "grey", ""})) << "bronze back home";
+}
+
 // The season's "Vote" task counts a vote the server took, never one it refused.
 TEST_F(ContestVotingScreenTest, TheVoteTaskCountsOnlyAVoteTheServerTook)
 {

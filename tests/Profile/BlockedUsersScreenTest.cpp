@@ -5,7 +5,9 @@
 #include "ProfileBoardsKit.h"
 
 #include "AppShell/KaloServerCommand.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/BlockedUsersScreen.h"
+#include "Profile/ProfileScreen.h"
 #include "Widgets/NodeButton.h"
 
 namespace blocked_users_test {
@@ -103,6 +105,44 @@ TEST_F(BlockedUsers, UnblockingRemovesTheRowOnceTheServerAgrees)
     EXPECT_TRUE(blocked()->users.empty());
     EXPECT_EQ(viewer()->totalItems, 0) << "the only row gone leaves an empty list";
     EXPECT_TRUE(shown("BlockedUsersScreen"));
+}
+
+TEST_F(BlockedUsers, AnUnblockedPlayerIsNotListedAgainAtTheNextOpening)
+{
+    clearTable("KaloUserBlocking");
+    for (const char* user : {"DemoRival", "DemoTrader"})
+        block(user);
+    open();
+    const std::vector<std::string> listed = listedIDs();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(activity("UnblockTapped@0"));
+    ASSERT_TRUE(waitForServer());
+    frame();
+    // The server's answer keeps the row, made inactive.
+    const ZPRow unblocked =
+        ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloUserBlocking", listed[0]);
+    ASSERT_TRUE(unblocked.exists);
+    EXPECT_EQ(unblocked["isActive"], "0");
+    EXPECT_FALSE(ProfileScreen::isActiveRow(unblocked)) << "the profile no longer counts the player";
+
+    ASSERT_TRUE(activity("backButtonTapped"));
+    settle();
+    open();
+    ASSERT_TRUE(shown("BlockedUsersScreen"));
+    EXPECT_EQ(listedIDs(), std::vector<std::string>{listed[1]});
+    EXPECT_EQ(commandsNamed("GetMultipleUsers").back().value("users", json()), json::array({listed[1]}));
+
+    // With every row inactive the list shows at once, empty, as with no rows.
+    EXPECT_TRUE(activity("UnblockTapped@0"));
+    ASSERT_TRUE(waitForServer());
+    ASSERT_TRUE(activity("backButtonTapped"));
+    settle();
+    const size_t asked = commandsNamed("GetMultipleUsers").size();
+    BlockedUsersScreen::loadAndShow();
+    settle();
+    EXPECT_TRUE(shown("BlockedUsersScreen"));
+    EXPECT_EQ(commandsNamed("GetMultipleUsers").size(), asked);
+    EXPECT_TRUE(blocked()->users.empty());
 }
 
 TEST_F(BlockedUsers, UnblockActivitiesOutsideTheListSendNothing)

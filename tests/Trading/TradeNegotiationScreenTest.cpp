@@ -673,7 +673,7 @@ TEST_F(TradeNegotiationScreenTest, TheFillsNameIndexFindsWhatTheSearchFindsInThe
     }
 }
 
-TEST_F(TradeNegotiationScreenTest, ASentMessageJoinsTheLiveRecordAndProfanityIsRefusedWithTheInputKept)
+TEST_F(TradeNegotiationScreenTest, ASentMessageJoinsTheLiveRecordAndProfanityIsRefusedWithTheInputClosed)
 {
     auto first = demoTrade();
     open(first);
@@ -698,11 +698,20 @@ TEST_F(TradeNegotiationScreenTest, ASentMessageJoinsTheLiveRecordAndProfanityIsR
     }
     ASSERT_FALSE(word.empty());
     typeAndSend("you " + word);
-    EXPECT_TRUE(shown("ZPInputScreen")) << "the input stays open to rewrite";
-    ASSERT_TRUE(ZPFadingTextPopup::node);
-    EXPECT_EQ(ZPFadingTextPopup::node->getText().rfind("Use of profanity will result in you being BANNED", 0), 0u);
+    EXPECT_FALSE(shown("ZPInputScreen")) << "the input closes";
+    EXPECT_EQ(popupTexts(), "PROFANITY DETECTED|Use of profanity will result in you being BANNED so please rewrite "
+                            "your text. We manually review flagged content and you will be PERMANETNLY BANNED if you "
+                            "try to dodge the profanity filter.");
+    pressPopupButton(0);
     EXPECT_TRUE(sent("MessageToOffer").empty());
 
+    // The text is not kept: the next message starts from an empty field.
+    EXPECT_FALSE(negotiation()->handleNodeActivity("messageButtonTapped", nullptr, NodeActivityData()));
+    settle();
+    ASSERT_TRUE(shown("ZPInputScreen"));
+    auto field = std::dynamic_pointer_cast<NodeTextEdit>(ZPInputScreen::screen()->nodeNamed("Field1of1", false, nullptr));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getContentText(), "");
     typeAndSend("Add a sticker and it is a deal");
     answered();
 
@@ -817,7 +826,8 @@ TEST_F(TradeNegotiationScreenTest, ThePanelIgnoresTapsForASecondAndTheReasonJoin
     EXPECT_EQ(chatOf(*trade).size(), 2u);
     EXPECT_EQ(negotiation()->status, "WAITING2");
     EXPECT_FALSE(negotiation()->declinePanelOpen) << "RemovePanel ran and reported";
-    EXPECT_EQ(node("DeclineContainer"), nullptr);
+    ASSERT_NE(node("DeclineContainer"), nullptr) << "the panel is kept for the next decline";
+    EXPECT_GE(node("DeclineContainer")->getTransformation().offset.x, 10000.0f) << "out of view";
 
     serverSQL("UPDATE trades SET state = 'WAITING2' WHERE player_id = 'DemoTrader'");
     negotiation()->reloadWithTrade(trade);
@@ -833,6 +843,47 @@ TEST_F(TradeNegotiationScreenTest, ThePanelIgnoresTapsForASecondAndTheReasonJoin
     EXPECT_TRUE(shown("DeclinedOfferPopupScreen"));
     EXPECT_EQ(DeclinedOfferPopupScreen::screen()->otherUserID, "DemoTrader");
     EXPECT_EQ(serverTrade("DemoTrader", me())["state"], "REJECTED");
+}
+
+TEST_F(TradeNegotiationScreenTest, ACancelledDeclinePanelComesBackWithItsFiveReasonsAtEveryDecline)
+{
+    auto trade = demoTrade();
+    open(trade);
+    pressPopupButton(0);
+    const std::vector<std::string> reasons = {"DeclineButtonDontWant", "DeclineButtonKeep", "DeclineButtonUnfair",
+                                              "DeclineButtonOffensive", "DeclineButtonCancel"};
+    // The panel on screen: in the tree under the screen's root and in view, each button with it.
+    const auto panelShown = [&] {
+        std::shared_ptr<NodeBase> panel = node("DeclineContainer");
+        if (!panel || panel->getTransformation().offset.x != 0.0f)
+            return false;
+        for (const std::string& name : reasons) {
+            std::shared_ptr<NodeBase> button = node(name);
+            if (!button || button->getParent().lock() != panel)
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        tap(negotiation(), "declineButtonTapped");
+        ASSERT_TRUE(negotiation()->declinePanelOpen);
+        frames(70);
+        ASSERT_TRUE(panelShown());
+        tapNode(node("DeclineButtonCancel"));
+        frames(30);
+        EXPECT_FALSE(negotiation()->declinePanelOpen);
+        EXPECT_FALSE(panelShown());
+    }
+    EXPECT_TRUE(sent("ReplyToOffer").empty());
+    // The reasons still answer after the cancels.
+    tap(negotiation(), "declineButtonTapped");
+    frames(70);
+    tapNode(node("DeclineButtonDontWant"));
+    answered();
+    ASSERT_EQ(sent("ReplyToOffer").size(), 1u);
+    EXPECT_EQ(sent("ReplyToOffer")[0]["rejectReason"], 1);
+    EXPECT_EQ(negotiation()->status, "REJECTED");
 }
 
 TEST_F(TradeNegotiationScreenTest, AFairOfferGivesNoUnfairReasonAndAnOffensiveDeclineNeedsTheirMessage)

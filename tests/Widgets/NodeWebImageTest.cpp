@@ -173,6 +173,37 @@ TEST_F(WebImageTest, ABundlePictureShowsAtOnceWithoutDownloadSpinnerOrFlip)
     EXPECT_TRUE(fs::exists(image->getPendingImagePath()));
 }
 
+// A page laid out again (the clan page after the clan store) finds its picture in place at
+// once, before any frame has renewed the matrix made with the laid-out scale.
+TEST_F(WebImageTest, APictureAlreadyInPlaceSizesItsTouchAreaByThePictureNotByTheLaidOutScale)
+{
+    // Scale 100 over a 100-pixel picture on the density of 8: the eight-times picture.
+    storeDownloaded(server.url("/pics/Badge@ZP8X.png"), kWebImageRed);
+    const std::string data = R"({"URL": ")" + server.url("/pics/Badge.png") +
+                             R"(", "ImageSize": {"Width": 100, "Height": 100},
+        "Transformation": {"Scale": {"X": 100, "Y": 100, "Z": 1}, "Position": {"X": 40, "Y": -20, "Z": 0}}})";
+    Calls first;
+    std::shared_ptr<NodeWebImage> shown = makeImage(data, first, "First");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(framesUntil(*shown, [&] { return shown->getTextureReady(); }));
+    host->detachChild(*shown);
+
+    Calls again;
+    std::shared_ptr<NodeWebImage> image = makeImage(data, again, "Again");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->getTouchSized());
+    const zcore::Size picture = image->getSpriteSize();
+    ASSERT_GT(picture.width, 1.0f) << "the picture's size is known at once";
+    std::shared_ptr<NodeTouch> touch = ZPNodeFactory::create<NodeTouch>(
+        json{{"TouchEnabled", false}, {"Width", 1}, {"Height", 1}}, "Hit", nullptr, "", "", image);
+    ASSERT_NE(touch, nullptr);
+    // Sized as the load sized the children it had, still before any frame.
+    image->setTouchSize();
+    EXPECT_EQ(image->getTransformation().scale, zcore::Vec3(1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(touch->getWidth(), picture.width);
+    EXPECT_FLOAT_EQ(touch->getHeight(), picture.height);
+}
+
 TEST_F(WebImageTest, AStoredPictureFlipsInAfterItsTextureLoadsInTwoHalvesOfFlipDuration)
 {
     const std::string url = server.url("/pics/Flip@ZP1X.png");

@@ -497,6 +497,9 @@ void NodeWebImage::setPPMAndResolutionFromImageSizeAndTransform()
     }
     displaySize = zcore::Size(transformation.scale.x * imageSize.width / imageSize.height, h);
     transformation.scale = zcore::Vec3(1.0f, 1.0f, 1.0f);
+    // The matrix was made with the laid-out scale; a picture already in place sizes its touch
+    // area from it before the next frame would renew it.
+    updateTransformationMatrix();
     resolutionMultiplier = 16;
     for (int n = 1; n <= 16; n *= 2) {
         if (h * screenPPM <= imageSize.height * static_cast<float>(n)) {
