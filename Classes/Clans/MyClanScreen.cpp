@@ -889,10 +889,12 @@ void MyClanScreen::createAndPostFullInvite()
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::getInvitationCode(
                 [](const json& reply) {
-                    // Only a text is a code: anything else would share a link that lets nobody in.
-                    if (!reply.is_string()) {
-                        ZPLogMessage("MyClanScreen: the invitation code reply is " + ZPJSONValue::kindOf(reply) +
-                                     ", not a text");
+                    // Only a text is a code, and an empty one is none: anything else would share a
+                    // link that lets nobody in.
+                    if (!reply.is_string() || reply.get_ref<const std::string&>().empty()) {
+                        ZPLogMessage("MyClanScreen: the invitation code reply is " +
+                                     (reply.is_string() ? std::string("an empty text") : ZPJSONValue::kindOf(reply)) +
+                                     ", not a code");
                         my_clan_detail::failedWithMessage("The server sent no invitation code");
                         return;
                     }

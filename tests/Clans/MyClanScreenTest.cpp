@@ -636,8 +636,9 @@ TEST_F(MyClanPage, AnInvitationCodeReplyThatIsNoTextIsAFailureAndSharesNothing)
         json reply;
         bool shared;
     };
-    const std::vector<Case> cases = {{json(), false},           {json(42), false}, {json{{"code", "abc"}}, false},
-                                     {json::array({"abc"}), false}, {json("Ab12"), true}};
+    const std::vector<Case> cases = {
+        {json(), false},   {json(42), false},   {json{{"code", "abc"}}, false}, {json::array({"abc"}), false},
+        {json(""), false}, {json("Ab12"), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.dump());
         const size_t shares = services.journal->events("share").size();
