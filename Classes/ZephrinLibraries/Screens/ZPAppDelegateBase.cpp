@@ -9,6 +9,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/Core/Touch.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPStorageTrouble.h"
@@ -80,21 +81,27 @@ int uniformAt(ZPOpenGLManager* gl, const char* name)
 void setFloat(ZPOpenGLManager* gl, const char* name, float value)
 {
     glUniform1f(uniformAt(gl, name), value);
+    zcore::ScreenChange::noteUniformValue(value);
 }
 
 void setVec2(ZPOpenGLManager* gl, const char* name, float x, float y)
 {
     glUniform2f(uniformAt(gl, name), x, y);
+    zcore::ScreenChange::noteUniformValue(x);
+    zcore::ScreenChange::noteUniformValue(y);
 }
 
 void setVec3(ZPOpenGLManager* gl, const char* name, const zcore::Vec3& value)
 {
     glUniform3f(uniformAt(gl, name), value.x, value.y, value.z);
+    zcore::ScreenChange::noteUniformValue(value);
 }
 
 void setVec4(ZPOpenGLManager* gl, const char* name, float x, float y, float z, float w)
 {
     glUniform4f(uniformAt(gl, name), x, y, z, w);
+    const float values[4] = {x, y, z, w};
+    zcore::ScreenChange::noteUniformValue(values);
 }
 
 void setIdentityMatrix(ZPOpenGLManager* gl, const char* name)
@@ -202,16 +209,20 @@ void ZPAppDelegateBase::drawScreen()
     ZPLifecycleManager::sharedManager()->checkResetRequests();
     app_delegate_detail::tellStorageTroubleOnce();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
+    // The loop counts the refresh before the display link draws it.
+    const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
+    const std::uint64_t refresh = counted > 0 ? counted - 1 : 0;
+    // A frame that would draw what the last one drew is not drawn (Foundation/Core/ScreenChange.h).
+    const bool drawn = zcore::ScreenChange::beginFrame(zhost::HostCapture::captureDue(refresh));
+    gl->setUnseenFrame(!drawn || zhost::HostCapture::frameUnseen(refresh));
+    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(refresh));
     gl->setStartThreadState();
     // A replayed touch may have drawn or changed GL state: back to the start state.
     if (ZPMultiTouchManager::sharedManager()->respondToTouchesInCache())
         gl->setStartThreadState();
-    // The loop counts the refresh before the display link draws it.
-    const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
-    gl->setUnseenFrame(zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0));
-    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(counted > 0 ? counted - 1 : 0));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();
+    zcore::ScreenChange::endFrame();
     gl->setUnseenFrame(false);
     gl->setNextFrameUnseen(false);
 
@@ -429,6 +440,7 @@ void ZPAppDelegateBase::runPreRenderBlock()
     for (const char* lit : {"Standard", "Preview"}) {
         gl->useShader(lit);
         glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
+        zcore::ScreenChange::noteUniformValue(normalMatrix);
         setVec3(gl, "light1Position", lights.light1);
         setVec3(gl, "light2Position", lights.light2);
         setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
