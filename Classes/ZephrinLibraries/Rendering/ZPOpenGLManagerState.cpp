@@ -149,8 +149,7 @@ void ZPOpenGLManager::setStartThreadState()
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    if (!skipsScreenDraws())
-        glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void ZPOpenGLManager::retainVertexData(const void* vertices, const std::string& name, long count, bool hasColor)

@@ -214,12 +214,13 @@ void ZPAppDelegateBase::drawScreen()
     const std::uint64_t refresh = counted > 0 ? counted - 1 : 0;
     // A frame that would draw what the last one drew is not drawn (Foundation/Core/ScreenChange.h).
     const bool drawn = zcore::ScreenChange::beginFrame(zhost::HostCapture::captureDue(refresh));
-    gl->setUnseenFrame(!drawn || zhost::HostCapture::frameUnseen(refresh));
-    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(refresh));
     gl->setStartThreadState();
-    // A replayed touch may have drawn or changed GL state: back to the start state.
+    // A replayed touch may have drawn or changed GL state: back to the start state. Its handler
+    // draws (and reads back what it drew) as in any frame.
     if (ZPMultiTouchManager::sharedManager()->respondToTouchesInCache())
         gl->setStartThreadState();
+    gl->setUnseenFrame(!drawn || zhost::HostCapture::frameUnseen(refresh));
+    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(refresh));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();
     zcore::ScreenChange::endFrame();
