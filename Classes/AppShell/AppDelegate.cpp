@@ -14,6 +14,7 @@
 #include "AppShell/ZPProductPlatform.h"
 #include "AppShell/ZPProductUserManager.h"
 #include "Foundation/Core/Director.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
 #include "Guns/ZPProductNodeFactory.h"
@@ -59,6 +60,8 @@ void setAspectCorrection(ZPOpenGLManager* gl, const char* shader, float x, float
 {
     gl->useShader(shader);
     glUniform3f(gl->getUniformLocation("aspectCorrection"), x, y, z);
+    // Set once, outside any frame: what the skies draw is new.
+    zcore::ScreenChange::mark();
 }
 
 }  // namespace app_delegate_detail

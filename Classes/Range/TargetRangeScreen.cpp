@@ -15,6 +15,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Actions/ZPInterpolate.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPCrypto.h"
 #include "Foundation/ZPJSON.h"
@@ -636,6 +637,8 @@ void TargetRangeScreen::updateView()
     if (!practiceMode && connection)
         connection->sendState(aimX + swayX, aimY + swayY);
     ZPMath::mat3Multiply(rotY, rotX, normal);
+    // Set in the advance, where no frame's draws are noted yet: the view turns with the aim.
+    zcore::ScreenChange::mark();
     gl->useShader("Skybox");
     glUniformMatrix3fv(gl->getUniformLocation("normalMatrix"), 1, GL_FALSE, normal);
     if (const auto particles = std::dynamic_pointer_cast<NodeParticleEmitter>(nodeNamed("ParticleGenerator", false, nullptr))) {

@@ -14,12 +14,35 @@
 #include "AppShell/AppDelegate.h"
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPSpriteManager.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPScreen.h"
 #include "Screens/ZPScreenManager.h"
 #include "TestFiles.h"
+#include "Widgets/NodeTextLabel.h"
 
 namespace zptest::screens {
+
+// The first text label of the screen's tree that shows a text, depth first; null when none.
+inline std::shared_ptr<NodeTextLabel> firstTextLabel(ZPScreen& screen)
+{
+    if (!screen.nodeController)
+        return nullptr;
+    std::vector<std::shared_ptr<NodeBase>> open;
+    open.push_back(screen.nodeController->getRootNode());
+    while (!open.empty()) {
+        const std::shared_ptr<NodeBase> at = open.back();
+        open.pop_back();
+        if (!at)
+            continue;
+        if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(at); label && !label->getText().empty())
+            return label;
+        const auto& children = at->getChildren();
+        open.insert(open.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
 
 class BundledScreensFixture : public ::testing::Test {
 protected:

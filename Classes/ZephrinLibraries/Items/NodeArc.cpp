@@ -8,6 +8,7 @@
 
 #include "Actions/ZPActionController.h"
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -239,6 +240,10 @@ void NodeArc::drawPass(const std::string& shader, float centerX, float centerY, 
     setModeUniforms();
     glUniformMatrix4fv(gl->getUniformLocation("modelViewMatrix"), 1, GL_FALSE, transformation.worldMatrix.m);
     gl->bindVertexData(assetName);
+    const float placed[4] = {centerX, centerY, inner, outer};
+    gl->noteDraw(placed, sizeof placed);
+    zcore::ScreenChange::noteDrawValue(transformation.worldMatrix);
+    zcore::ScreenChange::noteDrawValue(stepCount);
     if (!gl->skipsScreenDraws())
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * stepCount);
     gl->unbindVertexData();
@@ -272,6 +277,7 @@ void NodeArc::render()
         const float g = 0.6f + 0.4f * zoneSkin->shine;
         drawPass("Arc", cx, cy, inner, outer, [&] {
             glUniform4f(ZPOpenGLManager::sharedManager()->getUniformLocation("colorChange"), g, g, g, 1.0f);
+            zcore::ScreenChange::noteUniformValue(g);
         });
         const float band = outer - inner;
         if (highlightMode == 1 || highlightMode == 3)
@@ -294,8 +300,11 @@ void NodeArc::render()
         if (drawMode == 0) {
             glUniform4f(manager->getUniformLocation("colorChange"), zoneSkin->red, zoneSkin->green, zoneSkin->blue,
                         zoneSkin->alpha);
+            const float colour[4] = {zoneSkin->red, zoneSkin->green, zoneSkin->blue, zoneSkin->alpha};
+            zcore::ScreenChange::noteUniformValue(colour);
         } else if (drawMode == 1) {
             glUniformMatrix3fv(manager->getUniformLocation("skinOffsetMatrix"), 1, GL_FALSE, matrix3);
+            zcore::ScreenChange::noteUniformValue(matrix3);
         } else if (drawMode == 2) {
             const std::vector<zcore::Vec4> stops = gradientStops();
             std::vector<float> flat;
@@ -305,6 +314,8 @@ void NodeArc::render()
                 glUniform4fv(manager->getUniformLocation("colors"), static_cast<GLsizei>(stops.size()), flat.data());
             glUniform1i(manager->getUniformLocation("colorCount"), static_cast<GLint>(stops.size()));
             glUniformMatrix3fv(manager->getUniformLocation("skinOffsetMatrix"), 1, GL_FALSE, matrix3);
+            zcore::ScreenChange::noteUniformInput(flat.data(), flat.size() * sizeof(float));
+            zcore::ScreenChange::noteUniformValue(matrix3);
         }
     });
     if (drawMode == 1)

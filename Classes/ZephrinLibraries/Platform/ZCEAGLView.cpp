@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include "Foundation/Core/Director.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPThreading.h"
 #include "Platform/Application.h"
 #include "Platform/GLView.h"
 #include "Platform/Host/HostCapture.h"
 #include "Platform/Host/HostRunLoop.h"
+#include "Platform/Host/HostServices.h"
 #include "Platform/ZCES2Renderer.h"
 #include "Platform/ZPPlatform.h"
 
@@ -246,6 +248,8 @@ void ZCEAGLView::layoutSubviews()
     int height = 0;
     renderer_->backingSize(width, height);
     size_ = zcore::Size(static_cast<float>(width), static_cast<float>(height));
+    // A new size shows everything anew.
+    zcore::ScreenChange::mark();
     if (onMainThread()) {
         director->drawScene();
     }
@@ -259,6 +263,12 @@ void ZCEAGLView::layoutIfNeeded()
 }
 
 namespace zceaglview_detail {
+void journalFrames(const char* event, const char* counted, std::uint64_t count)
+{
+    if (const auto& journal = zhost::services().journal)
+        journal->append({{"event", event}, {counted, count}});
+}
+
 // Saves the drawn frame for the captures and screenshots due now: the whole drawable, top row
 // first, opaque as the screen shows it.
 void saveDueCaptures(zhost::HostSurface& surface)
@@ -304,6 +314,21 @@ void saveDueCaptures(zhost::HostSurface& surface)
 
 void ZCEAGLView::swapBuffers()
 {
+    // A frame that shows what the last one showed was not drawn: the display keeps that one.
+    // The journal notes where the presents stop and start again, not each frame.
+    static bool still = false;
+    if (!zcore::ScreenChange::frameDrawn()) {
+        if (!still) {
+            still = true;
+            zceaglview_detail::journalFrames("frames.still", "presented", zcore::ScreenChange::presentedFrames());
+        }
+        return;
+    }
+    if (still) {
+        still = false;
+        zceaglview_detail::journalFrames("frames.moving", "skipped", zcore::ScreenChange::skippedFrames());
+    }
+    zcore::ScreenChange::countPresent();
     zceaglview_detail::saveDueCaptures(*context_);
     if (auto& hook = beforePresentHook()) {
         hook(*this);

@@ -1,5 +1,6 @@
 // Trail buffers: the "Bind" half redirects drawing into a dimmed off-screen buffer, the
 // "Draw" half composites it back over the scene.
+#include "Foundation/Core/ScreenChange.h"
 #include "Rendering/NodeBlurBuffer.h"
 
 #include <GLES2/gl2.h>
@@ -275,6 +276,8 @@ void NodeBlurBuffer::renderBind(BlurBufferInfoStruct& info)
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
+    // The buffer fades what it holds frame after frame: what shows it changes every frame.
+    zcore::ScreenChange::mark();
     // Dim what the buffer holds: destination x (1 - DimPerFrame) under the screen quad.
     gl->useShader("Textureless");
     gl->setProjectionMatrix(zcore::Mat4::IDENTITY, kCameraBehindScreen);

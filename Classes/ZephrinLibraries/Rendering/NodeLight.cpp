@@ -1,4 +1,5 @@
 // A moving point light that feeds a shader's light uniforms and may tint the clear colour.
+#include "Foundation/Core/ScreenChange.h"
 #include "Rendering/NodeLight.h"
 
 #include <GLES2/gl2.h>
@@ -105,4 +106,6 @@ void NodeLight::render()
     transformation.worldMatrix.transformVector(&position);
     glUniform3fv(gl->getUniformLocation(positionShaderName), 1, &position.x);
     glUniform1f(gl->getUniformLocation(intensityShaderName), intensity);
+    zcore::ScreenChange::noteUniformValue(position);
+    zcore::ScreenChange::noteUniformValue(intensity);
 }

@@ -1,4 +1,5 @@
 #include "Rendering/NodeParticleEmitter.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/HostRandom.h"
 
 #include <GLES2/gl2.h>
@@ -425,6 +426,8 @@ void NodeParticleEmitter::render()
     else if (particleBlendMode == static_cast<int>(BlendModeType::Emboss))
         glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
 
+    gl->noteDraw(vertexBuffer, sizeof(ZPSpriteVertex) * 4 * static_cast<std::size_t>(quads));
+    zcore::ScreenChange::noteDrawValue(particleBlendMode);
     if (!gl->skipsScreenDraws())
         glDrawElements(GL_TRIANGLES, quads * kIndicesPerQuad, GL_UNSIGNED_SHORT, indexBuffer);
     lastDrawnQuads = quads;

@@ -1,4 +1,5 @@
 // The material terms of the "Standard" shader, set before the tree's sprites are drawn.
+#include "Foundation/Core/ScreenChange.h"
 #include "Rendering/NodeShaderSettings.h"
 
 #include <GLES2/gl2.h>
@@ -48,6 +49,8 @@ bool NodeShaderSettings::applyMaterialUniforms()
     const float channels[3] = {ambient, diffused, specular};
     glUniform3fv(gl->getUniformLocation("channelIntensities"), 1, channels);
     glUniform1f(gl->getUniformLocation("shine"), shine);
+    zcore::ScreenChange::noteUniformValue(channels);
+    zcore::ScreenChange::noteUniformValue(shine);
     return true;
 }
 

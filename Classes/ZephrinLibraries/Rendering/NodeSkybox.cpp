@@ -103,6 +103,7 @@ void NodeSkybox::renderWholeScreenPass(const NodeBase& node, const std::string& 
 
     manager->bindVertexData(kSkyboxWholeScreenBuffer);
     manager->setProjectionMatrix(zcore::Mat4::IDENTITY, zcore::Vec3(0.0f, 0.0f, -2.0f));
+    manager->noteDraw(&color, sizeof color);
     // A whole screen of sky costs the most of a frame that nobody sees.
     if (!manager->skipsScreenDraws())
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/NodeSkybox.h"
@@ -46,7 +47,9 @@ void NodeSkyboxBounds::render() {
     if (!getRenderEnabled())
         return;
     NodeSkybox::renderWholeScreenPass(*this, kShaderSkyboxBounds, [this](ZPOpenGLManager& manager) {
-        glUniform1f(manager.getUniformLocation("time"), boundsTimer.PeekElapsedTime());
+        const float time = boundsTimer.PeekElapsedTime();
+        glUniform1f(manager.getUniformLocation("time"), time);
+        zcore::ScreenChange::noteUniformValue(time);
         glUniform2f(manager.getUniformLocation("rotationStart"), xRotationStart * kSkyboxRadiansPerDegree,
                     yRotationStart * kSkyboxRadiansPerDegree);
         glUniform2f(manager.getUniformLocation("rotationSize"), xRotationSize * kSkyboxRadiansPerDegree,

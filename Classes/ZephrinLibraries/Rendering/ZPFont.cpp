@@ -781,6 +781,8 @@ void ZPFont::drawPendingText()
         if (run.quads == 0 || !gl->textureGroupExists(run.groupID)) continue;
         gl->bindTextureGroupWithResourceID(run.groupID, "", "Basic");
         gl->bindVertexArrayWithData(RunVertices + static_cast<std::size_t>(r) * kRunQuads * 4);
+        gl->noteDraw(RunVertices + static_cast<std::size_t>(r) * kRunQuads * 4,
+                     sizeof(ZPSpriteVertex) * 4 * static_cast<std::size_t>(run.quads));
         if (!gl->skipsScreenDraws())
             glDrawElements(GL_TRIANGLES, 6 * run.quads, GL_UNSIGNED_SHORT, VBIndicies);
         ++TextDrawCalls;

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPTextureFile.h"
 
@@ -48,6 +49,7 @@ void ZPFrameBuffer::createAndAssignNewFramebuffer(bool nearest)
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    zcore::ScreenChange::mark();
     const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/Core/Director.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Foundation/ZPThreading.h"
@@ -293,6 +294,7 @@ void ZPOpenGLManager::useShader(const std::string& name)
     }
 
     glUseProgram(program->get<unsigned>());
+    zcore::ScreenChange::useProgram(program->get<unsigned>());
     currentShader = name;
 
     if (auto samplers = entry.find("TexturesUsed"); samplers != entry.end()) {
@@ -335,6 +337,7 @@ void ZPOpenGLManager::setUniformFloat(const std::string& name, float value)
         return;
     flushSpriteBatch();
     glUniform1f(location, value);
+    zcore::ScreenChange::noteUniformValue(value);
 }
 
 int ZPOpenGLManager::getAttributeLocation(const std::string& name) const

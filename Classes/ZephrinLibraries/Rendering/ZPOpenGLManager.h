@@ -166,6 +166,12 @@ public:
     void setProjectionMatrix(const zcore::Mat4& matrix, const zcore::Vec3& camera);
     void setStartThreadState();
     void invalidateTextureBinding();
+    // Binds a texture and notes its name in the frame's fingerprint (Foundation/Core/ScreenChange.h).
+    static void bindTexture(unsigned target, unsigned name);
+    // Notes one draw in the frame's fingerprint: its vertices and indices and the state it
+    // draws under (its program's uniforms, framebuffer, clipping, projection), before it is made or skipped.
+    void noteDraw(const void* vertices, std::size_t vertexBytes, const void* indices = nullptr,
+                  std::size_t indexBytes = 0) const;
     void bindFrameBuffer(const std::string& name);
     std::string getCurrentFramebufferName() const { return currentFramebufferName; }
     // A headless run sees only the frames it saves: the main render of any other frame skips

@@ -166,7 +166,7 @@ std::vector<unsigned char> ZPOpenGLManager::getRawTextureDataWithTextureFile(
     GLuint temporary = 0;
     glGenFramebuffers(1, &temporary);
     glBindFramebuffer(GL_FRAMEBUFFER, temporary);
-    glBindTexture(GL_TEXTURE_2D, texture->textureName);
+    bindTexture(GL_TEXTURE_2D, texture->textureName);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->textureName, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, temporary);
     glViewport(0, 0, texture->width, texture->height);

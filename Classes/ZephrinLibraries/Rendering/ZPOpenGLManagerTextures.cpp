@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "Foundation/Core/FileUtils.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPRegularFile.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -866,7 +867,7 @@ void ZPOpenGLManager::bindSampler(const ZPTextureGroup& group, const std::string
         if (name < 0)
             return;
         activateUnit(slot);
-        glBindTexture(flagValue(sampler, "IsCube") ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, static_cast<GLuint>(name));
+        bindTexture(flagValue(sampler, "IsCube") ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, static_cast<GLuint>(name));
         return;
     }
     if (samplerName.empty())
@@ -878,14 +879,14 @@ void ZPOpenGLManager::bindSampler(const ZPTextureGroup& group, const std::string
         const std::string type = typeValue.is_string() ? typeValue.get<std::string>() : std::string();
         if (type == "Texture" && redirect.contains("Texture") && integerValue(redirect["Texture"], -1) >= 0) {
             activateUnit(slot);
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(integerValue(redirect["Texture"], 0)));
+            bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(integerValue(redirect["Texture"], 0)));
         } else if (type == "ShaderVariable") {
             const json& variable = redirect.value("ShaderVariable", json());
             auto texture
                 = variable.is_string() ? group.textures.find(variable.get<std::string>()) : group.textures.end();
             if (texture != group.textures.end() && texture->second) {
                 activateUnit(slot);
-                glBindTexture(GL_TEXTURE_2D, texture->second->textureName);
+                bindTexture(GL_TEXTURE_2D, texture->second->textureName);
             } else {
                 ZPLogMessage("Attempted ShaderVariable redirect with a missing texture!");
             }
@@ -894,7 +895,7 @@ void ZPOpenGLManager::bindSampler(const ZPTextureGroup& group, const std::string
             auto buffer = name.is_string() ? frameBuffers.find(name.get<std::string>()) : frameBuffers.end();
             if (buffer != frameBuffers.end() && buffer->second) {
                 activateUnit(slot);
-                glBindTexture(GL_TEXTURE_2D, buffer->second->textureName);
+                bindTexture(GL_TEXTURE_2D, buffer->second->textureName);
             } else {
                 ZPAlertMessage("Non existant FB redirect attempted");
             }
@@ -915,7 +916,7 @@ void ZPOpenGLManager::bindSampler(const ZPTextureGroup& group, const std::string
             texture = skin->second;
     }
     activateUnit(slot);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->textureName : 0);
+    bindTexture(GL_TEXTURE_2D, texture ? texture->textureName : 0);
 }
 
 bool ZPOpenGLManager::bindTextureGroupWithResourceID(const std::string& resourceID, const std::string& skinTag,
@@ -964,7 +965,7 @@ void ZPOpenGLManager::bindRawTexture(unsigned textureName, const std::string& sa
         return;
     }
     activateUnit(textureSlotOf(*sampler));
-    glBindTexture(target, textureName);
+    bindTexture(target, textureName);
 }
 
 void ZPOpenGLManager::permanentlyBindRawTexture(unsigned textureName, const std::string& samplerName)
@@ -974,4 +975,26 @@ void ZPOpenGLManager::permanentlyBindRawTexture(unsigned textureName, const std:
     bindRawTexture(textureName, samplerName, cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     if (sampler != nullptr && textureSlotOf(*sampler) >= 0)
         shaderConfig[currentShader]["TexturesUsed"][samplerName]["PermaBind"] = textureName;
+}
+
+void ZPOpenGLManager::bindTexture(unsigned target, unsigned name)
+{
+    zcore::ScreenChange::noteDrawValue(name);
+    glBindTexture(target, name);
+}
+
+void ZPOpenGLManager::noteDraw(const void* vertices, std::size_t vertexBytes, const void* indices,
+                               std::size_t indexBytes) const
+{
+    using zcore::ScreenChange;
+    if (vertices)
+        ScreenChange::noteDrawInput(vertices, vertexBytes);
+    if (indices)
+        ScreenChange::noteDrawInput(indices, indexBytes);
+    ScreenChange::noteProgramUniforms();
+    ScreenChange::noteDrawInput(currentFramebufferName.data(), currentFramebufferName.size());
+    ScreenChange::noteDrawValue(clipping);
+    ScreenChange::noteDrawValue(clippingRect);
+    ScreenChange::noteDrawValue(projectionMatrix);
+    ScreenChange::noteDrawValue(cameraPosition);
 }

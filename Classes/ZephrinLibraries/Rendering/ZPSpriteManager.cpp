@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPRegularFile.h"
@@ -589,6 +590,7 @@ void ZPSpriteManager::executeDraw()
     if (indexCount == 0)
         return;
     const int indices = indexCount;
+    const int vertices = vertexCount;
     // The GL manager flushes this batch before each state change below; it must find it empty.
     indexCount = 0;
     vertexCount = 0;
@@ -603,6 +605,9 @@ void ZPSpriteManager::executeDraw()
     }
     openGLManager->bindVertexArrayWithData(vertexBuffer.data());
     setBlendFunction(currentBlendMode);
+    openGLManager->noteDraw(vertexBuffer.data(), sizeof(ZPSpriteVertex) * static_cast<size_t>(vertices),
+                            indexBuffer.data(), sizeof(uint16_t) * static_cast<size_t>(indices));
+    zcore::ScreenChange::noteDrawValue(currentBlendMode);
     if (!openGLManager->skipsScreenDraws())
         glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, indexBuffer.data());
     ++drawCalls;

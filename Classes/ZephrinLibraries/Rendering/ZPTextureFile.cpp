@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPTextureLoader.h"
@@ -171,6 +172,8 @@ bool ZPTextureFile::reloadTextureWithPath(const std::string& newPath)
     if (isUploaded()) {
         const GLuint oldName = textureName;
         glDeleteTextures(1, &oldName);
+        // The new texture may get the old one's name: its draws read the same inputs.
+        zcore::ScreenChange::mark();
     }
     pixelData.reset();
     textureName = name;

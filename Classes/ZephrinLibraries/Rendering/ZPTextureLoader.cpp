@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Foundation/Core/FileUtils.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPRegularFile.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -202,6 +203,8 @@ GLuint newTexture(const unsigned char* pixels, int width, int height)
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // A texture's pixels are not in any draw's inputs: what shows it is drawn again.
+    zcore::ScreenChange::mark();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -445,6 +448,7 @@ int ZPTextureLoader::getTextureCube(const std::string& basePath, unsigned& textu
         height = faceHeight;
     }
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    zcore::ScreenChange::mark();
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -9,6 +9,7 @@
 #include "Audio/ZPAudioManager.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/Core/Touch.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPStorageTrouble.h"
@@ -80,21 +81,27 @@ int uniformAt(ZPOpenGLManager* gl, const char* name)
 void setFloat(ZPOpenGLManager* gl, const char* name, float value)
 {
     glUniform1f(uniformAt(gl, name), value);
+    zcore::ScreenChange::noteUniformValue(value);
 }
 
 void setVec2(ZPOpenGLManager* gl, const char* name, float x, float y)
 {
     glUniform2f(uniformAt(gl, name), x, y);
+    zcore::ScreenChange::noteUniformValue(x);
+    zcore::ScreenChange::noteUniformValue(y);
 }
 
 void setVec3(ZPOpenGLManager* gl, const char* name, const zcore::Vec3& value)
 {
     glUniform3f(uniformAt(gl, name), value.x, value.y, value.z);
+    zcore::ScreenChange::noteUniformValue(value);
 }
 
 void setVec4(ZPOpenGLManager* gl, const char* name, float x, float y, float z, float w)
 {
     glUniform4f(uniformAt(gl, name), x, y, z, w);
+    const float values[4] = {x, y, z, w};
+    zcore::ScreenChange::noteUniformValue(values);
 }
 
 void setIdentityMatrix(ZPOpenGLManager* gl, const char* name)
@@ -205,7 +212,10 @@ void ZPAppDelegateBase::drawScreen()
     ZPMultiTouchManager* touches = ZPMultiTouchManager::sharedManager();
     // The loop counts the refresh before the display link draws it.
     const std::uint64_t counted = zhost::HostRunLoop::main().refreshCount();
-    const bool unseen = zhost::HostCapture::frameUnseen(counted > 0 ? counted - 1 : 0);
+    const std::uint64_t refresh = counted > 0 ? counted - 1 : 0;
+    // A frame that would draw what the last one drew is not drawn (Foundation/Core/ScreenChange.h).
+    const bool drawn = zcore::ScreenChange::beginFrame(zhost::HostCapture::captureDue(refresh));
+    const bool unseen = !drawn || zhost::HostCapture::frameUnseen(refresh);
     // An unseen frame skips the start state's clear of the screen too, but for touch handlers,
     // which may draw and read the screen back: they meet it cleared, as in any frame.
     const bool touching = touches->getCachedEventCount() > 0;
@@ -218,9 +228,10 @@ void ZPAppDelegateBase::drawScreen()
         gl->setStartThreadState();
     }
     gl->setUnseenFrame(unseen);
-    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(counted > 0 ? counted - 1 : 0));
+    gl->setNextFrameUnseen(zhost::HostCapture::nextFramesUnseen(refresh));
     ZPScreenManager::sharedManager()->render();
     ZPSpriteManager::sharedManager()->executeDraw();
+    zcore::ScreenChange::endFrame();
     gl->setUnseenFrame(false);
     gl->setNextFrameUnseen(false);
 
@@ -438,6 +449,7 @@ void ZPAppDelegateBase::runPreRenderBlock()
     for (const char* lit : {"Standard", "Preview"}) {
         gl->useShader(lit);
         glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
+        zcore::ScreenChange::noteUniformValue(normalMatrix);
         setVec3(gl, "light1Position", lights.light1);
         setVec3(gl, "light2Position", lights.light2);
         setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));

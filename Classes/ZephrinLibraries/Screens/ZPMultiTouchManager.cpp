@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "SceneGraph/ZPTouchController.h"
 #include "Screens/ZPScreenManager.h"
@@ -14,6 +15,8 @@ ZPMultiTouchManager* ZPMultiTouchManager::sharedManager()
 
 void ZPMultiTouchManager::addTouchEventToCache(int eventType, Touches touches)
 {
+    // What a touch does shows at once, in the frame that replays it.
+    zcore::ScreenChange::mark();
     ZPTouchEvent event;
     event.eventType = eventType;
     event.touchPoints = std::move(touches);

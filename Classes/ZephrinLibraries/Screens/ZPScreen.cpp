@@ -132,6 +132,7 @@ void ZPScreen::setPreDrawState()
     if (!coversScreensBelow || ZPScreenManager::sharedManager()->isScreenTransitioningOut(this))
         return;
     glClearColor(clearColor.x, clearColor.y, clearColor.z, clearColor.w);
+    ZPOpenGLManager::sharedManager()->noteDraw(&clearColor, sizeof clearColor);
     if (!ZPOpenGLManager::sharedManager()->skipsScreenDraws())
         glClear(GL_COLOR_BUFFER_BIT);
 }

@@ -7,6 +7,7 @@
 
 #include "Actions/ZPInterpolate.h"
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -227,6 +228,8 @@ void ZPScreenManager::fadeWithBlock(std::function<void()>&& block, std::function
 void ZPScreenManager::handleTransition()
 {
     using namespace ZPScreenManagerConstants;
+    // Every frame of a transition moves, and its buffer is drawn for the frame after.
+    zcore::ScreenChange::mark();
     float dt = transitionTimer.GetElapsedTime();
     // A step back in time (the process's clock replaced) would hold the transition, and the
     // touches it drops, for as long as the old clock had run.
@@ -325,6 +328,8 @@ void ZPScreenManager::drawFadeQuad(float alpha)
         glDisableVertexAttribArray(static_cast<GLuint>(color));
         glVertexAttrib4f(static_cast<GLuint>(color), 0.0f, 0.0f, 0.0f, alpha);
     }
+    gl->noteDraw(nullptr, 0);
+    zcore::ScreenChange::noteDrawValue(alpha);
     if (!gl->skipsScreenDraws())
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (color >= 0)
@@ -411,6 +416,7 @@ void ZPScreenManager::prepareToDrawBackBuffer()
     if (preRenderBlock)
         preRenderBlock();
     glClearColor(0, 0, 0, 0);
+    gl->noteDraw(nullptr, 0);
     if (!gl->skipsScreenDraws())
         glClear(GL_COLOR_BUFFER_BIT);
     gl->setClippingFor(zcore::Rect::ZERO);
@@ -439,6 +445,7 @@ void ZPScreenManager::renderTransitionFB()
         vertex.r = vertex.g = vertex.b = vertex.a;
     gl->unbindVertexData();
     gl->bindVertexArrayWithData(quadVertices.data());
+    gl->noteDraw(quadVertices.data(), sizeof(ZPSpriteVertex) * quadVertices.size());
     if (!gl->skipsScreenDraws())
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, quadIndices.data());
     transitionStandardBlend();

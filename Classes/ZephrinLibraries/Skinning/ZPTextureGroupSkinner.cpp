@@ -9,6 +9,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPThreading.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -236,6 +237,7 @@ void ZPTextureGroupSkinner::drawQuad(const std::string& vertexData, int first)
 {
     ZPOpenGLManager* manager = ZPOpenGLManager::sharedManager();
     manager->bindVertexData(vertexData);
+    zcore::ScreenChange::mark();  // a skin texture is painted anew
     glDrawArrays(GL_TRIANGLE_STRIP, first, 4);
     manager->unbindVertexData();
 }
@@ -263,8 +265,10 @@ void ZPTextureGroupSkinner::setupInitalFrameBufferValues()
     manager->bindVertexData(tag);
     ZPSkinnerPass::useClipSpaceProjection();
     bindWithViewport(primaryFrameBufferName);
+    zcore::ScreenChange::mark();  // a skin texture is painted anew
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     bindWithViewport(drawFrameBufferName);
+    zcore::ScreenChange::mark();  // a skin texture is painted anew
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     manager->unbindVertexData();
     manager->removeRedirectMapForGroup(resourceID);

@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPTextureFile.h"
@@ -181,6 +182,7 @@ void ZPTexturePatternSkinner::copyRenderIntoDraw(bool viewport, bool unbind)
     manager->bindVertexData(tag);
     if (viewport)
         setViewport();
+    zcore::ScreenChange::mark();  // a skin texture is painted anew
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (unbind)
         manager->unbindVertexData();
@@ -211,6 +213,7 @@ void ZPTexturePatternSkinner::drawModifications(const std::shared_ptr<ZoneSkinVa
             ZPSkinnerPass::setInt("zone", *number);
             ZPSkinnerPass::setVec4("newColor", zone->red, zone->green, zone->blue, zone->shine);
             manager->bindVertexData(tag);
+            zcore::ScreenChange::mark();  // a skin texture is painted anew
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             manager->unbindVertexData();
             manager->removeRedirectMapForGroup(tag);
@@ -223,6 +226,7 @@ void ZPTexturePatternSkinner::drawModifications(const std::shared_ptr<ZoneSkinVa
                 ZPSkinnerPass::setInt("zone", *number);
                 ZPSkinnerPass::setPatternMatrix("skinOffsetMatrix", zone->transform());
                 manager->bindVertexData(tag);
+                zcore::ScreenChange::mark();  // a skin texture is painted anew
                 glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
                 manager->unbindVertexData();
                 manager->removeRedirectMapForGroup(tag);
@@ -241,6 +245,7 @@ void ZPTexturePatternSkinner::drawModifications(const std::shared_ptr<ZoneSkinVa
             ZPSkinnerPass::setFloat("shine", zone->shine);
             manager->bindVertexData(tag);
             ZPSkinnerPass::blendReplace();
+            zcore::ScreenChange::mark();  // a skin texture is painted anew
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             manager->unbindVertexData();
             manager->removeRedirectMapForGroup(tag);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMath.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -232,6 +233,8 @@ void NodeGraph::drawGraphToBuffer()
     gl->bindFrameBufferTexture(frameBufferName, "BasicColor");
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    // The texture's new pixels are not in any draw's inputs.
+    zcore::ScreenChange::mark();
     glFinish();
     buffer = {};
 
@@ -432,6 +435,7 @@ void NodeGraph::render()
     gl->bindFrameBufferTexture(frameBufferName, "BasicColor");
     createDrawArray();
     gl->bindVertexArrayWithData(quadVertices.data());
+    gl->noteDraw(quadVertices.data(), sizeof quadVertices[0] * quadVertices.size());
     if (!gl->skipsScreenDraws())
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kGraphQuadIndices);
     gl->useShader("Standard");

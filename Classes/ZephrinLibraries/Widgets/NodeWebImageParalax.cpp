@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Mat4.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
@@ -221,4 +222,7 @@ void NodeWebImage::animateParalaxData()
     glUniformMatrix4fv(gl->getUniformLocation("textureLayersMatrix"), 4, GL_FALSE, packed);
     glUniform2fv(gl->getUniformLocation("textureMinimums"), 4, minimums);
     glUniform2fv(gl->getUniformLocation("textureMaximums"), 4, maximums);
+    zcore::ScreenChange::noteUniformValue(packed);
+    zcore::ScreenChange::noteUniformValue(minimums);
+    zcore::ScreenChange::noteUniformValue(maximums);
 }

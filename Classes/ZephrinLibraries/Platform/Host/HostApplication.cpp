@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/HostHandOver.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
@@ -414,6 +415,8 @@ int HostApplication::main(int argc, char** argv, std::unique_ptr<HostAppDelegate
     const bool recording = HostAudioRecording::isRunning();
     HostRunLoop& loop = HostRunLoop::main();
     loop.reset();
+    // A run's first frame is drawn, whatever the run before it drew last.
+    zcore::ScreenChange::reset();
 
     // The device idiom is configuration here; the registry's replacement entry installs it.
     if (options.has("device")) {

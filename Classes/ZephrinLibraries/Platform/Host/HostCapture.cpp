@@ -126,6 +126,12 @@ bool HostCapture::anythingPending()
     return !schedule().refreshes.empty() || !schedule().screenshots.empty();
 }
 
+bool HostCapture::captureDue(std::uint64_t refresh)
+{
+    const host_capture_detail::Schedule& state = schedule();
+    return !state.screenshots.empty() || (!state.refreshes.empty() && *state.refreshes.begin() <= refresh);
+}
+
 bool HostCapture::frameUnseen(std::uint64_t refresh)
 {
     const host_capture_detail::Schedule& state = schedule();

@@ -40,6 +40,9 @@ public:
     static std::vector<Due> takeDue(std::uint64_t refresh);
     // True while anything is pending: the swap reads no pixels otherwise.
     static bool anythingPending();
+    // A file is due with the frame made at `refresh` (a capture at or before it, or a
+    // screenshot): that frame is drawn and presented even when nothing changed.
+    static bool captureDue(std::uint64_t refresh);
     // A headless run's frame made at `refresh` that nothing saves: nobody sees its pixels.
     static bool frameUnseen(std::uint64_t refresh);
     // Also no frame of the kLookahead refreshes after it is saved: what is drawn now only for

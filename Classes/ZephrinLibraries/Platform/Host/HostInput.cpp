@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "Foundation/Core/IMEDispatcher.h"
+#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPNotificationManager.h"
 
 namespace zhost {
@@ -380,6 +381,10 @@ void HostInput::sendState(HostEvent event)
 
 void HostInput::handleWindow(const SDL_Event& event)
 {
+    // The display may have lost the window's pixels (exposed, resized, shown again): the next
+    // frame presents them again even if nothing in it changed.
+    if (event.window.event != SDL_WINDOWEVENT_CLOSE)
+        zcore::ScreenChange::mark();
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
         sendState(HostEvent::Quit);
