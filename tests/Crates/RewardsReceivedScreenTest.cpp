@@ -411,6 +411,10 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     EXPECT_EQ(text("DuplicateCount"), "+40");
     EXPECT_TRUE(framesUntil([this] { return text("CoinsValue") == std::to_string(1025 + 40); }, 1.0))
         << text("CoinsValue");
+    const std::shared_ptr<NodeBase> gun = reveal()->nodeNamed("ItemRewardPreview", false, nullptr);
+    ASSERT_TRUE(gun);
+    // The preview fills its cluster's backing (a size relative to its parent's).
+    EXPECT_GE(gun->getSpriteSize().width, 200.0f);
     tap();
     ASSERT_TRUE(framesUntil([] { return leaveName() == "CollectibleCardRewardLeaveNew"; }));
     ASSERT_TRUE(waitForRevealed());
@@ -463,6 +467,8 @@ TEST_F(RewardsReceivedScreenTest, AStickerStepFadesItsPictureAndRarityTextIn)
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->getNodeData().value("SpriteMapBaseResourceID", ""), "KaloSticker+Star");
         EXPECT_EQ(picture->getColor().w, 1.0f) << "faded in by the reveal";
+        // Sized to its cluster's backing (a size relative to its parent's), not to a bare node's 1 x 1.
+        EXPECT_GE(picture->getSpriteSize().width, 200.0f);
         EXPECT_EQ(colorOf("StickerRarityText").x, getRarityColor(2).x);
         EXPECT_EQ(colorOf("StickerRarityText").w, 1.0f) << "faded in by the reveal";
         ASSERT_TRUE(framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }));
