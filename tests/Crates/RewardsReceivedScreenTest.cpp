@@ -437,6 +437,8 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     const std::shared_ptr<NodeBase> badge = reveal()->nodeNamed("ItemRewardPreview", false, nullptr);
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->getNodeData().value("Sprite", ""), "newBadge");
+    // The menu sheet holds the badge, drawn to its backing's height.
+    EXPECT_GE(badge->getSpriteSize().height, 200.0f);
     tap();
     EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
 }
