@@ -34,21 +34,46 @@ constexpr int kCardRight = 734;
 constexpr int kCardTop = 68;
 constexpr int kCardBottom = 262;
 
-// The taps with a capture while the first card shows: the coins, the rubies and the sticker
-// come before it.
-std::string tapsWithCardCapture()
+// The sticker's 300 x 300 box, risen as the card's, a little inside.
+constexpr int kStickerLeft = 600;
+constexpr int kStickerRight = 734;
+constexpr int kStickerTop = 98;
+constexpr int kStickerBottom = 232;
+
+// The taps with a capture while the sticker shows and one while the first card shows: the
+// coins and the rubies come before the sticker, the sticker before the card.
+std::string tapsWithCaptures()
 {
     std::string taps = zptest::welcomeRevealTaps();
     const std::string tap = "+2 up 1 667 540\n";
     std::size_t at = 0;
-    for (int i = 0; i < 3 && at != std::string::npos; ++i) {
-        at = taps.find(tap, at);
-        if (at != std::string::npos)
-            at += tap.size();
+    int tapsBefore = 2;
+    for (const char* capture : {"sticker.png", "card.png"}) {
+        for (int i = 0; i < tapsBefore && at != std::string::npos; ++i) {
+            at = taps.find(tap, at);
+            if (at != std::string::npos)
+                at += tap.size();
+        }
+        if (at == std::string::npos || taps.compare(at, 5, "+200 ") != 0)
+            return taps;
+        const std::string shot = "+150 screenshot " + std::string(capture) + "\n+50 ";
+        taps.replace(at, 5, shot);
+        at += shot.size();
+        tapsBefore = 1;
     }
-    if (at == std::string::npos || taps.compare(at, 5, "+200 ") != 0)
-        return taps;
-    return taps.substr(0, at) + "+150 screenshot card.png\n+50 " + taps.substr(at + 5);
+    return taps;
+}
+
+// The number of colours in a box of a capture.
+std::size_t coloursIn(const zptest::PngImage& image, int left, int top, int right, int bottom)
+{
+    std::set<int> colours;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const unsigned char* p = image.pixel(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    return colours.size();
 }
 
 }  // namespace reward_reveal_run_test
@@ -62,7 +87,7 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     const std::string script = folder + "/reward.txt";
     zptest::writeFile(script, "@1 await screen.shown screen RewardsReceivedScreen\n"
                               "+30 screenshot crate.png\n" +
-                                  tapsWithCardCapture() +
+                                  tapsWithCaptures() +
                                   "+60 screenshot home.png\n"
                                   "+10 quit\n");
     const zptest::ProgramRun run = zptest::runKalovex(
@@ -70,7 +95,7 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
                                  "' --script '" + script + "' --out '" + folder + "' --audio-wave '" + folder +
                                  "/mix.wav'");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    // The welcome sticker has no catalogue row yet: no package is asked for, so no error box.
+    // The welcome sticker's package is found: no error box.
     EXPECT_EQ(run.log.find("CRITICAL ERROR"), std::string::npos) << run.log;
 
     // Shown once, after the start-up reached its running stage, and left.
@@ -121,16 +146,16 @@ TEST(RewardRevealRunSlowTest, ANewPlayerOpensOnTheWelcomeRewardsRevealAndTapsThr
     const unsigned char* side = crate.pixel(40, kCrateY);
     EXPECT_GT(std::abs(box[0] - side[0]) + std::abs(box[1] - side[1]) + std::abs(box[2] - side[2]), 40);
 
+    // The sticker's picture is drawn inside its box: not the box's colour alone.
+    const zptest::PngImage sticker = zptest::readPng(folder + "/sticker.png");
+    ASSERT_TRUE(sticker.ok()) << run.log;
+    EXPECT_GE(coloursIn(sticker, kStickerLeft, kStickerTop, kStickerRight, kStickerBottom), 3u)
+        << "colours in the sticker's area";
+
     // The card is drawn as its box with its picture inside, not one colour.
     const zptest::PngImage card = zptest::readPng(folder + "/card.png");
     ASSERT_TRUE(card.ok()) << run.log;
-    std::set<int> colours;
-    for (int y = kCardTop; y <= kCardBottom; ++y)
-        for (int x = kCardLeft; x <= kCardRight; ++x) {
-            const unsigned char* p = card.pixel(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    EXPECT_GE(colours.size(), 3u) << "colours in the card's area";
+    EXPECT_GE(coloursIn(card, kCardLeft, kCardTop, kCardRight, kCardBottom), 3u) << "colours in the card's area";
     const unsigned char* inCard = card.pixel(667, 165);
     const unsigned char* aside = card.pixel(200, 165);
     EXPECT_NE(inCard[0] << 16 | inCard[1] << 8 | inCard[2], aside[0] << 16 | aside[1] << 8 | aside[2])

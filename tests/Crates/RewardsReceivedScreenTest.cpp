@@ -12,6 +12,7 @@
 #include "Actions/ActionGenerateActivity.h"
 #include "Actions/ZPActionController.h"
 #include "AppShell/ZPProductUserManager.h"
+#include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
 #include "Crates/KaloRewardSeams.h"
@@ -92,6 +93,13 @@ protected:
     {
         const auto label = std::dynamic_pointer_cast<NodeTextLabel>(reveal()->nodeNamed(name, false, nullptr));
         return label ? label->getText() : "<none>";
+    }
+
+    // The colour a node of the reveal ends with; all zero without the node.
+    static zcore::Vec4 colorOf(const std::string& name)
+    {
+        const std::shared_ptr<NodeBase> node = reveal()->nodeNamed(name, false, nullptr);
+        return node ? node->getColor() : zcore::Vec4();
     }
 
     // The stored leave of the part on show ("CoinRewardLeave", ...).
@@ -403,6 +411,10 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     EXPECT_EQ(text("DuplicateCount"), "+40");
     EXPECT_TRUE(framesUntil([this] { return text("CoinsValue") == std::to_string(1025 + 40); }, 1.0))
         << text("CoinsValue");
+    const std::shared_ptr<NodeBase> gun = reveal()->nodeNamed("ItemRewardPreview", false, nullptr);
+    ASSERT_TRUE(gun);
+    // The preview fills its cluster's backing (a size relative to its parent's).
+    EXPECT_GE(gun->getSpriteSize().width, 200.0f);
     tap();
     ASSERT_TRUE(framesUntil([] { return leaveName() == "CollectibleCardRewardLeaveNew"; }));
     ASSERT_TRUE(waitForRevealed());
@@ -415,6 +427,9 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     const std::shared_ptr<NodeBase> picture = reveal()->nodeNamed("CollectableCardReward", false, nullptr);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->getColor().w, 1.0f) << "faded in by the reveal";
+    // The rarity text takes its rarity's colour transparent and is faded in as well.
+    EXPECT_EQ(colorOf("CardRarityText").x, getRarityColor(2).x);
+    EXPECT_EQ(colorOf("CardRarityText").w, 1.0f) << "faded in by the reveal";
     tap();
     ASSERT_TRUE(framesUntil([] { return leaveName() == "ItemRewardLeave"; }));
     ASSERT_TRUE(waitForRevealed());
@@ -422,8 +437,46 @@ TEST_F(RewardsReceivedScreenTest, ItemAndCardStepsFillTheirTextsAndPreviews)
     const std::shared_ptr<NodeBase> badge = reveal()->nodeNamed("ItemRewardPreview", false, nullptr);
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->getNodeData().value("Sprite", ""), "newBadge");
+    // The menu sheet holds the badge, drawn to its backing's height.
+    EXPECT_GE(badge->getSpriteSize().height, 200.0f);
     tap();
     EXPECT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+}
+
+// A sticker's picture and its rarity text come transparent; the reveal, plain or from a sticker
+// pack, fades both in, so the sticker is seen.
+TEST_F(RewardsReceivedScreenTest, AStickerStepFadesItsPictureAndRarityTextIn)
+{
+    // The demo sheet "Star" and its Rare sticker, as the game server sends them.
+    const json content = json::parse(zptest::readFile(zptest::sourceDir() + "/tools/game_server/content/stickers.json"));
+    for (const char* table : {"KaloSticker", "KaloStickerSheet"})
+        for (const json& row : content["tables"][table])
+            if (row["key"] == "Star") {
+                ASSERT_TRUE(store()->setRowValue(row, table));
+            }
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "sticker pack" : "crate");
+        ZPRow crate = store()->getPackageForType("KaloCrate", "DailyCrate");
+        crate["isStickerPack"] = pack ? "1" : "0";
+        ASSERT_TRUE(store()->setRowValue(crate));
+        manager()->addRewardFromJson(json::parse(R"({"KaloSticker": ["Star"]})"));
+        waitForReveal();
+        ASSERT_TRUE(framesUntil([pack] { return leaveName() == (pack ? "StickerPackRewardLeave" : "StickerRewardLeave"); }));
+        ASSERT_TRUE(waitForRevealed());
+        EXPECT_EQ(text("StickerNameText"), "Star");
+        EXPECT_EQ(text("StickerRarityText"), "Rare Sticker");
+        const std::shared_ptr<NodeBase> picture = reveal()->nodeNamed("ItemRewardPreview", false, nullptr);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->getNodeData().value("SpriteMapBaseResourceID", ""), "KaloSticker+Star");
+        EXPECT_EQ(picture->getColor().w, 1.0f) << "faded in by the reveal";
+        // Sized to its cluster's backing (a size relative to its parent's), not to a bare node's 1 x 1.
+        EXPECT_GE(picture->getSpriteSize().width, 200.0f);
+        EXPECT_EQ(colorOf("StickerRarityText").x, getRarityColor(2).x);
+        EXPECT_EQ(colorOf("StickerRarityText").w, 1.0f) << "faded in by the reveal";
+        ASSERT_TRUE(framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; }));
+        tap();
+        ASSERT_TRUE(framesUntil([] { return !reveal()->isScreenActive(); }));
+    }
 }
 
 TEST_F(RewardsReceivedScreenTest, TheEndWaitsForTheNewStickersSheetThenForTheProgressScreen)

@@ -7,7 +7,8 @@
 //                     cover areas), "leftArrow", "button", the graph's currency "ruby", the count
 //                     badge "Badge" (a red disc), the placeholder face "Avatar" and the rating
 //                     stars "star", "starHalf", "starOutline", the collection viewer's scroll
-//                     bar "scrub_indicator" (5 x 16); the tap sound
+//                     bar "scrub_indicator" (5 x 16), the reward reveal's new-title badge
+//                     "newBadge"; the tap sound
 //                     "ButtonTouch.wav"
 //   <menu>+NineSlice  the slice sets "Button_*", "MainBar_*", the popup's "button_*" and their inactive
 //                     look "buttonInactive_*", the season pass tabs' "tab_button_*" and
@@ -195,6 +196,14 @@ int main(int argc, char** argv)
     defaults.push_back({"star", [=](int x, int y) { return ratingStar(x, y, true); }});
     defaults.push_back({"starHalf", [=](int x, int y) { return ratingStar(x, y, x < kCell / 2); }});
     defaults.push_back({"starOutline", [=](int x, int y) { return ratingStar(x, y, false); }});
+    // The reward reveal's badge of a new title: a gold star on a red disc.
+    defaults.push_back({"newBadge", [=](int x, int y) {
+                            double distance = 0.0;
+                            const double edge = starReach(x, y, distance);
+                            if (distance <= edge)
+                                return RGBA{255, 200, 40, 255};
+                            return distance <= kCell / 2.0 - 0.5 ? RGBA{200, 30, 30, 255} : clear;
+                        }});
     // The contest entry overlay's marks: a heart and an upward arrow, filled and outlined, the
     // copy button's two sheets, the report flag and a small padlock.
     auto heartShape = [=](int x, int y, bool filled) {
