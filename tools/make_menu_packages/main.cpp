@@ -327,6 +327,13 @@ int main(int argc, char** argv)
              return std::hypot(dx, dy) <= edge ? RGBA{255, 215, 0, 255} : clear;
          }},
     };
+    // The showcase's contest overlay draws its marks at button size, which asks for 8X: its own
+    // copies in the home sheet keep that density to these few cells. At 8X the whole widgets'
+    // sheet is 16 MB, too large for the kept textures, so each load of home decoded it again.
+    for (const Sprite& sprite : defaults)
+        for (const char* mark : {"heart", "heartOutline", "upArrow", "upArrowOutline", "copy", "report", "locked"})
+            if (sprite.name == mark)
+                homeSprites.push_back(sprite);
 
     // The collection screen's search and clear faces and its switch backgrounds.
     std::vector<Sprite> collectionSprites = {
@@ -737,8 +744,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, defaultID, defaults,
                           "# The widgets' default content, drawn at build time.\nStartupCluster: None\n"
                           "PreLoadSounds: [ButtonTouch.wav]\n",
-                          // The contest overlay draws its marks at button size (8 times the cell).
-                          "Default", {1, 2, 4, 8}) &&
+                          "Default") &&
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
                           "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&
