@@ -58,8 +58,9 @@
 //                     "SilverMedal", "BronzeMedal" (and the entry overlay's "FirstMedal", "SecondMedal",
 //                     "ThirdMedal"); <menu>+V3_ChooseTeam+SpriteMap the hub's sheet
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
-//                     those layouts (the collection's "search", "cross", "switchBox", and its own
-//                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
+//                     those layouts (the home's own copies of the contest overlay's marks, the
+//                     only sheet of them at 8X; the collection's "search", "cross", "switchBox", and
+//                     its own copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
 //   <menu>+V8_CardCollectionScreen+SpriteMap and <menu>+V11_CardCollectionScreen+SpriteMap  the
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
