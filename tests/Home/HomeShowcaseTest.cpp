@@ -4,12 +4,15 @@
 #include "HomeClaimsKit.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "Contests/ContestsSetup.h"
 #include "HomeShowcaseStandIns.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
+#include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPTextureFile.h"
 #include "Widgets/CarouselItem.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCarousel.h"
@@ -494,6 +497,64 @@ TEST_F(HomeShowcaseOverlayTest, TheOverlayOfTheDesignInFocusStandsClearOfTheHome
             EXPECT_GE(rect.size.width, 72.0f);
             EXPECT_GE(rect.size.height, 72.0f);
         }
+    }
+}
+
+}  // namespace home_showcase_test
+
+namespace home_showcase_test {
+
+// The overlay's vote arrows and heart are drawn at button size, from a sheet at 8X, and every sheet the home
+// screen draws with is one the texture manager keeps while idle: loading the screen again (after
+// a reset unloaded it) takes each sheet back as it was uploaded, with no decode and no upload.
+TEST_F(HomeShowcaseOverlayTest, LoadingHomeAgainReadsNoSheetAgain)
+{
+    const auto focusOneDesign = [this] {
+        const std::shared_ptr<NodeCarousel> carousel = home->showcaseCarousel;
+        carousel->emptyCarousel();
+        carousel->addCarouselItem(std::make_shared<CarouselItem>(
+            std::vector<std::pair<std::string, std::string>>{{"KaloCollectableCards", "C0"}},
+            json{{"CopyButton", json::object()},
+                 {"Favorite", {{"Favorited", false}}},
+                 {"Vote", {{"Vote", 0}, {"Score", 3}}}}));
+        carousel->setSpinOffset(0.0f);
+        carousel->pauseAutoSpinFor(100.0f);
+        frames(3);
+    };
+    focusOneDesign();
+    for (const char* name : {"UpArrow", "DownArrow", "Favorite"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<NodeBase> mark;
+        home->showcaseCarousel->runBlockOnTree([&](NodeBase& node) {
+            if (!mark && node.getName() == name && !node.doNotRender())
+                mark = node.shared_from_this();
+        });
+        ASSERT_TRUE(mark);
+        EXPECT_NE(mark->getSpriteMapResourceID().find("@ZP8X"), std::string::npos) << mark->getSpriteMapResourceID();
+    }
+
+    ZPOpenGLManager* manager = ZPOpenGLManager::sharedManager();
+    std::map<std::string, std::weak_ptr<ZPTextureFile>> sheets;
+    for (const std::string& id : manager->textureGroupsContainingString("+SpriteMap@ZP")) {
+        const std::string slot = manager->getShaderConfig()[manager->getPrimaryShaderForGroup(id)]["TextureFileMapping"][""];
+        sheets[id] = manager->getTextureForGroupResourceID(id, slot);
+    }
+    ASSERT_TRUE(sheets.count("KaloMenu+V11_HomeScreen+SpriteMap@ZP8X.png"));
+
+    ZPScreen::hideAll();
+    home->unloadAll();
+    frames(2);
+    ASSERT_FALSE(home->isScreenLoaded());
+    home = showHome();
+    focusOneDesign();
+    for (const auto& [id, before] : sheets) {
+        SCOPED_TRACE(id);
+        if (!manager->textureGroupExists(id))
+            continue;
+        const std::string slot = manager->getShaderConfig()[manager->getPrimaryShaderForGroup(id)]["TextureFileMapping"][""];
+        const std::shared_ptr<ZPTextureFile> now = manager->getTextureForGroupResourceID(id, slot);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now, before.lock()) << now->width << " x " << now->height << " read and uploaded again";
     }
 }
 

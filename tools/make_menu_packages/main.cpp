@@ -59,8 +59,9 @@
 //                     "SilverMedal", "BronzeMedal" (and the entry overlay's "FirstMedal", "SecondMedal",
 //                     "ThirdMedal"); <menu>+V3_ChooseTeam+SpriteMap the hub's sheet
 //   <menu>+V11_HomeScreen+SpriteMap and <menu>+V11_CollectionScreen+SpriteMap  the sheets of
-//                     those layouts (the collection's "search", "cross", "switchBox", and its own
-//                     copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
+//                     those layouts (the home's own copies of the contest overlay's marks, the
+//                     only sheet of them at 8X; the collection's "search", "cross", "switchBox", and
+//                     its own copies of "1x1", "CheckBox", "CheckMark" and the rarity badges)
 //   <menu>+V8_CardCollectionScreen+SpriteMap and <menu>+V11_CardCollectionScreen+SpriteMap  the
 //                     card collection's sheet (the collection's, with the tier badges "t1_card" ..
 //                     "t5_card", the count disc "countCircle" and the price flags "buyFlag", "sellFlag")
@@ -336,6 +337,13 @@ int main(int argc, char** argv)
              return std::hypot(dx, dy) <= edge ? RGBA{255, 215, 0, 255} : clear;
          }},
     };
+    // The showcase's contest overlay draws its marks at button size, which asks for 8X: its own
+    // copies in the home sheet keep that density to these few cells. At 8X the whole widgets'
+    // sheet is 16 MB, too large for the kept textures, so each load of home decoded it again.
+    for (const Sprite& sprite : defaults)
+        for (const char* mark : {"heart", "heartOutline", "upArrow", "upArrowOutline", "copy", "report", "locked"})
+            if (sprite.name == mark)
+                homeSprites.push_back(sprite);
 
     // The collection screen's search and clear faces and its switch backgrounds.
     std::vector<Sprite> collectionSprites = {
@@ -746,8 +754,7 @@ int main(int argc, char** argv)
         writeSheetPackage(outDir, defaultID, defaults,
                           "# The widgets' default content, drawn at build time.\nStartupCluster: None\n"
                           "PreLoadSounds: [ButtonTouch.wav]\n",
-                          // The contest overlay draws its marks at button size (8 times the cell).
-                          "Default", {1, 2, 4, 8}) &&
+                          "Default") &&
         writeClick(outDir / (defaultID + "+ButtonTouch.wav")) &&
         writeSheetPackage(outDir, sliceID, slices,
                           "# The widgets' slice sprites, drawn at build time.\nStartupCluster: None\n", "NineSlice") &&
