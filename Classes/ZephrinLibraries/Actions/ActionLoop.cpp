@@ -103,8 +103,8 @@ void ActionLoop::createChildAction()
             child->setParent(std::static_pointer_cast<ZPControlAction>(shared_from_this()));
             if (getReverse())
                 child->reverseAction();
-            children.push_back(child);
             targetNodes = child->getTargetNodes();
+            children.push_back(std::move(child));
         }
     }
     childInitialPercent = 0.0f;
@@ -158,7 +158,6 @@ void ActionLoop::childFinished(std::shared_ptr<ZPAction> child)
 void ActionLoop::advanceByTime(float seconds)
 {
     (void)seconds;
-    const std::shared_ptr<ZPAction> self = shared_from_this();
     const std::shared_ptr<ZPActionController> controller = getActionController().lock();
     if (!controller)
         return;
@@ -171,12 +170,12 @@ void ActionLoop::advanceByTime(float seconds)
             return;
     }
     if (children.empty()) {
-        controller->endAction(self);
+        controller->endAction(shared_from_this());
         return;
     }
     if (!worldIsGone())
         return;
-    controller->cancelAction(self);
+    controller->cancelAction(shared_from_this());
     removeReferenceToTargetNode();
 }
 

@@ -1,5 +1,7 @@
 #include "Actions/ZPAction.h"
 
+#include <optional>
+
 #include "Actions/ActionSeries.h"
 #include "Actions/ActionSpawn.h"
 #include "Actions/ZPActionController.h"
@@ -30,18 +32,20 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     ZPActionData::DescriptionRecord* record = ZPActionData::markedRecord(data);
     if (record && !record->usable)
         record = nullptr;
-    ZPActionData::CommonKeys keys;
+    // Only a description without a record is read key by key: the repetitions of a loop skip
+    // making (and zeroing) these.
+    std::optional<ZPActionData::CommonKeys> keys;
     if (!record) {
-        keys.apply(data);
+        keys.emplace(data);
         if (overlay) {
-            keys.apply(*overlay);
+            keys->apply(*overlay);
             overlaidActionName = overlay->contains("ActionName");
             overlaidDerivedName = overlay->contains("DerivedName");
         }
     }
     const std::string* ownType = record ? record->actionType
-                                        : (keys.actionType && keys.actionType->is_string()
-                                               ? &keys.actionType->get_ref<const std::string&>()
+                                        : (keys->actionType && keys->actionType->is_string()
+                                               ? &keys->actionType->get_ref<const std::string&>()
                                                : nullptr);
     if (ownType)
         idType = *ownType;
@@ -54,10 +58,10 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
         if (record) {
             if (record->targetNode)
                 targetNode = controller->getFirstNodeFromSpecifier(*record->targetNode, caller, record->target);
-        } else if (keys.targetNode && keys.targetNode->is_string()) {
-            targetNode = controller->getFirstNodeFromSpecifier(keys.targetNode->get_ref<const std::string&>(), caller);
+        } else if (keys->targetNode && keys->targetNode->is_string()) {
+            targetNode = controller->getFirstNodeFromSpecifier(keys->targetNode->get_ref<const std::string&>(), caller);
         } else {
-            ZPActionData::readString(keys.targetNode, "TargetNode", "", who);
+            ZPActionData::readString(keys->targetNode, "TargetNode", "", who);
         }
     };
     // Built by the factory for the node it holds: the node's links as the factory read them.
@@ -81,10 +85,10 @@ ZPAction::ZPAction(const json& data, std::weak_ptr<NodeBase> callingNodeIn,
     else
         prioritizedBaseResourceIDs = std::make_shared<const std::vector<std::string>>(std::move(prioritizedIDs));
 
-    ZPActionData::CommonValues read;
+    std::optional<ZPActionData::CommonValues> read;
     if (!record)
-        read.read(keys, who, true);
-    const ZPActionData::CommonValues& values = record ? *record : read;
+        read.emplace().read(*keys, who, true);
+    const ZPActionData::CommonValues& values = record ? *record : *read;
     // The members start empty: most descriptions leave these out, and then nothing is copied.
     auto take = [](std::string& member, const std::string& value) {
         if (!value.empty())
@@ -197,8 +201,16 @@ std::shared_ptr<ZPAction> ZPAction::willStart()
     std::shared_ptr<ZPAction> candidate = resolveOnRun ? resolveIfNeeded() : shared_from_this();
     if (candidate && candidate.get() != this)
         return candidate->willStart();
-    if (const std::shared_ptr<NodeBase> target = targetNode.lock())
-        target->startedAction(shared_from_this());
+    if (const std::shared_ptr<NodeBase> target = targetNode.lock()) {
+        if (!candidate) {
+            target->startedAction(shared_from_this());
+            return candidate;
+        }
+        // The one reference serves the node (as const) and the caller.
+        std::shared_ptr<const ZPAction> self(std::move(candidate));
+        target->startedAction(self);
+        return std::const_pointer_cast<ZPAction>(std::move(self));
+    }
     return candidate;
 }
 

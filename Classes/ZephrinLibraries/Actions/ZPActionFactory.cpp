@@ -405,14 +405,15 @@ std::shared_ptr<ZPAction> ZPActionFactory::createAction(const json& data, std::w
 }
 
 std::shared_ptr<ZPAction> ZPActionFactory::createActionFromSharedData(const std::shared_ptr<const json>& data,
-                                                                      std::weak_ptr<NodeBase> callingNode,
+                                                                      const std::weak_ptr<NodeBase>& callingNode,
                                                                       std::vector<std::string>& prioritizedBaseResourceIDs,
-                                                                      std::string baseResourceID, float initialPercent,
+                                                                      const std::string& baseResourceID,
+                                                                      float initialPercent,
                                                                       const json& overrides)
 {
     if (!data)
-        return createAction(json(), std::move(callingNode), prioritizedBaseResourceIDs, std::move(baseResourceID),
-                            initialPercent, overrides);
+        return createAction(json(), callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
+                            overrides);
     return guardedDispatch(*data, &data, callingNode, prioritizedBaseResourceIDs, baseResourceID, initialPercent,
                            overrides);
 }

@@ -62,9 +62,9 @@ public:
     // The same for a description that a shared owner holds (a stored bucket, a parent's
     // description, a loop's): the actions built keep shares of it instead of copies.
     std::shared_ptr<ZPAction> createActionFromSharedData(const std::shared_ptr<const nlohmann::json>& data,
-                                                         std::weak_ptr<NodeBase> callingNode,
+                                                         const std::weak_ptr<NodeBase>& callingNode,
                                                          std::vector<std::string>& prioritizedBaseResourceIDs,
-                                                         std::string baseResourceID, float initialPercent,
+                                                         const std::string& baseResourceID, float initialPercent,
                                                          const nlohmann::json& overrides);
     std::shared_ptr<ZPAction> createStoredActionWithName(std::string name, std::weak_ptr<NodeBase> callingNode,
                                                          std::vector<std::string>& prioritizedBaseResourceIDs,

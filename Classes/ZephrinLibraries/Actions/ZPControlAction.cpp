@@ -125,14 +125,6 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
     nlohmann::json overrides;
     if (getResolveOnRun())
         overrides = nlohmann::json{{"ResolveOnRun", true}};
-    std::vector<const nlohmann::json*> elements;
-    if (list.is_array() || list.is_object()) {
-        elements.reserve(list.size());
-        for (const nlohmann::json& element : list)
-            elements.push_back(&element);
-    } else if (!list.is_null()) {
-        elements.push_back(&list);
-    }
     // Children point into this action's description when the list lies within it.
     const std::shared_ptr<const nlohmann::json>& source = getSharedSourceInformation();
     bool withinSource = false;
@@ -142,14 +134,18 @@ void ZPControlAction::buildChildren(const nlohmann::json& list, const std::weak_
     // Built from a record (a loop's repetition): each child element keeps one too.
     ZPActionData::DescriptionRecord* record = withinSource ? ZPActionData::markedRecord(*source) : nullptr;
     ZPActionFactory* factory = ZPActionFactory::sharedManager();
-    children.reserve(children.size() + elements.size());
+    // The elements in order, walked in place: an array, an object's values, or one other value.
+    const bool listed = list.is_array() || list.is_object();
+    const std::size_t count = listed ? list.size() : (list.is_null() ? 0 : 1);
+    children.reserve(children.size() + count);
     // The kept list is handed as it is (no copy) until an element that may add package IDs to it
     // comes; from there on the elements share a copy. Nothing writes to the kept list: the
     // factory changes the list only for those elements.
     std::vector<std::string>* prioritized = const_cast<std::vector<std::string>*>(&getPrioritizedBaseResourceIDsRef());
     std::vector<std::string> extended;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        const nlohmann::json* element = elements[i];
+    auto next = list.begin();
+    for (std::size_t i = 0; i < count; ++i) {
+        const nlohmann::json* element = listed ? &*next++ : &list;
         ZPActionData::DescriptionRecord* childRecord = record ? &record->child(i, *element) : nullptr;
         if (prioritized != &extended &&
             ZPActionFactory::mayAddPackageIDs(*element, childRecord ? &childRecord->formKeys : nullptr)) {
