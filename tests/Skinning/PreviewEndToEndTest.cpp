@@ -6,15 +6,20 @@
 #include "PreviewTestKit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "Foundation/Core/Director.h"
+#include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPThreading.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPNetworkThread.h"
@@ -22,6 +27,7 @@
 #include "TestZip.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "Platform/ZPPlatform.h"
+#include "Rendering/ZPDynamicTextureDrawer.h"
 
 using namespace previewtest;
 
@@ -257,4 +263,87 @@ TEST_F(SlowPackagePreviewTest, PauseIsGrantedAtOnceWhileThePreviewWaitsForItsPac
     manager->restartGeneration();
     ASSERT_TRUE(zptest::runSchedulerUntil([&] { return successes > 0 || !failure.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(successes, 1) << failure;
+}
+
+namespace preview_end_to_end_test {
+
+// An in-memory preview whose render thread has handed its pixels to the main thread, which
+// stops pumping: the thread then waits for a main thread that does not come. The request's
+// outcome lands in successes / failure.
+class PendingHandOverTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager = ZPPreviewManager::sharedManager();
+        ASSERT_FALSE(manager->isRenderingInForeground()) << "the preview context could not be made";
+        zcore::Scheduler* scheduler = zcore::Director::getInstance()->getScheduler();
+        const std::string id = manager->generatePreviewIfNeededForItem(
+            itemOf(kBareGun), "Held", "StoreCard", ZPPreviewDeliveryMemory, 8.0f, false,
+            [this](const json&) { ++successes; }, [this](const json&, const std::string& message) { failure = message; });
+        ASSERT_TRUE(zptest::runSchedulerUntil(
+            [&] {
+                manager->updateRequestTimeForID(id);
+                return manager->getGenerationState() == ZPPreviewManager::Generating;
+            },
+            std::chrono::seconds(10)));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (scheduler->functionsQueuedForMainThread() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(scheduler->functionsQueuedForMainThread(), 0u) << "the thread never handed its pixels over";
+    }
+
+    // The ask (a pause, the exit) is granted well within its own timeout.
+    void expectGrantedPromptly(const std::function<bool()>& ask)
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ask());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+        EXPECT_TRUE(manager->isPauseAcknowledged());
+    }
+
+    ZPPreviewManager* manager = nullptr;
+    int successes = 0;
+    std::string failure;
+};
+
+}  // namespace preview_end_to_end_test
+
+// The main thread that asks for the pause is the one that owes the render thread its
+// hand-over: the waiting thread grants the pause, the textures join the drawer when the main
+// thread runs again, and the request is delivered once the pause is lifted, not before.
+TEST_F(PendingHandOverTest, APauseIsGrantedAndTheRequestDeliveredAfterIt)
+{
+    expectGrantedPromptly([&] { return manager->requestGenerationPause(); });
+    const std::string name = ZPPreviewManager::getFileNameForForType("StoreCard", itemOf(kBareGun), "Held");
+    zptest::runSchedulerFor(std::chrono::milliseconds(600));
+    EXPECT_TRUE(ZPDynamicTextureDrawer::sharedManager()->isSpriteResourceLoaded(name));
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Generating) << "the held thread finished";
+    EXPECT_TRUE(manager->isPauseAcknowledged());
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failure, "");
+
+    manager->restartGeneration();
+    ASSERT_TRUE(zptest::runSchedulerUntil([&] { return successes > 0 || !failure.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(failure, "");
+    zptest::runSchedulerFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Idle);
+    EXPECT_TRUE(manager->isPreviewReadyForItem(itemOf(kBareGun), "Held", "StoreCard", ZPPreviewDeliveryMemory));
+    EXPECT_EQ(manager->previewCountInQueue(), 0);
+}
+
+// At the process exit the main thread never runs the hand-over: parking the thread for the
+// exit returns at once instead of after its full wait, and nothing is delivered half.
+TEST_F(PendingHandOverTest, TheExitParksTheWaitingThreadAtOnce)
+{
+    expectGrantedPromptly([&] { return manager->parkForExit(); });
+    // Should the hand-over still run, the parked thread stays off GL and delivers nothing.
+    zptest::runSchedulerFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(manager->getGenerationState(), ZPPreviewManager::Generating);
+    EXPECT_TRUE(manager->isPauseAcknowledged());
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failure, "");
 }

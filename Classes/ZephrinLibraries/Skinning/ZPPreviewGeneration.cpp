@@ -93,11 +93,7 @@ void ZPPreviewManager::primaryBackgroundRunner()
         backgroundMode.store(1);
         for (;;) {
             pollPause();
-            while (pauseRequested.load()) {
-                pauseAcknowledged.store(true);
-                pollPause();
-            }
-            pauseAcknowledged.store(false);
+            holdWhilePaused(zhost::HandOverTicket());
             if (generationState.load(std::memory_order_acquire) == Generating) {
                 std::shared_ptr<ZPPreviewGenerationItem> record = currentRequest;
                 generatePreviewItem(record);
@@ -133,6 +129,35 @@ bool ZPPreviewManager::requestGenerationPause()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (pauseAcknowledged.load())
             return true;
+    }
+    return false;
+}
+
+void ZPPreviewManager::holdWhilePaused(const zhost::HandOverTicket& ticket)
+{
+    // A render handed over at a fixed refresh is held only at the exit: otherwise the run
+    // waits for it at that refresh.
+    const auto held = [&] { return pauseRequested.load() && (!ticket || exiting.load()); };
+    do {
+        while (held()) {
+            pauseAcknowledged.store(true);
+            pollPause();
+        }
+        pauseAcknowledged.store(false);
+        // A pause asked between the last look and the clearing may have seen the old
+        // acknowledgement: look once more before touching GL.
+    } while (held());
+}
+
+bool ZPPreviewManager::parkForExit()
+{
+    exiting.store(true);
+    pauseRequested.store(true);
+    for (int waited = 0; waited < 50; ++waited) {
+        const int mode = backgroundMode.load();
+        if (mode == -1 || (mode == 1 && pauseAcknowledged.load()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
@@ -297,10 +322,10 @@ bool ZPPreviewManager::generateBackgroundPreviewItem(std::shared_ptr<ZPPreviewGe
     // The package check runs on the main thread (the tick started it); no GL work here
     // meanwhile. A render handed over at a fixed refresh is no longer held by a pause.
     pauseAcknowledged.store(true);
-    while (!check->released.load(std::memory_order_acquire) || (pauseRequested.load() && !check->ticket))
+    while (!check->released.load(std::memory_order_acquire))
         pollPause();
-    pauseAcknowledged.store(false);
     const zhost::HandOverTicket ticket = check->ticket;
+    holdWhilePaused(ticket);
     if (!check->ok.load()) {
         finishWith(kDependencyFailure, ticket);
         return false;
@@ -340,11 +365,7 @@ std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGe
         channels = generatePreviewForData(record);
         if (!onMainThread) {
             glFinish();
-            while (pauseRequested.load() && !ticket) {
-                pauseAcknowledged.store(true);
-                pollPause();
-            }
-            pauseAcknowledged.store(false);
+            holdWhilePaused(ticket);
         }
     } catch (const std::exception& error) {
         deleteFrameBuffers(channels);
@@ -383,8 +404,15 @@ std::string ZPPreviewManager::renderAndDeliver(const std::shared_ptr<ZPPreviewGe
             // rest of this render (not in the scheduler's pass, which comes after that wait).
             if (!zhost::HostHandOver::instance().post(ticket, add, nullptr, false))
                 scheduler()->performFunctionInMainThread(std::move(add));
-            while (!handover->done.load())
+            // The main thread may be the one asking for the pause (and waiting for it), or be
+            // gone to its exit: the thread uses no GL while it waits, so it grants the pause
+            // here. The frame buffers are released only once the pause is lifted.
+            while (!handover->done.load()) {
+                if (pauseRequested.load())
+                    pauseAcknowledged.store(true);
                 pollPause();
+            }
+            holdWhilePaused(ticket);
         }
         break;
     }

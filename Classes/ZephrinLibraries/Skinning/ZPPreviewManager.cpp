@@ -116,16 +116,7 @@ ZPPreviewManager* ZPPreviewManager::sharedManager()
         ZPPreviewCacheHook::registerHook(std::make_shared<PreviewCache>());
         // The render thread never ends: at exit it is parked before static destruction takes the
         // shader sources and managers from under it (an exit during its set-up crashed).
-        std::atexit([] {
-            ZPPreviewManager* manager = ZPPreviewManager::sharedManager();
-            manager->pauseRequested.store(true);
-            for (int waited = 0; waited < 50; ++waited) {
-                const int mode = manager->backgroundMode.load();
-                if (mode == -1 || (mode == 1 && manager->pauseAcknowledged.load()))
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
+        std::atexit([] { ZPPreviewManager::sharedManager()->parkForExit(); });
         return made;
     }();
     return instance;

@@ -105,6 +105,10 @@ public:
     // Asks the render thread to leave GL alone; true once it has (at once without a thread).
     bool requestGenerationPause();
     void restartGeneration();
+    // The process exit: holds the render thread wherever it next looks at the pause, renders
+    // at a fixed refresh included, for good. True once it is held (or there is none), false
+    // after 5 s without.
+    bool parkForExit();
     std::shared_ptr<ZPPreviewGenerationItem> getNextPreviewToGenerate();
     bool generatePreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record);
     bool generateBackgroundPreviewItem(std::shared_ptr<ZPPreviewGenerationItem> record);
@@ -155,6 +159,9 @@ private:
     // render's place in the ordered hand-over (empty on the main thread or while it is off).
     std::string renderAndDeliver(const std::shared_ptr<ZPPreviewGenerationItem>& record, bool onMainThread,
                                  const zhost::HandOverTicket& ticket);
+    // Render thread: while a pause is requested (and the ticket is empty, or the process
+    // exits) acknowledges it and waits; clears the acknowledgement before it returns.
+    void holdWhilePaused(const zhost::HandOverTicket& ticket);
     void finishWith(const std::string& failure);
     void finishWith(const std::string& failure, const zhost::HandOverTicket& ticket);
     // Main thread: the thread's request gets its packages checked here; once they are, the
@@ -182,6 +189,8 @@ private:
     std::string failureMessage;
     std::atomic<bool> pauseRequested{false};
     std::atomic<bool> pauseAcknowledged{false};
+    // Set by parkForExit: the pause then holds every render.
+    std::atomic<bool> exiting{false};
     // The background thread: 0 starting, 1 rendering, -1 none (no thread, or no context).
     std::atomic<int> backgroundMode{-1};
 };

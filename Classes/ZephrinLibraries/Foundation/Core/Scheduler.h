@@ -195,6 +195,8 @@ public:
     // the request needs nothing more; without, more answers of it follow.
     void performFunctionInMainThread(const zhost::HandOverTicket& ticket, std::function<void()> function,
                                      bool answered = true);
+    // Any thread: how many functions wait in the queue for the next pass.
+    std::size_t functionsQueuedForMainThread() const { return _functionsQueued.load(std::memory_order_acquire); }
     // Destroys the queued functions without running them (those held for a ticket too).
     void removeAllFunctionsToBePerformedInMainThread();
 
