@@ -407,17 +407,25 @@ TEST_F(RealtimeGameConnectionTest, AServersStrangersNeverGrowTheTableBeyondTheMa
     auto connection = connect();
     sendState(*connection);
     int sent = 0;
-    // Batches small enough for the loopback's buffer; the last state of each is waited for.
+    // Batches small enough for the loopback's buffer; the last state of each is waited for. A
+    // loaded machine may still drop a datagram, so the last one is sent again until it is heard.
     const auto flood = [&](int states, const std::vector<Entry>& named) {
         for (int batch = 0; batch < states / 100; ++batch) {
+            std::vector<unsigned char> last;
             for (int i = 0; i < 100; ++i) {
                 std::vector<Entry> entries = named;
                 while (entries.size() < 4)
                     entries.push_back({"stranger-" + std::to_string(sent) + "-" + std::to_string(entries.size())});
                 ++sent;
-                server.sendToClient(gameState(static_cast<float>(sent), 20.0f, entries));
+                last = gameState(static_cast<float>(sent), 20.0f, entries);
+                server.sendToClient(last);
             }
-            ASSERT_TRUE(eventually([&] { return connection->timeRemaining.load() == static_cast<float>(sent); }));
+            int polls = 0;
+            ASSERT_TRUE(eventually([&] {
+                if (++polls % 50 == 0)
+                    server.sendToClient(last);
+                return connection->timeRemaining.load() == static_cast<float>(sent);
+            }));
         }
     };
     const auto tableIds = [&] {
