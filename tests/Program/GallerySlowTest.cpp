@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,13 +25,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Contrast.h"
-#include "FrameTimes.h"
+#include "FrameTimesRun.h"
 #include "KalovexRun.h"
 #include "LayoutPoints.h"
 #include "LoopbackGameServer.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
-#include "XvfbServer.h"
 
 namespace gallery {
 
@@ -224,29 +222,9 @@ TEST(GallerySlowTest, EveryScreenIsReachedReadableWithItsButtonsLabelledAndNothi
 
     // KALOVEX_GALLERY_WINDOW=1 plays it in the window under a private X server, on the real
     // clock, for the frame times a player would see; the checks stay the same.
-    const char* inWindow = std::getenv("KALOVEX_GALLERY_WINDOW");
-    std::unique_ptr<zptest::XvfbServer> display;
-    std::string runOptions = "--headless";
-    if (inWindow && *inWindow && std::string(inWindow) != "0") {
-        display = std::make_unique<zptest::XvfbServer>(1920, 1080);
-        ASSERT_TRUE(display->ok()) << display->error();
-        runOptions = "--no-dialogs";
-    }
-    const std::string frameTimes = folder + "/frame-times.log";
     zptest::InProcessGameServer server;
-    const zptest::ProgramRun run =
-        zptest::runGameScript("gallery", gallery::kWidth, gallery::kHeight, 30000, server.descriptorPath(),
-                              folder + "/gallery.txt", folder, 600, runOptions + " --frame-times '" + frameTimes + "'");
-    zptest::writeFile(folder + "/run.log", run.log);
-    {
-        std::string journal;
-        for (const json& line : run.journal)
-            journal += line.dump() + "\n";
-        zptest::writeFile(folder + "/journal.jsonl", journal);
-    }
-    // A measurement only: machines differ, so frame times fail nothing.
-    zptest::writeFile(folder + "/frame-times.txt",
-                      zptest::frameTimesReport(zptest::frameTimesByScreen(zptest::readFile(frameTimes), run.journal)));
+    const zptest::ProgramRun run = zptest::runForFrameTimes("gallery", gallery::kWidth, gallery::kHeight, 30000,
+                                                            server.descriptorPath(), folder + "/gallery.txt", folder, 600);
     EXPECT_EQ(run.exitCode, 0) << "the run did not end by its script's quit";
 
     // One section per screen, the failed checks under it.
