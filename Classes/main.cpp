@@ -2,8 +2,8 @@
 // process to the host's application loop with the application controller as its delegate.
 #include <memory>
 
-#include "AppShell/AppController.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppController.h"
+#include "App/AppDelegate.h"
 #include "Audio/AudioEngine.h"
 #include "Audio/SimpleAudioEngine.h"
 #include "Platform/Host/HostApplication.h"

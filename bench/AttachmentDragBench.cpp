@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Customisation/AttachmentEditorScreen.h"

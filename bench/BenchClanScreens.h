@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "Clans/ClanAreaSetup.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

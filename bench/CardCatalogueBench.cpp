@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "BenchSortRatio.h"
 #include "Cards/CardCollectionScreen.h"
 #include "Cards/KaloCollectableCardManager.h"

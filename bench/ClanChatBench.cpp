@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
-#include "AppShell/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
 #include "BenchClanScreens.h"
 #include "BenchJSON.h"
 #include "Clans/ClanAreaSetup.h"

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductUserManager.h"
 #include "BenchClanScreens.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"

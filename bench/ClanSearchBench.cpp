@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "BenchClanScreens.h"
 #include "BenchJSON.h"
 #include "Clans/ClanSearchScreen.h"

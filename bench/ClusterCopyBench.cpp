@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "ScreenBenchKit.h"
 #include "SceneGraph/NodeRoot.h"

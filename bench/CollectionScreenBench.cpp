@@ -24,9 +24,9 @@
 #include <string>
 #include <thread>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "BenchGL.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/KaloSortManager.h"

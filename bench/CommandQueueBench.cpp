@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommandBatch.h"
 #include "Networking/ZPServerCommandObject.h"

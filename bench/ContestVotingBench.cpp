@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchGL.h"
 #include "BenchJSON.h"
 #include "Contests/ContestVotingScreen.h"

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchJSON.h"
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/KaloCrateDataHelper.h"

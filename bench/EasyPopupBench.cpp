@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "ScreenBenchKit.h"
 #include "Screens/ZPEasyPopupScreen.h"
 

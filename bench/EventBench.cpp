@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductPlatform.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductPlatform.h"
 #include "Foundation/HostRunLoop.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"

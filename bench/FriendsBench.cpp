@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Profile/FriendsScreen.h"
 #include "GameScreenBench.h"
 #include "ScreenBenchKit.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchGL.h"
 #include "Collection/GunCardNodes.h"
 #include "Collection/KaloCardManager.h"

@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "FixedCardLookup.h"
 #include "GameConfiguration.h"
 #include "Guns/GunFiringScreen.h"

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductPlatform.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductPlatform.h"
+#include "Product/ZPProductUserManager.h"
 #include "BenchGL.h"
 #include "Collection/GunWallScreen.h"
 #include "Collection/KaloCard.h"

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Contests/ContestsSetup.h"
 #include "FrameTiming.h"
 #include "GameConfiguration.h"

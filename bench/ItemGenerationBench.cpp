@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchJSON.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"

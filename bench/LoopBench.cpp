@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchJSON.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchGL.h"
 #include "Foundation/HostClock.h"
 #include "FakeMatchServer.h"

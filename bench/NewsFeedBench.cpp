@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "ObjectStore/ZPRow.h"

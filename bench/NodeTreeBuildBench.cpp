@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeBase.h"
 #include "SceneGraph/NodeRoot.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGL.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchJSON.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Items/ZPItem.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "GameConfiguration.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"

@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/AvatarSelectScreen.h"

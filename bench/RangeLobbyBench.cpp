@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductPlatform.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductPlatform.h"
 #include "BenchGL.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPRow.h"

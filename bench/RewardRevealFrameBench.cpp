@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
 #include "Crates/RewardsReceivedScreen.h"

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "ObjectStore/ZPRow.h"

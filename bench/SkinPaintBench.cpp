@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Customisation/SkinEditorScreen.h"
 #include "Items/ZPItem.h"

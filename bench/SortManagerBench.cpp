@@ -20,8 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/KaloSortManager.h"
 #include "Common/KaloSortableGun.h"
 #include "ObjectStore/ZPRow.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "AppShell/ZPProductPlatform.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductPlatform.h"
+#include "Product/ZPProductUserManager.h"
 #include "GameConfiguration.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"

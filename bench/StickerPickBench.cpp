@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "MainThreadPump.h"
 #include "Rendering/ZPOpenGLManager.h"
 #include "Rendering/ZPSpriteManager.h"

@@ -19,9 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "BenchGL.h"
 #include "BenchJSON.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

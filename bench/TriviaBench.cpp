@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchGL.h"
 #include "Foundation/HostClock.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

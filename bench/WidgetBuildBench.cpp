@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "BenchGL.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLManager.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Cards/CardGridControls.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/CollectableCardScreen.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Actions/ZPActionController.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"

@@ -1,6 +1,6 @@
 #include "Cards/CardScreensSetup.h"
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Cards/ChallengesPopupScreen.h"
 #include "Cards/NewCardPackPopup.h"
 #include "Home/HomeScreenV2.h"

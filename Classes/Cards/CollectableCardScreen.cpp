@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
@@ -12,7 +12,7 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloLinks.h"
 #include "Common/KaloRowNumbers.h"
-#include "Common/KaloTradeGate.h"
+#include "Product/KaloTradeGate.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMessages.h"

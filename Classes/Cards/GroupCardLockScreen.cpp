@@ -1,6 +1,6 @@
 #include "Cards/GroupCardLockScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRowNumbers.h"
 #include "Networking/ZPServerCommandBatch.h"

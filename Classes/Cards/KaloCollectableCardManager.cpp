@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Common/KaloConstants.h"

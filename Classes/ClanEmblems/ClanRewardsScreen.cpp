@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "ClanEmblems/RewardsHowToEarnPopup.h"
 #include "Clans/ClanMenuBar.h"

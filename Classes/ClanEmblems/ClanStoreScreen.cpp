@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "ClanEmblems/EmblemLayers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ClanEmblems/EmblemLayers.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "ClanEmblems/NodeEmblem.h"

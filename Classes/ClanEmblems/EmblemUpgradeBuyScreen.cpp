@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/EmblemLayers.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/KaloClan.h"

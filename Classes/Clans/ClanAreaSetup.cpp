@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
 #include "ClanEmblems/NodeEmblem.h"

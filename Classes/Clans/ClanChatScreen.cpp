@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanMembersSelectRoleScreen.h"
 #include "Clans/ClanMenuBar.h"

@@ -1,7 +1,7 @@
 #include "Clans/ClanMembersSelectRoleScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanRole.h"
 #include "Clans/KaloClan.h"

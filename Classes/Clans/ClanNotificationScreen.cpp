@@ -1,7 +1,7 @@
 #include "Clans/ClanNotificationScreen.h"
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"

@@ -1,7 +1,7 @@
 #include "Clans/ClanRequestsScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanFlagConfirmation.h"
 #include "Clans/ClanInvitationRecord.h"
 #include "Clans/ClanListCells.h"

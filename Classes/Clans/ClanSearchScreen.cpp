@@ -1,8 +1,8 @@
 #include "Clans/ClanSearchScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanFlagConfirmation.h"
 #include "Clans/ClanInvitationRecord.h"

@@ -1,6 +1,6 @@
 #include "Clans/CreateClanScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/KaloClan.h"

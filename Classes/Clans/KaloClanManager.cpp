@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanMembersOptionsPopup.h"

@@ -1,6 +1,6 @@
 #include "Clans/TopClansScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"

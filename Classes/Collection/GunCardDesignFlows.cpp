@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCard.h"
 #include "Collection/KaloCardManager.h"

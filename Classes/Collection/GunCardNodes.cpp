@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Collection/GunCardPreviews.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Common/KaloConstants.h"

@@ -1,7 +1,7 @@
 #include "Collection/GunCardScreen.h"
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/KaloServerCommand.h"
 #include "Collection/GunCardNodes.h"
 #include "Collection/GunDetailsColumn.h"
 #include "Collection/KaloCard.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCard.h"

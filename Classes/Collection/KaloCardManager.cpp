@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Collection/KaloCard.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/KaloCatalogueRows.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRowNumbers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Collection/KaloCard.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/QuickSpinnerHold.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/KaloTeamStats.h"
 #include "Foundation/ZPMessages.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPInterpolate.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/NodeContestEntryCarousel.h"
 #include "Platform/ZPProductManager.h"
 #include "SceneGraph/NodeTouch.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/KaloCard.h"
 #include "Collection/GunPickerSearch.h"
 #include "Collection/KaloCardManager.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ContestSelectGunScreen.h"
 #include "Contests/KaloContest.h"
 #include "Crates/CrateDetailsScreen.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Contests/ContestVoteLoadingScreen.h"
 #include "Contests/KaloBallot.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ContestsLinks.h"
 #include "Contests/KaloTeamStats.h"
 #include "Foundation/ZPJSON.h"

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPInterpolate.h"
-#include "AppShell/BackgroundScreen.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/BackgroundScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "Contests/ContestsLinks.h"
 #include "Contests/KaloContest.h"

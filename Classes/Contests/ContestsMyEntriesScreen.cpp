@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPInterpolate.h"
-#include "AppShell/BackgroundScreen.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/BackgroundScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ContestVoteLoadingScreen.h"
 #include "Contests/ContestsLeaderboardsScreen.h"
 #include "Contests/ContestsLinks.h"

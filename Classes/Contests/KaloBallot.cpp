@@ -1,6 +1,6 @@
 #include "Contests/KaloBallot.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Contests/KaloContest.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"

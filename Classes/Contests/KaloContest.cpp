@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

@@ -8,7 +8,7 @@ class CarouselItem;
 // The player's marks on contest entries: favourites ("KaloFavorites") and up/down votes
 // ("KaloUpvotes"), one row per entry keyed by its entry key (author "++" contest start date in
 // whole seconds). The toggles write the rows at once so the carousel reacts, flagged
-// "needsSynced"; the periodic row sync sends them later (AppShell/ZPProductRowSync). Each
+// "needsSynced"; the periodic row sync sends them later (Product/ZPProductRowSync). Each
 // toggle also updates the item's "Favorite" or "Vote" block. Main thread only.
 
 std::string makeEntryKey(const std::string& userID, const std::string& contestStartDate);

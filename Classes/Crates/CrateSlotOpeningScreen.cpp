@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/CrateDetailsScreen.h"
 #include "Crates/KaloCrateDataHelper.h"
 #include "Crates/KaloEarnedCrateDataParser.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloRewardDefinition.h"

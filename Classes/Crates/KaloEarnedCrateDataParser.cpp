@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

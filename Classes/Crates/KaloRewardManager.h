@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Platform/ZPLifecycleManagerSystem.h"
 
 class KaloReward;

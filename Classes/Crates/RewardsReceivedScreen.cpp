@@ -6,8 +6,8 @@
 
 #include "Actions/ActionGenerateActivity.h"
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"

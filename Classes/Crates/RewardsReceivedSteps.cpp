@@ -4,7 +4,7 @@
 
 #include "Actions/ActionGenerateActivity.h"
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardSeams.h"

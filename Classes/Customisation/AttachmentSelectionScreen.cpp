@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/KaloCardManager.h"
 #include "Common/KaloRarityHelpers.h"

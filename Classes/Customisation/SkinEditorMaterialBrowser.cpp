@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Contests/KaloContest.h"

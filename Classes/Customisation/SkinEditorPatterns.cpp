@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Customisation/KaloFavoriteMaterialManager.h"
 #include "Customisation/SkinColorSchemes.h"
 #include "Actions/ZPActionController.h"

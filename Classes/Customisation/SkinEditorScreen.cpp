@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Customisation/CustomColorScreen.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/TestScreen.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Home/TestScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppInfoScreen.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Home/AppInfoScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "AppShell/KaloPopupManager.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloPopupManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

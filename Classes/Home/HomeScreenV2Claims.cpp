@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "AppShell/ZPProductUserManager.h"
-#include "Common/KaloTradeGate.h"
+#include "Product/ZPProductUserManager.h"
+#include "Product/KaloTradeGate.h"
 #include "Foundation/ZPMessages.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Screens/ZPTutorialManager.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeSortScreen.h"

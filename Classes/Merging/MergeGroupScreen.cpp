@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Crates/KaloRewardManager.h"

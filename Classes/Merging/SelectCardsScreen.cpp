@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardRowValues.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/CardGridControls.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

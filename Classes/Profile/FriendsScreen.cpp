@@ -4,9 +4,9 @@
 #include <charconv>
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Foundation/ZPMath.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

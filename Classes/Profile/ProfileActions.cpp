@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Clans/KaloClan.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"

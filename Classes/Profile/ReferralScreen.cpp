@@ -1,6 +1,6 @@
 #include "Profile/ReferralScreen.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPString.h"
 #include "Networking/ZPIdentityManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

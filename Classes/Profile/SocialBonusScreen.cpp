@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/ChallengesPopupScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Foundation/HostRandom.h"

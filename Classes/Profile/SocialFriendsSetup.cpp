@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Home/AppSettingsScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Profile/FriendsScreen.h"

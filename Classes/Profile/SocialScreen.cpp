@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductPlatform.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductPlatform.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ChooseTeamScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/ZPLifecycleManager.h"

@@ -1,6 +1,6 @@
 #include "Profile/TopPointsScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 
 TopPointsScreen::TopPointsScreen()

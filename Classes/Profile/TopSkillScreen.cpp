@@ -1,6 +1,6 @@
 #include "Profile/TopSkillScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 
 TopSkillScreen::TopSkillScreen()

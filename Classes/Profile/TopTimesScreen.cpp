@@ -1,6 +1,6 @@
 #include "Profile/TopTimesScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 
 // The board reads its rows with the same checks as the other two: an element missing a key

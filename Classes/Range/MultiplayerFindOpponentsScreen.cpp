@@ -1,6 +1,6 @@
 #include "Range/MultiplayerFindOpponentsScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsScreen.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "Foundation/ZPMath.h"

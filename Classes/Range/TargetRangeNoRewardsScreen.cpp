@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Common/KaloConstants.h"

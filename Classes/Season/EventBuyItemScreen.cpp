@@ -1,9 +1,9 @@
 #include "Season/EventBuyItemScreen.h"
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloOwnedItemsManager.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloOwnedItemsManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloCharmPreview.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloRowNumbers.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"

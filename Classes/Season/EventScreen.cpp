@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/KaloRewardSeams.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPJSONValue.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <cstdlib>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Foundation/ZPJSON.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPSynchedTimeManager.h"

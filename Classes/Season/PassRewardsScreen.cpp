@@ -1,7 +1,7 @@
 #include "Season/PassRewardsScreen.h"
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"

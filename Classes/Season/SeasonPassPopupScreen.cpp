@@ -1,7 +1,7 @@
 #include "Season/SeasonPassPopupScreen.h"
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Collection/GunCardScreen.h"

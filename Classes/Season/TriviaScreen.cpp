@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Audio/ZPAudioManager.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"

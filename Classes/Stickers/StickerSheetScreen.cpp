@@ -6,8 +6,8 @@
 
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "Foundation/ZPJSON.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"

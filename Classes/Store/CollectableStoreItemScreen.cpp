@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"

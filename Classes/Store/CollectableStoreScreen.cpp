@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"

@@ -2,9 +2,9 @@
 
 #include "Store/CollectableStoreScreen.h"
 
-#include "AppShell/KaloPopupManager.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloPopupManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloPopupManager.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloPopupManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloConstants.h"

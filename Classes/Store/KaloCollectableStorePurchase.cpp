@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"

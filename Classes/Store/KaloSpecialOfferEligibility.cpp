@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "ObjectStore/ZPRow.h"

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloPopupManager.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloPopupManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Common/KaloConstants.h"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Cards/CardLegendScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Cards/NewCardPackPopup.h"
 #include "Collection/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"

@@ -1,6 +1,6 @@
 #include "Store/UnlockAllGunsScreen.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/CardsToCollectScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"

@@ -1,7 +1,7 @@
 #include "Trading/TradeCardScreen.h"
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Common/KaloLinks.h"

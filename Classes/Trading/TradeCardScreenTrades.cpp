@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Foundation/ZPJSON.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Platform/ZPEnvironmentManager.h"

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardLegendScreen.h"
 #include "Cards/GroupCardLockScreen.h"
 #include "Cards/KaloCollectableCardManager.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Foundation/ZPJSONValue.h"

@@ -1,7 +1,7 @@
 #include "Trading/TradingSetup.h"
 
 #include "Cards/CollectableCardScreen.h"
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Home/HomeScreenV2.h"
 #include "Trading/KaloTradingScreensManager.h"

@@ -3,7 +3,7 @@
 // game's product set-up, then the game configuration, as the launch loads them.
 #include <string>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "GameConfiguration.h"
 #include "ObjectStore/ZPRow.h"
 #include "ScreenBenchKit.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Actions/ActionAddCluster.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "FakeServices.h"
 #include "Foundation/HostClock.h"
 #include "Foundation/ZPNotificationManager.h"

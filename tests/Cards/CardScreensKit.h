@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "FakeServices.h"
 #include "GameConfiguration.h"
 #include "GameQueueWaits.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "CardCatalogueKit.h"
 #include "Collection/KaloCardManager.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/NewCardPackPopup.h"
 #include "Home/HomeScreenV2.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/RewardsReceivedProgressScreen.h"
 #include "Cards/RewardsReceivedProgressSetup.h"
 #include "Crates/KaloRewardManager.h"

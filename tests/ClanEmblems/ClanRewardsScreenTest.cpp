@@ -8,7 +8,7 @@
 #include <cmath>
 #include <set>
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/RewardsHowToEarnPopup.h"
 #include "Clans/ClanAreaSetup.h"

@@ -5,7 +5,7 @@
 
 #include "../Clans/ClanScreensKit.h"
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ButtonIconPlace.h"
 #include "ClanEmblems/ClanStoreItem.h"
 #include "ClanEmblems/ClanStoreScreen.h"

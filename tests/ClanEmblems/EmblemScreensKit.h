@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "KalovexRun.h"

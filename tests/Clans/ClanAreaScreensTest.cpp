@@ -3,10 +3,10 @@
 
 #include "ClanScreensKit.h"
 
-#include "AppShell/AppInfoScreen.h"
-#include "AppShell/BackgroundScreen.h"
-#include "AppShell/CollectHowToScreen.h"
-#include "AppShell/TestScreen.h"
+#include "Home/AppInfoScreen.h"
+#include "Product/BackgroundScreen.h"
+#include "App/CollectHowToScreen.h"
+#include "Home/TestScreen.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanInviteScreen.h"

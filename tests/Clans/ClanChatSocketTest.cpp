@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeServices.h"
 #include "Foundation/ZPCrypto.h"

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeCommandQueue.h"
 #include "FakeServices.h"

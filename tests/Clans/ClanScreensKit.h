@@ -17,8 +17,8 @@
 
 #include <ctime>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeServices.h"
 #include "ShownTexts.h"

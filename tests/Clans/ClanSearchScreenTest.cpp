@@ -4,7 +4,7 @@
 
 #include "ClanScreensKit.h"
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Foundation/ZPMath.h"
 #include "SceneGraph/NodeTouch.h"

@@ -4,7 +4,7 @@
 
 #include "ClanScreensKit.h"
 
-#include "AppShell/TestScreen.h"
+#include "Home/TestScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/ClanInviteScreen.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/TestScreen.h"
+#include "Home/TestScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/CollectionSetup.h"
 #include "Collection/FilterScreen.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Collection/KaloCardManager.h"
 #include "GameQueueWaits.h"
 #include "LoopbackGameServer.h"

@@ -2,7 +2,7 @@
 // game's real queue: the missing owned-card row of an owned gun (and no request for the
 // others), and the gun request, whose either answer takes the quick spinner down again.
 
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloCardManager.h"

@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "FakeServices.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "../AppShell/CommandQueueTestKit.h"
-#include "AppShell/KaloServerCommand.h"
+#include "../Product/CommandQueueTestKit.h"
+#include "Product/KaloServerCommand.h"
 #include "PlayerStore.h"
 
 namespace gun_request_test {

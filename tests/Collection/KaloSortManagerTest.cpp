@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Collection/KaloSortManager.h"
 #include "CollectionTestKit.h"

@@ -4,7 +4,7 @@
 #include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ChooseTeamScreen.h"
 #include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloTeamStats.h"

@@ -5,7 +5,7 @@
 #include "ContestScreensKit.h"
 
 #include "Actions/ZPInterpolate.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ContestEntryComplicationRenderer.h"
 #include "Contests/GenericContestEntryCarouselScreen.h"
 #include "Contests/NodeContestEntryCarousel.h"

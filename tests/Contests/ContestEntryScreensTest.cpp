@@ -5,7 +5,7 @@
 
 #include "ContestHubKit.h"
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Collection/KaloCardManager.h"
 #include "Collection/LoadoutsScreen.h"
 #include "Contests/ContestSelectGunScreen.h"

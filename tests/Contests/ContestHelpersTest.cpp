@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppShell/KaloOwnedItemsManager.h"
+#include "Product/KaloOwnedItemsManager.h"
 #include "Contests/ContestsSetup.h"
 #include "Contests/KaloContest.h"
 #include "Customisation/CustomisationContestLinks.h"

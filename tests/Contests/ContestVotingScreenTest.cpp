@@ -4,7 +4,7 @@
 
 #include "ContestHubKit.h"
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "Contests/ContestTimeToVoteScreen.h"
 #include "Contests/ContestVoteLoadingScreen.h"
 #include "Contests/ContestVotingScreen.h"

@@ -4,7 +4,7 @@
 #include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
-#include "AppShell/BackgroundScreen.h"
+#include "Product/BackgroundScreen.h"
 #include "Contests/ContestsListScreen.h"
 #include "Contests/ContestsLinks.h"
 #include "Widgets/NodeScrollContainer.h"

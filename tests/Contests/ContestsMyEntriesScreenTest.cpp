@@ -5,8 +5,8 @@
 #include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
-#include "AppShell/BackgroundScreen.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/BackgroundScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Contests/ChooseTeamScreen.h"
 #include "Contests/ContestVoteLoadingScreen.h"
 #include "Contests/ContestsLinks.h"

@@ -12,7 +12,7 @@
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Crates/KaloRewardManager.h"
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Items/NodePreview.h"
 #include "LoggedLines.h"
 #include "Networking/ZPServerCommand.h"

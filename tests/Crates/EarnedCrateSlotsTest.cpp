@@ -1,6 +1,6 @@
 #include "RewardScreensKit.h"
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloEarnedCrateSlotFormatter.h"
 #include "LoggedLines.h"

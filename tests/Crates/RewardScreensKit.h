@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"

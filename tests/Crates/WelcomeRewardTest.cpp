@@ -1,9 +1,9 @@
 // The welcome reward through the game's own queue against the loopback game server: a newly
 // registered player's start-up batch brings the owned card rows and then one "GotReward" to
 // the reward manager.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"

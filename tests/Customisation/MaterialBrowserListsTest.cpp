@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Contests/KaloContest.h"
 #include "Customisation/CustomisationContestLinks.h"

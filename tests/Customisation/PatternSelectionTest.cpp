@@ -8,7 +8,7 @@
 #include <map>
 #include <cmath>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Customisation/CustomizeGunScreen.h"

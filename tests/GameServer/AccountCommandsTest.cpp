@@ -1,7 +1,7 @@
 // The account commands through the game's own queue against the loopback game server:
 // registering an address, logging in to the run's demo account or a registered one, password
 // recovery and the referral code. Passwords are kept only as digests.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"

@@ -1,7 +1,7 @@
 // The collectable card commands through the game's own queue against the loopback game
 // server: the global counts and prices with the new player's starting collection, and card
 // locking, which only a card the player owns takes.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

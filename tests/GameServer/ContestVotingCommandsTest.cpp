@@ -1,11 +1,11 @@
 // "JoinTeam" through the game's own queue against the loopback game server: the team checked and
 // taken once, the record and the month's join figure sent back, the team kept across sign-ins.
 // The server's content starts new players without a team.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <ctime>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

@@ -1,7 +1,7 @@
 // The bad-luck counters through the game's own queue against the loopback game server: a new
 // player's starting counters are made at the start-up batch and arrive with the next request,
 // once.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

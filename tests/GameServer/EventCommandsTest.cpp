@@ -1,9 +1,9 @@
 // The event content and the special offer choice through the game's own queue against the
 // loopback game server: the demo event runs on the server's clock with the player's starting
 // event currency, and "SetSpecialOffer" takes only an active offer of the content.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Season/KaloEventManager.h"
 

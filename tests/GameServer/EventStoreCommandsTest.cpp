@@ -1,9 +1,9 @@
 // "BuyEventItem" through the game's own queue against the loopback game server: the server's
 // own price of an item of the running event taken from the event currency, the banner, title
 // or cards it grants sent to the client's store, and every refusal leaving the balance as it was.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "EventStoreContent.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

@@ -1,8 +1,8 @@
 // The home screen's server commands through the game's own queue against the loopback game
 // server: the charts, and the free claims whose due dates only the server decides.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "PlayerStore.h"

@@ -1,7 +1,7 @@
 // The loadout commands through the game's own queue against the loopback game server: a design
 // stored under a gun the player owns comes back as its "KaloLoadouts" row, anything else is
 // refused, and the new player's starting designs arrive once.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

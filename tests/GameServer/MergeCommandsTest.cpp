@@ -1,7 +1,7 @@
 // Card merges through the game's own queue against the loopback game server: a merge takes
 // the copies its rows ask for from the starting collection and grants a card of the merge's
 // pool, and every other request is refused unchanged.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <map>
 

@@ -2,9 +2,9 @@
 // checks in the order a claim meets them, and what a claim records, locks and grants. The new
 // player owns the content's Base 2021 Gold cards of Series 1, one of its two Series 2 cards and
 // the Silver card of Series 2, whose reward ended on 2025-01-01.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 

@@ -1,7 +1,7 @@
 // "SetSpecialOffer" through the game's own queue against the loopback game server and its
 // shipped content: an offer is taken only with contents its row can give, and the event
 // store's offers (empty lists) still go through.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 namespace special_offer_command_test {
 

@@ -1,8 +1,8 @@
 // The daily spinner's server command through the game's own queue against the loopback game
 // server: the due rule on the server's clock, the drawn slice, the streak and the grant.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"

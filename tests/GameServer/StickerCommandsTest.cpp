@@ -1,9 +1,9 @@
 // The badge of a completed sticker sheet through the game's own queue against the loopback game
 // server: the new player's own owned-card rows decide completion, a badge is claimed once, and
 // the claimed count reaches the user record.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 
 namespace sticker_commands_test {
 

@@ -12,7 +12,7 @@
 
 #include "Actions/ZPAction.h"
 #include "Actions/ZPActionController.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Platform/Host/HostClock.h"
 #include "RecordingAction.h"
 #include "Rendering/ZPOpenGLTransformation.h"

@@ -2,7 +2,7 @@
 // access code that open it, its lines and the two lists it reads from the local store.
 #include "../Home/AppSettingsKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Home/AppSettingsScreen.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"

@@ -10,7 +10,7 @@
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "MailParts.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Contests/ChooseTeamScreen.h"
 #include "Home/AppSettingsScreen.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanMenuBar.h"

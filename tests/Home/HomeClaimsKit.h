@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "FakeServices.h"
 #include "GameQueueWaits.h"
 #include "ExactServerTime.h"

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/HostClock.h"
 #include "GameConfiguration.h"
 #include "Home/HomeScreenV2.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/HomeSortScreen.h"
 #include "ObjectStore/ZPRow.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Foundation/ZPMath.h"
 #include "HomeScreenKit.h"
 #include "Networking/ZPSynchedTimeManager.h"

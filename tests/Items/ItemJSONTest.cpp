@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "MainThreadPump.h"

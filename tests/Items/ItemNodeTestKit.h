@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Items/NodeAttach.h"
 #include "Items/NodeMount.h"
 #include "Items/ZPItem.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/PackageTestSupport.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Items/ZPModification.h"
 #include "Platform/ZPProductManager.h"

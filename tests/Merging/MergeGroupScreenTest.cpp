@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "Common/KaloStyleHelper.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/CardCollectionScreen.h"
 #include "Merging/SelectCardsCounts.h"
 #include "Merging/SelectCardsFilterPopup.h"

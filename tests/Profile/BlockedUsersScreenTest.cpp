@@ -4,7 +4,7 @@
 
 #include "ProfileBoardsKit.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Profile/BlockedUsersScreen.h"
 #include "Profile/ProfileScreen.h"

@@ -5,7 +5,7 @@
 
 #include "ProfileBoardsKit.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPString.h"
 #include "Platform/Host/HostServices.h"

@@ -7,7 +7,7 @@
 
 #include "../Store/StoreScreensKit.h"
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Contests/GenericContestEntryCarouselScreen.h"

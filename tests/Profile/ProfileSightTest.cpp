@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "LabelSight.h"
 #include "LayoutSight.h"

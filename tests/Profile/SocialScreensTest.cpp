@@ -9,7 +9,7 @@
 
 #include "PlayerStore.h"
 
-#include "AppShell/ZPProductPlatform.h"
+#include "Product/ZPProductPlatform.h"
 #include "Foundation/HostClock.h"
 #include "Home/HomeScreenV2.h"
 #include "Networking/ZPServerCommand.h"

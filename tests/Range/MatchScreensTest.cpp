@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Foundation/Core/Director.h"
 #include "Foundation/Core/Scheduler.h"
 #include "FakeMatchServer.h"

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "FakeServices.h"
 #include "GameConfiguration.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "MainThreadPump.h"
 #include "Platform/ZPPlatform.h"

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeEffectPreloader.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Foundation/ZPSystem.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "SceneGraph/ZPResourcePackage.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Foundation/HostClock.h"
 #include "Rendering/ZPSpriteManager.h"
 #include "SceneGraph/NodeRoot.h"

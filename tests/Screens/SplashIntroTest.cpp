@@ -1,6 +1,6 @@
 // The logo splash's fade state machine and logo sheet, and the intro screen's activities.
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "ScreenTestKit.h"
 #include "Platform/ZPProductManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"

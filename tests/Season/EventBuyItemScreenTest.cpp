@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ButtonIconPlace.h"
 #include "Cards/CardLegendScreen.h"
 #include "Crates/CrateOddsSetup.h"

@@ -3,7 +3,7 @@
 // getters' defaults and alerts, the waits as the clock moves, and the debug record.
 #include "../Cards/CardCatalogueKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/HostClock.h"
 #include "Season/KaloEventManager.h"
 

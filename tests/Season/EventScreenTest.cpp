@@ -5,7 +5,7 @@
 // development store.
 #include "../Cards/CardScreensKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ButtonIconPlace.h"
 #include "Foundation/HostRunLoop.h"
 #include "Networking/ZPSynchedTimeManager.h"

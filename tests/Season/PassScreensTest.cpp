@@ -12,7 +12,7 @@
 #include "Season/PassMenuBarScreen.h"
 #include "Season/PassRewardsScreen.h"
 #include "Season/SeasonPassPopupScreen.h"
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Season/SeasonPassSetup.h"

@@ -1,11 +1,11 @@
 // The season pass manager and the game server's season commands through the game's own queue
 // against the loopback game server: start-up, the demo player's judged entry crediting its
 // tasks, finishing them, reward claims, and what the server refuses.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <ctime>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"

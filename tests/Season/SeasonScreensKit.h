@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Season/KaloSeasonPassManager.h"

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
+#include "Product/ZPProductCommandQueue.h"
 #include "FakeServices.h"
 #include "GameConfiguration.h"
 #include "GameQueueWaits.h"

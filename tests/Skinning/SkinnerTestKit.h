@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "FakeGLView.h"
 #include "FakeServices.h"
 #include "Foundation/Core/Director.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Customisation/SkinEditorScreen.h"
 #include "Items/ZPItem.h"

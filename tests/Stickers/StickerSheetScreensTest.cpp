@@ -9,7 +9,7 @@
 
 #include "../Store/StoreScreensKit.h"
 
-#include "AppShell/KaloLifecycleSetup.h"
+#include "App/KaloLifecycleSetup.h"
 #include "Crates/KaloRewardSeams.h"
 #include "FixedStickerCounts.h"
 #include "Home/KaloTestCaseManager.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "AppShell/KaloServerCommand.h"
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/KaloServerCommand.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ButtonIconPlace.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Screens/ZPOverlayScreen.h"

@@ -5,7 +5,7 @@
 
 #include "StoreScreensKit.h"
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "ExactServerTime.h"
 #include "Home/HomeScreenV2.h"
 #include "MainThreadPump.h"

@@ -1,11 +1,11 @@
 // Buying card packs through the game's own queue against the loopback game server: the
 // server's prices, stock, limits and refusals word for word, the records and cards it sends,
 // and the purchase flow's batch, spinner and callbacks.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <algorithm>
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "RecordingCrateConfirm.h"

@@ -3,7 +3,7 @@
 // server's own checks and refusals, and what a bought reticle changes.
 #include "StorePopupsKit.h"
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Home/HomeScreenV2.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/ReticleConfirmPurchaseScreen.h"

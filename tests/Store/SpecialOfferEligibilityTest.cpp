@@ -3,7 +3,7 @@
 // object store and the real secure dictionary on the virtual clock.
 #include "../Cards/CardCatalogueKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Store/KaloSpecialOfferManager.h"

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <set>
 
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Networking/ZPUserObject.h"

@@ -1,13 +1,13 @@
 // The shipped offer content end to end with the loopback game server: a new player's
 // start-up trigger picks the start-up offer from the rows the server sent, the server takes
 // the contents it was shown with, and going to the background schedules its notification.
-#include "../AppShell/CommandQueueTestKit.h"
+#include "../Product/CommandQueueTestKit.h"
 
 #include <set>
 
-#include "AppShell/AppDelegate.h"
-#include "AppShell/ZPProductConfigManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "App/AppDelegate.h"
+#include "Product/ZPProductConfigManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "RecordingOfferPopup.h"

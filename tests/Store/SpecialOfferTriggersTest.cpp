@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "AppShell/KaloPopupManager.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/KaloPopupManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Crates/KaloRewardSeams.h"
 #include "Foundation/ZPSecureDictionary.h"

@@ -2,7 +2,7 @@
 // the buy that leaves at once and ends the spinner once on each ending, and its odds popup.
 #include "StorePopupsKit.h"
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "GameConfiguration.h"
 #include "Store/StarterPackScreen.h"

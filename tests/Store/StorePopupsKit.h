@@ -8,7 +8,7 @@
 
 #include "StoreScreensKit.h"
 
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Foundation/HostRunLoop.h"
 #include "Networking/ZPServerCommand.h"
 #include "Platform/Host/HostStore.h"

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "FakeServices.h"
 #include "Foundation/HostRunLoop.h"
 #include "Foundation/ZPMessages.h"

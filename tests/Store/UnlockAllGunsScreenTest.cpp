@@ -2,7 +2,7 @@
 // at each showing, the buy that leaves before the store answers, and the cards of the gun.
 #include "StorePopupsKit.h"
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 #include "Collection/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Networking/ZPSynchedTimeManager.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Contests/ChooseTeamScreen.h"
 #include "Foundation/ZPMath.h"
 #include "Networking/ZPIdentityManager.h"

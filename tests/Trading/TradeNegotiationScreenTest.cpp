@@ -10,7 +10,7 @@
 #include <memory>
 #include <tuple>
 
-#include "AppShell/KaloServerCommand.h"
+#include "Product/KaloServerCommand.h"
 #include "Cards/CardLegendScreen.h"
 #include "Cards/GroupCardLockScreen.h"
 #include "Common/KaloStyleHelper.h"

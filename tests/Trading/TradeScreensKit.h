@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/ZPProductCommandQueue.h"
-#include "AppShell/ZPProductUserManager.h"
+#include "Product/ZPProductCommandQueue.h"
+#include "Product/ZPProductUserManager.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Merging/SelectCardsScreen.h"
 #include "Networking/ZPServerCommandObject.h"

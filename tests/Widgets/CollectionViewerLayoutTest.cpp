@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../ObjectStore/ResourcePackageTestKit.h"
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "CountingCollectionDelegate.h"
 #include "Foundation/HostClock.h"
 #include "SceneFrame.h"

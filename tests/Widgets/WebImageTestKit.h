@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "../ObjectStore/PackageTestSupport.h"
 #include "FakeGLView.h"
 #include "Foundation/Core/Director.h"

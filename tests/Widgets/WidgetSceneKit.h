@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Platform/ZPProductManager.h"

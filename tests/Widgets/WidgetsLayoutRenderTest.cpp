@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "Actions/ZPAction.h"

@@ -1,6 +1,6 @@
 #include "FixedCardLookup.h"
 
-#include "AppShell/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Items/ZPItem.h"
 #include "Platform/ZPEnvironmentManager.h"
 

@@ -1,6 +1,6 @@
 #include "GameConfiguration.h"
 
-#include "AppShell/ZPProductConfigManager.h"
+#include "Product/ZPProductConfigManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 

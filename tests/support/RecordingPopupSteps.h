@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/KaloPopupManager.h"
+#include "Product/KaloPopupManager.h"
 
 namespace zptest {
 
