@@ -6,12 +6,45 @@
 #   3 ObjectStore, Networking, Audio, External
 #   4 SceneGraph, Rendering, Actions
 #   5 Widgets, Screens, Items, Skinning
-#   6 the game (every other folder of Classes/)
+#   then the game, every other folder of Classes/, in the order of game_order below: Common,
+#   Product (the services the areas share), the areas from the gun up to the hub and the
+#   profile, and App (the composition root, which installs every area).
 # A file may include its own layer and those below; there are no exceptions. Where a lower
-# layer must reach a higher one, it declares an interface the higher one installs.
+# layer must reach a higher one, it declares an interface (a hook, a link slot) the higher one
+# installs. A game folder missing from game_order fails the check until it is given its place.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root/Classes"
+
+# The game's order, lowest first; folders on one line share a layer (a gun's frame and its parts
+# drive each other within every shot).
+game_order=(
+    "Common"
+    "Product"
+    "Guns GunParts"
+    "Collection"
+    "Cards"
+    "Crates"
+    "Store"
+    "Season"
+    "Clans"
+    "ClanEmblems"
+    "Contests"
+    "Customisation"
+    "Stickers"
+    "Merging"
+    "Trading"
+    "Range"
+    "Home"
+    "Profile"
+    "App"
+)
+declare -A game_layer
+step=6
+for folders in "${game_order[@]}"; do
+    for folder in $folders; do game_layer[$folder]=$step; done
+    step=$((step + 1))
+done
 
 layer_of() {  # a path below ZephrinLibraries/ (or a game path) -> its layer, or "" when unknown
     case "$1" in
@@ -23,10 +56,18 @@ layer_of() {  # a path below ZephrinLibraries/ (or a game path) -> its layer, or
         Widgets/* | Screens/* | Items/* | Skinning/*) echo 5 ;;
         *)
             local top="${1%%/*}"
-            if [[ "$top" != "$1" && -d "$top" && "$top" != ZephrinLibraries ]]; then echo 6; fi
+            if [[ "$top" != "$1" && -d "$top" && "$top" != ZephrinLibraries ]]; then echo "${game_layer[$top]}"; fi
             ;;
     esac
 }
+
+for folder in */; do
+    folder="${folder%/}"
+    if [[ "$folder" != ZephrinLibraries && -z "${game_layer[$folder]:-}" ]]; then
+        echo "check-layers: the game folder $folder has no place in game_order"
+        exit 1
+    fi
+done
 
 found=$(mktemp)
 trap 'rm -f "$found"' EXIT
