@@ -2,11 +2,11 @@
 // installed by the start-up scan, over 2,000 articles in "KaloNews".
 //
 // BM_CountUnreadNews: the home badge's count (published after the last read time, before now,
-// active), asked again as every home load asks it. BM_BareCount: a plain "Select count(*)" of
-// the same table through the same query path, the floor the count is measured against. Goal:
-// the count within 1.5x of the bare one. BM_CountUnreadNewsCounted: the same count with the
-// last read time moved before every ask, so each one walks the index (no goal; the cost of a
-// home load after news arrive or are read).
+// active), asked again as every home load asks it; each ask walks the index over the unread
+// articles. BM_BareCount: a plain "Select count(*)" of the same table through the same query
+// path, which SQLite answers without a walk: the floor of the query path alone.
+// BM_CountUnreadNewsCounted: the same count with the last read time moved before every ask (the
+// cost of a home load after news arrive or are read). Goal for both counts: under 0.5 ms.
 //
 // BM_ShowNewsItem: one article's content built on the loaded screen: header, web image, two
 // cards, body and three survey buttons (five blocks). Goal: under 2 ms.

@@ -42,13 +42,6 @@ constexpr float kButtonSpacing = 240.0f;
 // The one timer of the culling pass, shared by every showing.
 float cullingTimer = 0.0f;
 
-std::string fixed(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 double nowMilliseconds() { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0; }
 
 // Null for text that is not JSON (the caller alerts); a value of another shape counts as empty.
@@ -123,45 +116,23 @@ std::string NewsFeedScreen::dateline(const ZPRow& row)
 int NewsFeedScreen::countUnreadNews()
 {
     using namespace news_feed_detail;
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    const std::string lastRead = fixed(lastReadTime());
-    const std::string now = fixed(nowMilliseconds());
-    // Walking the index over every unread article costs far more than a home load should, so
-    // a count stays good while nothing it depends on has moved.
-    const std::uint64_t stamp = store->changeStamp();
-    if (unreadMemo && unreadMemo->store == store && unreadMemo->stamp == stamp && unreadMemo->lastRead == lastRead &&
-        ZPObjectStoreText::compare(now, unreadMemo->countedAt) >= 0 &&
-        (!unreadMemo->nextPublished || ZPObjectStoreText::compare(now, *unreadMemo->nextPublished) <= 0))
-        return unreadMemo->count;
-    unreadMemo.reset();
-
-    // Fixed statement texts, so the store keeps them prepared.
-    static const std::string countStatement =
-        "Select count(*) as count from KaloNews where isActive = '1' AND datePublished > ? AND datePublished < ?";
-    static const std::string nextStatement =
-        "Select next, next is not null as found from (Select min(datePublished) as next from KaloNews where "
-        "isActive = '1' AND datePublished >= ?)";
-    const std::vector<ZPRow> rows = store->getPackagesForTypeWithRawSQL(kNewsType, countStatement, {lastRead, now});
+    // A fixed text with the times bound, so the store keeps the statement prepared.
+    static const std::string statement =
+        "Select count(*) as count from KaloNews where datePublished > ? AND datePublished < ? AND isActive = true";
+    const std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(
+        kNewsType, statement, {ZPObjectStoreText::fixed(lastReadTime()), ZPObjectStoreText::fixed(nowMilliseconds())});
     if (rows.size() != 1 || !rows[0].has("count")) {
         ZPAlertMessage("Invalid response from SQL");
         return 0;
     }
-    const int count = std::atoi(rows[0]["count"].c_str());
-    const std::vector<ZPRow> next = store->getPackagesForTypeWithRawSQL(kNewsType, nextStatement, {now});
-    if (next.size() == 1 && next[0].has("next") && next[0].has("found") && stamp == store->changeStamp()) {
-        UnreadMemo memo{store, stamp, lastRead, now, std::nullopt, count};
-        if (next[0]["found"] == "1")
-            memo.nextPublished = next[0]["next"];
-        unreadMemo = std::move(memo);
-    }
-    return count;
+    return std::atoi(rows[0]["count"].c_str());
 }
 
 void NewsFeedScreen::markAllNewsRead()
 {
     using namespace news_feed_detail;
     const std::string statement = "Select max(datePublished) as maxDate from KaloNews where datePublished < " +
-                                  fixed(nowMilliseconds()) + " AND isActive = true";
+                                  ZPObjectStoreText::fixed(nowMilliseconds()) + " AND isActive = true";
     const std::vector<ZPRow> rows =
         ZPZephrinObjectManager::sharedManager()->getPackagesForTypeWithRawSQL(kNewsType, statement);
     if (rows.size() != 1) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,19 +62,6 @@ public:
     std::vector<std::string> shownButtons;
 
 private:
-    // The last count and what it was counted under. It holds until the store changes, the
-    // last read time changes or the clock passes the next active article (the comparisons
-    // are the table's text ones, so the bounds are kept as the same text).
-    struct UnreadMemo {
-        const void* store = nullptr;
-        std::uint64_t stamp = 0;
-        std::string lastRead;
-        std::string countedAt;
-        std::optional<std::string> nextPublished;
-        int count = 0;
-    };
-    std::optional<UnreadMemo> unreadMemo;
-
     void removeWebImage();
     float layoutHeader(const ZPRow& row);
     float layoutWebImage(const ZPRow& row, float y);

@@ -175,8 +175,8 @@ TEST_F(SocialScreens, ASurveyTakesOneVoteAndShortKeysAreLinks)
     EXPECT_EQ(services.journal->events("openURL").size(), 1u);
 }
 
-// Asked again with nothing changed, the count is the kept one; a new article, a new last read
-// time and the clock passing an article dated ahead each count afresh.
+// Asked twice with nothing changed, the count is the same; a new article, a new last read time
+// and the clock passing an article dated ahead each move it.
 TEST_F(SocialScreens, TheUnreadCountFollowsWritesReadsAndTheClock)
 {
     const std::shared_ptr<zhost::HostClock> previous = zhost::HostClock::current();
