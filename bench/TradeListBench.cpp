@@ -2,13 +2,14 @@
 // settings), with the player switched in.
 //
 // BM_IngestAndSections: ingestTrades of 500 trade records of the player (the three groups and
-// their dates mixed), then the trade tab's section build, as a refresh: the same list again,
-// so the held records match. BM_FirstIngestAndSections: the same into a fresh screen state
-// (nothing held; the reset is outside the timed part), as the first fetch after opening the
-// hub, with the reply handed over as the command queue hands it (a copy made outside the timed
-// part stands for the parsed reply). Goal for both: under 1.5 ms.
+// their dates mixed), then the trade tab's section build, with the list lent (a caller that
+// keeps it): every record is copied. BM_FirstIngestAndSections: the same with the reply handed
+// over as the command queue hands it to the start-up handler and the hub's fetches (a copy
+// made outside the timed part stands for the parsed reply; the screen is emptied outside it
+// too), so the records are moved. Goal for both: under 1.5 ms.
 // BM_SharedRecordCopies: only the copy of each of the 500 records into a shared record, which
-// the ingestion makes so the negotiation screen can keep its trade across refreshes: the floor.
+// the lent ingestion makes so the negotiation screen can keep its trade across refreshes: the
+// floor of the lent one.
 // BM_FilterBlockedUsers: filterBlockedUsers of 50 posts with 1000 "KaloUserBlocking" rows in
 // the store (every fifth post by a blocked player). BM_BlockedLookupBaseline: a bare
 // std::unordered_set lookup loop over the same 50 IDs against the same 1000, keeping the posts
@@ -129,7 +130,7 @@ void ingestAndBuildSections(TradeCardScreen* hub, List&& list)
     benchmark::DoNotOptimize(sections.data());
 }
 
-// fresh: each ingestion starts from nothing held, as the first fetch after opening the hub.
+// fresh: each ingestion takes a reply of its own, handed over, into an emptied screen.
 void runIngestion(benchmark::State& state, bool fresh)
 {
     ListBench& b = listBench();
@@ -146,7 +147,7 @@ void runIngestion(benchmark::State& state, bool fresh)
             continue;
         }
         state.PauseTiming();
-        // A reply that is no list empties the groups and lets every held record go.
+        // A reply that is no list empties the groups.
         hub->ingestTrades(json());
         json reply = list;
         state.ResumeTiming();

@@ -116,15 +116,9 @@ private:
     void retryPendingPushNextFrame();
     const std::unordered_set<std::string>& blockedUsers();
 
-    // The records kept by the last ingestion, by a hash of their two user IDs. A refresh mostly
-    // returns the trades it returned before: a record equal to one held here alone is kept, not
-    // copied, so no holder of a record can tell. Sorted by the hash after each ingestion.
-    std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> ingested_;
-    // Each group's (date, place in ingested_) while an ingestion orders them; kept so a refresh
+    // Each group's (date, place in the reply) while an ingestion orders them; kept so a refresh
     // reuses the room.
     std::vector<std::pair<double, size_t>> datedScratch_[3];
-    // The records of the ingestion before, while the next one looks for them in it.
-    std::vector<std::pair<size_t, std::shared_ptr<nlohmann::json>>> heldScratch_;
     // Both ingestions; taken is the list itself when its records may be moved out, else null.
     void ingestTradeList(const nlohmann::json& trades, nlohmann::json* taken);
 

@@ -1,8 +1,6 @@
 // The trade tab of the hub: ingestion, groups and order, the trade cells, opening a trade, the
 // refresh on a push and the rejected-trade notice.
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -131,39 +129,6 @@ double dateOf(const json& record)
 
 std::string suffixOf(int side) { return side == 1 ? "_1" : "_2"; }
 
-// Same types and the same values bit for bit (1 and 1.0 differ, as do 0.0 and -0.0), so a
-// record kept in place of an equal new one reads and writes exactly as the new one would.
-bool sameJSON(const json& a, const json& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case json::value_t::object: {
-        if (a.size() != b.size())
-            return false;
-        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-            if (i.key() != j.key() || !sameJSON(*i, *j))
-                return false;
-        return true;
-    }
-    case json::value_t::array: {
-        if (a.size() != b.size())
-            return false;
-        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-            if (!sameJSON(*i, *j))
-                return false;
-        return true;
-    }
-    case json::value_t::number_float: {
-        const double x = a.get<double>();
-        const double y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:
-        return a == b;
-    }
-}
-
 } // namespace trade_list_detail
 
 void TradeCardScreen::emptyTradeGroups()
@@ -184,57 +149,30 @@ void TradeCardScreen::ingestTradeList(const json& trades, json* taken)
         group.clear();
     groupOfSection = {0, 1, 2};
     tradesNeedingAction = 0;
-    // Taken whole: a record is reused at most once, and one that left the reply is let go. The
-    // two lists swap so both keep their room: a large allocation here would make the allocator
-    // merge every small block freed before, which costs more than the whole ingestion.
-    std::vector<std::pair<size_t, std::shared_ptr<json>>>& held = heldScratch_;
-    held.swap(ingested_);
-    ingested_.clear();
-    struct LetGo {
-        std::vector<std::pair<size_t, std::shared_ptr<json>>>& list;
-        ~LetGo() { list.clear(); }
-    } letGo{held};
     if (!trades.is_array()) {
         if (!trades.is_null())
             report("TradeCardScreen: the trades are not a list; none is shown");
         return;
     }
-    ingested_.reserve(trades.size());
     const std::string me = trade_card_cells::currentUserID();
-    // Per group: (date, place in ingested_), so the sort moves no records.
+    // Per group: (date, place in the reply), so the sort moves no records. Kept between
+    // ingestions so a refresh reuses the room.
     for (auto& group : datedScratch_)
         group.clear();
-    const std::hash<std::string_view> hash;
     for (size_t index = 0; index < trades.size(); ++index) {
         const json& record = trades[index];
         TradeMembers members;
         readTradeMembers(record, members);
         if (!members.wrong.empty())
             report("TradeCardScreen: a trade has members of the wrong type (" + members.wrong + "); they read as empty");
-        const std::string& user1 = textOf(members.userID1);
-        const std::string& user2 = textOf(members.userID2);
         const int side = holdsUser(members.userID1, me) ? 1 : holdsUser(members.userID2, me) ? 2 : 0;
         if (side == 0)
             continue;
         const int group = std::clamp(KaloTradingScreensManager::getTradeStatusGroup(textOf(members.status), side), 0, 2);
         if (group == 0)
             ++tradesNeedingAction;
-        const size_t key = hash(user1) * 31 + hash(user2);
-        std::shared_ptr<json> kept;
-        const auto byHash = [](const std::pair<size_t, std::shared_ptr<json>>& entry, size_t h) {
-            return entry.first < h;
-        };
-        // Only a record no one else holds: an open negotiation screen gets a fresh copy on a refresh.
-        for (auto it = std::lower_bound(held.begin(), held.end(), key, byHash); it != held.end() && it->first == key; ++it)
-            if (it->second && it->second.use_count() == 1 && sameJSON(*it->second, record)) {
-                kept = std::move(it->second);
-                break;
-            }
         const double date = members.date && members.date->is_number() ? members.date->get<double>() : 0.0;
-        if (!kept)
-            kept = taken ? std::make_shared<json>(std::move((*taken)[index])) : std::make_shared<json>(record);
-        datedScratch_[static_cast<size_t>(group)].emplace_back(date, ingested_.size());
-        ingested_.emplace_back(key, std::move(kept));
+        datedScratch_[static_cast<size_t>(group)].emplace_back(date, index);
     }
     for (size_t g = 0; g < 3; ++g) {
         auto& group = datedScratch_[g];
@@ -243,10 +181,12 @@ void TradeCardScreen::ingestTradeList(const json& trades, json* taken)
         std::sort(group.begin(), group.end(),
                   [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
         tradeGroups[g].reserve(group.size());
+        // Each record its own shared copy (taken over from a reply no one reads again), which
+        // the negotiation screen may keep across refreshes.
         for (const auto& entry : group)
-            tradeGroups[g].push_back(ingested_[entry.second].second);
+            tradeGroups[g].push_back(taken ? std::make_shared<json>(std::move((*taken)[entry.second]))
+                                           : std::make_shared<json>(trades[entry.second]));
     }
-    std::sort(ingested_.begin(), ingested_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void TradeCardScreen::fetchTrades()
