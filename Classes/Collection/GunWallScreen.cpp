@@ -1,7 +1,6 @@
 #include "Collection/GunWallScreen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Actions/ZPActionController.h"
 #include "Product/KaloOwnedItemsManager.h"
@@ -124,37 +123,23 @@ float GunWallScreen::depthForLength(const std::string& length)
 
 void GunWallScreen::buildWall()
 {
-    // One transaction for the whole build: each new gun's place is a row write, and the reads
-    // between them would otherwise take and release the store's file locks every time.
+    // One transaction for the whole build: the reads of every gun and the writes of the new
+    // places would otherwise each take and release the store's file locks.
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     store->beginTransaction();
-    struct Commit {
-        ZPZephrinObjectManager* store;
-        ~Commit() { store->endTransaction(); }
-    } commit{store};
     wallCards.clear();
-    buildRows.clear();
     KaloOwnedItemsManager* owned = KaloOwnedItemsManager::sharedManager();
     KaloCardManager* cards = KaloCardManager::sharedManager();
-    // Shared, the rows also serve the previews' own reads of their packages.
-    const std::vector<std::shared_ptr<const ZPRow>> catalogue = store->getSharedPackagesForType(KaloTables::KaloGun);
-    for (const std::shared_ptr<const ZPRow>& shared : catalogue) {
-        const ZPRow& row = *shared;
-        const std::string key = row.primaryKey();
-        // No out flag: guns owned only through the subscription hang too. The scan's row
-        // serves, so ownership does not read it again.
-        if (!owned->isGunRowOwned(row))
+    // Shared, the rows stay with the store for the placing's reads by key that follow.
+    for (const std::shared_ptr<const ZPRow>& row : store->getSharedPackagesForType(KaloTables::KaloGun)) {
+        // No out flag: guns owned only through the subscription hang too.
+        if (!owned->isGunRowOwned(*row))
             continue;
-        if (std::shared_ptr<KaloCard> card = cards->getCardForKey(key)) {
+        if (std::shared_ptr<KaloCard> card = cards->getCardForKey(row->primaryKey()))
             wallCards.push_back(std::move(card));
-            buildRows.emplace(key, &row);
-        }
     }
 
     wallPreviews.clear();
-    stopIndexingSlots();
-    indexedGrid = wallGrid();
-    indexingSlots = indexedGrid.columnWidth > 0;
     std::vector<std::shared_ptr<KaloCard>> withoutPlace;
     for (const std::shared_ptr<KaloCard>& card : wallCards) {
         if (card->location.x != 0.0f || card->location.y != 0.0f)
@@ -175,35 +160,7 @@ void GunWallScreen::buildWall()
         autoResizingBackground = ZPNodeFactory::createAndLoad<NodeBase>(
             "AutoResizingBackground", scroller, gun_wall_screen_detail::backgroundDescription());
     fitBackgroundToWall();
-    buildRows.clear();
-    stopIndexingSlots();
-}
-
-void GunWallScreen::stopIndexingSlots()
-{
-    indexingSlots = false;
-    boxesByColumn.clear();
-    boxesEverywhere.clear();
-}
-
-void GunWallScreen::indexPreviewBox(const std::shared_ptr<NodeBase>& preview)
-{
-    if (!indexingSlots || !preview)
-        return;
-    const zcore::Rect box = preview->getRenderBoundingRect();
-    // The columns whose slot rectangles the box can reach, one more each side for rounding.
-    const WallGrid& grid = indexedGrid;
-    const double step = grid.columnWidth;
-    const double low = std::ceil((box.getMinX() - grid.halfWidth - grid.firstX) / step) - 1.0;
-    const double high = std::floor((box.getMaxX() + grid.halfWidth - grid.firstX) / step) + 1.0;
-    constexpr double kMostColumns = 4096.0;
-    if (!(high - low <= kMostColumns) || !(high >= 0.0) || !std::isfinite(low)) {
-        if (!(high < 0.0))
-            boxesEverywhere.push_back(box);
-        return;
-    }
-    for (int column = static_cast<int>(std::max(low, 0.0)); column <= static_cast<int>(high); ++column)
-        boxesByColumn[column].push_back(box);
+    store->endTransaction();
 }
 
 void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
@@ -212,13 +169,9 @@ void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
         return;
     const std::string key = card->key;
     std::shared_ptr<ZPItem> item = card->getActiveLoadoutItem();
-    // During a build the scan's row serves; alone, the store is asked.
-    const auto scanned = buildRows.find(key);
-    ZPRow fetched;
-    if (scanned == buildRows.end())
-        fetched = ZPZephrinObjectManager::sharedManager()->getPackageForType(KaloTables::KaloGun, key);
-    const ZPRow& gun = scanned != buildRows.end() ? *scanned->second : fetched;
-    if (!gun.exists) {
+    const std::shared_ptr<const ZPRow> gun =
+        ZPZephrinObjectManager::sharedManager()->getSharedPackageForType(KaloTables::KaloGun, key);
+    if (!gun->exists) {
         report("Unable to find wall card " + key);
         return;
     }
@@ -228,14 +181,13 @@ void GunWallScreen::placeCard(std::shared_ptr<KaloCard> card)
     ZPPreviewManager::sharedManager();
     json data = {{"LayerField", 20.0},
                  {"Transformation",
-                  {{"Position", {{"X", card->location.x}, {"Y", card->location.y}, {"Z", depthForLength(gun["length"])}}}}}};
+                  {{"Position", {{"X", card->location.x}, {"Y", card->location.y}, {"Z", depthForLength((*gun)["length"])}}}}}};
     std::shared_ptr<NodePreview> preview = NodePreview::createPreviewWithName(
         key, scroller, std::move(item), card->getActiveLoadoutKey(), "Wall", ZPPreviewDeliveryFile, data, [] {},
         [](const std::string& error) { ZPScreen::report("Failed to render wall preview: " + error); });
     if (!preview)
         return;
     wallPreviews.push_back(preview);
-    indexPreviewBox(preview);
     ZPNodeFactory::createAndLoad<NodeTouch>(key, preview, gun_wall_screen_detail::touchDescription(viewTransform()));
 }
 
@@ -268,25 +220,14 @@ GunWallScreen::WallGrid GunWallScreen::wallGrid() const
 zcore::Vec2 GunWallScreen::nextFreeWallPosition(int& slot)
 {
     const WallGrid grid = wallGrid();
-    // The build's index answers only for the grid it was made for.
-    const bool indexed = indexingSlots && grid == indexedGrid;
     for (;;) {
-        const int column = slot / 2;
-        const float x = static_cast<float>(grid.firstX + grid.columnWidth * column);
+        const float x = static_cast<float>(grid.firstX + grid.columnWidth * (slot / 2));
         const float y = static_cast<float>(grid.topY - grid.rowHeight * (slot % 2));
         const zcore::Rect area(x - grid.halfWidth, y - grid.halfHeight, 2.0f * grid.halfWidth, 2.0f * grid.halfHeight);
         ++slot;
-        const auto hits = [&](const zcore::Rect& box) { return box.intersectsRect(area); };
-        bool taken = false;
-        if (indexed) {
-            const auto found = boxesByColumn.find(column);
-            taken = (found != boxesByColumn.end() && std::any_of(found->second.begin(), found->second.end(), hits)) ||
-                    std::any_of(boxesEverywhere.begin(), boxesEverywhere.end(), hits);
-        } else {
-            taken = std::any_of(wallPreviews.begin(), wallPreviews.end(), [&](const std::shared_ptr<NodeBase>& p) {
-                return p && hits(p->getRenderBoundingRect());
-            });
-        }
+        const bool taken = std::any_of(wallPreviews.begin(), wallPreviews.end(), [&](const std::shared_ptr<NodeBase>& p) {
+            return p && p->getRenderBoundingRect().intersectsRect(area);
+        });
         if (!taken)
             return zcore::Vec2(x, y);
     }

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +10,6 @@
 #include "Screens/ZPScreen.h"
 
 class KaloCard;
-class ZPRow;
 
 // Every gun the player owns (the subscription's guns too) hung on a horizontally scrolling
 // wall, each as a preview of its active design at a place of its own over tiled stone. A tap
@@ -59,9 +57,6 @@ public:
     std::vector<std::shared_ptr<NodeBase>> wallPreviews;
 
 private:
-    // The catalogue rows of the guns of the build under way (owned by the build), by key;
-    // empty between builds.
-    std::unordered_map<std::string, const ZPRow*> buildRows;
     // The slot grid of the view: centres of the first column and the top row, the column and
     // row steps and a slot's half sizes.
     struct WallGrid {
@@ -71,22 +66,8 @@ private:
         int topY = 0;
         float halfWidth = 0.0f;
         float halfHeight = 0.0f;
-        bool operator==(const WallGrid& other) const
-        {
-            return columnWidth == other.columnWidth && rowHeight == other.rowHeight && firstX == other.firstX &&
-                   topY == other.topY && halfWidth == other.halfWidth && halfHeight == other.halfHeight;
-        }
     };
     WallGrid wallGrid() const;
-    // During a build, the boxes of the previews placed so far by the grid columns whose slots
-    // they may touch (boxes too wide for that in their own list), so the slot search looks at
-    // a column's few boxes instead of every preview; unused between builds.
-    bool indexingSlots = false;
-    WallGrid indexedGrid;
-    std::unordered_map<int, std::vector<zcore::Rect>> boxesByColumn;
-    std::vector<zcore::Rect> boxesEverywhere;
-    void indexPreviewBox(const std::shared_ptr<NodeBase>& preview);
-    void stopIndexingSlots();
     void longPress(const std::shared_ptr<NodeBase>& touch, int state, zcore::Vec2 delta);
     std::shared_ptr<ZPOpenGLTransformation> viewTransform() const;
 };
