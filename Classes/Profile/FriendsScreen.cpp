@@ -18,7 +18,6 @@
 #include "Platform/ZPPlatform.h"
 #include "Profile/KaloReferralHelper.h"
 #include "Profile/ProfileScreen.h"
-#include "Rendering/ZPOpenGLManager.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
@@ -122,16 +121,8 @@ void FriendsScreen::loadAndShow()
 
 void FriendsScreen::rebuild()
 {
-    // The same layout comes straight back: hold the textures loaded now, so the rebuild does
-    // not read and decode its font and sprite sheets again.
-    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    const std::vector<std::string> held = gl->textureGroupsContainingString("");
-    for (const std::string& group : held)
-        gl->retainTextureGroupWithResourceID(group, std::string());
     unloadAll();
     loadAll();
-    for (const std::string& group : held)
-        gl->releaseTextureGroupWithResourceID(group);
 }
 
 void FriendsScreen::reloadData()
