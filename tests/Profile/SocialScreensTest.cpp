@@ -123,6 +123,8 @@ TEST_F(SocialScreens, OnlyAStoredNumberCountsAsTheLastReadTime)
         {json("0) OR 1=1 --"), 2},
         {json(std::to_string(now)), 2},
         {json::array({now}), 2},
+        // Fewer digits than the articles' dates, yet earlier: the times compare as numbers.
+        {json(9.0), 2},
         {json(now - 4500), 1},
         {json(now), 0},
     };
