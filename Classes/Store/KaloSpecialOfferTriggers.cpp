@@ -130,7 +130,8 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
 {
     KaloSpecialOfferChoice best;
     special_offer_triggers::ReadBatch reads;
-    const std::vector<ZPRow> rows = ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+    const std::vector<ZPRow> rows =
+        ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
     if (rows.empty())
         return best;
     const RequirementVariables variables = getRequirementVariables();
