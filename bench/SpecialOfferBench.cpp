@@ -3,10 +3,11 @@
 // "CP >= 100 AND Stars > 2 OR Coins < 5" and a card pool of 20 existing cards (Count 2), their
 // priorities rising so that every row passes every test and reaches its draws:
 // - BM_TriggerOffer times one firing of the trigger as a caller makes it: the rows read, the
-//   variables built, the card facts of the pools read, each row's tests, requirement walk and
-//   pool check, then the winner's draws, its showing recorded and saved, its entry kept (as on
-//   a second firing) and the popup slot called (a no-op here). Goal: under 4 ms, a quarter of
-//   the frame.
+//   variables built, each row's tests, requirement walk and draws (its pool's card facts read),
+//   the winner's showing recorded and saved, its entry kept (as on a second firing) and the
+//   popup slot called (a no-op here). Goal: under 4 ms, a quarter of the frame.
+// - BM_TriggerOfferAfterAWrite times the same firing after a write to the store (a crate row,
+//   untimed), as in play, where a reward, a purchase or a sync comes between two moments.
 // - BM_MeetsRequirements times one walk of the three-term requirement. Goal: under 2 us.
 #include <benchmark/benchmark.h>
 
@@ -119,6 +120,22 @@ void BM_TriggerOffer(benchmark::State& state)
     state.counters["rows"] = kOffers;
 }
 BENCHMARK(BM_TriggerOffer)->Unit(benchmark::kMillisecond);
+
+void BM_TriggerOfferAfterAWrite(benchmark::State& state)
+{
+    KaloSpecialOfferManager* offers = fixture().offers;
+    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
+    int writes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->setRowValue(ZPRow("KaloCrate", {{"key", "BenchCrate"}, {"name", std::to_string(++writes)}}));
+        state.ResumeTiming();
+        if (!offers->triggerOffer("Bench"))
+            std::abort();
+    }
+    state.counters["rows"] = kOffers;
+}
+BENCHMARK(BM_TriggerOfferAfterAWrite)->Unit(benchmark::kMillisecond);
 
 void BM_MeetsRequirements(benchmark::State& state)
 {

@@ -13,23 +13,16 @@
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "Foundation/HostRandom.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProduct.h"
-#include "Store/KaloCollectableStoreCatalogue.h"
 
 using nlohmann::json;
 
 namespace store_catalogue_detail {
-
-using store_catalogue_reader::ConfigurationDraft;
-using store_catalogue_reader::ItemDraft;
-using store_catalogue_reader::Kind;
-using store_catalogue_reader::PackDraft;
-using store_catalogue_reader::Scalar;
-using store_catalogue_reader::SectionDraft;
 
 constexpr const char* kDefaultKey = "default";
 constexpr const char* kMissingData = "Collectible store data and defaults do not exist for this mode.";
@@ -47,14 +40,76 @@ void showLoadError(const std::string& message)
     ZPShowMessage(withSupportSentence(message), "Error");
 }
 
-std::string textOf(const Scalar& scalar) { return scalar.kind == Kind::String ? scalar.text : std::string(); }
+// What one read of configuration values found. A value of another type than the format gives
+// makes a configuration unusable; the invalid prices are reported only once it is taken.
+struct Reading {
+    bool wellFormed = true;
+    std::vector<std::string> invalidCosts;  // the packs' names
+};
 
-double numberOf(const Scalar& scalar) { return scalar.kind == Kind::Number ? scalar.number : 0.0; }
+void reportInvalidCosts(const Reading& reading)
+{
+    for (const std::string& name : reading.invalidCosts) {
+        const std::string text = "KaloCollectableStoreManager buildPack: Invalid cost structure for pack " + name + ".";
+        ZPLogMessage(text);
+        ZPAlertMessage(text);
+    }
+}
+
+// The members of one configuration object, each taken with the type the format gives it: an
+// absent member gives the default, one of another type the default and an unusable reading.
+// Values are moved out: the parsed configuration is read once.
+class Members {
+public:
+    Members(json& value, Reading& reading) : object_(value.is_object() ? &value : nullptr), reading_(reading)
+    {
+        if (!object_)
+            reading_.wellFormed = false;
+    }
+    bool isObject() const { return object_ != nullptr; }
+
+    // The member, of any type; null when absent.
+    json* any(const char* key)
+    {
+        if (!object_)
+            return nullptr;
+        const auto found = object_->find(key);
+        return found == object_->end() ? nullptr : &*found;
+    }
+    json* of(const char* key, bool (json::*isType)() const noexcept)
+    {
+        json* value = any(key);
+        if (value && !(value->*isType)()) {
+            reading_.wellFormed = false;
+            return nullptr;
+        }
+        return value;
+    }
+    std::string text(const char* key)
+    {
+        json* value = of(key, &json::is_string);
+        return value ? std::move(value->get_ref<std::string&>()) : std::string();
+    }
+    double number(const char* key)
+    {
+        const json* value = of(key, &json::is_number);
+        return value ? value->get<double>() : 0.0;
+    }
+    bool flag(const char* key)
+    {
+        const json* value = of(key, &json::is_boolean);
+        return value && value->get<bool>();
+    }
+    json* array(const char* key) { return of(key, &json::is_array); }
+
+private:
+    json* object_;
+    Reading& reading_;
+};
 
 // The whole part of a number, held in 32 bits.
-int wholeOf(const Scalar& scalar)
+int wholeOf(double value)
 {
-    const double value = numberOf(scalar);
     if (value >= 2147483647.0)
         return 2147483647;
     if (value <= -2147483648.0)
@@ -64,76 +119,92 @@ int wholeOf(const Scalar& scalar)
 
 double nowMs() { return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0; }
 
-std::shared_ptr<KaloCollectableStorePack> makePack(PackDraft&& draft)
+bool isNumber(const json* value) { return value && value->is_number(); }
+
+std::shared_ptr<KaloCollectableStorePack> readPack(json& value, Reading& reading)
 {
     auto pack = std::make_shared<KaloCollectableStorePack>();
-    if (!draft.isObject)
+    Members members(value, reading);
+    if (!members.isObject())
         return pack;
-    pack->name = textOf(draft.name);
-    pack->crate = textOf(draft.crate);
-    pack->quantity = wholeOf(draft.quantity);
-    pack->personalQuantity = wholeOf(draft.personalQuantity);
-    if (draft.costKind != Kind::Absent) {
+    pack->name = members.text("Name");
+    pack->crate = members.text("Crate");
+    pack->quantity = wholeOf(members.number("Quantity"));
+    pack->personalQuantity = wholeOf(members.number("PersonalQuantity"));
+    // A "Cost" of the wrong shape is the pack's own invalid-cost case, not an unusable configuration.
+    if (json* cost = members.any("Cost")) {
+        const auto member = [cost](const char* key) -> json* {
+            const auto found = cost->find(key);
+            return found == cost->end() ? nullptr : &*found;
+        };
         bool valid = false;
-        if (draft.costKind == Kind::Object) {
-            if (draft.cost.goldCoins.kind == Kind::Number) {
+        if (cost->is_object()) {
+            if (const json* coins = member("GoldCoins"); isNumber(coins)) {
                 pack->currency = KaloCollectableStoreCurrency::GoldCoins;
-                pack->cost = wholeOf(draft.cost.goldCoins);
+                pack->cost = wholeOf(coins->get<double>());
                 valid = true;
-            } else if (draft.cost.rubies.kind == Kind::Number) {
+            } else if (const json* rubies = member("Rubies"); isNumber(rubies)) {
                 pack->currency = KaloCollectableStoreCurrency::Rubies;
-                pack->cost = wholeOf(draft.cost.rubies);
+                pack->cost = wholeOf(rubies->get<double>());
                 valid = true;
-            } else if (draft.cost.iAP.kind == Kind::String) {
+            } else if (json* product = member("iAP"); product && product->is_string()) {
                 pack->currency = KaloCollectableStoreCurrency::iAP;
-                pack->iAPProduct = draft.cost.iAP.text;
+                pack->iAPProduct = std::move(product->get_ref<std::string&>());
                 valid = true;
             }
         }
-        if (!valid) {
-            const std::string text = "KaloCollectableStoreManager buildPack: Invalid cost structure for pack " +
-                                     pack->name + ".";
-            ZPLogMessage(text);
-            ZPAlertMessage(text);
-        }
+        if (!valid)
+            reading.invalidCosts.push_back(pack->name);
     }
-    if (draft.rewardKind != Kind::Absent)
-        pack->reward = std::make_shared<KaloRewardDefinition>(std::move(draft.reward));
+    if (json* reward = members.of("Reward", &json::is_object))
+        pack->reward = std::make_shared<KaloRewardDefinition>(std::move(*reward));
     return pack;
 }
 
-std::shared_ptr<KaloCollectableStoreItem> makeItem(ItemDraft&& draft, int index)
+std::shared_ptr<KaloCollectableStoreItem> readItem(json& value, int index, Reading& reading)
 {
     auto item = std::make_shared<KaloCollectableStoreItem>();
     item->index = static_cast<unsigned>(index);
-    if (!draft.isObject)
+    Members members(value, reading);
+    if (!members.isObject())
         return item;
-    item->name = textOf(draft.name);
-    item->description = textOf(draft.description);
-    item->setKey = textOf(draft.set);
-    item->groupKey = textOf(draft.group);
-    item->startDate = numberOf(draft.startDate);
-    item->startDateGoldPass = numberOf(draft.startDateGoldPass);
-    item->endDate = numberOf(draft.endDate);
-    if (draft.variantsKind == Kind::Array)
-        item->variantsToShow = std::move(draft.variants);
-    item->packs.reserve(draft.packs.size());
-    for (PackDraft& pack : draft.packs)
-        item->packs.push_back(makePack(std::move(pack)));
+    item->name = members.text("Name");
+    item->description = members.text("Description");
+    item->setKey = members.text("Set");
+    item->groupKey = members.text("Group");
+    item->startDate = members.number("StartDate");
+    item->startDateGoldPass = members.number("StartDateGoldPass");
+    item->endDate = members.number("EndDate");
+    if (json* variants = members.array("VariantsToShow"))
+        for (json& variant : *variants) {
+            if (variant.is_string())
+                item->variantsToShow.push_back(std::move(variant.get_ref<std::string&>()));
+            else
+                reading.wellFormed = false;
+        }
+    if (json* packs = members.array("Packs")) {
+        item->packs.reserve(packs->size());
+        for (json& pack : *packs)
+            item->packs.push_back(readPack(pack, reading));
+    }
     return item;
 }
 
-std::shared_ptr<KaloCollectableStoreSection> makeSection(SectionDraft&& draft)
+std::shared_ptr<KaloCollectableStoreSection> readSection(json& value, Reading& reading)
 {
     auto section = std::make_shared<KaloCollectableStoreSection>();
-    if (!draft.isObject)
+    Members members(value, reading);
+    if (!members.isObject())
         return section;
-    section->isTimed = draft.timed.kind == Kind::Boolean && draft.timed.flag;
-    section->sectionName = textOf(draft.sectionName);
+    section->isTimed = members.flag("TimedSection");
+    section->sectionName = members.text("SectionName");
+    json* items = members.array("Items");
+    if (!items)
+        return section;
     const double now = nowMs();
     int counter = 0;
-    for (ItemDraft& element : draft.items) {
-        std::shared_ptr<KaloCollectableStoreItem> item = makeItem(std::move(element), counter++);
+    for (json& element : *items) {
+        std::shared_ptr<KaloCollectableStoreItem> item = readItem(element, counter++, reading);
         bool listed = false;
         if (!section->isTimed) {
             listed = (item->startDate < now || item->startDateGoldPass < now) && now < item->endDate;
@@ -146,6 +217,18 @@ std::shared_ptr<KaloCollectableStoreSection> makeSection(SectionDraft&& draft)
             section->items.push_back(std::move(item));
     }
     return section;
+}
+
+// A record of a parsed value, read from a copy as the load reads its own configuration; its
+// invalid prices are reported at once.
+template <typename Read>
+auto readCopy(const json& value, Read read)
+{
+    json copy = value;
+    Reading reading;
+    auto record = read(copy, reading);
+    reportInvalidCosts(reading);
+    return record;
 }
 
 }  // namespace store_catalogue_detail
@@ -184,29 +267,40 @@ void KaloCollectableStoreManager::load()
         return;
     }
 
-    // Text that is not JSON, or JSON of the wrong shape, changes nothing.
-    ConfigurationDraft configuration;
-    if (!store_catalogue_reader::readConfiguration(row["store"], configuration) ||
-        !store_catalogue_reader::isWellFormed(configuration)) {
-        showLoadError(kNotFormatted);
-        return;
-    }
-
-    if (configuration.specialsKind != Kind::Absent) {
-        specials.clear();
-        for (auto& [name, pack] : configuration.specials)
-            specials[name] = makePack(std::move(pack));
-    }
-    expireDayLimit = wholeOf(configuration.expireDayLimit);
-
-    if (configuration.sectionsKind != Kind::Array) {
-        showLoadError(kNotFormatted);
-        return;
-    }
+    // Text that is not JSON, or JSON of the wrong shape, changes nothing: the whole
+    // configuration is read before any of it is taken.
+    json configuration = ZPJSON::parseOutside(row["store"]);
+    Reading reading;
+    Members members(configuration, reading);
+    const json* limit = members.of("ExpireDayLimit", &json::is_number);
+    json* specialsValue = members.of("Specials", &json::is_object);
+    std::unordered_map<std::string, std::shared_ptr<KaloCollectableStorePack>> readSpecials;
+    if (specialsValue)
+        for (auto member = specialsValue->begin(); member != specialsValue->end(); ++member)
+            readSpecials[member.key()] = readPack(member.value(), reading);
+    json* sectionsValue = members.any("Sections");
     std::vector<std::shared_ptr<KaloCollectableStoreSection>> built;
-    built.reserve(configuration.sections.size());
-    for (SectionDraft& section : configuration.sections)
-        built.push_back(makeSection(std::move(section)));
+    if (sectionsValue && sectionsValue->is_array()) {
+        built.reserve(sectionsValue->size());
+        for (json& section : *sectionsValue)
+            built.push_back(readSection(section, reading));
+    }
+    if (!limit || !reading.wellFormed) {
+        showLoadError(kNotFormatted);
+        return;
+    }
+    reportInvalidCosts(reading);
+
+    if (specialsValue)
+        specials = std::move(readSpecials);
+    expireDayLimit = wholeOf(limit->get<double>());
+
+    // Every element is a section, also one listing no item: its position is the one the
+    // purchase commands send.
+    if (!sectionsValue || !sectionsValue->is_array()) {
+        showLoadError(kNotFormatted);
+        return;
+    }
     sections = std::move(built);
 }
 
@@ -235,17 +329,20 @@ bool KaloCollectableStoreManager::isExpiringSoon(double endTimeSeconds) const
 
 std::shared_ptr<KaloCollectableStoreSection> KaloCollectableStoreManager::buildSection(const json& object) const
 {
-    return store_catalogue_detail::makeSection(store_catalogue_reader::sectionDraftOf(object));
+    return store_catalogue_detail::readCopy(object, store_catalogue_detail::readSection);
 }
 
 std::shared_ptr<KaloCollectableStoreItem> KaloCollectableStoreManager::buildItem(const json& object, int index) const
 {
-    return store_catalogue_detail::makeItem(store_catalogue_reader::itemDraftOf(object), index);
+    return store_catalogue_detail::readCopy(
+        object, [index](json& value, store_catalogue_detail::Reading& reading) {
+            return store_catalogue_detail::readItem(value, index, reading);
+        });
 }
 
 std::shared_ptr<KaloCollectableStorePack> KaloCollectableStoreManager::buildPack(const json& object)
 {
-    return store_catalogue_detail::makePack(store_catalogue_reader::packDraftOf(object));
+    return store_catalogue_detail::readCopy(object, store_catalogue_detail::readPack);
 }
 
 std::vector<std::string> KaloCollectableStoreManager::getActiveVariantsForSets(const std::vector<std::string>& variantKeys,

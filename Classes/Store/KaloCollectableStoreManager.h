@@ -15,7 +15,7 @@ class KaloRewardDefinition;
 // The card-pack store: sections of items on sale, each item with the packs it sells, the named
 // special packs ("Starter") and the rubies products. Built from the "store" column of the
 // KaloCollectableCardStore row of the player's split test, else the "default" row
-// (docs/formats/card-store.md).
+// (the format is read in KaloCollectableStoreManager.cpp).
 
 // Kind of price of a pack.
 enum class KaloCollectableStoreCurrency {

@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include "Product/ZPProductUserManager.h"
@@ -75,21 +74,6 @@ bool KaloSpecialOfferManager::hasTimeGapPassed(const ZPRow& row) const
 RequirementVariables KaloSpecialOfferManager::getRequirementVariables() const
 {
     const ZPProductUserManager* user = ZPProductUserManager::sharedManager();
-    // The store's two figures come from the walk's memo when one is open.
-    KaloSpecialOfferWalkMemo* memo = walkMemo_ && walkMemo_->open ? walkMemo_.get() : nullptr;
-    std::optional<double> rarity;
-    std::optional<double> loadouts;
-    if (memo) {
-        if (!memo->highestRarity)
-            memo->highestRarity = KaloCollectableCardManager::getHighestOwnedRarity();
-        if (!memo->loadouts)
-            memo->loadouts = ZPZephrinObjectManager::sharedManager()->itemCountForType(KaloTables::KaloLoadouts);
-        rarity = memo->highestRarity;
-        loadouts = memo->loadouts;
-    } else {
-        rarity = KaloCollectableCardManager::getHighestOwnedRarity();
-        loadouts = ZPZephrinObjectManager::sharedManager()->itemCountForType(KaloTables::KaloLoadouts);
-    }
     const double nowMs = special_offer_detail::nowSeconds() * 1000.0;
     constexpr double dayMs = 86400000.0;
     return RequirementVariables{
@@ -103,8 +87,9 @@ RequirementVariables KaloSpecialOfferManager::getRequirementVariables() const
         {"TradeActions", user->tradeActions},
         {"HasGoldPass", user->hasGoldPass() ? 1.0 : 0.0},
         {"MoneySpent", user->userValue},
-        {"MaxCardRarity", *rarity},
-        {"Loadouts", *loadouts},
+        {"MaxCardRarity", KaloCollectableCardManager::getHighestOwnedRarity()},
+        {"Loadouts", static_cast<double>(
+                         ZPZephrinObjectManager::sharedManager()->itemCountForType(KaloTables::KaloLoadouts))},
         {"DaysSinceLastiAP", (nowMs - user->dateLastiAP) / dayMs},
         {"TotaliAP", user->totaliAP},
         {"AccountAge", (nowMs - user->dateCreated) / dayMs},

@@ -133,10 +133,6 @@ const json& KaloSpecialOfferManager::data() const { return *offerData_; }
 
 void KaloSpecialOfferManager::save()
 {
-    if (holdSaves_) {
-        savePending_ = true;
-        return;
-    }
     try {
         ZPSecureDictionary::SaveSecureDictionaryWithKey(KSO::SecureDictionaryKey, data());
     } catch (const std::exception& error) {

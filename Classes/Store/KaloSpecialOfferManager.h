@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -11,8 +10,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 class ZPRow;
-struct KaloSpecialOfferWalkMemo;
-struct KaloSpecialOfferDrawPlan;
 struct KaloSpecialOfferChoice;
 
 // One active offer as the store and the notifications show it.
@@ -156,31 +153,13 @@ private:
                    const std::vector<std::string>& reticles, const std::string& set, const std::string& group,
                    const std::string& variant);
     ~KaloSpecialOfferManager();
-    // A trigger's walk answers its store reads from a memo kept while the store's change stamp
-    // (taken before the walk's reads) stays the same. True when the memo is already filled.
-    bool beginWalk(std::uint64_t stamp);
-    // The offer rows, good until a walk finds the store changed.
-    const std::vector<ZPRow>& walkRows();
-    // Reads the card facts the candidate rows can ask for that the memo lacks.
-    void rememberCards(const std::vector<const ZPRow*>& rows);
-    // Keeps the memo for the next walk only while the stamp did not move during this one.
-    void endWalk(bool storeUnchanged);
-    // Walks the rows keeping the highest priority that passes every test (the first of
-    // equals); `ownTests` is the caller's own test, before the priority rule or after it.
-    KaloSpecialOfferChoice chooseOffer(const std::vector<ZPRow>& rows, const RequirementVariables& variables,
-                                       const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
-    // Opens a walk, chooses among the offer rows and closes the walk.
-    KaloSpecialOfferChoice walk(const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst);
-    static std::vector<std::string> drawFromPlan(const KaloSpecialOfferDrawPlan& plan);
+    // Walks the offer rows keeping the highest priority that passes every test (the first of
+    // equals), with the lists its pools drew; `ownTests` is the caller's own test, before the
+    // priority rule or after it.
+    KaloSpecialOfferChoice walk(const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;
 
     std::unique_ptr<nlohmann::json> offerData_;
-    std::unique_ptr<KaloSpecialOfferWalkMemo> walkMemo_;
-    // While set, saves wait for the end of the showing: one file write instead of two.
-    bool holdSaves_ = false;
-    bool savePending_ = false;
-    // While set, the draws are recorded here instead of picked.
-    mutable KaloSpecialOfferDrawPlan* drawPlan_ = nullptr;
 };

@@ -2,7 +2,10 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <unordered_set>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +23,12 @@ namespace special_offer_pools {
 
 // A JSON type the column's format does not allow; reported once for the whole column.
 struct BadShape {};
+
+// What the draws know of one card.
+struct CardFact {
+    bool exists = false;
+    bool owned = false;
+};
 
 ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager(); }
 
@@ -73,9 +82,10 @@ int countOf(const json& object, const std::string& offerKey)
 // The existence and ownership of the keys' cards, in one query per chunk of keys: a card row,
 // joined with its owned row, reading only the two columns the draws need (whole rows cost most
 // of a trigger). Keys are bound, in chunks well below SQLite's parameter limit.
-void readCardFacts(const std::set<std::string>& keys, std::unordered_map<std::string, CardFact>& facts)
+std::unordered_map<std::string, CardFact> readCardFacts(const std::set<std::string>& keys)
 {
     constexpr std::size_t kChunk = 500;
+    std::unordered_map<std::string, CardFact> facts;
     std::vector<std::string> chunk;
     for (auto key = keys.begin(); key != keys.end();) {
         chunk.clear();
@@ -90,87 +100,35 @@ void readCardFacts(const std::set<std::string>& keys, std::unordered_map<std::st
         for (const ZPRow& row : store()->getPackagesForTypeWithRawSQL(KaloTables::KaloCollectableCards, sql, chunk))
             facts[row["key"]] = CardFact{true, std::atoi(row["count"].c_str()) > 0};
     }
+    return facts;
 }
 
-// The memo while a walk is open; outside one every read goes to the store.
-KaloSpecialOfferWalkMemo* openMemo(const std::unique_ptr<KaloSpecialOfferWalkMemo>& memo)
-{
-    return memo && memo->open ? memo.get() : nullptr;
-}
-
-// The card's facts: from the walk's memo when it has them, else read (and kept in the memo).
-CardFact cardFact(const std::string& key, KaloSpecialOfferWalkMemo* memo)
-{
-    if (memo) {
-        const auto found = memo->cards.find(key);
-        if (found != memo->cards.end())
-            return found->second;
-    }
-    std::unordered_map<std::string, CardFact> read;
-    readCardFacts({key}, read);
-    if (memo)
-        memo->cards[key] = read[key];
-    return read[key];
-}
-
-// Reads the facts of the keys the memo does not hold yet.
-void rememberCardFacts(const std::set<std::string>& keys, KaloSpecialOfferWalkMemo& memo)
-{
-    std::set<std::string> unknown;
-    for (const std::string& key : keys)
-        if (!memo.cards.count(key))
-            unknown.insert(key);
-    readCardFacts(unknown, memo.cards);
-}
+CardFact cardFact(const std::string& key) { return readCardFacts({key})[key]; }
 
 // The elements of a list column; false (with the alert) when it is not JSON. Three characters
 // or fewer hold no elements.
 bool readListColumn(const ZPRow& row, const std::string& column, const std::string& invalidText,
-                    const std::string& notArrayText, json& holder, std::vector<const json*>& elements,
-                    KaloSpecialOfferWalkMemo* memo)
+                    const std::string& notArrayText, json& holder, std::vector<const json*>& elements)
 {
     elements.clear();
     const std::string text = special_offer_detail::columnText(row, column);
     if (text.size() <= 3)
         return true;
-    // The walk parsed its card columns already; otherwise the holder keeps the value.
-    const json* value = nullptr;
-    if (memo) {
-        const auto found = memo->parsedCards.find(text);
-        if (found != memo->parsedCards.end())
-            value = &found->second;
-    }
-    if (!value) {
-        holder = ZPJSON::parseOutside(text);
-        value = &holder;
-    }
-    if (value->is_discarded()) {
+    holder = ZPJSON::parseOutside(text);
+    if (holder.is_discarded()) {
         special_offer_detail::alert(invalidText);
         return false;
     }
-    if (!value->is_array())
+    if (!holder.is_array())
         special_offer_detail::alert(notArrayText);
-    elements = elementsOf(*value);
+    elements = elementsOf(holder);
     return true;
 }
 
-void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count,
-                 KaloSpecialOfferDrawPlan* plan)
+void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidates, int count)
 {
-    if (plan) {
-        plan->steps.emplace_back(std::move(candidates), count);
-        return;
-    }
     for (int i = 0; i < count; ++i)
         list.push_back(KaloSpecialOfferManager::pickRandomItem(candidates));
-}
-
-void appendFixed(std::vector<std::string>& list, const std::string& key, KaloSpecialOfferDrawPlan* plan)
-{
-    if (plan)
-        plan->steps.emplace_back(std::set<std::string>{key}, 1);
-    else
-        list.push_back(key);
 }
 
 }  // namespace special_offer_pools
@@ -182,69 +140,12 @@ bool KaloSpecialOfferManager::reticleExists(const std::string& reticle) const
 
 bool KaloSpecialOfferManager::cardExists(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card, special_offer_pools::openMemo(walkMemo_)).exists;
+    return special_offer_pools::cardFact(card).exists;
 }
 
 bool KaloSpecialOfferManager::ownsCard(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card, special_offer_pools::openMemo(walkMemo_)).owned;
-}
-
-bool KaloSpecialOfferManager::beginWalk(std::uint64_t stamp)
-{
-    if (!walkMemo_ || !walkMemo_->current || walkMemo_->stamp != stamp) {
-        walkMemo_ = std::make_unique<KaloSpecialOfferWalkMemo>();
-        walkMemo_->stamp = stamp;
-    }
-    walkMemo_->open = true;
-    const bool known = walkMemo_->current;
-    walkMemo_->current = true;
-    return known;
-}
-
-const std::vector<ZPRow>& KaloSpecialOfferManager::walkRows()
-{
-    if (!walkMemo_->offerRows)
-        walkMemo_->offerRows = special_offer_pools::store()->getPackagesForType(KaloTables::KaloSpecialOffer);
-    return *walkMemo_->offerRows;
-}
-
-void KaloSpecialOfferManager::rememberCards(const std::vector<const ZPRow*>& rows)
-{
-    std::set<std::string> keys;
-    for (const ZPRow* row : rows) {
-        const std::string& text = (*row)["cards"];
-        if (text.size() <= 3 || text == "NULL" || walkMemo_->parsedCards.count(text))
-            continue;
-        const json& value = walkMemo_->parsedCards[text] = ZPJSON::parseOutside(text);
-        for (const json* element : special_offer_pools::elementsOf(value)) {
-            if (element->is_string())
-                keys.insert(element->get<std::string>());
-            else if (element->is_object() && element->contains("Pool") && (*element)["Pool"].is_array())
-                for (const json& key : (*element)["Pool"])
-                    if (key.is_string())
-                        keys.insert(key.get<std::string>());
-        }
-    }
-    special_offer_pools::rememberCardFacts(keys, *walkMemo_);
-}
-
-void KaloSpecialOfferManager::endWalk(bool storeUnchanged)
-{
-    walkMemo_->open = false;
-    // A write that slipped in before the walk's reads began may be in the memo or not.
-    if (!storeUnchanged)
-        walkMemo_.reset();
-}
-
-std::vector<std::string> KaloSpecialOfferManager::drawFromPlan(const KaloSpecialOfferDrawPlan& plan)
-{
-    std::vector<std::string> list;
-    for (const auto& [pool, count] : plan.steps) {
-        std::set<std::string> candidates = pool;
-        special_offer_pools::appendPicks(list, candidates, count, nullptr);
-    }
-    return list;
+    return special_offer_pools::cardFact(card).owned;
 }
 
 std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items)
@@ -276,27 +177,16 @@ bool KaloSpecialOfferManager::pickReticlesFromPool(std::vector<std::string>& ret
         }
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(reticles, pool, count, drawPlan_);
+    special_offer_pools::appendPicks(reticles, pool, count);
     return true;
 }
 
 bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards, std::set<std::string> pool,
                                                 int count, bool allowOwned) const
 {
-    // Outside a walk the pool's facts are read here, in one query, and dropped afterwards.
-    KaloSpecialOfferWalkMemo single;
-    KaloSpecialOfferWalkMemo* open = special_offer_pools::openMemo(walkMemo_);
-    KaloSpecialOfferWalkMemo& memo = open ? *open : single;
-    bool allKnown = true;
-    for (const std::string& card : pool)
-        if (!memo.cards.count(card)) {
-            allKnown = false;
-            break;
-        }
-    if (!allKnown)
-        special_offer_pools::rememberCardFacts(pool, memo);
+    const auto facts = special_offer_pools::readCardFacts(pool);
     for (auto it = pool.begin(); it != pool.end();) {
-        const special_offer_pools::CardFact& fact = memo.cards.at(*it);
+        const special_offer_pools::CardFact& fact = facts.at(*it);
         if (!fact.exists) {
             special_offer_detail::alert("Non existing card found in pool for special offer " + *it);
             return false;
@@ -305,7 +195,7 @@ bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards,
     }
     if (pool.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, pool, count, drawPlan_);
+    special_offer_pools::appendPicks(cards, pool, count);
     return true;
 }
 
@@ -325,16 +215,13 @@ bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, 
     for (const ZPRow& row : rows)
         candidates.insert(row["key"]);
     if (!allowOwned) {
-        KaloSpecialOfferWalkMemo single;
-        KaloSpecialOfferWalkMemo* open = special_offer_pools::openMemo(walkMemo_);
-        KaloSpecialOfferWalkMemo& memo = open ? *open : single;
-        special_offer_pools::rememberCardFacts(candidates, memo);
+        const auto facts = special_offer_pools::readCardFacts(candidates);
         for (auto it = candidates.begin(); it != candidates.end();)
-            it = memo.cards.at(*it).owned ? candidates.erase(it) : std::next(it);
+            it = facts.at(*it).owned ? candidates.erase(it) : std::next(it);
     }
     if (candidates.size() < static_cast<std::size_t>(count))
         return false;
-    special_offer_pools::appendPicks(cards, candidates, count, drawPlan_);
+    special_offer_pools::appendPicks(cards, candidates, count);
     return true;
 }
 
@@ -346,7 +233,7 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
     json holder;
     std::vector<const json*> elements;
     if (!special_offer_pools::readListColumn(row, "reticles", "Invalid JSON in Reticle for offer " + key,
-                                             "Reticles must be array for offer " + key, holder, elements, nullptr))
+                                             "Reticles must be array for offer " + key, holder, elements))
         return false;
     try {
         for (const json* each : elements) {
@@ -359,7 +246,7 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
                 }
                 if (ownsReticle(reticle))
                     return false;
-                special_offer_pools::appendFixed(reticles, reticle, drawPlan_);
+                reticles.push_back(reticle);
             } else if (element.is_object()) {
                 if (!element.contains("Count") || !element.contains("Pool")) {
                     alert("Reticle pool structure requires Count and Pool keys");
@@ -388,8 +275,7 @@ bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::strin
     json holder;
     std::vector<const json*> elements;
     if (!special_offer_pools::readListColumn(row, "cards", "Invalid JSON in Cards for offer " + key,
-                                             "Cards must be array for offer " + key, holder, elements,
-                                             special_offer_pools::openMemo(walkMemo_)))
+                                             "Cards must be array for offer " + key, holder, elements))
         return false;
     try {
         for (const json* each : elements) {
@@ -400,7 +286,7 @@ bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::strin
                     alert("Non existant cardspecified in " + key + ". Specified " + card);
                     return false;
                 }
-                special_offer_pools::appendFixed(cards, card, drawPlan_);
+                cards.push_back(card);
             } else if (element.is_object()) {
                 bool allowOwned = false;
                 if (element.contains("AllowOwned")) {

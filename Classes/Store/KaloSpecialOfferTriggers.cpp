@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -93,16 +92,6 @@ std::string cratePreviewPath(const std::string& crate)
     return {};
 }
 
-// The usable rows that pass the caller's own test: those whose card facts the walk reads first.
-std::vector<const ZPRow*> candidates(const std::vector<ZPRow>& rows, const std::function<bool(const ZPRow&)>& ownTests)
-{
-    std::vector<const ZPRow*> found;
-    for (const ZPRow& row : rows)
-        if (row.isUsable() && ownTests(row))
-            found.push_back(&row);
-    return found;
-}
-
 // The many small reads of one walk under one shared lock and snapshot.
 class ReadBatch {
 public:
@@ -136,13 +125,16 @@ KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
     return slots;
 }
 
-KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZPRow>& rows,
-                                                            const RequirementVariables& variables,
-                                                            const std::function<bool(const ZPRow&)>& ownTests,
-                                                            bool ownTestsFirst) const
+KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(const ZPRow&)>& ownTests,
+                                                     bool ownTestsFirst) const
 {
     KaloSpecialOfferChoice best;
-    std::vector<std::string> unused;
+    special_offer_triggers::ReadBatch reads;
+    const std::vector<ZPRow> rows =
+        ZPZephrinObjectManager::sharedManager()->getPackagesForType(KaloTables::KaloSpecialOffer);
+    if (rows.empty())
+        return best;
+    const RequirementVariables variables = getRequirementVariables();
     for (const ZPRow& row : rows) {
         // Bad row data never stops the walk: the row is passed over with its alert.
         try {
@@ -151,7 +143,7 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZP
             if (ownTestsFirst && !ownTests(row))
                 continue;
             // Read only when it matters: rows of other triggers mostly have none.
-            if (best.row && integerColumn(row, "priority") <= best.priority)
+            if (best.found && integerColumn(row, "priority") <= best.priority)
                 continue;
             if (!ownTestsFirst && !ownTests(row))
                 continue;
@@ -159,22 +151,18 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::chooseOffer(const std::vector<ZP
             if (!passesSplitTest(row) || (row["onlyBuyOnce"] == "1" && isAlreadyBought(key)) || isOfferExpired(row) ||
                 !isUnderShowCap(row) || !hasTimeGapPassed(row) || !meetsRequirements(row, variables))
                 continue;
-            // Every row reaching the pools has its draws checked; only the winner's are picked.
-            KaloSpecialOfferDrawPlan reticles;
-            KaloSpecialOfferDrawPlan cards;
-            drawPlan_ = &reticles;
-            bool drawn = pickReticles(row, unused);
-            drawPlan_ = &cards;
-            drawn = drawn && pickCards(row, unused);
-            drawPlan_ = nullptr;
-            if (!drawn)
+            // Every row reaching the pools draws its lists; a later row of higher priority
+            // replaces them.
+            std::vector<std::string> reticles;
+            std::vector<std::string> cards;
+            if (!pickReticles(row, reticles) || !pickCards(row, cards))
                 continue;
-            best.row = &row;
+            best.found = true;
+            best.key = key;
             best.priority = integerColumn(row, "priority");
             best.cards = std::move(cards);
             best.reticles = std::move(reticles);
         } catch (const std::exception& error) {
-            drawPlan_ = nullptr;
             special_offer_detail::alert("Special offer " + row["key"] + " skipped: " + error.what());
         }
     }
@@ -203,50 +191,10 @@ bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vecto
                      " is not shown.");
         return false;
     }
-    holdSaves_ = true;
-    try {
-        recordOfferShown(key);
-        addOffer(key, cards, reticles, set, group, variant);
-    } catch (...) {
-        holdSaves_ = false;
-        throw;
-    }
-    holdSaves_ = false;
-    if (savePending_) {
-        savePending_ = false;
-        save();
-    }
+    recordOfferShown(key);
+    addOffer(key, cards, reticles, set, group, variant);
     links().showScreenForOffer(key, cards, reticles, set, group, variant);
     return true;
-}
-
-KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(const ZPRow&)>& ownTests,
-                                                     bool ownTestsFirst)
-{
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    // Taken outside the read batch: inside a transaction every stamp is a new one.
-    const std::uint64_t stamp = store->changeStamp();
-    KaloSpecialOfferChoice best;
-    {
-        // A filled memo leaves only a few reads, not worth a transaction of their own.
-        std::optional<special_offer_triggers::ReadBatch> reads;
-        if (!beginWalk(stamp))
-            reads.emplace();
-        try {
-            const std::vector<ZPRow>& rows = walkRows();
-            if (!rows.empty()) {
-                const RequirementVariables variables = getRequirementVariables();
-                rememberCards(special_offer_triggers::candidates(rows, ownTests));
-                best = chooseOffer(rows, variables, ownTests, ownTestsFirst);
-            }
-        } catch (...) {
-            endWalk(false);
-            throw;
-        }
-        reads.reset();
-        endWalk(store->changeStamp() == stamp);
-    }
-    return best;
 }
 
 bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
@@ -255,11 +203,9 @@ bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
         return row["trigger"] == trigger;
     };
     const KaloSpecialOfferChoice best = walk(ofTrigger, false);
-    if (!best.row)
+    if (!best.found)
         return false;
-    // Copied: the popup may start another walk, which can drop the memo holding the row.
-    const std::string key = (*best.row)["key"];
-    return showOffer(key, drawFromPlan(best.cards), drawFromPlan(best.reticles), "", "", "");
+    return showOffer(best.key, best.cards, best.reticles, "", "", "");
 }
 
 bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::string& set, const std::string& group,
@@ -290,13 +236,11 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
         return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
     };
     const KaloSpecialOfferChoice best = walk(ofVariant, true);
-    if (!best.row)
+    if (!best.found)
         return false;
-    const std::string key = (*best.row)["key"];
     std::vector<std::string> cards = unowned;
-    const std::vector<std::string> drawn = drawFromPlan(best.cards);
-    cards.insert(cards.end(), drawn.begin(), drawn.end());
-    return showOffer(key, cards, drawFromPlan(best.reticles), set, group, variant);
+    cards.insert(cards.end(), best.cards.begin(), best.cards.end());
+    return showOffer(best.key, cards, best.reticles, set, group, variant);
 }
 
 bool KaloSpecialOfferManager::getVariantRewardCard(const ZPRow& variantRow, const std::string& group,

@@ -12,6 +12,7 @@
 #include "Product/ZPProductUserManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Crates/KaloRewardSeams.h"
+#include "Foundation/HostRandom.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "Guns/GunFiringScreen.h"
 #include "Home/AppSettingsScreen.h"
@@ -375,6 +376,36 @@ TEST_F(SpecialOfferTriggersTest, AChangeToTheStoreBetweenTwoTriggersIsSeen)
             EXPECT_EQ(popup.shown[0].cards, step.cards);
         }
     }
+}
+
+TEST_F(SpecialOfferTriggersTest, EveryRowReachingThePoolsDrawsInTurnAndTheWinnerKeepsItsOwnDraws)
+{
+    std::string pool;
+    for (int i = 0; i < 8; ++i) {
+        putCard("DrawCard" + std::to_string(i), {});
+        pool += std::string(i ? ", " : "") + "\"DrawCard" + std::to_string(i) + "\"";
+    }
+    const std::string cards = R"([{"Count": 1, "Pool": [)" + pool + "]}]";
+    putOffer("Draw.Low", {{"trigger", "Draw"}, {"priority", "1"}, {"cards", cards}});
+    putOffer("Draw.High", {{"trigger", "Draw"}, {"priority", "2"}, {"cards", cards}});
+    // A seed whose first two picks of eight differ: the winner's card shows that the row it
+    // replaced drew first.
+    std::uint64_t seed = 1;
+    std::uint32_t second = 0;
+    for (;; ++seed) {
+        zhost::HostRandom::seed(seed);
+        const std::uint32_t first = zhost::HostRandom::below(8);
+        second = zhost::HostRandom::below(8);
+        if (first != second)
+            break;
+    }
+    zhost::HostRandom::seed(seed);
+    ASSERT_TRUE(offers()->triggerOffer("Draw"));
+    ASSERT_EQ(popup.shown.size(), 1u);
+    EXPECT_EQ(popup.shown[0].key, "Draw.High");
+    EXPECT_EQ(popup.shown[0].cards, std::vector<std::string>{"DrawCard" + std::to_string(second)});
+    ASSERT_EQ(activeEntries().size(), 1u);
+    EXPECT_EQ(activeEntries()[0]["cards"], json::array({"DrawCard" + std::to_string(second)}));
 }
 
 }  // namespace special_offer_triggers_test
