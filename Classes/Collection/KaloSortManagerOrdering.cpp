@@ -1,7 +1,6 @@
 // The orders and display texts of the gun lists (see KaloSortManager.h).
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -52,16 +51,21 @@ GunSortValue valueOf(const KaloSortableGun& gun, const std::string& label)
 
 // A gun's place in one sort, made once per gun and sort so that comparisons touch no JSON and
 // ask no lookup. Compared field by field, which makes the order total: the sort cannot leave
-// its list whatever the data holds.
+// its list whatever the data holds. Small, as the sort moves it often.
 struct GunPlace {
-    int rank = 0;       // minus the card rarity, or the value's rank
-    int ownedRank = 0;  // 0 owned, 1 not, where ownership counts; else 0
-    int kind = 2;
-    double number = 0.0;
-    const std::string* text = nullptr;  // set for texts
+    // The rank (minus the card rarity, or the value's rank), then 0 owned / 1 not where
+    // ownership counts, then the value's kind, as one number in that order.
+    int tier = 0;
+    double number = 0.0;                // 0 but for numbers
+    const std::string* text = nullptr;  // set for texts only
     const std::string* name = nullptr;
     std::size_t index = 0;
 };
+
+constexpr int placeTier(int rank, int ownedRank, int kind)
+{
+    return (rank * 2 + ownedRank) * 3 + kind;
+}
 
 bool isRaritySort(const KaloGunComparison& comparison)
 {
@@ -78,32 +82,27 @@ GunPlace placeOf(const KaloGunComparison& comparison, bool byRarity, const KaloS
     place.index = index;
     if (byRarity) {
         const int rarity = KaloOwnedCardRarity::getOwnedRarityForGun(gun.key);
-        place.rank = -rarity;
-        if (rarity == 0 && !comparison.allAvailable)
-            place.ownedRank = gun.isOwned ? 0 : 1;
+        const int ownedRank = rarity == 0 && !comparison.allAvailable && !gun.isOwned ? 1 : 0;
+        place.tier = placeTier(-rarity, ownedRank, 2);
         return place;
     }
-    if (comparison.ownedFirst && !comparison.allAvailable)
-        place.ownedRank = gun.isOwned ? 0 : 1;
-    place.rank = value->rank;
-    place.kind = value->kind;
+    const int ownedRank = comparison.ownedFirst && !comparison.allAvailable && !gun.isOwned ? 1 : 0;
+    place.tier = placeTier(value->rank, ownedRank, value->kind);
     place.number = value->number;
-    place.text = &value->text;
+    if (value->kind == 1)
+        place.text = &value->text;
     return place;
 }
 
 // Negative when a goes before b, positive when after, 0 for a tie.
 inline int placeOrder(const GunPlace& a, const GunPlace& b)
 {
-    if (a.rank != b.rank)
-        return a.rank < b.rank ? -1 : 1;
-    if (a.ownedRank != b.ownedRank)
-        return a.ownedRank < b.ownedRank ? -1 : 1;
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.kind == 0 && a.number != b.number)
+    if (a.tier != b.tier)
+        return a.tier < b.tier ? -1 : 1;
+    if (a.number != b.number)
         return a.number < b.number ? -1 : 1;
-    if (a.kind == 1) {
+    // One tier is one kind: both are texts or neither.
+    if (a.text) {
         if (const int texts = a.text->compare(*b.text); texts != 0)
             return texts;
     }
@@ -121,14 +120,6 @@ inline bool goesBeforeInList(const GunPlace& a, const GunPlace& b)
     const int order = placeOrder(a, b);
     return order != 0 ? order < 0 : a.index < b.index;
 }
-
-// A sort key of one gun of a list: lacking the label, then not owned, then the gun's place
-// among all guns by the label, then its index in the list (the tie-break), highest bits first.
-constexpr int kLackingBit = 63;
-constexpr int kNotOwnedBit = 62;
-constexpr int kPlaceShift = 32;
-constexpr std::uint64_t kMaxPlaces = std::uint64_t{1} << (kNotOwnedBit - kPlaceShift);
-constexpr std::uint64_t kMaxListSize = std::uint64_t{1} << kPlaceShift;
 
 // What orders a year-group value: its abbreviation row's priority and start year texts.
 struct YearPlace {
@@ -200,10 +191,6 @@ bool KaloSortManager::compareSortFieldLabels(const std::string& a, const std::st
 
 struct KaloGunSortColumn {
     std::vector<kalo_sort_ordering_detail::GunSortValue> values;  // by list index
-    // By list index, each gun's sort key less its ownership and list index: whether it lacks
-    // the label and its place among all the guns in the label's order with ownership left out
-    // (tied guns share one), so a sort compares numbers rather than the values.
-    std::vector<std::uint64_t> keys;
 };
 
 bool KaloSortManager::compareSortableGuns(const KaloGunComparison& comparison, const std::shared_ptr<KaloSortableGun>& x,
@@ -225,22 +212,6 @@ const KaloGunSortColumn& KaloSortManager::sortColumn(const std::string& label)
         made->values.reserve(allGuns.size());
         for (const std::shared_ptr<KaloSortableGun>& gun : allGuns)
             made->values.push_back(valueOf(*gun, label));
-        if (allGuns.size() < kMaxPlaces) {
-            const KaloGunComparison byValue{label, false, false};
-            std::vector<GunPlace> order;
-            order.reserve(allGuns.size());
-            for (std::size_t i = 0; i < allGuns.size(); ++i)
-                order.push_back(placeOf(byValue, false, *allGuns[i], &made->values[i], i));
-            std::sort(order.begin(), order.end(),
-                      [](const GunPlace& a, const GunPlace& b) { return goesBeforeInList(a, b); });
-            made->keys.resize(allGuns.size());
-            std::uint64_t place = 0;
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                place += i > 0 && goesBefore(order[i - 1], order[i]) ? 1 : 0;
-                const std::uint64_t lacks = order[i].rank == 1 ? 1 : 0;
-                made->keys[order[i].index] = lacks << kLackingBit | place << kPlaceShift;
-            }
-        }
         column = std::move(made);
     }
     return *column;
@@ -257,67 +228,33 @@ KaloSortManager::GunList KaloSortManager::sortedGuns(const GunList& guns, bool i
     const auto isKept = [&](const KaloSortableGun& gun) {
         return gun.listIndex < column->values.size() && allGuns[gun.listIndex].get() == &gun;
     };
-    const bool ownershipCounts = comparison.ownedFirst && !comparison.allAvailable;
     std::size_t lacking = 0;
-    std::size_t listed = 0;
+    std::deque<GunSortValue> readNow;
+    std::vector<GunPlace> places;
+    places.reserve(guns.size());
+    for (std::size_t i = 0; i < guns.size(); ++i) {
+        const KaloSortableGun& gun = *guns[i];
+        if (!includeUnreleased && gun.isUnreleased)
+            continue;
+        const GunSortValue* value = nullptr;
+        if (!byRarity) {
+            if (column && isKept(gun))
+                value = &column->values[gun.listIndex];
+            else
+                value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
+            lacking += value->rank == 1 ? 1 : 0;
+        }
+        places.push_back(placeOf(comparison, byRarity, gun, value, i));
+    }
+    // Through a lambda, so the comparison is inlined rather than called through a pointer.
+    std::sort(places.begin(), places.end(), [](const GunPlace& a, const GunPlace& b) { return goesBeforeInList(a, b); });
     GunList sorted;
-
-    // Every gun one of the lists' with its place kept: each sorts by one number.
-    bool byPlaces = column && !column->keys.empty() && guns.size() < kMaxListSize;
-    if (byPlaces) {
-        std::vector<std::uint64_t> keys;
-        keys.reserve(guns.size());
-        for (std::size_t i = 0; i < guns.size(); ++i) {
-            const KaloSortableGun& gun = *guns[i];
-            if (!includeUnreleased && gun.isUnreleased)
-                continue;
-            if (gun.listIndex >= column->keys.size() || allGuns[gun.listIndex].get() != &gun) {
-                byPlaces = false;
-                break;
-            }
-            const std::uint64_t key = column->keys[gun.listIndex];
-            const std::uint64_t notOwned = ownershipCounts && !gun.isOwned ? 1 : 0;
-            lacking += key >> kLackingBit;
-            keys.push_back(key | notOwned << kNotOwnedBit | i);
-        }
-        if (byPlaces) {
-            std::sort(keys.begin(), keys.end());
-            listed = keys.size();
-            sorted.reserve(keys.size());
-            for (const std::uint64_t key : keys)
-                sorted.push_back(guns[key & (kMaxListSize - 1)]);
-        }
-    }
-    if (!byPlaces) {
-        lacking = 0;
-        std::deque<GunSortValue> readNow;
-        std::vector<GunPlace> places;
-        places.reserve(guns.size());
-        for (std::size_t i = 0; i < guns.size(); ++i) {
-            const KaloSortableGun& gun = *guns[i];
-            if (!includeUnreleased && gun.isUnreleased)
-                continue;
-            const GunSortValue* value = nullptr;
-            if (!byRarity) {
-                if (column && isKept(gun))
-                    value = &column->values[gun.listIndex];
-                else
-                    value = &readNow.emplace_back(valueOf(gun, comparison.sortKey));
-                lacking += value->rank == 1 ? 1 : 0;
-            }
-            places.push_back(placeOf(comparison, byRarity, gun, value, i));
-        }
-        // Through a lambda, so the comparison is inlined rather than called through a pointer.
-        std::sort(places.begin(), places.end(),
-                  [](const GunPlace& a, const GunPlace& b) { return goesBeforeInList(a, b); });
-        listed = places.size();
-        sorted.reserve(places.size());
-        for (const GunPlace& place : places)
-            sorted.push_back(guns[place.index]);
-    }
+    sorted.reserve(places.size());
+    for (const GunPlace& place : places)
+        sorted.push_back(guns[place.index]);
     if (lacking > 0) {
         ZPLogMessage(std::string("KaloSortManager getSortedGuns: ") + kMissingFieldAlert + " (" + comparison.sortKey +
-                     "); " + std::to_string(lacking) + " of " + std::to_string(listed) +
+                     "); " + std::to_string(lacking) + " of " + std::to_string(sorted.size()) +
                      " guns lack it and are listed last");
         ZPAlertMessage(kMissingFieldAlert);
     }

@@ -12,7 +12,6 @@
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
-#include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 
 using nlohmann::json;
@@ -26,11 +25,6 @@ constexpr const char* kSpareCountColumn = "(KaloOwnedCollectableCards.count - 1)
 constexpr std::pair<const char*, const char*> kKeyFilters[] = {{"Set", "KaloCollectableCards.setKey = "},
                                                                 {"Variant", "KaloCollectableCards.variantKey = "},
                                                                 {"Group", "KaloCollectableCards.groupKey = "}};
-// Entries counted in one statement: SQLite's read-only path allows 20 terms in a compound select.
-constexpr std::size_t kEntriesPerCount = 20;
-// An entry with more conditions than this is counted on its own, so the shared statement
-// stays far from the read-only path's expression depth limit.
-constexpr std::size_t kMaxSharedConditions = 40;
 constexpr const char* kCountJoin =
     "\nFROM\n    KaloOwnedCollectableCards\n    INNER JOIN KaloCollectableCards ON KaloOwnedCollectableCards.card = "
     "KaloCollectableCards.key\n    LEFT JOIN KaloGun ON KaloCollectableCards.itemKey = KaloGun.\"key\"";
@@ -218,16 +212,16 @@ std::string countFlagConditions(bool duplicatesOnly, bool unlockedOnly)
 }
 
 // The merges of one entry from its count rows: grouped rows are one value of the Match each.
-int mergesFromTotals(const std::vector<const ZPRow*>& rows, int quantity, bool grouped)
+int mergesFromTotals(const std::vector<ZPRow>& rows, int quantity, bool grouped)
 {
-    if (rows.empty() || !rows[0]->has("card_count") || (*rows[0])["card_count"] == "NULL")
+    if (rows.empty() || !rows[0].has("card_count") || rows[0]["card_count"] == "NULL")
         return 0;
     int merges = 0;
-    for (const ZPRow* row : rows) {
-        if (grouped && (*row)["breakdown"] == "NULL")
+    for (const ZPRow& row : rows) {
+        if (grouped && row["breakdown"] == "NULL")
             continue;
         long long copies = 0;
-        if (!parseLeadingInt((*row)["card_count"], copies)) {
+        if (!parseLeadingInt(row["card_count"], copies)) {
             reportMergeRules("Error parsing database total");
             return 0;
         }
@@ -237,8 +231,8 @@ int mergesFromTotals(const std::vector<const ZPRow*>& rows, int quantity, bool g
     return merges;
 }
 
-// The count query of one usable entry on its own.
-int countUsableEntryAlone(const json& entry, bool duplicatesOnly, bool unlockedOnly)
+// The count query of one usable entry.
+int countUsableEntry(const json& entry, bool duplicatesOnly, bool unlockedOnly)
 {
     const auto [head, tail] = buildMergeCountQuery(entry, duplicatesOnly);
     std::vector<std::string> params;
@@ -248,145 +242,15 @@ int countUsableEntryAlone(const json& entry, bool duplicatesOnly, bool unlockedO
     sql += tail;
     const std::vector<ZPRow> rows =
         mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql, std::move(params));
-    std::vector<const ZPRow*> totals;
-    for (const ZPRow& row : rows)
-        totals.push_back(&row);
-    return mergesFromTotals(totals, getMergeQuantity(entry), entry.is_object() && isForcedMatch(entry));
+    return mergesFromTotals(rows, getMergeQuantity(entry), entry.is_object() && isForcedMatch(entry));
 }
 
-// Whether the column is one the configuration gives its table: a misspelt one makes the
-// store refuse the statement, which must cost only its own entry.
-bool isConfiguredColumn(const std::string& text)
-{
-    const std::string column = getMatchColumn(text);
-    const std::size_t dot = column.find('.');
-    const ZPObjectTableSchema* table = ZPZephrinObjectConfig::getTable(column.substr(0, dot));
-    return table && table->hasColumn(column.substr(dot + 1));
-}
-
-// Whether a usable entry may share its count statement with others.
-bool canShareCount(const json& entry)
-{
-    if (!entry.is_object())
-        return true;
-    if (hasTextMatch(entry) && !isConfiguredColumn(entry["Match"].get<std::string>()))
-        return false;
-    const auto limit = entry.find("Limit");
-    if (limit == entry.end() || limit->is_null())
-        return true;
-    if (limit->size() / 3 + 4 > kMaxSharedConditions)
-        return false;
-    for (std::size_t i = 0; i + 2 < limit->size(); i += 3)
-        if (!isConfiguredColumn((*limit)[i].get<std::string>()))
-            return false;
-    return true;
-}
-
-// One statement for up to kEntriesPerCount usable entries: the owned cards that any of them
-// admits are joined once into "base", with one flag column per entry (its conditions) and
-// its Match value, and one term per entry sums them as the entry's own count query would.
-std::vector<int> countSharedEntries(const std::vector<const json*>& entries, bool duplicatesOnly, bool unlockedOnly)
-{
-    std::vector<std::string> params;
-    std::string columns = duplicatesOnly ? "(KaloOwnedCollectableCards.count - 1) AS c"
-                                         : "KaloOwnedCollectableCards.count AS c";
-    std::string anyEntry;
-    std::string terms;
-    std::vector<bool> grouped;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const json& entry = *entries[i];
-        const std::string n = std::to_string(i);
-        std::string conditions;
-        bool first = true;
-        std::string match;
-        if (hasTextMatch(entry)) {
-            match = getMatchColumn(entry["Match"].get<std::string>());
-            appendMergeCondition(conditions, match + " != \"NULL\"", first);
-        }
-        if (const std::string filters = boundFilterConditions(entry, params); !filters.empty())
-            appendMergeCondition(conditions, filters, first);
-        if (conditions.empty())
-            conditions = "1";
-        columns += ",\n(" + conditions + ") AS f" + n;
-        anyEntry += (i == 0 ? "(" : " OR (") + conditions + ")";
-        grouped.push_back(entry.is_object() && isForcedMatch(entry));
-        terms += i == 0 ? "\n" : "\nUNION ALL ";
-        if (grouped.back()) {
-            // The merges themselves, summed over the Match values, unless a value's total is not
-            // an integer (then "odd" sends the entry to its own query).
-            columns += ", " + match + " AS m" + n;
-            terms += "SELECT " + n + " AS entry, SUM(s / " + std::to_string(getMergeQuantity(entry)) +
-                     ") AS card_count, SUM(typeof(s) != 'integer') AS odd FROM (SELECT SUM(c) AS s FROM base WHERE f" +
-                     n + " GROUP BY m" + n + ")";
-        } else {
-            terms += "SELECT " + n + " AS entry, SUM(c) AS card_count, 0 AS odd FROM base WHERE f" + n;
-        }
-    }
-    // A key filter that every entry has with one value is also put in front of the entries'
-    // conditions: it changes nothing they admit, and the store then reads its index once.
-    std::string shared;
-    for (const auto& [key, column] : kKeyFilters) {
-        const json* value = nullptr;
-        bool same = true;
-        for (const json* entry : entries) {
-            const auto filter = entry->is_object() ? entry->find(key) : entry->end();
-            same = same && filter != entry->end() && (!value || *filter == *value);
-            if (!same)
-                break;
-            value = &*filter;
-        }
-        if (same && value)
-            shared += std::string(column) + boundText(value->get<std::string>(), params) + " AND ";
-    }
-    const std::string sql = "WITH base AS MATERIALIZED (SELECT " + columns + kCountJoin +
-                            "\nWHERE KaloOwnedCollectableCards.count > 0 AND " +
-                            countFlagConditions(duplicatesOnly, unlockedOnly) + " AND " + shared + "(" + anyEntry +
-                            "))" + terms + ";";
-    const std::vector<ZPRow> rows =
-        mergeStore()->getPackagesForTypeWithRawSQL(KaloTables::KaloOwnedCollectableCards, sql, std::move(params));
-    std::vector<std::vector<const ZPRow*>> totals(entries.size());
-    for (const ZPRow& row : rows) {
-        long long index = -1;
-        if (parseLeadingInt(row["entry"], index) && index >= 0 && index < static_cast<long long>(entries.size()))
-            totals[static_cast<std::size_t>(index)].push_back(&row);
-    }
-    std::vector<int> merges;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!grouped[i]) {
-            merges.push_back(mergesFromTotals(totals[i], getMergeQuantity(*entries[i]), false));
-            continue;
-        }
-        long long sum = 0;
-        const bool none = totals[i].size() != 1 || (*totals[i][0])["card_count"] == "NULL";
-        const std::string& odd = none ? std::string() : (*totals[i][0])["odd"];
-        if (!none && odd != "0")
-            merges.push_back(countUsableEntryAlone(*entries[i], duplicatesOnly, unlockedOnly));
-        else
-            merges.push_back(!none && parseLeadingInt((*totals[i][0])["card_count"], sum) ? static_cast<int>(sum) : 0);
-    }
-    return merges;
-}
-
-// The sum of countMergesForEntry over the entries, in as few statements as they allow.
+// The sum of countMergesForEntry over the entries.
 int countEntries(const std::vector<const json*>& entries, bool duplicatesOnly, bool unlockedOnly)
 {
     int merges = 0;
-    std::vector<const json*> shared;
-    for (const json* entry : entries) {
-        if (!checkUsableEntry(*entry))
-            continue;
-        if (canShareCount(*entry))
-            shared.push_back(entry);
-        else
-            merges += countUsableEntryAlone(*entry, duplicatesOnly, unlockedOnly);
-    }
-    for (std::size_t start = 0; start < shared.size(); start += kEntriesPerCount) {
-        const std::vector<const json*> chunk(shared.begin() + static_cast<std::ptrdiff_t>(start),
-                                             shared.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(shared.size(), start + kEntriesPerCount)));
-        for (const int count : countSharedEntries(chunk, duplicatesOnly, unlockedOnly))
-            merges += count;
-    }
+    for (const json* entry : entries)
+        merges += countMergesForEntry(*entry, duplicatesOnly, unlockedOnly);
     return merges;
 }
 
@@ -495,7 +359,7 @@ std::pair<std::string, std::string> buildMergeCountQuery(const json& entry, bool
 {
     using namespace merge_rules_detail;
     const std::string countColumn = duplicatesOnly ? kSpareCountColumn : kCountColumn;
-    const bool hasMatch = entry.is_object() && entry.contains("Match") && entry["Match"].is_string();
+    const bool hasMatch = merge_rules_detail::hasTextMatch(entry);
     if (!hasMatch)
         return {"\nSELECT SUM(count) as card_count\nFROM\n(\n\nSELECT\n    KaloOwnedCollectableCards.card,\n" +
                     countColumn + "\n" + kCountJoin + "\nWHERE KaloOwnedCollectableCards.count > 0 AND\n",
@@ -512,7 +376,7 @@ std::pair<std::string, std::string> buildMergeCountQuery(const json& entry, bool
 
 std::string buildEligibleCardsQuery(const json& entry)
 {
-    const bool hasMatch = entry.is_object() && entry.contains("Match") && entry["Match"].is_string();
+    const bool hasMatch = merge_rules_detail::hasTextMatch(entry);
     if (!hasMatch)
         return "\n    SELECT\n        KaloOwnedCollectableCards.card,\n        KaloOwnedCollectableCards.count\n    FROM\n"
                "        KaloOwnedCollectableCards\n        INNER JOIN KaloCollectableCards ON "
@@ -549,7 +413,7 @@ int countMergesForEntry(const json& entry, bool duplicatesOnly, bool unlockedOnl
     using namespace merge_rules_detail;
     if (!checkUsableEntry(entry))
         return 0;
-    return countUsableEntryAlone(entry, duplicatesOnly, unlockedOnly);
+    return countUsableEntry(entry, duplicatesOnly, unlockedOnly);
 }
 
 json getMergeSource(const std::string& mergeKey)

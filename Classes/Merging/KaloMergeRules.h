@@ -25,8 +25,8 @@
 // an operator other than =, !=, <, <=, >, >=, LIKE, or an illegal Limit (its length not a
 // multiple of 3, a value that is not text, number or bool; the player also sees "ERROR").
 // The counts and listings bind filter texts as parameters; buildMergeFilterConditions writes
-// them quoted, double quotes doubled. A row's or group's entries are counted together, up to
-// twenty in one statement, with the same results as each entry's own count query.
+// them quoted, double quotes doubled. A row's or group's count is the sum of its entries' own
+// count queries.
 //
 // flags: duplicatesOnly counts only spare copies (count - 1 of cards owned more than once);
 // unlockedOnly leaves out cards whose "locked" is true.

@@ -29,10 +29,19 @@ double number(const std::string& text)
     return end == start || !std::isfinite(value) ? 0.0 : value;
 }
 
+namespace {
+
+// Cut toward zero; outside int's range reads as 0, as converting it would be undefined.
+int wholeNumber(double value)
+{
+    return value < 2147483648.0 && value > -2147483649.0 ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
+
 int integer(const std::string& text)
 {
-    const double value = number(text);
-    return value >= 2147483647.0 || value <= -2147483648.0 ? 0 : static_cast<int>(value);
+    return wholeNumber(number(text));
 }
 
 json parse(const std::string& text)
@@ -46,7 +55,7 @@ int entryAsInt(const json& array, std::size_t index)
 {
     if (!array.is_array() || index >= array.size() || !array[index].is_number())
         return 0;
-    return array[index].get<int>();
+    return wholeNumber(array[index].get<double>());
 }
 
 ZPRow seasonRow(int month)
@@ -255,136 +264,6 @@ TrackShape shapeOf(const json& seasonRewards)
     return shape;
 }
 
-// The same shape read in one pass over the text without building the reward objects (the
-// badge's count asks for it at every showing). False when the text is not a JSON object.
-class TrackShapeReader : public nlohmann::json_sax<json> {
-public:
-    explicit TrackShapeReader(TrackShape& shape) : shape_(shape) {}
-
-    bool null() override { return value(0); }
-    bool boolean(bool) override { return value(0); }
-    bool number_integer(number_integer_t number) override { return value(static_cast<int>(number)); }
-    bool number_unsigned(number_unsigned_t number) override { return value(static_cast<int>(number)); }
-    bool number_float(number_float_t number, const string_t&) override
-    {
-        return value(std::isfinite(number) && std::fabs(number) < 2147483647.0 ? static_cast<int>(number) : 0, true);
-    }
-    bool string(string_t&) override { return value(0); }
-    bool binary(binary_t&) override { return value(0); }
-    bool start_object(std::size_t) override
-    {
-        if (depth_ == 0)
-            rootIsObject_ = true;
-        element();
-        ++depth_;
-        return true;
-    }
-    bool key(string_t& name) override
-    {
-        if (depth_ == 1)
-            key_ = name;
-        return true;
-    }
-    bool end_object() override
-    {
-        --depth_;
-        return true;
-    }
-    bool start_array(std::size_t) override
-    {
-        if (depth_ == 1) {
-            track_ = key_ == "Points" ? Track::Points : key_ == "Gold" ? Track::Gold : key_ == "Standard" ? Track::Standard : Track::Other;
-            startTrack();
-        } else {
-            element();
-        }
-        ++depth_;
-        return true;
-    }
-    bool end_array() override
-    {
-        --depth_;
-        if (depth_ == 1)
-            track_ = Track::Other;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-    bool rootIsObject() const { return rootIsObject_; }
-
-private:
-    enum class Track { Other, Points, Gold, Standard };
-
-    // A scalar: an entry of a track when it sits right in one; a member of the root otherwise
-    // (which ends the member's track, as a later member of the same name replaces it).
-    bool value(int number, bool isNumber = true)
-    {
-        if (depth_ == 1)
-            dropTrack();
-        else if (depth_ == 2 && track_ == Track::Points)
-            shape_.thresholds.push_back(isNumber ? number : 0);
-        else
-            element();
-        return true;
-    }
-    void element()
-    {
-        if (depth_ == 1) {
-            dropTrack();
-            return;
-        }
-        if (depth_ != 2)
-            return;
-        if (track_ == Track::Gold)
-            ++shape_.gold;
-        else if (track_ == Track::Standard)
-            ++shape_.standard;
-        else if (track_ == Track::Points)
-            shape_.thresholds.push_back(0);
-    }
-    void startTrack()
-    {
-        if (track_ == Track::Points) {
-            shape_.thresholds.clear();
-            shape_.hasThresholds = true;
-        } else if (track_ == Track::Gold) {
-            shape_.gold = 0;
-            shape_.hasGold = true;
-        } else if (track_ == Track::Standard) {
-            shape_.standard = 0;
-            shape_.hasStandard = true;
-        }
-    }
-    // A root member that is no array: that name holds no track.
-    void dropTrack()
-    {
-        if (key_ == "Points") {
-            shape_.thresholds.clear();
-            shape_.hasThresholds = false;
-        } else if (key_ == "Gold") {
-            shape_.gold = 0;
-            shape_.hasGold = false;
-        } else if (key_ == "Standard") {
-            shape_.standard = 0;
-            shape_.hasStandard = false;
-        }
-    }
-
-    TrackShape& shape_;
-    int depth_ = 0;
-    bool rootIsObject_ = false;
-    std::string key_;
-    Track track_ = Track::Other;
-};
-
-TrackShape readShape(const std::string& text)
-{
-    TrackShape shape;
-    TrackShapeReader reader(shape);
-    if (!json::sax_parse(text, &reader) || !reader.rootIsObject())
-        return {};
-    return shape;
-}
-
 // The marks of one track; empty (with the log line) when the track or the thresholds are not
 // of their length.
 std::vector<Mark> trackMarks(const TrackShape& shape, const ZPRow& status, const json& claimedRewards, bool gold)
@@ -443,7 +322,7 @@ int KaloSeasonPassManager::getClaimableRewardCount()
     const ZPRow status = season_rows::statusRow(month);
     if (!season.exists || !status.exists)
         return 0;
-    const season_manager_detail::TrackShape shape = season_manager_detail::readShape(season["rewards"]);
+    const season_manager_detail::TrackShape shape = season_manager_detail::shapeOf(season_rows::parse(season["rewards"]));
     const json claimed = season_rows::parse(status["rewards"]);
     int count = 0;
     for (const bool gold : {false, true})

@@ -14,7 +14,7 @@ namespace season_rows {
 double number(const std::string& text);
 int integer(const std::string& text);
 nlohmann::json parse(const std::string& text);
-// The array's entry as an int; 0 when it is missing or not a number.
+// The array's entry as an int; 0 when it is missing, not a number or outside int's range.
 int entryAsInt(const nlohmann::json& array, std::size_t index);
 // The object's member; null when it is absent or the value is not an object.
 const nlohmann::json& member(const nlohmann::json& object, const char* name);

@@ -348,7 +348,7 @@ TEST_F(MergeRulesTest, GroupsCountTheirNotifyingUsableMergesAndAllGroupsTheUsabl
 }
 
 // What one entry's own query of the documented shape gives, its filter texts written into the
-// statement: rows and groups count their entries together and must agree with it.
+// statement: entries, rows and groups must agree with it.
 int countByOwnQuery(const json& entry, bool duplicatesOnly, bool unlockedOnly)
 {
     if (!getMergeEntryProblem(entry).empty())
@@ -424,7 +424,7 @@ TEST_F(MergeRulesTest, EntriesCountedTogetherAgreeWithEachEntrysOwnQuery)
         same.push_back(json::parse(entry));
     putMerge("All", all.dump());
     putMerge("SameSet", same.dump());
-    // More entries than one statement takes.
+    // A group of both rows, one of them twice.
     putGroup("Everything", R"(["All", "SameSet", "SameSet"])");
 
     for (const bool duplicatesOnly : {false, true})

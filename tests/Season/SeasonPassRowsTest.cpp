@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,8 +209,8 @@ TEST_F(SeasonPassRowsTest, MalformedClaimsReadAsUnclaimedAndAShortTrackIsLeftUnm
     EXPECT_TRUE(KaloSeasonPassManager::getRewards(true, 5).empty()) << "no rows for June";
 }
 
-// The badge's count reads the season row in one pass of its own: it agrees with the tracks'
-// marks on odd texts too.
+// The badge's count agrees with the tracks' marks on odd texts too, a text nested too deeply
+// to be read among them.
 TEST_F(SeasonPassRowsTest, TheBadgeCountsWhatTheTracksMark)
 {
     const std::string points = thresholds().dump();
@@ -226,6 +227,8 @@ TEST_F(SeasonPassRowsTest, TheBadgeCountsWhatTheTracksMark)
         R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Extra": [[1, 2], 3]})",
         "[" + points + "]",
         R"({"Points": )" + points + ", ",
+        R"({"Points": )" + points + R"(, "Gold": )" + gold + R"(, "Standard": )" + standard + R"(, "Extra": )" +
+            std::string(300, '[') + std::string(300, ']') + "}",
     };
     json claimed = json::parse(claimedNone());
     claimed["Gold"][2] = 1;
@@ -241,6 +244,16 @@ TEST_F(SeasonPassRowsTest, TheBadgeCountsWhatTheTracksMark)
     }
     putSeason(2, texts[0]);
     EXPECT_EQ(manager()->getClaimableRewardCount(), 2 + 4) << "standard 0 and 1; gold 0, 1, 3 and 4 (2 is claimed)";
+    putSeason(2, texts[std::size(texts) - 1]);
+    EXPECT_EQ(manager()->getClaimableRewardCount(), 0) << "nested deeper than outside JSON may";
+
+    // Thresholds outside int's range read as 0, so those levels are reached.
+    json huge = json::parse(texts[0]);
+    huge["Points"][0] = 5000000000LL;
+    huge["Points"][1] = 1e300;
+    putSeason(2, huge.dump());
+    EXPECT_EQ(manager()->getClaimableRewardCount(), 2 + 4);
+    EXPECT_EQ(manager()->getCurrentLevel(), 5);
 }
 
 TEST_F(SeasonPassRowsTest, LastSeasonOfJanuaryIsDecember)
