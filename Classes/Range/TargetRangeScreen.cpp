@@ -35,6 +35,7 @@
 #include "Range/MultiplayerFindOpponentsScreen.h"
 #include "Range/MultiplayerMatchFoundScreen.h"
 #include "Range/MultiplayerResultsScreen.h"
+#include "Range/RangeNodeText.h"
 #include "Range/RealtimeGameConnection.h"
 #include "Range/NodeTarget.h"
 #include "Range/TargetRangeLeaderboards.h"
@@ -85,12 +86,6 @@ const std::array<std::pair<const char*, RuleField>, 18> kRuleKeys{{
     {"MeshB", &KaloRangeRules::meshB},
     {"MeshA", &KaloRangeRules::meshA},
 }};
-
-void setLabelText(const std::shared_ptr<NodeBase>& node, const std::string& text)
-{
-    if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
-        label->setText(text);
-}
 
 zcore::Vec3 worldPosition(const NodeBase& node)
 {
@@ -573,7 +568,7 @@ void TargetRangeScreen::faceLevelChildren(std::shared_ptr<NodeBase> mount)
 void TargetRangeScreen::updateRoundsLabel()
 {
     if (roundsLabel)
-        target_range_detail::setLabelText(roundsLabel, "x" + std::to_string(roundsLeft));
+        RangeNodeText::setText(roundsLabel, "x" + std::to_string(roundsLeft));
 }
 
 // ---- the running game ----
@@ -660,9 +655,9 @@ void TargetRangeScreen::updateCountdown(float secondsToStart)
     if (!number)
         return;
     if (n > 0)
-        target_range_detail::setLabelText(number, std::to_string(n));
+        RangeNodeText::setText(number, std::to_string(n));
     else if (n == 0) {
-        target_range_detail::setLabelText(number, "GO");
+        RangeNodeText::setText(number, "GO");
         runLayoutAction("FadeCross", number);
     }
     runLayoutAction(n < 0 ? "CountFadeOut" : "CountdownRun", number);
@@ -686,7 +681,7 @@ void TargetRangeScreen::updateTimeLabel()
     if (!timeLabel)
         return;
     const int seconds = clock >= 1.0f ? static_cast<int>(clock) : 0;
-    target_range_detail::setLabelText(timeLabel, "TIME: " + std::to_string(seconds));
+    RangeNodeText::setText(timeLabel, "TIME: " + std::to_string(seconds));
 }
 
 void TargetRangeScreen::updateSway(float dt)
@@ -945,11 +940,11 @@ void TargetRangeScreen::fireShot()
             target->registerHit();
             practiceScore += target->points;
             if (pointsLabel) {
-                target_range_detail::setLabelText(pointsLabel, "+" + std::to_string(target->points));
+                RangeNodeText::setText(pointsLabel, "+" + std::to_string(target->points));
                 runLayoutAction("ShowPoints", pointsLabel);
             }
             if (scoreLabel)
-                target_range_detail::setLabelText(scoreLabel, std::to_string(practiceScore));
+                RangeNodeText::setText(scoreLabel, std::to_string(practiceScore));
         } else if (connection) {
             // The target goes down, and the points count, only when the server echoes the hit.
             connection->sendTargetHit(target->targetIndex, target->points);
@@ -1083,8 +1078,8 @@ void TargetRangeScreen::updateScoreboard()
         std::size_t slot = 0;
         for (const auto& [id, player] : connection->players) {
             if (slot < playerScoreLabels.size()) {
-                target_range_detail::setLabelText(playerScoreLabels[slot], std::to_string(player.score));
-                target_range_detail::setLabelText(playerNameLabels[slot], player.name);
+                RangeNodeText::setText(playerScoreLabels[slot], std::to_string(player.score));
+                RangeNodeText::setText(playerNameLabels[slot], player.name);
             }
             ++slot;
             if (player.playerId == myUserID) {
@@ -1109,16 +1104,16 @@ void TargetRangeScreen::updateScoreboard()
             if (myLastScore < score)
                 place += 1;
         for (; slot < playerScoreLabels.size(); ++slot) {
-            target_range_detail::setLabelText(playerScoreLabels[slot], "");
-            target_range_detail::setLabelText(playerNameLabels[slot], "");
+            RangeNodeText::setText(playerScoreLabels[slot], "");
+            RangeNodeText::setText(playerNameLabels[slot], "");
         }
     }
     if (gained > 0 && pointsLabel) {
-        target_range_detail::setLabelText(pointsLabel, "+" + std::to_string(gained));
+        RangeNodeText::setText(pointsLabel, "+" + std::to_string(gained));
         runLayoutAction("ShowPoints", pointsLabel);
     }
     if (placeLabel)
-        target_range_detail::setLabelText(placeLabel, ZPMath::numberToOrdinal(place));
+        RangeNodeText::setText(placeLabel, ZPMath::numberToOrdinal(place));
     ZPAudioManager* audio = ZPAudioManager::sharedManager();
     if (shotHeard)
         audio->playEffectWithResourceID("FiringSound.wav", 1.0f, kOpponentGain, false);
@@ -1230,7 +1225,7 @@ void TargetRangeScreen::updateOpponentMarkers()
         const auto placeIt = opponentPlaceLabels.find(player.playerId);
         if (placeIt != opponentPlaceLabels.end()) {
             const auto ahead = std::count_if(scores.begin(), scores.end(), [&](std::int32_t s) { return s > player.score; });
-            target_range_detail::setLabelText(placeIt->second, ZPMath::numberToOrdinal(1 + static_cast<long>(ahead)));
+            RangeNodeText::setText(placeIt->second, ZPMath::numberToOrdinal(1 + static_cast<long>(ahead)));
         }
     }
 }
