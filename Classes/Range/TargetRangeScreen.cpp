@@ -1224,7 +1224,9 @@ void TargetRangeScreen::updateOpponentMarkers()
         mount.rotation.x = (aimY + swayY - smoothed[1]) * 180.0f / 3.1415927f;
         const auto placeIt = opponentPlaceLabels.find(player.playerId);
         if (placeIt != opponentPlaceLabels.end()) {
-            const auto ahead = std::count_if(scores.begin(), scores.end(), [&](std::int32_t s) { return s > player.score; });
+            // Copied out: clang 14 cannot capture a structured binding.
+            const std::int32_t own = player.score;
+            const auto ahead = std::count_if(scores.begin(), scores.end(), [own](std::int32_t s) { return s > own; });
             RangeNodeText::setText(placeIt->second, ZPMath::numberToOrdinal(1 + static_cast<long>(ahead)));
         }
     }
