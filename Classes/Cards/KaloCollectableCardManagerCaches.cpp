@@ -8,6 +8,7 @@
 #include "Cards/KaloCollectableCardDetail.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPJSON.h"
+#include "ObjectStore/ZPZephrinObjectManager.h"
 
 // The caches start-up and the table updates rebuild (owned items, variant and group counts,
 // set reward progress), and what is read of them: owned rarities and the collection progress.

@@ -9,6 +9,7 @@
 #include "Common/KaloStyleHelper.h"
 #include "Common/KaloTradeStates.h"
 #include "Foundation/Core/Vec4.h"
+#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPIdentityManager.h"
