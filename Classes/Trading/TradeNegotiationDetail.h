@@ -10,7 +10,8 @@
 #include "Trading/TradeChat.h"
 #include "Trading/TradeNegotiationScreen.h"
 
-// What the trade screen's files share; the functions are defined in TradeNegotiationScreen.cpp.
+// What the trade screen's files share. The functions are defined in TradeNegotiationScreen.cpp;
+// typedLayoutNode, which every file instantiates for its own node types, here.
 namespace trade_negotiation_detail {
 const char* const kScreen = "TradeNegotiationScreen";
 const char* const kNoMessagesTitle = "NO MESSAGES SENT";
