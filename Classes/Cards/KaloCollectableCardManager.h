@@ -48,6 +48,12 @@ enum class TradeRejectionReason : int {
 // in step with the owned-card and completed-reward tables, the claimable set rewards, the
 // global counts and prices from the server, card scores and the trade evaluation.
 // A lifecycle system right after the card manager. Main thread only.
+//
+// Files: KaloCollectableCardManager.cpp (life cycle, notifications, the free functions),
+// KaloCollectableCardManagerCaches.cpp (cache rebuilds, ownership and rarity, collection
+// progress), KaloCollectableCardManagerCatalogue.cpp (catalogue rows),
+// KaloCollectableCardManagerTrades.cpp (global counts, prices, print runs, scores and trades);
+// KaloCollectableCardDetail.h holds what they share.
 class KaloCollectableCardManager : public ZPNotificationConsumer, public ZPLifecycleManagerSystem {
 public:
     // The one instance, made on first use with empty caches.

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Crates/CrateSlotOpeningScreen.h"
+#include "Crates/KaloContestEntryPreview.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"

@@ -10,12 +10,10 @@
 #include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductUserManager.h"
 #include "Crates/CrateDetailsScreen.h"
+#include "Crates/KaloContestEntryPreview.h"
 #include "Crates/KaloCrateDataHelper.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
-#include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
-#include "Items/NodePreview.h"
-#include "Items/ZPItem.h"
 #include "Networking/ZPServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -152,22 +150,6 @@ void CrateSlotOpeningScreen::setUpGunPreview()
         return;
     createContestEntryPreview(entry, nodeNamed("PreviewMount", true, nullptr),
                               "CrateSlotJudgingScreen setUpGunPreview: Invalid design string in entry.");
-}
-
-void createContestEntryPreview(const ZPRow& entry, const std::shared_ptr<NodeBase>& mount, const std::string& alert)
-{
-    const json design = ZPJSON::parseOutside(entry["design"]);
-    try {
-        if (design.is_discarded())
-            throw std::invalid_argument("design");
-        const auto item = std::make_shared<ZPItem>(design, nullptr);
-        NodePreview::createPreviewWithName("CrateGunPreview", mount, item, "CratePreviewTag-" + entry["contestStartDate"],
-                                           "StoreCard", ZPPreviewDeliveryMemory, json(), [] {},
-                                           [](const std::string&) {});
-    } catch (const std::exception&) {
-        ZPAlertMessage(alert);
-        ZPLogMessage(alert);
-    }
 }
 
 void CrateSlotOpeningScreen::openButtonTapped()

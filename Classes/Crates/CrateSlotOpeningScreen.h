@@ -6,7 +6,6 @@
 #include "Screens/ZPScreen.h"
 
 class KaloEarnedCrateDataParser;
-class ZPRow;
 
 // The modal screen on which the player opens the crate of a ready earned crate slot: the
 // crate and its name, the design entered in the contest, the placement, the rating stars and
@@ -39,8 +38,3 @@ public:
 private:
     void showStars(float percentile);
 };
-
-// The "StoreCard" preview of a contest entry row's design under mount, tagged by the entry's
-// contest so each contest keeps its own image. A design that does not parse or build alerts
-// with `alert` and makes no preview; never throws.
-void createContestEntryPreview(const ZPRow& entry, const std::shared_ptr<NodeBase>& mount, const std::string& alert);

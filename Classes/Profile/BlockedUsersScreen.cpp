@@ -8,7 +8,7 @@
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Profile/LeaderboardScreen.h"
+#include "Profile/KaloPlayerListRows.h"
 #include "Profile/ProfileScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeButton.h"
@@ -93,15 +93,15 @@ void BlockedUsersScreen::unblock(const std::string& activity)
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
     if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
         index = -1;
-    if (index < 0 || index >= LeaderboardScreen::sizeOf(users) || !users.is_array()) {
+    if (index < 0 || index >= KaloPlayerListRows::sizeOf(users) || !users.is_array()) {
         report("Out of range index");
         return;
     }
     // A summary names its player in "ID"; one that says "userID" instead is taken by that.
     const json& user = users[static_cast<size_t>(index)];
-    const std::string* target = LeaderboardScreen::textMember(user, "ID");
+    const std::string* target = KaloPlayerListRows::textMember(user, "ID");
     if (!target)
-        target = LeaderboardScreen::textMember(user, "userID");
+        target = KaloPlayerListRows::textMember(user, "userID");
     if (!target) {
         report("BlockedUsersScreen unblock: the row has no user ID (" + digits + ")");
         return;
@@ -138,7 +138,7 @@ void BlockedUsersScreen::getCollectionDetails(std::vector<NodeCollectionSection>
     cellNodeNames[blocked_users_detail::kCell] = {"Avatar", "UsernameLabel", "UnblockButton"};
     NodeCollectionSection section;
     section.cellType = blocked_users_detail::kCell;
-    section.itemCount = LeaderboardScreen::sizeOf(users);
+    section.itemCount = KaloPlayerListRows::sizeOf(users);
     sections.push_back(section);
 }
 
@@ -156,10 +156,10 @@ void BlockedUsersScreen::populateCellWithItem(int flatIndex, int, int, std::stri
         button->setGenerateActivity(json(std::string(kUnblock) + "@" + std::to_string(flatIndex)));
     }
     // Summaries come from the server: a member missing or of another type leaves the layout's.
-    if (const std::string* name = LeaderboardScreen::textMember(user, "name"))
+    if (const std::string* name = KaloPlayerListRows::textMember(user, "name"))
         if (auto label = std::dynamic_pointer_cast<NodeTextLabel>(cellNode(nodes, kName)))
             label->setText(*name);
-    if (const std::string* avatar = LeaderboardScreen::textMember(user, "avatar"))
+    if (const std::string* avatar = KaloPlayerListRows::textMember(user, "avatar"))
         if (auto image = std::dynamic_pointer_cast<NodeWebImage>(cellNode(nodes, kAvatar)))
             image->swapToImage("KaloCollectableAvatars", *avatar);
 }

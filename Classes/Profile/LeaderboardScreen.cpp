@@ -6,7 +6,7 @@
 
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
-#include "Profile/ProfileScreen.h"
+#include "Profile/KaloPlayerListRows.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -44,23 +44,6 @@ LeaderboardScreen::LeaderboardScreen(Style rowStyle) : style(std::move(rowStyle)
 }
 
 LeaderboardScreen::~LeaderboardScreen() = default;
-
-const std::string* LeaderboardScreen::textMember(const json& element, const std::string& key)
-{
-    if (!element.is_object())
-        return nullptr;
-    const auto found = element.find(key);
-    return found != element.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
-
-int LeaderboardScreen::sizeOf(const json& list)
-{
-    if (list.is_null())
-        return 0;
-    if (list.is_array() || list.is_object())
-        return static_cast<int>(list.size());
-    return 1;
-}
 
 void LeaderboardScreen::requestAndShow(
     LeaderboardScreen* board,
@@ -102,7 +85,7 @@ void LeaderboardScreen::getCollectionDetails(std::vector<NodeCollectionSection>&
     cellNodeNames[leaderboard_detail::kCell] = style.cellNodes;
     NodeCollectionSection section;
     section.cellType = leaderboard_detail::kCell;
-    section.itemCount = sizeOf(players);
+    section.itemCount = KaloPlayerListRows::sizeOf(players);
     sections.push_back(section);
 }
 
@@ -110,7 +93,7 @@ void LeaderboardScreen::populateCellWithItem(int flatIndex, int, int, std::strin
                                              NodeCollectionViewer*)
 {
     using namespace leaderboard_detail;
-    if (flatIndex < 0 || flatIndex >= sizeOf(players) || !players.is_array()) {
+    if (flatIndex < 0 || flatIndex >= KaloPlayerListRows::sizeOf(players) || !players.is_array()) {
         report("Index out of range");
         return;
     }
@@ -121,8 +104,8 @@ void LeaderboardScreen::populateCellWithItem(int flatIndex, int, int, std::strin
         place->setText(style.placePrefix + ZPMath::numberToOrdinal(flatIndex + 1));
     // Rows come from the server: a member missing or of another type leaves the row's texts.
     const json& player = players[static_cast<size_t>(flatIndex)];
-    const std::string* name = textMember(player, "name");
-    const std::string* avatar = textMember(player, "avatar");
+    const std::string* name = KaloPlayerListRows::textMember(player, "name");
+    const std::string* avatar = KaloPlayerListRows::textMember(player, "avatar");
     long number = 0;
     if (!name || !avatar || !intMember(player, style.numberKey, number))
         return;
@@ -138,10 +121,9 @@ void LeaderboardScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionVie
 {
     if (style.tapHides)
         hideWithTransition(ZPTransitionType::PickUp);
-    if (flatIndex < 0 || flatIndex >= sizeOf(players) || !players.is_array())
+    if (flatIndex < 0 || flatIndex >= KaloPlayerListRows::sizeOf(players) || !players.is_array())
         return;
-    if (const std::string* user = textMember(players[static_cast<size_t>(flatIndex)], style.userKey))
-        openProfile(*user);
+    const json& player = players[static_cast<size_t>(flatIndex)];
+    if (const std::string* user = KaloPlayerListRows::textMember(player, style.userKey))
+        KaloPlayerListRows::openProfile(*user);
 }
-
-void LeaderboardScreen::openProfile(const std::string& userID) { ProfileScreen::pushUser(userID); }

@@ -39,13 +39,6 @@ public:
     void getCollectionDetails(std::vector<NodeCollectionSection>& sections, NodeNameLists& cellNodeNames,
                               NodeNameLists& titleNodeNames, NodeCollectionViewer* viewer) override;
 
-    // The player's profile above whatever shows (the leaderboards' and the top players' rows).
-    static void openProfile(const std::string& userID);
-    // A text member of a summary from the server; null when it is missing or of another type.
-    static const std::string* textMember(const nlohmann::json& element, const std::string& key);
-    // 0 for null, the elements of an array, the members of an object, 1 for anything else.
-    static int sizeOf(const nlohmann::json& list);
-
     // The last reply: user summaries in board order.
     nlohmann::json players = nlohmann::json::array();
 

@@ -7,7 +7,7 @@
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPUserObject.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Profile/LeaderboardScreen.h"
+#include "Profile/KaloPlayerListRows.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -74,7 +74,7 @@ void TopPlayersScreen::didLoadAll()
     setTextNode("TopBarLabel", title, true);
 }
 
-int TopPlayersScreen::itemCount(std::shared_ptr<NodeCustomTableView>) { return LeaderboardScreen::sizeOf(players); }
+int TopPlayersScreen::itemCount(std::shared_ptr<NodeCustomTableView>) { return KaloPlayerListRows::sizeOf(players); }
 
 void TopPlayersScreen::createCell(std::shared_ptr<NodeBase> cell, std::shared_ptr<NodeCustomTableView>)
 {
@@ -148,5 +148,5 @@ void TopPlayersScreen::itemWasTapped(int index, std::shared_ptr<NodeCustomTableV
         return;
     const json& player = players[static_cast<size_t>(index)];
     if (player.is_object() && player.contains("ID") && player["ID"].is_string())
-        LeaderboardScreen::openProfile(player["ID"].get<std::string>());
+        KaloPlayerListRows::openProfile(player["ID"].get<std::string>());
 }

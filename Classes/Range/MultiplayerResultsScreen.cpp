@@ -11,12 +11,12 @@
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
+#include "Range/RangeNodeText.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Season/KaloSeasonPassManager.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Widgets/NodeCollectionViewer.h"
-#include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace match_results_detail {
@@ -25,12 +25,6 @@ const char* const kScreenName = "MultiplayerResultsScreen";
 const char* const kPlayerCell = "Player";
 
 enum CellNode { kAvatar = 1, kName, kPoints, kSkill, kSkillModifier, kScore, kPlace, kAccuracy, kStars };
-
-void setText(const std::shared_ptr<NodeBase>& node, const std::string& text)
-{
-    if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
-        label->setText(text);
-}
 
 }  // namespace match_results_detail
 
@@ -175,6 +169,7 @@ void MultiplayerResultsScreen::populateCellWithItem(int flatIndex, int, int, std
                                                     NodeCollectionViewer*)
 {
     using namespace match_results_detail;
+    using RangeNodeText::setText;
     if (nodes.size() <= 1 || flatIndex < 0 || static_cast<std::size_t>(flatIndex) >= results.size())
         return;
     const RealtimePlayer& row = results[static_cast<std::size_t>(flatIndex)];

@@ -14,7 +14,6 @@
 #include "Actions/ZPActionController.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
-#include "Actions/ZPInterpolate.h"
 #include "Foundation/Core/ScreenChange.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPCrypto.h"
@@ -34,11 +33,12 @@
 #include "Range/KaloScreenTransition.h"
 #include "Range/MultiplayerFindOpponentsScreen.h"
 #include "Range/MultiplayerMatchFoundScreen.h"
-#include "Range/MultiplayerResultsScreen.h"
+#include "Range/RangeNodeText.h"
 #include "Range/RealtimeGameConnection.h"
 #include "Range/NodeTarget.h"
 #include "Range/TargetRangeLeaderboards.h"
 #include "Range/TargetRangeOptionsPopupScreen.h"
+#include "Range/TargetRangeScreenDetail.h"
 #include "Rendering/NodeParticleEmitter.h"
 #include "Rendering/NodeSkyboxBounds.h"
 #include "Rendering/ZPOpenGLManager.h"
@@ -47,7 +47,6 @@
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Screens/ZPMultiTouchManager.h"
-#include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace target_range_detail {
@@ -55,12 +54,10 @@ namespace target_range_detail {
 const char* const kScreenName = "TargetRangeScreen";
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kPi = 3.1415927f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr std::array<float, 4> kSwayFrequencies{1.5f, 1.87f, 2.3f, 3.0f};
 constexpr std::array<float, 4> kSwayPhases{0.0f, 1.0f, 2.0f, 2.5f};
 constexpr std::array<float, 4> kSwayWeights{0.5f, 1.0f, 0.7f, 0.3f};
 constexpr float kSwayYPhaseShift = 40.0f;
-const char* const kTing = "KaloMenu+TargetRangeScreen+ting.wav";
 const char* const kMagazineOut = "KaloGun+Default+MagazineOut.wav";
 const char* const kMagazineIn = "KaloGun+Default+MagazineIn.wav";
 
@@ -85,12 +82,6 @@ const std::array<std::pair<const char*, RuleField>, 18> kRuleKeys{{
     {"MeshB", &KaloRangeRules::meshB},
     {"MeshA", &KaloRangeRules::meshA},
 }};
-
-void setLabelText(const std::shared_ptr<NodeBase>& node, const std::string& text)
-{
-    if (const auto label = std::dynamic_pointer_cast<NodeTextLabel>(node))
-        label->setText(text);
-}
 
 zcore::Vec3 worldPosition(const NodeBase& node)
 {
@@ -173,41 +164,6 @@ bool TargetRangeScreen::startPracticeForRange(std::string key, ZPScreen* screenT
         transitionScreens(ZPTransitionType::SlideUpReplace, {range}, {screenToReplace});
     else
         range->showWithTransition(ZPTransitionType::LayDown);
-    return true;
-}
-
-bool TargetRangeScreen::startMatch(nlohmann::json reply)
-{
-    const auto ip = reply.is_object() ? reply.find("ip") : reply.end();
-    if (!reply.is_object() || ip == reply.end() || !ip->is_string() || ip->get<std::string>().size() <= 5) {
-        ZPShowMessage("ERROR", "Match Not Ready!");
-        return false;
-    }
-    TargetRangeScreen* range = screen();
-    try {
-        range->practiceMode = false;
-        range->matchAddress = reply.at("ip").get<std::string>();
-        range->matchPort = reply.at("port").get<std::int32_t>();
-        range->sessionID = reply.at("session").get<std::string>();
-        range->matchID = reply.at("match").get<std::string>();
-        range->matchUserData = reply.at("userData");
-        range->matchFoundPending = true;
-        range->rangeKey = "TrainingFacility";
-        const std::string rolled = reply.at("rangeRolled").get<std::string>();
-        if (rolled != ".")
-            range->rangeKey = rolled;
-    } catch (const nlohmann::json::exception&) {
-        MultiplayerMatchFoundScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
-        ZPShowMessage("ERROR", "Problem Reading Match Data!");
-        return false;
-    }
-    loadRangeRules();
-    MultiplayerMatchFoundScreen::setMatchData(range->matchUserData, range->rangeKey);
-    // The manager refuses an outgoing screen that is not shown (a match started from elsewhere).
-    std::vector<ZPScreen*> out;
-    if (MultiplayerFindOpponentsScreen::screen()->isScreenActive())
-        out.push_back(MultiplayerFindOpponentsScreen::screen());
-    transitionScreens(ZPTransitionType::SlideUpReplace, {range, MultiplayerMatchFoundScreen::screen()}, out);
     return true;
 }
 
@@ -573,7 +529,7 @@ void TargetRangeScreen::faceLevelChildren(std::shared_ptr<NodeBase> mount)
 void TargetRangeScreen::updateRoundsLabel()
 {
     if (roundsLabel)
-        target_range_detail::setLabelText(roundsLabel, "x" + std::to_string(roundsLeft));
+        RangeNodeText::setText(roundsLabel, "x" + std::to_string(roundsLeft));
 }
 
 // ---- the running game ----
@@ -660,9 +616,9 @@ void TargetRangeScreen::updateCountdown(float secondsToStart)
     if (!number)
         return;
     if (n > 0)
-        target_range_detail::setLabelText(number, std::to_string(n));
+        RangeNodeText::setText(number, std::to_string(n));
     else if (n == 0) {
-        target_range_detail::setLabelText(number, "GO");
+        RangeNodeText::setText(number, "GO");
         runLayoutAction("FadeCross", number);
     }
     runLayoutAction(n < 0 ? "CountFadeOut" : "CountdownRun", number);
@@ -686,7 +642,7 @@ void TargetRangeScreen::updateTimeLabel()
     if (!timeLabel)
         return;
     const int seconds = clock >= 1.0f ? static_cast<int>(clock) : 0;
-    target_range_detail::setLabelText(timeLabel, "TIME: " + std::to_string(seconds));
+    RangeNodeText::setText(timeLabel, "TIME: " + std::to_string(seconds));
 }
 
 void TargetRangeScreen::updateSway(float dt)
@@ -777,148 +733,6 @@ void TargetRangeScreen::updateAutoFire(float dt)
     }
 }
 
-// ---- touches ----
-
-bool TargetRangeScreen::touchBegin(float x, float y, long)
-{
-    ZPMultiTouchInformation info;
-    info.currentPoints[singleTouchID] = zcore::Vec2(x, y);
-    multiTouchUpdated(info);
-    return true;
-}
-
-bool TargetRangeScreen::touchMove(float x, float y)
-{
-    ZPMultiTouchInformation info;
-    info.currentPoints[singleTouchID] = zcore::Vec2(x, y);
-    multiTouchUpdated(info);
-    return true;
-}
-
-bool TargetRangeScreen::touchEnd(float, float)
-{
-    ZPMultiTouchInformation info;
-    multiTouchUpdated(info);
-    return true;
-}
-
-bool TargetRangeScreen::touchCancelled(float, float) { return true; }
-
-bool TargetRangeScreen::multiTouchBegan(std::unordered_map<int, zcore::Vec2>) { return true; }
-
-void TargetRangeScreen::multiTouchUpdated(ZPMultiTouchInformation& info)
-{
-    std::unordered_map<std::int32_t, TargetRangeTouchRegion> ending = activeTouches;
-    for (const auto& [finger, point] : info.currentPoints) {
-        ending.erase(finger);
-        auto active = activeTouches.find(finger);
-        if (active != activeTouches.end()) {
-            if (active->second != TargetRangeTouchRegion::None)
-                touchMovedInRegion(active->second, point.x, point.y);
-            continue;
-        }
-        const TargetRangeTouchRegion region = regionForTouch(point.x, point.y);
-        activeTouches[finger] = region;
-        if (region != TargetRangeTouchRegion::None)
-            touchBeganInRegion(region, point.x, point.y);
-    }
-    for (const auto& [finger, region] : ending) {
-        activeTouches.erase(finger);
-        if (region != TargetRangeTouchRegion::None)
-            touchEndedInRegion(region);
-    }
-}
-
-TargetRangeTouchRegion TargetRangeScreen::regionForTouch(float x, float y)
-{
-    bool held[7] = {};
-    for (const auto& [finger, region] : activeTouches)
-        held[static_cast<int>(region)] = true;
-    if (cameraTransform)
-        cameraTransform->transformTouchPoints(x, y);
-    for (const auto& [region, rect] : regionRects)
-        if (!held[static_cast<int>(region)] && rect.containsPoint(zcore::Vec2(x, y)))
-            return region;
-    return held[static_cast<int>(TargetRangeTouchRegion::Aim)] ? TargetRangeTouchRegion::None : TargetRangeTouchRegion::Aim;
-}
-
-void TargetRangeScreen::touchBeganInRegion(TargetRangeTouchRegion region, float x, float y)
-{
-    switch (region) {
-    case TargetRangeTouchRegion::Aim:
-        setTouchFraction(x, y);
-        break;
-    case TargetRangeTouchRegion::Fire:
-        burstCount = 1;
-        autoFireTime = 0.0f;
-        triggerHeld = true;
-        tryFire();
-        break;
-    case TargetRangeTouchRegion::Reload:
-        startReload();
-        break;
-    case TargetRangeTouchRegion::Settings:
-        TargetRangeOptionsPopupScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
-        break;
-    case TargetRangeTouchRegion::Back:
-        hideWithTransition(ZPTransitionType::PickUp);
-        break;
-    case TargetRangeTouchRegion::None:
-        break;
-    }
-}
-
-void TargetRangeScreen::touchEndedInRegion(TargetRangeTouchRegion region)
-{
-    if (region != TargetRangeTouchRegion::Fire)
-        return;
-    triggerHeld = false;
-    ZPLogMessage("Release Trigger");
-}
-
-void TargetRangeScreen::setTouchFraction(float x, float y)
-{
-    const ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    const float width = gl->GetHardwareWidth();
-    const float height = gl->GetHardwareHeight();
-    touchFraction = {width > 0.0f ? x / width : 0.0f, height > 0.0f ? y / height : 0.0f};
-}
-
-void TargetRangeScreen::touchMovedInRegion(TargetRangeTouchRegion region, float x, float y)
-{
-    if (region != TargetRangeTouchRegion::Aim)
-        return;
-    const auto [fx0, fy0] = touchFraction;
-    setTouchFraction(x, y);
-    const auto [fx, fy] = touchFraction;
-    const float oldX = aimX;
-    const float oldY = aimY;
-    aimX = oldX + sensitivity * (fx - fx0) * (invertHorizontal ? -1.0f : 1.0f);
-    aimY = std::clamp(oldY + sensitivity * (fy - fy0) * (invertVertical ? -1.0f : 1.0f), -kVerticalLimit, kVerticalLimit);
-    // A drag may not leave the window from inside; a view already outside may come back.
-    if (rules.rotationXSize != 360.0f) {
-        const float p = windowValue(aimX, rules.rotationXStart, 360.0);
-        const float pOld = windowValue(oldX, rules.rotationXStart, 360.0);
-        if ((p < 0.0f || p > rules.rotationXSize) && 0.0f < pOld && pOld < rules.rotationXSize)
-            aimX = oldX;
-    }
-    if (rules.rotationYSize != 180.0f) {
-        const float p = windowValue(aimY, rules.rotationYStart, 180.0);
-        const float pOld = windowValue(oldY, rules.rotationYStart, 180.0);
-        if ((p < 0.0f || p > rules.rotationYSize) && 0.0f < pOld && pOld < rules.rotationYSize)
-            aimY = oldY;
-    }
-    char text[96];
-    std::snprintf(text, sizeof text, "XRotation: %f\tYRotation: %f", static_cast<double>(aimX), static_cast<double>(aimY));
-    ZPLogMessage(text);
-}
-
-void TargetRangeScreen::receiveNotification(std::string name, void*)
-{
-    if (name == kFirePressedNotification)
-        tryFire();
-}
-
 // ---- shots ----
 
 void TargetRangeScreen::tryFire()
@@ -945,11 +759,11 @@ void TargetRangeScreen::fireShot()
             target->registerHit();
             practiceScore += target->points;
             if (pointsLabel) {
-                target_range_detail::setLabelText(pointsLabel, "+" + std::to_string(target->points));
+                RangeNodeText::setText(pointsLabel, "+" + std::to_string(target->points));
                 runLayoutAction("ShowPoints", pointsLabel);
             }
             if (scoreLabel)
-                target_range_detail::setLabelText(scoreLabel, std::to_string(practiceScore));
+                RangeNodeText::setText(scoreLabel, std::to_string(practiceScore));
         } else if (connection) {
             // The target goes down, and the points count, only when the server echoes the hit.
             connection->sendTargetHit(target->targetIndex, target->points);
@@ -965,284 +779,4 @@ void TargetRangeScreen::fireShot()
     recoilTimer = recoilDuration;
     // A gun without a shot of its own is heard with the bundle's, which the load keeps ready.
     ZPAudioManager::sharedManager()->playRandomlyPitchedEffectWithResourceID(firingSound, 1.0f, false, 1.0f);
-}
-
-std::shared_ptr<NodeBase> TargetRangeScreen::pickTargetAtPoint(float px, float py)
-{
-    const ZPOpenGLManager::ScreenPixelsWanted readsBack(ZPOpenGLManager::sharedManager());
-    ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    const zcore::Size size = gl->getScreenSize();
-    const int x = std::max(0, static_cast<int>(px));
-    const int y = static_cast<int>(py);
-    const int width = static_cast<int>(size.width);
-    const int height = static_cast<int>(size.height);
-    if (x >= width || y < 0 || y >= height)
-        return nullptr;
-    if (x == width - 1 || y == height - 1)
-        return nullptr;
-    const zcore::Vec3 camera = target_range_detail::cameraPositionOf(cameraTransform);
-    const zcore::Vec3 sight(-camera.x, -camera.y, -camera.z);
-    const float sightLength = std::sqrt(sight.x * sight.x + sight.y * sight.y + sight.z * sight.z);
-    const float cosCone = std::cos(kPickConeDegrees * target_range_detail::kRadiansPerDegree);
-
-    gl->setStartThreadState();
-    gl->bindFrameBuffer("Front");
-    gl->setFullScreenViewport();
-    gl->setClearColor(zcore::Vec4(0.0f, 0.0f, 0.0f, 0.0f));
-    if (cameraTransform)
-        cameraTransform->applyOpenGLTransformation();
-    gl->clearColorBuffer();
-
-    std::shared_ptr<NodeBase> picked;
-    for (const std::shared_ptr<NodeBase>& target : hitTestTargets) {
-        const zcore::Vec3 world = target_range_detail::worldPosition(*target);
-        const zcore::Vec3 to(world.x - camera.x, world.y - camera.y, world.z - camera.z);
-        const float toLength = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-        if (toLength <= 0.0f || sightLength <= 0.0f)
-            continue;
-        const float cosAngle = (to.x * sight.x + to.y * sight.y + to.z * sight.z) / (toLength * sightLength);
-        if (cosAngle < cosCone)
-            continue;
-        for (const std::shared_ptr<NodeBase>& child : target->getChildren())
-            if (child)
-                child->render();
-        // Flushes the sprite batch and waits for GL before the read (GL rows bottom first).
-        ZPPixelBlock block;
-        gl->readPixels("Front", x, height - 1 - y, 1, 1, block);
-        const unsigned char* pixel = block.pixel(0, 0);
-        if (pixel && pixel[3] != 0) {
-            picked = target;
-            break;
-        }
-    }
-    gl->setClearColor(clearColor);
-    gl->useShader("Standard");
-    return picked;
-}
-
-// ---- the match ----
-
-void TargetRangeScreen::loadMatchPlayers()
-{
-    if (!connection || !matchUserData.is_object())
-        return;
-    const auto text = [](const nlohmann::json& user, const char* key) {
-        const auto it = user.find(key);
-        return it != user.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const auto number = [](const nlohmann::json& user, const char* key) {
-        const auto it = user.find(key);
-        return it != user.end() && it->is_number() ? static_cast<std::int32_t>(it->get<double>()) : 0;
-    };
-    std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
-    // The match has the players its reply names and no others, whatever the server sends later.
-    std::vector<std::string> named;
-    for (const auto& [id, user] : matchUserData.items())
-        if (user.is_object())
-            named.push_back(id);
-    connection->expectPlayers(named);
-    for (const auto& [id, user] : matchUserData.items()) {
-        if (!user.is_object())
-            continue;
-        RealtimePlayer& player = connection->players[id];
-        player.playerId = id;
-        player.name = text(user, "name");
-        player.avatar = text(user, "avatar");
-        player.reticle = text(user, "reticle");
-        player.range = text(user, "range");
-        player.points = number(user, "points");
-        player.stars = number(user, "stars");
-        player.skill = number(user, "skill");
-    }
-}
-
-void TargetRangeScreen::applyRemoteTargetHits()
-{
-    if (!connection || !connection->hasMessages())
-        return;
-    for (const RealtimeMessage& message : connection->takeMessages()) {
-        if (message.targetIndex < 0 || static_cast<std::size_t>(message.targetIndex) >= numberedTargets.size()) {
-            report("Out of bound target from server!");
-            continue;
-        }
-        numberedTargets[static_cast<std::size_t>(message.targetIndex)]->registerHit();
-    }
-}
-
-void TargetRangeScreen::updateScoreboard()
-{
-    if (!connection)
-        return;
-    std::int32_t gained = 0;
-    std::int32_t place = 1;
-    std::vector<std::int32_t> opponentScores;
-    bool pointsHeard = false;
-    bool shotHeard = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
-        std::size_t slot = 0;
-        for (const auto& [id, player] : connection->players) {
-            if (slot < playerScoreLabels.size()) {
-                target_range_detail::setLabelText(playerScoreLabels[slot], std::to_string(player.score));
-                target_range_detail::setLabelText(playerNameLabels[slot], player.name);
-            }
-            ++slot;
-            if (player.playerId == myUserID) {
-                gained = player.score - myLastScore;
-                myLastScore = player.score;
-                continue;
-            }
-            auto [score, firstScore] = lastScoreByPlayer.try_emplace(player.playerId, 0);
-            if (score->second != player.score) {
-                score->second = player.score;
-                pointsHeard = true;
-            }
-            auto [shot, firstShot] = lastShotTimeByPlayer.try_emplace(player.playerId, 0.0f);
-            if (shot->second != player.lastShotTime) {
-                shot->second = player.lastShotTime;
-                shotHeard = true;
-            }
-            opponentScores.push_back(player.score);
-        }
-        // Counted against the own score of this scan, wherever the own row stands in the table.
-        for (const std::int32_t score : opponentScores)
-            if (myLastScore < score)
-                place += 1;
-        for (; slot < playerScoreLabels.size(); ++slot) {
-            target_range_detail::setLabelText(playerScoreLabels[slot], "");
-            target_range_detail::setLabelText(playerNameLabels[slot], "");
-        }
-    }
-    if (gained > 0 && pointsLabel) {
-        target_range_detail::setLabelText(pointsLabel, "+" + std::to_string(gained));
-        runLayoutAction("ShowPoints", pointsLabel);
-    }
-    if (placeLabel)
-        target_range_detail::setLabelText(placeLabel, ZPMath::numberToOrdinal(place));
-    ZPAudioManager* audio = ZPAudioManager::sharedManager();
-    if (shotHeard)
-        audio->playEffectWithResourceID("FiringSound.wav", 1.0f, kOpponentGain, false);
-    if (pointsHeard)
-        audio->playEffectWithResourceID(target_range_detail::kTing, 1.0f, kOpponentGain, false);
-}
-
-void TargetRangeScreen::buildOpponentMarker(const RealtimePlayer& opponent)
-{
-    if (!nodeController || !nodeController->getRootNode())
-        return;
-    const zcore::Vec3 cam = target_range_detail::cameraPositionOf(cameraTransform);
-    const std::shared_ptr<NodeBase> mount = ZPNodeFactory::createAndLoad<NodeBase>(
-        "BaseMount", nodeController->getRootNode(), {{"RenderEnabled", false}, {"Sprite", "1x1"}});
-    if (!mount)
-        return;
-    opponentMounts[opponent.playerId] = mount;
-    const ZPRow row = ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloReticle", opponent.reticle);
-    std::shared_ptr<NodeBase> aim;
-    float off = 100.0f;
-    if (row.exists) {
-        double scale = 0.0;
-        try {
-            scale = std::stod(row["scale"]);
-        } catch (const std::exception&) {
-            scale = 0.0;
-        }
-        const float w = cameraTransform ? cameraTransform->getWidth() : 0.0f;
-        const float h = cameraTransform ? cameraTransform->getHeight() : 0.0f;
-        char size[64];
-        std::snprintf(size, sizeof size, "%.6f%%SW", scale * 8.0);
-        aim = ZPNodeFactory::createAndLoad<NodeBase>(
-            "Aim", mount,
-            {{"Transformation", {{"Position", {{"X", 0}, {"Y", 0}, {"Z", -cam.z}}}, {"Scale", {size, size, 1}}}},
-             {"Sprite", "1x1"},
-             {"RenderEnabled", false},
-             {"LayerField", kMarkerLayer}});
-        if (aim)
-            ZPNodeFactory::createAndLoad<NodeWebImage>("reticle", aim,
-                                                       {{"ResizeToAlpha", false},
-                                                        {"ItemPreview", "KaloReticle+" + opponent.reticle},
-                                                        {"UseItemSize", true},
-                                                        {"Transformation", {{"Scale", {"100%PSW", "100%PSW", 1}}}}});
-        off = h * 0.02f + w * static_cast<float>(scale * 8.0 / 100.0) * 0.5f;
-    } else {
-        aim = ZPNodeFactory::createAndLoad<NodeBase>(
-            "Aim", mount,
-            {{"Transformation", {{"Position", {{"X", 0}, {"Y", 0}, {"Z", -cam.z}}}, {"Scale", {{"X", 1}, {"Y", 1}}}}},
-             {"Sprite", "fire"},
-             {"LayerField", kMarkerLayer}});
-        report("FAILED TO FIND RETICLE");
-    }
-    if (!aim)
-        return;
-    opponentAims[opponent.playerId] = aim;
-    const auto label = [&](const char* name, const char* font, float y, const char* fontSize) {
-        return ZPNodeFactory::createAndLoad<NodeTextLabel>(name, aim,
-                                                           {{"Transformation", {{"Position", {{"X", 0}, {"Y", y}}}}},
-                                                            {"Text", opponent.name},
-                                                            {"Font", font},
-                                                            {"FontSize", fontSize},
-                                                            {"LayerField", 2},
-                                                            {"Color", {{"A", 0.3}}},
-                                                            {"TextAlignment", 1}});
-    };
-    label("UserName", "Bold", off, "3%SH");
-    opponentPlaceLabels[opponent.playerId] = label("UserPoints", "Standard", -off, "2.3%SH");
-}
-
-void TargetRangeScreen::updateOpponentMarkers()
-{
-    if (!connection)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
-    const float left = connection->getTimeRemaining();
-    const zcore::Vec3 cam = target_range_detail::cameraPositionOf(cameraTransform);
-    std::vector<std::int32_t> scores;
-    for (const auto& [id, player] : connection->players)
-        scores.push_back(player.score);
-    for (const auto& [id, player] : connection->players) {
-        if (player.playerId.empty() || player.playerId == myUserID)
-            continue;
-        if (opponentMounts.find(player.playerId) == opponentMounts.end())
-            buildOpponentMarker(player);
-        const auto mountIt = opponentMounts.find(player.playerId);
-        if (mountIt == opponentMounts.end() || !mountIt->second)
-            continue;
-        const auto aimIt = opponentAims.find(player.playerId);
-        if (aimIt != opponentAims.end() && aimIt->second) {
-            const float t = player.lastShotTime;
-            float pulse = 1.0f;
-            if (t != 0.0f && t - left < 0.5f)
-                pulse = 1.0f + 0.5f * ZPInterpolate::GetInterpolatedValue((t - left) * 2.0f, IN_FSDown);
-            ZPTransformation& transform = aimIt->second->getTransformation();
-            transform.scale.x = pulse;
-            transform.scale.y = pulse;
-        }
-        ZPTransformation& mount = mountIt->second->getTransformation();
-        mount.position = cam;
-        std::array<float, 2> smoothed{player.aimYaw, player.aimPitch};
-        const auto stored = opponentSmoothedAims.find(player.playerId);
-        if (stored != opponentSmoothedAims.end())
-            for (std::size_t i = 0; i < 2; ++i)
-                smoothed[i] = static_cast<float>(0.35 * static_cast<double>(smoothed[i]) +
-                                                 0.65 * static_cast<double>(stored->second[i]));
-        opponentSmoothedAims[player.playerId] = smoothed;
-        mount.rotation.y = (aimX + swayX - smoothed[0]) * 180.0f / 3.1415927f;
-        mount.rotation.x = (aimY + swayY - smoothed[1]) * 180.0f / 3.1415927f;
-        const auto placeIt = opponentPlaceLabels.find(player.playerId);
-        if (placeIt != opponentPlaceLabels.end()) {
-            const auto ahead = std::count_if(scores.begin(), scores.end(), [&](std::int32_t s) { return s > player.score; });
-            target_range_detail::setLabelText(placeIt->second, ZPMath::numberToOrdinal(1 + static_cast<long>(ahead)));
-        }
-    }
-}
-
-void TargetRangeScreen::endMatch()
-{
-    gameOver = true;
-    {
-        std::lock_guard<std::recursive_mutex> lock(connection->playersMutex);
-        const std::unordered_map<std::string, RealtimePlayer> table(connection->players.begin(), connection->players.end());
-        MultiplayerResultsScreen::setResults(table, rangeKey, gunKey);
-        MultiplayerResultsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
-    }
-    hideWithTransition(ZPTransitionType::PickUp);
 }

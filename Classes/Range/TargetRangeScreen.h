@@ -55,6 +55,11 @@ enum class TargetRangeTouchRegion : int { None = 0, Aim = 1, Fire = 2, Reload = 
 //
 // Registered as "TargetRangeScreen" and kept for the process; one game per load; modal.
 // Main thread only.
+//
+// Files: TargetRangeScreen.cpp (life cycle, the load, the practice game, the running game and
+// the shots), TargetRangeScreenMatch.cpp (the real-time match), TargetRangeScreenInput.cpp (the
+// touches and the fire key), TargetRangeScreenPick.cpp (the GL pick of the target under a
+// point); TargetRangeScreenDetail.h holds what they share.
 class TargetRangeScreen : public ZPScreen, public MultiTouchDelegate, public ZPNotificationConsumer {
 public:
     static constexpr const char* kPracticeLayoutName = "KaloMenu+TargetRangePracticeScreen";

@@ -10,12 +10,12 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
+#include "Range/RangeNodeText.h"
 #include "Range/TargetRangePrepScreen.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeProgressIndicator.h"
-#include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace range_gun_picker_detail {
@@ -169,8 +169,7 @@ void TargetRangeSelectGunScreen::populateCellWithItem(int, int section, int inde
     }
     const bool collected = section == 0;
     const std::string& key = (*row)["key"];
-    if (const auto title = std::dynamic_pointer_cast<NodeTextLabel>(nodes[2]))
-        title->setText((*row)["name"]);
+    RangeNodeText::setText(nodes[2], (*row)["name"]);
     if (const auto image = std::dynamic_pointer_cast<NodeWebImage>(nodes[1]))
         image->swapToFactoryPreview(KaloTables::KaloGun, key);
     nodes[1]->setColor(collected ? zcore::Vec4{1, 1, 1, 1} : zcore::Vec4{1, 1, 1, 0.5f});
@@ -206,18 +205,14 @@ void TargetRangeSelectGunScreen::selectGun(const std::string& gunKey)
         return;
     const int level = ownedLevel(gunKey);
     const KaloRangeGunStats& atLevel = stats[levelIndex(level)];
-    if (const auto mode = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed("FireMode", true, wrapper)))
-        mode->setText(ranges->getFiringModeName(stats[0].firingMode));
+    RangeNodeText::setText(nodeNamed("FireMode", true, wrapper), ranges->getFiringModeName(stats[0].firingMode));
     if (const auto image = std::dynamic_pointer_cast<NodeWebImage>(nodeNamed("GunWebImage", true, wrapper)))
         image->swapToFactoryPreview(KaloTables::KaloGun, gunKey);
-    if (const auto title = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed("GunTitle", true, wrapper)))
-        title->setText(stats[0].name);
+    RangeNodeText::setText(nodeNamed("GunTitle", true, wrapper), stats[0].name);
     if (const auto rarity = nodeNamed("GunRarity", true, wrapper))
         rarity->setSprite(raritySprite(level));
-    if (const auto rof = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed("ROFValue", true, wrapper)))
-        rof->setText(std::to_string(atLevel.rateOfFire));
-    if (const auto rounds = std::dynamic_pointer_cast<NodeTextLabel>(nodeNamed("CapacityValue", true, wrapper)))
-        rounds->setText(std::to_string(atLevel.rounds));
+    RangeNodeText::setText(nodeNamed("ROFValue", true, wrapper), std::to_string(atLevel.rateOfFire));
+    RangeNodeText::setText(nodeNamed("CapacityValue", true, wrapper), std::to_string(atLevel.rounds));
 
     std::vector<float> stability, reload, horizontal, vertical;
     for (const KaloRangeGunStats& entry : stats) {

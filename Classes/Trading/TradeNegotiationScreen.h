@@ -29,6 +29,11 @@ class ChatSpacing;
 // loads, the status, the card lists and the chat follow the player's own successful answers.
 // Registered as "TradeNegotiationScreen" and kept for the process; modal on layer 26; unloaded
 // when it stops. Main thread only; server replies arrive there too.
+//
+// Files: TradeNegotiationScreen.cpp (life cycle, the load, the offer view, the activities),
+// TradeNegotiationScreenChat.cpp (the chat, messages, flag and block),
+// TradeNegotiationScreenAnswers.cpp (accept, counter, decline, the partner's decline reason);
+// TradeNegotiationDetail.h holds what they share.
 class TradeNegotiationScreen : public ZPScreen {
 public:
     static constexpr const char* kLayout = "KaloMenu+TradeNegotiationScreen";
