@@ -155,6 +155,8 @@ std::vector<Slot> slots()
         ZP_LINK(contestsLinks(), pushUser),
         ZP_LINK(contestsLinks(), showTopPlayers),
         ZP_LINK(contestsLinks(), openContestChannel),
+        ZP_LINK(contestsLinks(), showTopSkill),
+        ZP_LINK(contestsLinks(), showTopPoints),
         // TargetRangePrepScreen::links()
         ZP_LINK(TargetRangePrepScreen::links(), setResultsEventMode),
         ZP_LINK(TargetRangePrepScreen::links(), replaceWithMatchSearch),
