@@ -1,7 +1,5 @@
 #include "Home/HomeScreenV2.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <unordered_set>
 

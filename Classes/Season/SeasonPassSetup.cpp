@@ -33,6 +33,7 @@ public:
     }
     SeasonTaskList getDailyTasks() override { return KaloSeasonPassManager::sharedManager()->getDailyTasks(); }
 };
+
 }  // namespace season_setup_detail
 
 int SeasonPassSetup::currentMonth()
