@@ -14,7 +14,6 @@
 #include "Product/ZPProductPlatform.h"
 #include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
-#include "Cards/CardCollectionSetup.h"
 #include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
@@ -36,9 +35,9 @@
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
 #include "Home/GunOptionsScreen.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
-#include "Merging/MergingSetup.h"
 #include "Merging/MergeScreensSetup.h"
 #include "Profile/ProfileSetup.h"
 #include "Networking/ZPIdentityManager.h"
@@ -111,14 +110,12 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ClanAreaSetup::install();
     ContestsSetup::install();
     CollectionSetup::install();
-    CardCollectionSetup::install();
     CardScreensSetup::install();
     SelectCardsSetup::install();
     AppSettingsSetup::install();
     GunOptionsScreen::install();
     KaloTestCaseManager::install();
     RewardsReceivedProgressSetup::install();
-    MergingSetup::install();
     MergeScreensSetup::install();
     StoreScreensSetup::install();
     StorePopupsSetup::install();
@@ -136,6 +133,8 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     ProfileSetup::install();
     TargetRangeScreen::install();
     TargetRangePrepScreen::install();
+    // The hub stands above every area installed so far and reads their headers.
+    HomeLinksSetup::install();
     ProfileBoardsSetup::install();
     SocialSetup::install();
     SocialFriendsSetup::install();

@@ -9,7 +9,7 @@
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -243,7 +243,7 @@ bool CardCollectionScreen::handleNodeActivity(std::string activity, std::shared_
     else if (activity == "cardSizeTouched")
         toggleCardSize();
     else if (activity == "backButtonTapped")
-        HomeScreenV2::screen()->addByReplacing(this, ZPTransitionType::SlideRightReplace);
+        KaloHub::returnFrom(this);
     else if (activity == "searchButtonTapped")
         searchTouched();
     else

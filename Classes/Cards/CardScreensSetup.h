@@ -1,8 +1,7 @@
 #pragma once
 
-// The card screens' places in the start-up popup chooser and the home screen's challenges
-// slot; the launch installs them once.
+// The card screens' place in the start-up popup chooser; the launch installs it once.
 namespace CardScreensSetup {
-// Fills the chooser's new card set step and the home screen's challenges popup.
+// Fills the chooser's new card set step.
 void install();
 } // namespace CardScreensSetup

@@ -11,7 +11,7 @@
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -196,5 +196,5 @@ void ChallengesPopupScreen::itemWasTapped(int flatIndex, int, int, NodeCollectio
     else if (entry.isCollection)
         CardGroupAndSetDetailsScreen::showScreenForKeys(entry.setKey, entry.groupKey, entry.variantKey, this);
     else
-        HomeScreenV2::screen()->openSeasonPass(this);
+        KaloHub::openSeasonPass(this);
 }

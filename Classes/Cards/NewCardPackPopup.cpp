@@ -5,7 +5,7 @@
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPEnvironmentManager.h"
@@ -148,7 +148,7 @@ bool NewCardPackPopup::handleNodeActivity(std::string activity, std::shared_ptr<
         }
         if (ZPScreen* store = links().storeScreenAtSet(storeItem.setKey))
             ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideLeftReplace, {store},
-                                                                {HomeScreenV2::screen(), this});
+                                                                {KaloHub::screen(), this});
         return true;
     }
     return ZPScreen::handleNodeActivity(std::move(activity), std::move(node), data);

@@ -7,7 +7,6 @@
 #include "Product/KaloPopupManager.h"
 #include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
-#include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanChatScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
@@ -17,8 +16,6 @@
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Clans/SpecialtySelectScreen.h"
-#include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
 
 int ClanAreaSetup::badgeCount()
 {
@@ -51,26 +48,4 @@ void ClanAreaSetup::install()
                                                 std::unordered_set<std::string>(chosen.begin(), chosen.end()));
     };
     KaloPopupManager::sharedManager()->steps.openClanPage = &MyClanScreen::startForClanTag;
-
-    HomeLinks& home = HomeScreenV2::links();
-    home.currentClan = []() -> nlohmann::json {
-        const std::shared_ptr<KaloClan>& clan = KaloClanManager::sharedManager()->clan;
-        if (!clan)
-            return nullptr;
-        return {{"ID", clan->ID}, {"name", clan->name}, {"tag", clan->tag}, {"emblem", clan->emblem}};
-    };
-    home.clanBadgeCount = &badgeCount;
-    home.addClanListener = [](ClanManagerDelegate* listener) { KaloClanManager::sharedManager()->delegates.insert(listener); };
-    home.removeClanListener = [](ClanManagerDelegate* listener) {
-        KaloClanManager::sharedManager()->delegates.erase(listener);
-    };
-    home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
-    home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
-        if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
-            emblem->setEmblemLayers(layers);
-        else
-            // A layout that gives the home screen a plain node has no emblem to show.
-            ZPLogMessage("ClanAreaSetup: the home screen's node \"" + (node ? node->getName() : std::string()) +
-                         "\" is not an emblem node; the clan's emblem is not shown.");
-    };
 }

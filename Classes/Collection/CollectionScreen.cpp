@@ -15,7 +15,7 @@
 #include "Common/KaloSortableGun.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPFont.h"
@@ -395,7 +395,7 @@ bool CollectionScreen::handleNodeActivity(std::string activity, std::shared_ptr<
     else if (activity == "cardSizeTouched")
         toggleCardSize();
     else if (activity == "backButtonTapped")
-        HomeScreenV2::screen()->addByReplacing(this, ZPTransitionType::SlideRightReplace);
+        KaloHub::returnFrom(this);
     else if (activity == "unreleasedTouched")
         toggleShowUnreleased();
     else if (activity == "searchButtonTapped") {

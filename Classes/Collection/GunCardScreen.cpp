@@ -12,7 +12,7 @@
 #include "Common/KaloLinks.h"
 #include "Foundation/ZPMessages.h"
 #include "Guns/GunFiringScreen.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloPlayerTimers.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
@@ -253,7 +253,7 @@ void GunCardScreen::rangeButtonTapped()
         else
             gun_card_screen_detail::linkMissing("the range lobby's active card");
     }
-    if (HomeScreenV2::getRemainingRangeUses() == 0) {
+    if (KaloPlayerTimers::remainingRangeUses() == 0) {
         if (slots.replaceWithRangeNoRewards)
             slots.replaceWithRangeNoRewards(this);
         else

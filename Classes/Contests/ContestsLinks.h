@@ -27,6 +27,10 @@ struct ContestsLinks {
         showTopPlayers;
     // Opens the chat service's contest channel after making sure of a team and a user name.
     std::function<void()> openContestChannel;
+    // The shooters' and the collectors' rankings: each loads from the server and opens over
+    // the caller.
+    std::function<void()> showTopSkill;
+    std::function<void()> showTopPoints;
 };
 
 ContestsLinks& contestsLinks();

@@ -17,7 +17,7 @@
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloEarnedCrateSlotFormatter.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "Platform/ZPLifecycleManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPOpenGLTransformation.h"
@@ -268,7 +268,7 @@ bool ContestsMyEntriesScreen::handleNodeActivity(std::string activity, std::shar
         crateSlotTapped(contests_my_entries_detail::slotNumberOf(data));
     else if (activity == "backButtonTapped")
         ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideRightReplace,
-                                                            {HomeScreenV2::screen()}, {this});
+                                                            {KaloHub::screen()}, {this});
     else if (activity == "discordButtonTapped")
         openContestChatChannel();
     else if (activity == "profileButtonTapped")

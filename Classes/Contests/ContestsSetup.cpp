@@ -2,28 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Contests/ContestCarouselItems.h"
 #include "Contests/ContestEntryComplicationRenderer.h"
 #include "Contests/ContestStartScreen.h"
 #include "Contests/ContestVotingScreen.h"
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsLinks.h"
-#include "Contests/ContestsMyEntriesScreen.h"
 #include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloContest.h"
-#include "Contests/KaloEntryMarks.h"
-#include "Contests/TopChartSelectionScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
-#include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
-
-namespace contests_setup_detail {
 
 using nlohmann::json;
 
-// The home screen passes winners on as JSON without reading them; the design goes as its
-// compact item JSON with skins.
-json winnersJSON(const std::vector<ContestWinner>& winners)
+// The hub passes winners on as JSON without reading them; the design goes as its compact item
+// JSON with skins.
+json ContestsSetup::winnersJSON(const std::vector<ContestWinner>& winners)
 {
     json list = json::array();
     for (const ContestWinner& winner : winners)
@@ -37,14 +30,19 @@ json winnersJSON(const std::vector<ContestWinner>& winners)
     return list;
 }
 
+namespace contests_setup_detail {
+
 std::string textOf(const json& object, const char* key)
 {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::vector<ContestWinner> winnersFromJSON(const json& list)
+}  // namespace contests_setup_detail
+
+std::vector<ContestWinner> ContestsSetup::winnersFromJSON(const json& list)
 {
+    using contests_setup_detail::textOf;
     std::vector<ContestWinner> winners;
     if (!list.is_array())
         return winners;
@@ -66,30 +64,8 @@ std::vector<ContestWinner> winnersFromJSON(const json& list)
     return winners;
 }
 
-}  // namespace contests_setup_detail
-
 void ContestsSetup::install()
 {
-    using namespace contests_setup_detail;
-    HomeLinks& home = HomeScreenV2::links();
-    home.countOpenContestTargets = [] { return ContestsMyEntriesScreen::screen()->countOpenContestTargets(); };
-    home.showContests = [](ZPScreen* from) {
-        ContestsMyEntriesScreen::screen()->addByReplacing(from, ZPTransitionType::SlideLeftReplace);
-    };
-    home.contestWinners = [](int count, bool includeBadTopics) {
-        return winnersJSON(getContestWinners(count, includeBadTopics));
-    };
-    home.carouselItemsForWinners = [](const json& winners) {
-        return makeCarouselItemsForWinners(winnersFromJSON(winners));
-    };
-    // The home screen's charts pass 0: no contest details.
-    home.carouselItemsForEntries = [](const json& entries, const std::string& title, int details, bool numbered) {
-        return makeCarouselItemsForEntriesJSON(entries, title, details != 0, numbered);
-    };
-    home.toggleFavoriteEntry = [](const std::shared_ptr<CarouselItem>& entry) { toggleFavoriteEntry(entry); };
-    home.toggleEntryVote = [](const std::shared_ptr<CarouselItem>& entry, int vote) {
-        toggleEntryVote(entry, vote != 0);
-    };
     ContestsLinks& links = contestsLinks();
     links.showContestStart = [](const std::string& contestKey) { ContestStartScreen::showScreenForContestKey(contestKey); };
     ContestEntryComplicationRenderer::install();
@@ -98,7 +74,6 @@ void ContestsSetup::install()
     links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {
         CrateSlotJudgingScreen::showScreenForCrateData(slot);
     };
-    home.showTopCharts = [] { TopChartSelectionScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
     CustomisationContestLinks& customisation = customisationContestLinks();
     customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
         return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();

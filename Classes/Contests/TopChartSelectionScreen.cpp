@@ -2,10 +2,20 @@
 
 #include "Clans/TopClansScreen.h"
 #include "Contests/ContestsLeaderboardsScreen.h"
+#include "Contests/ContestsLinks.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Profile/TopPointsScreen.h"
-#include "Profile/TopSkillScreen.h"
 #include "Screens/ZPScreenManager.h"
+
+namespace top_chart_selection_detail {
+
+// The rankings of players belong to the profile area above this one.
+void openRanking(const std::function<void()>& link, const char* what)
+{
+    if (contestsLinkReady(static_cast<bool>(link), "TopChartSelectionScreen", what))
+        link();
+}
+
+}  // namespace top_chart_selection_detail
 
 TopChartSelectionScreen::TopChartSelectionScreen()
 {
@@ -29,11 +39,11 @@ bool TopChartSelectionScreen::handleNodeActivity(std::string activity, std::shar
     if (activity == "topClansTapped") {
         TopClansScreen::showScreen();
     } else if (activity == "topShooterTapped") {
-        TopSkillScreen::loadAndShow();
+        top_chart_selection_detail::openRanking(contestsLinks().showTopSkill, "the shooters' ranking");
     } else if (activity == "topDesignerTapped") {
         ContestsLeaderboardsScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
     } else if (activity == "topCollectorTapped") {
-        TopPointsScreen::loadAndShow();
+        top_chart_selection_detail::openRanking(contestsLinks().showTopPoints, "the collectors' ranking");
     } else if (activity == "backButtonTapped") {
         hideWithTransition(ZPTransitionType::PickUp);
     } else {

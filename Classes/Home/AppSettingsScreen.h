@@ -23,7 +23,8 @@ inline constexpr const char* kDebugDataSubject = "User Account Problems";
 inline constexpr const char* kReloadConfirmation = "reload data";
 }  // namespace AppSettingsConstants
 
-// Reaches of the settings screen into other areas, filled by their set-up at start-up. A slot
+// Reaches of the settings screen into other areas, filled at start-up by the hub's set-up
+// (HomeLinksSetup) and, for the account and social slots, by the profile's. A slot
 // left empty (a process that installed nothing) logs "AppSettingsScreen: no link is installed
 // for <what>; nothing happens." and does nothing (a query answers as said beside it).
 struct AppSettingsLinks {

@@ -17,8 +17,8 @@
 class CarouselItem;
 class NodeCarousel;
 
-// The screens and managers of other areas that the home screen reaches, filled by each area's
-// set-up at start-up. A slot left empty (a process that installed nothing) logs one line and
+// The screens and managers of other areas that the home screen reaches, filled at start-up by
+// the hub's own set-up (HomeLinksSetup) and, for the profile slots, by the profile's. A slot left empty (a process that installed nothing) logs one line and
 // does nothing (a query answers 0, false, null or an empty list). A slot that replaces the home
 // screen is handed the home screen.
 struct HomeLinks {
@@ -190,6 +190,7 @@ public:
     void clanTapped();
 
     // ---- free claims and timers ----
+    // The player's clocks, as KaloPlayerTimers reads them for every area.
     // Seconds until the sooner of the two coin rewards; 0 or less means due.
     static double getSecondsUntilFreeCoins();
     static double getSecondsUntilFreeCardPack();

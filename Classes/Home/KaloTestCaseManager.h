@@ -11,8 +11,8 @@
 class KaloReward;
 class ZPItem;
 
-// The screens and managers of other areas that the test cases open, filled by each area's
-// set-up at start-up. A slot left empty logs one line when it is reached and does nothing.
+// The screens and managers of other areas that the test cases open, filled at start-up by the
+// hub's own set-ups (HomeLinksSetup, AppSettingsSetup, KaloTestCaseManager::install). A slot left empty logs one line when it is reached and does nothing.
 struct KaloTestCaseLinks {
     // The debug screen showing a menu layout (resource ID "KaloMenu+<key>"), without a transition.
     std::function<void(const std::string& resourceID)> showMenuLayout;

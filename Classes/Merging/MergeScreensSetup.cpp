@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Cards/CardCollectionScreen.h"
-#include "Home/KaloTestCaseManager.h"
 #include "Merging/MergeCardScreen.h"
 #include "Merging/MergeGroupScreen.h"
 #include "Merging/SelectCardsFilterPopup.h"
@@ -24,6 +23,5 @@ void MergeScreensSetup::install()
             cardsFound, static_cast<CardFilterMode>(mode));
     };
     collection.setCardsFound = [](int cardsFound) { SelectCardsFilterPopup::screen()->setCardsFound(cardsFound); };
-    KaloTestCaseManager::links().downloadAndShowMergeGroup = &MergeGroupScreen::downloadAndShow;
     MergeCardScreen::links().downloadAndShowMergeGroup = &MergeGroupScreen::downloadAndShow;
 }

@@ -10,6 +10,8 @@
 #include "Home/HomeScreenV2.h"
 #include "Profile/AvatarSelectScreen.h"
 #include "Profile/TopPlayersScreen.h"
+#include "Profile/TopPointsScreen.h"
+#include "Profile/TopSkillScreen.h"
 #include "Profile/TopTimesScreen.h"
 
 namespace profile_boards_setup_detail {
@@ -28,6 +30,8 @@ void ProfileBoardsSetup::install()
 {
     HomeScreenV2::links().showAvatarSelect = [] { AvatarSelectScreen::showScreen(); };
     KaloTopTimesHook::registerHook(std::make_shared<profile_boards_setup_detail::TopTimesBoard>());
+    contestsLinks().showTopSkill = &TopSkillScreen::loadAndShow;
+    contestsLinks().showTopPoints = &TopPointsScreen::loadAndShow;
     // The star charts answer {"users": [...]}: the table takes the list.
     contestsLinks().showTopPlayers = [](const std::string& title, const std::string& starsKey,
                                         const nlohmann::json& reply) {

@@ -2,7 +2,6 @@
 
 #include "Product/KaloServerCommand.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/AppSettingsScreen.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Range/MultiplayerResultsScreen.h"
 #include "Range/TargetRangePrepScreen.h"
@@ -47,7 +46,6 @@ void MultiplayerFindOpponentsScreen::install()
         else
             finder->showWithTransition(ZPTransitionType::LayDown);
     };
-    AppSettingsScreen::links().useRangeDebugQueue = [] { screen()->debug = true; };
 }
 
 bool MultiplayerFindOpponentsScreen::replyHasMatch(const nlohmann::json& reply)

@@ -21,7 +21,7 @@ public:
     ~MultiplayerFindOpponentsScreen() override;
 
     static MultiplayerFindOpponentsScreen* screen();
-    // Fills the lobby's find-match and results links and the debug menu's queue entry.
+    // Fills the lobby's find-match and results links.
     static void install();
     // A reply that names a match server (an "ip" longer than 6 characters).
     static bool replyHasMatch(const nlohmann::json& reply);

@@ -11,7 +11,7 @@
 #include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Range/TargetRangePrepScreen.h"
@@ -157,7 +157,8 @@ void TargetRangeNoRewardsScreen::refillTapped()
             {"CANCEL", "OPEN RUBIES"}, [this](int index) {
                 if (index != 1)
                     return;
-                HomeScreenV2::screen()->hide();
+                if (ZPScreen* hub = KaloHub::screen())
+                    hub->hide();
                 CollectableStoreScreen* store = CollectableStoreScreen::screen();
                 store->show();
                 hideWithTransition(ZPTransitionType::PickUp);

@@ -7,7 +7,7 @@
 #include "Collection/GunCardScreen.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloPlayerTimers.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPPackageDependency.h"
 #include "ObjectStore/ZPPackageDependencyInstaller.h"
@@ -76,13 +76,6 @@ TargetRangePrepLinks& TargetRangePrepScreen::links()
 
 void TargetRangePrepScreen::install()
 {
-    HomeLinks& home = HomeScreenV2::links();
-    home.openRangeLobby = [] {
-        setEventMode(false);
-        openAfterRangesAreDownloaded();
-    };
-    home.showRangeNoRewards = [] { TargetRangeNoRewardsScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
-
     GunCardLinks& card = GunCardScreen::links();
     card.setRangeActiveCard = &setActiveCard;
     card.setRangeEventMode = &setEventMode;
@@ -250,7 +243,7 @@ void TargetRangePrepScreen::setupMatchButtons()
     }
     if (eventMode)
         return;
-    const int remaining = HomeScreenV2::getRemainingRangeUses();
+    const int remaining = KaloPlayerTimers::remainingRangeUses();
     const char* const markers[] = {"Target1Center", "Target2Center", "Target3Center"};
     for (int n = 0; n < 3; ++n)
         if (const auto marker = nodeNamed(markers[n], false, nullptr))

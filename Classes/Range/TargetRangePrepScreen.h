@@ -57,7 +57,7 @@ public:
 
     static TargetRangePrepScreen* screen();
     static TargetRangePrepLinks& links();
-    // Fills the slots of the home screen, the gun card screen and the event screen that lead here,
+    // Fills the slots of the gun card screen and the event screen that lead here,
     // and those through which the reticle purchase reaches the lobby and its reticle picker.
     static void install();
 

@@ -20,7 +20,6 @@
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/KaloTestCaseManager.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPLocalGameServer.h"
 #include "Platform/Host/HostInput.h"
@@ -141,9 +140,6 @@ TargetRangeScreen* TargetRangeScreen::screen()
 
 void TargetRangeScreen::install()
 {
-    KaloTestCaseManager::links().startPracticeForRange = [](const std::string& key) {
-        startPracticeForRange(key, nullptr);
-    };
     TargetRangeOptionsPopupScreen::links().loadAimSettings = [] {
         TargetRangeScreen* range = screen();
         if (range->isScreenActive())

@@ -80,7 +80,7 @@ public:
     ~TargetRangeScreen() override;
 
     static TargetRangeScreen* screen();
-    // Fills the links other pieces reach the range through (test cases, options popup).
+    // Fills the links other pieces reach the range through (the options popup).
     static void install();
 
     static bool startPracticeForRange(std::string rangeKey, ZPScreen* screenToReplace);

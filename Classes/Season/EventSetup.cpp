@@ -1,8 +1,6 @@
 #include "Season/EventSetup.h"
 
 #include "Cards/CardLegendScreen.h"
-#include "Home/HomeScreenV2.h"
-#include "Home/KaloTestCaseManager.h"
 #include "Season/EventBuyItemScreen.h"
 #include "Season/EventScreen.h"
 #include "Season/KaloEventManager.h"
@@ -11,12 +9,7 @@
 void EventSetup::install()
 {
     // Made now: its first use registers the event currency answers the rewards read.
-    KaloEventManager* events = KaloEventManager::sharedManager();
-    HomeLinks& home = HomeScreenV2::links();
-    home.isEventRunning = [events] { return events->isEventRunning(); };
-    home.currentEventKey = [events] { return events->getCurrentEventKey(); };
-    home.currentEventName = [events] { return events->getCurrentEventName(); };
-    home.showCurrentEvent = &EventScreen::showCurrentScreen;
+    KaloEventManager::sharedManager();
     EventScreenLinks& event = EventScreen::links();
     event.startTrivia = &TriviaScreen::startWithServerRequest;
     event.showBuyItem = [](const EventItem& item) {
@@ -24,8 +17,4 @@ void EventSetup::install()
         EventBuyItemScreen::startWithItem(copy);
     };
     EventBuyItemScreen::links().showCardLegend = &CardLegendScreen::showScreenForCardKey;
-    KaloTestCaseManager::links().showDebugEvent = [events](const std::string& eventKey) {
-        events->debugEventWithKey(eventKey);
-        EventScreen::showCurrentScreen();
-    };
 }

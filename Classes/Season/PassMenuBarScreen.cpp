@@ -6,7 +6,7 @@
 #include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductUserManager.h"
 #include "Common/KaloStyleHelper.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Rendering/ZPFont.h"
@@ -216,7 +216,7 @@ bool PassMenuBarScreen::handleNodeActivity(std::string activity, std::shared_ptr
 {
     if (activity == "backButtonTapped") {
         ZPScreenManager::sharedManager()->transitionScreens(ZPTransitionType::SlideRightReplace,
-                                                            {HomeScreenV2::screen()}, {this, getCurrentTabScreen()});
+                                                            {KaloHub::screen()}, {this, getCurrentTabScreen()});
         return true;
     }
     if (activity == "infoButtonTapped") {

@@ -9,8 +9,6 @@
 #include "Collection/GunCardScreen.h"
 #include "Crates/KaloRewardSeams.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/AppSettingsScreen.h"
-#include "Home/HomeScreenV2.h"
 #include "Season/KaloSeasonPassManager.h"
 
 namespace season_setup_detail {
@@ -36,39 +34,37 @@ public:
     SeasonTaskList getDailyTasks() override { return KaloSeasonPassManager::sharedManager()->getDailyTasks(); }
 };
 
-int currentMonth()
+}  // namespace season_setup_detail
+
+int SeasonPassSetup::currentMonth()
 {
     return KaloSeasonPassManager::sharedManager()->getCurrentMonth();
 }
 
-}  // namespace season_setup_detail
+void SeasonPassSetup::claimSeasonTasks(std::function<void(int points)> onClaimed,
+                                       std::function<void(const nlohmann::json&, const std::string&)> onFailure)
+{
+    // Judged contest designs count before the tasks are finished. A failed refresh ends the
+    // caller's wait too, or its spinner would stay.
+    KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(
+        true, [onClaimed, onFailure] { KaloSeasonPassManager::sharedManager()->claimTasksIfNeeded(onClaimed, onFailure); },
+        [onFailure] { onFailure(nlohmann::json(), "Could not reach the server"); });
+}
+
+void SeasonPassSetup::setDebugDayOffset(int days)
+{
+    KaloSeasonPassManager::sharedManager()->debugDayOffset = days;
+    // A debug setting: the run's log says which month the pass now shows.
+    ZPLogMessage("SeasonPassSetup: the season pass is " + std::to_string(days) + " days ahead, in month " +
+                 std::to_string(KaloSeasonPassManager::sharedManager()->getCurrentMonth()));
+}
 
 void SeasonPassSetup::install()
 {
-    using season_setup_detail::currentMonth;
     auto hooks = std::make_shared<season_setup_detail::ManagerTaskHooks>();
     KaloSeasonTaskHook::registerHook(hooks);
     KaloSeasonPassTasksHook::registerHook(hooks);
 
-    HomeLinks& home = HomeScreenV2::links();
-    home.currentSeasonMonth = &currentMonth;
-    home.completedTaskCount = [] { return KaloSeasonPassManager::sharedManager()->getCompletedTaskCount(); };
-    home.claimableRewardCount = [] { return KaloSeasonPassManager::sharedManager()->getClaimableRewardCount(); };
-    home.claimSeasonTasks = [](std::function<void(int points)> onClaimed,
-                               std::function<void(const nlohmann::json&, const std::string&)> onFailure) {
-        // Judged contest designs count before the tasks are finished. A failed refresh ends the
-        // home's wait too, or its spinner would stay.
-        KaloSeasonPassManager::sharedManager()->scanContestSlotsAndCreditDesigns(
-            true, [onClaimed, onFailure] { KaloSeasonPassManager::sharedManager()->claimTasksIfNeeded(onClaimed, onFailure); },
-            [onFailure] { onFailure(nlohmann::json(), "Could not reach the server"); });
-    };
-
-    AppSettingsScreen::links().setSeasonPassDayOffset = [](int days) {
-        KaloSeasonPassManager::sharedManager()->debugDayOffset = days;
-        // A debug setting: the run's log says which month the pass now shows.
-        ZPLogMessage("SeasonPassSetup: the season pass is " + std::to_string(days) + " days ahead, in month " +
-                     std::to_string(KaloSeasonPassManager::sharedManager()->getCurrentMonth()));
-    };
     KaloPopupManager::sharedManager()->steps.currentSeasonMonth = &currentMonth;
     CollectableCardScreen::links().currentSeasonMonth = &currentMonth;
     GunCardScreen::links().progressActionTask = [](const std::string& task) {

@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "Crates/KaloRewardSeams.h"
-#include "Home/KaloTestCaseManager.h"
-#include "Stickers/SelectStickerSheetScreen.h"
 #include "Stickers/StickerSheetScreen.h"
 
 namespace sticker_sheet_setup_detail {
@@ -38,11 +36,4 @@ public:
 void StickerSheetSetup::install()
 {
     KaloStickerSheetHook::registerHook(std::make_shared<sticker_sheet_setup_detail::StickerSheetForRewards>());
-    KaloTestCaseManager::links().showStickerSheetPicker = [] {
-        StickerSheetScreen::screen()->delegate = KaloTestCaseManager::stickerSheetDelegate();
-        SelectStickerSheetScreen::screen()->showWithTransition(ZPTransitionType::LayDown);
-    };
-    KaloTestCaseManager::links().hideStickerSheet = [] {
-        StickerSheetScreen::screen()->hideWithTransition(ZPTransitionType::PickUp);
-    };
 }

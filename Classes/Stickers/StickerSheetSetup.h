@@ -1,7 +1,6 @@
 #pragma once
 
-// The sticker sheet's places in the reward pipeline's hook and the test-case runner's links;
-// the launch installs them once.
+// The sticker sheet's place in the reward pipeline's hook; the launch installs it once.
 namespace StickerSheetSetup {
 void install();
 }  // namespace StickerSheetSetup

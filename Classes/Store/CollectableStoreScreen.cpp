@@ -11,7 +11,7 @@
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloPlayerTimers.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
@@ -553,13 +553,13 @@ void CollectableStoreScreen::populateOfferRewards(const ActiveSpecialOffer& offe
 
 void CollectableStoreScreen::updateFreeCoinsButton(const std::shared_ptr<NodeBase>& button)
 {
-    collectable_store_detail::updateTimedButton(button, freeCoinsClaimable, HomeScreenV2::getSecondsUntilFreeCoins());
+    collectable_store_detail::updateTimedButton(button, freeCoinsClaimable, KaloPlayerTimers::secondsUntilFreeCoins());
 }
 
 void CollectableStoreScreen::updateFreeCardsButton(const std::shared_ptr<NodeBase>& button)
 {
     collectable_store_detail::updateTimedButton(button, freeCardsClaimable,
-                                                HomeScreenV2::getSecondsUntilFreeCardPack());
+                                                KaloPlayerTimers::secondsUntilFreeCardPack());
 }
 
 void CollectableStoreScreen::updateDailySpinButton(const std::shared_ptr<NodeBase>& node)

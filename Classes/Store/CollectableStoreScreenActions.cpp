@@ -6,7 +6,8 @@
 #include "Product/KaloServerCommand.h"
 #include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
+#include "Product/KaloPlayerTimers.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Platform/ZPPlatform.h"
 #include "Screens/ZPEasyPopupScreen.h"
@@ -152,7 +153,7 @@ void CollectableStoreScreen::freeStuffTapped(int item)
         else
             linkMissing("the daily spinner");
     } else if (item == 1) {
-        const double seconds = HomeScreenV2::getSecondsUntilFreeCardPack();
+        const double seconds = KaloPlayerTimers::secondsUntilFreeCardPack();
         if (seconds < 0) {
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::claimCollectableCardReward(
@@ -162,7 +163,7 @@ void CollectableStoreScreen::freeStuffTapped(int item)
                                         ZPSynchedTimeManager::getCountdownStringForTime(seconds));
         }
     } else if (item == 0) {
-        const double seconds = HomeScreenV2::getSecondsUntilFreeCoins();
+        const double seconds = KaloPlayerTimers::secondsUntilFreeCoins();
         if (seconds <= 0) {
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::claimCollectableGoldReward(
@@ -216,7 +217,7 @@ void CollectableStoreScreen::buyStarterPack()
 
 void CollectableStoreScreen::backToHome()
 {
-    HomeScreenV2::screen()->addByReplacing(this, ZPTransitionType::SlideRightReplace);
+    KaloHub::returnFrom(this);
 }
 
 void CollectableStoreScreen::showStarterPackOdds()
@@ -239,7 +240,7 @@ void CollectableStoreScreen::scrollToLastSection()
 
 bool CollectableStoreScreen::isFreeRewardReady()
 {
-    if (HomeScreenV2::getSecondsUntilFreeCoins() <= 0 || HomeScreenV2::getSecondsUntilFreeCardPack() <= 0)
+    if (KaloPlayerTimers::secondsUntilFreeCoins() <= 0 || KaloPlayerTimers::secondsUntilFreeCardPack() <= 0)
         return true;
     const std::optional<double> minutes = minutesBetweenSpins();
     if (!minutes)

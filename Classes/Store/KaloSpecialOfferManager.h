@@ -67,8 +67,8 @@ class KaloSpecialOfferManager {
 public:
     static KaloSpecialOfferManager* sharedManager();
     static KaloSpecialOfferLinks& links();
-    // Fills the callers' trigger slots (start-up chooser, reward screens, firing screen, home
-    // hub, gun card, debug menu); the launch calls it once.
+    // Fills the callers' trigger slots (start-up chooser, reward screens, firing screen, gun
+    // card); the launch calls it once.
     static void install();
 
     // ---- showing offers ----

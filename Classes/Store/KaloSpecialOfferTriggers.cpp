@@ -20,8 +20,6 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "Guns/GunFiringScreen.h"
-#include "Home/AppSettingsScreen.h"
-#include "Home/HomeScreenV2.h"
 #include "ObjectStore/ZPFileManager.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -176,9 +174,7 @@ void KaloSpecialOfferManager::install()
     };
     KaloSpecialOfferHook::registerHook(std::make_shared<special_offer_triggers::ManagerOfferHook>());
     GunFiringScreen::links().triggerOffer = &special_offer_triggers::fire;
-    HomeScreenV2::links().triggerOffer = &special_offer_triggers::fire;
     GunCardScreen::links().triggerOffer = &special_offer_triggers::fire;
-    AppSettingsScreen::links().forceShowOffer = [](const std::string& key) { sharedManager()->forceShowOffer(key); };
 }
 
 bool KaloSpecialOfferManager::showOffer(const std::string& key, const std::vector<std::string>& cards,

@@ -9,7 +9,7 @@
 #include "Product/ZPProductUserManager.h"
 #include "Common/KaloConstants.h"
 #include "Foundation/ZPMessages.h"
-#include "Home/HomeScreenV2.h"
+#include "Product/KaloHub.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
@@ -144,7 +144,8 @@ void ReticleConfirmPurchaseScreen::buyTapped()
 
 void ReticleConfirmPurchaseScreen::openRubies()
 {
-    HomeScreenV2::screen()->hide();
+    if (ZPScreen* hub = KaloHub::screen())
+        hub->hide();
     CollectableStoreScreen* store = CollectableStoreScreen::screen();
     store->show();
     reticle_purchase_detail::callLink(links().hideRangeLobby, "the range lobby");

@@ -6,21 +6,15 @@
 #include "Cards/NewCardPackPopup.h"
 #include "Collection/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
-#include "Home/HomeScreenV2.h"
-#include "Home/KaloTestCaseManager.h"
 #include "Season/SeasonPassPopupScreen.h"
 #include "Store/CardStoreSchedule.h"
 #include "Store/CollectableStoreScreen.h"
-#include "Store/KaloCollectableStoreManager.h"
-#include "Store/PopupAdScreen.h"
 #include "Store/StarterPackScreen.h"
 #include "Store/UnlockAllGunsScreen.h"
 
-namespace store_popups_setup_detail {
-
-// The home showcase passes items as their configuration objects; the resolved group rides
+// The hub's showcase passes items as their configuration objects; the resolved group rides
 // along in "Group", so the preview is taken for the group the schedule resolved.
-nlohmann::json showcaseItems()
+nlohmann::json StorePopupsSetup::showcaseItems()
 {
     nlohmann::json items = nlohmann::json::array();
     for (const CardStoreItem& item : getActiveStoreItems()) {
@@ -31,7 +25,7 @@ nlohmann::json showcaseItems()
     return items;
 }
 
-std::vector<std::string> showcasePreview(const nlohmann::json& itemData)
+std::vector<std::string> StorePopupsSetup::showcasePreview(const nlohmann::json& itemData)
 {
     CardStoreItem item;
     item.itemData = itemData;
@@ -49,7 +43,7 @@ std::vector<std::string> showcasePreview(const nlohmann::json& itemData)
     return getPreviewCardsForStoreItem(item);
 }
 
-std::vector<nlohmann::json> storeSections()
+std::vector<nlohmann::json> StorePopupsSetup::storeSections()
 {
     std::vector<nlohmann::json> sections;
     const nlohmann::json configuration = loadCardStoreConfiguration();
@@ -61,11 +55,8 @@ std::vector<nlohmann::json> storeSections()
     return sections;
 }
 
-}  // namespace store_popups_setup_detail
-
 void StorePopupsSetup::install()
 {
-    using namespace store_popups_setup_detail;
     KaloPopupSteps& steps = KaloPopupManager::sharedManager()->steps;
     steps.isStarterOfferAvailable = &StarterPackScreen::isStarterOfferAvailable;
     steps.showStarterPack = &StarterPackScreen::showScreenIfAvailable;
@@ -85,7 +76,6 @@ void StorePopupsSetup::install()
     CardsToCollectScreen::links().unlockAllGunsScreen = [] {
         return static_cast<ZPScreen*>(UnlockAllGunsScreen::screen());
     };
-    KaloTestCaseManager::links().showPopupAd = &PopupAdScreen::showPopupAd;
 
     NewCardPackPopup::links().firstActiveStoreItems = []() -> std::optional<ActiveCardStoreItems> {
         auto [endingSoonest, newest] = getFirstActiveStoreItem();
@@ -94,15 +84,4 @@ void StorePopupsSetup::install()
         return ActiveCardStoreItems{std::move(endingSoonest), std::move(newest)};
     };
     NewCardPackPopup::links().previewCardsForStoreItem = &getPreviewCardsForStoreItem;
-    HomeScreenV2::links().activeStoreItems = &showcaseItems;
-    HomeScreenV2::links().previewCardsForStoreItem = &showcasePreview;
-    HomeScreenV2::links().storeSections = &storeSections;
-    HomeScreenV2::links().activeVariantsForSets = [](const std::vector<std::string>& variants, const std::string& group) {
-        return KaloCollectableStoreManager::sharedManager()->getActiveVariantsForSets(variants, group);
-    };
-    HomeScreenV2::links().openStoreAtSet = [](const std::string& setKey, ZPScreen* home) {
-        CollectableStoreScreen* store = CollectableStoreScreen::screen();
-        store->selectedSetKey = setKey;
-        store->addByReplacing(home, ZPTransitionType::SlideLeftReplace);
-    };
 }

@@ -2,7 +2,6 @@
 
 #include "Cards/NewCardPackPopup.h"
 #include "ClanEmblems/EmblemUpgradeBuyScreen.h"
-#include "Home/HomeScreenV2.h"
 #include "Store/CollectableStoreItemScreen.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/DailySpinnerScreen.h"
@@ -13,10 +12,6 @@
 void StoreScreensSetup::install()
 {
     DailySpinnerScreen::install();
-    HomeScreenV2::links().showStore = [](ZPScreen* home) {
-        CollectableStoreScreen::screen()->addByReplacing(home, ZPTransitionType::SlideLeftReplace);
-    };
-    HomeScreenV2::links().isFreeRewardReady = &CollectableStoreScreen::isFreeRewardReady;
     EmblemUpgradeBuyScreen::links().collectableStoreScreen = [] {
         return static_cast<ZPScreen*>(CollectableStoreScreen::screen());
     };

@@ -3,7 +3,6 @@
 #include "Cards/CollectableCardScreen.h"
 #include "Product/KaloPopupManager.h"
 #include "Clans/ClanMembersOptionsPopup.h"
-#include "Home/HomeScreenV2.h"
 #include "Trading/KaloTradingScreensManager.h"
 #include "Trading/TradeCardScreen.h"
 
@@ -21,6 +20,4 @@ void TradingSetup::install()
     KaloPopupManager::sharedManager()->steps.showNewlyRejectedTrade = [] {
         return TradeCardScreen::screen()->showNewlyRejectedTradeIfNeeded();
     };
-    HomeScreenV2::links().countTradesAwaitingPlayer = [] { return TradeCardScreen::screen()->tradesNeedingAction; };
-    HomeScreenV2::links().showTrades = [] { TradeCardScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
 }

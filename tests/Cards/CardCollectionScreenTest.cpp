@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Cards/CardCollectionScreen.h"
-#include "Cards/CardCollectionSetup.h"
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Home/HomeLinksSetup.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
@@ -124,7 +124,7 @@ using namespace card_collection_screen_test;
 // small cells drawn white with their counts, and its back button slides the home screen back.
 TEST_F(CardCollectionScreenTest, HomeOpensTheOwnedCardsInSmallCellsAndBackReturnsHome)
 {
-    CardCollectionSetup::install();
+    HomeLinksSetup::install();
     HomeScreenV2* home = showHome();
     log += zptest::capturedStdout([&] {
         EXPECT_TRUE(activity(*home, "cardsTapped"));
@@ -422,7 +422,7 @@ TEST_F(CardCollectionScreenTest, ATapOpensTheCardOfTheListStillShown)
 // The home screen's challenges badge counts the collectable card manager's claimable set rewards.
 TEST_F(CardCollectionScreenTest, TheHomeBadgeCountsTheClaimableSetRewards)
 {
-    CardCollectionSetup::install();
+    HomeLinksSetup::install();
     ASSERT_TRUE(HomeScreenV2::links().countClaimableSetRewards);
     KaloCollectableCardManager* manager = KaloCollectableCardManager::sharedManager();
     manager->completedSetRewards.clear();

@@ -10,11 +10,11 @@
 #include <set>
 
 #include "Cards/CardGroupAndSetDetailsScreen.h"
-#include "Cards/CardScreensSetup.h"
 #include "Cards/ChallengesPopupScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Common/KaloStyleHelper.h"
 #include "FixedSeasonTasks.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPMultiTouchManager.h"
@@ -219,6 +219,8 @@ TEST_F(ChallengesPopupScreenTest, AnUnfinishedRowOnlySaysSoAndAFinishedTaskGoesT
 {
     tasks->weekly = {FixedSeasonTasks::task("Done", 5, 5), FixedSeasonTasks::task("Open", 2, 10)};
     showPopup();
+    // The popup reaches the season pass through the hub; the claim and the pass bar are stood in.
+    HomeLinksSetup::install();
     std::function<void(int)> claimed;
     ZPScreen* leaving = nullptr;
     HomeScreenV2::links().claimSeasonTasks =
@@ -309,7 +311,7 @@ TEST_F(ChallengesPopupScreenTest, TheHomeScreensChallengesTapOpensThePopup)
     settle();
     EXPECT_FALSE(shown("ChallengesPopupScreen"));
 
-    CardScreensSetup::install();
+    HomeLinksSetup::install();
     EXPECT_TRUE(activity(home, "challengesTapped"));
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::LayDown);
     settle();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Home/HomeLinksSetup.h"
 #include "Product/KaloPopupManager.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/NewCardPackPopup.h"
@@ -210,6 +211,7 @@ TEST_F(NewCardPackPopupTest, ThePopupShowsThePackItsPreviewsAndTheTimeLeft)
 
 TEST_F(NewCardPackPopupTest, OpenSlidesTheStoreInAtThePackAndBackLiftsThePopup)
 {
+    HomeLinksSetup::install();
     HomeScreenV2* home = HomeScreenV2::screen();
     home->show();
     settle();

@@ -7,6 +7,7 @@
 
 #include "Clans/ClanAreaSetup.h"
 #include "EmblemScreensKit.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -25,6 +26,7 @@ protected:
         if (HasFatalFailure())
             return;
         ClanAreaSetup::install();
+        HomeLinksSetup::install();
         fetchOwnership();
     }
 

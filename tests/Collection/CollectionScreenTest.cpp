@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Home/HomeLinksSetup.h"
 #include "Home/TestScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/CollectionSetup.h"
@@ -683,6 +684,7 @@ TEST_F(CollectionScreenTest, StoreUpdatesRebuildOrRefill)
 TEST_F(CollectionScreenTest, HomeOpensTheCollectionAndBackReturnsHome)
 {
     CollectionSetup::install();
+    HomeLinksSetup::install();
     HomeScreenV2* home = showHome();
     EXPECT_TRUE(activity(*home, "gunsTapped"));
     EXPECT_EQ(screens->getTransitionType(), ZPTransitionType::SlideLeftReplace);

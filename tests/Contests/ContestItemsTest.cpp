@@ -9,6 +9,7 @@
 #include "Contests/ContestWinners.h"
 #include "Contests/ContestsSetup.h"
 #include "Contests/KaloContest.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 #include "Networking/ZPIdentityManager.h"
@@ -318,6 +319,7 @@ TEST_F(ContestItemsTest, TheHomeShowcaseLinksCarryWinnersEntriesAndMarks)
     put("KaloContestTopics", {{"key", "Camo"}, {"title", "Desert Camo"}});
     putJudged("A-1", 30, "[" + winner("a1", "Dune") + ", " + winner("a2", "Mirage") + "]", "Camo", "1765152000.5");
     ContestsSetup::install();
+    HomeLinksSetup::install();
     const HomeLinks& home = HomeScreenV2::links();
     const json winners = home.contestWinners(15, false);
     EXPECT_EQ(itemsJSON(home.carouselItemsForWinners(winners)), itemsJSON(makeCarouselItemsForWinners(getContestWinners(15, false))));

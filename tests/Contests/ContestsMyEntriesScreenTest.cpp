@@ -5,6 +5,7 @@
 #include "ContestHubKit.h"
 
 #include "../Crates/LoggedLines.h"
+#include "Home/HomeLinksSetup.h"
 #include "Product/BackgroundScreen.h"
 #include "Product/ZPProductUserManager.h"
 #include "Contests/ChooseTeamScreen.h"
@@ -73,6 +74,7 @@ protected:
 
 TEST_F(ContestsMyEntriesScreenTest, TheHubShowsTheSlotsTheTeamsAndABackButtonHome)
 {
+    HomeLinksSetup::install();
     ContestsMyEntriesScreen* hub = openHub();
     // Ready, Judging, Empty as the server's record has them.
     EXPECT_EQ(statuses(hub), (std::vector<int>{2, 1, 0}));

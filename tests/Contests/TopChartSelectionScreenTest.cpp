@@ -7,7 +7,9 @@
 #include "Contests/ContestsLeaderboardsScreen.h"
 #include "Contests/ContestsSetup.h"
 #include "Contests/TopChartSelectionScreen.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
+#include "Profile/ProfileBoardsSetup.h"
 
 namespace top_chart_selection_test {
 
@@ -31,6 +33,7 @@ protected:
 TEST_F(TopChartSelectionScreenTest, TheDesignersChartOpensAboveThePopupWhichStays)
 {
     ContestsSetup::install();
+    HomeLinksSetup::install();
     ASSERT_TRUE(HomeScreenV2::links().showTopCharts);
     HomeScreenV2::links().showTopCharts();
     settle();
@@ -61,6 +64,7 @@ TEST_F(TopChartSelectionScreenTest, TheDesignersChartOpensAboveThePopupWhichStay
 // are not handled.
 TEST_F(TopChartSelectionScreenTest, TheRankingsLoadAndOpenOverThePopup)
 {
+    ProfileBoardsSetup::install();
     popup()->showWithTransition(ZPTransitionType::LayDown);
     settle();
     EXPECT_TRUE(tap("topClansTapped"));

@@ -23,6 +23,7 @@
 #include "Home/KaloTestCaseManager.h"
 #include "ObjectStoreFixture.h"
 #include "Platform/ZPLifecycleManager.h"
+#include "Product/KaloHub.h"
 #include "Profile/SocialBonusScreen.h"
 #include "Range/TargetRangeOptionsPopupScreen.h"
 #include "Range/TargetRangePrepScreen.h"
@@ -155,6 +156,11 @@ std::vector<Slot> slots()
         ZP_LINK(contestsLinks(), pushUser),
         ZP_LINK(contestsLinks(), showTopPlayers),
         ZP_LINK(contestsLinks(), openContestChannel),
+        ZP_LINK(contestsLinks(), showTopSkill),
+        ZP_LINK(contestsLinks(), showTopPoints),
+        // KaloHub::links()
+        ZP_LINK(KaloHub::links(), screen),
+        ZP_LINK(KaloHub::links(), openSeasonPass),
         // TargetRangePrepScreen::links()
         ZP_LINK(TargetRangePrepScreen::links(), setResultsEventMode),
         ZP_LINK(TargetRangePrepScreen::links(), replaceWithMatchSearch),

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Home/HomeLinksSetup.h"
 #include "Merging/MergeCardScreen.h"
-#include "Merging/MergingSetup.h"
 #include "TestFiles.h"
 #include "TextCount.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -71,7 +71,7 @@ protected:
     // Opens the screen the way the player does, from the home screen's merge button.
     MergeCardScreen* openFromHome()
     {
-        MergingSetup::install();
+        HomeLinksSetup::install();
         HomeScreenV2* home = showHome();
         log += zptest::capturedStdout([&] {
             EXPECT_TRUE(activity(*home, "mergeTapped"));
@@ -189,7 +189,7 @@ TEST_F(MergeCardScreenTest, ATappedGroupOpensItsMergeGroupAndBackPicksTheScreenU
 
 TEST_F(MergeCardScreenTest, TheHomeBadgeCountsEveryUsableGroupsSpareUnlockedMerges)
 {
-    MergingSetup::install();
+    HomeLinksSetup::install();
     HomeScreenV2* home = showHome();
     // Default 3, Low 3, Inactive and OtherProduct not usable, BadCards 3; High, Mid and the
     // shipped FrontierMerges (whose merge rows this store lacks) none.

@@ -2,6 +2,7 @@
 // virtual clock and the game's command queue against the loopback game server (and its match
 // server): matchmaking's polling, stop and hand-over; the match lobby's roulette; the results'
 // places, ratings and texts; the range screen's match play against a recording match server.
+#include "Home/HomeLinksSetup.h"
 #include "RangeLobbyKit.h"
 
 #include <array>
@@ -188,6 +189,7 @@ TEST_F(MatchScreensTest, StoppingHidesAndTheServerRefusesBadSearches)
 TEST_F(MatchScreensTest, ADebugSearchAndARefusedStart)
 {
     findMatch();
+    HomeLinksSetup::install();
     AppSettingsScreen::links().useRangeDebugQueue();
     MultiplayerFindOpponentsScreen* finder = MultiplayerFindOpponentsScreen::screen();
     finder->hideWithTransition(ZPTransitionType::PickUp);

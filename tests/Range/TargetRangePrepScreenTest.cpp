@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Collection/GunCardScreen.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Range/KaloRangeManager.h"
@@ -304,6 +305,7 @@ TEST_F(TargetRangePrepScreenTest, TappingLevelsSelectsThem)
 TEST_F(TargetRangePrepScreenTest, TheHomeCardAndEventScreensReachTheLobby)
 {
     TargetRangePrepScreen::install();
+    HomeLinksSetup::install();
     HomeScreenV2::links().openRangeLobby();
     ASSERT_TRUE(framesUntil([this] { return shown("TargetRangePrepScreen") && lobby->isScreenLoaded(); }));
     EXPECT_FALSE(lobby->eventMode);

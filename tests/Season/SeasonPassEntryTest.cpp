@@ -4,6 +4,7 @@
 // leaves no spinner behind.
 #include "../Home/HomeClaimsKit.h"
 
+#include "Home/HomeLinksSetup.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Screens/ZPOverlayScreen.h"
@@ -21,6 +22,7 @@ protected:
         if (HasFatalFailure())
             return;
         SeasonPassSetup::install();
+        HomeLinksSetup::install();
         ASSERT_TRUE(KaloSeasonPassManager::sharedManager()->startup());
         ASSERT_TRUE(waitUntilIdle());
         // The pass area is not part of this test: the link records what the home hands it.

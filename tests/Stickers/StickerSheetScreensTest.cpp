@@ -12,6 +12,7 @@
 #include "App/KaloLifecycleSetup.h"
 #include "Crates/KaloRewardSeams.h"
 #include "FixedStickerCounts.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Networking/ZPServerCommand.h"
 #include "SceneGraph/NodeTouch.h"
@@ -34,6 +35,7 @@ protected:
         if (HasFatalFailure())
             return;
         StickerSheetSetup::install();
+        HomeLinksSetup::install();
         ZPServerCommand::getUserDataWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
         ZPServerCommand::syncAllTableTimesWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
         ZPProductCommandQueueBase::sharedManager()->addCommandBatch(

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Cards/NewCardPackPopup.h"
+#include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
 #include "Store/CardStoreSchedule.h"
 #include "Store/StorePopupsSetup.h"
@@ -272,6 +273,7 @@ TEST_F(CardStoreScheduleTest, WithoutAUsableConfigurationNothingIsScheduled)
 TEST_F(CardStoreScheduleTest, TheHomeShowcaseAndTheNewPackPopupReadTheSchedule)
 {
     StorePopupsSetup::install();
+    HomeLinksSetup::install();
     putCard("SchedShown", {{"variantKey", "SchedV"}, {"groupKey", "Resolved"}});
     putVariant("SchedV", 2, R"({"Resolved": "cardR", "Configured": "cardC"})");
     json running = item("Running", -1, 3);

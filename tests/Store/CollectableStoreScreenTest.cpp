@@ -3,6 +3,7 @@
 // virtual clock, the selected set, and what its taps do (claims and purchases through the
 // loopback game server, the early-access refusal, the seams still waiting).
 
+#include "Home/HomeLinksSetup.h"
 #include "StoreScreensKit.h"
 
 #include "Product/KaloPopupManager.h"
@@ -253,6 +254,7 @@ TEST_F(FreeStuffStoreTest, FreeCoinsAreClaimedAtZeroSecondsAndFreeCardsOnlyBelow
 
 TEST_F(StoreScreenTest, TheLayoutButtonsAndTheRubiesActions)
 {
+    HomeLinksSetup::install();
     CollectableStoreScreen* store = openStore();
     // A product index past the list: the developer alert, nothing bought.
     const std::string log = zptest::capturedStdout([&] { store->rubiesItemTapped(6); });

@@ -1,6 +1,7 @@
 // Popup ads over their own packages: the camera height from the row, each ad its own layout,
 // the three kinds of target, the link opener's refusal of other schemes, purchases only of
 // products the store knows, and the debug test-case runner's way in.
+#include "Home/HomeLinksSetup.h"
 #include "StorePopupsKit.h"
 
 #include "Home/KaloTestCaseManager.h"
@@ -149,6 +150,7 @@ TEST_F(PopupAdDeclinedTest, AFailedPurchaseSaysSoAsEveryOtherOneDoes)
 TEST_F(PopupAdScreenTest, TheTestCaseRunnerPreviewsAnAdByKey)
 {
     StorePopupsSetup::install();
+    HomeLinksSetup::install();
     ASSERT_TRUE(KaloTestCaseManager::links().showPopupAd);
     KaloTestCaseManager::links().showPopupAd("SpringSale");
     settle();

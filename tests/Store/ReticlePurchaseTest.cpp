@@ -1,6 +1,7 @@
 // Buying a range reticle for rubies against the loopback game server: the popup's fill from
 // the reticle's row, the rubies check (equal rubies buy), the rubies in the store, the
 // server's own checks and refusals, and what a bought reticle changes.
+#include "Home/HomeLinksSetup.h"
 #include "StorePopupsKit.h"
 
 #include "Product/KaloServerCommand.h"
@@ -149,6 +150,7 @@ TEST_F(ReticlePurchaseTest, OneRubyShortOffersTheRubiesAndSendsNothing)
 
 TEST_F(ReticlePurchaseTest, OpenRubiesLandsOnTheStoresLastSectionWithTheRangeScreensHidden)
 {
+    HomeLinksSetup::install();
     HomeScreenV2::screen()->show();
     settle();
     ASSERT_TRUE(shown("HomeScreenV2"));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "Home/HomeLinksSetup.h"
 #include "Product/KaloPopupManager.h"
 #include "Product/ZPProductUserManager.h"
 #include "Collection/GunCardScreen.h"
@@ -310,6 +311,7 @@ TEST_F(SpecialOfferTriggersTest, AForcedShowingAlertsWhatFailsAndStillShows)
 TEST_F(SpecialOfferTriggersTest, TheCallersSlotsReachTheManagerOnceInstalled)
 {
     KaloSpecialOfferManager::install();
+    HomeLinksSetup::install();
     for (const char* trigger : {"startup", "GunFired", "TradeTapped", "GunCustomized", "NewCardsFound"})
         putOffer(std::string("Slot.") + trigger, {{"trigger", trigger}});
     putOffer("Slot.Debug", {{"trigger", "Never"}});
