@@ -10,6 +10,8 @@
 #include "Foundation/Core/ScreenChange.h"
 #include "GLStateFixture.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSprite.h"
+#include "Rendering/ZPSpriteManager.h"
 
 using zptest::RGBA;
 
@@ -301,4 +303,27 @@ TEST_F(DrawStateHelpersTest, AUniformChangedThroughTheManagerDrawsTheNextFrame)
     manager->setUniformFloat("shine", 3.0f);
     EXPECT_TRUE(frame("light1Intensity", 0.0f)) << "set between frames";
     ScreenChange::reset();
+}
+
+// Quads still queued are drawn before the uniform changes, and drawing them binds their own
+// program: the uniform still lands on the program that was current when it was set.
+TEST_F(DrawStateHelpersTest, AUniformSetOverQueuedQuadsLandsOnTheCurrentProgram)
+{
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    manager->useShader("Standard");
+    GLint standard = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &standard);
+    const ZPSpriteVertex quad[4] = {};
+    const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(sprites->queueVertices(quad, 4, triangles, 6, ZPSpriteManager::TexturelessMapID, "", 0, zcore::Rect::ZERO));
+
+    manager->setUniformFloat("light2Intensity", 0.5f);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, standard);
+    EXPECT_EQ(manager->getCurrentShader(), "Standard");
+    GLfloat value = -1.0f;
+    glGetUniformfv(static_cast<GLuint>(standard), manager->getUniformLocation("light2Intensity"), &value);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
